@@ -1,0 +1,47 @@
+# Shared compile settings and helpers.
+
+add_library(calidrex_options INTERFACE)
+target_compile_options(calidrex_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+if(CALIDREX_SANITIZE)
+  target_compile_options(calidrex_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(calidrex_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# calidrex_library(<name> [GUI]) : one static library per source folder, sources globbed.
+function(calidrex_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC calidrex_options ${ARG_DEPS})
+endfunction()
+
+# calidrex_test(<name> DEPS ... [GUI] [SWITCHES on|off]) : one GoogleTest executable per test folder.
+function(calidrex_test name)
+  cmake_parse_arguments(ARG "GUI" "SWITCHES" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(_src ${ARG_SOURCES})
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${_src})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE calidrex_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE calidrex_test_main)
+  endif()
+  # SWITCHES on|off links that setting of the build switches; default: the build's own.
+  if(ARG_SWITCHES)
+    set(_switches calidrex_switches_${ARG_SWITCHES})
+  else()
+    set(_switches calidrex_switches_build)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${_switches} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALIDREX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,447 @@
+#include "CalidrexDecla.h"
+
+#include "MessageDlg.h"
+#include "ResourceLocalizer.h"
+
+#include <QFileInfo>
+
+TJobData Job;
+
+const QString ProgramVersion = QStringLiteral("5.30");
+QString ProgramFolder;
+QString ExampleFolder;
+std::array<QString, 8> ExponentFormats;
+
+QString JobFileName;
+bool JobModified;
+bool ResultsUpToDate;
+bool JobFailed;
+bool JobReadFailed;
+bool StopRequested;
+bool SuppressAutoSave;
+bool AnnounceJobReset;
+bool StartupAboutDone;
+bool ClosingForUpdate;
+bool GraphShowsInput;
+bool GraphOfResults;
+int GraphKind;
+int GraphSide;
+QString ScratchText;
+int CurrentLayer;
+std::vector<LaagBeschrijving> LayerDescriptionsBackup;
+int ValCode;
+QString JobFileLine;
+QString OutputFolder;
+
+double TotalThickness;
+ArrayOfSingle TemperatureAtOutputs;
+ArrayOfSingle InterfaceHistory;
+WarmteStroom HeatFluxLeft, HeatFluxRight, HeatFluxAux1, HeatFluxAux2;
+std::vector<std::vector<double>> StressAtOutputs;
+std::vector<double> NodeMinEModulus, NodeMinCompressiveStrength;
+std::vector<std::vector<double>> CurvePoints;
+
+bool DutchTexts;
+int LanguageOffset;
+bool BeepOnMessages;
+bool ClipboardAsMetafile;
+int DecimalSeparatorChoice;
+QChar SystemDecimalSeparator;
+QChar DecimalSeparator;
+int NumberFormatCode;
+QString AlignPrefix;
+TCharSet RealNumberChars, IntegerChars, IntegerListChars;
+std::array<TCharSet, 4> FormatFieldChars;
+bool UseActualScreenHeight;
+int ChosenScreenHeight;
+TSchermWeergave ScreenInfo;
+QString ExampleFolderSetting;
+QString PrintHeaderText;
+bool PrintFrameLines;
+bool PrintNoLogo;
+int FigureFontSize;
+bool FontWasReset;
+bool FullScreen3D;
+bool AxisDivisions3D;
+bool DrawAxes3D;
+std::array<bool, 4> AxisNormals3D;
+bool PlotTemperatures3D;
+bool InsertedFigureIsMetafile;
+bool EditorInsertingFigures;
+bool GraphOpenedFromInput;
+bool GraphPerOutputTime;
+
+WaardenOpSchermTypeN NodeValuePositions;
+std::array<bool, 13> ViewFlags3D;
+VectorType SavedLookAtPoint3D, SavedEyePoint3D;
+VectorType EyePoint3D, LookAtPoint3D, RotationVector3D;
+double ViewAngle3D, PreviousViewAngle3D;
+double ZoomFactor3D, PanX3D, PanY3D;
+bool Dragging3D;
+
+namespace {
+
+TCharSet CharSet(const char* chars)
+{
+    TCharSet s;
+    for (const char* p = chars; *p; ++p)
+        s.set(static_cast<unsigned char>(*p));
+    return s;
+}
+
+QString InstallFolder()
+{
+    // The executable lies in <prefix>/bin or in the build folder.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+} // namespace
+
+bool IsUntitledJobName(const QString& name)
+{
+    return name.isEmpty() || name == UntitledJobName;
+}
+
+void SetRabtZtvTimes(int side)
+{
+    RabtZtvRiseEnd[side] = RabtRiseEndMinutes;
+    RabtZtvHoldEnd[side] = RabtZtvTrain[side] ? RabtHoldEndTrain : RabtHoldEndCar;
+    RabtZtvCoolEnd[side] = RabtZtvTrain[side] ? RabtCoolEndTrain : RabtCoolEndCar;
+}
+
+void SetDefaultBoundaryConditions(bool Is3D)
+{
+    BoundaryConditions.resize(Is3D ? 6 : 2);
+    for (TTempRandvoorwaarden& bc : BoundaryConditions) {
+        bc.VirtueleRand = false;
+        bc.DirectOpgelegdeTemp = false;
+        bc.TypeRandvoorwaarde = BcGasOnly;
+        bc.VERLOOPSTRALING = RadiationBlock;
+        bc.LUCHTTEMP = 1200.0;
+        bc.Alfa = 50.0;
+        bc.TEMPTNUL = 10.0;
+        bc.IsoQDUUR = 120.0;
+        bc.EuroCodeDuur = 120.0;
+        bc.DuurGemodificeerdeKromme = 120.0;
+        bc.BlokvormigTempVerloop = {1200.0, 120.0};
+
+        const double t0 = bc.TEMPTNUL;
+        auto& tab = bc.WillekeurigTempVerloop;
+        tab.NPUNTENL = 4;
+        const double tabX[] = {0, 5, 120, 120}, tabY[] = {t0, 1200, 1000, t0};
+        for (int p = 1; p <= 4; ++p) {
+            tab.XBRANDL[p] = tabX[p - 1];
+            tab.YBRANDL[p] = tabY[p - 1];
+        }
+
+        bc.SinusvormigTempVerloop = {120, 12, 20, 10, 120, 12, 0, 10};
+        bc.HalfSinusStralingsverloop = {120, 12, 25};
+        bc.BlokvormigStralingsVerloop = {25.0, 120.0};
+
+        auto& rad = bc.WillekeurigStralingVerloop;
+        rad.NPUNTENSTR = 4;
+        const double radX[] = {0, 0, 120, 120}, radY[] = {0, 25, 35, 0};
+        for (int p = 1; p <= 4; ++p) {
+            rad.XBRANDSTR[p] = radX[p - 1];
+            rad.YBRANDSTR[p] = radY[p - 1];
+        }
+
+        auto& rws = bc.RWSBrandkromme;
+        rws.InclAfkoelfase = false;
+        rws.QDuurTan = 120.0;
+        rws.NPUNTENLTan = 10;
+        rws.NPUNTENLTanInclAfkoeling = 13;
+        const double rwsX[] = {0, 3, 5, 10, 30, 60, 90, 120, MaxFireDuration, MaxFireDuration + 1};
+        const double rwsY[] = {t0, 890, 1140, 1200, 1300, 1350, 1300, 1200, 1200, t0};
+        for (int p = 1; p <= 10; ++p) {
+            rws.XBRANDLTan[p] = rwsX[p - 1];
+            rws.YBRANDLTan[p] = rwsY[p - 1];
+        }
+        const double coolX[] = {0, 3, 5, 10, 30, 60, 90, 120, MaxFireDuration, 130, 150, 210, 211};
+        const double coolY[] = {t0, 890, 1140, 1200, 1300, 1350, 1300, 1200, 1200, 600, 300, 150, t0};
+        for (int p = 1; p <= 13; ++p) {
+            rws.XBRANDLTanInclAfkoeling[p] = coolX[p - 1];
+            rws.YBRANDLTanInclAfkoeling[p] = coolY[p - 1];
+        }
+    }
+}
+
+namespace {
+
+// Derives the node counts and extents of the 3D grid from its block lists.
+void DeriveGridFromBlocks(TData3D& m)
+{
+    auto nodes = [](const std::vector<int>& intervals) {
+        int n = 1;
+        for (int i : intervals)
+            n += i;
+        return n;
+    };
+    auto length = [](const std::vector<double>& blocks) {
+        double s = 0;
+        for (double b : blocks)
+            s += b;
+        return s;
+    };
+    m.NX = nodes(m.NXBlok);
+    m.NY = nodes(m.NYBlok);
+    m.NZ = nodes(m.NZBlok);
+    m.MaxXCoord = length(m.BlokXCoord);
+    m.MaxYCoord = length(m.BlokYCoord);
+    m.MaxZCoord = length(m.BlokZCoord);
+}
+
+void ResetModel3D()
+{
+    TData3D& m = Model3D;
+    m.RasterCoordinaten.clear();
+    m.Points.clear();
+    m.KeuzeCatagorie = 1;
+    m.NVolumes8Point = 0;
+    m.IndexVolumes8Point = 0;
+    m.NVolumesCilinder = 0;
+    m.NVolumesLagen = 0;
+    m.KnoopnummersPlotten = false;
+    m.KnoopnummersIndicatie = true;
+    m.Rasterlijnen = false;
+    m.VolumeEntiteitenTonen = true;
+    m.OverallesSchalen = true;
+    m.GifAnimatie = false;
+    m.WelkVlakKnopenZichtbaar = 0;
+    m.OvergangSymbolenTonen = true;
+    m.AantalContourNiveaus = 10;
+    m.VlakNrContourlijnen = -1;
+    m.WaardenContLijnTonen = false;
+    m.RegisterGebruiken = true;
+    m.ContourLijnenTonen = false;
+
+    // One material category with the properties of a new layer, so that the
+    // default model is complete.
+    m.NCategorien = 1;
+    m.BasisMatCat = 1;
+    m.LabdaN = {0, 1};
+    m.SWN = {0, 1};
+    m.Labda = {{}, {{10.0, 0.2}}};
+    m.SW = {{}, {{10.0, 1000.0}}};
+    m.SM = {0.0, 2400.0};
+    m.StartTemp = {0.0, 10.0};
+    m.CategorieBeschrijvingen.assign(2, LaagBeschrijving{});
+
+    m.AantalBlokkenXRichting = m.AantalBlokkenYRichting = m.AantalBlokkenZRichting = 1;
+    m.BlokXCoord = m.BlokYCoord = m.BlokZCoord = {0.1};
+    m.NXBlok = m.NYBlok = m.NZBlok = {21};
+    DeriveGridFromBlocks(m);
+
+    m.TekenenKnopen.clear();
+    m.TekenenCategorie.clear();
+    m.LagenVorm = TLagenVorm{};
+    m.LagenVormCategorie.clear();
+    m.PrismaVorm.clear();
+    m.PrismaVormCategorie.clear();
+    m.CilinderVorm = TCilinderVorm{};
+    m.CilinderCategorie.clear();
+
+    m.CategorieKleuren = {
+        RGBColor(0, 0, 0),       RGBColor(255, 0, 0),   RGBColor(0, 255, 0),   RGBColor(0, 0, 255),
+        RGBColor(205, 205, 0),   RGBColor(0, 255, 255), RGBColor(255, 0, 255), RGBColor(192, 192, 192),
+        RGBColor(128, 128, 128), RGBColor(128, 0, 0),   RGBColor(128, 128, 0), RGBColor(0, 128, 0),
+        RGBColor(128, 0, 128),   RGBColor(0, 128, 128), RGBColor(0, 0, 128)};
+    m.DiameterKnopen = 1;
+    m.RasterMateriaalToekenning = false;
+}
+
+} // namespace
+
+void InitializeJobData()
+{
+    if (Mode3D) {
+        static const double alpha[] = {0, 0, 1, 1}, beta[] = {0, 1, 1, 0};
+        for (int face = 0; face < FaceCount3D; ++face) {
+            for (int p = 1; p <= 4; ++p) {
+                Model3D.α[p][face] = alpha[p - 1];
+                Model3D.β[p][face] = beta[p - 1];
+            }
+            Model3D.RestVanDeRand[face] = 0;
+            Model3D.Alpha[face] = 50.0;
+            Model3D.TempLucht[face] = 20.0;
+            Model3D.TempVast[face] = 20.0;
+        }
+    }
+
+    BoundaryConditions.resize(2);
+
+    SuppressAutoSave = false;
+    GraphShowsInput = true;
+    LayerCount = 1;
+    OutputTimeCount = 1;
+    TimeStepCount = 30000;
+    StabilityParameter = 3.0;
+
+    SetDefaultBoundaryConditions(Mode3D);
+    BoundaryConditions[0].TEMPVERLOOP = CurveRws;
+
+    EmissionLeft = EmissionRight = 0.7;
+    FlameEmissionLeft = FlameEmissionRight = 1.0;
+    RadiationFlameLeft = RadiationFlameRight = true;
+
+    // All five tables start zero-filled; conductivity and specific heat then get
+    // the new-layer values at every point.
+    ConductivityTable.fill(0);
+    SpecificHeatTable.fill(0);
+    EModulusTable.fill(0);
+    ExpansionTable.fill(0);
+    CompressiveStrengthTable.fill(0);
+    const double t0 = BoundaryConditions[0].TEMPTNUL;
+    for (int L = 1; L <= MaxLayers; ++L) {
+        ConductivityPoints[L] = SpecificHeatPoints[L] = EModulusPoints[L] = ExpansionPoints[L] = 1;
+        LayerStartTemperature[L] = 10.0;
+        CavityEmission[L] = CavityEmission[L + MaxLayers] = 1.0;
+        LayerDensity[L] = 2400;
+        LayerThickness[L] = 0.1;
+        LayerMax100[L] = false;
+        for (int p = 1; p <= MaxTablePoints; ++p) {
+            PropertyTemp(SpecificHeatTable, L, p) = t0;
+            PropertyValue(SpecificHeatTable, L, p) = 1000;
+            PropertyTemp(ConductivityTable, L, p) = t0;
+            PropertyValue(ConductivityTable, L, p) = 0.2;
+        }
+        CavityRadiationOnly[L] = true;
+        LayerSpareFlag[L] = true;
+    }
+    ScreenInfo.DPIGewijzigd = false;
+
+    OldFileRightTemperature = 10.0;
+    OldFileRightAlfa = 15.0;
+    PlaceStepInterval = 5;
+    TotalTime = 60.0;
+    OutputTimes[1] = 60.0;
+
+    ProblemText.clear();
+
+    if (AnnounceJobReset)
+        LocalizedMessageDlg(LoadUIText(81), mtInformation, mbOK);
+
+    ReferencePoint = 0;
+    ExternalMoment = 0;
+    ExternalNormalForce = 0;
+
+    ResetModel3D();
+
+    BoundaryConditions.resize(6);
+    if (!Mode3D)
+        for (int i = 2; i < 6; ++i)
+            BoundaryConditions[i] = TTempRandvoorwaarden{};
+
+    for (int side = 0; side < FaceCount3D; ++side)
+        SetRabtZtvTimes(side);
+}
+
+void ResetDeclarationsToStart()
+{
+    Job = TJobData{};
+    ProgramFolder = InstallFolder() + QLatin1Char('/');
+    ExampleFolder = QFileInfo(InstallFolder() + QStringLiteral("/../share/calidrex/examples"))
+                        .absoluteFilePath() + QLatin1Char('/');
+    ExponentFormats = {QString(),
+                       QStringLiteral(" 0.0E+00;-0.0E+00"),
+                       QStringLiteral(" 0.00E+0;-0.00E+0"),
+                       QStringLiteral(" 0.00E+00;-0.00E+00"),
+                       QStringLiteral(" 0.000E+00;-0.000E+00"),
+                       QStringLiteral(" 0.0000E+00;-0.0000E+00"),
+                       QStringLiteral(" 0.00000E+00;-0.00000E+00"),
+                       QStringLiteral(" 0.000000E+00;-0.000000E+00")};
+
+    JobFileName = UntitledJobName;
+    JobModified = ResultsUpToDate = JobFailed = JobReadFailed = StopRequested = false;
+    SuppressAutoSave = AnnounceJobReset = StartupAboutDone = ClosingForUpdate = false;
+    GraphShowsInput = false;
+    GraphOfResults = true;
+    GraphKind = 1;
+    GraphSide = 0;
+    ScratchText.clear();
+    CurrentLayer = 1;
+    LayerDescriptionsBackup.assign(MaxLayers + 1, LaagBeschrijving{});
+    ValCode = 0;
+    JobFileLine.clear();
+    OutputFolder.clear();
+
+    TotalThickness = 0;
+    TemperatureAtOutputs.clear();
+    InterfaceHistory.clear();
+    HeatFluxLeft.clear();
+    HeatFluxRight.clear();
+    HeatFluxAux1.clear();
+    HeatFluxAux2.clear();
+    StressAtOutputs.clear();
+    NodeMinEModulus.clear();
+    NodeMinCompressiveStrength.clear();
+    CurvePoints.clear();
+
+    DutchTexts = false;
+    LanguageOffset = 20000;
+    BeepOnMessages = false;
+    ClipboardAsMetafile = false;
+    DecimalSeparatorChoice = 0;
+    SystemDecimalSeparator = QLatin1Char('.');
+    DecimalSeparator = SystemDecimalSeparator;
+    NumberFormatCode = 0;
+    AlignPrefix = QStringLiteral("-");
+    IntegerChars = CharSet(" 0123456789");
+    IntegerListChars = CharSet(",-0123456789");
+    // Before the settings are read the real-number sets hold both separators.
+    RealNumberChars = CharSet(" +-0123456789Ee.,");
+    FormatFieldChars[0] = CharSet("+-0123456789Ee.,");
+    FormatFieldChars[1] = CharSet(" +-0123456789EFVefv.,");
+    FormatFieldChars[2] = CharSet(" +-0123456789EFHSVefhsv.,");
+    FormatFieldChars[3] = CharSet("+-0123456789EFHSVefhsv.,");
+    UseActualScreenHeight = false;
+    ChosenScreenHeight = 1080;
+    ScreenInfo = TSchermWeergave{};
+    ExampleFolderSetting.clear();
+    PrintHeaderText = QStringLiteral("Calidrex");
+    PrintFrameLines = false;
+    PrintNoLogo = false;
+    FigureFontSize = 11;
+    FontWasReset = false;
+    FullScreen3D = AxisDivisions3D = DrawAxes3D = true;
+    AxisNormals3D = {false, true, true, true};
+    PlotTemperatures3D = false;
+    InsertedFigureIsMetafile = false;
+    EditorInsertingFigures = false;
+    GraphOpenedFromInput = false;
+    GraphPerOutputTime = false;
+
+    NodeValuePositions = WaardenOpSchermTypeN{};
+    ViewFlags3D.fill(false);
+    SavedLookAtPoint3D = SavedEyePoint3D = EyePoint3D = LookAtPoint3D = RotationVector3D = VectorType{};
+    ViewAngle3D = PreviousViewAngle3D = 0;
+    ZoomFactor3D = 1.0;
+    PanX3D = PanY3D = 0;
+    Dragging3D = false;
+}
+
+void InitializeDeclarations()
+{
+    ResetDeclarationsToStart();
+    const bool announce = AnnounceJobReset;
+    AnnounceJobReset = false;
+    InitializeJobData();
+    AnnounceJobReset = announce;
+}
+
+void FinalizeDeclarations()
+{
+    Job = TJobData{};
+    LayerDescriptionsBackup.clear();
+    TemperatureAtOutputs.clear();
+    InterfaceHistory.clear();
+    HeatFluxLeft.clear();
+    HeatFluxRight.clear();
+    HeatFluxAux1.clear();
+    HeatFluxAux2.clear();
+    StressAtOutputs.clear();
+    NodeMinEModulus.clear();
+    NodeMinCompressiveStrength.clear();
+    CurvePoints.clear();
+    NodeValuePositions = WaardenOpSchermTypeN{};
+}

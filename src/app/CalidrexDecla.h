@@ -1,0 +1,472 @@
+#pragma once
+// The job: every global, record and table of the one job the program works on,
+// the state flags the commands test, and the in-memory copies of the settings.
+//
+// Indexing follows the job's own conventions: layer arrays 1..25, table points
+// 1..50, output times 1..50 (element 0 unused); BoundaryConditions from 0.
+//
+// Everything that a job file stores lives in one record, `Job`, so that a reader
+// can work on a scratch copy and take it over only when the whole file was read.
+// The names below are references into that record.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "BuildSwitches.h"
+
+// ---------------------------------------------------------------------------
+// Capacities
+inline constexpr int MaxLayers = 25;
+inline constexpr int MaxTablePoints = 50;
+inline constexpr int MaxOutputTimes = 50;
+inline constexpr int MaxDescriptionLines = 10;
+inline constexpr int MaxNodes1D = 5000;
+inline constexpr int MaxCategories = 15;
+inline constexpr int FaceCount3D = 6;
+
+// ---------------------------------------------------------------------------
+// Record types of the boundary conditions
+
+using XYBEL = std::array<double, MaxTablePoints + 1>; // [1..50]
+
+struct BlokvormigTempVerloopTyp {
+    double Q = 0;     // °C
+    double Qduur = 0; // min
+};
+
+struct WillekeurigTempVerloopTyp {
+    int NPUNTENL = 0;
+    XYBEL XBRANDL{}; // min
+    XYBEL YBRANDL{}; // °C
+};
+
+struct RWSBrandkrommeTyp {
+    int NPUNTENLTan = 0;
+    int NPUNTENLTanInclAfkoeling = 0;
+    bool InclAfkoelfase = false;
+    double QDuurTan = 0;
+    XYBEL XBRANDLTan{};
+    XYBEL YBRANDLTan{};
+    XYBEL XBRANDLTanInclAfkoeling{};
+    XYBEL YBRANDLTanInclAfkoeling{};
+};
+
+struct SinusvormigTempVerloopTyp {
+    double TotDuurSinus = 0, DUURSinus = 0, TempGemSinus = 0, TempAmplSinus = 0;
+    double TotDuurSinus2 = 0, DUURSinus2 = 0, TempGemSinus2 = 0, TempAmplSinus2 = 0;
+};
+
+struct HalfSinusStralingsverloopTyp {
+    double TotDUURSinusStraling = 0, DUURSinusStraling = 0; // min
+    double StralingMaximum = 0;                             // kW/m²
+};
+
+struct BlokvormigStralingsVerloopTyp {
+    double Q = 0;     // kW/m²
+    double Qduur = 0; // min
+};
+
+struct WillekeurigStralingVerloopTyp {
+    int NPUNTENSTR = 0;
+    XYBEL XBRANDSTR{}; // min
+    XYBEL YBRANDSTR{}; // kW/m²
+};
+
+// TEMPVERLOOP codes
+enum : int {
+    CurveBlock = 1, CurveIso = 2, CurveRws = 3, CurveTable = 4, CurveSine = 5,
+    CurveEurocodeHydrocarbon = 6, CurveHcm = 7, CurveConstant = 8, CurveRabtZtv = 9
+};
+// TypeRandvoorwaarde codes
+enum : int { BcGasOnly = 1, BcRadiationOnly = 2, BcGasAndRadiation = 3 };
+// VERLOOPSTRALING codes
+enum : int { RadiationBlock = 1, RadiationTable = 2, RadiationHalfSine = 3 };
+
+struct TTempRandvoorwaarden {
+    int TEMPVERLOOP = 0;
+    int VERLOOPSTRALING = 0;
+    int TypeRandvoorwaarde = 0;
+    WillekeurigTempVerloopTyp WillekeurigTempVerloop;
+    double LUCHTTEMP = 0;
+    double Alfa = 0;
+    double TEMPTNUL = 0;
+    double DuurGemodificeerdeKromme = 0;
+    double IsoQDUUR = 0;
+    double EuroCodeDuur = 0;
+    double ConstanteTemp = 0;
+    bool VirtueleRand = false;
+    bool DirectOpgelegdeTemp = false;
+    RWSBrandkrommeTyp RWSBrandkromme;
+    BlokvormigTempVerloopTyp BlokvormigTempVerloop;
+    SinusvormigTempVerloopTyp SinusvormigTempVerloop;
+    HalfSinusStralingsverloopTyp HalfSinusStralingsverloop;
+    BlokvormigStralingsVerloopTyp BlokvormigStralingsVerloop;
+    WillekeurigStralingVerloopTyp WillekeurigStralingVerloop;
+};
+
+// ---------------------------------------------------------------------------
+// Other record and array types
+
+struct LaagBeschrijving {
+    std::array<QString, MaxDescriptionLines + 1> Lines; // [1..10]
+    int Count = 0;
+};
+
+struct TSchermWeergave {
+    bool HDPI_Aware = false;
+    bool DPIGewijzigd = false;
+    int CurrentScaleFactor = 96;
+    QString NewName;
+};
+
+struct VectorType {
+    double x = 0, y = 0, z = 0;
+};
+
+struct VectorTyp2D {
+    double x = 0, y = 0;
+};
+
+struct WaardenOpSchermTypeN {
+    std::vector<int> X, Y;
+};
+
+struct TCilinderVorm {
+    std::vector<std::array<VectorType, 2>> Coordinaten; // two axis end points per cylinder
+    std::vector<double> Straal;
+};
+
+struct TLagenVorm {
+    std::vector<int> Richting; // 0 x, 1 y, 2 z
+    std::vector<double> LaagsteWaarde, HoogsteWaarde;
+};
+
+// A (temperature, value) point of a material-category table.
+struct TEigenschapPunt {
+    double Temp = 0;
+    double Waarde = 0;
+};
+
+// Colour in the framework's notation: 0x00BBGGRR.
+using TColor = std::uint32_t;
+inline constexpr TColor RGBColor(int r, int g, int b)
+{
+    return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
+}
+
+using ArrayOfSingle = std::vector<std::vector<float>>;
+using WarmteStroom = std::vector<float>;
+using TPlotTempArray = std::vector<std::vector<double>>;
+using TRasterCoordinaten3D = std::vector<std::vector<std::vector<VectorType>>>;
+using TCategorieEigenschappen = std::vector<std::vector<TEigenschapPunt>>;
+using TPlaatsGrootheid = std::vector<double>;                          // per node
+using TKNEigenschap = std::vector<std::vector<std::vector<double>>>;   // [I][J][K]
+using TPrismaVorm8 = std::array<VectorType, 8>;                        // eight corner points
+
+// The three-dimensional model.
+struct TData3D {
+    // Partial loads per face 0..5
+    std::array<int, FaceCount3D> TypeDeelOppervlak{};
+    std::array<int, FaceCount3D> AantalPolygoonPunten{};
+    std::array<std::array<double, FaceCount3D>, 5> α{}; // [point 1..4][face]
+    std::array<std::array<double, FaceCount3D>, 5> β{};
+    std::array<std::uint8_t, FaceCount3D> RestVanDeRand{}; // 0 air, 1 fixed temperature, 2 virtual edge
+    std::array<double, FaceCount3D> Alpha{};
+    std::array<double, FaceCount3D> TempLucht{};
+    std::array<double, FaceCount3D> TempVast{};
+    bool TekenDeelOppervl = false;
+    std::array<bool, FaceCount3D> BrandInclBoltzMannStraling{};
+    std::array<double, FaceCount3D> EmissieOpp{};
+    std::array<std::vector<std::vector<double>>, FaceCount3D> QRandtot;
+
+    // Grid
+    TRasterCoordinaten3D RasterCoordinaten;
+    std::uint32_t Vertices = 0;
+    int NX = 0, NY = 0, NZ = 0;
+    int MinICd = 0, MinJCd = 0, MinKCd = 0, MaxICd = 0, MaxJCd = 0, MaxKCd = 0;
+    int AantalBlokkenXRichting = 0, AantalBlokkenYRichting = 0, AantalBlokkenZRichting = 0;
+    std::vector<double> BlokXCoord, BlokYCoord, BlokZCoord; // block sizes (m)
+    std::vector<int> NXBlok, NYBlok, NZBlok;                // grid intervals per block
+    double MinXCoord = 0, MinYCoord = 0, MinZCoord = 0;
+    double MaxXCoord = 0, MaxYCoord = 0, MaxZCoord = 0;
+    double DeltaX = 0, DeltaY = 0, DeltaZ = 0, DeltaX_1 = 0, DeltaY_1 = 0, DeltaZ_1 = 0;
+    std::vector<VectorType> Points;
+    std::vector<std::vector<std::vector<std::uint32_t>>> Adres;
+    std::vector<std::vector<std::vector<bool>>> RandKnoopXr, RandKnoopYr, RandKnoopZr;
+
+    // Plot state
+    int KeuzePlotVlak = 0, AantalContourNiveaus = 0, VlakNrContourlijnen = 0, DiameterKnopen = 0,
+        WelkVlakKnopenZichtbaar = 0;
+    double MinXPlotVlak = 0, MaxXPlotVlak = 0, MinYPlotVlak = 0, MaxYPlotVlak = 0, MinZPlotVlak = 0,
+           MaxZPlotVlak = 0;
+    bool KnoopnummersPlotten = false, KnoopnummersIndicatie = false, Rasterlijnen = false,
+         AlleenBuitenOmtrek = false, VolumeEntiteitenTonen = false, InitialisatieRandKnoop = false,
+         RasterMateriaalToekenning = false, VlakBuitenOmtrek = false, LagenGeneren = false,
+         Volume8PuntenGeneren = false, CilinderGeneren = false, HoofdMeshGegenereerd = false,
+         AllesTegelijkGenereren = false, OverallesSchalen = false, SelectieKnopen = false,
+         GifAnimatie = false, RegisterGebruiken = false, ContourLijnenTonen = false,
+         WaardenContLijnTonen = false, OvergangSymbolenTonen = false;
+    std::vector<bool> TekenenKnopen, TekenenCategorie;
+
+    // Material categories and volumes
+    int IndexVolumes8Point = 0, IndexVolumeCilinder = 0, NVolumes8Point = 0, NVolumesCilinder = 0,
+        NCategorien = 0, KeuzeCatagorie = 0, NVolumesLagen = 0, IndexVolumesLagen = 0, BasisMatCat = 0;
+    TCategorieEigenschappen Labda, SW;
+    std::vector<double> SM, StartTemp;
+    std::vector<std::uint8_t> LabdaN, SWN, CategorieNummer;
+    std::vector<LaagBeschrijving> CategorieBeschrijvingen;
+    std::vector<TColor> CategorieKleuren; // category c at index c - 1
+    std::vector<TPrismaVorm8> PrismaVorm;
+    std::vector<std::uint8_t> PrismaVormCategorie, CilinderCategorie, LagenVormCategorie;
+    TCilinderVorm CilinderVorm;
+    TLagenVorm LagenVorm;
+
+    // Results
+    TPlotTempArray TN3D; // [output time][node]
+};
+
+// ---------------------------------------------------------------------------
+// Temperature-dependent property tables: 25 layers × 50 (temperature, value)
+// pairs. Layer L, point p is at (L-1)*100 + 2(p-1) (temperature) and +1 (value).
+using TPropertyTable = std::array<double, MaxLayers * 2 * MaxTablePoints>;
+
+inline constexpr int PropertyIndex(int layer, int point)
+{
+    return (layer - 1) * 2 * MaxTablePoints + 2 * (point - 1);
+}
+inline double& PropertyTemp(TPropertyTable& t, int layer, int point) { return t[PropertyIndex(layer, point)]; }
+inline double& PropertyValue(TPropertyTable& t, int layer, int point) { return t[PropertyIndex(layer, point) + 1]; }
+inline double PropertyTemp(const TPropertyTable& t, int layer, int point) { return t[PropertyIndex(layer, point)]; }
+inline double PropertyValue(const TPropertyTable& t, int layer, int point) { return t[PropertyIndex(layer, point) + 1]; }
+
+using LayerDoubles = std::array<double, MaxLayers + 1>; // [1..25]
+using LayerInts = std::array<int, MaxLayers + 1>;
+using LayerBools = std::array<bool, MaxLayers + 1>;
+using SideDoubles = std::array<double, FaceCount3D>;    // [0..5]
+
+// ---------------------------------------------------------------------------
+// Everything a job file stores, and everything a new job resets.
+struct TJobData {
+    bool Mode3D = true;
+
+    // Layers
+    int LayerCount = 1;
+    LayerDoubles LayerThickness{}, LayerStartTemperature{}, LayerDensity{};
+    LayerBools LayerIsCavity{}, CavityRadiationOnly{}, LayerSpareFlag{}, LayerMax100{};
+    std::array<double, 2 * MaxLayers + 1> CavityEmission{}; // [L] left face, [L+25] right face
+    std::vector<LaagBeschrijving> LayerDescriptions = std::vector<LaagBeschrijving>(MaxLayers + 1);
+    LayerInts ConductivityPoints{}, SpecificHeatPoints{}, EModulusPoints{}, ExpansionPoints{},
+        CompressiveStrengthPoints{};
+    TPropertyTable ConductivityTable{}, SpecificHeatTable{}, EModulusTable{}, ExpansionTable{},
+        CompressiveStrengthTable{};
+
+    // Control quantities
+    int TimeStepCount = 30000;
+    double TotalTime = 60.0;
+    int OutputTimeCount = 1;
+    std::array<double, MaxOutputTimes + 1> OutputTimes{};
+    int PlaceStepInterval = 5;
+    double StabilityParameter = 5.0;
+    bool CrankNicolson1D = false, Explicit1D = false;
+    int Method3D = 5;
+
+    // Boundary conditions and surfaces
+    std::vector<TTempRandvoorwaarden> BoundaryConditions;
+    double EmissionLeft = 0, EmissionRight = 0;
+    double FlameEmissionLeft = 0, FlameEmissionRight = 0;
+    bool RadiationFlameLeft = false, RadiationFlameRight = false;
+    bool BackRadiation = false;
+    double BackRadiationTemperature = 20.0;
+    bool DoubleSineCurve = false;
+    std::array<bool, FaceCount3D> RabtZtvTrain{};
+    SideDoubles RabtZtvRiseEnd{}, RabtZtvHoldEnd{}, RabtZtvCoolEnd{};
+    double OldFileRightTemperature = 0, OldFileRightAlfa = 0;
+    bool StoredJobFlag = true;
+    bool OldLayoutJobFile = false;
+
+    // Equivalent temperature load
+    bool EquivalentLoadRequested = false;
+    bool SinglePassEquivalentLoad = true;
+    double ReferencePoint = 0;
+    double ExternalNormalForce = 0, ExternalMoment = 0;
+
+    QStringList ProblemText;
+
+    TData3D Model3D;
+};
+
+extern TJobData Job;
+
+// The job fields under their own names.
+inline bool& Mode3D = Job.Mode3D;
+inline int& LayerCount = Job.LayerCount;
+inline LayerDoubles& LayerThickness = Job.LayerThickness;
+inline LayerDoubles& LayerStartTemperature = Job.LayerStartTemperature;
+inline LayerDoubles& LayerDensity = Job.LayerDensity;
+inline LayerBools& LayerIsCavity = Job.LayerIsCavity;
+inline LayerBools& CavityRadiationOnly = Job.CavityRadiationOnly;
+inline LayerBools& LayerSpareFlag = Job.LayerSpareFlag;
+inline LayerBools& LayerMax100 = Job.LayerMax100;
+inline std::array<double, 2 * MaxLayers + 1>& CavityEmission = Job.CavityEmission;
+inline std::vector<LaagBeschrijving>& LayerDescriptions = Job.LayerDescriptions;
+inline LayerInts& ConductivityPoints = Job.ConductivityPoints;
+inline LayerInts& SpecificHeatPoints = Job.SpecificHeatPoints;
+inline LayerInts& EModulusPoints = Job.EModulusPoints;
+inline LayerInts& ExpansionPoints = Job.ExpansionPoints;
+inline LayerInts& CompressiveStrengthPoints = Job.CompressiveStrengthPoints;
+inline TPropertyTable& ConductivityTable = Job.ConductivityTable;
+inline TPropertyTable& SpecificHeatTable = Job.SpecificHeatTable;
+inline TPropertyTable& EModulusTable = Job.EModulusTable;
+inline TPropertyTable& ExpansionTable = Job.ExpansionTable;
+inline TPropertyTable& CompressiveStrengthTable = Job.CompressiveStrengthTable;
+inline int& TimeStepCount = Job.TimeStepCount;
+inline double& TotalTime = Job.TotalTime;
+inline int& OutputTimeCount = Job.OutputTimeCount;
+inline std::array<double, MaxOutputTimes + 1>& OutputTimes = Job.OutputTimes;
+inline int& PlaceStepInterval = Job.PlaceStepInterval;
+inline double& StabilityParameter = Job.StabilityParameter;
+inline bool& CrankNicolson1D = Job.CrankNicolson1D;
+inline bool& Explicit1D = Job.Explicit1D;
+inline int& Method3D = Job.Method3D;
+inline std::vector<TTempRandvoorwaarden>& BoundaryConditions = Job.BoundaryConditions;
+inline double& EmissionLeft = Job.EmissionLeft;
+inline double& EmissionRight = Job.EmissionRight;
+inline double& FlameEmissionLeft = Job.FlameEmissionLeft;
+inline double& FlameEmissionRight = Job.FlameEmissionRight;
+inline bool& RadiationFlameLeft = Job.RadiationFlameLeft;
+inline bool& RadiationFlameRight = Job.RadiationFlameRight;
+inline bool& BackRadiation = Job.BackRadiation;
+inline double& BackRadiationTemperature = Job.BackRadiationTemperature;
+inline bool& DoubleSineCurve = Job.DoubleSineCurve;
+inline std::array<bool, FaceCount3D>& RabtZtvTrain = Job.RabtZtvTrain;
+inline SideDoubles& RabtZtvRiseEnd = Job.RabtZtvRiseEnd;
+inline SideDoubles& RabtZtvHoldEnd = Job.RabtZtvHoldEnd;
+inline SideDoubles& RabtZtvCoolEnd = Job.RabtZtvCoolEnd;
+inline double& OldFileRightTemperature = Job.OldFileRightTemperature;
+inline double& OldFileRightAlfa = Job.OldFileRightAlfa;
+inline bool& StoredJobFlag = Job.StoredJobFlag;
+inline bool& OldLayoutJobFile = Job.OldLayoutJobFile;
+inline bool& EquivalentLoadRequested = Job.EquivalentLoadRequested;
+inline bool& SinglePassEquivalentLoad = Job.SinglePassEquivalentLoad;
+inline double& ReferencePoint = Job.ReferencePoint;
+inline double& ExternalNormalForce = Job.ExternalNormalForce;
+inline double& ExternalMoment = Job.ExternalMoment;
+inline QStringList& ProblemText = Job.ProblemText;
+inline TData3D& Model3D = Job.Model3D;
+
+// RABT-ZTV phase ends per side, for a car tunnel and a train tunnel (min).
+inline constexpr double RabtRiseEndMinutes = 5.0;
+inline constexpr double RabtHoldEndCar = 30.0, RabtCoolEndCar = 140.0;
+inline constexpr double RabtHoldEndTrain = 60.0, RabtCoolEndTrain = 170.0;
+// Sets the three phase ends of `side` from its RabtZtvTrain flag.
+void SetRabtZtvTimes(int side);
+
+// ---------------------------------------------------------------------------
+// Constants of the program
+extern const QString ProgramVersion; // "5.30"
+extern QString ProgramFolder;        // folder of the downloaded version file
+extern QString ExampleFolder;        // default folder of the example job
+extern std::array<QString, 8> ExponentFormats; // [1..7], scientific output patterns
+
+// ---------------------------------------------------------------------------
+// Job identity and state flags (not part of a job file)
+extern QString JobFileName;          // "Naamloos" at start
+extern bool JobModified;
+extern bool ResultsUpToDate;
+extern bool JobFailed;
+extern bool JobReadFailed;
+extern bool StopRequested;
+extern bool SuppressAutoSave;
+extern bool AnnounceJobReset;
+extern bool StartupAboutDone;
+extern bool ClosingForUpdate;
+extern bool GraphShowsInput;
+extern bool GraphOfResults;
+extern int GraphKind;
+extern int GraphSide;
+extern QString ScratchText;
+extern int CurrentLayer;
+extern std::vector<LaagBeschrijving> LayerDescriptionsBackup;
+extern int ValCode;
+extern QString JobFileLine;
+extern QString OutputFolder;
+
+// The name of a job that was never saved.
+inline const QString UntitledJobName = QStringLiteral("Naamloos");
+// True for the never-saved job, whichever form of "untitled" holds it.
+bool IsUntitledJobName(const QString& name);
+
+// ---------------------------------------------------------------------------
+// Results of the last calculation
+extern double TotalThickness;
+extern ArrayOfSingle TemperatureAtOutputs; // [output time 0..][node 0..]
+extern ArrayOfSingle InterfaceHistory;
+extern WarmteStroom HeatFluxLeft, HeatFluxRight, HeatFluxAux1, HeatFluxAux2;
+extern std::vector<std::vector<double>> StressAtOutputs;
+extern std::vector<double> NodeMinEModulus, NodeMinCompressiveStrength;
+extern std::vector<std::vector<double>> CurvePoints;
+
+// ---------------------------------------------------------------------------
+// Settings held in memory
+using TCharSet = std::bitset<256>;
+
+extern bool DutchTexts;
+extern int LanguageOffset;             // 10000 Dutch, 20000 English
+extern bool BeepOnMessages;
+extern bool ClipboardAsMetafile;
+extern int DecimalSeparatorChoice;     // 0 system, 1 ".", 2 ","
+extern QChar SystemDecimalSeparator;
+extern QChar DecimalSeparator;         // the process-wide decimal separator in use
+extern int NumberFormatCode;           // 0 scientific, 1 fixed, 2 automatic
+extern QString AlignPrefix;            // "-" or empty
+extern TCharSet RealNumberChars, IntegerChars, IntegerListChars;
+extern std::array<TCharSet, 4> FormatFieldChars;
+extern bool UseActualScreenHeight;
+extern int ChosenScreenHeight;
+extern TSchermWeergave ScreenInfo;
+extern QString ExampleFolderSetting;
+extern QString PrintHeaderText;
+extern bool PrintFrameLines;
+extern bool PrintNoLogo;
+extern int FigureFontSize;
+extern bool FontWasReset;
+extern bool FullScreen3D;
+extern bool AxisDivisions3D;
+extern bool DrawAxes3D;
+extern std::array<bool, 4> AxisNormals3D; // [1..3]
+extern bool PlotTemperatures3D;
+extern bool InsertedFigureIsMetafile;
+extern bool EditorInsertingFigures;
+extern bool GraphOpenedFromInput;
+extern bool GraphPerOutputTime;
+
+// ---------------------------------------------------------------------------
+// Three-dimensional view state
+extern WaardenOpSchermTypeN NodeValuePositions;
+extern std::array<bool, 13> ViewFlags3D;
+extern VectorType SavedLookAtPoint3D, SavedEyePoint3D;
+extern VectorType EyePoint3D, LookAtPoint3D, RotationVector3D;
+extern double ViewAngle3D, PreviousViewAngle3D;
+extern double ZoomFactor3D, PanX3D, PanY3D;
+extern bool Dragging3D;
+
+// ---------------------------------------------------------------------------
+// Routines
+
+// Resets the job to a new job.
+void InitializeJobData();
+// Sizes BoundaryConditions to 6 (Is3D) or 2 records and gives each its default load data.
+void SetDefaultBoundaryConditions(bool Is3D);
+
+// Start-up and shut-down of the declarations unit.
+void InitializeDeclarations();
+void FinalizeDeclarations();
+
+// Puts every global of this unit back to its start value (before the unit's
+// start-up), as a fresh process has it. For tests.
+void ResetDeclarationsToStart();

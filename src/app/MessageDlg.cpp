@@ -1,0 +1,47 @@
+#include "MessageDlg.h"
+
+#include "CalidrexDecla.h"
+#include "ResourceLocalizer.h"
+
+#include <cstdio>
+
+namespace {
+
+IMessagePresenter* g_presenter = nullptr;
+
+int Present(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized)
+{
+    if (g_presenter)
+        return g_presenter->ShowMessage(msg, type, buttons, localized);
+    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    return mrNone;
+}
+
+} // namespace
+
+IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter)
+{
+    IMessagePresenter* old = g_presenter;
+    g_presenter = presenter;
+    return old;
+}
+
+IMessagePresenter* MessagePresenter()
+{
+    return g_presenter;
+}
+
+int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return Present(msg, type, buttons, true);
+}
+
+int PlainMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return Present(msg, type, buttons, false);
+}
+
+int ShowCaughtError(const QString& className, const QString& message, bool raised)
+{
+    return LocalizedMessageDlg(className + LoadUIText(raised ? 1017 : 1185) + message, mtError, mbOK);
+}

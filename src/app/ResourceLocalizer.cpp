@@ -1,0 +1,83 @@
+#include "ResourceLocalizer.h"
+
+#include "CalidrexDecla.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+// The text tables are tab-separated files compiled in under ":/texts":
+//   number <TAB> English <TAB> Dutch
+// Lines starting with '#' and empty lines are skipped. In a text, "\n" is a line
+// break, "\t" a tab and "\\" a backslash. An empty column means no text.
+
+namespace {
+
+QString Unescape(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\') && i + 1 < s.size()) {
+            const QChar c = s[++i];
+            if (c == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else
+                out += c;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+QHash<int, QString> LoadTables()
+{
+    QHash<int, QString> table;
+    const QDir dir(QStringLiteral(":/texts"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString all = QString::fromUtf8(f.readAll());
+        for (const QString& line : all.split(QLatin1Char('\n'))) {
+            QString l = line;
+            if (l.endsWith(QLatin1Char('\r')))
+                l.chop(1);
+            if (l.isEmpty() || l.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList cols = l.split(QLatin1Char('\t'));
+            bool ok = false;
+            const int n = cols.value(0).toInt(&ok);
+            if (!ok)
+                continue;
+            const QString en = Unescape(cols.value(1));
+            const QString nl = Unescape(cols.value(2));
+            if (!en.isEmpty())
+                table.insert(20000 + n, en);
+            if (!nl.isEmpty())
+                table.insert(10000 + n, nl);
+        }
+    }
+    return table;
+}
+
+const QHash<int, QString>& Tables()
+{
+    static const QHash<int, QString> tables = LoadTables();
+    return tables;
+}
+
+} // namespace
+
+QString LoadUITextById(int id)
+{
+    return Tables().value(id);
+}
+
+QString LoadUIText(int N)
+{
+    return LoadUITextById(N + LanguageOffset);
+}

@@ -1,0 +1,219 @@
+#include "RegistryIni.h"
+
+#include <QSettings>
+
+#include <cstring>
+
+namespace {
+
+QStringList SplitKey(const QString& key)
+{
+    QString k = key;
+    k.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return k.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+QString Join(const QString& group, const QString& name)
+{
+    return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+}
+
+// The existing child (group or key, as `children` lists) that matches `name`
+// without regard to case, else `name` itself.
+QString Match(const QStringList& children, const QString& name)
+{
+    for (const QString& c : children)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return name;
+}
+
+} // namespace
+
+TRegistryIni::TRegistryIni(const QString& key)
+    : settings_(new QSettings(QSettings::IniFormat, QSettings::UserScope,
+                              QStringLiteral("Calidrex"), QStringLiteral("Calidrex")))
+{
+    root_ = SplitKey(key);
+}
+
+TRegistryIni::~TRegistryIni()
+{
+    settings_->sync();
+    delete settings_;
+}
+
+QString TRegistryIni::FileName()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Calidrex"),
+                     QStringLiteral("Calidrex"))
+        .fileName();
+}
+
+QString TRegistryIni::ResolveGroup(const QStringList& levels) const
+{
+    QString path;
+    for (const QString& level : levels) {
+        settings_->beginGroup(path);
+        const QStringList children = settings_->childGroups();
+        settings_->endGroup();
+        path = Join(path, Match(children, level));
+    }
+    return path;
+}
+
+QString TRegistryIni::SectionGroup(const QString& section) const
+{
+    QStringList levels = root_;
+    levels += SplitKey(section);
+    return ResolveGroup(levels);
+}
+
+QString TRegistryIni::ResolveKey(const QString& group, const QString& ident) const
+{
+    settings_->beginGroup(group);
+    const QStringList keys = settings_->childKeys();
+    settings_->endGroup();
+    return Join(group, Match(keys, ident));
+}
+
+bool TRegistryIni::SectionExists(const QString& section) const
+{
+    const QStringList levels = root_ + SplitKey(section);
+    QString path;
+    for (const QString& level : levels) {
+        settings_->beginGroup(path);
+        const QStringList children = settings_->childGroups();
+        settings_->endGroup();
+        const QString found = Match(children, level);
+        if (!children.contains(found))
+            return false;
+        path = Join(path, found);
+    }
+    return true;
+}
+
+bool TRegistryIni::ValueExists(const QString& section, const QString& ident) const
+{
+    return settings_->contains(ResolveKey(SectionGroup(section), ident));
+}
+
+QStringList TRegistryIni::ReadSection(const QString& section) const
+{
+    settings_->beginGroup(SectionGroup(section));
+    QStringList keys = settings_->childKeys();
+    settings_->endGroup();
+    return keys;
+}
+
+QStringList TRegistryIni::ReadSections() const
+{
+    settings_->beginGroup(ResolveGroup(root_));
+    QStringList groups = settings_->childGroups();
+    settings_->endGroup();
+    return groups;
+}
+
+QString TRegistryIni::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return def;
+    return v.toString();
+}
+
+int TRegistryIni::ReadInteger(const QString& section, const QString& ident, int def) const
+{
+    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return def;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+bool TRegistryIni::ReadBool(const QString& section, const QString& ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+QByteArray TRegistryIni::ReadBinary(const QString& section, const QString& ident) const
+{
+    const QVariant v = settings_->value(ResolveKey(SectionGroup(section), ident));
+    if (!v.isValid() || v.typeId() != QMetaType::QByteArray)
+        return {};
+    return v.toByteArray();
+}
+
+double TRegistryIni::ReadFloat(const QString& section, const QString& ident, double def) const
+{
+    const QByteArray b = ReadBinary(section, ident);
+    if (b.size() != sizeof(double))
+        return def;
+    // Stored little-endian, as the registry holds a double.
+    unsigned char bytes[sizeof(double)];
+    for (int i = 0; i < int(sizeof(double)); ++i)
+        bytes[i] = static_cast<unsigned char>(b[i]);
+    std::uint64_t bits = 0;
+    for (int i = int(sizeof(double)) - 1; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool TRegistryIni::Sync()
+{
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError)
+        failed_ = true;
+    return settings_->status() == QSettings::NoError;
+}
+
+bool TRegistryIni::Store(const QString& section, const QString& ident, const QVariant& value)
+{
+    settings_->setValue(ResolveKey(SectionGroup(section), ident), value);
+    return Sync();
+}
+
+bool TRegistryIni::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    return Store(section, ident, value);
+}
+
+bool TRegistryIni::WriteInteger(const QString& section, const QString& ident, int value)
+{
+    return Store(section, ident, QString::number(value));
+}
+
+bool TRegistryIni::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    return WriteInteger(section, ident, value ? 1 : 0);
+}
+
+bool TRegistryIni::WriteBinary(const QString& section, const QString& ident, const QByteArray& value)
+{
+    return Store(section, ident, value);
+}
+
+bool TRegistryIni::WriteFloat(const QString& section, const QString& ident, double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray b(sizeof(double), '\0');
+    for (int i = 0; i < int(sizeof(double)); ++i)
+        b[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+    return WriteBinary(section, ident, b);
+}
+
+bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
+{
+    settings_->remove(ResolveKey(SectionGroup(section), ident));
+    return Sync();
+}
+
+bool TRegistryIni::EraseSection(const QString& section)
+{
+    settings_->remove(SectionGroup(section));
+    return Sync();
+}

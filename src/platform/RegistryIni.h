@@ -1,0 +1,63 @@
+#pragma once
+// Per-user settings store in the shape of the registry the program was designed
+// for: keys below the user's root, each holding sub-keys and named values.
+// Integers and Booleans are stored as text, reals as 8-byte binary doubles.
+// Key and value names are compared without regard to letter case.
+//
+// The store is one INI file of QSettings in the user's configuration folder
+// ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSettings;
+
+class TRegistryIni {
+public:
+    // `key`: path of the key below the user's root; levels separated by '\' or '/'.
+    // The key is created when it is missing (as opening a registry-ini object does).
+    explicit TRegistryIni(const QString& key);
+    ~TRegistryIni();
+    TRegistryIni(const TRegistryIni&) = delete;
+    TRegistryIni& operator=(const TRegistryIni&) = delete;
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    QStringList ReadSection(const QString& section) const; // value names of a sub-key
+    QStringList ReadSections() const;                      // sub-key names
+
+    QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& ident, int def) const;
+    bool ReadBool(const QString& section, const QString& ident, bool def) const;
+    double ReadFloat(const QString& section, const QString& ident, double def) const;
+    QByteArray ReadBinary(const QString& section, const QString& ident) const;
+
+    // Writes report failure through their result and Failed().
+    bool WriteString(const QString& section, const QString& ident, const QString& value);
+    bool WriteInteger(const QString& section, const QString& ident, int value);
+    bool WriteBool(const QString& section, const QString& ident, bool value);
+    bool WriteFloat(const QString& section, const QString& ident, double value);
+    bool WriteBinary(const QString& section, const QString& ident, const QByteArray& value);
+
+    bool DeleteValue(const QString& section, const QString& ident);
+    bool EraseSection(const QString& section);
+
+    // A write did not reach the disk.
+    bool Failed() const { return failed_; }
+
+    // The settings file in use.
+    static QString FileName();
+
+private:
+    QString ResolveGroup(const QStringList& levels) const;
+    QString ResolveKey(const QString& group, const QString& ident) const;
+    QString SectionGroup(const QString& section) const;
+    bool Store(const QString& section, const QString& ident, const QVariant& value);
+    bool Sync();
+
+    QSettings* settings_;
+    QStringList root_;
+    bool failed_ = false;
+};

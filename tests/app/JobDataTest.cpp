@@ -1,0 +1,218 @@
+#include "CalidrexDecla.h"
+#include "MessageRecorder.h"
+#include "ResourceLocalizer.h"
+
+#include <gtest/gtest.h>
+
+TEST(JobData, NewJobDefaults)
+{
+    InitializeJobData();
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_EQ(TimeStepCount, 30000);
+    EXPECT_EQ(TotalTime, 60.0);
+    EXPECT_EQ(OutputTimeCount, 1);
+    EXPECT_EQ(OutputTimes[1], 60.0);
+    EXPECT_EQ(StabilityParameter, 3.0);
+    EXPECT_EQ(EmissionLeft, 0.7);
+    EXPECT_EQ(EmissionRight, 0.7);
+    EXPECT_EQ(FlameEmissionLeft, 1.0);
+    EXPECT_EQ(FlameEmissionRight, 1.0);
+    EXPECT_TRUE(RadiationFlameLeft && RadiationFlameRight);
+    EXPECT_EQ(PlaceStepInterval, 5);
+    EXPECT_EQ(OldFileRightTemperature, 10.0);
+    EXPECT_EQ(OldFileRightAlfa, 15.0);
+    EXPECT_TRUE(ProblemText.isEmpty());
+    for (int L = 1; L <= MaxLayers; ++L) {
+        EXPECT_EQ(LayerThickness[L], 0.1);
+        EXPECT_EQ(LayerDensity[L], 2400);
+        EXPECT_EQ(LayerStartTemperature[L], 10.0);
+        EXPECT_EQ(CavityEmission[L], 1.0);
+        EXPECT_EQ(CavityEmission[L + 25], 1.0);
+        EXPECT_EQ(ConductivityPoints[L], 1);
+        EXPECT_EQ(EModulusPoints[L], 1);
+        EXPECT_TRUE(CavityRadiationOnly[L]);
+        EXPECT_TRUE(LayerSpareFlag[L]);
+        EXPECT_FALSE(LayerMax100[L]);
+    }
+}
+
+TEST(JobData, PropertyTables)
+{
+    // Dirty every table, then reset: conductivity and specific heat get the
+    // new-layer values at every point, the other three are zero.
+    for (TPropertyTable* t : {&ConductivityTable, &SpecificHeatTable, &EModulusTable, &ExpansionTable,
+                              &CompressiveStrengthTable})
+        t->fill(123.0);
+    InitializeJobData();
+    for (int L = 1; L <= MaxLayers; ++L)
+        for (int p = 1; p <= MaxTablePoints; ++p) {
+            EXPECT_EQ(PropertyTemp(ConductivityTable, L, p), 10.0);
+            EXPECT_EQ(PropertyValue(ConductivityTable, L, p), 0.2);
+            EXPECT_EQ(PropertyTemp(SpecificHeatTable, L, p), 10.0);
+            EXPECT_EQ(PropertyValue(SpecificHeatTable, L, p), 1000.0);
+        }
+    for (const TPropertyTable* t : {&EModulusTable, &ExpansionTable, &CompressiveStrengthTable})
+        for (double v : *t)
+            ASSERT_EQ(v, 0.0);
+    // The index rule: layer 2, point 3 lies at 100 + 4.
+    EXPECT_EQ(PropertyIndex(2, 3), 104);
+}
+
+TEST(JobData, BoundaryConditionDefaultsAndRwsTables)
+{
+    Mode3D = false;
+    InitializeJobData();
+    ASSERT_EQ(BoundaryConditions.size(), 6u);
+    const TTempRandvoorwaarden& left = BoundaryConditions[0];
+    EXPECT_EQ(left.TEMPVERLOOP, CurveRws);
+    EXPECT_EQ(left.TypeRandvoorwaarde, BcGasOnly);
+    EXPECT_EQ(left.VERLOOPSTRALING, RadiationBlock);
+    EXPECT_EQ(left.LUCHTTEMP, 1200.0);
+    EXPECT_EQ(left.Alfa, 50.0);
+    EXPECT_EQ(left.TEMPTNUL, 10.0);
+    EXPECT_EQ(left.IsoQDUUR, 120.0);
+    EXPECT_EQ(left.SinusvormigTempVerloop.DUURSinus, 12.0);
+    EXPECT_EQ(left.WillekeurigTempVerloop.NPUNTENL, 4);
+    EXPECT_EQ(left.WillekeurigTempVerloop.YBRANDL[4], 10.0);
+    EXPECT_EQ(left.WillekeurigStralingVerloop.YBRANDSTR[3], 35.0);
+
+    const RWSBrandkrommeTyp& rws = left.RWSBrandkromme;
+    EXPECT_FALSE(rws.InclAfkoelfase);
+    EXPECT_EQ(rws.NPUNTENLTan, 10);
+    ASSERT_EQ(rws.NPUNTENLTanInclAfkoeling, 13);
+    const double x[] = {0, 3, 5, 10, 30, 60, 90, 120, MaxFireDuration, 130, 150, 210, 211};
+    const double y[] = {10, 890, 1140, 1200, 1300, 1350, 1300, 1200, 1200, 600, 300, 150, 10};
+    for (int p = 1; p <= 13; ++p) {
+        EXPECT_EQ(rws.XBRANDLTanInclAfkoeling[p], x[p - 1]) << p;
+        EXPECT_EQ(rws.YBRANDLTanInclAfkoeling[p], y[p - 1]) << p;
+    }
+    EXPECT_EQ(rws.XBRANDLTan[10], MaxFireDuration + 1);
+    EXPECT_EQ(rws.YBRANDLTan[10], 10.0);
+
+    // Records 2 to 5 are zero in a one-dimensional job.
+    for (int i = 2; i < 6; ++i) {
+        EXPECT_EQ(BoundaryConditions[i].TEMPVERLOOP, 0);
+        EXPECT_EQ(BoundaryConditions[i].Alfa, 0.0);
+        EXPECT_EQ(BoundaryConditions[i].RWSBrandkromme.NPUNTENLTan, 0);
+    }
+}
+
+TEST(JobData, ResetKeepsWhatANewJobKeeps)
+{
+    Mode3D = false;
+    InitializeJobData();
+    BoundaryConditions[1].TEMPVERLOOP = CurveIso;
+    LayerIsCavity[1] = true;
+    EquivalentLoadRequested = true;
+    JobFileName = QStringLiteral("/tmp/a.Calidrex");
+    InitializeJobData();
+    EXPECT_EQ(BoundaryConditions[1].TEMPVERLOOP, CurveIso);
+    EXPECT_TRUE(LayerIsCavity[1]);
+    EXPECT_TRUE(EquivalentLoadRequested);
+    EXPECT_EQ(JobFileName, QStringLiteral("/tmp/a.Calidrex"));
+}
+
+TEST(JobData, SetDefaultBoundaryConditionsSizesTheArray)
+{
+    SetDefaultBoundaryConditions(true);
+    EXPECT_EQ(BoundaryConditions.size(), 6u);
+    SetDefaultBoundaryConditions(false);
+    EXPECT_EQ(BoundaryConditions.size(), 2u);
+}
+
+TEST(JobData, RabtZtvTimesFollowTheVariant)
+{
+    RabtZtvTrain[0] = false;
+    RabtZtvTrain[1] = true;
+    InitializeJobData();
+    EXPECT_EQ(RabtZtvRiseEnd[0], 5.0);
+    EXPECT_EQ(RabtZtvHoldEnd[0], 30.0);
+    EXPECT_EQ(RabtZtvCoolEnd[0], 140.0);
+    EXPECT_EQ(RabtZtvRiseEnd[1], 5.0);
+    EXPECT_EQ(RabtZtvHoldEnd[1], 60.0);
+    EXPECT_EQ(RabtZtvCoolEnd[1], 170.0);
+}
+
+TEST(JobData, Model3DDefaults)
+{
+    Mode3D = true;
+    Model3D.α[2][3] = 0.5;
+    InitializeJobData();
+    const TData3D& m = Model3D;
+    // Whole-face polygons in a 3D job.
+    for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(m.α[1][f], 0.0);
+        EXPECT_EQ(m.β[2][f], 1.0);
+        EXPECT_EQ(m.α[3][f], 1.0);
+        EXPECT_EQ(m.β[4][f], 0.0);
+        EXPECT_EQ(m.Alpha[f], 50.0);
+        EXPECT_EQ(m.TempLucht[f], 20.0);
+    }
+    // The grid follows the block lists: one block of 21 intervals and 0.1 m per axis.
+    EXPECT_EQ(m.NX, 22);
+    EXPECT_EQ(m.NY, 22);
+    EXPECT_EQ(m.NZ, 22);
+    EXPECT_DOUBLE_EQ(m.MaxXCoord, 0.1);
+    ASSERT_EQ(m.CategorieKleuren.size(), 15u);
+    const TColor colours[] = {RGBColor(0, 0, 0),       RGBColor(255, 0, 0),   RGBColor(0, 255, 0),
+                              RGBColor(0, 0, 255),     RGBColor(205, 205, 0), RGBColor(0, 255, 255),
+                              RGBColor(255, 0, 255),   RGBColor(192, 192, 192), RGBColor(128, 128, 128),
+                              RGBColor(128, 0, 0),     RGBColor(128, 128, 0), RGBColor(0, 128, 0),
+                              RGBColor(128, 0, 128),   RGBColor(0, 128, 128), RGBColor(0, 0, 128)};
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(m.CategorieKleuren[i], colours[i]) << i;
+    EXPECT_EQ(m.VlakNrContourlijnen, -1);
+    EXPECT_EQ(m.AantalContourNiveaus, 10);
+    EXPECT_EQ(BoundaryConditions.size(), 6u);
+    EXPECT_EQ(BoundaryConditions[5].Alfa, 50.0); // all six faces get defaults in 3D
+
+    // In a 1D job the face data stay as they were.
+    Mode3D = false;
+    Model3D.α[2][3] = 0.5;
+    InitializeJobData();
+    EXPECT_EQ(Model3D.α[2][3], 0.5);
+}
+
+TEST(JobData, AnnounceReset)
+{
+    MessageRecorder rec;
+    InitializeJobData();
+    EXPECT_EQ(rec.Count(), 0);
+    AnnounceJobReset = true;
+    InitializeJobData();
+    ASSERT_EQ(rec.Count(), 1);
+    EXPECT_TRUE(rec.Has(81));
+    EXPECT_EQ(rec.messages[0].type, mtInformation);
+    EXPECT_EQ(rec.messages[0].buttons, TMsgDlgButtons(mbOK));
+}
+
+TEST(JobData, ScratchCopyRestoresTheWholeJob)
+{
+    InitializeJobData();
+    const TJobData saved = Job;
+    LayerCount = 7;
+    PropertyValue(ConductivityTable, 3, 2) = 9.9;
+    BoundaryConditions.clear();
+    ProblemText << QStringLiteral("x");
+    Job = saved;
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_EQ(PropertyValue(ConductivityTable, 3, 2), 0.2);
+    EXPECT_EQ(BoundaryConditions.size(), 6u);
+    EXPECT_TRUE(ProblemText.isEmpty());
+}
+
+TEST(JobData, StartValues)
+{
+    ResetDeclarationsToStart();
+    EXPECT_EQ(JobFileName, QStringLiteral("Naamloos"));
+    EXPECT_TRUE(Mode3D);
+    EXPECT_EQ(StabilityParameter, 5.0);
+    EXPECT_EQ(GraphKind, 1);
+    EXPECT_TRUE(GraphOfResults);
+    EXPECT_EQ(FigureFontSize, 11);
+    EXPECT_EQ(PrintHeaderText, QStringLiteral("Calidrex"));
+    EXPECT_EQ(ZoomFactor3D, 1.0);
+    EXPECT_TRUE(IsUntitledJobName(QString()));
+    EXPECT_TRUE(IsUntitledJobName(QStringLiteral("Naamloos")));
+    EXPECT_FALSE(IsUntitledJobName(QStringLiteral("/a/b.Calidrex")));
+}

@@ -1,0 +1,74 @@
+#include "CalidrexDecla.h"
+#include "ResourceLocalizer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+TEST(TextTables, LanguageOffsetChoosesTheTable)
+{
+    LanguageOffset = 20000;
+    EXPECT_EQ(LoadUIText(1133), QStringLiteral("Warning"));
+    EXPECT_EQ(LoadUIText(0), QStringLiteral("English"));
+    LanguageOffset = 10000;
+    EXPECT_EQ(LoadUIText(1133), QStringLiteral("Waarschuwing"));
+    EXPECT_EQ(LoadUIText(1132), QStringLiteral("Oké"));
+    EXPECT_EQ(LoadUIText(0), QStringLiteral("Nederlands"));
+}
+
+TEST(TextTables, MissingNumberGivesEmptyText)
+{
+    EXPECT_EQ(LoadUIText(1225), QString());
+    EXPECT_EQ(LoadUIText(-5), QString());
+}
+
+TEST(TextTables, LeadingAndTrailingBlanksAreKept)
+{
+    EXPECT_EQ(LoadUIText(1185), QStringLiteral(" error occurred, with message: "));
+}
+
+// Every text number the program uses exists in both languages, and no number
+// is given two different texts by two table files.
+TEST(TextTables, EveryNumberUsedHasBothLanguages)
+{
+    QSet<int> used;
+    const QRegularExpression use(QStringLiteral(R"((?:LoadUIText|TextNo)\(\s*(\d+)\s*\))"));
+    QDirIterator it(QStringLiteral(CALIDREX_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString src = QString::fromUtf8(f.readAll());
+        for (auto m = use.globalMatch(src); m.hasNext();)
+            used.insert(m.next().captured(1).toInt());
+    }
+    ASSERT_FALSE(used.isEmpty());
+    for (int n : used) {
+        EXPECT_FALSE(LoadUITextById(20000 + n).isEmpty()) << "English text " << n << " is missing";
+        EXPECT_FALSE(LoadUITextById(10000 + n).isEmpty()) << "Dutch text " << n << " is missing";
+    }
+
+    QHash<int, QString> seen;
+    QDirIterator tables(QStringLiteral(CALIDREX_SOURCE_DIR "/app/texts"), {QStringLiteral("*.tsv")}, QDir::Files);
+    while (tables.hasNext()) {
+        QFile f(tables.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList cols = line.split(QLatin1Char('\t'));
+            EXPECT_EQ(cols.size(), 3) << qPrintable(f.fileName()) << ": " << qPrintable(line);
+            bool ok = false;
+            const int n = cols.value(0).toInt(&ok);
+            EXPECT_TRUE(ok) << qPrintable(line);
+            if (seen.contains(n)) {
+                EXPECT_EQ(seen.value(n), line) << "text " << n << " is given twice, differently";
+            }
+            seen.insert(n, line);
+        }
+    }
+}

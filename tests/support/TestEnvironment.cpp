@@ -1,0 +1,59 @@
+#include "TestEnvironment.h"
+
+#include "CalidrexDecla.h"
+#include "MessageDlg.h"
+#include "RegistryIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir* g_userDir = nullptr;
+
+class PerTestReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        QFile::remove(TRegistryIni::FileName());
+        SetMessagePresenter(nullptr);
+        InitializeDeclarations();
+        // As after start-up in the shipped build: one-dimensional mode.
+        Mode3D = false;
+        InitializeJobData();
+    }
+};
+
+} // namespace
+
+void SetUpTestUserFolders()
+{
+    g_userDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/calidrex-test-XXXXXX"));
+    const QByteArray base = g_userDir->path().toLocal8Bit();
+    for (const char* sub : {"config", "cache", "data", "home"})
+        QDir().mkpath(QString::fromLocal8Bit(base + '/' + sub));
+    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+    setenv("HOME", (base + "/home").constData(), 1);
+}
+
+QString TestUserFolder()
+{
+    return g_userDir ? g_userDir->path() : QString();
+}
+
+QString TestDataFolder()
+{
+    const char* d = std::getenv("CALIDREX_TEST_DATA");
+    return d ? QString::fromLocal8Bit(d) : QStringLiteral(CALIDREX_TEST_DATA_DEFAULT);
+}
+
+void InstallPerTestReset()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset);
+}
