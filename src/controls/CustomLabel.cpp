@@ -150,20 +150,31 @@ void TCustomLabel::Click()
         OnClick(this);
 }
 
-void TCustomLabel::AdjustBounds()
+QSize TCustomLabel::TextExtent() const
 {
-    if (!FAutoSize)
-        return;
     const int flags = TextFlags() & ~(Qt::AlignRight | Qt::AlignHCenter);
     const int maxW = wordWrap() ? std::max(width(), 1) : 1 << 20;
     QString t = text();
     if (t.isEmpty())
         t = QStringLiteral(" ");
-    const QRect r = QFontMetrics(font()).boundingRect(QRect(0, 0, maxW, 1 << 20), flags, t);
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, maxW, 1 << 20), flags, t).size();
+}
+
+QSize TCustomLabel::sizeHint() const
+{
+    return FAutoSize ? TextExtent() : QLabel::sizeHint();
+}
+
+void TCustomLabel::AdjustBounds()
+{
+    if (!FAutoSize)
+        return;
+    const QSize s = TextExtent();
     int x = this->x();
     if (Alignment() == taRightJustify)
-        x += width() - r.width();
-    setGeometry(x, y(), r.width(), r.height());
+        x += width() - s.width();
+    setGeometry(x, y(), s.width(), s.height());
+    updateGeometry();
 }
 
 void TCustomLabel::mousePressEvent(QMouseEvent* e)

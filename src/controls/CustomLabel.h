@@ -43,6 +43,9 @@ public:
     QColor FontColor() const { return FontColorOf(this); }
     void SetFontColor(const QColor& c) { SetFontColorOf(this, c); }
 
+    // The size an auto-sized label takes; layouts get it as the size hint.
+    QSize sizeHint() const override;
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
@@ -54,6 +57,8 @@ protected:
     virtual void Click();
     // With AutoSize, fits the bounds to the caption.
     virtual void AdjustBounds();
+    // Extent of the caption as drawn.
+    virtual QSize TextExtent() const;
     // Drawing flags of the caption: alignment, tabs, word wrap, accelerator.
     int TextFlags() const;
 

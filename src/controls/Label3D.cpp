@@ -192,14 +192,21 @@ QSize TLabel3D::TurnedSize() const
     return {w, h};
 }
 
+QSize TLabel3D::TextExtent() const
+{
+    return fEscapement == 0 ? TCustomLabel::TextExtent() : TurnedSize();
+}
+
 void TLabel3D::AdjustBounds()
 {
     if (fEscapement == 0) {
         TCustomLabel::AdjustBounds();
         return;
     }
-    if (AutoSize())
+    if (AutoSize()) {
         resize(TurnedSize());
+        updateGeometry();
+    }
 }
 
 QString TLabel3D::ShownText(const QRect& r, int flags) const

@@ -66,6 +66,7 @@ public:
 protected:
     void Click() override;
     void AdjustBounds() override;
+    QSize TextExtent() const override;
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;

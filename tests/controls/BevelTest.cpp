@@ -108,6 +108,34 @@ TEST(Bevel, NarrowSeparatorShowsRaisedAndLoweredRing)
     EXPECT_EQ(PixelAt(img, 12, 20), HostColor);
 }
 
+TEST(Bevel, ShapesDrawTheirRelief)
+{
+    // Initial bevels (raised outer, one pixel) on a 40 by 30 control.
+    struct Case {
+        TBevelShape shape;
+        QPoint highlight, shadow, background;
+    } const cases[] = {
+        {bspTopLine, {20, 0}, {20, 1}, {20, 2}},
+        {bspBottomLine, {20, 28}, {20, 29}, {20, 27}},
+        {bspLeftLine, {0, 15}, {1, 15}, {2, 15}},
+        {bspRightLine, {38, 15}, {39, 15}, {37, 15}},
+        {bspPortrait, {15, 0}, {15, 29}, {0, 0}}, // corners cut at the edge size
+        {bspPortrait, {0, 14}, {39, 14}, {39, 29}},
+    };
+    for (const Case& c : cases) {
+        THost host;
+        TktMultiBevel b(&host);
+        b.setGeometry(0, 0, 40, 30);
+        b.SetEdgeSize(c.shape == bspPortrait ? 10 : 15);
+        b.SetColor(Qt::red);
+        b.SetShape(c.shape);
+        const QImage img = Grab(&host);
+        EXPECT_EQ(PixelAt(img, c.highlight.x(), c.highlight.y()), b.ColorHighlight()) << c.shape;
+        EXPECT_EQ(PixelAt(img, c.shadow.x(), c.shadow.y()), b.ColorShadow()) << c.shape;
+        EXPECT_EQ(PixelAt(img, c.background.x(), c.background.y()), HostColor) << c.shape;
+    }
+}
+
 TEST(Bevel, ShadowLiesUnderTheShiftedBody)
 {
     THost host;

@@ -92,6 +92,27 @@ TEST(Label3D, AutoSizeOfTurnedText)
     EXPECT_EQ(l.size(), QSize(fm.height(), fm.horizontalAdvance(l.Caption())));
 }
 
+TEST(Label3D, TurnedTextFillsItsAutoSizedLabel)
+{
+    for (const int angle : {45, 90, 135, 180, 225, 270, 315}) {
+        THost host(300, 300);
+        TLabel3D l(&host);
+        l.SetTextStyle(tsNone);
+        l.SetFontColor(Qt::black);
+        l.SetColor(Qt::white);
+        l.SetCaption(QStringLiteral("HHHHHHHH"));
+        l.SetEscapement(angle);
+        l.move(100, 100);
+        const QImage img = Grab(&host);
+        const QRect ink = InkBox(img, [](QColor c) { return qGray(c.rgb()) < 100; });
+        const QRect label = l.geometry();
+        ASSERT_FALSE(ink.isNull()) << angle;
+        // The turned text stays inside the label and reaches across most of it.
+        EXPECT_TRUE(label.contains(ink)) << angle;
+        EXPECT_GT(ink.width() + ink.height(), (label.width() + label.height()) * 2 / 3) << angle;
+    }
+}
+
 TEST(Label3D, OnlyWellFormedLinksAreOpened)
 {
     struct Case {
