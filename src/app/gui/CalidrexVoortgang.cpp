@@ -3,6 +3,7 @@
 #include "CalidrexDecla.h"
 #include "FormInstances.h"
 #include "MessageDlg.h"
+#include "NumberFormat.h"
 #include "ResourceLocalizer.h"
 #include "ScreenScaling.h"
 #include "ShellHooks.h"
@@ -17,9 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <cstdio>
-
 namespace {
 
 TProgressClock g_clock;
@@ -27,32 +25,6 @@ TProgressClock g_clock;
 qint64 ClockNow()
 {
     return g_clock ? g_clock() : QDateTime::currentMSecsSinceEpoch();
-}
-
-// A real in the chosen output format (NumberFormatCode, AlignPrefix, DecimalSeparator).
-QString RealToStr(int SciWidth, int Width, int Decimals, double Value)
-{
-    QString s;
-    if (NumberFormatCode == 1 || NumberFormatCode == 2) {
-        const QString spec = QStringLiteral("%") + AlignPrefix + QString::number(Width) + QLatin1Char('.')
-                             + QString::number(Decimals) + (NumberFormatCode == 1 ? QLatin1Char('f') : QLatin1Char('g'));
-        s = QString::asprintf(spec.toLatin1().constData(), Value);
-    } else if (NumberFormatCode == 0) {
-        if (SciWidth < 4 || SciWidth > 13)
-            return QStringLiteral("0");
-        const int decimals = SciWidth <= 7 ? 1 : SciWidth - 7 + (SciWidth == 8 ? 1 : 0);
-        const int expDigits = SciWidth == 8 ? 1 : 2;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*E", decimals, std::fabs(Value));
-        QString mantissa = QString::fromLatin1(buf);
-        const qsizetype e = mantissa.indexOf(QLatin1Char('E'));
-        const int exponent = mantissa.mid(e + 1).toInt();
-        mantissa.truncate(e);
-        s = (Value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + mantissa + QLatin1Char('E')
-            + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-            + QStringLiteral("%1").arg(std::abs(exponent), expDigits, 10, QLatin1Char('0'));
-    }
-    return s.replace(QLatin1Char('.'), DecimalSeparator);
 }
 
 } // namespace

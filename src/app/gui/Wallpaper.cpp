@@ -3,6 +3,7 @@
 #include "CalidrexDecla.h"
 #include "MessageDlg.h"
 #include "ResourceLocalizer.h"
+#include "Settings.h"
 #include "ShellHooks.h"
 
 #include <QFileInfo>
@@ -89,4 +90,9 @@ bool WindowsWallpaperPicture(QString& Path)
     } catch (...) {
         return false;
     }
+}
+
+void InstallWallpaperFetcher()
+{
+    SetWallpaperFetcher([](QString& Path) { WindowsWallpaperPicture(Path); });
 }

@@ -25,5 +25,9 @@ QString DesktopWallpaperPath();
 // absolute path, as printed by gsettings); empty for anything else.
 QString WallpaperFileFromSetting(const QString& value);
 
+// Makes the workspace settings fetch the wallpaper with WindowsWallpaperPicture
+// (program entry).
+void InstallWallpaperFetcher();
+
 // Replaces the lookup (tests); an empty function restores DesktopWallpaperPath.
 void SetWallpaperLookup(std::function<QString()> lookup);

@@ -1,6 +1,7 @@
 #include "CalidrexDecla.h"
 #include "MessageRecorder.h"
 #include "ResourceLocalizer.h"
+#include "Settings.h"
 #include "ShellHooks.h"
 #include "TestEnvironment.h"
 #include "Wallpaper.h"
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         SetWallpaperLookup(nullptr);
+        SetWallpaperFetcher(nullptr);
         ShellHooks() = TShellHooks();
     }
 };
@@ -94,4 +96,17 @@ TEST_F(Wallpaper, MissingPictureWarns)
         EXPECT_EQ(messages.messages[0].type, mtWarning);
         EXPECT_FALSE(messages.messages[0].localized);
     }
+}
+
+TEST_F(Wallpaper, WorkspaceSettingsFetchTheDesktopPicture)
+{
+    const QString picture = TestUserFolder() + QStringLiteral("/pictures/hills.png");
+    WriteFile(picture, "png");
+    SetWallpaperLookup([&] { return picture; });
+    InstallWallpaperFetcher();
+    QString path = QStringLiteral("/old/picture.jpg");
+    int kind = 0;
+    QString folder;
+    ReadWorkspaceSettings(path, kind, folder); // nothing stored: the wallpaper
+    EXPECT_EQ(path, picture);
 }
