@@ -187,6 +187,8 @@ int TGuiMessagePresenter::ShowMessage(const QString& msg, TMsgDlgType type, TMsg
 {
     try {
         QWidget* parent = HaveWidgets() ? QApplication::activeWindow() : nullptr;
+        if (parent && !parent->isVisible()) // e.g. the progress window that just closed
+            parent = nullptr;
         std::unique_ptr<QMessageBox> box = localized ? CreateLocalizedMessageDlg(msg, type, buttons, parent)
                                                      : CreatePlainMessageDlg(msg, type, buttons, parent);
         if (!box)

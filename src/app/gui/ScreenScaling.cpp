@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -236,6 +237,8 @@ void KeepFormOnScreen(QWidget* Form)
 {
     if (!Form)
         return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(Form->parentWidget()))
+        Form = sub;
     int top = Form->y();
     int left = Form->x();
     KeepFormOnScreen(top, left);

@@ -55,7 +55,7 @@ double GetScreenScaleFactor();
 
 // Brings a restored window position back onto the screen.
 void KeepFormOnScreen(int& Top, int& Left);
-// The same for a window's position.
+// The same for a window's position (for a form in a workspace, its sub-window's).
 void KeepFormOnScreen(QWidget* Form);
 
 // Menu font by the height in use (not DPI-aware only). Asks for "Times New Roman"

@@ -122,7 +122,8 @@ TEST_F(ScreenScaling, DpiScalingOnlyWhenAwareAndScaled)
         bool changed;
         int tabFont;
     };
-    const Case cases[] = {{false, 144, true, 5}, {true, 96, false, 5}, {true, 96, true, 9}, {true, 120, false, 11}};
+    const Case cases[] = {{false, 144, true, 5},  {true, 96, false, 5},   {true, 96, true, 9},
+                          {true, 120, false, 11}, {true, 112, false, 10}}; // 10.5: halves to even
     for (const Case& c : cases) {
         ScreenInfo.HDPI_Aware = c.aware;
         ScreenInfo.CurrentScaleFactor = c.dpi;
@@ -179,6 +180,7 @@ TEST_F(ScreenScaling, MenuFontByHeightInUse)
         int size;
     };
     const Case cases[] = {{false, 864, "Segoe UI", 7}, {false, 1620, "Times New Roman", 14},
+                          {false, 1260, "Times New Roman", 10}, // 10.5: halves to even
                           {false, 1080, "Segoe UI", 9}, {true, 1620, "Sans", 5}};
     for (const Case& c : cases) {
         ScreenInfo.HDPI_Aware = c.aware;

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -227,4 +229,25 @@ TEST(WdwState, WithoutAutoSaveRestoreNothingHappensUntilAsked)
     form->close();
     TRegistryIni reg(QStringLiteral("\\Software\\test_app_gui\\Window\\Stuurgrootheden"));
     EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Left"), -1), 300);
+}
+
+TEST(WdwState, WorkspaceChildKeepsItsSubWindowPlacement)
+{
+    QMdiArea workspace;
+    workspace.resize(800, 600);
+    workspace.show();
+    Store(40, 30, 300, 200, 0);
+    {
+        auto form = MakeForm(woIgnoreState);
+        QMdiSubWindow* sub = workspace.addSubWindow(form.release());
+        sub->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QRect(sub->pos(), sub->size()), QRect(40, 30, 300, 200));
+        sub->move(70, 50);
+        sub->close();
+        delete sub;
+    }
+    TRegistryIni reg(QStringLiteral("\\Software\\test_app_gui\\Window\\Stuurgrootheden"));
+    EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Left"), -1), 70);
+    EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -1), 50);
 }
