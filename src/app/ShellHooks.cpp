@@ -1,0 +1,37 @@
+#include "ShellHooks.h"
+
+TShellHooks& ShellHooks()
+{
+    static TShellHooks hooks;
+    return hooks;
+}
+
+void ShowBusyCursor()
+{
+    if (ShellHooks().SetBusyCursor)
+        ShellHooks().SetBusyCursor(true);
+}
+
+void RestoreCursor()
+{
+    if (ShellHooks().SetBusyCursor)
+        ShellHooks().SetBusyCursor(false);
+}
+
+void SetDimensionCaption(const QString& text)
+{
+    if (ShellHooks().SetDimensionCaption)
+        ShellHooks().SetDimensionCaption(text);
+}
+
+void SetMeshButtonVisible(bool visible)
+{
+    if (ShellHooks().SetMeshButtonVisible)
+        ShellHooks().SetMeshButtonVisible(visible);
+}
+
+void MessageBeep(TBeepKind kind)
+{
+    if (ShellHooks().Beep)
+        ShellHooks().Beep(kind);
+}
