@@ -747,6 +747,8 @@ bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
                 Homepage1Click();
             else if (w == Image2)
                 SpeedButton2Click();
+            // The click is done; the panel under a label does not get it again.
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -1110,6 +1112,7 @@ void TMDIAppForm::ApplyLanguage()
     SetCaptionAndHint(Begrenzingen1, t(56), QString());
     SetCaptionAndHint(Aanpassenformaatschermen1, t(1004), t(1001));
     SetCaptionAndHint(Wissenlijst1, t(1107), QString());
+    SetCaptionAndHint(EenofDriedimensionaal1, t(737), QString());
     const QString gridHint = t(863) + t(966);
     SetCaptionAndHint(Grafischeweergaverooster1, t(969), gridHint);
 
