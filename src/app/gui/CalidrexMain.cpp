@@ -150,6 +150,12 @@ TMDIAppForm::TMDIAppForm(const QStringList& arguments, QWidget* parent)
     ConnectCommands();
     InstallShellHooks();
     SetNumberFormatDisplay([this] { TonenDecimaalScheidingsTeken(); });
+#ifdef CALIDREX_HAVE_JOBFILE1D
+    // The job-file dialogs as the window starts out.
+    OpenDialogSetup = {QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex|Calidrex3D(*.Calidrex3D)|*.Calidrex3D"),
+                       QStringLiteral("Calidrex")};
+    SaveDialogSetup = {QStringLiteral("Calidrex Files (*.Calidrex)|*.Calidrex"), QStringLiteral("Calidrex")};
+#endif
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -576,7 +582,8 @@ void TMDIAppForm::FormCreate()
     OpGestart = true;
 
 #ifdef CALIDREX_HAVE_JOBFILE1D
-    SetJobFileFilters();
+    if (!Features3DEnabled)
+        OpenDialogSetup.Filter = QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex");
 #endif
     ExampleFolderSetting = ReadExampleDirectory();
     AanpassenFontMenu(MainMenuMDI);
@@ -632,6 +639,9 @@ void TMDIAppForm::FormActivate()
                 SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(917), LoadUIText(918));
             else
                 SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(21), LoadUIText(22));
+#ifdef CALIDREX_HAVE_JOBFILE1D
+            SetJobFileFilters();
+#endif
         } else {
             EenofDriedimensionaal1->setVisible(false);
             Mode3D = false;
