@@ -5,7 +5,11 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include "MenuItemHint.h"
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +52,19 @@ TEST_F(MainWindowTest, GalleryOfTheMainWindow)
             EXPECT_TRUE(menu->grab().save(dir + QStringLiteral("/menu-%1-%2.png").arg(menu->objectName(), lang)));
             menu->hide();
         }
+        // A menu with the hint of one of its items, as the screen shows them.
+        form->Opties->popup(form->mapToGlobal(QPoint(230, 20)));
+        ProcessEvents(20);
+        form->Opties->setActiveAction(form->Calculator1);
+        QCursor::setPos(form->Opties->mapToGlobal(form->Opties->actionGeometry(form->Calculator1).center()));
+        ProcessEvents(20);
+        emit form->Opties->hovered(form->Calculator1);
+        form->miHint->ShowMenuHint();
+        ProcessEvents(100);
+        EXPECT_TRUE(form->miHint->isVisible());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            EXPECT_TRUE(screen->grabWindow(0).save(dir + QStringLiteral("/menu-hint-%1.png").arg(lang)));
+        form->Opties->hide();
         form.reset();
     }
 }
