@@ -261,7 +261,7 @@ TEST_P(Verification, RadiationOnlyCavityConservesEnergy)
 TEST_P(Verification, SteadyWallWithConductingCavity)
 {
     const double h1 = 25, h2 = 8, Tg1 = 1000, Tg2 = 20;
-    const double d1 = 0.1, k1 = 1.0, dc = 0.02, d3 = 0.05, k3 = 0.5, el = 0.8, er = 0.6;
+    const double d1 = 0.1, k1 = 1.0, dc = 0.02, d3 = 0.05, k3 = 0.5, el = 0.1, er = 0.15;
     SetLayers({{.thickness = d1, .k = k1, .rho = 1000, .c = 1000, .startTemperature = 500},
                {.thickness = dc, .startTemperature = 500, .cavity = true, .radiationOnly = false,
                 .emissionLeft = el, .emissionRight = er},
