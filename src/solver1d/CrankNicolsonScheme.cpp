@@ -43,13 +43,16 @@ public:
             const double inv4 = 0.25 * inv;
             const int lo = L == 1 ? 2 : ld.first;
             const int hi = ld.last - 1;
+            // Conductivity of the node before, in this layer's table.
+            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
             for (int i = lo; i <= hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
-                const double G = (kOwn[i + 1] - kNext[i - 1]) * inv4;
+                const double G = (kOwn[i + 1] - kLeft) * inv4;
                 const double lower = 0.5 * R * (K - G), upper = 0.5 * R * (K + G);
                 A[i] = {-lower, 1 + R * K, -upper};
                 d[i] = lower * T[i - 1] - (R * K - 1) * T[i] + upper * T[i + 1];
+                kLeft = kOwn[i];
             }
             if (ld.max100) {
                 for (int i = lo; i <= hi; ++i) {

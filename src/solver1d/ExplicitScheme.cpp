@@ -39,11 +39,14 @@ public:
             const double inv4 = 0.25 * inv;
             const int lo = L == 1 ? 2 : ld.first;
             const int hi = ld.last - 1;
+            // Conductivity of the node before, in this layer's table.
+            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
             for (int i = lo; i <= hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double lap = T[i - 1] - 2 * T[i] + T[i + 1];
-                const double grad = (kOwn[i + 1] - kNext[i - 1]) * inv4 * (T[i + 1] - T[i - 1]);
+                const double grad = (kOwn[i + 1] - kLeft) * inv4 * (T[i + 1] - T[i - 1]);
                 Tn[i] = T[i] + R * (kOwn[i] * inv * lap + grad);
+                kLeft = kOwn[i];
             }
             if (ld.max100)
                 for (int i = lo; i <= hi; ++i)

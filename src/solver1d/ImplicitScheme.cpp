@@ -90,12 +90,15 @@ public:
             const double inv = 1 / ld.dx2;
             const double inv4 = 0.25 * inv;
             const int lo = L == 1 ? 2 : ld.first;
-            const int hi = ld.last - 1; // the node before the interface has no gradient term
+            const int hi = ld.last - 1;
+            // Conductivity of the node before, in this layer's table.
+            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
             for (int i = lo; i < hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
-                const double G = (kOwn[i + 1] - kNext[i - 1]) * inv4;
+                const double G = (kOwn[i + 1] - kLeft) * inv4;
                 A[i] = {-R * (K - G), 1 + 2 * R * K, -R * (K + G)};
+                kLeft = kOwn[i];
             }
             if (lo <= hi) {
                 const double R = dtRho / cOwn[hi];

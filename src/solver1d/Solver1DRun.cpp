@@ -97,28 +97,32 @@ void TRun::EvaluateProperties(const double* T)
 {
     for (int L = 1; L <= LayerCount; ++L) {
         const TLayerData& d = layer[L];
-        if (d.k.Constant()) {
-            std::fill(kOwn.begin() + d.first, kOwn.begin() + d.last + 1, d.k.First());
-        } else {
-            for (int i = d.first; i <= d.last; ++i)
+        const int first = d.first, last = d.last;
+        const bool kConst = d.k.Constant(), cConst = d.c.Constant();
+        if (kConst)
+            std::fill(kOwn.begin() + first, kOwn.begin() + last + 1, d.k.First());
+        if (cConst)
+            std::fill(cOwn.begin() + first, cOwn.begin() + last + 1, d.c.First());
+        if (!kConst && !cConst) {
+            for (int i = first; i <= last; ++i) {
+                const double t = T[i];
+                kOwn[i] = d.k.Eval(t, hintK[i]);
+                cOwn[i] = d.c.Eval(t, hintC[i]);
+            }
+        } else if (!kConst) {
+            for (int i = first; i <= last; ++i)
                 kOwn[i] = d.k.Eval(T[i], hintK[i]);
-        }
-        if (d.c.Constant()) {
-            std::fill(cOwn.begin() + d.first, cOwn.begin() + d.last + 1, d.c.First());
-        } else {
-            for (int i = d.first; i <= d.last; ++i)
+        } else if (!cConst) {
+            for (int i = first; i <= last; ++i)
                 cOwn[i] = d.c.Eval(T[i], hintC[i]);
         }
-        std::copy(kOwn.begin() + d.first, kOwn.begin() + d.last, kNext.begin() + d.first);
-        std::copy(cOwn.begin() + d.first, cOwn.begin() + d.last, cNext.begin() + d.first);
-        const int i = d.last;
         if (L < LayerCount) {
             const TLayerData& n = layer[L + 1];
-            kNext[i] = n.k.Eval(T[i], hintKn[i]);
-            cNext[i] = n.c.Eval(T[i], hintCn[i]);
+            kNext[last] = n.k.Eval(T[last], hintKn[last]);
+            cNext[last] = n.c.Eval(T[last], hintCn[last]);
         } else {
-            kNext[i] = kOwn[i];
-            cNext[i] = cOwn[i];
+            kNext[last] = kOwn[last];
+            cNext[last] = cOwn[last];
         }
     }
 }

@@ -80,7 +80,7 @@ struct TRun {
     std::array<TLayerData, MaxLayers + 2> layer{};
     std::vector<int> layerOf;            // [node] layer that owns the node
     std::vector<double> kOwn, cOwn;      // [node] properties in the owning layer's tables
-    std::vector<double> kNext, cNext;    // [node] properties in the next node's layer's tables
+    std::vector<double> kNext, cNext;    // [interface node] properties in the next layer's tables
     std::vector<int> hintK, hintC, hintKn, hintCn;
     std::vector<TCavity> cavities;
     std::vector<int> cavityAtFace;       // [node] index into cavities, or -1
