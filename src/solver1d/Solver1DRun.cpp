@@ -173,6 +173,12 @@ double CavityExchange(const TCavity& cav, const double* T)
 
 int FindDivergence(const double* T, int N)
 {
+    // A branch-free pass first; the search only when something is out of range.
+    bool bad = false;
+    for (int i = 2; i < N; ++i)
+        bad |= !(T[i] >= -273.15) | !(T[i] <= 10000.0);
+    if (!bad)
+        return 0;
     for (int i = 2; i < N; ++i)
         if (!(T[i] >= -273.15 && T[i] <= 10000.0))
             return i;
