@@ -3,13 +3,9 @@
 #include "BoundaryLoad.h"
 #include "CalculationProgress.h"
 #include "MessageDlg.h"
+#include "NumberFormat.h"
 #include "ResourceLocalizer.h"
 #include "ShellHooks.h"
-
-#if __has_include("NumberFormat.h")
-#include "NumberFormat.h"
-#define CALIDREX_HAVE_REAL_TO_STR 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -185,24 +181,11 @@ int FindDivergence(const double* T, int N)
     return 0;
 }
 
-namespace {
-
-QString TemperatureText(double T)
-{
-#ifdef CALIDREX_HAVE_REAL_TO_STR
-    return RealToStr(8, 8, 2, T);
-#else
-    return QString::number(T, 'E', 2);
-#endif
-}
-
-} // namespace
-
 void ReportDivergence(int node, double temperature, bool beep)
 {
     if (beep && BeepOnMessages)
         MessageBeep(TBeepKind::Error);
-    const QString where = QString::number(node) + LoadUIText(233) + TemperatureText(temperature) + QStringLiteral(" °C ")
+    const QString where = QString::number(node) + LoadUIText(233) + RealToStr(8, 8, 2, temperature) + QStringLiteral(" °C ")
                           + LoadUIText(234) + QString::number(StepNumber);
     const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where : LoadUIText(235) + LoadUIText(236) + where;
     LocalizedMessageDlg(msg, mtError, mbOK);
