@@ -48,7 +48,6 @@ void TRun::Prepare()
 {
     N = NodeCount;
     const int size = N + 2;
-    layerOf.assign(size, 0);
     kOwn.assign(size, 0);
     cOwn.assign(size, 0);
     kNext.assign(size, 0);
@@ -73,11 +72,8 @@ void TRun::Prepare()
         d.max100 = LayerMax100[L];
         d.k.Build(ConductivityTable, L, ConductivityPoints[L]);
         d.c.Build(SpecificHeatTable, L, SpecificHeatPoints[L]);
-        for (int i = d.first; i <= d.last; ++i)
-            layerOf[i] = L;
         if (d.cavity) {
             TCavity cav;
-            cav.layer = L;
             cav.a = node;
             cav.b = d.last;
             const double el = CavityEmission[L], er = CavityEmission[L + MaxLayers];
@@ -242,7 +238,6 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
     NextOutputIndex = 1;
     run.gas = {BoundaryConditions[0].TEMPTNUL, BoundaryConditions[1].TEMPTNUL};
     run.radiation = {0, 0};
-    run.gasPrev = run.gas;
     StopRequested = false;
     bool estimateDone = false;
     const double endTime = EndTime1D();

@@ -56,7 +56,6 @@ struct TLayerData {
 // A cavity with its two faces: node a (left face, owned by the layer before) and
 // node b (right face, owned by the cavity).
 struct TCavity {
-    int layer = 0;
     int a = 0, b = 0;
     double g = 0;       // grey parallel-plate exchange factor σ/(1/εl + 1/εr − 1)
     double qNow = 0;    // exchange a→b at the start of the step (W/m²)
@@ -78,7 +77,6 @@ struct TFaceCell {
 struct TRun {
     int N = 0;
     std::array<TLayerData, MaxLayers + 2> layer{};
-    std::vector<int> layerOf;            // [node] layer that owns the node
     std::vector<double> kOwn, cOwn;      // [node] properties in the owning layer's tables
     std::vector<double> kNext, cNext;    // [interface node] properties in the next layer's tables
     std::vector<int> hintK, hintC, hintKn, hintCn;
@@ -87,7 +85,7 @@ struct TRun {
 
     // Loads of both sides, kept between steps.
     std::array<double, 2> gas{}, radiation{};
-    std::array<double, 2> gasPrev{}, fluxPrev{};
+    std::array<double, 2> fluxPrev{}; // surface flux of the previous step (Crank-Nicolson)
     std::array<bool, 2> hasFluxPrev{};
 
     void Prepare();
