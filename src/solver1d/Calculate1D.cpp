@@ -120,8 +120,7 @@ bool CheckJob1D()
 
 void Calculate1D()
 {
-    if (!CheckJob1D())
-        return;
+    // Each scheme checks the job first.
     if (Explicit1D)
         Calculate1DExplicit();
     else if (CrankNicolson1D)

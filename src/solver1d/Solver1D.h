@@ -68,7 +68,8 @@ bool CheckJob1D();
 
 // Runs the job with the scheme it asks for (explicit, Crank-Nicolson or
 // implicit). StopRequested is False after a complete run, True when the job was
-// refused, the grid was too large, the user stopped or the run diverged.
+// refused (CheckJob1D), the grid was too large, the user stopped or the run
+// diverged. Each scheme checks the job itself.
 void Calculate1D();
 void Calculate1DImplicit();
 void Calculate1DExplicit();

@@ -219,6 +219,8 @@ void RecordHistory(int row, int column, double T)
 
 void RunFrame(TFrameOrder order, IScheme& scheme)
 {
+    if (!CheckJob1D())
+        return;
     SetUpGrid1D(StopRequested);
     if (StopRequested)
         return;
