@@ -266,3 +266,27 @@ TEST(Frame, SchemeFollowsTheFlags)
 }
 
 } // namespace
+
+namespace {
+
+// The new job (RWS fire with flame radiation on 0.1 m) gives the same
+// temperatures with every scheme, within 0.5 % of the surface rise.
+TEST(Frame, NewJobAgreesAcrossSchemes)
+{
+    TimeStepCount = 6000;
+    std::array<std::array<double, 3>, 3> T{};
+    for (size_t n = 0; n < 3; ++n) {
+        SelectScheme(AllSchemes[n]);
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        for (size_t j = 0; j < 3; ++j)
+            T[n][j] = TemperatureAt(1, std::array{0.0, 0.01, 0.03}[j]);
+    }
+    const double tol = 0.005 * (T[0][0] - 10);
+    EXPECT_GT(T[0][0], 1000);
+    for (size_t n = 1; n < 3; ++n)
+        for (size_t j = 0; j < 3; ++j)
+            EXPECT_NEAR(T[n][j], T[0][j], tol) << SchemeName(AllSchemes[n]) << ", place " << j;
+}
+
+} // namespace
