@@ -45,26 +45,35 @@ void SolveTridiagonal(TAMat& A, int N, const double* d, double* x)
     // s_j = 1/(b_j - c_j·a''_(j+1)); a''_j is stored over c_j.
     double r = 1 / row[1][1]; // r of the last top row done
     double s = 1 / row[N][1]; // s of the last bottom row done
+    const double c1 = row[1][2], aN = row[N][0];
     row[1][2] = row[1][2] * r;
     x[1] = d[1] * r;
     row[N][2] = row[N][0] * s;
     x[N] = d[N] * s;
     int i = 2, j = N - 1;
     // Two rows per chain and turn: i, i+1 from the top, j, j-1 from the bottom.
+    // Products of the original off-diagonals are formed before the
+    // multipliers overwrite them, so that the chains carry only r and s.
+    double cBefore = c1;      // original c_(i-1)
+    double aAfter = aN;       // original a_(j+1)
     for (; i + 1 <= p && j - 1 > p; i += 2, j -= 2) {
-        const double mi = row[i][1] - row[i][0] * row[i - 1][2];
-        const double mj = row[j][1] - row[j][2] * row[j + 1][2];
+        const double ei = row[i][0] * cBefore, ei1 = row[i + 1][0] * row[i][2];
+        const double fj = row[j][2] * aAfter, fj1 = row[j - 1][2] * row[j][0];
+        cBefore = row[i + 1][2];
+        aAfter = row[j - 1][0];
+        const double mi = row[i][1] - ei * r;
+        const double mj = row[j][1] - fj * s;
         const double ri = 1 / mi, sj = 1 / mj;
-        const double ri1 = mi / (row[i + 1][1] * mi - row[i + 1][0] * row[i][2]);
-        const double sj1 = mj / (row[j - 1][1] * mj - row[j - 1][2] * row[j][0]);
+        r = mi / (row[i + 1][1] * mi - ei1);
+        s = mj / (row[j - 1][1] * mj - fj1);
         x[i] = (d[i] - row[i][0] * x[i - 1]) * ri;
         x[j] = (d[j] - row[j][2] * x[j + 1]) * sj;
         row[i][2] = row[i][2] * ri;
         row[j][2] = row[j][0] * sj;
-        x[i + 1] = (d[i + 1] - row[i + 1][0] * x[i]) * ri1;
-        x[j - 1] = (d[j - 1] - row[j - 1][2] * x[j]) * sj1;
-        row[i + 1][2] = row[i + 1][2] * ri1;
-        row[j - 1][2] = row[j - 1][0] * sj1;
+        x[i + 1] = (d[i + 1] - row[i + 1][0] * x[i]) * r;
+        x[j - 1] = (d[j - 1] - row[j - 1][2] * x[j]) * s;
+        row[i + 1][2] = row[i + 1][2] * r;
+        row[j - 1][2] = row[j - 1][0] * s;
     }
     for (; i <= p; ++i) {
         r = 1 / (row[i][1] - row[i][0] * row[i - 1][2]);
