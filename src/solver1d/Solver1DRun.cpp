@@ -165,11 +165,12 @@ double CavityExchange(const TCavity& cav, const double* T)
 
 int FindDivergence(const double* T, int N)
 {
-    // A branch-free pass first; the search only when something is out of range.
-    bool bad = false;
+    // A counting pass first (it vectorises); the search only when some
+    // temperature is out of range or not a number.
+    int inRange = 0;
     for (int i = 2; i < N; ++i)
-        bad |= !(T[i] >= -273.15) | !(T[i] <= 10000.0);
-    if (!bad)
+        inRange += int(T[i] >= -273.15) & int(T[i] <= 10000.0);
+    if (inRange == N - 2)
         return 0;
     for (int i = 2; i < N; ++i)
         if (!(T[i] >= -273.15 && T[i] <= 10000.0))
