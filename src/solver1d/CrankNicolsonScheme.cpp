@@ -27,7 +27,12 @@ public:
         const double dt = TimeStep;
 
         LeftSurface(run, T, A, d);
-        RightSurface(run, T, A, d);
+        // The right surface row is the implicit one.
+        ComputeBoundaryLoad(1, run.gas[1], run.radiation[1], CurrentTime);
+        const TSurfaceRow right = ImplicitSurfaceRow(1, run, T);
+        A[N] = {right.offDiag, right.diag, 0};
+        d[N] = right.rhs;
+        RecordHeatFlux(1, right.flux, right.radiative);
         if (store) {
             RecordHistory(historyRow, 1, T[1]);
             RecordHistory(historyRow, LayerCount + 1, T[N]);
@@ -107,36 +112,6 @@ private:
             A[1] = {0, 1 + F + 0.5 * F * B, -F};
             d[1] = T1 + 0.5 * F * (B * Tg + 2 * T2 - 2 * T1 + B * (Tgp - T1)) + 0.5 * F * B2 * (q + qp);
             RecordHeatFlux(0, alpha * (Tg - T1) + q, q);
-        }
-    }
-
-    static void RightSurface(TRun& run, const double* T, TAMatRow* A, double* d)
-    {
-        const int N = run.N;
-        const TLayerData& ld = run.layer[LayerCount];
-        const TTempRandvoorwaarden& bc = BoundaryConditions[1];
-        ComputeBoundaryLoad(1, run.gas[1], run.radiation[1], CurrentTime);
-        const double Tg = run.gas[1];
-        if (bc.DirectOpgelegdeTemp) {
-            A[N] = {0, 1, 0};
-            d[N] = Tg;
-            RecordHeatFlux(1, ConductionEstimate(1, run, T), 0);
-            return;
-        }
-        const double TN = T[N];
-        const double q = SurfaceFlux(1, TN, Tg, run.radiation[1]);
-        const double k = run.kOwn[N], c = run.cOwn[N];
-        const double F = k * TimeStep / (ld.rho * c * ld.dx2);
-        if (bc.TypeRandvoorwaarde == BcRadiationOnly) {
-            A[N] = {-2 * F, 1 + 2 * F, 0};
-            d[N] = TN + 2 * F * (ld.dx / k) * q;
-            RecordHeatFlux(1, q, q);
-        } else {
-            const double alpha = bc.Alfa;
-            const double B = 2 * alpha * ld.dx / k;
-            A[N] = {-2 * F, 1 + 2 * F + F * B, 0};
-            d[N] = TN + F * B * Tg + 2 * F * (ld.dx / k) * q;
-            RecordHeatFlux(1, alpha * (Tg - TN) + q, q);
         }
     }
 

@@ -10,48 +10,6 @@ using namespace solver1d;
 
 namespace {
 
-// Row and right-hand side of a surface node whose flux is not prescribed by a
-// temperature: half cell with conduction to the inner neighbour (weight 2F),
-// convection (F·B) when the side has a gas load, and the flux q.
-struct TSurfaceRow {
-    double diag = 1, offDiag = 0, rhs = 0;
-    double flux = 0, radiative = 0; // heat-flux records of the step
-};
-
-TSurfaceRow ImplicitSurface(int side, const TRun& run, const double* T)
-{
-    const int N = run.N;
-    const int node = side == 0 ? 1 : N;
-    const TLayerData& ld = run.layer[side == 0 ? 1 : LayerCount];
-    const TTempRandvoorwaarden& bc = BoundaryConditions[side];
-    const double Tg = run.gas[side];
-    const double Ts = T[node];
-    TSurfaceRow row;
-    if (bc.DirectOpgelegdeTemp) {
-        row.rhs = Tg;
-        row.flux = ConductionEstimate(side, run, T);
-        return row;
-    }
-    const double k = run.kOwn[node];
-    const double c = run.cOwn[node];
-    const double q = SurfaceFlux(side, Ts, Tg, run.radiation[side]);
-    const double F = k * TimeStep / (ld.rho * c * ld.dx2);
-    row.offDiag = -2 * F;
-    row.radiative = q;
-    if (bc.TypeRandvoorwaarde == BcRadiationOnly) {
-        row.diag = 1 + 2 * F;
-        row.rhs = Ts + 2 * F * (ld.dx / k) * q;
-        row.flux = q;
-    } else {
-        const double alpha = bc.Alfa;
-        const double B = 2 * alpha * ld.dx / k;
-        row.diag = 1 + 2 * F + F * B;
-        row.rhs = Ts + F * B * Tg + 2 * F * (ld.dx / k) * q;
-        row.flux = alpha * (Tg - Ts) + q;
-    }
-    return row;
-}
-
 class TImplicitScheme final : public IScheme {
 public:
     bool Step(TRun& run, bool store, int historyRow) override
@@ -70,7 +28,7 @@ public:
 
         for (int side = 0; side < 2; ++side) {
             ComputeBoundaryLoad(side, run.gas[side], run.radiation[side], CurrentTime);
-            const TSurfaceRow s = ImplicitSurface(side, run, T);
+            const TSurfaceRow s = ImplicitSurfaceRow(side, run, T);
             const int node = side == 0 ? 1 : N;
             A[node] = side == 0 ? TAMatRow{0, s.diag, s.offDiag} : TAMatRow{s.offDiag, s.diag, 0};
             d[node] = s.rhs;

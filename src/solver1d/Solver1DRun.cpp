@@ -198,6 +198,40 @@ double ConductionEstimate(int side, const TRun& run, const double* T)
     return run.kOwn[N] * (T[N] - T[N - 2]) / (2 * LayerElementSize[LayerCount]);
 }
 
+TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T)
+{
+    const int N = run.N;
+    const int node = side == 0 ? 1 : N;
+    const TLayerData& ld = run.layer[side == 0 ? 1 : LayerCount];
+    const TTempRandvoorwaarden& bc = BoundaryConditions[side];
+    const double Tg = run.gas[side];
+    const double Ts = T[node];
+    TSurfaceRow row;
+    if (bc.DirectOpgelegdeTemp) {
+        row.rhs = Tg;
+        row.flux = ConductionEstimate(side, run, T);
+        return row;
+    }
+    const double k = run.kOwn[node];
+    const double c = run.cOwn[node];
+    const double q = SurfaceFlux(side, Ts, Tg, run.radiation[side]);
+    const double F = k * TimeStep / (ld.rho * c * ld.dx2);
+    row.offDiag = -2 * F;
+    row.radiative = q;
+    if (bc.TypeRandvoorwaarde == BcRadiationOnly) {
+        row.diag = 1 + 2 * F;
+        row.rhs = Ts + 2 * F * (ld.dx / k) * q;
+        row.flux = q;
+    } else {
+        const double alpha = bc.Alfa;
+        const double B = 2 * alpha * ld.dx / k;
+        row.diag = 1 + 2 * F + F * B;
+        row.rhs = Ts + F * B * Tg + 2 * F * (ld.dx / k) * q;
+        row.flux = alpha * (Tg - Ts) + q;
+    }
+    return row;
+}
+
 void RecordHeatFlux(int side, double total, double radiative)
 {
     if (!ComputeHeatFlux)

@@ -109,6 +109,16 @@ void ReportDivergence(int node, double temperature, bool beep);
 // side whose temperature is prescribed.
 double ConductionEstimate(int side, const TRun& run, const double* T);
 
+// Row of a surface node in the implicit scheme: a half cell with conduction
+// to the inner neighbour (2F), convection (F·B) when the side has a gas load,
+// and the surface flux q; or the prescribed temperature. With the heat-flux
+// records of the step.
+struct TSurfaceRow {
+    double diag = 1, offDiag = 0, rhs = 0;
+    double flux = 0, radiative = 0;
+};
+TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T);
+
 // Records the surface fluxes of the step in progress.
 void RecordHeatFlux(int side, double total, double radiative);
 // Writes column `column` of the history row `row`.
