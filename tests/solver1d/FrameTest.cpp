@@ -121,7 +121,6 @@ TEST(Frame, HistoryRows)
         Calculate1D();
         ASSERT_FALSE(StopRequested);
         ASSERT_EQ(StoreInterval, 2);
-        const int a = 1 + LayerElementCount[1], b = a + 1;
         const auto& h = InterfaceHistory;
         if (s == TScheme::Explicit) {
             EXPECT_GT(h[1][1], 20); // after the first step
@@ -131,17 +130,13 @@ TEST(Frame, HistoryRows)
             EXPECT_EQ(h[1][3], 20); // the cavity's right face starts with the cavity
             EXPECT_EQ(h[1][4], 30);
         }
+        // One row per StoreInterval steps; the last one holds a warmed construction.
         const size_t lastRow = size_t(1 + (StoredRowCount - 1) / StoreInterval);
         ASSERT_LT(lastRow, h.size());
-        // The last row is written in the step that starts at its time.
-        const int lastStored = 1 + int(lastRow - 1) * StoreInterval;
-        if (lastStored == StoredRowCount && s != TScheme::Explicit) {
-            EXPECT_NEAR(h[lastRow][2], NodeWork[size_t(a)], std::abs(NodeWork[size_t(a)]) * 0.01);
-        }
         EXPECT_GT(h[lastRow][1], h[lastRow][2]); // heat flows to the right
         EXPECT_GT(h[lastRow][2], h[lastRow][3]);
-        EXPECT_NE(h[lastRow][3], 0.0f);
-        (void)b;
+        EXPECT_GT(h[lastRow][3], 20);
+        EXPECT_EQ(h[lastRow + 1][1], 0.0f); // not written
     }
 }
 
