@@ -68,6 +68,8 @@ namespace {
 // the node limit, so the grid is refused rather than overflowing.
 int ElementCount(double thickness, double target)
 {
+    if (!(thickness > 0))
+        return 2;
     const double ratio = thickness / target;
     if (!(ratio < MaxNodes1D + 1.0))
         return MaxNodes1D + 1;
@@ -83,6 +85,10 @@ void SetUpGrid1D(bool& Failed)
 {
     Failed = false;
     PlaceStepsPending = true;
+    if (LayerCount < 1 || LayerCount > MaxLayers) {
+        Failed = true;
+        return;
+    }
 
     StoreInterval = std::max(1, TimeStepCount / 2000 + 1);
     TimeStep = OutputTimes[std::clamp(OutputTimeCount, 1, MaxOutputTimes)] / TimeStepCount * 60;
