@@ -285,3 +285,26 @@ TEST(Frame, NewJobAgreesAcrossSchemes)
 }
 
 } // namespace
+
+namespace {
+
+// After one step the matrix still holds the sub-diagonal and diagonal of the
+// last row: the Crank-Nicolson scheme's right surface row is the implicit one.
+TEST(Frame, CrankNicolsonRightSurfaceRowIsTheImplicitOne)
+{
+    std::array<TAMatRow, 2> rows{};
+    for (size_t n = 0; n < 2; ++n) {
+        SelectScheme(n == 0 ? TScheme::Implicit : TScheme::CrankNicolson);
+        HeatedSlab(10, 1000);
+        SetConstantGas(1, 600, 40);
+        FakeProgress progress;
+        progress.stopAtPoll = 2;
+        Calculate1D();
+        rows[n] = CoefficientMatrix[size_t(NodeCount)];
+    }
+    EXPECT_EQ(rows[1][0], rows[0][0]);
+    EXPECT_EQ(rows[1][1], rows[0][1]);
+    EXPECT_GT(rows[0][1], 1); // convection on the diagonal
+}
+
+} // namespace
