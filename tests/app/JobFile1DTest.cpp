@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -492,54 +493,60 @@ TEST_F(JobFile1D, EmptyNameOnlySwitchesToOneDimension)
     EXPECT_FALSE(JobFailed || JobReadFailed);
 }
 
-TEST_F(JobFile1D, WriteThatCannotHappenKeepsTheOldFile)
+// Writes the default job onto an old file made unwritable by `block` (which
+// returns what undoes it) and checks that the write is refused and the old file kept.
+static void JobFile1DWriteRefused(MessageRecorder& messages, const QString& folder,
+                           const std::function<std::function<void()>(const QString& path)>& block, bool inUse)
 {
-    enum Kind { FlockLock, RecordLock, ReadOnlyFile, ReadOnlyFolder };
-    const struct {
-        const char* what;
-        Kind kind;
-    } cases[] = {{"locked with flock", FlockLock},
-                 {"locked by another process", RecordLock},
-                 {"read-only file", ReadOnlyFile},
-                 {"read-only folder", ReadOnlyFolder}};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/job.Calidrex");
     const QByteArray old("old job\r\n");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if ((c.kind == ReadOnlyFile || c.kind == ReadOnlyFolder) && RunningAsRoot())
-            continue; // root writes regardless of permissions; the locks are tested instead
-        const QString folder = Path(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = folder + QStringLiteral("/job.Calidrex");
-        PutFileBytes(path, old);
-        JobFailed = false;
-        messages.Clear();
-        shell.captions.clear();
-        {
-            std::unique_ptr<OpenFileLock> flockLock;
-            std::unique_ptr<ForeignRecordLock> recordLock;
-            if (c.kind == FlockLock) {
-                flockLock = std::make_unique<OpenFileLock>(path);
-                ASSERT_TRUE(flockLock->Locked());
-            } else if (c.kind == RecordLock) {
-                recordLock = std::make_unique<ForeignRecordLock>(path);
-                ASSERT_TRUE(recordLock->Locked());
-            } else if (c.kind == ReadOnlyFile) {
-                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-            } else {
-                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-            }
-            EXPECT_EQ(IsFileInUse(path), c.kind != ReadOnlyFolder);
-            EXPECT_FALSE(Write1DJobFile(path));
-        }
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
-        EXPECT_TRUE(JobFailed);
-        ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(80));
-        EXPECT_EQ(messages.messages[0].type, mtError);
-        EXPECT_EQ(FileBytes(path), old);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("job.Calidrex")});
-        EXPECT_TRUE(shell.captions.isEmpty());
+    PutFileBytes(path, old);
+    JobFailed = false;
+    messages.Clear();
+    {
+        const std::function<void()> undo = block(path);
+        EXPECT_EQ(IsFileInUse(path), inUse);
+        EXPECT_FALSE(Write1DJobFile(path));
+        undo();
     }
+    EXPECT_TRUE(JobFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(80));
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("job.Calidrex")});
+}
+
+TEST_F(JobFile1D, WriteOntoALockedFileKeepsIt)
+{
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("flock")), [](const QString& path) {
+        auto lock = std::make_shared<OpenFileLock>(path);
+        EXPECT_TRUE(lock->Locked());
+        return std::function<void()>([lock]() mutable { lock.reset(); });
+    }, true);
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("fcntl")), [](const QString& path) {
+        auto lock = std::make_shared<ForeignRecordLock>(path);
+        EXPECT_TRUE(lock->Locked());
+        return std::function<void()>([lock]() mutable { lock.reset(); });
+    }, true);
+    EXPECT_TRUE(shell.captions.isEmpty());
+}
+
+TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root writes regardless of permissions; the locks are tested instead";
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("file")), [](const QString& path) {
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        return std::function<void()>([] {});
+    }, true);
+    const QString folder = Path(QStringLiteral("folder"));
+    JobFile1DWriteRefused(messages, folder, [folder](const QString&) {
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        return std::function<void()>([folder] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    }, false);
+    EXPECT_TRUE(shell.captions.isEmpty());
 }
 
 TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)

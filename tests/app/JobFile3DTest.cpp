@@ -344,10 +344,15 @@ TEST_F(JobFile3D, WriteThatCannotHappenIsReportedAndKeepsTheOldFile)
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.messages[0].text, LoadUIText(946) + LoadUIText(947));
 
+}
+
+TEST_F(JobFile3D, WriteIntoAReadOnlyFolderKeepsTheOldFile)
+{
     if (RunningAsRoot())
-        return; // root writes regardless of permissions
-    JobFailed = false;
-    messages.Clear();
+        GTEST_SKIP() << "root writes regardless of permissions";
+    const QString path = Path(QStringLiteral("job.Calidrex3D"));
+    const QByteArray old("old job\r\n");
+    PutFileBytes(path, old);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
     EXPECT_FALSE(Write3DJobFile(path));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
