@@ -270,9 +270,17 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
         tooLarge = true;
         return false;
     }
+    if (!f.isSequential()) {
+        bytes = f.readAll();
+        if (bytes.size() > MaxJobFileBytes) {
+            tooLarge = true;
+            return false;
+        }
+        return f.error() == QFileDevice::NoError;
+    }
+    // A pipe or device: in pieces, up to the limit.
     bytes.clear();
-    // In pieces, so that a file that is not what its size says stays bounded too.
-    constexpr qint64 piece = 1 << 20;
+    constexpr qint64 piece = 64 * 1024;
     for (;;) {
         const QByteArray chunk = f.read(piece);
         if (chunk.isEmpty())
