@@ -1,7 +1,9 @@
 #include "CalidrexDecla.h"
 
 #include "MessageDlg.h"
+#include "NumberFormat.h"
 #include "ResourceLocalizer.h"
+#include "Settings.h"
 
 #include <QFileInfo>
 
@@ -424,10 +426,14 @@ void ResetDeclarationsToStart()
 void InitializeDeclarations()
 {
     ResetDeclarationsToStart();
+    SystemDecimalSeparator = SystemLocaleDecimalSeparator();
+    DecimalSeparator = SystemDecimalSeparator;
     const bool announce = AnnounceJobReset;
     AnnounceJobReset = false;
     InitializeJobData();
     AnnounceJobReset = announce;
+    // The input folder is read once at start-up; the value is not kept.
+    ReadInputFolder();
 }
 
 void FinalizeDeclarations()

@@ -40,6 +40,8 @@ void SetUpTestUserFolders()
     setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
     setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
     setenv("HOME", (base + "/home").constData(), 1);
+    // Tests expect the point as the system's decimal separator.
+    setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 QString TestUserFolder()

@@ -1,0 +1,61 @@
+#pragma once
+// The progress window of a running calculation: gauge, elapsed time, estimate
+// of the total calculation time; Esc stops the run.
+//
+// There is no taskbar-button progress: Linux desktops have no standard for it.
+// The gauge in the window is the only indicator.
+
+#include "CalculationProgress.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+// Milliseconds on the clock the window measures elapsed time with.
+using TProgressClock = std::function<qint64()>;
+// Replaces the clock (tests); an empty function restores the system clock.
+void SetProgressClock(TProgressClock clock);
+
+class TVoortgang : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVoortgang(QWidget* parent = nullptr);
+    ~TVoortgang() override;
+
+    void BepalenRestDuur(double Percentage, double TotaleReeleTijd);
+    void NogEvenGeduld();
+    void Timer1Timer();
+
+    QProgressBar* Gauge1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QTimer* Timer1;
+    qint64 StartTijd; // clock milliseconds at creation
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    double ElapsedSeconds() const;
+};
+
+// The progress window behind the core's progress interface.
+class TGuiCalculationProgress final : public ICalculationProgress {
+public:
+    void Open() override;
+    void SetGauge(int percent) override;
+    void BepalenRestDuur(double Percentage, double TotaleReeleTijd) override;
+    void NogEvenGeduld() override;
+    void ProcessMessages() override;
+    void Close() override;
+};
+
+// Registers the progress window with the core (program entry).
+void InstallGuiCalculationProgress();

@@ -1,0 +1,281 @@
+#include "PJWdwState.h"
+
+#include "RegistryIni.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+int StateOf(const QWidget* w)
+{
+    if (w->windowState() & Qt::WindowMinimized)
+        return 1;
+    if (w->windowState() & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+// Waits, handling events meanwhile.
+void WaitPumpingMessages(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(ms - timer.elapsed()));
+}
+
+} // namespace
+
+TPJCustomWdwState::TPJCustomWdwState(QWidget* form)
+    : QObject(form), fWindow(form)
+{
+    fFormShown = form->isVisible();
+    form->installEventFilter(this);
+}
+
+TPJCustomWdwState::~TPJCustomWdwState()
+{
+    if (fWindow)
+        fWindow->removeEventFilter(this);
+}
+
+void TPJCustomWdwState::SetIgnoreState(bool on)
+{
+    if (on)
+        Options |= woIgnoreState;
+    else
+        Options &= ~unsigned(woIgnoreState);
+}
+
+TPJCustomWdwState* TPJCustomWdwState::FindOn(QWidget* form)
+{
+    return form ? form->findChild<TPJCustomWdwState*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget* TPJCustomWdwState::Target() const
+{
+    if (!fWindow)
+        return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(fWindow->parentWidget()))
+        return sub;
+    return fWindow;
+}
+
+bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fWindow) {
+        if (event->type() == QEvent::Show && !fFormShown) {
+            fFormShown = true;
+            if (AutoSaveRestore || fRestorePending)
+                Restore();
+        } else if (event->type() == QEvent::Hide && !event->spontaneous() && fFormShown && AutoSaveRestore) {
+            Save();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TPJCustomWdwState::GetStoredPlacement(int& Left, int& Top, int& Width, int& Height, int& State)
+{
+    const int left = Left, top = Top, width = Width, height = Height, state = State;
+    FetchPlacement(Left, Top, Width, Height, State);
+    if (OnReadWdwState)
+        OnReadWdwState(this, Left, Top, Width, Height, State);
+    if (Left == WdwStateKeep)
+        Left = left;
+    if (Top == WdwStateKeep)
+        Top = top;
+    if (Width == WdwStateKeep)
+        Width = width;
+    if (Height == WdwStateKeep)
+        Height = height;
+    if (State == WdwStateKeep)
+        State = state;
+}
+
+QRect TPJCustomWdwState::WorkArea(const QRect& window) const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(fWindow->parentWidget())) {
+        QMdiArea* area = sub->mdiArea();
+        if (!area)
+            return {};
+        QRect r = area->viewport()->rect();
+        if (area->horizontalScrollBar()->isVisible())
+            r.setBottom(r.bottom() + area->horizontalScrollBar()->height());
+        if (area->verticalScrollBar()->isVisible())
+            r.setRight(r.right() + area->verticalScrollBar()->width());
+        return r;
+    }
+    QScreen* screen = QGuiApplication::screenAt(window.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void TPJCustomWdwState::Restore()
+{
+    QWidget* w = Target();
+    if (!w)
+        return;
+    if (!fFormShown) {
+        fRestorePending = true;
+        return;
+    }
+    fRestorePending = false;
+
+    // While a window is being shown its platform window knows the frame position
+    // better than the widget does.
+    QPoint at = w->pos();
+    if (w->isWindow() && w->windowHandle())
+        at = w->windowHandle()->framePosition();
+    int left = at.x(), top = at.y(), width = w->width(), height = w->height();
+    int state = StateOf(w);
+    GetStoredPlacement(left, top, width, height, state);
+
+    if (Options & woIgnoreSize) {
+        width = w->width();
+        height = w->height();
+    }
+    if (Options & woIgnoreState)
+        state = 0;
+
+    if (Options & woFitWorkArea) {
+        const QRect area = WorkArea(QRect(left, top, width, height));
+        if (!area.isEmpty()) {
+            width = qMin(width, area.width());
+            height = qMin(height, area.height());
+            if (left + width > area.x() + area.width())
+                left = area.x() + area.width() - width;
+            if (top + height > area.y() + area.height())
+                top = area.y() + area.height() - height;
+            if (left < area.x())
+                left = area.x();
+            if (top < area.y())
+                top = area.y();
+        }
+    }
+
+    w->move(left, top);
+    w->resize(qMax(1, width), qMax(1, height));
+    if (OnAfterWindowSized)
+        OnAfterWindowSized(this);
+
+    QMetaObject::invokeMethod(this, [this, state] { ApplyState(state); }, Qt::QueuedConnection);
+}
+
+void TPJCustomWdwState::ApplyState(int State)
+{
+    if (QWidget* w = Target()) {
+        const Qt::WindowStates normal = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        if (State == 1) {
+            WaitPumpingMessages(MinimizeDelay);
+            if ((w = Target()))
+                w->setWindowState(normal | Qt::WindowMinimized);
+        } else if (State == 2) {
+            w->setWindowState(normal | Qt::WindowMaximized);
+        } else if (w->windowState() != normal) {
+            w->setWindowState(normal);
+        }
+    }
+    fFormRestored = true;
+    if (OnAfterWindowRestored)
+        OnAfterWindowRestored(this);
+}
+
+void TPJCustomWdwState::Save()
+{
+    QWidget* w = Target();
+    if (!w)
+        return;
+    const int state = StateOf(w);
+    QRect normal(w->pos(), w->size());
+    if (state != 0 && w->normalGeometry().isValid()) {
+        // Normal geometry is of the client area; move it to the frame position.
+        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
+        normal = QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
+    }
+    PutPlacement(normal.x(), normal.y(), normal.width(), normal.height(), state);
+}
+
+TPJRegWdwState::TPJRegWdwState(QWidget* form)
+    : TPJCustomWdwState(form)
+{
+    setObjectName(QStringLiteral("PJRegWdwState1"));
+}
+
+TPJRegWdwState* TPJRegWdwState::Create(QWidget* form)
+{
+    if (!form) {
+        qWarning("TPJRegWdwState: window state components must be placed on a form.");
+        return nullptr;
+    }
+    if (TPJCustomWdwState* existing = FindOn(form)) {
+        qWarning("TPJRegWdwState: only one window state component is permitted on a form: %s is already "
+                 "present on %s.",
+                 qPrintable(existing->objectName()), qPrintable(form->objectName()));
+        return nullptr;
+    }
+    return new TPJRegWdwState(form);
+}
+
+void TPJRegWdwState::SetSubKey(const QString& key)
+{
+    fSubKey = key;
+}
+
+QString TPJRegWdwState::SubKey() const
+{
+    if (!fSubKey.isEmpty())
+        return fSubKey;
+    return QStringLiteral("\\Software\\%1\\Window\\%2")
+        .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+             Form() ? Form()->objectName() : QString());
+}
+
+QString TPJRegWdwState::ResolveRegLocation()
+{
+    QString key = SubKey();
+    if (OnGetRegData)
+        OnGetRegData(key);
+    return key;
+}
+
+void TPJRegWdwState::FetchPlacement(int& Left, int& Top, int& Width, int& Height, int& State)
+{
+    TRegistryIni reg(ResolveRegLocation());
+    if (!reg.SectionExists(QString()))
+        return;
+    const struct {
+        const char* name;
+        int& value;
+    } values[] = {{"Left", Left}, {"Top", Top}, {"Width", Width}, {"Height", Height}, {"State", State}};
+    for (const auto& v : values)
+        if (reg.ValueExists(QString(), QLatin1String(v.name)))
+            v.value = reg.ReadInteger(QString(), QLatin1String(v.name), v.value);
+    if (OnGettingRegData)
+        OnGettingRegData(reg);
+}
+
+void TPJRegWdwState::PutPlacement(int Left, int Top, int Width, int Height, int State)
+{
+    TRegistryIni reg(ResolveRegLocation());
+    reg.WriteInteger(QString(), QStringLiteral("Left"), Left);
+    reg.WriteInteger(QString(), QStringLiteral("Top"), Top);
+    reg.WriteInteger(QString(), QStringLiteral("Width"), Width);
+    reg.WriteInteger(QString(), QStringLiteral("Height"), Height);
+    reg.WriteInteger(QString(), QStringLiteral("State"), State);
+    if (reg.Failed())
+        qWarning("TPJRegWdwState: the window position could not be stored.");
+    if (OnPuttingRegData)
+        OnPuttingRegData(reg);
+}

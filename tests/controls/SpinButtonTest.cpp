@@ -1,0 +1,135 @@
+#include "ControlTestSupport.h"
+#include "RealSpin.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(SpinButton, ButtonsShareTheHeightAndOverlapByOnePixel)
+{
+    THost host;
+    TSpinButton s(&host);
+    EXPECT_EQ(s.size(), QSize(20, 25));
+    EXPECT_EQ(s.UpButton()->geometry(), QRect(0, 0, 20, 12));
+    EXPECT_EQ(s.DownButton()->geometry(), QRect(0, 11, 20, 14));
+
+    host.ShowActive();
+    s.resize(10, 40);
+    EXPECT_EQ(s.size(), QSize(15, 40));
+    EXPECT_EQ(s.UpButton()->geometry(), QRect(0, 0, 15, 20));
+    EXPECT_EQ(s.DownButton()->geometry(), QRect(0, 19, 15, 21));
+}
+
+TEST(SpinButton, HeldButtonRepeatsAfter400ThenEvery100Milliseconds)
+{
+    THost host;
+    TSpinButton s(&host);
+    s.show();
+    int ups = 0, downs = 0;
+    s.OnUpClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, &s);
+        ++ups;
+    };
+    s.OnDownClick = [&](QObject*) { ++downs; };
+    TTimerSpeedButton* up = s.UpButton();
+
+    MousePress(up, {5, 5});
+    QTimer* timer = up->RepeatTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 400);
+    EXPECT_EQ(ups, 0);
+    FireTimer(timer); // 400 ms
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(timer->interval(), 100);
+    for (int i = 0; i < 5; ++i) // 500 .. 900 ms
+        FireTimer(timer);
+    EXPECT_EQ(ups, 6);
+    MouseRelease(up, {5, 5});
+    EXPECT_EQ(ups, 7);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(downs, 0);
+}
+
+TEST(SpinButton, ReleasingOutsideStopsWithoutAnotherClick)
+{
+    THost host;
+    TSpinButton s(&host);
+    s.show();
+    int downs = 0;
+    s.OnDownClick = [&](QObject*) { ++downs; };
+    TTimerSpeedButton* down = s.DownButton();
+    MousePress(down, {5, 5});
+    QTimer* timer = down->RepeatTimer();
+    FireTimer(timer);
+    EXPECT_EQ(downs, 1);
+    MouseMove(down, {60, 5});
+    EXPECT_FALSE(down->Down());
+    FireTimer(timer); // shown up: no repeat
+    EXPECT_EQ(downs, 1);
+    MouseRelease(down, {60, 5});
+    EXPECT_EQ(downs, 1);
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST(SpinButton, FocusGoesToTheFocusControlOrStaysWhereItIs)
+{
+    THost host;
+    QLineEdit other(&host);
+    other.setGeometry(0, 100, 80, 20);
+    QLineEdit target(&host);
+    target.setGeometry(100, 100, 80, 20);
+    TSpinButton s(&host);
+    s.move(200, 10);
+    host.ShowActive();
+    other.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(other.hasFocus());
+
+    MouseClick(s.UpButton(), {3, 3});
+    EXPECT_TRUE(other.hasFocus()); // no tab stop: the focus stays
+
+    s.SetFocusControl(&target);
+    MouseClick(s.UpButton(), {3, 3});
+    EXPECT_TRUE(target.hasFocus());
+
+    s.SetFocusControl(nullptr);
+    s.SetTabStop(true);
+    MouseClick(s.DownButton(), {3, 3});
+    EXPECT_TRUE(s.hasFocus());
+    EXPECT_EQ(s.FocusedButton(), s.DownButton());
+    EXPECT_TRUE(s.DownButton()->TimeBtnState() & tbFocusRect);
+    EXPECT_FALSE(s.UpButton()->TimeBtnState() & tbFocusRect);
+}
+
+TEST(SpinButton, KeysClickTheButtons)
+{
+    THost host;
+    TSpinButton s(&host);
+    s.SetTabStop(true);
+    host.ShowActive();
+    QStringList log;
+    s.OnUpClick = [&](QObject*) { log << "up"; };
+    s.OnDownClick = [&](QObject*) { log << "down"; };
+    KeyPress(&s, Qt::Key_Space);
+    KeyPress(&s, Qt::Key_Down);
+    KeyPress(&s, Qt::Key_Space);
+    KeyPress(&s, Qt::Key_Up);
+    EXPECT_EQ(log, QStringList({"up", "down", "down", "up"}));
+    EXPECT_EQ(s.FocusedButton(), s.UpButton());
+}
+
+TEST(SpinButton, NullGlyphRestoresTheDefault)
+{
+    TSpinButton s;
+    QImage two(18, 6, QImage::Format_ARGB32);
+    two.fill(Qt::red);
+    s.SetDownGlyph(two);
+    s.SetDownNumGlyphs(2);
+    s.SetDownGlyph(QImage());
+    EXPECT_EQ(s.DownNumGlyphs(), 1);
+    EXPECT_EQ(s.DownGlyph(), TSpinButton::DefaultGlyph(false));
+    EXPECT_EQ(s.DownGlyph().size(), QSize(9, 6));
+}
