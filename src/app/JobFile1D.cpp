@@ -558,8 +558,10 @@ bool Read1DJobFile(const QString& FileName)
         if (!read)
             TJobFileScanner::Fail("file too large");
         InitializeJobData();
-        // Not stored in the current layout: every read starts from one curve.
+        // Not stored in the current layout: every read starts from one sine
+        // curve and from the scheme the file names (implicit unless explicit).
         DoubleSineCurve = false;
+        CrankNicolson1D = false;
         TJobFileScanner s(std::move(bytes));
         JobFileLine = s.ReadLine();
         OldLayoutJobFile = JobFileLine == OlderLayoutMark;

@@ -396,11 +396,13 @@ TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)
     EXPECT_EQ(messages.Count(), 0);
 }
 
-TEST_F(JobFile1D, EveryReadStartsFromOneSineCurve)
+TEST_F(JobFile1D, WhatTheFileDoesNotStoreDoesNotLeakFromThePreviousJob)
 {
     DoubleSineCurve = true;
+    CrankNicolson1D = true;
     ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("default.Calidrex"))));
     EXPECT_FALSE(DoubleSineCurve);
+    EXPECT_FALSE(CrankNicolson1D);
 }
 
 TEST_F(JobFile1D, WaterFlagOfTheFirstLayerSharesTheOutputTimeLine)
