@@ -224,8 +224,9 @@ void ResetModel3D()
     m.BasisMatCat = 1;
     m.LabdaN = {0, 1};
     m.SWN = {0, 1};
-    m.Labda = {{}, {{10.0, 0.2}}};
-    m.SW = {{}, {{10.0, 1000.0}}};
+    // Table points count from index 1.
+    m.Labda = {{}, {{}, {10.0, 0.2}}};
+    m.SW = {{}, {{}, {10.0, 1000.0}}};
     m.SM = {0.0, 2400.0};
     m.StartTemp = {0.0, 10.0};
     m.CategorieBeschrijvingen.assign(2, LaagBeschrijving{});

@@ -37,12 +37,14 @@ using XYBEL = std::array<double, MaxTablePoints + 1>; // [1..50]
 struct BlokvormigTempVerloopTyp {
     double Q = 0;     // °C
     double Qduur = 0; // min
+    bool operator==(const BlokvormigTempVerloopTyp&) const = default;
 };
 
 struct WillekeurigTempVerloopTyp {
     int NPUNTENL = 0;
     XYBEL XBRANDL{}; // min
     XYBEL YBRANDL{}; // °C
+    bool operator==(const WillekeurigTempVerloopTyp&) const = default;
 };
 
 struct RWSBrandkrommeTyp {
@@ -54,27 +56,32 @@ struct RWSBrandkrommeTyp {
     XYBEL YBRANDLTan{};
     XYBEL XBRANDLTanInclAfkoeling{};
     XYBEL YBRANDLTanInclAfkoeling{};
+    bool operator==(const RWSBrandkrommeTyp&) const = default;
 };
 
 struct SinusvormigTempVerloopTyp {
     double TotDuurSinus = 0, DUURSinus = 0, TempGemSinus = 0, TempAmplSinus = 0;
     double TotDuurSinus2 = 0, DUURSinus2 = 0, TempGemSinus2 = 0, TempAmplSinus2 = 0;
+    bool operator==(const SinusvormigTempVerloopTyp&) const = default;
 };
 
 struct HalfSinusStralingsverloopTyp {
     double TotDUURSinusStraling = 0, DUURSinusStraling = 0; // min
     double StralingMaximum = 0;                             // kW/m²
+    bool operator==(const HalfSinusStralingsverloopTyp&) const = default;
 };
 
 struct BlokvormigStralingsVerloopTyp {
     double Q = 0;     // kW/m²
     double Qduur = 0; // min
+    bool operator==(const BlokvormigStralingsVerloopTyp&) const = default;
 };
 
 struct WillekeurigStralingVerloopTyp {
     int NPUNTENSTR = 0;
     XYBEL XBRANDSTR{}; // min
     XYBEL YBRANDSTR{}; // kW/m²
+    bool operator==(const WillekeurigStralingVerloopTyp&) const = default;
 };
 
 // TEMPVERLOOP codes
@@ -107,6 +114,7 @@ struct TTempRandvoorwaarden {
     HalfSinusStralingsverloopTyp HalfSinusStralingsverloop;
     BlokvormigStralingsVerloopTyp BlokvormigStralingsVerloop;
     WillekeurigStralingVerloopTyp WillekeurigStralingVerloop;
+    bool operator==(const TTempRandvoorwaarden&) const = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -115,6 +123,7 @@ struct TTempRandvoorwaarden {
 struct LaagBeschrijving {
     std::array<QString, MaxDescriptionLines + 1> Lines; // [1..10]
     int Count = 0;
+    bool operator==(const LaagBeschrijving&) const = default;
 };
 
 struct TSchermWeergave {
@@ -126,10 +135,12 @@ struct TSchermWeergave {
 
 struct VectorType {
     double x = 0, y = 0, z = 0;
+    bool operator==(const VectorType&) const = default;
 };
 
 struct VectorTyp2D {
     double x = 0, y = 0;
+    bool operator==(const VectorTyp2D&) const = default;
 };
 
 struct WaardenOpSchermTypeN {
@@ -139,17 +150,20 @@ struct WaardenOpSchermTypeN {
 struct TCilinderVorm {
     std::vector<std::array<VectorType, 2>> Coordinaten; // two axis end points per cylinder
     std::vector<double> Straal;
+    bool operator==(const TCilinderVorm&) const = default;
 };
 
 struct TLagenVorm {
     std::vector<int> Richting; // 0 x, 1 y, 2 z
     std::vector<double> LaagsteWaarde, HoogsteWaarde;
+    bool operator==(const TLagenVorm&) const = default;
 };
 
 // A (temperature, value) point of a material-category table.
 struct TEigenschapPunt {
     double Temp = 0;
     double Waarde = 0;
+    bool operator==(const TEigenschapPunt&) const = default;
 };
 
 // Colour in the framework's notation: 0x00BBGGRR.
@@ -228,6 +242,7 @@ struct TData3D {
 
     // Results
     TPlotTempArray TN3D; // [output time][node]
+    bool operator==(const TData3D&) const = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -298,6 +313,7 @@ struct TJobData {
     QStringList ProblemText;
 
     TData3D Model3D;
+    bool operator==(const TJobData&) const = default;
 };
 
 extern TJobData Job;

@@ -1,0 +1,30 @@
+#pragma once
+// The one-dimensional job file (".Calidrex").
+
+#include "JobFileCommon.h"
+
+#include <QString>
+#include <QStringList>
+
+// Writes the current job in the two-sided layout. On failure (file in use or
+// read-only, or the write itself fails) shows text 80, sets JobFailed and
+// returns false; an existing file is then left as it was.
+bool Write1DJobFile(const QString& FileName);
+
+// Replaces the current job by the file's (two-sided layout, or the older
+// one-sided layout that starts "Windowsversie"). Returns true on success. A file
+// that cannot be opened gives text 938 and JobFailed; a file that cannot be read
+// gives text 654 and JobReadFailed; in both cases the job stays as it was.
+bool Read1DJobFile(const QString& FileName);
+
+// File types of the main window's open and save dialogs.
+struct TJobFileDialogSetup {
+    QString Filter;           // "Description|pattern|Description|pattern"
+    QString DefaultExtension; // without the dot
+    // The same filter as Qt's file dialogs take it: "Description (pattern)".
+    QStringList NameFilters() const;
+};
+extern TJobFileDialogSetup OpenDialogSetup, SaveDialogSetup;
+
+// Gives both dialogs the job-file filter and the default extension "Calidrex".
+void SetJobFileFilters();

@@ -1,0 +1,27 @@
+#pragma once
+// The three-dimensional job file (".Calidrex3D"): ten sections, each opened by
+// a line that begins with "&" and closed by "&End".
+
+#include "JobFileCommon.h"
+
+#include <QString>
+
+// The largest grid a job file may describe (NX·NY·NZ nodes).
+inline constexpr qint64 MaxGridNodes3D = 10'000'000;
+
+// Writes the current three-dimensional job; a name without extension gets
+// ".Calidrex3D". On failure (path too long, file in use or read-only, write
+// failed) shows the message, sets JobFailed and returns false; an existing
+// file is then left as it was.
+bool Write3DJobFile(const QString& FileName);
+
+// Replaces the current job by the file's. Returns true on success. A file that
+// cannot be opened gives text 938 and JobFailed; a file that cannot be read
+// gives text 654 and JobReadFailed; in both cases the job stays as it was.
+// Without the three-dimensional side the file is refused (text 654) and the
+// program stays in one-dimensional mode.
+bool Read3DJobFile(const QString& FileName);
+
+// True when the name with its path has at most 255 characters; otherwise shows
+// text 1006 and returns false.
+bool CheckPathLength(const QString& FileName);

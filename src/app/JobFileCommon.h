@@ -1,0 +1,115 @@
+#pragma once
+// What both job files share: the number encodings, a scanner for reading, a
+// line builder for writing, the safe write, and the file tests.
+//
+// Job files are Windows-1252 text with CR LF line ends. Integers are written
+// without blanks or leading zeros, reals in a fixed 23-character scientific
+// form (" 6.00000000000000E+0001"), flags as 1 or 0; the decimal separator in a
+// file is always the point, whatever the user chose.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+// A job file that is not what its layout says (a word where a number belongs,
+// an early end, a count out of range). Thrown by the scanner and the readers'
+// checks; the readers catch it and report text 654.
+class TJobFileFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest job file a reader takes in (a 3D file of the largest grid is far smaller).
+inline constexpr qint64 MaxJobFileBytes = 256LL * 1024 * 1024;
+
+// " 6.00000000000000E+0001": sign or blank, 15 significant digits, a four-digit exponent.
+QByteArray FormatJobReal(double value);
+QByteArray FormatJobInt(qint64 value);
+inline QByteArray FormatJobFlag(bool value) { return value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); }
+
+// Reads a job file token by token and line by line.
+//
+// Numbers are tokens: bytes up to a blank or line end; blanks and line ends in
+// front of a token are skipped, so numbers may share or span lines. EndLine
+// discards the rest of the current line. A line ends at LF; a CR before it is
+// dropped.
+class TJobFileScanner {
+public:
+    explicit TJobFileScanner(QByteArray data);
+
+    qint64 ReadInt64();
+    int ReadInt();
+    // An integer within [lo, hi].
+    int ReadCount(int lo, int hi);
+    double ReadReal();
+    // True exactly when the integer read is 1.
+    bool ReadFlag();
+
+    // Discards the rest of the current line (nothing at the end of the data).
+    void EndLine();
+    // The rest of the current line, decoded; the position moves to the next line.
+    // At the end of the data this is an error.
+    QString ReadLine();
+    // The next line without consuming it (empty at the end).
+    QString PeekLine() const;
+
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // True when only blanks and line ends remain.
+    bool OnlyBlanksLeft() const;
+    qint64 Remaining() const { return data_.size() - pos_; }
+
+    [[noreturn]] static void Fail(const char* what);
+
+private:
+    std::string_view NextToken();
+
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
+// Builds the lines of a job file.
+class TJobFileLines {
+public:
+    TJobFileLines& Int(qint64 v) { line_ += FormatJobInt(v); return *this; }
+    TJobFileLines& Real(double v) { line_ += FormatJobReal(v); return *this; }
+    TJobFileLines& Flag(bool v) { line_ += FormatJobFlag(v); return *this; }
+    TJobFileLines& Text(const QString& s);
+    TJobFileLines& Raw(const char* s) { line_ += s; return *this; }
+    TJobFileLines& Blank() { line_ += ' '; return *this; }
+    // Ends the current line with CR LF.
+    TJobFileLines& End();
+
+    // Whole lines.
+    void IntLine(qint64 v) { Int(v).End(); }
+    void RealLine(double v) { Real(v).End(); }
+    void FlagLine(bool v) { Flag(v).End(); }
+    void TextLine(const QString& s) { Text(s).End(); }
+    // Two reals separated by one blank.
+    void PairLine(double a, double b) { Real(a).Blank().Real(b).End(); }
+
+    const QByteArray& Bytes() const { return out_; }
+
+private:
+    QByteArray out_;
+    QByteArray line_;
+};
+
+// Reads the whole file. False when it cannot be opened or read, or is larger
+// than MaxJobFileBytes (`tooLarge` then true).
+bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge);
+
+// Writes `bytes` to a temporary file beside the target and renames it over the
+// target, so that a failed write leaves an existing file as it was.
+bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes);
+
+// True when a file of that name exists and may not be replaced now: it is not
+// writable for this user, cannot be opened for reading and writing, or another
+// process holds an advisory lock (flock or fcntl) on it.
+bool IsFileInUse(const QString& FileName);
+
+// True when the name is read as a one-dimensional job: its extension is
+// ".Calidrex" in any letter case. Every other name is a three-dimensional job.
+bool IsJobFile1DName(const QString& FileName);

@@ -1,0 +1,196 @@
+#include "BoundaryLoad.h"
+
+#include "CalidrexDecla.h"
+#include "Solver1D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+double Fourth(double celsius)
+{
+    const double k = celsius + KelvinOffset;
+    const double k2 = k * k;
+    return k2 * k2;
+}
+
+// Clamps a table's point count to what the table holds.
+int UsablePoints(int n)
+{
+    return std::clamp(n, 0, MaxTablePoints);
+}
+
+double Radiation(int side, const TTempRandvoorwaarden& bc, double t)
+{
+    const double eps = side == 0 ? EmissionLeft : EmissionRight;
+    switch (bc.VERLOOPSTRALING) {
+    case RadiationBlock:
+        return t <= bc.BlokvormigStralingsVerloop.Qduur * 60 ? eps * bc.BlokvormigStralingsVerloop.Q * 1000 : 0.0;
+    case RadiationTable: {
+        const auto& tab = bc.WillekeurigStralingVerloop;
+        const int n = UsablePoints(tab.NPUNTENSTR);
+        if (n < 1 || t > tab.XBRANDSTR[n] * 60 || t < tab.XBRANDSTR[1] * 60)
+            return 0.0;
+        double v = 0;
+        if (!InterpolateLoadTable(tab.XBRANDSTR.data(), tab.YBRANDSTR.data(), n, t, v))
+            return 0.0;
+        return v * eps * 1000;
+    }
+    case RadiationHalfSine: {
+        const auto& hs = bc.HalfSinusStralingsverloop;
+        if (t > hs.TotDUURSinusStraling * 60)
+            return 0.0;
+        const double r = std::sin(std::numbers::pi * t / (hs.DUURSinusStraling * 60)) * hs.StralingMaximum * 1000 * eps;
+        return r < 0 ? 0.0 : r;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+// Hydrocarbon curve shape scaled to `top`.
+double Hydrocarbon(double top, double tm)
+{
+    return top * (1 - 0.325 * std::exp(-0.167 * tm) - 0.675 * std::exp(-2.5 * tm));
+}
+
+void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& tg)
+{
+    const double t0 = bc.TEMPTNUL;
+    const double tm = t / 60;
+    switch (bc.TEMPVERLOOP) {
+    case CurveBlock:
+        tg = t <= bc.BlokvormigTempVerloop.Qduur * 60 ? bc.LUCHTTEMP : t0;
+        break;
+    case CurveIso:
+        tg = t <= bc.IsoQDUUR * 60 ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
+        break;
+    case CurveRws: {
+        const auto& rws = bc.RWSBrandkromme;
+        const bool cooling = rws.InclAfkoelfase;
+        const double* X = cooling ? rws.XBRANDLTanInclAfkoeling.data() : rws.XBRANDLTan.data();
+        const double* Y = cooling ? rws.YBRANDLTanInclAfkoeling.data() : rws.YBRANDLTan.data();
+        const int n = UsablePoints(cooling ? rws.NPUNTENLTanInclAfkoeling : rws.NPUNTENLTan);
+        const double duration = (cooling ? rws.QDuurTan + 90 : rws.QDuurTan) * 60;
+        if (n >= 1 && t <= X[n] * 60 && t <= duration) {
+            double v = 0;
+            if (InterpolateLoadTable(X, Y, n, t, v))
+                tg = v;
+        } else {
+            tg = t0;
+        }
+        break;
+    }
+    case CurveTable: {
+        const auto& tab = bc.WillekeurigTempVerloop;
+        const int n = UsablePoints(tab.NPUNTENL);
+        if (n < 1)
+            break;
+        if (t > tab.XBRANDL[n] * 60) {
+            tg = tab.YBRANDL[n];
+        } else if (t < tab.XBRANDL[1] * 60) {
+            tg = tab.YBRANDL[1];
+        } else {
+            double v = 0;
+            if (InterpolateLoadTable(tab.XBRANDL.data(), tab.YBRANDL.data(), n, t, v))
+                tg = v;
+        }
+        break;
+    }
+    case CurveSine: {
+        const auto& s = bc.SinusvormigTempVerloop;
+        const double w1 = 2 * std::numbers::pi / (s.DUURSinus * 60);
+        if (!DoubleSineCurve) {
+            tg = t <= s.TotDuurSinus * 60 ? s.TempGemSinus + 0.5 * s.TempAmplSinus * std::sin(w1 * t) : s.TempGemSinus;
+            break;
+        }
+        if (t > s.TotDuurSinus * 60 && t > s.TotDuurSinus2 * 60) {
+            tg = s.TempGemSinus;
+            break;
+        }
+        const double w2 = 2 * std::numbers::pi / (s.DUURSinus2 * 60);
+        double v = 0;
+        if (t <= s.TotDuurSinus * 60)
+            v = s.TempGemSinus + 0.5 * s.TempAmplSinus * std::sin(w1 * t);
+        if (t <= s.TotDuurSinus2 * 60)
+            v += s.TempGemSinus2 + 0.5 * s.TempAmplSinus2 * std::sin(w2 * t);
+        tg = v;
+        break;
+    }
+    case CurveEurocodeHydrocarbon:
+        tg = t <= bc.EuroCodeDuur * 60 ? Hydrocarbon(1080, tm) + t0 : t0;
+        break;
+    case CurveHcm:
+        tg = t <= bc.DuurGemodificeerdeKromme * 60 ? Hydrocarbon(1280, tm) + t0 : t0;
+        break;
+    case CurveConstant:
+        tg = bc.ConstanteTemp;
+        break;
+    case CurveRabtZtv: {
+        const double t1 = RabtZtvRiseEnd[side] * 60;
+        const double t2 = RabtZtvHoldEnd[side] * 60;
+        const double t3 = RabtZtvCoolEnd[side] * 60;
+        if (t < t1)
+            tg = 1200 / t1 * t;
+        else if (t < t2)
+            tg = 1200;
+        else if (t < t3)
+            tg = 1200 + (-1185 / (t3 - t2)) * (t - t2);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value)
+{
+    bool found = false;
+    for (int j = 1; j < n; ++j) {
+        const double xa = X[j] * 60, xb = X[j + 1] * 60;
+        if (!(xa <= time && time <= xb))
+            continue;
+        if (X[j + 1] == X[j]) {
+            value = Y[j + 1];
+        } else {
+            const double s = (Y[j + 1] - Y[j]) / (X[j + 1] - X[j]);
+            value = s / 60 * time + (Y[j] - s * X[j]);
+        }
+        found = true;
+    }
+    return found;
+}
+
+void ComputeBoundaryLoad(int side, double& gasTemperature, double& radiation, double time)
+{
+    const TTempRandvoorwaarden& bc = BoundaryConditions[side];
+    const int type = bc.TypeRandvoorwaarde;
+    if (type == BcRadiationOnly || type == BcGasAndRadiation) {
+        radiation = 0;
+        radiation = Radiation(side, bc, time);
+    }
+    if (type == BcGasOnly || type == BcGasAndRadiation)
+        GasTemperature(side, bc, time, gasTemperature);
+}
+
+double SurfaceFlux(int side, double Ts, double Tg, double R)
+{
+    const TTempRandvoorwaarden& bc = BoundaryConditions[side];
+    if (bc.TypeRandvoorwaarde == BcRadiationOnly || bc.TypeRandvoorwaarde == BcGasAndRadiation) {
+        if (!BackRadiation)
+            return R;
+        const double eps = side == 0 ? EmissionLeft : EmissionRight;
+        return R - eps * StefanBoltzmann * (Fourth(Ts) - Fourth(BackRadiationTemperature));
+    }
+    const bool flames = side == 0 ? RadiationFlameLeft : RadiationFlameRight;
+    if (bc.TypeRandvoorwaarde == BcGasOnly && flames) {
+        const double eps = side == 0 ? EmissionLeft : EmissionRight;
+        const double epsFlame = side == 0 ? FlameEmissionLeft : FlameEmissionRight;
+        return eps * epsFlame * StefanBoltzmann * (Fourth(Tg) - Fourth(Ts));
+    }
+    return 0.0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Loads on the two surfaces of a one-dimensional wall as functions of time.
+
+// Gas temperature (°C) and absorbed radiation (W/m²) of `side` (0 left, 1 right)
+// at `time` (s). The gas temperature is only assigned for a side with a gas
+// load (types 1 and 3), and some curves leave it as it was; the radiation is
+// only assigned for a side with a radiation load (types 2 and 3).
+void ComputeBoundaryLoad(int side, double& gasTemperature, double& radiation, double time);
+
+// Surface flux q (W/m², positive into the construction) of `side` with surface
+// temperature Ts, gas temperature Tg and radiation R, for a surface whose
+// temperature is not prescribed: the radiation minus back radiation (types 2
+// and 3), or the flame radiation (type 1).
+double SurfaceFlux(int side, double Ts, double Tg, double R);
+
+// Value at `time` (s) of a (minutes, value) table of n points: the later of the
+// intervals that hold the time wins, an interval of zero width gives its later
+// point. Returns false when no interval holds the time.
+bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value);

@@ -1,0 +1,154 @@
+// Crank-Nicolson scheme: weight ½ on the old and new time level in the interior
+// and at the left surface; the right surface row is the implicit one.
+
+#include "BoundaryLoad.h"
+#include "Solver1DRun.h"
+
+#include <algorithm>
+
+using namespace solver1d;
+
+namespace {
+
+class TCrankNicolsonScheme final : public IScheme {
+public:
+    bool Step(TRun& run, bool store, int historyRow) override
+    {
+        const int N = run.N;
+        double* T = NodeTemp.data();
+        double* d = NodeWork.data();
+        if (const int bad = FindDivergence(T, N)) {
+            ReportDivergence(bad, T[bad], true);
+            return false;
+        }
+        run.EvaluateProperties(T);
+        run.EvaluateExchanges(T);
+        TAMatRow* A = CoefficientMatrix.data();
+        const double dt = TimeStep;
+
+        LeftSurface(run, T, A, d);
+        // The right surface row is the implicit one.
+        ComputeBoundaryLoad(1, run.gas[1], run.radiation[1], CurrentTime);
+        const TSurfaceRow right = ImplicitSurfaceRow(1, run, T);
+        A[N] = {right.offDiag, right.diag, 0};
+        d[N] = right.rhs;
+        RecordHeatFlux(1, right.flux, right.radiative);
+        if (store) {
+            RecordHistory(historyRow, 1, T[1]);
+            RecordHistory(historyRow, LayerCount + 1, T[N]);
+        }
+
+        const double* kOwn = run.kOwn.data();
+        const double* kNext = run.kNext.data();
+        const double* cOwn = run.cOwn.data();
+        for (int L = 1; L <= LayerCount; ++L) {
+            const TLayerData& ld = run.layer[L];
+            const double dtRho = dt / ld.rho;
+            const double inv = 1 / ld.dx2;
+            const double inv4 = 0.25 * inv;
+            const int lo = L == 1 ? 2 : ld.first;
+            const int hi = ld.last - 1;
+            // Conductivity of the node before, in this layer's table.
+            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
+            for (int i = lo; i <= hi; ++i) {
+                const double R = dtRho / cOwn[i];
+                const double K = kOwn[i] * inv;
+                const double G = (kOwn[i + 1] - kLeft) * inv4;
+                const double lower = 0.5 * R * (K - G), upper = 0.5 * R * (K + G);
+                A[i] = {-lower, 1 + R * K, -upper};
+                d[i] = lower * T[i - 1] - (R * K - 1) * T[i] + upper * T[i + 1];
+                kLeft = kOwn[i];
+            }
+            if (ld.max100) {
+                for (int i = lo; i <= hi; ++i) {
+                    if (T[i] > 100) {
+                        A[i] = {0, 1, 0};
+                        d[i] = 100;
+                    }
+                }
+            }
+            if (L < LayerCount)
+                InterfaceRow(run, L, T, A, d, store, historyRow);
+        }
+        for (TCavity& cav : run.cavities) {
+            cav.qPrev = cav.qNow;
+            cav.hasPrev = true;
+        }
+
+        SolveTridiagonal(CoefficientMatrix, N, d, T);
+        std::copy(T + 1, T + N + 1, d + 1);
+        return true;
+    }
+
+private:
+    static void LeftSurface(TRun& run, const double* T, TAMatRow* A, double* d)
+    {
+        const TLayerData& ld = run.layer[1];
+        const TTempRandvoorwaarden& bc = BoundaryConditions[0];
+        const double Tgp = run.gas[0];
+        ComputeBoundaryLoad(0, run.gas[0], run.radiation[0], CurrentTime);
+        const double Tg = run.gas[0];
+        if (bc.DirectOpgelegdeTemp) {
+            A[1] = {0, 1, 0};
+            d[1] = Tg;
+            RecordHeatFlux(0, ConductionEstimate(0, run, T), 0);
+            return;
+        }
+        const double T1 = T[1], T2 = T[2];
+        const double q = SurfaceFlux(0, T1, Tg, run.radiation[0]);
+        const double qp = run.hasFluxPrev[0] ? run.fluxPrev[0] : q;
+        run.fluxPrev[0] = q;
+        run.hasFluxPrev[0] = true;
+        const double k = run.kOwn[1], c = run.cOwn[1];
+        const double F = k * TimeStep / (ld.rho * c * ld.dx2);
+        const double B2 = 2 * ld.dx / k;
+        if (bc.TypeRandvoorwaarde == BcRadiationOnly) {
+            A[1] = {0, 1 + F, -F};
+            d[1] = T1 + 0.5 * F * ((q + qp) * B2 + 2 * T2 - 2 * T1);
+            RecordHeatFlux(0, q, q);
+        } else {
+            const double alpha = bc.Alfa;
+            const double B = 2 * alpha * ld.dx / k;
+            A[1] = {0, 1 + F + 0.5 * F * B, -F};
+            d[1] = T1 + 0.5 * F * (B * Tg + 2 * T2 - 2 * T1 + B * (Tgp - T1)) + 0.5 * F * B2 * (q + qp);
+            RecordHeatFlux(0, alpha * (Tg - T1) + q, q);
+        }
+    }
+
+    static void InterfaceRow(const TRun& run, int L, const double* T, TAMatRow* A, double* d, bool store,
+                             int historyRow)
+    {
+        const TLayerData& left = run.layer[L];
+        const TLayerData& right = run.layer[L + 1];
+        const int i = left.last;
+        if (store)
+            RecordHistory(historyRow, L + 1, T[i]);
+        if (left.cavity || right.cavity) {
+            const TFaceCell cell = run.FaceCell(L);
+            const TCavity& cav = run.cavities[size_t(cell.cavity)];
+            const double Qavg = 0.5 * cell.sign * (cav.qNow + (cav.hasPrev ? cav.qPrev : cav.qNow));
+            const double hl = 0.5 * cell.f * cell.gLeft, hr = 0.5 * cell.f * cell.gRight;
+            A[i] = {-hl, 1 + hl + hr, -hr};
+            d[i] = T[i] + hl * (T[i - 1] - T[i]) + hr * (T[i + 1] - T[i]) + cell.f * Qavg;
+            if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
+                return;
+        } else {
+            const double KL = run.kOwn[i] / (2 * left.dx);
+            const double KR = run.kNext[i] / (2 * right.dx);
+            A[i] = {0, 1, 0};
+            d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
+        }
+        if (right.max100 && T[i] > 100) {
+            A[i] = {0, 1, 0};
+            d[i] = 100;
+        }
+    }
+};
+
+} // namespace
+
+void Calculate1DCrankNicolson()
+{
+    TCrankNicolsonScheme scheme;
+    RunFrame(TFrameOrder::CrankNicolson, scheme);
+}

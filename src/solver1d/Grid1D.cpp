@@ -1,0 +1,168 @@
+#include "Solver1D.h"
+#include "Solver1DRun.h"
+
+#include "MessageDlg.h"
+#include "ResourceLocalizer.h"
+#include "ShellHooks.h"
+
+#include <algorithm>
+#include <cmath>
+
+TNodeArray NodeTemp{};
+TNodeArray NodeWork{};
+TAMat CoefficientMatrix;
+
+int NodeCount = 0;
+int NextInterfaceNode = 0;
+int WalkLayer = 0;
+double WalkPlace = 0;
+int StoredRowCount = 0;
+int NextOutputIndex = 0;
+int StoreInterval = 1;
+double CurrentTime = 0;
+double TimeStep = 0;
+int StepNumber = 0;
+bool PlaceStepsPending = false;
+LayerInts LayerElementCount{};
+LayerDoubles LayerTargetStep{};
+LayerDoubles LayerDiffusivity{};
+LayerDoubles LayerElementSize{};
+
+double EndTime1D()
+{
+    return OutputTimes[std::clamp(OutputTimeCount, 1, MaxOutputTimes)] * 60;
+}
+
+double InterpolateProperty(const TPropertyTable& table, int layer, int points, double temperature)
+{
+    const int n = std::clamp(points, 1, MaxTablePoints);
+    const double T = temperature;
+    if (T <= PropertyTemp(table, layer, 1))
+        return PropertyValue(table, layer, 1);
+    if (PropertyTemp(table, layer, n) <= T)
+        return PropertyValue(table, layer, n);
+    for (int p = 1; p < n; ++p) {
+        const double ta = PropertyTemp(table, layer, p), tb = PropertyTemp(table, layer, p + 1);
+        if (!(ta <= T && T <= tb) || ta == tb)
+            continue;
+        const double ya = PropertyValue(table, layer, p), yb = PropertyValue(table, layer, p + 1);
+        const double s = (yb - ya) / (tb - ta);
+        const double intercept = ya - s * ta;
+        return s * T + intercept;
+    }
+    return PropertyValue(table, layer, 1);
+}
+
+void ResetNodeMinima(int count)
+{
+    count = std::max(count, 1);
+    NodeMinEModulus.assign(count, 1e30);
+    NodeMinCompressiveStrength.assign(count, 1e30);
+    NodeMinEModulus[0] = NodeMinCompressiveStrength[0] = 0;
+}
+
+namespace {
+
+// Elements of a layer of `thickness` with wanted element size `target`: at least
+// 2; a size that gives more elements than the grid can hold gives one more than
+// the node limit, so the grid is refused rather than overflowing.
+int ElementCount(double thickness, double target)
+{
+    if (!(thickness > 0))
+        return 2;
+    const double ratio = thickness / target;
+    if (!(ratio < MaxNodes1D + 1.0))
+        return MaxNodes1D + 1;
+    const int n = std::max(1, int(std::trunc(ratio)));
+    const double size = thickness / n;
+    const int count = int(std::nearbyint(thickness / size));
+    return std::max(2, count);
+}
+
+} // namespace
+
+void SetUpGrid1D(bool& Failed)
+{
+    Failed = false;
+    PlaceStepsPending = true;
+    if (LayerCount < 1 || LayerCount > MaxLayers) {
+        Failed = true;
+        return;
+    }
+
+    StoreInterval = std::max(1, TimeStepCount / 2000 + 1);
+    TimeStep = OutputTimes[std::clamp(OutputTimeCount, 1, MaxOutputTimes)] / TimeStepCount * 60;
+
+    for (int L = 1; L <= LayerCount; ++L) {
+        if (LayerIsCavity[L]) {
+            PropertyValue(ConductivityTable, L, 1) = CavityAirConductivity;
+            LayerDensity[L] = CavityAirDensity;
+            PropertyValue(SpecificHeatTable, L, 1) = CavityAirSpecificHeat;
+        }
+        LayerDiffusivity[L] = PropertyValue(ConductivityTable, L, 1) / LayerDensity[L] / PropertyValue(SpecificHeatTable, L, 1);
+        // The explicit scheme needs wider elements for stability.
+        const double widen = Explicit1D ? StabilityParameter : 1.0;
+        LayerTargetStep[L] = std::sqrt(LayerDiffusivity[L] * TimeStep * widen);
+    }
+
+    NodeCount = 1;
+    for (int L = 1; L <= LayerCount; ++L) {
+        if (LayerIsCavity[L] && CavityRadiationOnly[L])
+            LayerElementCount[L] = 1;
+        else
+            LayerElementCount[L] = ElementCount(LayerThickness[L], LayerTargetStep[L]);
+        LayerElementSize[L] = LayerThickness[L] / LayerElementCount[L];
+        NodeCount += LayerElementCount[L];
+    }
+
+    if (NodeCount > MaxNodes1D) {
+        if (BeepOnMessages)
+            MessageBeep(TBeepKind::Exclamation);
+        LocalizedMessageDlg(LoadUIText(230) + QString::number(MaxNodes1D) + LoadUIText(231), mtError, mbOK);
+        Failed = true;
+        return;
+    }
+
+    WalkLayer = 1;
+    NextInterfaceNode = LayerElementCount[1] + 1;
+    for (int i = 1; i <= NodeCount; ++i) {
+        if (NextInterfaceNode < i) {
+            ++WalkLayer;
+            NextInterfaceNode += LayerElementCount[WalkLayer];
+        }
+        NodeWork[i] = NodeTemp[i] = LayerStartTemperature[WalkLayer];
+    }
+
+    ResetNodeMinima(NodeCount + 1);
+
+    // History rows: the start and then one every StoreInterval steps.
+    const long long rows = 1 + solver1d::RunStepCount() / StoreInterval;
+    InterfaceHistory.assign(size_t(rows + 2), std::vector<float>(LayerCount + 2, 0.0f));
+}
+
+bool solver1d::RunContinues(double time, int nextOutput, int& extraSteps)
+{
+    if (time <= EndTime1D())
+        return true;
+    if (nextOutput <= OutputTimeCount && extraSteps < OutputTimeCount) {
+        ++extraSteps;
+        return true;
+    }
+    return false;
+}
+
+long long solver1d::RunStepCount()
+{
+    if (!(TimeStep > 0))
+        return 0;
+    CurrentTime = 0;
+    long long steps = 0;
+    int next = 1, extra = 0;
+    while (RunContinues(CurrentTime, next, extra)) {
+        ++steps;
+        CurrentTime += TimeStep;
+        if (next <= OutputTimeCount && CurrentTime > OutputTimes[next] * 60)
+            ++next;
+    }
+    return steps;
+}

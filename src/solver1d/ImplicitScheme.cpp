@@ -1,0 +1,118 @@
+// Fully implicit scheme: one tridiagonal solve per step, properties at the
+// start-of-step temperatures.
+
+#include "BoundaryLoad.h"
+#include "Solver1DRun.h"
+
+#include <algorithm>
+
+using namespace solver1d;
+
+namespace {
+
+class TImplicitScheme final : public IScheme {
+public:
+    bool Step(TRun& run, bool store, int historyRow) override
+    {
+        const int N = run.N;
+        double* T = NodeTemp.data(); // start-of-step temperatures, then the solution
+        double* d = NodeWork.data(); // right-hand side; holds T at the start of the step
+        if (const int bad = FindDivergence(T, N)) {
+            ReportDivergence(bad, T[bad], true);
+            return false;
+        }
+        run.EvaluateProperties(T);
+        run.EvaluateExchanges(T);
+        TAMatRow* A = CoefficientMatrix.data();
+        const double dt = TimeStep;
+
+        for (int side = 0; side < 2; ++side) {
+            ComputeBoundaryLoad(side, run.gas[side], run.radiation[side], CurrentTime);
+            const TSurfaceRow s = ImplicitSurfaceRow(side, run, T);
+            const int node = side == 0 ? 1 : N;
+            A[node] = side == 0 ? TAMatRow{0, s.diag, s.offDiag} : TAMatRow{s.offDiag, s.diag, 0};
+            d[node] = s.rhs;
+            RecordHeatFlux(side, s.flux, s.radiative);
+        }
+        if (store) {
+            RecordHistory(historyRow, 1, T[1]);
+            RecordHistory(historyRow, LayerCount + 1, T[N]);
+        }
+
+        const double* kOwn = run.kOwn.data();
+        const double* kNext = run.kNext.data();
+        const double* cOwn = run.cOwn.data();
+        for (int L = 1; L <= LayerCount; ++L) {
+            const TLayerData& ld = run.layer[L];
+            const double dtRho = dt / ld.rho;
+            const double inv = 1 / ld.dx2;
+            const double inv4 = 0.25 * inv;
+            const int lo = L == 1 ? 2 : ld.first;
+            const int hi = ld.last - 1;
+            // Conductivity of the node before, in this layer's table.
+            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
+            for (int i = lo; i < hi; ++i) {
+                const double R = dtRho / cOwn[i];
+                const double K = kOwn[i] * inv;
+                const double G = (kOwn[i + 1] - kLeft) * inv4;
+                A[i] = {-R * (K - G), 1 + 2 * R * K, -R * (K + G)};
+                kLeft = kOwn[i];
+            }
+            if (lo <= hi) {
+                const double R = dtRho / cOwn[hi];
+                const double K = kOwn[hi] * inv;
+                A[hi] = {-R * K, 1 + 2 * R * K, -R * K};
+            }
+            if (ld.max100) {
+                for (int i = lo; i <= hi; ++i) {
+                    if (T[i] > 100) {
+                        A[i] = {0, 1, 0};
+                        d[i] = 100;
+                    }
+                }
+            }
+            if (L < LayerCount)
+                InterfaceRow(run, L, T, A, d, store, historyRow);
+        }
+
+        SolveTridiagonal(CoefficientMatrix, N, d, T);
+        std::copy(T + 1, T + N + 1, d + 1);
+        return true;
+    }
+
+private:
+    static void InterfaceRow(const TRun& run, int L, const double* T, TAMatRow* A, double* d, bool store,
+                             int historyRow)
+    {
+        const TLayerData& left = run.layer[L];
+        const TLayerData& right = run.layer[L + 1];
+        const int i = left.last;
+        if (store)
+            RecordHistory(historyRow, L + 1, T[i]);
+        if (left.cavity || right.cavity) {
+            const TFaceCell cell = run.FaceCell(L);
+            const double Q = cell.sign * run.cavities[size_t(cell.cavity)].qNow;
+            A[i] = {-cell.f * cell.gLeft, 1 + cell.f * (cell.gLeft + cell.gRight), -cell.f * cell.gRight};
+            d[i] = T[i] + cell.f * Q;
+            if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
+                return;
+        } else {
+            const double KL = (run.kOwn[i - 1] + run.kOwn[i]) / left.dx;
+            const double KR = (run.kNext[i] + run.kOwn[i + 1]) / right.dx;
+            A[i] = {0, 1, 0};
+            d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
+        }
+        if (right.max100 && T[i] > 100) {
+            A[i] = {0, 1, 0};
+            d[i] = 100;
+        }
+    }
+};
+
+} // namespace
+
+void Calculate1DImplicit()
+{
+    TImplicitScheme scheme;
+    RunFrame(TFrameOrder::Implicit, scheme);
+}

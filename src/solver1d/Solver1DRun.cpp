@@ -1,0 +1,360 @@
+#include "Solver1DRun.h"
+
+#include "BoundaryLoad.h"
+#include "CalculationProgress.h"
+#include "MessageDlg.h"
+#include "NumberFormat.h"
+#include "ResourceLocalizer.h"
+#include "ShellHooks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace solver1d {
+
+void TFastTable::Build(const TPropertyTable& table, int layer, int points)
+{
+    table_ = &table;
+    layer_ = layer;
+    n_ = std::clamp(points, 1, MaxTablePoints);
+    ascending_ = true;
+    for (int p = 0; p < n_; ++p) {
+        T_[p] = PropertyTemp(table, layer, p + 1);
+        Y_[p] = PropertyValue(table, layer, p + 1);
+        if (p > 0 && !(T_[p - 1] <= T_[p]))
+            ascending_ = false;
+    }
+    for (int p = 0; p + 1 < n_; ++p) {
+        if (T_[p + 1] == T_[p]) {
+            s_[p] = 0;
+            b_[p] = Y_[p + 1];
+            continue;
+        }
+        const double s = (Y_[p + 1] - Y_[p]) / (T_[p + 1] - T_[p]);
+        s_[p] = s;
+        b_[p] = Y_[p] - s * T_[p];
+    }
+}
+
+int TFastTable::Search(double t) const
+{
+    for (int p = 0; p + 1 < n_; ++p)
+        if (t <= T_[p + 1])
+            return p;
+    return -1;
+}
+
+void TRun::Prepare()
+{
+    N = NodeCount;
+    const int size = N + 2;
+    kOwn.assign(size, 0);
+    cOwn.assign(size, 0);
+    kNext.assign(size, 0);
+    cNext.assign(size, 0);
+    hintK.assign(size, 0);
+    hintC.assign(size, 0);
+    hintKn.assign(size, 0);
+    hintCn.assign(size, 0);
+    cavityAtFace.assign(size, -1);
+    cavities.clear();
+
+    int node = 1;
+    for (int L = 1; L <= LayerCount; ++L) {
+        TLayerData& d = layer[L];
+        d.rho = LayerDensity[L];
+        d.dx = LayerElementSize[L];
+        d.dx2 = d.dx * d.dx;
+        d.first = L == 1 ? 1 : node + 1;
+        d.last = node + LayerElementCount[L];
+        d.cavity = LayerIsCavity[L];
+        d.radiationOnly = LayerIsCavity[L] && CavityRadiationOnly[L];
+        d.max100 = LayerMax100[L];
+        d.k.Build(ConductivityTable, L, ConductivityPoints[L]);
+        d.c.Build(SpecificHeatTable, L, SpecificHeatPoints[L]);
+        if (d.cavity) {
+            TCavity cav;
+            cav.a = node;
+            cav.b = d.last;
+            const double el = CavityEmission[L], er = CavityEmission[L + MaxLayers];
+            cav.g = StefanBoltzmann / (1 / el + 1 / er - 1);
+            cavityAtFace[cav.a] = cavityAtFace[cav.b] = int(cavities.size());
+            cavities.push_back(cav);
+        }
+        node = d.last;
+    }
+}
+
+void TRun::EvaluateProperties(const double* T)
+{
+    for (int L = 1; L <= LayerCount; ++L) {
+        const TLayerData& d = layer[L];
+        const int first = d.first, last = d.last;
+        const bool kConst = d.k.Constant(), cConst = d.c.Constant();
+        if (kConst)
+            std::fill(kOwn.begin() + first, kOwn.begin() + last + 1, d.k.First());
+        if (cConst)
+            std::fill(cOwn.begin() + first, cOwn.begin() + last + 1, d.c.First());
+        if (!kConst && !cConst) {
+            for (int i = first; i <= last; ++i) {
+                const double t = T[i];
+                kOwn[i] = d.k.Eval(t, hintK[i]);
+                cOwn[i] = d.c.Eval(t, hintC[i]);
+            }
+        } else if (!kConst) {
+            for (int i = first; i <= last; ++i)
+                kOwn[i] = d.k.Eval(T[i], hintK[i]);
+        } else if (!cConst) {
+            for (int i = first; i <= last; ++i)
+                cOwn[i] = d.c.Eval(T[i], hintC[i]);
+        }
+        if (L < LayerCount) {
+            const TLayerData& n = layer[L + 1];
+            kNext[last] = n.k.Eval(T[last], hintKn[last]);
+            cNext[last] = n.c.Eval(T[last], hintCn[last]);
+        } else {
+            kNext[last] = kOwn[last];
+            cNext[last] = cOwn[last];
+        }
+    }
+}
+
+TFaceCell TRun::FaceCell(int L) const
+{
+    const TLayerData& left = layer[L];
+    const TLayerData& right = layer[L + 1];
+    const int i = left.last;
+    TFaceCell cell;
+    // Left part of the cell: layer L with the node's own properties; right part:
+    // layer L+1 with the node's properties in that layer's tables.
+    double capLeft = left.rho * cOwn[i] * left.dx;
+    double capRight = right.rho * cNext[i] * right.dx;
+    cell.gLeft = kOwn[i] / left.dx;
+    cell.gRight = kNext[i] / right.dx;
+    if (right.cavity) {
+        cell.cavity = cavityAtFace[i];
+        cell.sign = -1;
+        if (right.radiationOnly) {
+            capRight = 0;
+            cell.gRight = 0;
+        }
+    } else if (left.cavity) {
+        cell.cavity = cavityAtFace[i];
+        cell.sign = 1;
+        if (left.radiationOnly) {
+            capLeft = 0;
+            cell.gLeft = 0;
+        }
+    }
+    cell.f = TimeStep / (0.5 * (capLeft + capRight));
+    return cell;
+}
+
+void TRun::EvaluateExchanges(const double* T)
+{
+    for (TCavity& cav : cavities)
+        cav.qNow = CavityExchange(cav, T);
+}
+
+double CavityExchange(const TCavity& cav, const double* T)
+{
+    const double ta = T[cav.a] + KelvinOffset, tb = T[cav.b] + KelvinOffset;
+    const double ta2 = ta * ta, tb2 = tb * tb;
+    return cav.g * (ta2 * ta2 - tb2 * tb2);
+}
+
+int FindDivergence(const double* T, int N)
+{
+    // A counting pass first (it vectorises); the search only when some
+    // temperature is out of range or not a number.
+    int inRange = 0;
+    for (int i = 2; i < N; ++i)
+        inRange += int(T[i] >= -273.15) & int(T[i] <= 10000.0);
+    if (inRange == N - 2)
+        return 0;
+    for (int i = 2; i < N; ++i)
+        if (!(T[i] >= -273.15 && T[i] <= 10000.0))
+            return i;
+    return 0;
+}
+
+void ReportDivergence(int node, double temperature, bool beep)
+{
+    if (beep && BeepOnMessages)
+        MessageBeep(TBeepKind::Error);
+    const QString where = QString::number(node) + LoadUIText(233) + RealToStr(8, 8, 2, temperature) + QStringLiteral(" °C ")
+                          + LoadUIText(234) + QString::number(StepNumber);
+    const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where : LoadUIText(235) + LoadUIText(236) + where;
+    LocalizedMessageDlg(msg, mtError, mbOK);
+    RestoreCursor();
+    StopRequested = true;
+}
+
+double ConductionEstimate(int side, const TRun& run, const double* T)
+{
+    const int N = run.N;
+    if (side == 0)
+        return -run.kOwn[1] * (T[3] - T[1]) / (2 * LayerElementSize[1]);
+    return run.kOwn[N] * (T[N] - T[N - 2]) / (2 * LayerElementSize[LayerCount]);
+}
+
+TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T)
+{
+    const int N = run.N;
+    const int node = side == 0 ? 1 : N;
+    const TLayerData& ld = run.layer[side == 0 ? 1 : LayerCount];
+    const TTempRandvoorwaarden& bc = BoundaryConditions[side];
+    const double Tg = run.gas[side];
+    const double Ts = T[node];
+    TSurfaceRow row;
+    if (bc.DirectOpgelegdeTemp) {
+        row.rhs = Tg;
+        row.flux = ConductionEstimate(side, run, T);
+        return row;
+    }
+    const double k = run.kOwn[node];
+    const double c = run.cOwn[node];
+    const double q = SurfaceFlux(side, Ts, Tg, run.radiation[side]);
+    const double F = k * TimeStep / (ld.rho * c * ld.dx2);
+    row.offDiag = -2 * F;
+    row.radiative = q;
+    if (bc.TypeRandvoorwaarde == BcRadiationOnly) {
+        row.diag = 1 + 2 * F;
+        row.rhs = Ts + 2 * F * (ld.dx / k) * q;
+        row.flux = q;
+    } else {
+        const double alpha = bc.Alfa;
+        const double B = 2 * alpha * ld.dx / k;
+        row.diag = 1 + 2 * F + F * B;
+        row.rhs = Ts + F * B * Tg + 2 * F * (ld.dx / k) * q;
+        row.flux = alpha * (Tg - Ts) + q;
+    }
+    return row;
+}
+
+void RecordHeatFlux(int side, double total, double radiative)
+{
+    if (!ComputeHeatFlux)
+        return;
+    const size_t s = size_t(StepNumber - 1);
+    WarmteStroom& flux = side == 0 ? HeatFluxLeft : HeatFluxRight;
+    WarmteStroom& aux = side == 0 ? HeatFluxAux1 : HeatFluxAux2;
+    if (s < flux.size())
+        flux[s] = float(total);
+    if (s < aux.size())
+        aux[s] = float(radiative);
+}
+
+void RecordHistory(int row, int column, double T)
+{
+    if (row >= 0 && size_t(row) < InterfaceHistory.size() && column >= 0
+        && size_t(column) < InterfaceHistory[size_t(row)].size())
+        InterfaceHistory[size_t(row)][size_t(column)] = float(T);
+}
+
+void RunFrame(TFrameOrder order, IScheme& scheme)
+{
+    if (!CheckJob1D())
+        return;
+    SetUpGrid1D(StopRequested);
+    if (StopRequested)
+        return;
+    if (!(TimeStep > 0)) {
+        StopRequested = true;
+        return;
+    }
+
+    TRun run;
+    run.Prepare();
+    CoefficientMatrix.assign(MaxNodes1D + 2, TAMatRow{0, 0, 0});
+
+    int historyRow = 1, storeCounter = 1;
+    bool store = true;
+    CurrentTime = 0;
+    StepNumber = 1;
+    NextOutputIndex = 1;
+    run.gas = {BoundaryConditions[0].TEMPTNUL, BoundaryConditions[1].TEMPTNUL};
+    run.radiation = {0, 0};
+    StopRequested = false;
+    bool estimateDone = false;
+    const double endTime = EndTime1D();
+
+    ICalculationProgress& progress = CalculationProgress();
+    progress.Open();
+
+    if (ComputeHeatFlux) {
+        const long long n = std::max<long long>(std::llround(std::nearbyint(endTime / TimeStep)) + 1, RunStepCount());
+        for (WarmteStroom* w : {&HeatFluxLeft, &HeatFluxRight, &HeatFluxAux1, &HeatFluxAux2})
+            w->assign(size_t(n), 0.0f);
+    }
+    CurrentTime = 0;
+
+    auto estimate = [&] {
+        if (!estimateDone && CurrentTime >= 0.025 * endTime) {
+            progress.BepalenRestDuur(0.025, endTime / 60);
+            estimateDone = true;
+        }
+    };
+    auto gaugeAndMessages = [&] {
+        progress.SetGauge(int(std::trunc(CurrentTime / endTime * 100)));
+        progress.ProcessMessages();
+    };
+
+    int extraSteps = 0;
+    while (RunContinues(CurrentTime, NextOutputIndex, extraSteps)) {
+        switch (order) {
+        case TFrameOrder::Implicit:
+            gaugeAndMessages();
+            if (StopRequested)
+                return;
+            estimate();
+            break;
+        case TFrameOrder::Explicit:
+            gaugeAndMessages();
+            estimate();
+            if (StopRequested)
+                return;
+            break;
+        case TFrameOrder::CrankNicolson:
+            estimate();
+            gaugeAndMessages();
+            if (StopRequested)
+                return;
+            break;
+        }
+
+        if (!scheme.Step(run, store, historyRow))
+            return;
+
+        CurrentTime += TimeStep;
+        ++StepNumber;
+        store = false;
+        if (storeCounter == StoreInterval) {
+            store = true;
+            storeCounter = 1;
+            ++historyRow;
+        } else {
+            ++storeCounter;
+        }
+        if (NextOutputIndex <= OutputTimeCount && CurrentTime > OutputTimes[NextOutputIndex] * 60) {
+            PlaceStepsPending = false;
+            StoreOutputRow(NextOutputIndex, NodeTemp);
+            ++NextOutputIndex;
+        }
+    }
+
+    StoredRowCount = StepNumber - 1;
+    progress.Close();
+}
+
+} // namespace solver1d
+
+void StoreOutputRow(int k, const TNodeArray& nodes)
+{
+    TemperatureAtOutputs.resize(size_t(k + 1));
+    for (auto& row : TemperatureAtOutputs)
+        row.resize(size_t(NodeCount + 1));
+    auto& row = TemperatureAtOutputs[size_t(k)];
+    for (int i = 1; i <= NodeCount; ++i)
+        row[size_t(i)] = float(nodes[size_t(i)]);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Shared machinery of the three schemes: per-run layer and node data, property
+// lookup per node, cavity exchange and the run frame. Internal to the solver.
+
+#include "Solver1D.h"
+
+#include <array>
+#include <vector>
+
+namespace solver1d {
+
+// A property table of one layer prepared for fast lookup. Gives exactly the
+// values of InterpolateProperty.
+class TFastTable {
+public:
+    void Build(const TPropertyTable& table, int layer, int points);
+    bool Constant() const { return n_ == 1; }
+    double First() const { return Y_[0]; }
+    // `hint` is the interval found last time for this node.
+    double Eval(double t, int& hint) const
+    {
+        if (t <= T_[0])
+            return Y_[0];
+        if (T_[n_ - 1] <= t)
+            return Y_[n_ - 1];
+        if (!ascending_)
+            return InterpolateProperty(*table_, layer_, n_, t);
+        int h = hint;
+        if (!(T_[h] < t && t <= T_[h + 1])) {
+            h = Search(t);
+            if (h < 0)
+                return Y_[0];
+            hint = h;
+        }
+        return s_[h] * t + b_[h];
+    }
+
+private:
+    int Search(double t) const;
+
+    int n_ = 1;
+    bool ascending_ = true;
+    const TPropertyTable* table_ = nullptr;
+    int layer_ = 1;
+    std::array<double, MaxTablePoints> T_{}, Y_{}, s_{}, b_{};
+};
+
+struct TLayerData {
+    double rho = 0, dx = 0, dx2 = 0;
+    int first = 0; // first node owned by the layer (node 1 for layer 1, else the node after the previous interface)
+    int last = 0;  // its interface node (NodeCount for the last layer)
+    bool cavity = false, radiationOnly = false, max100 = false;
+    TFastTable k, c;
+};
+
+// A cavity with its two faces: node a (left face, owned by the layer before) and
+// node b (right face, owned by the cavity).
+struct TCavity {
+    int a = 0, b = 0;
+    double g = 0;       // grey parallel-plate exchange factor σ/(1/εl + 1/εr − 1)
+    double qNow = 0;    // exchange a→b at the start of the step (W/m²)
+    double qPrev = 0;   // the same of the previous step (Crank-Nicolson)
+    bool hasPrev = false;
+};
+
+// Energy balance of the cell around an interface node: heat capacity per area
+// C, conductances per area to the left and right neighbour (0 across a
+// radiation-only cavity) and the cavity whose radiation exchange reaches it.
+// (T' - T)·C/dt = gLeft·(T[i-1] - T) + gRight·(T[i+1] - T) + sign·exchange.
+struct TFaceCell {
+    double f = 0;           // dt / C
+    double gLeft = 0, gRight = 0;
+    int cavity = -1;        // index into TRun::cavities, or -1
+    double sign = 0;        // -1 on the cavity's left face, +1 on its right face
+};
+
+struct TRun {
+    int N = 0;
+    std::array<TLayerData, MaxLayers + 2> layer{};
+    std::vector<double> kOwn, cOwn;      // [node] properties in the owning layer's tables
+    std::vector<double> kNext, cNext;    // [interface node] properties in the next layer's tables
+    std::vector<int> hintK, hintC, hintKn, hintCn;
+    std::vector<TCavity> cavities;
+    std::vector<int> cavityAtFace;       // [node] index into cavities, or -1
+
+    // Loads of both sides, kept between steps.
+    std::array<double, 2> gas{}, radiation{};
+    std::array<double, 2> fluxPrev{}; // surface flux of the previous step (Crank-Nicolson)
+    std::array<bool, 2> hasFluxPrev{};
+
+    void Prepare();
+    // The cell of interface node i (the last node of layer L < LayerCount).
+    TFaceCell FaceCell(int L) const;
+    // Cavity exchanges at the temperatures `T`.
+    void EvaluateExchanges(const double* T);
+    // Properties of every node at the temperatures `T` (1-based).
+    void EvaluateProperties(const double* T);
+};
+
+// Exchange by radiation from face a to face b (W/m², positive when a is warmer).
+double CavityExchange(const TCavity& cav, const double* T);
+
+// First node 2..N-1 whose temperature is out of range, or 0.
+int FindDivergence(const double* T, int N);
+// Tells the user about divergence at `node` and sets StopRequested.
+void ReportDivergence(int node, double temperature, bool beep);
+
+// Conduction estimate of the surface flux (positive into the construction) of a
+// side whose temperature is prescribed.
+double ConductionEstimate(int side, const TRun& run, const double* T);
+
+// Row of a surface node in the implicit scheme: a half cell with conduction
+// to the inner neighbour (2F), convection (F·B) when the side has a gas load,
+// and the surface flux q; or the prescribed temperature. With the heat-flux
+// records of the step.
+struct TSurfaceRow {
+    double diag = 1, offDiag = 0, rhs = 0;
+    double flux = 0, radiative = 0;
+};
+TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T);
+
+// Records the surface fluxes of the step in progress.
+void RecordHeatFlux(int side, double total, double radiative);
+// Writes column `column` of the history row `row`.
+void RecordHistory(int row, int column, double T);
+
+// The time loop goes on while the end time is not passed, and then while an
+// output time is still unstored (one step each at most).
+bool RunContinues(double time, int nextOutput, int& extraSteps);
+// Number of steps a run takes.
+long long RunStepCount();
+
+enum class TFrameOrder { Implicit, Explicit, CrankNicolson };
+
+// The steps of one time step that a scheme supplies: returns false when the
+// step found divergence (the scheme has reported it).
+class IScheme {
+public:
+    virtual ~IScheme() = default;
+    virtual bool Step(TRun& run, bool store, int historyRow) = 0;
+};
+
+// Grid set-up, the time loop with progress, stop, output rows, history and
+// heat-flux records, and the normal end.
+void RunFrame(TFrameOrder order, IScheme& scheme);
+
+} // namespace solver1d

@@ -1,0 +1,610 @@
+#include "CalidrexDecla.h"
+#include "JobFile1D.h"
+#include "JobFileTestSupport.h"
+#include "ResourceLocalizer.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A job that uses every part of the file: three layers with full tables, both
+// cooling phases, the train variant of RABT-ZTV on the right, 50 output times
+// and descriptions with characters outside ASCII. Values have at most 15
+// significant digits, so that they come back exactly.
+void MakeRich1DJob()
+{
+    LayerCount = 3;
+    for (int L = 1; L <= 3; ++L) {
+        LayerThickness[L] = L / 20.0;
+        LayerDensity[L] = 2000 + 100 * L;
+        LayerStartTemperature[L] = 12.5 + L;
+        CavityEmission[L] = 0.8;
+        CavityEmission[L + MaxLayers] = 0.85;
+        ConductivityPoints[L] = SpecificHeatPoints[L] = EModulusPoints[L] = ExpansionPoints[L] =
+            CompressiveStrengthPoints[L] = MaxTablePoints;
+        for (int p = 1; p <= MaxTablePoints; ++p) {
+            const double t = 20.0 * p;
+            int k = 0;
+            for (TPropertyTable* table : {&ConductivityTable, &SpecificHeatTable, &EModulusTable, &ExpansionTable,
+                                          &CompressiveStrengthTable}) {
+                PropertyTemp(*table, L, p) = t + k;
+                PropertyValue(*table, L, p) = L * 1000 + k * 100 + p / 8.0;
+                ++k;
+            }
+        }
+    }
+    LayerIsCavity[2] = true;
+    CavityRadiationOnly[2] = false;
+    LayerSpareFlag[3] = false;
+    LayerMax100[1] = true;
+    LayerMax100[3] = true;
+
+    TTempRandvoorwaarden& left = BoundaryConditions[0];
+    left.TypeRandvoorwaarde = BcGasAndRadiation;
+    left.TEMPVERLOOP = CurveTable;
+    left.VERLOOPSTRALING = RadiationTable;
+    left.TEMPTNUL = 15.25;
+    left.LUCHTTEMP = 950;
+    left.Alfa = 25;
+    left.WillekeurigTempVerloop.NPUNTENL = MaxTablePoints;
+    left.WillekeurigStralingVerloop.NPUNTENSTR = MaxTablePoints;
+    for (int i = 1; i <= MaxTablePoints; ++i) {
+        left.WillekeurigTempVerloop.XBRANDL[i] = 3.0 * i;
+        left.WillekeurigTempVerloop.YBRANDL[i] = 20 + 11.5 * i;
+        left.WillekeurigStralingVerloop.XBRANDSTR[i] = 2.0 * i;
+        left.WillekeurigStralingVerloop.YBRANDSTR[i] = 0.75 * i;
+    }
+    left.SinusvormigTempVerloop = {100, 100.5, 10, 11, 300, 350, 40, 45};
+    left.HalfSinusStralingsverloop.TotDUURSinusStraling = 75;
+    left.HalfSinusStralingsverloop.StralingMaximum = 33.3;
+    left.BlokvormigStralingsVerloop = {17.5, 80};
+    left.BlokvormigTempVerloop.Qduur = 95;
+    left.IsoQDUUR = 91;
+    left.EuroCodeDuur = 92;
+    left.DuurGemodificeerdeKromme = 93;
+    left.RWSBrandkromme.QDuurTan = 94;
+    left.RWSBrandkromme.InclAfkoelfase = true;
+    left.RWSBrandkromme.NPUNTENLTanInclAfkoeling = 5; // the writer makes it 13
+
+    TTempRandvoorwaarden& right = BoundaryConditions[1];
+    right.TEMPVERLOOP = CurveRabtZtv;
+    right.VirtueleRand = true;
+    right.DirectOpgelegdeTemp = true;
+    right.ConstanteTemp = -35.5;
+    right.RWSBrandkromme.InclAfkoelfase = true;
+    for (int p = 1; p <= 13; ++p) {
+        right.RWSBrandkromme.XBRANDLTanInclAfkoeling[p] = 10.0 * p;
+        right.RWSBrandkromme.YBRANDLTanInclAfkoeling[p] = 1000 - 7.5 * p;
+    }
+    RabtZtvTrain[1] = true;
+    SetRabtZtvTimes(1);
+
+    TimeStepCount = 123456;
+    OutputTimeCount = MaxOutputTimes;
+    for (int i = 1; i <= MaxOutputTimes; ++i)
+        OutputTimes[i] = 2.5 * i;
+    StabilityParameter = 2.75;
+    ProblemText = {QStringLiteral("Tunnelwand met brandwerende bekleding"),
+                   QStringLiteral("Coëfficiënt bij 20 °C, café"), QString(), QStringLiteral("Prijs 5 €")};
+    LaagBeschrijving& d1 = LayerDescriptions[1];
+    d1.Count = 3;
+    d1.Lines[1] = QStringLiteral("Beton met é");
+    d1.Lines[2] = QStringLiteral("Coëfficiënt");
+    d1.Lines[3] = QStringLiteral("20 °C");
+    LaagBeschrijving& d3 = LayerDescriptions[3];
+    d3.Count = MaxDescriptionLines;
+    for (int i = 1; i <= MaxDescriptionLines; ++i)
+        d3.Lines[i] = QStringLiteral("regel %1 ë").arg(i);
+
+    EmissionLeft = 0.65;
+    EmissionRight = 0.9;
+    FlameEmissionLeft = 0.95;
+    FlameEmissionRight = 0.85;
+    RadiationFlameLeft = false;
+    StoredJobFlag = false;
+    EquivalentLoadRequested = true;
+    ReferencePoint = 0.15;
+    BackRadiation = true;
+    BackRadiationTemperature = 18;
+    ExternalNormalForce = -250.5;
+    ExternalMoment = 12.25;
+    Explicit1D = true;
+}
+
+// The default fixture with one line replaced.
+QByteArray DefaultWithLine(int index, const QByteArray& text)
+{
+    QList<QByteArray> lines = SplitLines(FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    lines[index] = text;
+    return JoinLines(lines);
+}
+
+QByteArray DefaultFirstLines(int count)
+{
+    const QList<QByteArray> lines = SplitLines(FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    return JoinLines(lines.mid(0, count));
+}
+
+// Line numbers (from 0) in the default file.
+constexpr int LineLayerCount = 2;
+constexpr int LineLeftGasPoints = 14;
+constexpr int LineLayerCounts = 76;
+constexpr int LineOutputTimes = 78;
+constexpr int LineStability = 79;
+constexpr int LineProblemCount = 80;
+constexpr int LineDescriptionCount = 81;
+constexpr int LineMechanicalCounts = 84;
+constexpr int LineBackRadiation = 91;
+
+const QString DimensionCaption1D = QStringLiteral("1- dimensional geometry  ");
+
+} // namespace
+
+class JobFile1D : public JobFileTest {};
+
+TEST_F(JobFile1D, DefaultJobIsWrittenAsTheLayoutGivesIt)
+{
+    const QString path = Path(QStringLiteral("default.Calidrex"));
+    ASSERT_TRUE(Write1DJobFile(path));
+    EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_FALSE(JobFailed);
+    EXPECT_EQ(shell.captions, QStringList{DimensionCaption1D});
+    EXPECT_GT(shell.busyCalls, 0);
+}
+
+TEST_F(JobFile1D, HandWrittenDefaultReadsAsTheDefaultJob)
+{
+    TJobData expected = Job;
+    expected.BoundaryConditions.resize(2);
+    expected.Mode3D = false;
+
+    // Start from something else, so that every value has to come from the file.
+    MakeRich1DJob();
+    Mode3D = true;
+    // What a reset keeps: flags and counts of layers the file does not have,
+    // and table entries beyond the counts in use.
+    expected.LayerIsCavity = LayerIsCavity;
+    expected.CompressiveStrengthPoints = CompressiveStrengthPoints;
+    expected.CompressiveStrengthPoints[1] = 0;
+    for (int i = 2; i <= MaxOutputTimes; ++i)
+        expected.OutputTimes[i] = OutputTimes[i];
+    for (int side = 0; side < 2; ++side) {
+        auto& gas = expected.BoundaryConditions[side].WillekeurigTempVerloop;
+        auto& rad = expected.BoundaryConditions[side].WillekeurigStralingVerloop;
+        for (int i = 5; i <= MaxTablePoints; ++i) {
+            gas.XBRANDL[i] = BoundaryConditions[side].WillekeurigTempVerloop.XBRANDL[i];
+            gas.YBRANDL[i] = BoundaryConditions[side].WillekeurigTempVerloop.YBRANDL[i];
+            rad.XBRANDSTR[i] = BoundaryConditions[side].WillekeurigStralingVerloop.XBRANDSTR[i];
+            rad.YBRANDSTR[i] = BoundaryConditions[side].WillekeurigStralingVerloop.YBRANDSTR[i];
+        }
+    }
+    ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("default.Calidrex"))));
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+    EXPECT_FALSE(JobReadFailed);
+    EXPECT_FALSE(OldLayoutJobFile);
+    EXPECT_EQ(JobFileLine, QStringLiteral("WindowsversieBeideZijden"));
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(shell.captions, QStringList{DimensionCaption1D});
+    ASSERT_FALSE(shell.meshButton.empty());
+    EXPECT_FALSE(shell.meshButton.back());
+}
+
+TEST_F(JobFile1D, RichJobSurvivesWriteReadWrite)
+{
+    MakeRich1DJob();
+    const QString first = Path(QStringLiteral("first.Calidrex"));
+    const QString second = Path(QStringLiteral("second.Calidrex"));
+    ASSERT_TRUE(Write1DJobFile(first));
+    // What writing does to the job.
+    EXPECT_EQ(TotalTime, 125.0);
+    EXPECT_EQ(BoundaryConditions[0].RWSBrandkromme.NPUNTENLTanInclAfkoeling, 13);
+
+    TJobData expected = Job;
+    expected.BoundaryConditions.resize(2);
+    InitializeJobData();
+    ASSERT_TRUE(Read1DJobFile(first));
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+    ASSERT_TRUE(Write1DJobFile(second));
+    EXPECT_EQ(FileBytes(first), FileBytes(second));
+
+    EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("Beton met é"));
+    EXPECT_EQ(ProblemText.value(1), QStringLiteral("Coëfficiënt bij 20 °C, café"));
+    EXPECT_EQ(RabtZtvHoldEnd[1], 60.0);
+    EXPECT_EQ(RabtZtvCoolEnd[1], 170.0);
+    EXPECT_EQ(RabtZtvHoldEnd[0], 30.0);
+    // The text is stored in Windows-1252.
+    EXPECT_TRUE(FileBytes(first).contains("Beton met \xE9\r\n"));
+    EXPECT_TRUE(FileBytes(first).contains("Prijs 5 \x80\r\n"));
+}
+
+TEST_F(JobFile1D, RealsAreWrittenInTwentyThreeCharactersAndComeBackToFifteenDigits)
+{
+    const struct {
+        double value;
+        const char* text; // nullptr: only the round trip is checked
+    } cases[] = {
+        {60.0, " 6.00000000000000E+0001"},
+        {0.7, " 7.00000000000000E-0001"},
+        {-0.5, "-5.00000000000000E-0001"},
+        {0.0, " 0.00000000000000E+0000"},
+        {1e-300, " 1.00000000000000E-0300"},
+        {123456789012345678.0, " 1.23456789012346E+0017"},
+        {1.0 / 3.0, " 3.33333333333333E-0001"},
+        {-2.0 / 3.0, "-6.66666666666667E-0001"},
+        {1.5e308, nullptr},
+        {DBL_MIN, nullptr},
+        {6.02214076e23, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = FormatJobReal(c.value);
+        EXPECT_EQ(text.size(), 23) << text.constData();
+        if (c.text) {
+            EXPECT_EQ(text, QByteArray(c.text));
+        }
+        TJobFileScanner s(text + "\r\n");
+        const double back = s.ReadReal();
+        EXPECT_EQ(FormatJobReal(back), text);
+        EXPECT_LE(std::fabs(back - c.value), 5e-15 * std::fabs(c.value)) << text.constData();
+    }
+}
+
+TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
+{
+    const struct {
+        const char* token;
+        bool isReal;
+        double value;
+    } reals[] = {
+        {"6", true, 6}, {"+6.5", true, 6.5}, {"-.5", true, -0.5}, {"2.", true, 2}, {"1e3", true, 1000},
+        {"6.00000000000000E+0001", true, 60}, {"1E-0400", true, 0},
+        {"abc", false, 0}, {"1,5", false, 0}, {"1e", false, 0}, {"nan", false, 0}, {"inf", false, 0},
+        {"0x10", false, 0}, {"1.2.3", false, 0}, {"-", false, 0}, {"1e400", false, 0}, {".", false, 0},
+    };
+    for (const auto& c : reals) {
+        TJobFileScanner s(QByteArray(c.token));
+        if (c.isReal) {
+            EXPECT_EQ(s.ReadReal(), c.value) << c.token;
+        } else {
+            EXPECT_THROW(s.ReadReal(), TJobFileFormatError) << c.token;
+        }
+    }
+    const struct {
+        const char* token;
+        bool isInt;
+    } ints[] = {{"12", true}, {"+3", true}, {"-7", true}, {"1.0", false}, {"1e2", false}, {"J", false},
+                {"2147483648", false}, {"-2147483649", false}};
+    for (const auto& c : ints) {
+        TJobFileScanner s(QByteArray(c.token));
+        if (c.isInt) {
+            EXPECT_NO_THROW(s.ReadInt()) << c.token;
+        } else {
+            EXPECT_THROW(s.ReadInt(), TJobFileFormatError) << c.token;
+        }
+    }
+    // Tokens skip blanks and line ends; EndLine drops the rest of a line.
+    TJobFileScanner s(QByteArray("  1\r\n\r\n 2 rest\r\nline\r\n"));
+    EXPECT_EQ(s.ReadInt(), 1);
+    EXPECT_EQ(s.ReadInt(), 2);
+    s.EndLine();
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("line"));
+    EXPECT_TRUE(s.AtEnd());
+    EXPECT_THROW(s.ReadInt(), TJobFileFormatError);
+    EXPECT_THROW(s.ReadLine(), TJobFileFormatError);
+}
+
+TEST_F(JobFile1D, OlderLayoutGetsAConstantRightSide)
+{
+    MakeRich1DJob();
+    DoubleSineCurve = false;
+    ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("older-layout.Calidrex"))));
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_TRUE(OldLayoutJobFile);
+    EXPECT_EQ(LayerCount, 2);
+
+    const TTempRandvoorwaarden& right = BoundaryConditions[1];
+    EXPECT_EQ(right.TEMPVERLOOP, CurveConstant);
+    EXPECT_EQ(right.Alfa, 8.0);
+    EXPECT_EQ(right.ConstanteTemp, 18.0);
+    EXPECT_EQ(OldFileRightAlfa, 8.0);
+    EXPECT_EQ(OldFileRightTemperature, 18.0);
+    EXPECT_EQ(EmissionRight, 1.0);
+    EXPECT_EQ(EmissionLeft, 0.9);
+
+    const TTempRandvoorwaarden& left = BoundaryConditions[0];
+    EXPECT_EQ(left.TypeRandvoorwaarde, 3);
+    EXPECT_EQ(left.TEMPVERLOOP, CurveTable);
+    EXPECT_EQ(left.LUCHTTEMP, 1100.0);
+    EXPECT_EQ(left.Alfa, 25.0);
+    EXPECT_EQ(left.TEMPTNUL, 20.0);
+    EXPECT_EQ(left.WillekeurigTempVerloop.NPUNTENL, 3);
+    EXPECT_EQ(left.WillekeurigTempVerloop.YBRANDL[3], 900.0);
+    EXPECT_EQ(left.WillekeurigStralingVerloop.YBRANDSTR[2], 15.0);
+    EXPECT_EQ(left.BlokvormigTempVerloop.Q, 1000.0);
+    EXPECT_EQ(left.BlokvormigStralingsVerloop.Qduur, 45.0);
+    EXPECT_EQ(left.EuroCodeDuur, 100.0);
+    EXPECT_EQ(left.HalfSinusStralingsverloop.DUURSinusStraling, 20.0);
+    EXPECT_EQ(left.RWSBrandkromme.NPUNTENLTan, 2);
+    EXPECT_EQ(left.RWSBrandkromme.YBRANDLTan[2], 1200.0);
+    EXPECT_EQ(left.DuurGemodificeerdeKromme, 180.0);
+    // The second-sine line sits behind the equivalent-load flag.
+    EXPECT_TRUE(DoubleSineCurve);
+    EXPECT_EQ(left.SinusvormigTempVerloop.TotDuurSinus2, 240.0);
+    EXPECT_EQ(left.SinusvormigTempVerloop.TempAmplSinus2, 100.0);
+
+    EXPECT_EQ(ConductivityPoints[1], 2);
+    EXPECT_EQ(PropertyValue(ConductivityTable, 1, 2), 0.9);
+    EXPECT_EQ(PropertyValue(SpecificHeatTable, 2, 2), 1100.0);
+    EXPECT_TRUE(LayerIsCavity[2]);
+    EXPECT_FALSE(CavityRadiationOnly[2]);
+    EXPECT_FALSE(LayerMax100[1]); // the rest of the output-time line is empty
+    EXPECT_TRUE(LayerMax100[2]);
+    EXPECT_EQ(TimeStepCount, 12000);
+    EXPECT_EQ(OutputTimeCount, 2);
+    EXPECT_EQ(TotalTime, 60.0);
+    EXPECT_EQ(StabilityParameter, 4.0);
+    EXPECT_EQ(ProblemText, (QStringList{QStringLiteral("Oude opgave: tunnelwand"), QStringLiteral("Temperatuur in °C")}));
+    EXPECT_EQ(LayerDescriptions[1].Count, 1);
+    EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("Beton C30/37"));
+    EXPECT_EQ(LayerDescriptions[2].Count, 0);
+    EXPECT_TRUE(EquivalentLoadRequested);
+    EXPECT_EQ(ReferencePoint, 0.125);
+    EXPECT_EQ(PropertyValue(EModulusTable, 1, 1), 30000.0);
+    EXPECT_EQ(CompressiveStrengthPoints[2], 1);
+    EXPECT_EQ(PropertyValue(CompressiveStrengthTable, 2, 1), 45.0);
+    EXPECT_EQ(BackRadiationTemperature, 25.0);
+    EXPECT_EQ(ExternalNormalForce, -100.0);
+    EXPECT_EQ(ExternalMoment, 12.5);
+    EXPECT_TRUE(Explicit1D);
+    EXPECT_TRUE(BackRadiation);
+    // No tail: its defaults.
+    EXPECT_TRUE(RadiationFlameLeft && RadiationFlameRight);
+    EXPECT_EQ(FlameEmissionLeft, 1.0);
+    EXPECT_EQ(FlameEmissionRight, 1.0);
+    EXPECT_FALSE(RabtZtvTrain[0] || RabtZtvTrain[1]);
+}
+
+TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)
+{
+    const QString path = Path(QStringLiteral("short.Calidrex"));
+    for (const QByteArray& end : {QByteArray(), QByteArray("\r\n\r\n  \r\n")}) {
+        PutFileBytes(path, DefaultFirstLines(LineBackRadiation + 1) + end);
+        // A previous job with everything the tail sets the other way.
+        MakeRich1DJob();
+        RabtZtvTrain[0] = true;
+        SetRabtZtvTimes(0);
+        ASSERT_TRUE(Read1DJobFile(path)) << end.size();
+        EXPECT_TRUE(RadiationFlameLeft && RadiationFlameRight);
+        EXPECT_EQ(FlameEmissionLeft, 1.0);
+        EXPECT_EQ(FlameEmissionRight, 1.0);
+        EXPECT_FALSE(BoundaryConditions[0].RWSBrandkromme.InclAfkoelfase);
+        EXPECT_FALSE(BoundaryConditions[1].RWSBrandkromme.InclAfkoelfase);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_FALSE(RabtZtvTrain[side]);
+            EXPECT_EQ(RabtZtvRiseEnd[side], 5.0);
+            EXPECT_EQ(RabtZtvHoldEnd[side], 30.0);
+            EXPECT_EQ(RabtZtvCoolEnd[side], 140.0);
+        }
+    }
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+TEST_F(JobFile1D, WhatTheFileDoesNotStoreDoesNotLeakFromThePreviousJob)
+{
+    DoubleSineCurve = true;
+    CrankNicolson1D = true;
+    ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("default.Calidrex"))));
+    EXPECT_FALSE(DoubleSineCurve);
+    EXPECT_FALSE(CrankNicolson1D);
+}
+
+TEST_F(JobFile1D, WaterFlagOfTheFirstLayerSharesTheOutputTimeLine)
+{
+    const QString path = Path(QStringLiteral("water.Calidrex"));
+    const struct {
+        const char* tail;
+        bool water;
+    } cases[] = {{" J", true}, {" j", false}, {" N", false}, {"\tJ  ", true}, {"", false}};
+    for (const auto& c : cases) {
+        PutFileBytes(path, DefaultWithLine(LineOutputTimes, QByteArray("30000 1  6.00000000000000E+0001") + c.tail));
+        ASSERT_TRUE(Read1DJobFile(path)) << c.tail;
+        EXPECT_EQ(LayerMax100[1], c.water) << c.tail;
+    }
+}
+
+TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a word where a number belongs", DefaultWithLine(LineStability, "drie")},
+        {"a decimal comma", DefaultWithLine(LineStability, " 3,00000000000000E+0000")},
+        {"an early end", DefaultFirstLines(50)},
+        {"an end inside the tail", DefaultFirstLines(LineBackRadiation + 3)},
+        {"an end after the first line", DefaultFirstLines(1)},
+        {"an empty file", QByteArray()},
+        {"26 layers", DefaultWithLine(LineLayerCount, "26")},
+        {"no layers", DefaultWithLine(LineLayerCount, "0")},
+        {"a layer count beyond 32 bits", DefaultWithLine(LineLayerCount, "99999999999")},
+        {"51 gas-table points", DefaultWithLine(LineLeftGasPoints, "51")},
+        {"a negative table count", DefaultWithLine(LineLeftGasPoints, "-1")},
+        {"negative conductivity points",
+         DefaultWithLine(LineLayerCounts, "-1 1  7.00000000000000E-0001  7.00000000000000E-0001")},
+        {"51 output times", DefaultWithLine(LineOutputTimes, "30000 51  6.00000000000000E+0001 N")},
+        {"no output time", DefaultWithLine(LineOutputTimes, "30000 0  6.00000000000000E+0001 N")},
+        {"more problem-text lines than the file has", DefaultWithLine(LineProblemCount, "1000")},
+        {"a negative problem-text count", DefaultWithLine(LineProblemCount, "-1")},
+        {"11 description lines", DefaultWithLine(LineDescriptionCount, "11")},
+        {"51 E-modulus points", DefaultWithLine(LineMechanicalCounts, "51 1 0")},
+        {"a negative strength count", DefaultWithLine(LineMechanicalCounts, "1 1 -2")},
+    };
+    const QString path = Path(QStringLiteral("corrupt.Calidrex"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitializeJobData();
+        MakeRich1DJob();
+        Mode3D = true;
+        DoubleSineCurve = true;
+        JobReadFailed = false;
+        messages.Clear();
+        shell.meshButton.clear();
+        shell.captions.clear();
+        const TJobData saved = Job;
+        PutFileBytes(path, c.bytes);
+
+        EXPECT_FALSE(Read1DJobFile(path));
+        EXPECT_TRUE(JobReadFailed);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        EXPECT_EQ(messages.messages[0].type, mtError);
+        EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
+        ASSERT_FALSE(shell.meshButton.empty());
+        EXPECT_TRUE(shell.meshButton.back()); // the restored job is three-dimensional
+        EXPECT_TRUE(shell.captions.isEmpty());
+    }
+}
+
+TEST_F(JobFile1D, MissingFileGivesTextNineHundredThirtyEight)
+{
+    MakeRich1DJob();
+    BeepOnMessages = true;
+    const TJobData saved = Job;
+    EXPECT_FALSE(Read1DJobFile(Path(QStringLiteral("none.Calidrex"))));
+    EXPECT_TRUE(JobFailed);
+    EXPECT_FALSE(JobReadFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(938));
+    EXPECT_EQ(shell.beeps, 1);
+    EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
+}
+
+TEST_F(JobFile1D, EmptyNameOnlySwitchesToOneDimension)
+{
+    Mode3D = true;
+    EXPECT_FALSE(Read1DJobFile(QString()));
+    EXPECT_FALSE(Mode3D);
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_FALSE(JobFailed || JobReadFailed);
+}
+
+// Writes the default job onto an old file made unwritable by `block` (which
+// returns what undoes it) and checks that the write is refused and the old file kept.
+static void JobFile1DWriteRefused(MessageRecorder& messages, const QString& folder,
+                           const std::function<std::function<void()>(const QString& path)>& block, bool inUse)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/job.Calidrex");
+    const QByteArray old("old job\r\n");
+    PutFileBytes(path, old);
+    JobFailed = false;
+    messages.Clear();
+    {
+        const std::function<void()> undo = block(path);
+        EXPECT_EQ(IsFileInUse(path), inUse);
+        EXPECT_FALSE(Write1DJobFile(path));
+        undo();
+    }
+    EXPECT_TRUE(JobFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(80));
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("job.Calidrex")});
+}
+
+TEST_F(JobFile1D, WriteOntoALockedFileKeepsIt)
+{
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("flock")), [](const QString& path) {
+        auto lock = std::make_shared<OpenFileLock>(path);
+        EXPECT_TRUE(lock->Locked());
+        return std::function<void()>([lock]() mutable { lock.reset(); });
+    }, true);
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("fcntl")), [](const QString& path) {
+        auto lock = std::make_shared<ForeignRecordLock>(path);
+        EXPECT_TRUE(lock->Locked());
+        return std::function<void()>([lock]() mutable { lock.reset(); });
+    }, true);
+    EXPECT_TRUE(shell.captions.isEmpty());
+}
+
+TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root writes regardless of permissions; the locks are tested instead";
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("file")), [](const QString& path) {
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        return std::function<void()>([] {});
+    }, true);
+    const QString folder = Path(QStringLiteral("folder"));
+    JobFile1DWriteRefused(messages, folder, [folder](const QString&) {
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        return std::function<void()>([folder] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    }, false);
+    EXPECT_TRUE(shell.captions.isEmpty());
+}
+
+TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)
+{
+    EXPECT_FALSE(Write1DJobFile(Path(QStringLiteral("no-such-folder/job.Calidrex"))));
+    EXPECT_TRUE(JobFailed);
+    EXPECT_TRUE(messages.Has(80));
+}
+
+TEST_F(JobFile1D, WriteReplacesAFileAndKeepsItsPermissions)
+{
+    const QString path = Path(QStringLiteral("job.Calidrex"));
+    PutFileBytes(path, "old job\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(Write1DJobFile(path));
+    EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(JobFile1D, FileInUseTest)
+{
+    const QString path = Path(QStringLiteral("job.Calidrex"));
+    EXPECT_FALSE(IsFileInUse(path)); // no such file
+    PutFileBytes(path, "x");
+    EXPECT_FALSE(IsFileInUse(path));
+    {
+        OpenFileLock lock(path);
+        ASSERT_TRUE(lock.Locked());
+        EXPECT_TRUE(IsFileInUse(path));
+    }
+    EXPECT_FALSE(IsFileInUse(path));
+    EXPECT_TRUE(IsFileInUse(dir.path())); // a folder cannot be replaced by a job
+}
+
+TEST_F(JobFile1D, OneDimensionalNamesByExtensionInAnyCase)
+{
+    const struct {
+        const char* name;
+        bool oneDimensional;
+    } cases[] = {{"/a/job.Calidrex", true},     {"/a/job.calidrex", true},    {"/a/job.CALIDREX", true},
+                 {"/a/job.Calidrex3D", false},  {"/a/job.calidrex3d", false}, {"/a/job.TMU", false},
+                 {"/a.Calidrex/job", false},    {"job.x.Calidrex", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsJobFile1DName(QString::fromLatin1(c.name)), c.oneDimensional) << c.name;
+}
+
+TEST_F(JobFile1D, DialogFilters)
+{
+    SetJobFileFilters();
+    for (const TJobFileDialogSetup* setup : {&OpenDialogSetup, &SaveDialogSetup}) {
+        EXPECT_EQ(setup->Filter,
+                  QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex|Calidrex3D(*.Calidrex3D)|*.Calidrex3D"));
+        EXPECT_EQ(setup->DefaultExtension, QStringLiteral("Calidrex"));
+        EXPECT_EQ(setup->NameFilters(),
+                  (QStringList{QStringLiteral("Calidrex (*.Calidrex)"), QStringLiteral("Calidrex3D(*.Calidrex3D)")}));
+    }
+}

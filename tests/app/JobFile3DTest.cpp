@@ -1,0 +1,454 @@
+// The three-dimensional job file, in a build with the three-dimensional side.
+
+#include "CalidrexDecla.h"
+#include "JobFile3D.h"
+#include "JobFileTestSupport.h"
+#include "ResourceLocalizer.h"
+
+#include <memory>
+
+namespace {
+
+// Several blocks per axis, 15 categories, all three kinds of volume, partial
+// loads on the faces; values with at most 15 significant digits.
+void MakeRich3DJob()
+{
+    TData3D& m = Model3D;
+    ProblemText = {QStringLiteral("Kolom in brand, 3D"), QStringLiteral("Coëfficiënt bij 20 °C")};
+
+    m.AantalBlokkenXRichting = 3;
+    m.BlokXCoord = {0.1, 0.25, 0.05};
+    m.NXBlok = {2, 5, 1};
+    m.AantalBlokkenYRichting = 2;
+    m.BlokYCoord = {0.2, 0.3};
+    m.NYBlok = {4, 2};
+    m.AantalBlokkenZRichting = 2;
+    m.BlokZCoord = {1.5, 0.5};
+    m.NZBlok = {3, 2};
+    m.NX = 9;
+    m.NY = 7;
+    m.NZ = 6;
+    m.MaxXCoord = 0.4;
+    m.MaxYCoord = 0.5;
+    m.MaxZCoord = 2.0;
+    const int nodes = m.NX * m.NY * m.NZ;
+    m.CategorieNummer.assign(size_t(nodes) + 1, 0);
+    for (int n = 1; n <= nodes; ++n)
+        m.CategorieNummer[n] = std::uint8_t(1 + n % MaxCategories);
+    Method3D = 1;
+
+    const int N = MaxCategories;
+    m.NCategorien = N;
+    m.LabdaN.assign(N + 1, 0);
+    m.SWN.assign(N + 1, 0);
+    m.Labda.assign(N + 1, {});
+    m.SW.assign(N + 1, {});
+    m.SM.assign(N + 1, 0.0);
+    m.StartTemp.assign(N + 1, 0.0);
+    m.CategorieBeschrijvingen.assign(N + 1, LaagBeschrijving{});
+    for (int c = 1; c <= N; ++c) {
+        const int points = c == N ? MaxTablePoints : c;
+        m.LabdaN[c] = std::uint8_t(points);
+        m.SWN[c] = std::uint8_t(c % 3 + 1);
+        m.Labda[c].assign(size_t(points) + 1, TEigenschapPunt{});
+        for (int p = 1; p <= points; ++p)
+            m.Labda[c][p] = {20.0 * p, c + p / 16.0};
+        m.SW[c].assign(size_t(m.SWN[c]) + 1, TEigenschapPunt{});
+        for (int p = 1; p <= m.SWN[c]; ++p)
+            m.SW[c][p] = {100.0 * p, 800 + 10.0 * c};
+        m.SM[c] = 2000 + c;
+        m.StartTemp[c] = 10 + 0.5 * c;
+        LaagBeschrijving& d = m.CategorieBeschrijvingen[c];
+        d.Count = c == N ? MaxDescriptionLines : 1 + c % 3;
+        for (int i = 1; i <= d.Count; ++i)
+            d.Lines[i] = QStringLiteral("Categorie %1 regel %2 é ë °").arg(c).arg(i);
+    }
+    m.BasisMatCat = 3;
+
+    TimeStepCount = 7200;
+    OutputTimeCount = 5;
+    for (int i = 1; i <= 5; ++i)
+        OutputTimes[i] = 12.5 * i;
+
+    m.NVolumes8Point = 2;
+    m.PrismaVorm.assign(2, TPrismaVorm8{});
+    for (int v = 0; v < 2; ++v)
+        for (int k = 0; k < 8; ++k)
+            m.PrismaVorm[v][k] = {0.01 * k + v, 0.02 * k, 0.25 * (k % 4)};
+    m.PrismaVormCategorie = {4, 15};
+    m.NVolumesCilinder = 2;
+    m.CilinderVorm.Coordinaten = {{VectorType{0.1, 0.1, 0}, VectorType{0.1, 0.1, 2}},
+                                  {VectorType{0.2, 0.3, 0.5}, VectorType{0.3, 0.3, 0.5}}};
+    m.CilinderVorm.Straal = {0.05, 0.125};
+    m.CilinderCategorie = {6, 7};
+    m.NVolumesLagen = 3;
+    m.LagenVorm.LaagsteWaarde = {0, 0.1, 1.25};
+    m.LagenVorm.HoogsteWaarde = {0.05, 0.2, 2};
+    m.LagenVorm.Richting = {0, 1, 2};
+    m.LagenVormCategorie = {8, 9, 1};
+
+    for (int P = 0; P < FaceCount3D; ++P) {
+        TTempRandvoorwaarden& bc = BoundaryConditions[P];
+        bc.TypeRandvoorwaarde = 1 + P % 3;
+        bc.TEMPVERLOOP = 1 + P;
+        bc.VERLOOPSTRALING = 1 + P % 3;
+        bc.LUCHTTEMP = 1000 + P;
+        bc.Alfa = 20 + P;
+        bc.WillekeurigTempVerloop.NPUNTENL = P == 3 ? MaxTablePoints : 3;
+        for (int i = 1; i <= bc.WillekeurigTempVerloop.NPUNTENL; ++i) {
+            bc.WillekeurigTempVerloop.XBRANDL[i] = 5.0 * i;
+            bc.WillekeurigTempVerloop.YBRANDL[i] = 100.0 * i + P;
+        }
+        bc.WillekeurigStralingVerloop.NPUNTENSTR = P == 4 ? 0 : 2;
+        for (int i = 1; i <= bc.WillekeurigStralingVerloop.NPUNTENSTR; ++i) {
+            bc.WillekeurigStralingVerloop.XBRANDSTR[i] = 7.0 * i;
+            bc.WillekeurigStralingVerloop.YBRANDSTR[i] = 1.5 * i + P;
+        }
+        bc.BlokvormigTempVerloop = {900.0 + P, 30.0 + P};
+        bc.BlokvormigStralingsVerloop = {15.0 + P, 45.0 + P};
+        bc.IsoQDUUR = 60 + P;
+        bc.EuroCodeDuur = 70 + P;
+        bc.SinusvormigTempVerloop = {100.0 + P, 10, 20, 5, 200, 20, 30, 6.5};
+        bc.HalfSinusStralingsverloop = {80.0 + P, 8, 22.5};
+        bc.RWSBrandkromme.NPUNTENLTan = 9 - P;
+        bc.RWSBrandkromme.QDuurTan = 110 + P;
+        bc.RWSBrandkromme.InclAfkoelfase = P == 2;
+        bc.TEMPTNUL = 15 + P;
+        bc.VirtueleRand = P == 5;
+        bc.DirectOpgelegdeTemp = P == 4;
+        bc.ConstanteTemp = 40 + P;
+        m.BrandInclBoltzMannStraling[P] = P < 2;
+        m.EmissieOpp[P] = 0.7 + P / 100.0;
+
+        m.TypeDeelOppervlak[P] = P % 3;
+        m.AantalPolygoonPunten[P] = P % 2 ? 3 : 4;
+        for (int p = 1; p <= 4; ++p) {
+            m.α[p][P] = 0.125 * p;
+            m.β[p][P] = 1 - 0.125 * p - P / 100.0;
+        }
+        m.RestVanDeRand[P] = std::uint8_t(P % 3);
+        m.Alpha[P] = 30 + P;
+        m.TempLucht[P] = 25 + P;
+        m.TempVast[P] = 35 + P;
+    }
+
+    m.TekenenCategorie.assign(N, true);
+    for (int i = 0; i < N; i += 2)
+        m.TekenenCategorie[i] = false;
+    m.KeuzePlotVlak = 1;
+    m.MinYPlotVlak = 0.1;
+    m.MaxYPlotVlak = 0.3;
+    m.AlleenBuitenOmtrek = true;
+    m.WelkVlakKnopenZichtbaar = 2;
+}
+
+const QString DimensionCaption3D = QStringLiteral("3- dimensional geometry  ");
+
+// The file with the line `offset` lines after the first line whose trimmed text
+// is `label` replaced (or removed when `text` is null).
+QByteArray WithLineAfter(const QByteArray& bytes, const char* label, int offset, const char* text)
+{
+    QList<QByteArray> lines = SplitLines(bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == label) {
+            if (text)
+                lines[i + offset] = text;
+            else
+                lines.removeAt(i + offset);
+            return JoinLines(lines);
+        }
+    }
+    ADD_FAILURE() << "no line " << label;
+    return bytes;
+}
+
+QByteArray InsertBefore(const QByteArray& bytes, const char* label, const QList<QByteArray>& inserted)
+{
+    QList<QByteArray> lines = SplitLines(bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == label) {
+            for (qsizetype k = inserted.size() - 1; k >= 0; --k)
+                lines.insert(i, inserted[k]);
+            return JoinLines(lines);
+        }
+    }
+    ADD_FAILURE() << "no line " << label;
+    return bytes;
+}
+
+} // namespace
+
+class JobFile3D : public JobFileTest {
+protected:
+    void SetUp() override
+    {
+        JobFileTest::SetUp();
+        Mode3D = true;
+        InitializeJobData();
+        SetDefaultBoundaryConditions(true);
+    }
+
+    // Writes the rich job and returns its bytes; `written` gets the job as written.
+    QByteArray WriteRichJob(TJobData* written = nullptr)
+    {
+        MakeRich3DJob();
+        const QString path = Path(QStringLiteral("rich.Calidrex3D"));
+        EXPECT_TRUE(Write3DJobFile(path));
+        if (written)
+            *written = Job;
+        return FileBytes(path);
+    }
+};
+
+TEST_F(JobFile3D, RichJobSurvivesWriteReadWrite)
+{
+    TJobData expected;
+    const QByteArray first = WriteRichJob(&expected);
+    EXPECT_EQ(shell.captions, QStringList{DimensionCaption3D});
+
+    Mode3D = false;
+    InitializeJobData();
+    ASSERT_TRUE(Read3DJobFile(Path(QStringLiteral("rich.Calidrex3D"))));
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+    EXPECT_TRUE(Mode3D);
+    ASSERT_FALSE(shell.meshButton.empty());
+    EXPECT_TRUE(shell.meshButton.back());
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[15].Lines[10], QStringLiteral("Categorie 15 regel 10 é ë °"));
+
+    const QString again = Path(QStringLiteral("again.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(again));
+    EXPECT_EQ(FileBytes(again), first);
+    EXPECT_TRUE(first.contains("Categorie 1 regel 1 \xE9 \xEB \xB0\r\n"));
+}
+
+TEST_F(JobFile3D, DefaultJobWritesEmptyVolumeSectionsAndReadsBack)
+{
+    const QString path = Path(QStringLiteral("default.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(path));
+    const TJobData written = Job;
+    const QByteArray bytes = FileBytes(path);
+    EXPECT_TRUE(bytes.startsWith("Calidrex 3D program by Vendraak.\r\n&HeaderText\r\n0\r\n&End\r\n"
+                                 "&Mesh properties\r\n  Mesh blocks X-direction\r\n1\r\n 1.00000000000000E-0001 21\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n&8PointVolumes\r\n0\r\n   8Point volume coordinates\r\n&End\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n&CilinderVolumes\r\n0\r\n   Cilinder volume coordinates\r\n&End\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n&LayerVolumes\r\n0\r\n   Layer volume coordinates\r\n&End\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n   Heat conduction coefficient\r\n1\r\n"
+                               " 1.00000000000000E+0001  2.00000000000000E-0001\r\n"));
+    EXPECT_TRUE(bytes.endsWith("   Showing plane in which lattice points\r\n0\r\n&End\r\n"));
+    // What writing brings into line: one description line, every category shown.
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[1].Count, 1);
+    EXPECT_EQ(Model3D.TekenenCategorie, std::vector<bool>{true});
+
+    InitializeJobData();
+    ASSERT_TRUE(Read3DJobFile(path));
+    EXPECT_TRUE(Job == written) << JobDifferences(Job, written);
+    EXPECT_EQ(Model3D.NVolumes8Point, 0);
+    EXPECT_TRUE(Model3D.PrismaVorm.empty());
+}
+
+TEST_F(JobFile3D, LabelsWithoutBlanksAndAnyFirstLineAreRead)
+{
+    TJobData expected;
+    QList<QByteArray> lines = SplitLines(WriteRichJob(&expected));
+    lines[0] = "something else entirely";
+    for (QByteArray& l : lines)
+        l = l.trimmed();
+    const QString path = Path(QStringLiteral("trimmed.Calidrex3D"));
+    PutFileBytes(path, JoinLines(lines));
+    InitializeJobData();
+    ASSERT_TRUE(Read3DJobFile(path));
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+}
+
+TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)
+{
+    const QString path = Path(QStringLiteral("plane.Calidrex3D"));
+    for (int choice : {0, 1, 2, 3, -1}) {
+        SCOPED_TRACE(choice);
+        Model3D.KeuzePlotVlak = choice;
+        Model3D.MinXPlotVlak = 0.5;
+        Model3D.MaxXPlotVlak = 1.5;
+        Model3D.MinYPlotVlak = 2.5;
+        Model3D.MaxYPlotVlak = 3.5;
+        Model3D.MinZPlotVlak = 4.5;
+        Model3D.MaxZPlotVlak = 5.5;
+        ASSERT_TRUE(Write3DJobFile(path));
+        const TJobData written = Job;
+        const QList<QByteArray> lines = SplitLines(FileBytes(path));
+        const qsizetype at = lines.indexOf("   Showing plane perpendicular to which axis");
+        ASSERT_GT(at, 0);
+        const char* limits[] = {" 5.00000000000000E-0001  1.50000000000000E+0000",
+                                " 2.50000000000000E+0000  3.50000000000000E+0000",
+                                " 4.50000000000000E+0000  5.50000000000000E+0000"};
+        EXPECT_EQ(lines[at + 2], choice >= 0 && choice <= 2 ? QByteArray(limits[choice])
+                                                             : QByteArray("   Showing outer surfaces only"));
+        InitializeJobData();
+        ASSERT_TRUE(Read3DJobFile(path));
+        EXPECT_EQ(Model3D.KeuzePlotVlak, choice);
+        EXPECT_TRUE(Job == written) << JobDifferences(Job, written);
+    }
+}
+
+TEST_F(JobFile3D, NameWithoutExtensionGetsOne)
+{
+    ASSERT_TRUE(Write3DJobFile(Path(QStringLiteral("job"))));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("job.Calidrex3D"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("job"))));
+    ASSERT_TRUE(Write3DJobFile(Path(QStringLiteral("job.txt"))));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("job.txt"))));
+}
+
+TEST_F(JobFile3D, PathOfMoreThan255CharactersIsRefused)
+{
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString ext = QStringLiteral(".Calidrex3D");
+    const QString longest = folder + QString(255 - folder.size() - ext.size(), QLatin1Char('a')) + ext;
+    ASSERT_EQ(longest.size(), 255);
+    EXPECT_TRUE(CheckPathLength(longest));
+    ASSERT_TRUE(Write3DJobFile(longest));
+    EXPECT_TRUE(QFile::exists(longest));
+    EXPECT_EQ(messages.Count(), 0);
+
+    const QString tooLong = folder + QString(256 - folder.size() - ext.size(), QLatin1Char('a')) + ext;
+    EXPECT_FALSE(Write3DJobFile(tooLong));
+    EXPECT_FALSE(QFile::exists(tooLong));
+    EXPECT_TRUE(JobFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(1006));
+}
+
+TEST_F(JobFile3D, WriteThatCannotHappenIsReportedAndKeepsTheOldFile)
+{
+    BeepOnMessages = true;
+    const QString path = Path(QStringLiteral("job.Calidrex3D"));
+    const QByteArray old("old job\r\n");
+    PutFileBytes(path, old);
+    ResultsUpToDate = true;
+    {
+        ForeignRecordLock lock(path);
+        ASSERT_TRUE(lock.Locked());
+        EXPECT_FALSE(Write3DJobFile(path));
+    }
+    EXPECT_TRUE(JobFailed);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_EQ(FileBytes(path), old);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(945) + LoadUIText(947));
+    EXPECT_EQ(shell.beeps, 1);
+
+    JobFailed = false;
+    messages.Clear();
+    EXPECT_FALSE(Write3DJobFile(Path(QStringLiteral("no-such-folder/job.Calidrex3D"))));
+    EXPECT_TRUE(JobFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(946) + LoadUIText(947));
+
+}
+
+TEST_F(JobFile3D, WriteIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "root writes regardless of permissions";
+    const QString path = Path(QStringLiteral("job.Calidrex3D"));
+    const QByteArray old("old job\r\n");
+    PutFileBytes(path, old);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    EXPECT_FALSE(Write3DJobFile(path));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_TRUE(JobFailed);
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_TRUE(messages.Has(946));
+}
+
+TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
+{
+    const QByteArray rich = WriteRichJob();
+    // A job with one category, to see category numbers above the count refused.
+    Mode3D = true;
+    InitializeJobData();
+    const QString plainPath = Path(QStringLiteral("plain.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(plainPath));
+    const QByteArray plain = FileBytes(plainPath);
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"a grid whose node count overflows 32 bits", WithLineAfter(rich, "Mesh blocks total dimensions", 1, "2000 2000 2000")},
+        {"a grid above the node limit", WithLineAfter(rich, "Mesh blocks total dimensions", 1, "10000 1001 1")},
+        {"no grid points along X", WithLineAfter(rich, "Mesh blocks total dimensions", 1, "0 7 6")},
+        {"a negative grid size", WithLineAfter(rich, "Mesh blocks total dimensions", 1, "9 -7 6")},
+        {"an end inside the node categories", rich.left(rich.indexOf("Calculation method") - 40)},
+        {"a node category above 15", WithLineAfter(rich, "Mesh blocks total dimensions", 3, "16")},
+        {"a node category above the count", WithLineAfter(plain, "Mesh blocks total dimensions", 3, "2")},
+        {"no block along X", WithLineAfter(rich, "Mesh blocks X-direction", 1, "0")},
+        {"16 categories", WithLineAfter(rich, "&Material properties", 1, "16")},
+        {"no category", WithLineAfter(rich, "&Material properties", 1, "0")},
+        {"51 conductivity points", WithLineAfter(rich, "Heat conduction coefficient", 1, "51")},
+        {"a negative capacity count", WithLineAfter(rich, "Heat capacity coefficient", 1, "-2")},
+        {"11 description lines", WithLineAfter(rich, "Properties description", 1, "11")},
+        {"a word for a density", WithLineAfter(rich, "Specific mass", 1, "zwaar")},
+        {"51 output times", WithLineAfter(rich, "Number of times", 1, "7200 51")},
+        {"base category 0", WithLineAfter(rich, "&General base material category", 1, "0")},
+        {"base category above the count", WithLineAfter(plain, "&General base material category", 1, "2")},
+        {"a negative volume count", WithLineAfter(rich, "&8PointVolumes", 1, "-1")},
+        {"more volumes than listed", WithLineAfter(rich, "&CilinderVolumes", 1, "3")},
+        {"volume category 0", WithLineAfter(rich, "8Point material categories", 1, "0")},
+        {"cylinder category above the count", WithLineAfter(rich, "Cilinder material categories", 1, "16")},
+        {"layer volume category 16",
+         WithLineAfter(rich, "Layer volume coordinates", 1, " 0.0E+0000  5.0E-0002 16 0")},
+        {"51 gas-table points", WithLineAfter(rich, "Numbers Arbitrary distribution", 1, "51 2")},
+        {"a negative RWS count", WithLineAfter(rich, "RWS fire curve", 1, "-1")},
+        {"five polygon points", WithLineAfter(rich, "Number of polygon points", 1, "5")},
+        {"a rest value beyond a byte",
+         WithLineAfter(rich, "Border temperature conditions partly", 5, "256  3.0E+0001  2.5E+0001  3.5E+0001")},
+        {"a seventh plane", InsertBefore(rich, "Type border temperature conditions partly", {"Plane no.", "6"})},
+        {"an empty file", QByteArray()},
+    };
+    const QString path = Path(QStringLiteral("corrupt.Calidrex3D"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mode3D = true;
+        InitializeJobData();
+        MakeRich3DJob();
+        DoubleSineCurve = true;
+        JobReadFailed = false;
+        messages.Clear();
+        shell.captions.clear();
+        const TJobData saved = Job;
+        PutFileBytes(path, c.bytes);
+
+        EXPECT_FALSE(Read3DJobFile(path));
+        EXPECT_TRUE(JobReadFailed);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
+        EXPECT_TRUE(shell.captions.isEmpty());
+    }
+}
+
+TEST_F(JobFile3D, MissingFileKeepsTheJob)
+{
+    MakeRich3DJob();
+    const TJobData saved = Job;
+    EXPECT_FALSE(Read3DJobFile(Path(QStringLiteral("none.Calidrex3D"))));
+    EXPECT_TRUE(JobFailed);
+    EXPECT_TRUE(messages.Has(938));
+    EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
+}
+
+TEST_F(JobFile3D, EveryReadStartsFromOneSineCurveAndCarTunnels)
+{
+    const QString path = Path(QStringLiteral("job.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(path));
+    DoubleSineCurve = true;
+    RabtZtvTrain.fill(true);
+    ASSERT_TRUE(Read3DJobFile(path));
+    EXPECT_FALSE(DoubleSineCurve);
+    for (int face = 0; face < FaceCount3D; ++face) {
+        EXPECT_FALSE(RabtZtvTrain[face]);
+        EXPECT_EQ(RabtZtvHoldEnd[face], 30.0);
+        EXPECT_EQ(RabtZtvCoolEnd[face], 140.0);
+    }
+}

@@ -1,0 +1,69 @@
+#include "FuzzSupport.h"
+
+#include "CalidrexDecla.h"
+#include "MessageDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class SilentPresenter : public IMessagePresenter {
+public:
+    int ShowMessage(const QString&, TMsgDlgType, TMsgDlgButtons buttons, bool) override
+    {
+        return (buttons & mbOK) ? mrOk : (buttons & mbYes) ? mrYes : mrCancel;
+    }
+};
+
+QTemporaryDir& WorkFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/calidrex-fuzz-XXXXXX"));
+    return dir;
+}
+
+} // namespace
+
+QString FuzzInputFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = WorkFolder().filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        FuzzFail("cannot write the input file");
+    return path;
+}
+
+void FuzzFreshState()
+{
+    static SilentPresenter presenter;
+    SetMessagePresenter(&presenter);
+    InitializeDeclarations();
+    Mode3D = false;
+    InitializeJobData();
+}
+
+bool FuzzReadInput(const std::uint8_t* data, std::size_t size, const QString& suffix,
+                   const std::function<bool(const QString&)>& reader)
+{
+    const QString path = FuzzInputFile(QStringLiteral("input") + suffix,
+                                       QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    FuzzFreshState();
+    return reader(path);
+}
+
+QByteArray FuzzFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void FuzzFail(const char* what)
+{
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}

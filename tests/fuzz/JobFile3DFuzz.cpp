@@ -1,0 +1,31 @@
+// The three-dimensional job reader on any bytes. A refused file leaves the job
+// as it was; whatever it accepts must write, read back and write again to the
+// same bytes.
+
+#include "CalidrexDecla.h"
+#include "FuzzSupport.h"
+#include "JobFile3D.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString input = FuzzInputFile(QStringLiteral("input.Calidrex3D"),
+                                        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    FuzzFreshState();
+    const TJobData before = Job;
+    if (!Read3DJobFile(input)) {
+        if (!(Job == before))
+            FuzzFail("a refused file changed the job");
+        return 0;
+    }
+    const QString first = FuzzInputFile(QStringLiteral("first.Calidrex3D"), QByteArray());
+    const QString second = FuzzInputFile(QStringLiteral("second.Calidrex3D"), QByteArray());
+    if (!Write3DJobFile(first))
+        FuzzFail("a job that was read cannot be written");
+    if (!Read3DJobFile(first))
+        FuzzFail("a written job cannot be read");
+    if (!Write3DJobFile(second))
+        FuzzFail("a job read from a written file cannot be written");
+    if (FuzzFileBytes(first) != FuzzFileBytes(second))
+        FuzzFail("write, read, write changed the file");
+    return 0;
+}

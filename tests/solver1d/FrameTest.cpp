@@ -1,0 +1,310 @@
+// The run frame shared by the schemes: progress, stop, output rows, history,
+// heat-flux records, divergence; and behaviour that differs per scheme.
+
+#include "MessageRecorder.h"
+#include "ResourceLocalizer.h"
+#include "SolverTestJob.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr TScheme AllSchemes[] = {TScheme::Implicit, TScheme::Explicit, TScheme::CrankNicolson};
+
+// One layer of 0.1 m at 20 °C heated from the left by gas of 1000 °C.
+void HeatedSlab(double minutes, int steps)
+{
+    SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20}});
+    SetConstantGas(0, 1000, 25);
+    SetConstantGas(1, 20, 8);
+    SetTimes({minutes}, steps);
+}
+
+TEST(Frame, ProgressOfACompleteRun)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        HeatedSlab(10, 1000);
+        FakeProgress progress;
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        EXPECT_EQ(progress.opened, 1);
+        EXPECT_EQ(progress.closed, 1);
+        EXPECT_EQ(progress.estimates, 1);
+        EXPECT_EQ(progress.estimateFraction, 0.025);
+        EXPECT_EQ(progress.estimateTime, 10);
+        EXPECT_EQ(StoredRowCount, progress.polls);
+        EXPECT_GE(StoredRowCount, 1000);
+        EXPECT_LE(StoredRowCount, 1001);
+        ASSERT_FALSE(progress.gauge.empty());
+        EXPECT_EQ(progress.gauge.front(), 0);
+        EXPECT_TRUE(std::is_sorted(progress.gauge.begin(), progress.gauge.end()));
+        EXPECT_GE(progress.gauge.back(), 99);
+        EXPECT_LE(progress.gauge.back(), 100);
+        ASSERT_EQ(TemperatureAtOutputs.size(), 2u);
+        EXPECT_GE(HeatFluxLeft.size(), size_t(StoredRowCount));
+        EXPECT_GT(HeatFluxLeft[size_t(StoredRowCount - 1)], 0);
+    }
+}
+
+TEST(Frame, StopByTheUserEndsTheRunAtThePoll)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        HeatedSlab(10, 1000);
+        StoredRowCount = -1;
+        FakeProgress progress;
+        progress.stopAtPoll = 5;
+        Calculate1D();
+        EXPECT_TRUE(StopRequested);
+        EXPECT_EQ(progress.polls, 5);
+        EXPECT_EQ(StepNumber, 5); // four steps done
+        EXPECT_EQ(StoredRowCount, -1);
+        EXPECT_EQ(progress.closed, 0); // left to the command
+    }
+}
+
+// The end of the calculation is the last output time, whatever TotalTime says.
+TEST(Frame, EndTimeIsTheLastOutputTime)
+{
+    HeatedSlab(60, 3000);
+    SetTimes({30, 60}, 3000);
+    Calculate1D();
+    ASSERT_FALSE(StopRequested);
+    const ArrayOfSingle reference = TemperatureAtOutputs;
+    const double referenceStep = TimeStep;
+
+    TotalTime = 10;
+    Calculate1D();
+    ASSERT_FALSE(StopRequested);
+    EXPECT_EQ(TimeStep, referenceStep);
+    EXPECT_EQ(TemperatureAtOutputs, reference);
+    EXPECT_GE(StoredRowCount, 3000);
+}
+
+// Output times closer together than a time step are stored in consecutive
+// steps; every output time gets its row, also when several fall in the last step.
+TEST(Frame, EveryOutputTimeGetsItsRow)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        HeatedSlab(10, 500); // steps of 1.2 s or less
+        SetTimes({9.9998, 9.9999, 10.0}, 500);
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        ASSERT_EQ(TemperatureAtOutputs.size(), 4u);
+        const auto& rows = TemperatureAtOutputs;
+        EXPECT_GT(rows[1][1], 20);
+        EXPECT_GT(rows[2][1], rows[1][1]); // a step later
+        EXPECT_GT(rows[3][1], rows[2][1]);
+        EXPECT_EQ(NextOutputIndex, 4);
+    }
+}
+
+TEST(Frame, HistoryRows)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        SetLayers({{.thickness = 0.05, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20},
+                   {.thickness = 0.01, .startTemperature = 20, .cavity = true},
+                   {.thickness = 0.05, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 30}});
+        SetConstantGas(0, 1000, 25);
+        SetConstantGas(1, 20, 8);
+        SetTimes({10}, 2000); // StoreInterval 2
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        ASSERT_EQ(StoreInterval, 2);
+        const auto& h = InterfaceHistory;
+        if (s == TScheme::Explicit) {
+            EXPECT_GT(h[1][1], 20); // after the first step
+        } else {
+            EXPECT_EQ(h[1][1], 20); // the start
+            EXPECT_EQ(h[1][2], 20);
+            EXPECT_EQ(h[1][3], 20); // the cavity's right face starts with the cavity
+            EXPECT_EQ(h[1][4], 30);
+        }
+        // One row per StoreInterval steps; the last one holds a warmed construction.
+        const size_t lastRow = size_t(1 + (StoredRowCount - 1) / StoreInterval);
+        ASSERT_LT(lastRow, h.size());
+        EXPECT_GT(h[lastRow][1], h[lastRow][2]); // heat flows to the right
+        EXPECT_GT(h[lastRow][2], h[lastRow][3]);
+        EXPECT_GT(h[lastRow][3], 20);
+        EXPECT_EQ(h[lastRow + 1][1], 0.0f); // not written
+    }
+}
+
+TEST(Frame, DivergenceIsReported)
+{
+    SelectScheme(TScheme::Explicit);
+    HeatedSlab(10, 1000);
+    StabilityParameter = 0.02; // far too small elements for the explicit scheme
+    StoredRowCount = -1;
+    MessageRecorder messages;
+    FakeProgress progress;
+    Calculate1D();
+    EXPECT_TRUE(StopRequested);
+    ASSERT_EQ(messages.Count(), 1);
+    const QString text = messages.messages[0].text;
+    EXPECT_TRUE(text.startsWith(LoadUIText(232))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(LoadUIText(233)));
+    EXPECT_TRUE(text.endsWith(LoadUIText(234) + QString::number(StepNumber)));
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_EQ(StoredRowCount, -1);
+    EXPECT_EQ(progress.closed, 0);
+}
+
+// Nodes of a layer limited to 100 °C that are above 100 °C at the start of a
+// step are held at 100 °C in that step (the explicit scheme cuts the new
+// temperature itself).
+TEST(Frame, LayerLimitedTo100Degrees)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        HeatedSlab(30, 3000);
+        LayerMax100[1] = true;
+        // Three consecutive states: after 2000, 2001 and 2002 steps.
+        std::vector<std::vector<double>> states;
+        for (int stopAt : {2001, 2002, 2003}) {
+            FakeProgress progress;
+            progress.stopAtPoll = stopAt;
+            Calculate1D();
+            ASSERT_TRUE(StopRequested);
+            states.emplace_back(NodeTemp.begin(), NodeTemp.begin() + NodeCount + 1);
+        }
+        EXPECT_GT(NodeTemp[1], 100); // the surface is not held
+        int held = 0;
+        for (int n = 1; n < 3; ++n) {
+            for (int i = 2; i < NodeCount; ++i) {
+                const double before = states[size_t(n - 1)][size_t(i)], after = states[size_t(n)][size_t(i)];
+                if (s == TScheme::Explicit) {
+                    EXPECT_LE(after, 100) << "node " << i;
+                    held += after == 100;
+                } else if (before > 100) {
+                    EXPECT_EQ(after, 100) << "node " << i;
+                    ++held;
+                }
+            }
+        }
+        EXPECT_GE(held, 2);
+    }
+}
+
+// The flux through a surface with a prescribed temperature is positive into
+// the construction on both sides.
+TEST(Frame, PrescribedSurfaceFluxesPointInward)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20}});
+        SetPrescribedTemperature(0, 500);
+        SetPrescribedTemperature(1, 500);
+        SetTimes({5}, 500);
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        const size_t last = size_t(StoredRowCount - 1);
+        EXPECT_GT(HeatFluxLeft[last], 1000);
+        EXPECT_NEAR(HeatFluxRight[last], HeatFluxLeft[last], 1e-3 * HeatFluxLeft[last]);
+        EXPECT_EQ(HeatFluxAux1[last], 0);
+        EXPECT_EQ(HeatFluxAux2[last], 0);
+    }
+}
+
+// Flame radiation on a gas side: the three schemes agree (the Crank-Nicolson
+// scheme averages the flame radiation of the previous and the current step).
+TEST(Frame, FlameRadiationAgreesAcrossSchemes)
+{
+    std::array<double, 3> surface{}, flux{};
+    for (size_t n = 0; n < 3; ++n) {
+        SelectScheme(AllSchemes[n]);
+        SetLayers({{.thickness = 0.3, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20}});
+        SetConstantGas(0, 1000, 1);
+        RadiationFlameLeft = true;
+        EmissionLeft = 0.8;
+        FlameEmissionLeft = 1.0;
+        SetAdiabatic(1);
+        SetTimes({30}, AllSchemes[n] == TScheme::Explicit ? 5400 : 1800);
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        surface[n] = NodeTemp[1];
+        flux[n] = HeatFluxAux1[size_t(StoredRowCount - 1)];
+    }
+    const double tol = 0.005 * (surface[0] - 20); // 0.5 % of the surface rise
+    EXPECT_GT(surface[0], 300);
+    EXPECT_NEAR(surface[1], surface[0], tol);
+    EXPECT_NEAR(surface[2], surface[0], tol);
+    EXPECT_NEAR(flux[2], flux[0], 0.005 * flux[0]);
+}
+
+TEST(Frame, SchemeFollowsTheFlags)
+{
+    HeatedSlab(10, 1000);
+    SelectScheme(TScheme::Implicit);
+    Calculate1D();
+    const int implicitNodes = NodeCount;
+    const float implicitSurface = TemperatureAtOutputs[1][1];
+    CrankNicolson1D = true;
+    Calculate1D();
+    EXPECT_EQ(NodeCount, implicitNodes);
+    EXPECT_NE(TemperatureAtOutputs[1][1], implicitSurface);
+    Explicit1D = true; // wins over Crank-Nicolson
+    Calculate1D();
+    EXPECT_LT(NodeCount, implicitNodes); // elements widened for stability
+}
+
+} // namespace
+
+namespace {
+
+// The new job (RWS fire with flame radiation on 0.1 m) gives the same
+// temperatures with every scheme, within 0.5 % of the surface rise.
+TEST(Frame, NewJobAgreesAcrossSchemes)
+{
+    TimeStepCount = 6000;
+    std::array<std::array<double, 3>, 3> T{};
+    for (size_t n = 0; n < 3; ++n) {
+        SelectScheme(AllSchemes[n]);
+        Calculate1D();
+        ASSERT_FALSE(StopRequested);
+        for (size_t j = 0; j < 3; ++j)
+            T[n][j] = TemperatureAt(1, std::array{0.0, 0.01, 0.03}[j]);
+    }
+    const double tol = 0.005 * (T[0][0] - 10);
+    EXPECT_GT(T[0][0], 1000);
+    for (size_t n = 1; n < 3; ++n)
+        for (size_t j = 0; j < 3; ++j)
+            EXPECT_NEAR(T[n][j], T[0][j], tol) << SchemeName(AllSchemes[n]) << ", place " << j;
+}
+
+} // namespace
+
+namespace {
+
+// After one step the matrix still holds the sub-diagonal and diagonal of the
+// last row: the Crank-Nicolson scheme's right surface row is the implicit one.
+TEST(Frame, CrankNicolsonRightSurfaceRowIsTheImplicitOne)
+{
+    std::array<TAMatRow, 2> rows{};
+    for (size_t n = 0; n < 2; ++n) {
+        SelectScheme(n == 0 ? TScheme::Implicit : TScheme::CrankNicolson);
+        HeatedSlab(10, 1000);
+        SetConstantGas(1, 600, 40);
+        FakeProgress progress;
+        progress.stopAtPoll = 2;
+        Calculate1D();
+        rows[n] = CoefficientMatrix[size_t(NodeCount)];
+    }
+    EXPECT_EQ(rows[1][0], rows[0][0]);
+    EXPECT_EQ(rows[1][1], rows[0][1]);
+    EXPECT_GT(rows[0][1], 1); // convection on the diagonal
+}
+
+} // namespace

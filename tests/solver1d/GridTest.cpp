@@ -1,0 +1,173 @@
+#include "MessageRecorder.h"
+#include "ResourceLocalizer.h"
+#include "SolverTestJob.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Grid, SingleLayerOfTheDefaultTimeSteps)
+{
+    SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 35}});
+    SetTimes({60}, 30000);
+    bool failed = true;
+    SetUpGrid1D(failed);
+    ASSERT_FALSE(failed);
+    EXPECT_DOUBLE_EQ(TimeStep, 0.12);
+    EXPECT_NEAR(LayerTargetStep[1], std::sqrt(1e-6 * 0.12), 1e-15);
+    EXPECT_EQ(LayerElementCount[1], 288);
+    EXPECT_EQ(NodeCount, 289);
+    EXPECT_EQ(StoreInterval, 16);
+    EXPECT_DOUBLE_EQ(LayerElementSize[1], 0.1 / 288);
+    EXPECT_TRUE(PlaceStepsPending);
+    EXPECT_EQ(NodeTemp[1], 35);
+    EXPECT_EQ(NodeWork[289], 35);
+    ASSERT_EQ(NodeMinEModulus.size(), 290u);
+    EXPECT_EQ(NodeMinEModulus[289], 1e30);
+    EXPECT_EQ(NodeMinCompressiveStrength[1], 1e30);
+    // History: the start and every 16th of about 30001 steps, plus two spare rows.
+    EXPECT_EQ(InterfaceHistory.size(), size_t(1 + 30001 / 16 + 2));
+    EXPECT_EQ(InterfaceHistory[0].size(), size_t(LayerCount + 2));
+}
+
+TEST(Grid, StoreInterval)
+{
+    MessageRecorder messages; // the largest count gives too many nodes
+    for (auto [steps, interval] : {std::pair{1999, 1}, {2000, 2}, {25000000, 12501}}) {
+        SetTimes({60}, steps);
+        bool failed = false;
+        SetUpGrid1D(failed);
+        EXPECT_EQ(StoreInterval, interval) << steps;
+    }
+}
+
+TEST(Grid, ThinLayerGetsTwoElementsAndCavityOne)
+{
+    SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000},
+               {.thickness = 0.03, .cavity = true},
+               {.thickness = 1e-5, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 70}});
+    SetTimes({60}, 30000);
+    bool failed = true;
+    SetUpGrid1D(failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(LayerElementCount[2], 1);
+    EXPECT_EQ(LayerElementSize[2], 0.03);
+    EXPECT_EQ(LayerElementCount[3], 2);
+    EXPECT_EQ(NodeCount, 1 + 288 + 1 + 2);
+    // The interface node belongs to the layer on its left.
+    EXPECT_EQ(NodeTemp[290], 20);
+    EXPECT_EQ(NodeTemp[291], 70);
+}
+
+// The explicit scheme widens the elements by the stability parameter, also
+// when the job file set the method.
+TEST(Grid, ExplicitSchemeWidensTheElements)
+{
+    SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000}});
+    SetTimes({60}, 30000);
+    StabilityParameter = 4;
+    Explicit1D = true;
+    bool failed = true;
+    SetUpGrid1D(failed);
+    EXPECT_NEAR(LayerTargetStep[1], std::sqrt(1e-6 * 0.12 * 4), 1e-15);
+    EXPECT_EQ(LayerElementCount[1], 144);
+}
+
+TEST(Grid, CavityGetsAirValues)
+{
+    SetLayers({{.thickness = 0.1}, {.thickness = 0.02, .k = 5, .rho = 50, .c = 70, .cavity = true}, {.thickness = 0.1}});
+    SetConstantGas(0, 20, 10);
+    SetConstantGas(1, 20, 10);
+    SetTimes({1}, 100);
+    Calculate1D();
+    ASSERT_FALSE(StopRequested);
+    EXPECT_EQ(PropertyValue(ConductivityTable, 2, 1), 0.024);
+    EXPECT_EQ(PropertyValue(SpecificHeatTable, 2, 1), 1000);
+    EXPECT_EQ(LayerDensity[2], 1.29);
+}
+
+// 0.49995 m with elements of 0.1 mm gives 4999 elements and 5000 nodes; a
+// little more gives 5001 nodes, which is refused.
+TEST(Grid, NodeLimit)
+{
+    SetConstantGas(0, 100, 10);
+    SetConstantGas(1, 20, 10);
+    SetTimes({0.1}, 600); // time step 0.01 s
+
+    SetLayers({{.thickness = 0.49995, .k = 1, .rho = 1000, .c = 1000}});
+    {
+        MessageRecorder messages;
+        Calculate1D();
+        EXPECT_FALSE(StopRequested);
+        EXPECT_EQ(NodeCount, 5000);
+        EXPECT_EQ(messages.Count(), 0);
+        ASSERT_EQ(TemperatureAtOutputs.size(), 2u);
+        EXPECT_EQ(TemperatureAtOutputs[1].size(), 5001u);
+        EXPECT_GT(TemperatureAtOutputs[1][1], 20);
+    }
+
+    SetLayers({{.thickness = 0.50005, .k = 1, .rho = 1000, .c = 1000}});
+    MessageRecorder messages;
+    FakeProgress progress;
+    StoredRowCount = -3;
+    Calculate1D();
+    EXPECT_TRUE(StopRequested);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(230) + QStringLiteral("5000") + LoadUIText(231));
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_EQ(progress.opened, 0);
+    EXPECT_EQ(StoredRowCount, -3);
+}
+
+// A grid whose wanted element size is zero or not a number is refused, not
+// sized from an overflowing count.
+TEST(Grid, DegenerateElementSizeIsRefused)
+{
+    SetLayers({{.thickness = 0.1}});
+    SetTimes({60}, 30000);
+    Explicit1D = true;
+    StabilityParameter = 0;
+    MessageRecorder messages;
+    bool failed = false;
+    SetUpGrid1D(failed);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(messages.Has(230));
+}
+
+TEST(Grid, InterpolateProperty)
+{
+    // Layer 3: (100, 1), (200, 3), (200, 7), (400, 5): a vertical step at 200.
+    const double T[] = {100, 200, 200, 400}, Y[] = {1, 3, 7, 5};
+    for (int p = 1; p <= 4; ++p) {
+        PropertyTemp(ConductivityTable, 3, p) = T[p - 1];
+        PropertyValue(ConductivityTable, 3, p) = Y[p - 1];
+    }
+    struct Case {
+        int points;
+        double temperature, expected;
+    };
+    const Case cases[] = {
+        {4, 50, 1},   {4, 100, 1}, {4, 150, 2}, {4, 200, 3},
+        {4, 300, 6},  {4, 400, 5}, {4, 900, 5}, {1, 900, 1},
+        {1, -50, 1},  {2, 120, 1.4},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(InterpolateProperty(ConductivityTable, 3, c.points, c.temperature), c.expected)
+            << c.points << " points at " << c.temperature;
+
+    // A table whose temperatures do not ascend: no interval holds the
+    // temperature, so the first value is used.
+    PropertyTemp(SpecificHeatTable, 2, 1) = 0;
+    PropertyTemp(SpecificHeatTable, 2, 2) = 300;
+    PropertyTemp(SpecificHeatTable, 2, 3) = 100;
+    PropertyTemp(SpecificHeatTable, 2, 4) = 500;
+    for (int p = 1; p <= 4; ++p)
+        PropertyValue(SpecificHeatTable, 2, p) = 10.0 * p;
+    EXPECT_DOUBLE_EQ(InterpolateProperty(SpecificHeatTable, 2, 4, 150), 10 + 10 * 150 / 300.0);
+    EXPECT_DOUBLE_EQ(InterpolateProperty(SpecificHeatTable, 2, 4, 400), 30 + 10 * 300 / 400.0);
+    EXPECT_DOUBLE_EQ(InterpolateProperty(SpecificHeatTable, 2, 4, std::nan("")), 10);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+// Test driver: reads a one-dimensional job file and calculates it as the
+// Calculation command does, without windows.
+//
+//   calidrex_run1d JOBFILE [--csv FILE]
+//
+// With --csv, FILE gets one row per node: the node's place (m), then its
+// temperature (°C) at every output time; the header row holds x_m and the
+// output times (min). Exit status: 0 calculated, 1 refused or stopped,
+// 2 the job file could not be read, 3 the CSV file could not be written,
+// 64 wrong arguments. Messages go to standard error.
+
+#include "CalidrexDecla.h"
+#include "JobFile1D.h"
+#include "Solver1D.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// Place of every node (m), from the grid of the last calculation.
+std::vector<double> NodePlaces()
+{
+    std::vector<double> x(size_t(NodeCount + 1), 0.0);
+    int node = 1;
+    double start = 0;
+    for (int L = 1; L <= LayerCount; ++L) {
+        for (int e = 1; e <= LayerElementCount[L]; ++e)
+            x[size_t(node + e)] = start + e * LayerElementSize[L];
+        start += LayerThickness[L];
+        node += LayerElementCount[L];
+    }
+    return x;
+}
+
+QByteArray Number(double v, int digits)
+{
+    return QByteArray::number(v, 'g', digits);
+}
+
+bool WriteCsv(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "x_m";
+    for (int k = 1; k <= OutputTimeCount; ++k)
+        text += ',' + Number(OutputTimes[k], 17);
+    text += '\n';
+    const std::vector<double> x = NodePlaces();
+    for (int i = 1; i <= NodeCount; ++i) {
+        text += Number(x[size_t(i)], 17);
+        for (int k = 1; k <= OutputTimeCount; ++k)
+            text += ',' + Number(double(TemperatureAtOutputs[size_t(k)][size_t(i)]), 9);
+        text += '\n';
+    }
+    file.write(text);
+    return file.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString jobFile, csvFile;
+    bool usage = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--csv") && i + 1 < args.size())
+            csvFile = args[++i];
+        else if (jobFile.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            jobFile = args[i];
+        else
+            usage = true;
+    }
+    if (usage || jobFile.isEmpty()) {
+        std::fprintf(stderr, "usage: calidrex_run1d JOBFILE [--csv FILE]\n");
+        return 64;
+    }
+
+    InitializeDeclarations();
+    Mode3D = false;
+    InitializeJobData();
+    JobFailed = JobReadFailed = false;
+    if (!Read1DJobFile(jobFile) || JobFailed || JobReadFailed)
+        return 2;
+
+    Calculate1D();
+    if (StopRequested)
+        return 1;
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+// The test driver end to end: a job file in, the temperatures at the output
+// times out, checked against the exact solution of a semi-infinite body heated
+// by convection (0.5 % of the rise of the gas).
+
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+double ConvectionToGas(double x, double t)
+{
+    const double a = 1e-6, k = 1, h = 25, T0 = 20, Tg = 1000;
+    const double s = std::sqrt(a * t), xi = x / (2 * s), hk = h / k;
+    return T0 + (Tg - T0) * (std::erfc(xi) - std::exp(hk * x + hk * hk * a * t) * std::erfc(xi + hk * s));
+}
+
+struct Csv {
+    QList<QByteArray> header;
+    std::vector<std::vector<double>> rows;
+};
+
+Csv ReadCsv(const QString& fileName)
+{
+    Csv csv;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return csv;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    csv.header = lines.value(0).split(',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : lines[i].split(','))
+            row.push_back(cell.toDouble());
+        csv.rows.push_back(row);
+    }
+    return csv;
+}
+
+int RunDriver(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CALIDREX_RUN1D), args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+class Run1DJob : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Run1DJob, CalculatesTheJobFile)
+{
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
+    const QString job = TestDataFolder() + QStringLiteral("/solver1d/") + QLatin1String(GetParam());
+    ASSERT_EQ(RunDriver({job, QStringLiteral("--csv"), csvFile}), 0);
+
+    const Csv csv = ReadCsv(csvFile);
+    ASSERT_EQ(csv.header.size(), 3);
+    EXPECT_EQ(csv.header[0], "x_m");
+    EXPECT_EQ(csv.header[1].toDouble(), 30);
+    EXPECT_EQ(csv.header[2].toDouble(), 60);
+    ASSERT_GT(csv.rows.size(), 100u);
+    EXPECT_EQ(csv.rows.front()[0], 0);
+    EXPECT_NEAR(csv.rows.back()[0], 0.4, 1e-12);
+    const double tol = 0.005 * 980;
+    for (const auto& row : csv.rows) {
+        ASSERT_EQ(row.size(), 3u);
+        if (row[0] > 0.1)
+            break;
+        EXPECT_NEAR(row[1], ConvectionToGas(row[0], 1800), tol) << "x = " << row[0];
+        EXPECT_NEAR(row[2], ConvectionToGas(row[0], 3600), tol) << "x = " << row[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, Run1DJob,
+                         ::testing::Values("convection_slab_implicit.Calidrex", "convection_slab_explicit.Calidrex"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Implicit" : "Explicit"); });
+
+TEST(Run1DJobErrors, MissingFileAndWrongArguments)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(RunDriver({dir.filePath(QStringLiteral("none.Calidrex"))}), 2);
+    EXPECT_EQ(RunDriver({}), 64);
+    EXPECT_EQ(RunDriver({QStringLiteral("a"), QStringLiteral("b")}), 64);
+}
+
+} // namespace
