@@ -5,6 +5,7 @@
 #include "CalidrexHelp.h"
 #include "FormInstances.h"
 #include "HelpContext.h"
+#include "JobFile1D.h"
 #include "MainCommands.h"
 #include "MenuItemHint.h"
 #include "MessageDlg.h"
@@ -22,10 +23,6 @@
 #include "RealSpin.h"
 #include "ktMBevel.h"
 
-#if __has_include("JobFile1D.h")
-#include "JobFile1D.h"
-#define CALIDREX_HAVE_JOBFILE1D 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -150,12 +147,10 @@ TMDIAppForm::TMDIAppForm(const QStringList& arguments, QWidget* parent)
     ConnectCommands();
     InstallShellHooks();
     SetNumberFormatDisplay([this] { TonenDecimaalScheidingsTeken(); });
-#ifdef CALIDREX_HAVE_JOBFILE1D
     // The job-file dialogs as the window starts out.
     OpenDialogSetup = {QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex|Calidrex3D(*.Calidrex3D)|*.Calidrex3D"),
                        QStringLiteral("Calidrex")};
     SaveDialogSetup = {QStringLiteral("Calidrex Files (*.Calidrex)|*.Calidrex"), QStringLiteral("Calidrex")};
-#endif
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -581,10 +576,8 @@ void TMDIAppForm::FormCreate()
         Controlevoornieuwereversie1Click();
     OpGestart = true;
 
-#ifdef CALIDREX_HAVE_JOBFILE1D
     if (!Features3DEnabled)
         OpenDialogSetup.Filter = QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex");
-#endif
     ExampleFolderSetting = ReadExampleDirectory();
     AanpassenFontMenu(MainMenuMDI);
     SystemDecimalSeparator = SystemLocaleDecimalSeparator();
@@ -608,9 +601,7 @@ void TMDIAppForm::JobFromCommandLine()
         QFile probe(path);
         if (probe.open(QIODevice::ReadOnly)) {
             probe.close();
-#ifdef CALIDREX_HAVE_JOBFILE1D
             loaded = Read1DJobFile(path);
-#endif
         }
     }
     if (!loaded) {
@@ -639,9 +630,7 @@ void TMDIAppForm::FormActivate()
                 SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(917), LoadUIText(918));
             else
                 SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(21), LoadUIText(22));
-#ifdef CALIDREX_HAVE_JOBFILE1D
             SetJobFileFilters();
-#endif
         } else {
             EenofDriedimensionaal1->setVisible(false);
             Mode3D = false;

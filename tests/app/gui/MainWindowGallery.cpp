@@ -62,8 +62,9 @@ TEST_F(MainWindowTest, GalleryOfTheMainWindow)
         form->miHint->ShowMenuHint();
         ProcessEvents(100);
         EXPECT_TRUE(form->miHint->isVisible());
-        if (QScreen* screen = QGuiApplication::primaryScreen())
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
             EXPECT_TRUE(screen->grabWindow(0).save(dir + QStringLiteral("/menu-hint-%1.png").arg(lang)));
+        }
         form->Opties->hide();
         form.reset();
     }

@@ -3,6 +3,7 @@
 #include "CalidrexDecla.h"
 #include "CalidrexVoortgang.h"
 #include "FormInstances.h"
+#include "JobFile1D.h"
 #include "MainCommands.h"
 #include "MenuItemHint.h"
 #include "ResourceLocalizer.h"
@@ -102,6 +103,8 @@ TEST_F(MainWindowTest, ThreeDimensionalSettingIsIgnoredWithoutTheThreeDimensiona
     ShowAndActivate();
     EXPECT_FALSE(form->EenofDriedimensionaal1->isVisible());
     EXPECT_FALSE(Mode3D);
+    EXPECT_EQ(OpenDialogSetup.Filter, QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex"));
+    EXPECT_EQ(SaveDialogSetup.Filter, QStringLiteral("Calidrex Files (*.Calidrex)|*.Calidrex"));
 }
 
 TEST_F(MainWindowTest, StatusBarShowsTheNumberFormatAndTheClock)

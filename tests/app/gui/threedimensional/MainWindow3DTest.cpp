@@ -2,6 +2,7 @@
 #include "MainWindowSupport.h"
 
 #include "CalidrexDecla.h"
+#include "JobFile1D.h"
 #include "ResourceLocalizer.h"
 #include "Settings.h"
 
@@ -26,6 +27,9 @@ TEST_F(MainWindowTest, StoredDimensionChoosesTheThreeDimensionalDisplay)
     EXPECT_EQ(form->EenofDriedimensionaal1->text(), LoadUIText(737));
     EXPECT_EQ(form->RandvoorwaardenLinkerzijde->text(), LoadUIText(917));
     EXPECT_EQ(form->RandvoorwaardenLinkerzijde->statusTip(), LoadUIText(918));
+    const QString both = QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex|Calidrex3D(*.Calidrex3D)|*.Calidrex3D");
+    EXPECT_EQ(OpenDialogSetup.Filter, both);
+    EXPECT_EQ(SaveDialogSetup.Filter, both);
 
     Mode3D = false;
     form->FormActivate();
