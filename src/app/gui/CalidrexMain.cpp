@@ -62,12 +62,6 @@ QString ClockFormat()
     return f.trimmed();
 }
 
-// The default workspace picture lies with the program's shared files.
-QString DefaultWorkspacePicturePath()
-{
-    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/CalidrexBackGround.JPG"));
-}
-
 int KeyboardExtent(int base, double zoom)
 {
     const double v = base * zoom;
@@ -113,6 +107,11 @@ TktMultiBevel* NewSeparator(QWidget* parent, const char* name)
 }
 
 } // namespace
+
+QString DefaultWorkspacePicturePath()
+{
+    return QDir::cleanPath(ProgramStartDirectory() + QStringLiteral("/../share/calidrex/CalidrexBackGround.JPG"));
+}
 
 QString MainCaptionPrefix()
 {
@@ -962,9 +961,7 @@ void TMDIAppForm::Aanpassenformaatschermen1Click()
         LocalizedMessageDlg(LoadUIText(1351), mtInformation, mbOK);
         return;
     }
-    const int height = UseActualScreenHeight ? ScreenSize().height() : ChosenScreenHeight;
-    if (ChosenScreenHeight != DesignScreenHeight && height > 0)
-        ScaleBy(this, DesignScreenHeight, height);
+    ScaleFormToDesign(this);
     ScaleControlsForDpi(this);
     QFont menuFont(QStringLiteral("Segoe UI"));
     menuFont.setPointSize(9);
@@ -1224,7 +1221,7 @@ void TMDIAppForm::LoadWorkspaceBackground()
                     path.clear();
                 break;
             case 3:
-                WindowsWallpaperPicture(path);
+                WindowsWallpaperPicture(path, false);
                 break;
             default:
                 break;

@@ -39,6 +39,9 @@ QString WordSizeText();
 // "1- " or "3- " (by Mode3D), text 738 and two blanks.
 QString DimensionLabelText();
 
+// The default workspace picture "CalidrexBackGround.JPG" with the program's shared files.
+QString DefaultWorkspacePicturePath();
+
 // The maker's contact address of the mail command.
 inline const QString MakerContactAddress = QStringLiteral("info@kovarent.nl");
 
@@ -158,6 +161,8 @@ public:
     void PlaceKeyboard();
     // The workspace picture before it is stretched (null when there is none).
     QImage WorkspacePicture() const { return fWorkspacePicture; }
+    // Shows a picture stretched over the workspace; a null picture leaves it plain.
+    void SetWorkspacePicture(const QImage& picture);
 
 signals:
     // The window has closed: the program ends.
@@ -180,7 +185,6 @@ private:
     void JobFromCommandLine();
     void RunCommand(const QString& name, int argument = 0);
     void RunWindowCommand(const QString& name);
-    void SetWorkspacePicture(const QImage& picture);
     void StretchWorkspacePicture();
     void SetHint(QObject* component, const QString& hint);
     void SetCaptionAndHint(QObject* component, const QString& caption, const QString& hint);

@@ -147,6 +147,35 @@ void ScaleFormToScreen(QWidget* Form)
         ScaleBy(Form, height, DesignScreenHeight);
 }
 
+namespace {
+
+// The screen height a window was last scaled for (the design height at first).
+const char* const ScaledHeightProperty = "CalidrexScaledHeight";
+
+void ScaleFormToHeight(QWidget* Form, int height)
+{
+    if (!Form || height <= 0)
+        return;
+    const QVariant stored = Form->property(ScaledHeightProperty);
+    const int current = stored.isValid() ? stored.toInt() : DesignScreenHeight;
+    ScaleBy(Form, height, current);
+    Form->setProperty(ScaledHeightProperty, height);
+}
+
+} // namespace
+
+void ScaleFormFromDesign(QWidget* Form)
+{
+    if (!ScreenInfo.HDPI_Aware)
+        ScaleFormToHeight(Form, HeightInUse());
+}
+
+void ScaleFormToDesign(QWidget* Form)
+{
+    if (!ScreenInfo.HDPI_Aware)
+        ScaleFormToHeight(Form, DesignScreenHeight);
+}
+
 void ScaleControlsForDpi(QWidget* Control)
 {
     if (!Control || !DpiScalingWanted())

@@ -34,6 +34,12 @@ void SetScreenSizeOverride(const QSize& size); // an invalid size removes the ov
 
 // Scales a fixed-size window by the height in use over 1080 (not DPI-aware only).
 void ScaleFormToScreen(QWidget* Form);
+// Scales a window from its design size to the height in use (not DPI-aware
+// only). The window remembers the height it is scaled for, so the factor is
+// always taken from the design size and a repeated call changes nothing.
+void ScaleFormFromDesign(QWidget* Form);
+// Returns a window scaled by ScaleFormFromDesign to its design size.
+void ScaleFormToDesign(QWidget* Form);
 // Proportional scaling of a window and its controls by M / D: the window's size,
 // the geometry of children not managed by a layout, and explicitly set fonts.
 void ScaleBy(QWidget* Form, int M, int D);

@@ -76,13 +76,15 @@ void SetWallpaperLookup(std::function<QString()> lookup)
     g_lookup = std::move(lookup);
 }
 
-bool WindowsWallpaperPicture(QString& Path)
+bool WindowsWallpaperPicture(QString& Path, bool Warn)
 {
     try {
         Path = g_lookup ? g_lookup() : DesktopWallpaperPath();
         if (Path.isEmpty() || !QFileInfo(Path).isFile()) {
-            MessageBeep(TBeepKind::Exclamation);
-            PlainMessageDlg(LoadUIText(1263), mtWarning, mbOK);
+            if (Warn) {
+                MessageBeep(TBeepKind::Exclamation);
+                PlainMessageDlg(LoadUIText(1263), mtWarning, mbOK);
+            }
             return false;
         }
         ScreenInfo.NewName = Path;
@@ -94,5 +96,5 @@ bool WindowsWallpaperPicture(QString& Path)
 
 void InstallWallpaperFetcher()
 {
-    SetWallpaperFetcher([](QString& Path) { WindowsWallpaperPicture(Path); });
+    SetWallpaperFetcher([](QString& Path) { WindowsWallpaperPicture(Path, false); });
 }

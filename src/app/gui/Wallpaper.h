@@ -13,10 +13,10 @@
 
 #include <functional>
 
-// Path := the desktop wallpaper's file. When there is none, or it names no file:
-// a warning sound and a message, and the result is false. On success
-// ScreenInfo.NewName names the picture too.
-bool WindowsWallpaperPicture(QString& Path);
+// Path := the desktop wallpaper's file. When there is none, or it names no file,
+// the result is false, with a warning sound and a message when `Warn` is set.
+// On success ScreenInfo.NewName names the picture too.
+bool WindowsWallpaperPicture(QString& Path, bool Warn = true);
 
 // Where the desktop keeps its wallpaper, as a local path (empty when unknown).
 QString DesktopWallpaperPath();
@@ -25,7 +25,8 @@ QString DesktopWallpaperPath();
 // absolute path, as printed by gsettings); empty for anything else.
 QString WallpaperFileFromSetting(const QString& value);
 
-// Makes the workspace settings fetch the wallpaper with WindowsWallpaperPicture
+// Makes the workspace settings fetch the wallpaper with WindowsWallpaperPicture,
+// silently: a desktop without a wallpaper to find leaves the workspace plain
 // (program entry).
 void InstallWallpaperFetcher();
 

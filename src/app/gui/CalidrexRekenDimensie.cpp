@@ -1,0 +1,95 @@
+#include "CalidrexRekenDimensie.h"
+
+#include "CalidrexDecla.h"
+#include "CalidrexMain.h"
+#include "FormInstances.h"
+#include "JobFile1D.h"
+#include "ResourceLocalizer.h"
+#include "ScreenScaling.h"
+#include "ShellHooks.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TCalidrexRekenDimensie* CalidrexRekenDimensie = nullptr;
+
+namespace {
+
+QString DimensionText(bool threeDimensional)
+{
+    return (threeDimensional ? QStringLiteral("3- ") : QStringLiteral("1- ")) + LoadUIText(738);
+}
+
+} // namespace
+
+TCalidrexRekenDimensie::TCalidrexRekenDimensie(QWidget* parent)
+    : TCalidrexForm(QStringLiteral("CalidrexRekenDimensie"), parent)
+{
+    RadioGroup1 = new TRadioGroup(this, "RadioGroup1", 2);
+    BitBtn2 = NewButton(this, "BitBtn2");
+    BitBtn3 = NewHelpButton(this, "BitBtn3");
+    BitBtn1 = NewButton(this, "BitBtn1");
+    connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn2Click);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn1);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(RadioGroup1, 1);
+    column->addLayout(buttons);
+    resize(380, 170);
+
+    ScaleFormToScreen(this);
+    GuardClosing();
+    FormActivate();
+}
+
+TCalidrexRekenDimensie::~TCalidrexRekenDimensie()
+{
+    if (CalidrexRekenDimensie == this)
+        CalidrexRekenDimensie = nullptr;
+}
+
+void TCalidrexRekenDimensie::FormActivate()
+{
+    RadioGroup1->SetItemIndex(Mode3D ? 1 : 0);
+    setWindowTitle(LoadUIText(739));
+    RadioGroup1->setTitle(LoadUIText(739));
+    SetButtonTexts(BitBtn2, LoadUIText(290));
+    SetButtonTexts(BitBtn1, LoadUIText(1179));
+    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
+    RadioGroup1->SetItems({DimensionText(false), DimensionText(true)});
+}
+
+void TCalidrexRekenDimensie::BitBtn1Click()
+{
+    const int item = RadioGroup1->ItemIndex();
+    if (item == 0 || item == 1) {
+        const bool threeDimensional = item == 1;
+        if (MDIAppForm) {
+            MDIAppForm->setWindowTitle(LoadUIText(59) + DimensionText(threeDimensional));
+            MDIAppForm->GroothedenLagen->setText(threeDimensional ? LoadUIText(740) : LoadUIText(19));
+        }
+        // The boundary conditions of the other dimension do not fit; the same dimension keeps its own.
+        if (Mode3D != threeDimensional) {
+            Mode3D = threeDimensional;
+            SetDefaultBoundaryConditions(threeDimensional);
+            JobModified = true;
+            ResultsUpToDate = false;
+        }
+    }
+    SetJobFileFilters();
+    SetMeshButtonVisible(Mode3D);
+    SetDimensionCaption(DimensionText(Mode3D));
+    CloseChecked();
+}
+
+void TCalidrexRekenDimensie::BitBtn2Click()
+{
+    CloseChecked();
+}

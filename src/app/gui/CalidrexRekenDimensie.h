@@ -1,0 +1,25 @@
+#pragma once
+// The choice between one- and three-dimensional work (only in a build with the
+// three-dimensional side).
+
+#include "DialogSupport.h"
+
+class QPushButton;
+
+class TCalidrexRekenDimensie : public TCalidrexForm {
+    Q_OBJECT
+public:
+    explicit TCalidrexRekenDimensie(QWidget* parent = nullptr);
+    ~TCalidrexRekenDimensie() override;
+
+    void FormActivate() override;
+    void BitBtn1Click(); // OK
+    void BitBtn2Click(); // Cancel
+
+    TRadioGroup* RadioGroup1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+};
+
+extern TCalidrexRekenDimensie* CalidrexRekenDimensie;

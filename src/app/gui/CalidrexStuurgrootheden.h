@@ -1,0 +1,86 @@
+#pragma once
+// The control quantities of the calculation: output times, number of time
+// steps, stability parameter, output interval over the places and the method;
+// a generator of equally spaced output times and the advised number of steps.
+//
+// Fields store into the job when they are left (the number of output times on
+// every change); a count is stored only when it lies within its range. Cancel
+// puts back what the last activation found.
+
+#include "DialogSupport.h"
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class TLabelEffect;
+class TSpinEdit;
+
+class TStuurgrootheden : public TCalidrexForm {
+    Q_OBJECT
+public:
+    explicit TStuurgrootheden(QWidget* parent = nullptr);
+    ~TStuurgrootheden() override;
+
+    void FormActivate() override;
+    void SetTexts();
+    void ShowMethodChoice();
+    void RadioGroup1Click();
+    void ArrangeStepPanel(bool Compact);
+    void EstimateTimeSteps();
+
+    // Event handlers
+    void SpinEdit1Change();
+    void SpinEdit1Exit();
+    void SpinEdit2Exit();
+    void SpinEdit3Exit();
+    void MaskEdit1Exit();
+    void HyperGrid1Exit();
+    void BitBtn4Click();
+    void Button1Click();
+    void OKButtonClick();
+    void CancelButtonClick();
+
+    TLabelEffect* LabelEffect1;
+    QLabel *Label3, *Label4, *Label11, *Label10;
+    TSpinEdit* SpinEdit1;
+    QTableWidget* HyperGrid1;
+    QFrame* Panel2;
+    QLabel *Label1, *Label2;
+    QLineEdit* MaskEdit1;
+    TSpinEdit* SpinEdit2;
+    QPushButton* Button1;
+    TSpinEdit* SpinEdit3;
+    TRadioGroup* RadioGroup1;
+    QFrame* Panel3;
+    QLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Image1;
+    QLineEdit *Edit1, *Edit2;
+    QPushButton* BitBtn4;
+    QPushButton *OKButton, *CancelButton, *HelpButton;
+
+    int NTotaalTijdstappenSchatting = 0; // the advised count
+    bool Fout = false;                   // the advised count was clipped
+    bool GeenAdvies = false;             // no advice could be given
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillGrid();
+    void FillCountField();
+    QTableWidgetItem* Cell(int row, int column);
+
+    struct TBackup {
+        int OutputTimeCount = 1;
+        std::array<double, 51> OutputTimes{};
+        double StabilityParameter = 0;
+        int PlaceStepInterval = 0;
+    } fBackup;
+    bool fFilling = false;
+};
+
+extern TStuurgrootheden* Stuurgrootheden;

@@ -1,0 +1,162 @@
+#include "CalidrexVerwijderenBestandenVanLijst.h"
+
+#include "CalidrexDecla.h"
+#include "CalidrexMain.h"
+#include "FormInstances.h"
+#include "MessageDlg.h"
+#include "ResourceLocalizer.h"
+#include "ScreenScaling.h"
+#include "Settings.h"
+#include "ShellHooks.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TVerwijderenBestandenLijst* VerwijderenBestandenLijst = nullptr;
+
+namespace {
+
+bool FileMissing(const QString& name)
+{
+    return !name.trimmed().isEmpty() && !QFileInfo::exists(name);
+}
+
+// Button-face background; grey text for a file that is gone.
+class TRecentFileDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = option->palette.brush(QPalette::Button);
+        const QColor text = FileMissing(index.data().toString()) ? QColor(128, 128, 128) : QColor(Qt::black);
+        option->palette.setColor(QPalette::Text, text);
+        option->palette.setColor(QPalette::HighlightedText, text);
+        option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option->textElideMode = Qt::ElideNone;
+        option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
+
+} // namespace
+
+TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
+    : TCalidrexForm(QStringLiteral("VerwijderenBestandenLijst"), parent)
+{
+    setWindowFlag(Qt::Window);
+    StaticText1 = new QLabel(this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    QFont bold = StaticText1->font();
+    bold.setBold(true);
+    StaticText1->setFont(bold);
+    CheckListBox1 = new QListWidget(this);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    CheckListBox1->setItemDelegate(new TRecentFileDelegate(CheckListBox1));
+    CheckListBox1->setUniformItemSizes(true);
+    CheckListBox1->setMouseTracking(true);
+    CheckListBox1->viewport()->installEventFilter(this);
+    QPalette face = CheckListBox1->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    CheckListBox1->setPalette(face);
+
+    BitBtn4 = NewButton(this, "BitBtn4");
+    CancelButton = NewButton(this, "CancelButton");
+    OKButton = NewButton(this, "OKButton");
+    connect(BitBtn4, &QPushButton::clicked, this, &TVerwijderenBestandenLijst::BitBtn4Click);
+    connect(OKButton, &QPushButton::clicked, this, &TVerwijderenBestandenLijst::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn4);
+    buttons->addStretch(1);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(OKButton);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(StaticText1);
+    column->addWidget(CheckListBox1, 1);
+    column->addLayout(buttons);
+    resize(600, 330);
+
+    ScaleFormToScreen(this);
+    setWindowTitle(LoadUIText(1010));
+    StaticText1->setText(LoadUIText(1010));
+    SetButtonTexts(CancelButton, LoadUIText(290));
+    SetButtonTexts(BitBtn4, LoadUIText(1011));
+    SetButtonTexts(OKButton, LoadUIText(1179));
+    if (MDIAppForm) {
+        for (const QString& entry : MDIAppForm->RecentFiles) {
+            if (entry.isEmpty())
+                continue;
+            auto* item = new QListWidgetItem(entry, CheckListBox1);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    Aantal = CheckListBox1->count();
+    CheckAll = false;
+}
+
+TVerwijderenBestandenLijst::~TVerwijderenBestandenLijst()
+{
+    if (VerwijderenBestandenLijst == this)
+        VerwijderenBestandenLijst = nullptr;
+}
+
+bool TVerwijderenBestandenLijst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CheckListBox1->viewport() && event->type() == QEvent::MouseMove)
+        CheckListBox1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return TCalidrexForm::eventFilter(watched, event);
+}
+
+void TVerwijderenBestandenLijst::CheckListBox1MouseMove(const QPoint& pos)
+{
+    const QListWidgetItem* item = CheckListBox1->itemAt(pos);
+    CheckListBox1->setToolTip(item && FileMissing(item->text()) ? LoadUIText(1188) : QString());
+}
+
+void TVerwijderenBestandenLijst::BitBtn4Click()
+{
+    CheckAll = !CheckAll;
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setCheckState(CheckAll ? Qt::Checked : Qt::Unchecked);
+}
+
+void TVerwijderenBestandenLijst::OKButtonClick()
+{
+    if (Aantal <= 0)
+        return;
+    try {
+        QStringList ticked;
+        for (int i = 0; i < CheckListBox1->count(); ++i)
+            if (CheckListBox1->item(i)->checkState() == Qt::Checked)
+                ticked += CheckListBox1->item(i)->text();
+        if (ticked.isEmpty()) {
+            LocalizedMessageDlg(LoadUIText(1016), mtInformation, mbOK);
+            return;
+        }
+        if (PlainMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo) != mrYes)
+            return;
+        if (MDIAppForm) {
+            for (QString& entry : MDIAppForm->RecentFiles)
+                if (ticked.contains(entry))
+                    entry.clear();
+            MDIAppForm->MRUGDisplay();
+        }
+        if (BeepOnMessages)
+            MessageBeep(TBeepKind::Exclamation);
+        close();
+    } catch (const std::exception& e) {
+        ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
+    }
+}

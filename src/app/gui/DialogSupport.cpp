@@ -1,0 +1,195 @@
+#include "DialogSupport.h"
+
+#include "CalidrexMain.h"
+#include "ChildWindows.h"
+#include "FormInstances.h"
+#include "HelpContext.h"
+#include "LBLEFFCT.h"
+#include "MessageDlg.h"
+#include "PJWdwState.h"
+#include "ResourceLocalizer.h"
+#include "ScreenScaling.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+TCalidrexForm::TCalidrexForm(const QString& name, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    PJRegWdwState1 = TPJRegWdwState::Create(this);
+    if (PJRegWdwState1) {
+        PJRegWdwState1->AutoSaveRestore = true;
+        PJRegWdwState1->Options = woIgnoreState | woIgnoreSize;
+        PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) { KeepFormOnScreen(this); };
+    }
+}
+
+void TCalidrexForm::CloseChecked()
+{
+    EmergencyClose = false;
+    CloseWindow(this);
+}
+
+void TCalidrexForm::Activated()
+{
+    fActivatedOnce = true;
+    try {
+        if (ScaleAtActivation)
+            ScaleControlsForDpi(this);
+        FormActivate();
+    } catch (...) {
+    }
+}
+
+bool TCalidrexForm::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        // A workspace child is activated through its frame.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !fWatchingFrame) {
+            fWatchingFrame = true;
+            fDesignSize = size();
+            connect(frame, &QMdiSubWindow::aboutToActivate, this, &TCalidrexForm::Activated);
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (isWindow())
+            Activated();
+        break;
+    case QEvent::Show:
+        // The frame fits around the window's own size.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fDesignSize.isValid()) {
+            frame->resize(frame->size() - size() + fDesignSize);
+            fDesignSize = QSize();
+        }
+        if (!fActivatedOnce)
+            Activated();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TCalidrexForm::closeEvent(QCloseEvent* event)
+{
+    if (!Guarded || !EmergencyClose) {
+        event->accept();
+        return;
+    }
+    const int answer = PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo);
+    EmergencyClose = true;
+    if (answer == mrNo) {
+        event->ignore();
+        QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        window->showMinimized();
+        return;
+    }
+    event->accept();
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent, const char* name, int itemCount)
+    : QGroupBox(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    FButtons = new QButtonGroup(this);
+    auto* column = new QVBoxLayout(this);
+    for (int i = 0; i < itemCount; ++i) {
+        auto* item = new QRadioButton(this);
+        item->setObjectName(objectName() + QStringLiteral("Item%1").arg(i));
+        FButtons->addButton(item, i);
+        column->addWidget(item);
+    }
+    column->addStretch(1);
+    connect(FButtons, &QButtonGroup::idClicked, this, [this] {
+        if (OnClick)
+            OnClick();
+    });
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return FButtons->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (QAbstractButton* b = FButtons->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    FButtons->setExclusive(false);
+    for (QAbstractButton* b : FButtons->buttons())
+        b->setChecked(false);
+    FButtons->setExclusive(true);
+}
+
+void TRadioGroup::SetItems(const QStringList& captions)
+{
+    for (int i = 0; i < Count(); ++i)
+        Item(i)->setText(captions.value(i));
+}
+
+QRadioButton* TRadioGroup::Item(int index) const
+{
+    return qobject_cast<QRadioButton*>(FButtons->button(index));
+}
+
+int TRadioGroup::Count() const
+{
+    return int(FButtons->buttons().size());
+}
+
+TLabelEffect* NewHeadline(QWidget* parent, const char* name)
+{
+    auto* l = new TLabelEffect(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(13);
+    f.setBold(true);
+    l->setFont(f);
+    l->SetFontColor(QColor(0, 0, 128));
+    l->setMinimumHeight(QFontMetrics(f).height() + 6);
+    return l;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QPushButton* NewHelpButton(QWidget* parent, const char* name)
+{
+    QPushButton* b = NewButton(parent, name);
+    QObject::connect(b, &QPushButton::clicked, b, [b] { RequestContextHelp(b); });
+    return b;
+}
+
+void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint)
+{
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
+}
+
+void CloseAboutBox()
+{
+    const QString name = QStringLiteral("AboutBox");
+    QList<QWidget*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            boxes += w;
+    if (MDIAppForm)
+        boxes += MDIAppForm->findChildren<QWidget*>(name);
+    for (QWidget* w : boxes)
+        CloseWindow(w);
+}

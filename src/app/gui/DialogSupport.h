@@ -1,0 +1,84 @@
+#pragma once
+// What the job and preference windows share: the window-position saver, the
+// activation handler, guarded closing and help buttons.
+//
+// Guarded closing: while EmergencyClose is set, a close by any other way than
+// the window's own OK or Cancel asks text 689 (Yes, No); No keeps the window,
+// minimised.
+
+#include <QGroupBox>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class TLabelEffect;
+class QButtonGroup;
+class QRadioButton;
+class QPushButton;
+class TPJRegWdwState;
+
+class TCalidrexForm : public QWidget {
+    Q_OBJECT
+public:
+    // `name`: the object name, also the window-position key.
+    explicit TCalidrexForm(const QString& name, QWidget* parent = nullptr);
+
+    // Runs each time the window becomes active, and before it is first shown.
+    virtual void FormActivate() {}
+
+    TPJRegWdwState* PJRegWdwState1 = nullptr;
+
+protected:
+    // Makes closes other than CloseChecked ask first.
+    void GuardClosing() { Guarded = true; EmergencyClose = true; }
+    // Closes without the question (OK and Cancel).
+    void CloseChecked();
+    // Scales controls for the screen resolution at each activation (default on).
+    bool ScaleAtActivation = true;
+
+    bool EmergencyClose = false;
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Activated();
+    bool Guarded = false;
+    QSize fDesignSize; // the size the window asked for before it got a workspace frame
+    bool fActivatedOnce = false;
+    bool fWatchingFrame = false;
+};
+
+// A group of radio buttons, one column. Setting the index in code does not run
+// OnClick; a click of the user does.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(QWidget* parent, const char* name, int itemCount);
+
+    int ItemIndex() const; // -1: none selected
+    void SetItemIndex(int index);
+    void SetItems(const QStringList& captions);
+    QRadioButton* Item(int index) const;
+    int Count() const;
+
+    std::function<void()> OnClick;
+
+private:
+    QButtonGroup* FButtons;
+};
+
+// The raised headline of a window.
+TLabelEffect* NewHeadline(QWidget* parent, const char* name);
+// A push button with a caption and an object name.
+QPushButton* NewButton(QWidget* parent, const char* name);
+// A help button: opens the help context of the nearest control or window that has one.
+QPushButton* NewHelpButton(QWidget* parent, const char* name);
+// Caption and hint of a button.
+void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint = QString());
+
+// Closes an open About box.
+void CloseAboutBox();

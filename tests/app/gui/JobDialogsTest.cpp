@@ -1,0 +1,544 @@
+// The problem description, the control quantities with the advice, and the
+// capabilities box.
+#include "DialogTestSupport.h"
+
+#include "CalidrexBeschrijving.h"
+#include "CalidrexGrenzen.h"
+#include "CalidrexSchattingTijdstappen.h"
+#include "CalidrexStuurgrootheden.h"
+#include "NumberFormat.h"
+#include "Settings.h"
+#include "SpinEdit.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+// The output times the grid shows, read back.
+std::vector<double> GridTimes(const TStuurgrootheden& d)
+{
+    std::vector<double> times;
+    for (int r = 0; r < d.HyperGrid1->rowCount(); ++r)
+        times.push_back(StrToReal(d.HyperGrid1->item(r, 1)->text()));
+    return times;
+}
+
+std::vector<double> JobTimes()
+{
+    return std::vector<double>(OutputTimes.begin() + 1, OutputTimes.begin() + 1 + OutputTimeCount);
+}
+
+std::vector<double> Steps(double step, int count)
+{
+    std::vector<double> v;
+    for (int k = 1; k <= count; ++k)
+        v.push_back(step * k);
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Problem description
+
+TEST_F(DialogTest, ProblemDescriptionKeepsTypedTextWhenActivatedAgainAndStoresItOnOk)
+{
+    ProblemText = {QStringLiteral("Tunnel A"), QStringLiteral("Segment 3")};
+    StartShown();
+    form->SpeedButton6->click();
+    ProcessEvents();
+    ASSERT_NE(Form3, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(Form3->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Form3->windowTitle(), T(333));
+    EXPECT_EQ(Form3->Memo1->toPlainText(), QStringLiteral("Tunnel A\nSegment 3"));
+
+    Form3->Memo1->setPlainText(QStringLiteral("Tunnel B\n\nLining 40 cm"));
+    // Another window comes in front, then the description again.
+    Run("Begrenzingen1Click");
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    form->Workspace->setActiveSubWindow(frame);
+    ProcessEvents();
+    EXPECT_EQ(Form3->Memo1->toPlainText(), QStringLiteral("Tunnel B\n\nLining 40 cm"));
+    EXPECT_EQ(ProblemText, QStringList({QStringLiteral("Tunnel A"), QStringLiteral("Segment 3")}));
+
+    JobModified = false;
+    ResultsUpToDate = true;
+    SuppressAutoSave = true;
+    Form3->OKButton->click();
+    ProcessEvents();
+    EXPECT_EQ(Form3, nullptr);
+    EXPECT_EQ(ProblemText, QStringList({QStringLiteral("Tunnel B"), QString(), QStringLiteral("Lining 40 cm")}));
+    EXPECT_TRUE(JobModified);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_FALSE(SuppressAutoSave);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(DialogTest, ProblemDescriptionCancelChangesNothing)
+{
+    ProblemText = {QStringLiteral("kept")};
+    StartShown();
+    Run("Beschrijvingprobleem1Click");
+    ASSERT_NE(Form3, nullptr);
+    Form3->Memo1->setPlainText(QStringLiteral("thrown away"));
+    Form3->CancelButton->click();
+    ProcessEvents();
+    EXPECT_EQ(Form3, nullptr);
+    EXPECT_EQ(ProblemText, QStringList{QStringLiteral("kept")});
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Guarded closing
+
+TEST_F(DialogTest, CloseBoxAsksFirstAndNoKeepsTheWindowMinimised)
+{
+    struct Case {
+        const char* command;
+        std::function<QWidget*()> instance;
+    };
+    const Case cases[] = {
+        {"Beschrijvingprobleem1Click", [] { return static_cast<QWidget*>(Form3); }},
+        {"Stuurgrootheden1Click", [] { return static_cast<QWidget*>(Stuurgrootheden); }},
+    };
+    StartShown();
+    for (const Case& c : cases) {
+        Run(c.command);
+        QWidget* window = c.instance();
+        ASSERT_NE(window, nullptr) << c.command;
+        messages->Clear();
+        messages->Answer(mrNo);
+        EXPECT_FALSE(CloseByFrame(window)) << c.command;
+        ProcessEvents();
+        ASSERT_EQ(messages->Count(), 1) << c.command;
+        const RecordedMessage& asked = messages->messages[0];
+        EXPECT_EQ(asked.text, T(689));
+        EXPECT_EQ(asked.type, mtWarning);
+        EXPECT_EQ(asked.buttons, mbYes | mbNo);
+        EXPECT_FALSE(asked.localized);
+        ASSERT_EQ(c.instance(), window) << c.command;
+        EXPECT_TRUE(window->parentWidget()->isMinimized()) << c.command;
+
+        // Still guarded: the next close asks again; Yes lets it go.
+        messages->Answer(mrYes);
+        EXPECT_TRUE(CloseByFrame(window)) << c.command;
+        ProcessEvents();
+        EXPECT_EQ(messages->Count(), 2) << c.command;
+        EXPECT_EQ(c.instance(), nullptr) << c.command;
+    }
+}
+
+TEST_F(DialogTest, EmergencyCloseKeepsWhatWasStored)
+{
+    StartShown();
+    form->SpeedButton5->click();
+    ProcessEvents();
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    Type(Stuurgrootheden->SpinEdit1->Edit(), QStringLiteral("4"));
+    ASSERT_EQ(OutputTimeCount, 4);
+    messages->Answer(mrYes);
+    CloseByFrame(Stuurgrootheden);
+    ProcessEvents();
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_EQ(OutputTimeCount, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Control quantities
+
+TEST_F(DialogTest, ControlQuantitiesShowTheJob)
+{
+    OutputTimeCount = 3;
+    OutputTimes[1] = 30;
+    OutputTimes[2] = 60;
+    OutputTimes[3] = 90;
+    TimeStepCount = 40000;
+    PlaceStepInterval = 7;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    TStuurgrootheden& d = *Stuurgrootheden;
+    EXPECT_EQ(d.windowTitle(), T(392));
+    EXPECT_EQ(d.SpinEdit1->Text(), QStringLiteral("  3"));
+    EXPECT_EQ(d.HyperGrid1->horizontalHeaderItem(1)->text(), T(400) + QStringLiteral(" [min.]"));
+    EXPECT_EQ(GridTimes(d), (std::vector<double>{30, 60, 90}));
+    EXPECT_EQ(d.HyperGrid1->item(2, 0)->text(), QStringLiteral("  3"));
+    EXPECT_EQ(d.SpinEdit2->Text(), QStringLiteral("40000"));
+    EXPECT_EQ(d.SpinEdit3->Text(), QStringLiteral("  7"));
+    EXPECT_EQ(d.Edit1->text(), QStringLiteral("120"));
+    EXPECT_EQ(d.Edit2->text(), QStringLiteral("5"));
+}
+
+TEST_F(DialogTest, GeneratorFillsEquallySpacedOutputTimes)
+{
+    struct Case {
+        const char* total;
+        const char* step;
+        std::vector<int> shown; // texts of the messages, in order
+        bool stored;
+        int count;              // the count afterwards (the job's 1 when refused)
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {"120", "5", {}, true, 24, Steps(5, 24)},
+        {"10", "25", {929}, false, 1, {60}},
+        {"0", "0", {927, 928}, false, 1, {60}},
+        {"300", "5", {401}, true, 50, Steps(5, 50)},
+        {"1,5", "0.5", {}, true, 3, {0.5, 1, 1.5}},
+    };
+    StartShown();
+    for (const Case& c : cases) {
+        InitializeJobData();
+        Run("Stuurgrootheden1Click");
+        ASSERT_NE(Stuurgrootheden, nullptr);
+        TStuurgrootheden& d = *Stuurgrootheden;
+        messages->Clear();
+        ResultsUpToDate = true;
+        d.Edit1->setText(QString::fromLatin1(c.total));
+        d.Edit2->setText(QString::fromLatin1(c.step));
+        d.BitBtn4->click();
+        ASSERT_EQ(messages->Count(), int(c.shown.size())) << c.total << "/" << c.step;
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            EXPECT_TRUE(messages->messages[i].text.startsWith(T(c.shown[i]))) << c.total << "/" << c.step;
+            EXPECT_EQ(messages->messages[i].type, mtError);
+        }
+        EXPECT_EQ(OutputTimeCount, c.count) << c.total << "/" << c.step;
+        EXPECT_EQ(JobTimes(), c.times) << c.total << "/" << c.step;
+        EXPECT_EQ(GridTimes(d), c.times) << c.total << "/" << c.step;
+        EXPECT_EQ(ResultsUpToDate, !c.stored) << c.total << "/" << c.step;
+        if (c.count == 50) {
+            EXPECT_EQ(messages->messages[0].text, T(401) + QStringLiteral("50"));
+        }
+        messages->Answer(mrYes);
+        CloseByFrame(Stuurgrootheden);
+        ProcessEvents();
+    }
+}
+
+TEST_F(DialogTest, OutputTimeCountIsStoredOnlyWithinItsRange)
+{
+    OutputTimeCount = 2;
+    OutputTimes[1] = 30;
+    OutputTimes[2] = 60;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    TStuurgrootheden& d = *Stuurgrootheden;
+    QLineEdit* field = d.SpinEdit1->Edit();
+
+    Type(field, QStringLiteral("60"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(401) + QStringLiteral("50"));
+    EXPECT_EQ(OutputTimeCount, 50);
+    EXPECT_EQ(d.HyperGrid1->rowCount(), 50);
+    EXPECT_EQ(field->text(), QStringLiteral("60"));
+    Leave(field);
+    EXPECT_EQ(field->text().trimmed(), QStringLiteral("50"));
+
+    // Clearing the field to type again stores nothing; leaving it empty says so.
+    messages->Clear();
+    Type(field, QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(OutputTimeCount, 50);
+    Type(field, QStringLiteral("0"));
+    EXPECT_EQ(OutputTimeCount, 50);
+    EXPECT_EQ(messages->Count(), 0);
+    Leave(field);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1425) + QStringLiteral("1"));
+    EXPECT_EQ(field->text().trimmed(), QStringLiteral("50"));
+
+    Type(field, QStringLiteral("3"));
+    EXPECT_EQ(OutputTimeCount, 3);
+    EXPECT_EQ(GridTimes(d), (std::vector<double>{30, 60, 0}));
+}
+
+TEST_F(DialogTest, TimeStepCountIsStoredOnlyWithinItsRange)
+{
+    struct Case {
+        const char* typed;
+        int message; // 0: none
+        int stored;
+    };
+    const Case cases[] = {
+        {"45000", 0, 45000},
+        {"1000", 0, 1000},
+        {"25000000", 0, 25000000},
+        {"26000000", 402, 25000000},
+        {"99999999999", 402, 25000000},
+        {"999", 1426, 1000},
+        {"", 1426, 1000},
+    };
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    QLineEdit* field = Stuurgrootheden->SpinEdit2->Edit();
+    for (const Case& c : cases) {
+        TimeStepCount = 30000;
+        messages->Clear();
+        Type(field, QString::fromLatin1(c.typed));
+        Leave(field);
+        EXPECT_EQ(TimeStepCount, c.stored) << c.typed;
+        EXPECT_EQ(field->text().toInt(), c.stored) << c.typed;
+        if (c.message == 0) {
+            EXPECT_EQ(messages->Count(), 0) << c.typed;
+        } else {
+            ASSERT_EQ(messages->Count(), 1) << c.typed;
+            EXPECT_EQ(messages->messages[0].text, T(c.message) + QString::number(c.message == 402 ? 25000000 : 1000));
+        }
+    }
+}
+
+TEST_F(DialogTest, StabilityParameterBelowTwoBecomesTwo)
+{
+    struct Case {
+        const char* typed;
+        bool refused;
+        double stored;
+    };
+    const Case cases[] = {
+        {"1.5", true, 2.0},
+        {"2.0", false, 2.0},
+        {"3.5", false, 3.5},
+        {"1e-3", true, 2.0},
+        {"M", true, 2.0}, // nothing but a letter that is filtered out
+    };
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    QLineEdit* field = Stuurgrootheden->MaskEdit1;
+    for (const Case& c : cases) {
+        StabilityParameter = 5;
+        messages->Clear();
+        Type(field, QString::fromLatin1(c.typed));
+        Leave(field);
+        EXPECT_EQ(StabilityParameter, c.stored) << c.typed;
+        EXPECT_EQ(messages->Count(), c.refused ? 1 : 0) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(messages->messages[0].text, T(391));
+            EXPECT_EQ(StrToReal(field->text()), 2.0);
+        }
+    }
+}
+
+TEST_F(DialogTest, GridCellsKeepOnlyNumberCharactersAndAreStored)
+{
+    OutputTimeCount = 2;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    ResultsUpToDate = true;
+    Stuurgrootheden->HyperGrid1->item(1, 1)->setText(QStringLiteral("9x0 min"));
+    EXPECT_EQ(Stuurgrootheden->HyperGrid1->item(1, 1)->text(), QStringLiteral("90 "));
+    EXPECT_EQ(OutputTimes[2], 90);
+    EXPECT_FALSE(ResultsUpToDate);
+}
+
+TEST_F(DialogTest, CancelPutsBackWhatTheActivationFound)
+{
+    OutputTimeCount = 2;
+    OutputTimes[1] = 30;
+    OutputTimes[2] = 60;
+    StabilityParameter = 4;
+    PlaceStepInterval = 5;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    TStuurgrootheden& d = *Stuurgrootheden;
+    d.BitBtn4->click(); // 24 times of 5 minutes
+    ASSERT_EQ(OutputTimeCount, 24);
+    Type(d.SpinEdit2->Edit(), QStringLiteral("50000"));
+    Leave(d.SpinEdit2->Edit());
+    Type(d.SpinEdit3->Edit(), QStringLiteral("9"));
+    Leave(d.SpinEdit3->Edit());
+    Type(d.MaskEdit1, QStringLiteral("6"));
+    Leave(d.MaskEdit1);
+    ASSERT_EQ(PlaceStepInterval, 9);
+    ASSERT_EQ(StabilityParameter, 6);
+
+    d.CancelButton->click();
+    ProcessEvents();
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_EQ(OutputTimeCount, 2);
+    EXPECT_EQ(JobTimes(), (std::vector<double>{30, 60}));
+    EXPECT_EQ(StabilityParameter, 4);
+    EXPECT_EQ(PlaceStepInterval, 5);
+    EXPECT_EQ(TimeStepCount, 50000); // stays as edited
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(DialogTest, PlaceStepIntervalStaysWithinOneToTwentyFive)
+{
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    QLineEdit* field = Stuurgrootheden->SpinEdit3->Edit();
+    for (const auto& [typed, stored] : {std::pair{"12", 12}, {"40", 25}, {"0", 1}, {"", 1}}) {
+        Type(field, QString::fromLatin1(typed));
+        Leave(field);
+        EXPECT_EQ(PlaceStepInterval, stored) << typed;
+        EXPECT_EQ(field->text().toInt(), stored) << typed;
+    }
+}
+
+TEST_F(DialogTest, OkMarksTheJobChangedAndClosesTheAdvice)
+{
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    ASSERT_NE(SchattingTijdstappen, nullptr);
+    ResultsUpToDate = true;
+    SuppressAutoSave = true;
+    Stuurgrootheden->OKButton->click();
+    ProcessEvents();
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_EQ(SchattingTijdstappen, nullptr);
+    EXPECT_TRUE(JobModified);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_FALSE(SuppressAutoSave);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Advice
+
+TEST_F(DialogTest, AdviceForTheDefaultJob)
+{
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    ASSERT_FALSE(Explicit1D);
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    ASSERT_NE(SchattingTijdstappen, nullptr);
+    TSchattingTijdstappen& advice = *SchattingTijdstappen;
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(advice.parentWidget()), nullptr);
+    EXPECT_EQ(advice.windowTitle(), T(406));
+    EXPECT_EQ(advice.Label1->text(), T(732));
+    EXPECT_EQ(advice.Label3->text(), T(733));
+    EXPECT_EQ(advice.Edit1->text(), QStringLiteral("18000"));
+    EXPECT_TRUE(advice.Panel3->isVisibleTo(&advice));
+    EXPECT_FALSE(advice.Label2->isVisibleTo(&advice));
+
+    // A new advice replaces the old window.
+    QPointer<TSchattingTijdstappen> first(&advice);
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_NE(SchattingTijdstappen, nullptr);
+}
+
+TEST_F(DialogTest, AdviceOfTheExplicitMethodWhenItCannotBeGivenOrIsClipped)
+{
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    // The explicit method, as a job file may set it; each activation of the
+    // dialog puts the build's method back, so it is set before each advice.
+    Explicit1D = true;
+    LayerCount = 1;
+    LayerThickness[1] = 1e-4;
+    PropertyValue(ConductivityTable, 1, 1) = 1.0;
+    LayerDensity[1] = 1000;
+    PropertyValue(SpecificHeatTable, 1, 1) = 1000;
+    StabilityParameter = 2;
+    OutputTimes[1] = 600;
+
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    ASSERT_NE(SchattingTijdstappen, nullptr);
+    EXPECT_TRUE(Stuurgrootheden->Fout);
+    EXPECT_EQ(SchattingTijdstappen->Label1->text(), T(407));
+    EXPECT_FALSE(SchattingTijdstappen->Panel3->isVisibleTo(SchattingTijdstappen));
+    EXPECT_EQ(SchattingTijdstappen->Label2->text(),
+              T(404) + QStringLiteral(" ( <= 25000000 ); ") + T(405));
+
+    // A layer without density: no stability limit, and no advice.
+    LayerDensity[1] = 0;
+    Explicit1D = true;
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    ASSERT_NE(SchattingTijdstappen, nullptr);
+    EXPECT_TRUE(Stuurgrootheden->GeenAdvies);
+    EXPECT_EQ(SchattingTijdstappen->Label2->text(), T(1427));
+    EXPECT_FALSE(SchattingTijdstappen->Panel3->isVisibleTo(SchattingTijdstappen));
+
+    // A later advice that fits shows the number again.
+    LayerDensity[1] = 1000;
+    OutputTimes[1] = 60;
+    Explicit1D = true;
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    ASSERT_NE(SchattingTijdstappen, nullptr);
+    EXPECT_FALSE(Stuurgrootheden->Fout);
+    EXPECT_TRUE(SchattingTijdstappen->Panel3->isVisibleTo(SchattingTijdstappen));
+    EXPECT_EQ(SchattingTijdstappen->Edit1->text(), QStringLiteral("2880000"));
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(DialogTest, AdviceNeedsAFirstOutputTimeAboveZero)
+{
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    Stuurgrootheden->HyperGrid1->item(0, 1)->setText(QStringLiteral("0"));
+    Stuurgrootheden->Button1->click();
+    ProcessEvents();
+    EXPECT_EQ(SchattingTijdstappen, nullptr);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(403));
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities
+
+TEST_F(DialogTest, CapabilitiesBoxListsTheLimitsInEitherLanguage)
+{
+    for (const bool dutch : {false, true}) {
+        WriteLanguageSetting(dutch);
+        StartShown();
+        NumberFormatCode = 1; // fixed
+        form->Begrenzingen1->trigger();
+        ProcessEvents();
+        ASSERT_NE(CalidrexMogelijkheden, nullptr);
+        EXPECT_EQ(CalidrexMogelijkheden->windowTitle(), T(411));
+        const QStringList lines = CalidrexMogelijkheden->Memo1->toPlainText().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 17);
+        const std::pair<int, const char*> values[] = {
+            {413, "10"}, {414, "25"}, {415, "50"}, {416, "50"}, {417, "2628000.00"}, {418, "25000000"}, {419, "50"},
+        };
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(lines[2 + i], T(values[i].first) + QLatin1String(values[i].second)) << i;
+            // The colons line up.
+            EXPECT_EQ(lines[2 + i].indexOf(QLatin1Char(':')), lines[8].indexOf(QLatin1Char(':'))) << i;
+        }
+        EXPECT_EQ(lines[0], T(412));
+        EXPECT_EQ(lines[1], QString(78, QLatin1Char('-')));
+        EXPECT_EQ(lines[11], T(420));
+        EXPECT_EQ(lines[14], QString(78, QLatin1Char('=')));
+        for (int i : {15, 16}) {
+            bool number = false;
+            lines[i].mid(lines[i].indexOf(QStringLiteral(": ")) + 2).toULongLong(&number);
+            EXPECT_TRUE(number) << qPrintable(lines[i]);
+        }
+        EXPECT_GT(lines[15].mid(T(422).size()).toULongLong(), 0u);
+        EXPECT_TRUE(CalidrexMogelijkheden->Memo1->isReadOnly());
+        form.reset();
+        ProcessEvents();
+    }
+}
