@@ -1,6 +1,7 @@
 #include "CalidrexDecla.h"
 #include "CalidrexMain.h"
 #include "CalidrexVoortgang.h"
+#include "FileCommands.h"
 #include "GuiMessageDlg.h"
 #include "Wallpaper.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     InstallGuiMessagePresenter();
     InstallGuiCalculationProgress();
     InstallWallpaperFetcher();
+    RegisterFileCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
