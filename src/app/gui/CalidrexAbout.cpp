@@ -209,10 +209,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     grid->addWidget(Label8, 2, 1, 1, 2);
     grid->addWidget(Copyright, 3, 1, 1, 2);
     auto* buttons = new QVBoxLayout;
-    buttons->addStretch(1);
+    buttons->addSpacing(14);
     buttons->addWidget(SpeedButton1, 0, Qt::AlignLeft);
-    buttons->addSpacing(10);
+    buttons->addSpacing(12);
     buttons->addWidget(BitBtn2, 0, Qt::AlignLeft);
+    buttons->addStretch(1);
     grid->addLayout(buttons, 4, 1);
     grid->addWidget(Image2, 4, 2, Qt::AlignRight | Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
@@ -248,7 +249,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
     connect(Timer1, &QTimer::timeout, this, &TAboutBox::Timer1Timer);
 
-    setFixedSize(440, 400);
+    setFixedSize(440, 372);
     FormCreate();
 }
 
@@ -305,7 +306,8 @@ void TAboutBox::showEvent(QShowEvent* event)
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        frame->adjustSize();
+        const QMargins m = frame->contentsMargins();
+        frame->resize(size().grownBy(m));
         if (QMdiArea* area = frame->mdiArea()) {
             const QSize room = area->viewport()->size();
             frame->move(qMax(0, (room.width() - frame->width()) / 2), qMax(0, (room.height() - frame->height()) / 2));
