@@ -68,6 +68,10 @@ TEST_F(FileCommandsTest, AboutBoxOpensAtTheFirstActivationWithItsTexts)
     ASSERT_NE(AboutBox, nullptr);
     EXPECT_EQ(form->Workspace->subWindowList().size(), 1);
 
+    // Help opens the help index; Ok closes the box.
+    AboutBox->BitBtn2->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith(QStringLiteral("/en/index.html")));
     AboutBox->BitBtn1->click();
     ProcessEvents();
     EXPECT_EQ(AboutBox, nullptr);
