@@ -2,6 +2,7 @@
 #include "CalidrexMain.h"
 #include "CalidrexVoortgang.h"
 #include "DialogCommands.h"
+#include "FileCommands.h"
 #include "GuiMessageDlg.h"
 #include "Wallpaper.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     InstallGuiCalculationProgress();
     InstallWallpaperFetcher();
     RegisterDialogCommands();
+    RegisterFileCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

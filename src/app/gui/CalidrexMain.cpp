@@ -3,6 +3,7 @@
 #include "ButtonGlyphs.h"
 #include "CalidrexDecla.h"
 #include "CalidrexHelp.h"
+#include "FileCommands.h"
 #include "FormInstances.h"
 #include "HelpContext.h"
 #include "JobFile1D.h"
@@ -206,6 +207,7 @@ void TMDIAppForm::CreateMenus()
     Berekening1 = NewItem(FileMenu, "Berekening1");
     FileMenu->addSeparator();
     ExitItem = NewItem(FileMenu, "ExitItem");
+    InstallRecentFilesDrawing(this);
 
     InvoerControle1 = NewMenu(MainMenuMDI, "InvoerControle1");
     EenofDriedimensionaal1 = NewItem(InvoerControle1, "EenofDriedimensionaal1");

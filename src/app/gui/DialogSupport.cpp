@@ -1,5 +1,6 @@
 #include "DialogSupport.h"
 
+#include "CalidrexAbout.h"
 #include "CalidrexMain.h"
 #include "ChildWindows.h"
 #include "FormInstances.h"
@@ -10,7 +11,6 @@
 #include "ResourceLocalizer.h"
 #include "ScreenScaling.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QRadioButton>
@@ -183,13 +183,5 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
 
 void CloseAboutBox()
 {
-    const QString name = QStringLiteral("AboutBox");
-    QList<QWidget*> boxes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            boxes += w;
-    if (MDIAppForm)
-        boxes += MDIAppForm->findChildren<QWidget*>(name);
-    for (QWidget* w : boxes)
-        CloseWindow(w);
+    CloseInstance(AboutBox);
 }

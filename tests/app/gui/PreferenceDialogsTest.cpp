@@ -2,7 +2,10 @@
 // workspace background.
 #include "DialogTestSupport.h"
 
+#include "FormInstances.h"
+
 #include "CalidrexAanpassenFormaatSchermen.h"
+#include "CalidrexAbout.h"
 #include "CalidrexNumeriekScheidingsteken.h"
 #include "CalidrexVerwijderenBestandenVanLijst.h"
 #include "NumberFormat.h"
@@ -322,6 +325,17 @@ TEST_F(DialogTest, NumberFormatExamplesFollowTheChoicesAtOnce)
     EXPECT_FALSE(ReadSettingBool(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), true, true));
     EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(DialogTest, NumberFormatDialogClosesTheAboutBox)
+{
+    StartShown();
+    About1Click();
+    ProcessEvents();
+    ASSERT_NE(AboutBox, nullptr);
+    Run("Uitvoerwetenschappelijkformaat1Click");
+    ASSERT_NE(NumeriekFormaatSetUp, nullptr);
+    EXPECT_EQ(AboutBox, nullptr);
 }
 
 TEST_F(DialogTest, NumberFormatStoredWhenClosedWithoutOk)
