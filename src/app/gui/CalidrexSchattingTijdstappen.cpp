@@ -1,8 +1,6 @@
 #include "CalidrexSchattingTijdstappen.h"
 
 #include "CalidrexDecla.h"
-#include "CalidrexStuurgrootheden.h"
-#include "ControlQuantities.h"
 #include "ResourceLocalizer.h"
 #include "ScreenScaling.h"
 
@@ -15,9 +13,9 @@
 
 TSchattingTijdstappen* SchattingTijdstappen = nullptr;
 
-TSchattingTijdstappen::TSchattingTijdstappen(TStuurgrootheden& owner, QWidget* parent)
+TSchattingTijdstappen::TSchattingTijdstappen(const TTimeStepAdvice& advice, QObject& owner, QWidget* parent)
     : TCalidrexForm(QStringLiteral("SchattingTijdstappen"), parent)
-    , fOwner(owner)
+    , Advice(advice)
 {
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -94,12 +92,12 @@ void TSchattingTijdstappen::SetTexts()
         Label3->setText(LoadUIText(733));
     }
     BitBtn1->setText(LoadUIText(153));
-    if (fOwner.GeenAdvies) {
+    if (!Advice.Available) {
         Panel3->hide();
         Panel2->hide();
         Label2->show();
         Label2->setText(LoadUIText(1427));
-    } else if (fOwner.Fout) {
+    } else if (Advice.Clipped) {
         Panel3->hide();
         Panel2->hide();
         Label2->show();
@@ -109,6 +107,6 @@ void TSchattingTijdstappen::SetTexts()
         Label2->hide();
         Panel2->show();
         Panel3->show();
-        Edit1->setText(QString::number(fOwner.NTotaalTijdstappenSchatting));
+        Edit1->setText(QString::number(Advice.Count));
     }
 }

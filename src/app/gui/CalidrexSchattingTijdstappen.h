@@ -2,19 +2,19 @@
 // The advised minimum number of time steps, shown for the control-quantities
 // dialog that asked for it.
 
+#include "ControlQuantities.h"
 #include "DialogSupport.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TStuurgrootheden;
 
 class TSchattingTijdstappen : public TCalidrexForm {
     Q_OBJECT
 public:
-    // Closes with `owner`.
-    explicit TSchattingTijdstappen(TStuurgrootheden& owner, QWidget* parent = nullptr);
+    // Shows `advice`; closes with `owner`.
+    TSchattingTijdstappen(const TTimeStepAdvice& advice, QObject& owner, QWidget* parent = nullptr);
     ~TSchattingTijdstappen() override;
 
     void FormActivate() override;
@@ -28,8 +28,7 @@ public:
     QFrame* Panel2;
     QPushButton* BitBtn1;
 
-private:
-    TStuurgrootheden& fOwner;
+    TTimeStepAdvice Advice;
 };
 
 extern TSchattingTijdstappen* SchattingTijdstappen;

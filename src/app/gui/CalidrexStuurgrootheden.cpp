@@ -488,7 +488,7 @@ void TStuurgrootheden::EstimateTimeSteps()
     Fout = advice.Clipped;
     GeenAdvies = !advice.Available;
     NTotaalTijdstappenSchatting = advice.Count;
-    ReplaceInstance(SchattingTijdstappen, [this] { return new TSchattingTijdstappen(*this); });
+    ReplaceInstance(SchattingTijdstappen, [this, advice] { return new TSchattingTijdstappen(advice, *this); });
 }
 
 // ---------------------------------------------------------------------------

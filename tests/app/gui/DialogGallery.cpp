@@ -67,11 +67,10 @@ TEST_F(DialogTest, GalleryOfTheDialogs)
         Stuurgrootheden->Button1->click();
         ASSERT_NE(SchattingTijdstappen, nullptr);
         save(SchattingTijdstappen, "advice");
-        Stuurgrootheden->Fout = true;
+        SchattingTijdstappen->Advice.Clipped = true;
         SchattingTijdstappen->SetTexts();
         save(SchattingTijdstappen, "advice-clipped");
-        Stuurgrootheden->Fout = false;
-        Stuurgrootheden->GeenAdvies = true;
+        SchattingTijdstappen->Advice.Available = false;
         SchattingTijdstappen->SetTexts();
         save(SchattingTijdstappen, "advice-none");
         messages->Answer(mrYes);
