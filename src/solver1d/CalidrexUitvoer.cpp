@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -445,7 +444,8 @@ void EchoTemperatureLoad(TReportLines& r, int s, const TTempRandvoorwaarden& b)
         r.E();
         break;
     case CurveRabtZtv:
-        r.P() << "RABT_ZTV " << LoadUIText(1153) << "; " << (RabtZtvTrain[size_t(s)] ? LoadUIText(1155) : LoadUIText(1156));
+        r.P() << "RABT_ZTV " << LoadUIText(1153) << "; "
+              << (RabtZtvTrain[size_t(s)] ? LoadUIText(1155) : LoadUIText(1156));
         r.E();
         break;
     default:
@@ -755,7 +755,8 @@ QString XYZ(const VectorType& v)
 void EchoVolumes(TReportLines& r)
 {
     const TData3D& m = Model3D;
-    const int prisms = std::min<int>(m.NVolumes8Point, int(std::min(m.PrismaVorm.size(), m.PrismaVormCategorie.size())));
+    const int prisms =
+        std::min<int>(m.NVolumes8Point, int(std::min(m.PrismaVorm.size(), m.PrismaVormCategorie.size())));
     if (m.NVolumes8Point > 0) {
         r.S(CN, 13, Black, B) << "-- " << LoadUIText(1069);
         r.E();
@@ -908,7 +909,8 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
         EchoFaceTable(r, TextNo(1084), TextNo(1085), durationUnits, durationSeparator, {duration(b.IsoQDUUR)});
         break;
     case CurveRws:
-        EchoFaceTable(r, TextNo(1086), TextNo(1085), durationUnits, durationSeparator, {duration(b.RWSBrandkromme.QDuurTan)});
+        EchoFaceTable(r, TextNo(1086), TextNo(1085), durationUnits, durationSeparator,
+                      {duration(b.RWSBrandkromme.QDuurTan)});
         break;
     case CurveTable: {
         QStringList rows;
@@ -929,7 +931,8 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
         EchoFaceTable(r, TextNo(1092), TextNo(1085), durationUnits, durationSeparator, {duration(b.EuroCodeDuur)});
         break;
     case CurveHcm:
-        EchoFaceTable(r, TextNo(1093), TextNo(1085), durationUnits, durationSeparator, {duration(b.DuurGemodificeerdeKromme)});
+        EchoFaceTable(r, TextNo(1093), TextNo(1085), durationUnits, durationSeparator,
+                      {duration(b.DuurGemodificeerdeKromme)});
         break;
     case CurveConstant:
         EchoFaceTable(r, TextNo(1094), TextNo(1095), "   [°C]", "--------------", {R(b.ConstanteTemp, 8, 3)});

@@ -101,7 +101,8 @@ TEST_F(ReportResults, NoHeatFluxSectionWithoutHeatFluxes)
     ASSERT_TRUE(WriteWholeReport());
     const QString text = Text();
     EXPECT_FALSE(text.contains(LoadUIText(1218)));
-    EXPECT_TRUE(text.contains(QStringLiteral("   10.00       26.00\r\n\r\n\r\n") + LoadUIText(143) + QStringLiteral("\r\n")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("   10.00       26.00\r\n\r\n\r\n") + LoadUIText(143) + QStringLiteral("\r\n")));
 }
 
 TEST_F(ReportResults, EquivalentLoadThatCannotBeComputed)
