@@ -1,4 +1,9 @@
 #include "CalidrexDecla.h"
+#include "CalidrexMain.h"
+#include "CalidrexVoortgang.h"
+#include "FileCommands.h"
+#include "GuiMessageDlg.h"
+#include "Wallpaper.h"
 
 #include <QApplication>
 
@@ -7,7 +12,18 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calidrex"));
     InitializeDeclarations();
-    const int rc = 0;
+    InstallGuiMessagePresenter();
+    InstallGuiCalculationProgress();
+    InstallWallpaperFetcher();
+    RegisterFileCommands();
+
+    auto* form = new TMDIAppForm(QCoreApplication::arguments());
+    QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    form->showMaximized();
+    const int rc = app.exec();
+
+    // The job's globals go before the remaining windows.
     FinalizeDeclarations();
+    delete form;
     return rc;
 }

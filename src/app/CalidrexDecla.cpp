@@ -6,6 +6,7 @@
 #include "Settings.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 TJobData Job;
 
@@ -342,7 +343,8 @@ void InitializeJobData()
 void ResetDeclarationsToStart()
 {
     Job = TJobData{};
-    ProgramFolder = InstallFolder() + QLatin1Char('/');
+    // The user's cache folder: the update check keeps its copy of the version file there.
+    ProgramFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/');
     ExampleFolder = QFileInfo(InstallFolder() + QStringLiteral("/../share/calidrex/examples"))
                         .absoluteFilePath() + QLatin1Char('/');
     ExponentFormats = {QString(),

@@ -1,6 +1,7 @@
 #include "FormInstances.h"
 
 TMDIAppForm* MDIAppForm = nullptr;
+TAboutBox* AboutBox = nullptr;
 TForm2* Form2 = nullptr;
 TEditForm* EditForm = nullptr;
 TVoortgang* Voortgang = nullptr;

@@ -3,6 +3,7 @@
 // or nullptr. A window clears its own variable when it is destroyed.
 
 class TMDIAppForm;
+class TAboutBox;
 class TForm2;
 class TEditForm;
 class TVoortgang;
@@ -14,6 +15,7 @@ class TVolgensEurocode3D;
 class TCalidrexMateriaalCategorie;
 
 extern TMDIAppForm* MDIAppForm;
+extern TAboutBox* AboutBox;
 extern TForm2* Form2;
 extern TEditForm* EditForm;
 extern TVoortgang* Voortgang;

@@ -391,3 +391,42 @@ bool WriteRecentFiles(const QString& StartDirectory, const QStringList& Files)
         reg.WriteString(QStringLiteral("MRUG"), QString::number(k), Files.value(k));
     return !reg.Failed();
 }
+
+// ---------------------------------------------------------------------------
+// Web addresses and the calculator
+
+QString ReadVersionFileAddress()
+{
+    const QString n = QStringLiteral("VersieBestandAdres");
+    return ReadSettingString(n, n, QString(), QString()).trimmed();
+}
+
+bool WriteVersionFileAddress(const QString& Address)
+{
+    const QString n = QStringLiteral("VersieBestandAdres");
+    return WriteSettingString(n, n, Address);
+}
+
+QString ReadHomePageAddress()
+{
+    const QString n = QStringLiteral("HomePaginaAdres");
+    return ReadSettingString(n, n, DefaultHomePageAddress, DefaultHomePageAddress).trimmed();
+}
+
+bool WriteHomePageAddress(const QString& Address)
+{
+    const QString n = QStringLiteral("HomePaginaAdres");
+    return WriteSettingString(n, n, Address);
+}
+
+QString ReadCalculatorProgram()
+{
+    const QString n = QStringLiteral("Rekenmachine");
+    return ReadSettingString(n, n, QString(), QString()).trimmed();
+}
+
+bool WriteCalculatorProgram(const QString& Program)
+{
+    const QString n = QStringLiteral("Rekenmachine");
+    return WriteSettingString(n, n, Program);
+}

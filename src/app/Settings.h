@@ -114,3 +114,17 @@ bool StoreKeyboardSettings(const TKeyboardSettings& settings);
 QString RecentFilesKey(const QString& StartDirectory);
 QStringList ReadRecentFiles(const QString& StartDirectory); // entries 0..RecentFilesMaxIndex
 bool WriteRecentFiles(const QString& StartDirectory, const QStringList& Files);
+
+// The maker's web site. The version file of the update check
+// ("VersieBestandAdres", default empty: no check) and the home page
+// ("HomePaginaAdres", default DefaultHomePageAddress).
+inline const QString DefaultHomePageAddress = QStringLiteral("https://www.kovarent.nl/");
+QString ReadVersionFileAddress();
+bool WriteVersionFileAddress(const QString& Address);
+QString ReadHomePageAddress();
+bool WriteHomePageAddress(const QString& Address);
+
+// The calculator program ("Rekenmachine"): a program name looked up on the
+// search path, or an absolute path. Empty when none is set.
+QString ReadCalculatorProgram();
+bool WriteCalculatorProgram(const QString& Program);

@@ -198,7 +198,10 @@ void TGuiCalculationProgress::NogEvenGeduld()
 
 void TGuiCalculationProgress::ProcessMessages()
 {
+    if (lastEvents_.isValid() && lastEvents_.elapsed() < EventIntervalMs)
+        return;
     QCoreApplication::processEvents();
+    lastEvents_.start();
 }
 
 void TGuiCalculationProgress::Close()

@@ -7,6 +7,7 @@
 
 #include "CalculationProgress.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +56,12 @@ public:
     void NogEvenGeduld() override;
     void ProcessMessages() override;
     void Close() override;
+
+private:
+    // Pending events are handled at most this often, so that a run of millions
+    // of short steps does not spend its time in the event loop.
+    static constexpr qint64 EventIntervalMs = 15;
+    QElapsedTimer lastEvents_;
 };
 
 // Registers the progress window with the core (program entry).

@@ -1,0 +1,62 @@
+#pragma once
+// The convention for the program's windows. Each window class has one global
+// instance variable (FormInstances.h). The creating command closes the window
+// held in the variable, creates a new one and stores it there; the window frees
+// itself when closed, and its destruction clears the variable - only while the
+// variable still holds that window, so the late destruction of an old window
+// never clears the new one.
+//
+//   ReplaceInstance(Form3, [] { return new TForm3; });                      // workspace child
+//   ReplaceInstance(Werkblad, [] { return new TWerkblad; }, TWindowKind::Dialog);
+
+#include <QObject>
+#include <QWidget>
+
+enum class TWindowKind {
+    MdiChild, // a child window in the main window's workspace
+    Dialog    // a separate window owned by the main window
+};
+
+// The main window as parent for dialogs; nullptr while there is none.
+QWidget* MainWindowWidget();
+
+// Closes a window: its workspace frame when it has one, else the window itself.
+// False when the window refused to close.
+bool CloseWindow(QWidget* form);
+
+// Shows a new window of the given kind (a workspace child falls back to a
+// separate window while there is no main window).
+void ShowWindow(QWidget* form, TWindowKind kind);
+
+// Makes `form` free itself when closed and clear `instance` when destroyed, and
+// stores it in `instance`.
+template <class T>
+void BindInstance(T*& instance, T* form)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QObject::destroyed, [&instance, form] {
+        if (instance == form)
+            instance = nullptr;
+    });
+    instance = form;
+}
+
+// Closes the window held in `instance`, when there is one.
+template <class T>
+void CloseInstance(T*& instance)
+{
+    if (instance)
+        CloseWindow(instance);
+}
+
+// The convention in one call: close the old window, create (make() returns a new
+// T), bind and show the new one.
+template <class T, class Make>
+T* ReplaceInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiChild)
+{
+    CloseInstance(instance);
+    T* form = make();
+    BindInstance(instance, form);
+    ShowWindow(form, kind);
+    return form;
+}

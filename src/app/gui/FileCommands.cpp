@@ -1,0 +1,377 @@
+#include "FileCommands.h"
+
+#include "CalidrexAbout.h"
+#include "CalidrexDecla.h"
+#include "CalidrexMain.h"
+#include "ChildWindows.h"
+#include "FileChooser.h"
+#include "FormInstances.h"
+#include "GuiFileChooser.h"
+#include "JobFile1D.h"
+#include "JobFile3D.h"
+#include "MainCommands.h"
+#include "MessageDlg.h"
+#include "ResourceLocalizer.h"
+#include "Settings.h"
+#include "ShellHooks.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+
+#include <exception>
+
+namespace {
+
+const QString ExampleJobName = QStringLiteral("Example.Calidrex");
+
+QString JobExtension()
+{
+    return Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
+}
+
+bool WriteJob(const QString& FileName)
+{
+    return Mode3D ? Write3DJobFile(FileName) : Write1DJobFile(FileName);
+}
+
+void SetCaption(const QString& caption)
+{
+    if (MDIAppForm)
+        MDIAppForm->setWindowTitle(caption);
+}
+
+// Grid-picture button and dimension label as the job's dimension has them.
+void ShowDimension()
+{
+    if (!MDIAppForm)
+        return;
+    MDIAppForm->SetMeshButtonVisible(Mode3D);
+    MDIAppForm->Label5->setText(DimensionLabelText());
+}
+
+// A job that was just read or written under `FileName`: it is the current file
+// and heads the recent-files list.
+void TakeOverFileName(const QString& FileName)
+{
+    JobFileName = FileName;
+    JobModified = false;
+    if (MDIAppForm) {
+        MRUGUpdate(MDIAppForm->RecentFiles, FileName);
+        MDIAppForm->MRUGDisplay();
+    }
+}
+
+// Closes the workspace's windows, the newest first.
+void CloseChildWindows()
+{
+    if (!MDIAppForm)
+        return;
+    QList<QMdiSubWindow*> windows = MDIAppForm->Workspace->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        (*it)->close();
+}
+
+// The open dialog shows the file chosen last.
+QString& LastOpenedName()
+{
+    static QString name;
+    return name;
+}
+
+bool IsWriteProtected(const QFileInfo& file)
+{
+    return file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
+}
+
+// The caption without its mnemonic marks ("&&" shows one "&").
+QString WithoutMnemonics(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+                out += caption[++i];
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+// Draws the recent-file items of the file menu.
+class TRecentFilesStyle : public QProxyStyle {
+public:
+    explicit TRecentFilesStyle(TMDIAppForm* form)
+        : fForm(form)
+    {
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                const int k = EntryOf(item->text);
+                if (k >= 0) {
+                    DrawItem(*item, k, painter);
+                    return;
+                }
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+                item && EntryOf(item->text) >= 0) {
+                const int text = QFontMetrics(item->font).horizontalAdvance(WithoutMnemonics(item->text));
+                s.setWidth(qMax(s.width(), TextIndent + text + 12));
+            }
+        }
+        return s;
+    }
+
+private:
+    static constexpr int TextIndent = 30;
+
+    int EntryOf(const QString& text) const
+    {
+        if (!fForm)
+            return -1;
+        for (QAction* a : fForm->MRUG)
+            if (a && a->isVisible() && a->text() == text)
+                return a->data().toInt();
+        return -1;
+    }
+
+    void DrawItem(const QStyleOptionMenuItem& item, int k, QPainter* painter) const
+    {
+        const QString entry = fForm->RecentFiles.value(k);
+        const bool missing = entry.isEmpty() || !QFileInfo::exists(entry);
+        // The colour of an inactive title bar's gradient.
+        const QColor band(215, 228, 242);
+        const QRect r = item.rect;
+        painter->save();
+        painter->fillRect(r, band);
+        painter->setPen((item.state & State_Selected) ? QColor(Qt::black) : band);
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+        painter->setFont(item.font);
+        painter->setPen(missing ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black));
+        painter->drawText(r.adjusted(TextIndent, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          WithoutMnemonics(item.text));
+        painter->restore();
+    }
+
+    QPointer<TMDIAppForm> fForm;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QString ChangeFileExt(const QString& FileName, const QString& Extension)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? FileName.left(dot) : FileName) + Extension;
+}
+
+QString OpenedJobCaption(const QString& Path)
+{
+    return MainCaptionPrefix() + DimensionLabelText() + WordSizeText() + Path;
+}
+
+void MRUGUpdate(QStringList& RecentFiles, const QString& AddFileName)
+{
+    try {
+        for (qsizetype i = 0; i <= RecentFiles.size() - 2;) {
+            if (RecentFiles[i] == AddFileName)
+                RecentFiles.removeAt(i);
+            else
+                ++i;
+        }
+        while (RecentFiles.size() > RecentFilesMaxIndex)
+            RecentFiles.removeLast();
+        while (RecentFiles.size() < RecentFilesMaxIndex)
+            RecentFiles.append(QString());
+        RecentFiles.insert(0, AddFileName);
+    } catch (const std::exception& e) {
+        ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
+    }
+}
+
+bool CheckRecentFileAccess(const QString& FileName)
+{
+    const QFileInfo file(FileName);
+    if (IsWriteProtected(file)) {
+        const QString question = FileName + QLatin1Char('\n') + LoadUIText(1400) + QLatin1Char('\n') + LoadUIText(1401);
+        if (LocalizedMessageDlg(question, mtConfirmation, mbYes | mbNo) != mrYes)
+            return true;
+        QFile::setPermissions(FileName, file.permissions() | QFileDevice::WriteOwner);
+    }
+    return IsFileInUse(FileName);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void Nieuwprobleem1Click()
+{
+    if (JobModified && LocalizedMessageDlg(LoadUIText(1402), mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    AnnounceJobReset = true;
+    InitializeJobData();
+    AnnounceJobReset = false;
+    JobFileName = UntitledJobName;
+    JobModified = false;
+    ResultsUpToDate = false;
+    SetCaption(MainCaptionPrefix() + WordSizeText());
+}
+
+void OpenItemClick()
+{
+    QString folder = ReadInputFolder();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        folder.clear();
+
+    TFileChooserRequest request;
+    request.Mode = TFileChooserRequest::OpenExisting;
+    request.Title = LoadUIText(6);
+    request.Folder = folder;
+    request.FileName = QFileInfo(LastOpenedName()).fileName();
+    request.NameFilters = OpenDialogSetup.NameFilters();
+    request.FilterIndex = 1;
+    request.DefaultSuffix = OpenDialogSetup.DefaultExtension;
+    const TFileChoice choice = ChooseFile(request);
+    if (!choice.Accepted)
+        return;
+    LastOpenedName() = choice.FileName;
+
+    CloseInstance(AboutBox);
+    // The reader keeps the current job when the file cannot be read.
+    const bool read = choice.FilterIndex == 1 ? Read1DJobFile(choice.FileName) : Read3DJobFile(choice.FileName);
+    if (!read)
+        return;
+
+    ShowDimension();
+    SetCaption(OpenedJobCaption(choice.FileName));
+    ResultsUpToDate = false;
+    SuppressAutoSave = false;
+    TakeOverFileName(choice.FileName);
+    SaveInputFolder(choice.FileName);
+    // Only the example job itself tells where the examples are.
+    if (QFileInfo(choice.FileName).fileName().compare(ExampleJobName, Qt::CaseInsensitive) == 0)
+        WriteExampleDirectory(choice.FileName);
+}
+
+void SaveItemClick()
+{
+    if (IsUntitledJobName(JobFileName)) {
+        BewaarAls1Click();
+        return;
+    }
+    const QString name = ChangeFileExt(JobFileName, JobExtension());
+    if (WriteJob(name)) {
+        SetCaption(OpenedJobCaption(name));
+        TakeOverFileName(name);
+    }
+    if (BeepOnMessages)
+        MessageBeep(TBeepKind::Exclamation);
+}
+
+void BewaarAls1Click()
+{
+    const bool named = !IsUntitledJobName(JobFileName);
+    TFileChooserRequest request;
+    request.Mode = TFileChooserRequest::Save;
+    request.Title = LoadUIText(10);
+    request.Folder = named ? QFileInfo(JobFileName).absolutePath() : ReadInputFolder();
+    request.FileName = named ? QFileInfo(ChangeFileExt(JobFileName, JobExtension())).fileName() : QString();
+    request.NameFilters = SaveDialogSetup.NameFilters();
+    request.FilterIndex = Mode3D ? 2 : 1;
+    request.DefaultSuffix = Mode3D ? QStringLiteral("Calidrex3D") : SaveDialogSetup.DefaultExtension;
+    const TFileChoice choice = ChooseFile(request);
+    if (!choice.Accepted)
+        return;
+
+    QString name = choice.FileName;
+    if (Mode3D && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".Calidrex3D");
+    if (!WriteJob(name))
+        return;
+    ShowDimension();
+    SetCaption(OpenedJobCaption(name));
+    TakeOverFileName(name);
+}
+
+void MRUGOpenChild(int Index)
+{
+    if (!MDIAppForm)
+        return;
+    try {
+        const QString entry = MDIAppForm->RecentFiles.value(Index);
+        if (entry.isEmpty())
+            return;
+        CloseInstance(AboutBox);
+        if (!QFileInfo(entry).isFile()) {
+            PlainMessageDlg(LoadUIText(1012), mtWarning, mbOK);
+            return;
+        }
+        if (CheckRecentFileAccess(entry)) {
+            PlainMessageDlg(LoadUIText(1013), mtWarning, mbOK);
+            return;
+        }
+        // The reader keeps the current job when the file cannot be read.
+        const bool read = IsJobFile1DName(entry) ? Read1DJobFile(entry) : Read3DJobFile(entry);
+        SaveInputFolder(entry);
+        if (!read || JobReadFailed)
+            return;
+        MDIAppForm->MRUGDisplay();
+        JobFileName = entry;
+        JobModified = false;
+        ResultsUpToDate = false;
+        SuppressAutoSave = false;
+        LocalizedMessageDlg(LoadUIText(1014) + entry, mtInformation, mbOK);
+        SetCaption(MainCaptionPrefix() + (Mode3D ? QStringLiteral("3 ") : QStringLiteral("1 ")) + LoadUIText(738) +
+                   QStringLiteral("  ") + entry);
+        CloseChildWindows();
+    } catch (const std::exception& e) {
+        if (BeepOnMessages)
+            MessageBeep(TBeepKind::Exclamation);
+        ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
+    }
+}
+
+void InstallRecentFilesDrawing(TMDIAppForm* Form)
+{
+    auto* style = new TRecentFilesStyle(Form);
+    style->setParent(Form->FileMenu);
+    Form->FileMenu->setStyle(style);
+    QObject::connect(Form->FileMenu, &QMenu::aboutToShow, Form, [Form] { Form->MRUGDisplay(); });
+}
+
+void RegisterFileCommands()
+{
+    InstallGuiFileChooser();
+    RegisterMainCommand(QStringLiteral("Nieuwprobleem1Click"), [](int) { Nieuwprobleem1Click(); });
+    RegisterMainCommand(QStringLiteral("OpenItemClick"), [](int) { OpenItemClick(); });
+    RegisterMainCommand(QStringLiteral("SaveItemClick"), [](int) { SaveItemClick(); });
+    RegisterMainCommand(QStringLiteral("BewaarAls1Click"), [](int) { BewaarAls1Click(); });
+    RegisterMainCommand(QStringLiteral("MRUGOpenChild"), [](int Index) { MRUGOpenChild(Index); });
+    RegisterMainCommand(QStringLiteral("About1Click"), [](int) { About1Click(); });
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The main window's file commands - new job, open, save, save as - and the list
+// of the ten most recently used job files.
+//
+// A job is taken over only when its file was read completely: a failed open
+// leaves the current job, its name and the caption as they were. A job counts
+// as saved only when its file was written.
+
+#include <QString>
+#include <QStringList>
+
+class TMDIAppForm;
+
+// Registers the commands with the main window (program entry, before the main
+// window exists) and installs the file dialog as the program's file chooser.
+void RegisterFileCommands();
+
+// The commands (the main window runs them by name).
+void Nieuwprobleem1Click();
+void OpenItemClick();
+void SaveItemClick();
+void BewaarAls1Click();
+// Opens entry `Index` (0..9) of the recent-files list.
+void MRUGOpenChild(int Index);
+
+// Puts a file name at the top of the list: an equal entry (case-sensitive) is
+// removed, the list is kept at ten entries.
+void MRUGUpdate(QStringList& RecentFiles, const QString& AddFileName);
+
+// True when the file may not be opened now: it is write-protected and the user
+// would not lift the protection, or it is in use.
+bool CheckRecentFileAccess(const QString& FileName);
+
+// The file name with its extension (from the last "." of the name) replaced by
+// `Extension`, which includes the dot.
+QString ChangeFileExt(const QString& FileName, const QString& Extension);
+
+// The main window's caption after an open or a save: text 59, text 146, the
+// version, "--", the dimension label, the word size, and the path.
+QString OpenedJobCaption(const QString& Path);
+
+// Recent-file items of the file menu are drawn as the program has them: on a
+// band of their own, in grey when the file is missing. Called by the main
+// window once its menus exist; the menu also refreshes the items' hints each
+// time it opens.
+void InstallRecentFilesDrawing(TMDIAppForm* Form);

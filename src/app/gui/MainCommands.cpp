@@ -1,0 +1,37 @@
+#include "MainCommands.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, TMainCommand>& Commands()
+{
+    static QHash<QString, TMainCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+void RegisterMainCommand(const QString& Name, TMainCommand Command)
+{
+    if (Command)
+        Commands().insert(Name, std::move(Command));
+    else
+        Commands().remove(Name);
+}
+
+bool HasMainCommand(const QString& Name)
+{
+    return Commands().contains(Name);
+}
+
+bool RunMainCommand(const QString& Name, int Argument)
+{
+    const auto it = Commands().constFind(Name);
+    if (it == Commands().constEnd())
+        return false;
+    // A copy: the handler may register or remove commands.
+    const TMainCommand command = it.value();
+    command(Argument);
+    return true;
+}

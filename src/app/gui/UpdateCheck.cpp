@@ -1,0 +1,78 @@
+#include "UpdateCheck.h"
+
+#include "ShellCommands.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cmath>
+
+bool DownloadToFile(const QString& URL, const QString& FileName)
+{
+    const QUrl url(URL);
+    if (!IsAllowedWebAddress(url))
+        return false;
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Calidrex"));
+    request.setTransferTimeout(DownloadTimeoutMs);
+
+    QNetworkReply* reply = manager.get(request);
+    QByteArray body;
+    bool truncated = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (IsAllowedWebAddress(target))
+            emit reply->redirectAllowed();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->read(MaxVersionFileBytes - body.size());
+        if (body.size() >= MaxVersionFileBytes && reply->bytesAvailable() > 0) {
+            truncated = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool ok = (truncated || reply->error() == QNetworkReply::NoError) && status.isValid() &&
+                    status.toInt() >= 200 && status.toInt() < 300;
+    if (ok && !truncated)
+        body += reply->read(MaxVersionFileBytes - body.size());
+    reply->deleteLater();
+    if (!ok)
+        return false;
+
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(body);
+    return file.commit();
+}
+
+bool ReadVersionNumber(const QString& FileName, double& Version)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLatin1(file.read(MaxVersionFileBytes)).trimmed();
+    const QString word = text.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(word, &ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    Version = value;
+    return true;
+}

@@ -1,0 +1,511 @@
+// New, open, save, save as and the recent-files list of the main window.
+#include "FileCommandsSupport.h"
+
+#include "CalidrexAbout.h"
+#include "FileCommands.h"
+#include "FormInstances.h"
+#include "JobFile1D.h"
+#include "../JobFileTestSupport.h"
+#include "MainCommands.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+// The darkest grey level of the pixels of a menu item, as the menu draws it.
+int DarkestLevel(QMenu* menu, QAction* item)
+{
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QImage shot = menu->grab().toImage();
+    const QRect r = menu->actionGeometry(item);
+    menu->hide();
+    int darkest = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    return darkest;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The recent-files list
+
+TEST(RecentFilesList, UpdatePutsTheNameOnTopOnceAndKeepsTenEntries)
+{
+    const QString a = QStringLiteral("/jobs/a.Calidrex"), b = QStringLiteral("/jobs/b.Calidrex");
+    const auto list = [](std::initializer_list<const char*> names) {
+        QStringList l;
+        for (const char* n : names)
+            l << QString::fromUtf8(n);
+        return l;
+    };
+    struct Case {
+        const char* what;
+        QStringList before;
+        QString add;
+        QStringList after;
+    };
+    QStringList full;
+    for (int k = 0; k < 10; ++k)
+        full << QStringLiteral("/jobs/%1.Calidrex").arg(k);
+    QStringList fullWithLastAgain = full;
+    fullWithLastAgain.prepend(full[9]);
+    fullWithLastAgain.removeLast();
+    const Case cases[] = {
+        {"new name, empty list", QStringList(10), a, QStringList{a} + QStringList(9)},
+        {"the same name again", QStringList{a, b} + QStringList(8), a, QStringList{a, b} + QStringList(8)},
+        {"a name further down moves up", QStringList{b, QString(), a} + QStringList(7), a,
+         QStringList{a, b, QString()} + QStringList(7)},
+        {"another letter case is another file", QStringList{a} + QStringList(9), a.toUpper(),
+         QStringList{a.toUpper(), a} + QStringList(8)},
+        {"a full list loses its last entry", full, a, QStringList{a} + full.mid(0, 9)},
+        {"the last entry comes to the top", full, full[9], fullWithLastAgain},
+        {"a short list is filled up", list({"/x.Calidrex"}), a, QStringList{a, QStringLiteral("/x.Calidrex")} + QStringList(8)},
+    };
+    for (const Case& c : cases) {
+        QStringList l = c.before;
+        MRUGUpdate(l, c.add);
+        EXPECT_EQ(l, c.after) << c.what;
+    }
+}
+
+TEST_F(FileCommandsTest, OpeningFilesPutsThemOnTopOnceAndTheListIsKeptInTheSettings)
+{
+    const QString a = Path(QStringLiteral("a.Calidrex")), b = Path(QStringLiteral("b.Calidrex"));
+    WriteJob(a, 2);
+    WriteJob(b, 3);
+    Start();
+    for (const QString& file : {a, b, a}) {
+        chooser->Choose(file);
+        form->OpenItem->trigger();
+    }
+    EXPECT_EQ(form->RecentFiles, QStringList({a, b}) + QStringList(8));
+    EXPECT_EQ(form->MRUG[0]->text(), QStringLiteral("&1 ") + a);
+    EXPECT_EQ(form->MRUG[1]->text(), QStringLiteral("&2 ") + b);
+    EXPECT_FALSE(form->MRUG[2]->isVisible());
+
+    form->close();
+    EXPECT_EQ(ReadRecentFiles(ProgramStartDirectory()), form->RecentFiles);
+    form.reset();
+    Start();
+    EXPECT_EQ(form->RecentFiles, QStringList({a, b}) + QStringList(8));
+    EXPECT_EQ(form->MRUG[1]->text(), QStringLiteral("&2 ") + b);
+}
+
+TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
+{
+    const QString first = Path(QStringLiteral("first.Calidrex")), last = Path(QStringLiteral("last.Calidrex"));
+    const QString missing = Path(QStringLiteral("gone/missing.Calidrex"));
+    WriteJob(first, 1);
+    WriteJob(last, 1);
+    QStringList entries(10);
+    entries[0] = first;
+    entries[4] = missing;
+    entries[9] = last;
+    WriteRecentFiles(ProgramStartDirectory(), entries);
+    Start();
+
+    struct Shown {
+        int entry;
+        QString caption;
+        int hint;
+        bool grey;
+    };
+    const Shown shown[] = {{0, QStringLiteral("&1 ") + first, 1187, false},
+                           {4, QStringLiteral("&2 ") + missing, 1188, true},
+                           {9, QStringLiteral("&3 ") + last, 1187, false}};
+    for (const Shown& s : shown) {
+        QAction* item = form->MRUG[s.entry];
+        EXPECT_TRUE(item->isVisible()) << s.entry;
+        EXPECT_EQ(item->text(), s.caption);
+        EXPECT_EQ(item->statusTip(), T(s.hint)) << s.entry;
+        const int darkest = DarkestLevel(form->FileMenu, item);
+        if (s.grey)
+            EXPECT_GE(darkest, 0x70) << "entry " << s.entry << " is not grey";
+        else
+            EXPECT_LT(darkest, 0x40) << "entry " << s.entry << " is not black";
+    }
+    for (int k : {1, 2, 3, 5, 6, 7, 8})
+        EXPECT_FALSE(form->MRUG[k]->isVisible()) << k;
+
+    // A file that goes away is greyed, with its hint, the next time the menu opens.
+    ASSERT_TRUE(QFile::remove(first));
+    EXPECT_GE(DarkestLevel(form->FileMenu, form->MRUG[0]), 0x70);
+    EXPECT_EQ(form->MRUG[0]->statusTip(), T(1188));
+}
+
+TEST_F(FileCommandsTest, RecentFileOpensWithoutReorderingTheList)
+{
+    const QString a = Path(QStringLiteral("a.Calidrex")), b = Path(QStringLiteral("b.Calidrex"));
+    WriteJob(a, 2);
+    WriteJob(b, 4);
+    WriteRecentFiles(ProgramStartDirectory(), QStringList{a, b} + QStringList(8));
+    Start();
+    About1Click();
+    auto* child = new QWidget;
+    form->AddChildWindow(child)->show();
+    JobModified = true;
+    ResultsUpToDate = true;
+    SuppressAutoSave = true;
+
+    form->MRUG[1]->trigger();
+    EXPECT_EQ(LayerCount, 4);
+    EXPECT_EQ(JobFileName, b);
+    EXPECT_FALSE(JobModified);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_FALSE(SuppressAutoSave);
+    EXPECT_EQ(form->RecentFiles, QStringList({a, b}) + QStringList(8));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1014) + b);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1 ") + T(738) + QStringLiteral("  ") + b);
+    ProcessEvents();
+    EXPECT_EQ(AboutBox, nullptr);
+    EXPECT_TRUE(form->Workspace->subWindowList().isEmpty());
+    EXPECT_EQ(ReadInputFolder(), dir.path() + QLatin1Char('/'));
+}
+
+// Whatever stops an open, the job in memory, its name and the caption stay, and a
+// following Save writes that job to its own file.
+TEST_F(FileCommandsTest, FailedOpenLeavesTheJobAndItsFileAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<QString(const QDir&)> prepare; // returns the file to open
+        bool viaDialog;
+        int message;
+    };
+    const Case cases[] = {
+        {"recent file deleted", [](const QDir& d) { return d.filePath(QStringLiteral("deleted.Calidrex")); }, false,
+         1012},
+        {"recent file's folder deleted",
+         [](const QDir& d) { return d.filePath(QStringLiteral("no folder/job.Calidrex")); }, false, 1012},
+        {"recent file is not a job",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("corrupt.Calidrex"));
+             PutFileBytes(p, "WindowsversieBeideZijden\r\n\r\nseven\r\n");
+             return p;
+         },
+         false, 654},
+        {"opened file is not a job",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("corrupt.Calidrex"));
+             PutFileBytes(p, "WindowsversieBeideZijden\r\n\r\n3\r\n1\r\n");
+             return p;
+         },
+         true, 654},
+        {"opened file vanished", [](const QDir& d) { return d.filePath(QStringLiteral("vanished.Calidrex")); }, true,
+         938},
+    };
+    const QString current = Path(QStringLiteral("current.Calidrex"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteJob(current, 3);
+        const QByteArray currentBytes = FileBytes(current);
+        const QString target = c.prepare(QDir(dir.path()));
+        WriteRecentFiles(ProgramStartDirectory(), QStringList{target} + QStringList(9));
+        Start();
+        MakeCurrentJob(current, 3);
+        form->setWindowTitle(QStringLiteral("caption of the current job"));
+        messages->Clear();
+
+        if (c.viaDialog) {
+            chooser->Choose(target);
+            form->OpenItem->trigger();
+        } else {
+            form->MRUG[0]->trigger();
+        }
+        EXPECT_TRUE(messages->Has(c.message));
+        EXPECT_EQ(LayerCount, 3);
+        EXPECT_EQ(JobFileName, current);
+        EXPECT_TRUE(JobModified);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("caption of the current job"));
+        EXPECT_EQ(form->RecentFiles.value(0), target);
+        EXPECT_EQ(FileBytes(current), currentBytes);
+
+        LayerCount = 5;
+        form->SaveItem->trigger();
+        EXPECT_EQ(LayersInFile(current), 5);
+        form->close();
+        form.reset();
+    }
+}
+
+TEST_F(FileCommandsTest, RecentFileInUseOrWriteProtected)
+{
+    const QString file = Path(QStringLiteral("shared.Calidrex"));
+    const QString current = Path(QStringLiteral("current.Calidrex"));
+    struct Case {
+        const char* what;
+        bool lock;
+        bool writeProtected;
+        int answer;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"in use by another process", true, false, mrYes, false},
+        {"write-protected, protection kept", false, true, mrNo, false},
+        {"write-protected, protection lifted", false, true, mrYes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteJob(file, 6);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (c.writeProtected)
+            QFile::setPermissions(file, QFileDevice::ReadOwner);
+        const QFileDevice::Permissions before = QFile::permissions(file);
+        WriteRecentFiles(ProgramStartDirectory(), QStringList{file} + QStringList(9));
+        Start();
+        MakeCurrentJob(current, 2);
+        messages->Clear();
+        messages->Answer(c.answer);
+        {
+            OpenFileLock lock(c.lock ? file : QString());
+            ASSERT_EQ(lock.Locked(), c.lock);
+            form->MRUG[0]->trigger();
+        }
+        if (c.writeProtected) {
+            ASSERT_GE(messages->Count(), 1);
+            EXPECT_EQ(messages->messages[0].type, mtConfirmation);
+            EXPECT_TRUE(messages->messages[0].text.startsWith(file));
+            EXPECT_TRUE(messages->Has(1401));
+        }
+        if (c.opens) {
+            EXPECT_EQ(LayerCount, 6);
+            EXPECT_EQ(JobFileName, file);
+            EXPECT_TRUE(QFile::permissions(file) & QFileDevice::WriteOwner);
+            EXPECT_TRUE(messages->Has(1014));
+        } else {
+            EXPECT_TRUE(messages->Has(1013));
+            EXPECT_FALSE(messages->messages.back().localized);
+            EXPECT_EQ(LayerCount, 2);
+            EXPECT_EQ(JobFileName, current);
+            EXPECT_EQ(QFile::permissions(file), before);
+        }
+        form->close();
+        form.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+TEST_F(FileCommandsTest, OpenStartsInTheInputFolderAndTakesTheJobOver)
+{
+    const QString inputs = Path(QStringLiteral("inputs"));
+    SaveInputFolder(inputs + QStringLiteral("/old.Calidrex"));
+    const QString file = Path(QStringLiteral("jobs/wall.Calidrex"));
+    QDir().mkpath(Path(QStringLiteral("jobs")));
+    WriteJob(file, 4);
+    WriteExampleDirectory(Path(QStringLiteral("examples/Example.Calidrex")));
+    Start();
+    About1Click();
+    ResultsUpToDate = true;
+    SuppressAutoSave = true;
+    JobModified = true;
+
+    chooser->Choose(file);
+    form->OpenBtn->click();
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    const TFileChooserRequest& r = chooser->requests[0];
+    EXPECT_EQ(r.Mode, TFileChooserRequest::OpenExisting);
+    EXPECT_TRUE(QFileInfo(inputs).isDir()); // created for the dialog
+    EXPECT_EQ(QDir(r.Folder), QDir(inputs));
+    EXPECT_EQ(r.NameFilters, QStringList{QStringLiteral("Calidrex (*.Calidrex)")});
+    EXPECT_EQ(r.FilterIndex, 1);
+
+    EXPECT_EQ(LayerCount, 4);
+    EXPECT_EQ(JobFileName, file);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_FALSE(SuppressAutoSave);
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
+                                       QStringLiteral("   (64 bits)") + file);
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("1- ") + T(738) + QStringLiteral("  "));
+    EXPECT_EQ(ReadInputFolder(), Path(QStringLiteral("jobs/")));
+    // An ordinary job does not move the example folder.
+    EXPECT_EQ(ReadExampleDirectory(), Path(QStringLiteral("examples/")));
+    ProcessEvents();
+    EXPECT_EQ(AboutBox, nullptr);
+    EXPECT_EQ(messages->Count(), 0);
+
+    // The example job itself does.
+    const QString example = Path(QStringLiteral("jobs/Example.Calidrex"));
+    WriteJob(example, 2);
+    chooser->Choose(example);
+    form->OpenItem->trigger();
+    EXPECT_EQ(ReadExampleDirectory(), Path(QStringLiteral("jobs/")));
+}
+
+TEST_F(FileCommandsTest, CancelledOpenChangesNothing)
+{
+    Start();
+    MakeCurrentJob(Path(QStringLiteral("mine.Calidrex")), 3);
+    form->OpenItem->trigger();
+    EXPECT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(LayerCount, 3);
+    EXPECT_EQ(JobFileName, Path(QStringLiteral("mine.Calidrex")));
+    EXPECT_EQ(form->RecentFiles, QStringList(10));
+}
+
+// ---------------------------------------------------------------------------
+// Save and Save As
+
+TEST_F(FileCommandsTest, SaveWritesTheJobUnderItsJobFileName)
+{
+    Start();
+    const QString job = Path(QStringLiteral("tunnel.Calidrex"));
+    // After a calculation the name is the report's.
+    MakeCurrentJob(Path(QStringLiteral("tunnel.TMU")), 4);
+    form->SaveBtn->click();
+    EXPECT_TRUE(chooser->requests.empty());
+    EXPECT_EQ(LayersInFile(job), 4);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("tunnel.TMU"))));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(JobFileName, job);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
+                                       QStringLiteral("   (64 bits)") + job);
+    EXPECT_EQ(form->RecentFiles.value(0), job);
+    EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(FileCommandsTest, SaveOntoAFileInUseKeepsTheJobModifiedAndTheFile)
+{
+    const QString job = Path(QStringLiteral("locked.Calidrex"));
+    for (const bool recordLock : {false, true}) {
+        SCOPED_TRACE(recordLock ? "record lock" : "flock");
+        WriteJob(job, 2);
+        const QByteArray before = FileBytes(job);
+        Start();
+        MakeCurrentJob(job, 5);
+        form->setWindowTitle(QStringLiteral("caption before"));
+        messages->Clear();
+        {
+            ForeignRecordLock record(recordLock ? job : QString());
+            OpenFileLock flock(recordLock ? QString() : job);
+            ASSERT_TRUE(record.Locked() || flock.Locked());
+            form->SaveItem->trigger();
+        }
+        EXPECT_TRUE(messages->Has(80));
+        EXPECT_TRUE(JobModified);
+        EXPECT_TRUE(JobFailed);
+        EXPECT_EQ(FileBytes(job), before);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("caption before"));
+        EXPECT_EQ(form->RecentFiles, QStringList(10));
+        form->close();
+        form.reset();
+        JobFailed = false;
+    }
+}
+
+TEST_F(FileCommandsTest, UntitledJobIsSavedThroughSaveAs)
+{
+    for (const QString& untitled : {QString(), UntitledJobName}) {
+        SCOPED_TRACE(qPrintable(untitled));
+        Start();
+        MakeCurrentJob(untitled, 3);
+        chooser->requests.clear();
+        form->SaveItem->trigger(); // cancelled
+        ASSERT_EQ(chooser->requests.size(), 1u);
+        EXPECT_EQ(chooser->requests[0].Mode, TFileChooserRequest::Save);
+        EXPECT_EQ(chooser->requests[0].FileName, QString());
+        EXPECT_TRUE(JobModified);
+        EXPECT_EQ(JobFileName, untitled);
+        EXPECT_FALSE(QFile::exists(UntitledJobName));
+        EXPECT_FALSE(QFile::exists(Path(UntitledJobName + QStringLiteral(".Calidrex"))));
+        form->close();
+        form.reset();
+    }
+}
+
+TEST_F(FileCommandsTest, SaveAsWritesUnderTheChosenNameOnlyWhenTheWriteSucceeds)
+{
+    const QString first = Path(QStringLiteral("first.Calidrex"));
+    const QString chosen = Path(QStringLiteral("chosen.Calidrex"));
+    Start();
+    MakeCurrentJob(first, 3);
+    chooser->Choose(chosen);
+    form->BewaarAls1->trigger();
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    const TFileChooserRequest& r = chooser->requests[0];
+    EXPECT_EQ(r.Mode, TFileChooserRequest::Save);
+    EXPECT_EQ(r.FilterIndex, 1);
+    EXPECT_EQ(r.DefaultSuffix, QStringLiteral("Calidrex"));
+    EXPECT_EQ(QDir(r.Folder), QDir(dir.path()));
+    EXPECT_EQ(r.FileName, QStringLiteral("first.Calidrex"));
+    EXPECT_EQ(LayersInFile(chosen), 3);
+    EXPECT_EQ(JobFileName, chosen);
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(form->RecentFiles.value(0), chosen);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
+                                       QStringLiteral("   (64 bits)") + chosen);
+    // Save As does not move the example folder.
+    EXPECT_EQ(ReadExampleDirectory(), ExampleFolder);
+
+    // A name that cannot be written: the job keeps its name and stays modified.
+    JobModified = true;
+    LayerCount = 7;
+    messages->Clear();
+    chooser->Choose(Path(QStringLiteral("no such folder/x.Calidrex")));
+    form->BewaarAls1->trigger();
+    EXPECT_TRUE(messages->Has(80));
+    EXPECT_EQ(JobFileName, chosen);
+    EXPECT_TRUE(JobModified);
+    EXPECT_EQ(form->RecentFiles.value(0), chosen);
+    EXPECT_EQ(LayersInFile(chosen), 3);
+}
+
+// ---------------------------------------------------------------------------
+// New
+
+TEST_F(FileCommandsTest, NewAsksBeforeDiscardingChangesAndMakesTheJobUntitled)
+{
+    const QString file = Path(QStringLiteral("kept.Calidrex"));
+    WriteJob(file, 3);
+    const QByteArray bytes = FileBytes(file);
+    Start();
+
+    // Changed job, the user keeps it.
+    MakeCurrentJob(file, 3);
+    ResultsUpToDate = true;
+    messages->Answer(mrNo);
+    form->Nieuwprobleem1->trigger();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1402));
+    EXPECT_EQ(messages->messages[0].buttons, TMsgDlgButtons(mbYes | mbNo));
+    EXPECT_EQ(LayerCount, 3);
+    EXPECT_EQ(JobFileName, file);
+    EXPECT_TRUE(ResultsUpToDate);
+
+    // Changed job, discarded.
+    messages->Clear();
+    form->Nieuwprobleem1->trigger();
+    ASSERT_EQ(messages->Count(), 2);
+    EXPECT_EQ(messages->messages[1].text, T(81));
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_TRUE(IsUntitledJobName(JobFileName));
+    EXPECT_FALSE(JobModified);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral(" (64 bits)"));
+
+    // Unchanged job: no question. Save then asks for a name and leaves the old file alone.
+    messages->Clear();
+    form->Nieuwprobleem1->trigger();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(81));
+    form->SaveItem->trigger();
+    EXPECT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(FileBytes(file), bytes);
+}

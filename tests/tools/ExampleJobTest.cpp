@@ -1,0 +1,72 @@
+// The example job that the program ships: it calculates, and its temperatures
+// are those of a concrete lining under the RWS fire curve.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Rows of the driver's CSV file: place, then the temperature at each output time.
+std::vector<std::vector<double>> ReadRows(const QString& fileName, QList<QByteArray>& header)
+{
+    std::vector<std::vector<double>> rows;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    header = lines.value(0).split(',');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : lines[i].split(','))
+            row.push_back(cell.toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(ExampleJob, ConcreteLiningUnderTheRwsCurve)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("example.csv"));
+    QProcess p;
+    p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral(CALIDREX_EXAMPLE_JOB), QStringLiteral("--csv"), csv});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+    QList<QByteArray> header;
+    const auto rows = ReadRows(csv, header);
+    ASSERT_EQ(header.size(), 8); // place and seven output times
+    EXPECT_EQ(header.last().toDouble(), 120);
+    ASSERT_GT(rows.size(), 200u);
+    EXPECT_NEAR(rows.back()[0], 0.40, 1e-9);
+
+    const std::vector<double>& surface = rows.front();
+    // The fire side heats up while the curve rises and stays below the gas.
+    for (size_t k = 2; k <= 5; ++k)
+        EXPECT_GT(surface[k], surface[k - 1]) << "output " << k;
+    EXPECT_GT(surface[7], 1000.0);
+    EXPECT_LT(surface[7], 1200.0);
+    // Every output time: the temperature falls into the concrete, and the soil side stays cool.
+    for (size_t k = 1; k < size_t(header.size()); ++k) {
+        for (size_t i = 1; i < rows.size(); ++i)
+            ASSERT_LE(rows[i][k], rows[i - 1][k] + 1e-3) << "x = " << rows[i][0] << ", output " << k;
+        EXPECT_NEAR(rows.back()[k], 15.0, 1.0) << "output " << k;
+    }
+    // 50 mm deep after 120 minutes: hot, far below the surface.
+    const auto at50mm = std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::abs(a[0] - 0.05) < std::abs(b[0] - 0.05);
+    });
+    EXPECT_GT((*at50mm)[7], 300.0);
+    EXPECT_LT((*at50mm)[7], 700.0);
+}
