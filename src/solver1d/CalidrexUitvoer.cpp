@@ -279,8 +279,8 @@ void EchoThermalTables(TReportLines& r)
             r << "  " << LoadUIText(92) << (CavityRadiationOnly[L] ? LoadUIText(93) : LoadUIText(94));
             r.E();
         }
-        if (LayerDescriptions.size() < size_t(LayerCount) + 1)
-            LayerDescriptions.resize(size_t(LayerCount) + 1);
+        if (LayerDescriptions.size() < size_t(Layers()) + 1)
+            LayerDescriptions.resize(size_t(Layers()) + 1);
         const LaagBeschrijving& d = LayerDescriptions[size_t(L)];
         for (int i = 1; i <= std::clamp(d.Count, 0, MaxDescriptionLines); ++i) {
             r.P() << d.Lines[size_t(i)];
