@@ -39,8 +39,11 @@ TEST(ExampleJob, ConcreteLiningUnderTheRwsCurve)
 {
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("example.csv"));
+    // A copy, so that the report the driver writes beside the job stays out of the sources.
+    const QString job = dir.filePath(QStringLiteral("Example.Calidrex"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
     QProcess p;
-    p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral(CALIDREX_EXAMPLE_JOB), QStringLiteral("--csv"), csv});
+    p.start(QStringLiteral(CALIDREX_RUN1D), {job, QStringLiteral("--csv"), csv});
     ASSERT_TRUE(p.waitForFinished(300000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
 

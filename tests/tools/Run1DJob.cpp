@@ -1,15 +1,22 @@
 // Test driver: reads a one-dimensional job file and calculates it as the
-// Calculation command does, without windows.
+// Calculation command does, without windows, writing the report beside the job
+// (the job's name with the extension ".TMU").
 //
-//   calidrex_run1d JOBFILE [--csv FILE]
+//   calidrex_run1d JOBFILE [--plain] [--csv FILE]
 //
+// The report is rich text, or plain text with --plain: the input echo and the
+// output heading before the run; after a complete run the results at every
+// output time, the history tables and the end; after a refused or stopped run
+// the closing lines of a stopped calculation.
 // With --csv, FILE gets one row per node: the node's place (m), then its
 // temperature (°C) at every output time; the header row holds x_m and the
 // output times (min). Exit status: 0 calculated, 1 refused or stopped,
 // 2 the job file could not be read, 3 the CSV file could not be written,
-// 64 wrong arguments. Messages go to standard error.
+// 4 the report could not be written, 64 wrong arguments. Messages go to
+// standard error.
 
 #include "CalidrexDecla.h"
+#include "CalidrexUitvoer.h"
 #include "JobFile1D.h"
 #include "Solver1D.h"
 
@@ -68,17 +75,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString jobFile, csvFile;
-    bool usage = false;
+    bool usage = false, plain = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--csv") && i + 1 < args.size())
             csvFile = args[++i];
+        else if (args[i] == QLatin1String("--plain"))
+            plain = true;
         else if (jobFile.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             jobFile = args[i];
         else
             usage = true;
     }
     if (usage || jobFile.isEmpty()) {
-        std::fprintf(stderr, "usage: calidrex_run1d JOBFILE [--csv FILE]\n");
+        std::fprintf(stderr, "usage: calidrex_run1d JOBFILE [--plain] [--csv FILE]\n");
         return 64;
     }
 
@@ -89,9 +98,18 @@ int main(int argc, char** argv)
     if (!Read1DJobFile(jobFile) || JobFailed || JobReadFailed)
         return 2;
 
+    ReportAsRtf = !plain;
+    JobFileName = jobFile;
+    if (!WriteReportOutputHeader())
+        return 4;
     Calculate1D();
     if (StopRequested)
-        return 1;
+        return WriteReportCalculationStopped() ? 1 : 4;
+    for (int k = 1; k <= OutputTimeCount; ++k)
+        if (!WriteReportAtOutputTime(k))
+            return 4;
+    if (!WriteReportTemperatureTables() || !WriteReportEnd())
+        return 4;
     if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
         return 3;

@@ -1,6 +1,6 @@
 // The test driver end to end: a job file in, the temperatures at the output
 // times out, checked against the exact solution of a semi-infinite body heated
-// by convection (0.5 % of the rise of the gas).
+// by convection (0.5 % of the rise of the gas); the report beside the job.
 
 #include "TestEnvironment.h"
 
@@ -45,6 +45,20 @@ Csv ReadCsv(const QString& fileName)
     return csv;
 }
 
+// A copy of a test job in `dir`, so that the report lands there.
+QString CopyJob(const QTemporaryDir& dir, const QString& name)
+{
+    const QString copy = dir.filePath(name);
+    QFile::copy(TestDataFolder() + QStringLiteral("/solver1d/") + name, copy);
+    return copy;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 int RunDriver(const QStringList& args)
 {
     QProcess p;
@@ -60,8 +74,11 @@ TEST_P(Run1DJob, CalculatesTheJobFile)
 {
     QTemporaryDir dir;
     const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
-    const QString job = TestDataFolder() + QStringLiteral("/solver1d/") + QLatin1String(GetParam());
+    const QString job = CopyJob(dir, QLatin1String(GetParam()));
     ASSERT_EQ(RunDriver({job, QStringLiteral("--csv"), csvFile}), 0);
+    const QByteArray report = FileBytes(QString(job).replace(QStringLiteral(".Calidrex"), QStringLiteral(".TMU")));
+    EXPECT_TRUE(report.startsWith("{\\rtf1"));
+    EXPECT_TRUE(report.endsWith("\\par *** End of calculation\r\n\\par }\r\n"));
 
     const Csv csv = ReadCsv(csvFile);
     ASSERT_EQ(csv.header.size(), 3);
@@ -84,6 +101,30 @@ TEST_P(Run1DJob, CalculatesTheJobFile)
 INSTANTIATE_TEST_SUITE_P(Schemes, Run1DJob,
                          ::testing::Values("convection_slab_implicit.Calidrex", "convection_slab_explicit.Calidrex"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Implicit" : "Explicit"); });
+
+// --plain writes plain text; a refused job ends its report as stopped.
+TEST(Run1DJobReport, PlainTextAndStoppedRun)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}), 0);
+    QByteArray text = FileBytes(report);
+    EXPECT_TRUE(text.startsWith("****   C a l i d r e x  **** -- 1D --\r\n"));
+    EXPECT_EQ(text.count("Data given beneath holds for the point in time of "), 2);
+    EXPECT_TRUE(text.endsWith("\r\n*** End of calculation\r\n"));
+
+    // No time steps: the job is refused.
+    QByteArray bytes = FileBytes(job);
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.replace("\r\n3600 2 ", "\r\n0 2 "));
+    f.close();
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}), 1);
+    text = FileBytes(report);
+    EXPECT_TRUE(text.endsWith("\r\n*** The calculation was stopped; the report holds no results\r\n"));
+    EXPECT_FALSE(text.contains("Data given beneath"));
+}
 
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)
 {

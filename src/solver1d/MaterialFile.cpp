@@ -1,0 +1,194 @@
+#include "MaterialFile.h"
+
+#include "Cp1252Text.h"
+#include "JobFileCommon.h"
+#include "MessageDlg.h"
+#include "NumberFormat.h"
+#include "ResourceLocalizer.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const char* const HeaderLine = "Calidrex material properties for a certain material";
+const char* const DensityTitle = "Specific mass";
+// The title line in front of each table.
+const std::array<const char*, MaterialTableCount> TableTitles = {
+    "Temperature   Heat conduction coefficients", "Temperature   Specific heat", "E-modulus",
+    "Expansion coefficient", "Compression strength"};
+
+// A material file is a few kilobytes; anything far larger is not one.
+constexpr qint64 MaxMaterialFileBytes = 16LL * 1024 * 1024;
+
+// The lines of the file: split at LF, one CR before it dropped; a last line
+// without LF counts, an empty piece after the last LF does not.
+QStringList SplitLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const bool lastPiece = end < 0;
+        if (lastPiece)
+            end = bytes.size();
+        qsizetype stop = end;
+        if (!lastPiece && stop > start && bytes[stop - 1] == '\r')
+            --stop;
+        lines << FromWindows1252(bytes.mid(start, stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool IsEmptyLine(const QString& line)
+{
+    return line.trimmed().isEmpty();
+}
+
+} // namespace
+
+TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material)
+{
+    if (bytes.size() > MaxMaterialFileBytes)
+        return TMaterialReadResult::NotMaterial;
+    const QStringList lines = SplitLines(bytes);
+    qsizetype i = 1; // the header line may say anything
+
+    TMaterialProperties m;
+    while (i < lines.size() && lines[i] != QLatin1String(DensityTitle))
+        m.Description << lines[i++];
+    if (i + 1 >= lines.size())
+        return TMaterialReadResult::NotMaterial;
+    ++i;
+    m.Density = StrToReal(lines[i].trimmed().section(QLatin1Char(' '), 0, 0));
+    i += 2; // the density and the conductivity title
+
+    for (int t = 0; t < MaterialTableCount; ++t) {
+        const QString end = t + 1 < MaterialTableCount ? QLatin1String(TableTitles[size_t(t + 1)]) : QString();
+        std::vector<TMaterialPoint>& table = m.Tables[size_t(t)];
+        for (; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (!end.isNull() && line == end)
+                break;
+            if (IsEmptyLine(line))
+                continue;
+            const qsizetype blank = line.indexOf(QLatin1Char(' '), 1);
+            if (blank < 0)
+                return TMaterialReadResult::NotMaterial;
+            if (table.size() >= size_t(MaxMaterialPoints))
+                return TMaterialReadResult::TooManyPoints;
+            table.push_back({StrToReal(line.left(blank)), StrToReal(line.mid(blank + 1).trimmed())});
+        }
+        ++i; // the title of the next table
+    }
+    material = std::move(m);
+    return TMaterialReadResult::Ok;
+}
+
+QByteArray FormatMaterialFile(const TMaterialProperties& material)
+{
+    TJobFileLines out;
+    out.Raw(HeaderLine).End();
+    for (const QString& line : material.Description)
+        out.TextLine(line);
+    out.Raw(DensityTitle).End();
+    out.RealLine(material.Density);
+    for (int t = 0; t < MaterialTableCount; ++t) {
+        out.Raw(TableTitles[size_t(t)]).End();
+        for (const TMaterialPoint& p : material.Tables[size_t(t)])
+            out.PairLine(p.Temperature, p.Value);
+    }
+    return out.Bytes();
+}
+
+TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return TMaterialReadResult::CannotOpen;
+    if (file.size() > MaxMaterialFileBytes)
+        return TMaterialReadResult::NotMaterial;
+    const QByteArray bytes = file.read(MaxMaterialFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return TMaterialReadResult::CannotOpen;
+    return ParseMaterialFile(bytes, material);
+}
+
+bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material)
+{
+    for (const auto& table : material.Tables)
+        if (table.size() > size_t(MaxMaterialPoints))
+            return false;
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = FormatMaterialFile(material);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+TMaterialFormFields MaterialFormFields(const TMaterialProperties& material)
+{
+    TMaterialFormFields form;
+    form.Memo1 = material.Description;
+    form.MaskEdit3 = RealToStr(8, 8, 3, material.Density);
+    for (int t = 0; t < MaterialTableCount; ++t) {
+        const auto& table = material.Tables[size_t(t)];
+        TMaterialFormGrid& grid = form.Grids[size_t(t)];
+        grid.Count = QString::number(table.size());
+        for (const TMaterialPoint& p : table)
+            grid.Rows.emplace_back(RealToStr(8, 8, 3, p.Temperature), RealToStr(7, 7, 3, p.Value));
+    }
+    return form;
+}
+
+TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form)
+{
+    TMaterialProperties m;
+    m.Description = form.Memo1;
+    m.Density = StrToReal(form.MaskEdit3);
+    for (int t = 0; t < MaterialTableCount; ++t) {
+        const TMaterialFormGrid& grid = form.Grids[size_t(t)];
+        const int n = std::clamp(grid.Count.trimmed().toInt(), 0, MaxMaterialPoints);
+        for (int r = 0; r < n; ++r) {
+            const bool present = size_t(r) < grid.Rows.size();
+            m.Tables[size_t(t)].push_back({present ? StrToReal(grid.Rows[size_t(r)].first) : 0.0,
+                                           present ? StrToReal(grid.Rows[size_t(r)].second) : 0.0});
+        }
+    }
+    return m;
+}
+
+bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form)
+{
+    if (WriteMaterialFile(FileName, MaterialFromFormFields(Form)))
+        return true;
+    LocalizedMessageDlg(LoadUIText(1304) + FileName, mtError, mbOK);
+    return false;
+}
+
+bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Form)
+{
+    TMaterialProperties material;
+    switch (ReadMaterialFile(FileName, material)) {
+    case TMaterialReadResult::Ok:
+        Form = MaterialFormFields(material);
+        return true;
+    case TMaterialReadResult::CannotOpen:
+        LocalizedMessageDlg(LoadUIText(938) + QStringLiteral(": ") + FileName, mtError, mbOK);
+        return false;
+    case TMaterialReadResult::TooManyPoints:
+        LocalizedMessageDlg(LoadUIText(1303) + FileName, mtError, mbOK);
+        return false;
+    case TMaterialReadResult::NotMaterial:
+        break;
+    }
+    LocalizedMessageDlg(LoadUIText(1305) + FileName, mtError, mbOK);
+    return false;
+}

@@ -1,0 +1,263 @@
+// Material-property files: the format, files that end early or hold empty
+// lines, limits, and the hand-over to the layer form's fields.
+
+#include "CalidrexDecla.h"
+#include "Cp1252Text.h"
+#include "MaterialFile.h"
+#include "MessageRecorder.h"
+#include "ReportTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void PrintTo(const TMaterialReadResult& r, std::ostream* os)
+{
+    *os << int(r);
+}
+
+// Conductivity 3 points, specific heat 1, E-modulus 0, expansion 2, strength 50.
+TMaterialProperties SampleMaterial()
+{
+    TMaterialProperties m;
+    m.Description = {QStringLiteral("Beton C35/45, silica"), QString(), QStringLiteral("  \u00E9\u00EB 20 \u00B0C  ")};
+    m.Density = 2412.5;
+    m.Tables[MaterialConductivity] = {{20, 1.95}, {400, 1.2}, {1200, 0.55}};
+    m.Tables[MaterialSpecificHeat] = {{20, 900}};
+    m.Tables[MaterialExpansion] = {{20, 1.0}, {700, -0.125}};
+    for (int p = 0; p < MaxMaterialPoints; ++p)
+        m.Tables[MaterialCompressiveStrength].push_back({20.0 * p, 45 - 0.75 * p});
+    return m;
+}
+
+QByteArray Crlf(const char* lines)
+{
+    return QByteArray(lines).replace("\n", "\r\n");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class MaterialFile : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+    MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(MaterialFile, WrittenBytes)
+{
+    TMaterialProperties m;
+    m.Description = {QStringLiteral("Gips \u00B0")};
+    m.Density = 850;
+    m.Tables[MaterialConductivity] = {{20, 0.25}, {-5.5, 1e-3}};
+    m.Tables[MaterialCompressiveStrength] = {{20, 4}};
+    EXPECT_EQ(FormatMaterialFile(m),
+              Crlf("Calidrex material properties for a certain material\n"
+                   "Gips \xB0\n"
+                   "Specific mass\n"
+                   " 8.50000000000000E+0002\n"
+                   "Temperature   Heat conduction coefficients\n"
+                   " 2.00000000000000E+0001  2.50000000000000E-0001\n"
+                   "-5.50000000000000E+0000  1.00000000000000E-0003\n"
+                   "Temperature   Specific heat\n"
+                   "E-modulus\n"
+                   "Expansion coefficient\n"
+                   "Compression strength\n"
+                   " 2.00000000000000E+0001  4.00000000000000E+0000\n"));
+}
+
+// Every table, also an empty one at the end, comes back as written.
+TEST_F(MaterialFile, WriteReadRoundTrip)
+{
+    const TMaterialProperties m = SampleMaterial();
+    ASSERT_TRUE(WriteMaterialFile(Path("c35.TempData"), m));
+    TMaterialProperties back;
+    ASSERT_EQ(ReadMaterialFile(Path("c35.TempData"), back), TMaterialReadResult::Ok);
+    EXPECT_TRUE(back == m);
+    EXPECT_EQ(back.Description, m.Description);
+
+    TMaterialProperties noStrength = m;
+    noStrength.Tables[MaterialCompressiveStrength].clear();
+    ASSERT_TRUE(WriteMaterialFile(Path("none.TempData"), noStrength));
+    ASSERT_EQ(ReadMaterialFile(Path("none.TempData"), back), TMaterialReadResult::Ok);
+    EXPECT_TRUE(back.Tables[MaterialCompressiveStrength].empty());
+    EXPECT_TRUE(back.Tables[MaterialEModulus].empty());
+    EXPECT_TRUE(back == noStrength);
+}
+
+// Any file that stops early reads without hanging: without its density it is
+// refused; cut at a line end after it, the tables read so far are kept.
+TEST_F(MaterialFile, EveryTruncationEnds)
+{
+    const QByteArray full = FormatMaterialFile(SampleMaterial());
+    const qsizetype densityEnd = full.indexOf("\r\n", full.indexOf("Specific mass\r\n") + 15) + 2;
+    for (qsizetype n = 0; n <= full.size(); ++n) {
+        TMaterialProperties m;
+        const TMaterialReadResult r = ParseMaterialFile(full.left(n), m);
+        if (n <= full.indexOf("Specific mass\r\n") + 15)
+            EXPECT_EQ(r, TMaterialReadResult::NotMaterial) << "first " << n << " bytes";
+        else if (n >= densityEnd && full.left(n).endsWith("\r\n")) {
+            ASSERT_EQ(r, TMaterialReadResult::Ok) << "first " << n << " bytes";
+            EXPECT_EQ(m.Density, 2412.5);
+            EXPECT_EQ(m.Description, SampleMaterial().Description);
+        }
+    }
+
+    // Cut after the second conductivity point.
+    const qsizetype cut = full.indexOf(" 4.00000000000000E+0002");
+    TMaterialProperties m;
+    ASSERT_EQ(ParseMaterialFile(full.left(full.indexOf("\r\n", cut) + 2), m), TMaterialReadResult::Ok);
+    EXPECT_EQ(m.Tables[MaterialConductivity].size(), 2u);
+    for (int t = MaterialSpecificHeat; t < MaterialTableCount; ++t)
+        EXPECT_TRUE(m.Tables[size_t(t)].empty());
+}
+
+// The three-dimensional window writes up to the E-modulus title only.
+TEST_F(MaterialFile, FileOfTheThreeDimensionalWindow)
+{
+    const QByteArray bytes = Crlf("Calidrex material properties for a certain material\n"
+                                  "Isolatie\n"
+                                  "Specific mass\n"
+                                  " 1.50000000000000E+0002\n"
+                                  "Temperature   Heat conduction coefficients\n"
+                                  " 2.00000000000000E+0001  4.00000000000000E-0002\n"
+                                  "Temperature   Specific heat\n"
+                                  " 2.00000000000000E+0001  8.40000000000000E+0002\n"
+                                  " 1.00000000000000E+0002  9.00000000000000E+0002\n"
+                                  "E-modulus\n");
+    TMaterialProperties m;
+    ASSERT_EQ(ParseMaterialFile(bytes, m), TMaterialReadResult::Ok);
+    EXPECT_EQ(m.Description, QStringList{QStringLiteral("Isolatie")});
+    EXPECT_EQ(m.Density, 150);
+    EXPECT_EQ(m.Tables[MaterialConductivity], (std::vector<TMaterialPoint>{{20, 0.04}}));
+    EXPECT_EQ(m.Tables[MaterialSpecificHeat], (std::vector<TMaterialPoint>{{20, 840}, {100, 900}}));
+    EXPECT_TRUE(m.Tables[MaterialEModulus].empty());
+    EXPECT_TRUE(m.Tables[MaterialExpansion].empty());
+    EXPECT_TRUE(m.Tables[MaterialCompressiveStrength].empty());
+}
+
+// Empty lines are no points; LF-only line ends and any header are accepted.
+TEST_F(MaterialFile, EmptyLinesAndLooseLayout)
+{
+    const QByteArray bytes("Any header at all\n"
+                           "Specific mass\n"
+                           "2400\n"
+                           "Temperature   Heat conduction coefficients\n"
+                           "\n"
+                           "20 1,5\n"
+                           "   \n"
+                           "Temperature   Specific heat\n"
+                           "20   900  \n"
+                           "E-modulus\n"
+                           "\n"
+                           "20 30000\n"
+                           "Expansion coefficient\n"
+                           "Compression strength\n"
+                           "20 40\n"
+                           "\n"
+                           "\n");
+    TMaterialProperties m;
+    ASSERT_EQ(ParseMaterialFile(bytes, m), TMaterialReadResult::Ok);
+    EXPECT_TRUE(m.Description.isEmpty());
+    EXPECT_EQ(m.Tables[MaterialConductivity], (std::vector<TMaterialPoint>{{20, 1.5}}));
+    EXPECT_EQ(m.Tables[MaterialSpecificHeat], (std::vector<TMaterialPoint>{{20, 900}}));
+    EXPECT_EQ(m.Tables[MaterialEModulus], (std::vector<TMaterialPoint>{{20, 30000}}));
+    EXPECT_TRUE(m.Tables[MaterialExpansion].empty());
+    EXPECT_EQ(m.Tables[MaterialCompressiveStrength], (std::vector<TMaterialPoint>{{20, 40}}));
+}
+
+TEST_F(MaterialFile, RefusedFiles)
+{
+    QByteArray tooMany = Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n");
+    for (int p = 0; p <= MaxMaterialPoints; ++p)
+        tooMany += QByteArray::number(p) + " 1\r\n";
+    const std::pair<QByteArray, TMaterialReadResult> cases[] = {
+        {QByteArray(), TMaterialReadResult::NotMaterial},
+        {Crlf("h\nno density title\n1\n"), TMaterialReadResult::NotMaterial},
+        {Crlf("h\nSpecific mass\n"), TMaterialReadResult::NotMaterial},
+        {Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n20\n"),
+         TMaterialReadResult::NotMaterial},
+        {tooMany, TMaterialReadResult::TooManyPoints},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        TMaterialProperties m = SampleMaterial();
+        EXPECT_EQ(ParseMaterialFile(bytes, m), expected) << bytes.toStdString();
+        EXPECT_TRUE(m == SampleMaterial());
+    }
+    TMaterialProperties m;
+    EXPECT_EQ(ReadMaterialFile(Path("none.TempData"), m), TMaterialReadResult::CannotOpen);
+    EXPECT_FALSE(WriteMaterialFile(Path("no-folder/x.TempData"), SampleMaterial()));
+    TMaterialProperties tooLarge = SampleMaterial();
+    tooLarge.Tables[MaterialEModulus].assign(MaxMaterialPoints + 1, {});
+    EXPECT_FALSE(WriteMaterialFile(Path("large.TempData"), tooLarge));
+    EXPECT_FALSE(QFile::exists(Path("large.TempData")));
+}
+
+// The layer form's fields: written from their texts, read back in the form's
+// number formats.
+TEST_F(MaterialFile, FormFieldsRoundTrip)
+{
+    UseFixedEnglishNumbers();
+    AlignPrefix = QStringLiteral("-");
+    TMaterialFormFields form;
+    form.Memo1 = {QStringLiteral("Staal S235")};
+    form.MaskEdit3 = QStringLiteral("7850");
+    form.Grids[MaterialConductivity] = {QStringLiteral("2"),
+                                        {{QStringLiteral("20"), QStringLiteral("54")},
+                                         {QStringLiteral("800"), QStringLiteral("27,3")},
+                                         {QStringLiteral("900"), QStringLiteral("1")}}};
+    form.Grids[MaterialSpecificHeat] = {QStringLiteral("1"), {{QStringLiteral("20"), QStringLiteral("440")}}};
+    form.Grids[MaterialEModulus] = {QStringLiteral("0"), {}};
+    form.Grids[MaterialExpansion] = {QStringLiteral("1"), {{QStringLiteral("20"), QStringLiteral("1.2")}}};
+    form.Grids[MaterialCompressiveStrength] = {QStringLiteral("1"), {{QStringLiteral("20"), QStringLiteral("235")}}};
+    ASSERT_TRUE(WriteMaterialPropertiesFile(Path("s235.TempData"), form));
+
+    TMaterialFormFields read;
+    ASSERT_TRUE(ReadMaterialPropertiesFile(Path("s235.TempData"), read));
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(read.Memo1, form.Memo1);
+    EXPECT_EQ(read.MaskEdit3, QStringLiteral("7850.000"));
+    const TMaterialFormGrid conductivity{QStringLiteral("2"),
+                                         {{QStringLiteral("20.000  "), QStringLiteral("54.000 ")},
+                                          {QStringLiteral("800.000 "), QStringLiteral("27.300 ")}}};
+    EXPECT_TRUE(read.Grids[MaterialConductivity] == conductivity);
+    EXPECT_EQ(read.Grids[MaterialEModulus].Count, QStringLiteral("0"));
+    EXPECT_TRUE(read.Grids[MaterialEModulus].Rows.empty());
+    EXPECT_EQ(read.Grids[MaterialCompressiveStrength].Rows.at(0).second, QStringLiteral("235.000"));
+    EXPECT_TRUE(MaterialFromFormFields(read) == MaterialFromFormFields(form));
+}
+
+// Bad files are told to the user and leave the fields as they were.
+TEST_F(MaterialFile, FormFieldsKeptOnBadFiles)
+{
+    TMaterialFormFields form;
+    form.Memo1 = {QStringLiteral("unchanged")};
+    QByteArray tooMany = Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n");
+    for (int p = 0; p <= MaxMaterialPoints; ++p)
+        tooMany += "1 1\r\n";
+    WriteBytes(Path("many.TempData"), tooMany);
+    WriteBytes(Path("text.TempData"), "just some text\r\nwithout a density\r\n");
+    const std::pair<const char*, int> cases[] = {
+        {"many.TempData", 1303}, {"text.TempData", 1305}, {"missing.TempData", 938}};
+    for (const auto& [name, text] : cases) {
+        messages.Clear();
+        TMaterialFormFields fields = form;
+        EXPECT_FALSE(ReadMaterialPropertiesFile(Path(name), fields));
+        EXPECT_TRUE(fields == form);
+        ASSERT_EQ(messages.Count(), 1) << name;
+        EXPECT_TRUE(messages.Has(text)) << name;
+    }
+    messages.Clear();
+    EXPECT_FALSE(WriteMaterialPropertiesFile(Path("no-folder/x.TempData"), form));
+    EXPECT_TRUE(messages.Has(1304));
+}

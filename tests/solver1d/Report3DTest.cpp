@@ -1,0 +1,86 @@
+// The echo of a three-dimensional job, read from a job file, in a build with
+// the three-dimensional side and the method choice.
+
+#include "CalidrexDecla.h"
+#include "CalidrexUitvoer.h"
+#include "Cp1252Text.h"
+#include "JobFile3D.h"
+#include "MessageRecorder.h"
+#include "ReportTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Report3D : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseFixedEnglishNumbers();
+        Mode3D = true;
+        InitializeJobData();
+        ASSERT_TRUE(Read3DJobFile(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D")));
+        ASSERT_EQ(messages.Count(), 0);
+        JobFileName = dir.filePath(QStringLiteral("column.Calidrex3D"));
+        report = dir.filePath(QStringLiteral("column.TMU"));
+    }
+
+    QTemporaryDir dir;
+    QString report;
+    MessageRecorder messages;
+};
+
+std::string FirstDifference(const QByteArray& actual, const QByteArray& expected)
+{
+    const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+        if (a.value(i) != e.value(i))
+            return "line " + std::to_string(i + 1) + ":\n  actual:   [" + a.value(i).toStdString()
+                   + "]\n  expected: [" + e.value(i).toStdString() + "]";
+    return "none";
+}
+
+} // namespace
+
+// Every category, block, volume and face of the job as laid out by hand.
+TEST_F(Report3D, EchoOfARichJobInPlainText)
+{
+    ReportAsRtf = false;
+    ASSERT_TRUE(WriteReportInputEcho(false));
+    EXPECT_EQ(JobFileName, report);
+    QString text = QString::fromUtf8(FileBytes(TestDataFolder() + QStringLiteral("/report/column.plain.TMU")));
+    text.replace(QStringLiteral("@DATE@"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    text.replace(QStringLiteral("@REPORT@"), report);
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QByteArray expected = ToWindows1252(text);
+    const QByteArray actual = FileBytes(report);
+    EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
+
+    // A category without description lines is given one.
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, 1);
+}
+
+TEST_F(Report3D, RichTextEchoReadsBack)
+{
+    ReportAsRtf = true;
+    ASSERT_TRUE(WriteReportInputEcho(false));
+    const QByteArray rtf = FileBytes(report);
+    const QString fault = RtfStructureFault(rtf);
+    EXPECT_TRUE(fault.isEmpty()) << qPrintable(fault);
+    EXPECT_TRUE(rtf.contains("\\par Point    \\u945?      \\u946?\r\n"));
+    EXPECT_TRUE(rtf.contains("\\par Column \\{3D\\} in fire\r\n"));
+    if (!UnrtfAvailable())
+        GTEST_SKIP() << "unrtf is not installed; structure checked only";
+    const TUnrtfResult r = RunUnrtf(report);
+    EXPECT_TRUE(r.ok) << qPrintable(r.errors);
+    const QString text = Simplified(r.text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Column {3D} in fire")));
+    EXPECT_EQ(text.count(QStringLiteral("Material category number:")), 2);
+    EXPECT_EQ(text.count(QStringLiteral(" plane; ")), 6);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("*** End of input data")));
+}
