@@ -232,12 +232,23 @@ int CountLine(TJobFileScanner& s, int lo, int hi)
     return v;
 }
 
+// The file keeps no RWS table: the editor's table starts and ends at the side's
+// start temperature, so the table of a read job does too (the cooling table,
+// when the file holds it, is read later).
+void SetRwsStartTemperature(TTempRandvoorwaarden& bc)
+{
+    RWSBrandkrommeTyp& rws = bc.RWSBrandkromme;
+    rws.YBRANDLTan[1] = rws.YBRANDLTan[10] = bc.TEMPTNUL;
+    rws.YBRANDLTanInclAfkoeling[1] = rws.YBRANDLTanInclAfkoeling[13] = bc.TEMPTNUL;
+}
+
 void ReadSideBlock(TJobFileScanner& s, TTempRandvoorwaarden& bc)
 {
     bc.VirtueleRand = FlagLine(s);
     bc.TypeRandvoorwaarde = IntLine(s);
     bc.TEMPVERLOOP = IntLine(s);
     bc.TEMPTNUL = RealLine(s);
+    SetRwsStartTemperature(bc);
     bc.VERLOOPSTRALING = IntLine(s);
     bc.LUCHTTEMP = RealLine(s);
     bc.BlokvormigTempVerloop.Qduur = RealLine(s);

@@ -51,6 +51,8 @@ void MakeRich1DJob()
     left.TEMPVERLOOP = CurveTable;
     left.VERLOOPSTRALING = RadiationTable;
     left.TEMPTNUL = 15.25;
+    // As the editor builds it: the RWS table starts and ends at the start temperature.
+    left.RWSBrandkromme.YBRANDLTan[1] = left.RWSBrandkromme.YBRANDLTan[10] = left.TEMPTNUL;
     left.LUCHTTEMP = 950;
     left.Alfa = 25;
     left.WillekeurigTempVerloop.NPUNTENL = MaxTablePoints;
@@ -403,6 +405,28 @@ TEST_F(JobFile1D, WhatTheFileDoesNotStoreDoesNotLeakFromThePreviousJob)
     ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("default.Calidrex"))));
     EXPECT_FALSE(DoubleSineCurve);
     EXPECT_FALSE(CrankNicolson1D);
+}
+
+TEST_F(JobFile1D, RwsTableFollowsTheStartTemperatureOfItsSide)
+{
+    // The table is not stored: a job read back must compute as the job that was
+    // saved, whose table starts and ends at the side's start temperature.
+    const QString path = Path(QStringLiteral("rws.Calidrex"));
+    for (int side = 0; side < 2; ++side) {
+        TTempRandvoorwaarden& bc = BoundaryConditions[size_t(side)];
+        bc.TEMPTNUL = 15.0 + side;
+        bc.RWSBrandkromme.YBRANDLTan[1] = bc.RWSBrandkromme.YBRANDLTan[10] = bc.TEMPTNUL;
+    }
+    const TJobData saved = Job;
+    ASSERT_TRUE(Write1DJobFile(path));
+    InitializeJobData();
+    ASSERT_TRUE(Read1DJobFile(path));
+    for (int side = 0; side < 2; ++side) {
+        const RWSBrandkrommeTyp& rws = BoundaryConditions[size_t(side)].RWSBrandkromme;
+        EXPECT_EQ(rws.YBRANDLTan[1], 15.0 + side);
+        EXPECT_EQ(rws.YBRANDLTan[10], 15.0 + side);
+        EXPECT_EQ(rws.YBRANDLTan, saved.BoundaryConditions[size_t(side)].RWSBrandkromme.YBRANDLTan);
+    }
 }
 
 TEST_F(JobFile1D, WaterFlagOfTheFirstLayerSharesTheOutputTimeLine)
