@@ -199,6 +199,48 @@ int Count50(int n)
 }
 
 // ---------------------------------------------------------------------------
+// Table pieces
+
+// Ends the column-name line begun in r, then writes the units line and the
+// rule; a rule font size other than 0 gives the rule its own Courier style.
+void TableHead(TReportLines& r, const QString& units, const QString& rule, std::uint8_t ruleSize = 0)
+{
+    r.E();
+    r.P() << units;
+    r.E();
+    (ruleSize ? r.S(CN, ruleSize, Black) : r.P()) << rule;
+    r.E();
+}
+
+// A numbered table of (time, value) points under the column-name line begun in r.
+void EchoPointTable(TReportLines& r, const char* units, int count, const XYBEL& times, const XYBEL& values)
+{
+    TableHead(r, units, Repeat('-', 40));
+    for (int p = 1; p <= Count50(count); ++p) {
+        r.P() << N(p) << Blanks(6) << R(times[size_t(p)], 8, 2) << Blanks(10) << R(values[size_t(p)], 8, 2);
+        r.E();
+    }
+}
+
+// One (temperature, value) point of a layer's property table.
+void PropertyCell(TReportLines& r, const TPropertyTable& t, int L, int p, int lead, int gap, int width,
+                  int decimals)
+{
+    r << Blanks(lead) << R(PropertyTemp(t, L, p), 8, 2) << Blanks(gap) << R(PropertyValue(t, L, p), width, decimals);
+}
+
+// An empty line, a section title in green and the Courier style of the text under it.
+void SectionTitle(TReportLines& r, const QString& title)
+{
+    r.P();
+    r.E();
+    r.S(TNR, 12, Green, I | B | U) << title;
+    r.E();
+    r.S(CN, 10, Black);
+    r.E();
+}
+
+// ---------------------------------------------------------------------------
 // One-dimensional echo
 
 void EchoLayerTable(TReportLines& r)
@@ -207,19 +249,11 @@ void EchoLayerTable(TReportLines& r)
     if (cavities) {
         r.P() << Blanks(31) << LoadUIText(87);
         r.E();
-        r.P() << LoadUIText(88);
-        r.E();
-        r.P() << "       [kg/m3]   [m]         [-]          [-]         (J/N)   [°C]";
-        r.E();
-        r.S(CN, 10, Black) << "|----|---------|-------|-------------|-----------|------|----------|";
-        r.E();
+        TableHead(r.P() << LoadUIText(88), "       [kg/m3]   [m]         [-]          [-]         (J/N)   [°C]",
+                  "|----|---------|-------|-------------|-----------|------|----------|", 10);
     } else {
-        r.P() << LoadUIText(89);
-        r.E();
-        r.P() << "       [kg/m3]   [m]    (J/N)   [°C]";
-        r.E();
-        r.S(CN, 10, Black) << "|----|---------|-------|------|----------|";
-        r.E();
+        TableHead(r.P() << LoadUIText(89), "       [kg/m3]   [m]    (J/N)   [°C]",
+                  "|----|---------|-------|------|----------|", 10);
     }
     for (int L = 1; L <= Layers(); ++L) {
         const QString W = LayerMax100[L] ? (DutchTexts ? QStringLiteral("J") : QStringLiteral("Y"))
@@ -246,29 +280,21 @@ void EchoThermalTables(TReportLines& r)
     for (int L = 1; L <= Layers(); ++L) {
         r.S(CN, 10, Black, B);
         r.E();
-        r.P() << LoadUIText(91);
-        r.E();
-        r.P() << "       [°C]      [W/(m°C)]           [°C]        [J/(kg°C)]";
-        r.E();
-        r.S(CN, 10, Black) << "|----|------|--------------------||-------|------------------|";
-        r.E();
+        TableHead(r.P() << LoadUIText(91), "       [°C]      [W/(m°C)]           [°C]        [J/(kg°C)]",
+                  "|----|------|--------------------||-------|------------------|", 10);
         r.P() << N(L) << " ";
         const bool cavity = LayerIsCavity[L];
         if (!(cavity && CavityRadiationOnly[L])) {
             const int nk = PointCount(ConductivityPoints, L), nc = PointCount(SpecificHeatPoints, L);
             const int n = std::max(nk, nc);
             for (int p = 1; p <= n; ++p) {
-                if (p == 1)
-                    r << " " << R(PropertyTemp(ConductivityTable, L, 1), 8, 2) << "  "
-                      << R(PropertyValue(ConductivityTable, L, 1), 11, 3);
-                else if (p <= nk)
-                    r << Blanks(5) << R(PropertyTemp(ConductivityTable, L, p), 8, 2) << "  "
-                      << R(PropertyValue(ConductivityTable, L, p), 11, 3);
+                // The first row always shows the first conductivity point.
+                if (p == 1 || p <= nk)
+                    PropertyCell(r, ConductivityTable, L, p, p == 1 ? 1 : 5, 2, 11, 3);
                 else
                     r << "        --         --     ";
                 if (p <= nc)
-                    r << Blanks(9) << R(PropertyTemp(SpecificHeatTable, L, p), 8, 2) << "  "
-                      << R(PropertyValue(SpecificHeatTable, L, p), 11, 3);
+                    PropertyCell(r, SpecificHeatTable, L, p, 9, 2, 11, 3);
                 else
                     r << "            --           --";
                 r.P();
@@ -301,34 +327,26 @@ void EchoMechanicalTables(TReportLines& r)
     for (int L = 1; L <= Layers(); ++L) {
         r.S(CN, 9, Black, B);
         r.E();
-        r.P() << LoadUIText(96);
-        r.E();
-        r.P() << "       [°C]      [N/mm2]            [°C]        [-]*1E-5            [°C]      [N/mm2]";
-        r.E();
-        r.S(CN, 9, Black)
-            << "|----|------|--------------------||-------|----------------------||--------|----------------------|";
-        r.E();
+        TableHead(r.P() << LoadUIText(96),
+                  "       [°C]      [N/mm2]            [°C]        [-]*1E-5            [°C]      [N/mm2]",
+                  "|----|------|--------------------||-------|----------------------||--------|----------------------|",
+                  9);
         r.P() << N(L) << " ";
         const int ne = PointCount(EModulusPoints, L), na = PointCount(ExpansionPoints, L),
                   ns = PointCount(CompressiveStrengthPoints, L);
         const int n = std::max({ne, na, ns});
         for (int p = 1; p <= n; ++p) {
-            if (p == 1)
-                r << " " << R(PropertyTemp(EModulusTable, L, 1), 8, 2) << "  "
-                  << R(PropertyValue(EModulusTable, L, 1), 10, 0);
-            else if (p <= ne)
-                r << Blanks(5) << R(PropertyTemp(EModulusTable, L, p), 8, 2) << "  "
-                  << R(PropertyValue(EModulusTable, L, p), 10, 0);
+            // The first row always shows the first E-modulus point.
+            if (p == 1 || p <= ne)
+                PropertyCell(r, EModulusTable, L, p, p == 1 ? 1 : 5, 2, 10, 0);
             else
                 r << "      --           --  ";
             if (p <= na)
-                r << Blanks(9) << R(PropertyTemp(ExpansionTable, L, p), 8, 2) << Blanks(4)
-                  << R(PropertyValue(ExpansionTable, L, p), 8, 2);
+                PropertyCell(r, ExpansionTable, L, p, 9, 4, 8, 2);
             else
                 r << "          --          -- ";
             if (p <= ns)
-                r << Blanks(13) << R(PropertyTemp(CompressiveStrengthTable, L, p), 8, 2) << Blanks(4)
-                  << R(PropertyValue(CompressiveStrengthTable, L, p), 8, 2);
+                PropertyCell(r, CompressiveStrengthTable, L, p, 13, 4, 8, 2);
             else
                 r << "             --         --";
             r.P();
@@ -399,18 +417,8 @@ void EchoTemperatureLoad(TReportLines& r, int s, const TTempRandvoorwaarden& b)
     case CurveTable: {
         r.P() << LoadUIText(108);
         r.E();
-        r.P() << LoadUIText(109);
-        r.E();
-        r.P() << "           [min.]         [°C]";
-        r.E();
-        r.P() << Repeat('-', 40);
-        r.E();
         const WillekeurigTempVerloopTyp& t = b.WillekeurigTempVerloop;
-        for (int p = 1; p <= Count50(t.NPUNTENL); ++p) {
-            r.P() << N(p) << Blanks(6) << R(t.XBRANDL[size_t(p)], 8, 2) << Blanks(10)
-                  << R(t.YBRANDL[size_t(p)], 8, 2);
-            r.E();
-        }
+        EchoPointTable(r.P() << LoadUIText(109), "           [min.]         [°C]", t.NPUNTENL, t.XBRANDL, t.YBRANDL);
         break;
     }
     case CurveSine: {
@@ -463,50 +471,37 @@ void EchoTemperatureLoad(TReportLines& r, int s, const TTempRandvoorwaarden& b)
     }
 }
 
+// An empty line, the title of a radiation load and a thin spacing line.
+void RadiationTitle(TReportLines& r, const QString& title)
+{
+    r.P();
+    r.E();
+    r.P() << title;
+    r.E();
+    r.S(CN, 1, Black);
+    r.E();
+}
+
 void EchoRadiationLoad(TReportLines& r, const TTempRandvoorwaarden& b)
 {
     switch (b.VERLOOPSTRALING) {
     case RadiationBlock:
-        r.P();
-        r.E();
-        r.P() << LoadUIText(121);
-        r.E();
-        r.S(CN, 1, Black);
-        r.E();
+        RadiationTitle(r, LoadUIText(121));
         r.S(CN, 10, Black) << LoadUIText(122) << R(b.BlokvormigStralingsVerloop.Q, 8, 2);
         r.E();
         r.P() << LoadUIText(101) << R(b.BlokvormigStralingsVerloop.Qduur, 8, 2) << LoadUIText(102);
         r.E();
         break;
     case RadiationTable: {
-        r.P();
-        r.E();
-        r.P() << LoadUIText(123);
-        r.E();
-        r.S(CN, 1, Black);
-        r.E();
-        r.S(CN, 10, Black) << LoadUIText(124);
-        r.E();
-        r.P() << "           [min.]         [kW/m2]";
-        r.E();
-        r.P() << Repeat('-', 40);
-        r.E();
         const WillekeurigStralingVerloopTyp& t = b.WillekeurigStralingVerloop;
-        for (int p = 1; p <= Count50(t.NPUNTENSTR); ++p) {
-            r.P() << N(p) << Blanks(6) << R(t.XBRANDSTR[size_t(p)], 8, 2) << Blanks(10)
-                  << R(t.YBRANDSTR[size_t(p)], 8, 2);
-            r.E();
-        }
+        RadiationTitle(r, LoadUIText(123));
+        EchoPointTable(r.S(CN, 10, Black) << LoadUIText(124), "           [min.]         [kW/m2]", t.NPUNTENSTR,
+                       t.XBRANDSTR, t.YBRANDSTR);
         break;
     }
     case RadiationHalfSine: {
         const HalfSinusStralingsverloopTyp& t = b.HalfSinusStralingsverloop;
-        r.P();
-        r.E();
-        r.P() << LoadUIText(125);
-        r.E();
-        r.S(CN, 1, Black);
-        r.E();
+        RadiationTitle(r, LoadUIText(125));
         r.S(CN, 10, Black) << LoadUIText(126) << " [min.]   " << R(t.TotDUURSinusStraling, 9, 2);
         r.E();
         r.P() << LoadUIText(127) << "                  [min.]   " << R(t.DUURSinusStraling, 9, 2);
@@ -553,12 +548,7 @@ void EchoOutputTimes(TReportLines& r)
 {
     r.S(CN, 10, Black) << LoadUIText(134) << QString::number(TimeStepCount);
     r.E();
-    r.P() << LoadUIText(136);
-    r.E();
-    r.P() << LoadUIText(137);
-    r.E();
-    r.P() << "------|------------";
-    r.E();
+    TableHead(r.P() << LoadUIText(136), LoadUIText(137), "------|------------");
     for (int k = 1; k <= Count50(OutputTimeCount); ++k) {
         r.P() << N(k) << Blanks(4) << R(OutputTimes[size_t(k)], 8, 1);
         r.E();
@@ -659,6 +649,18 @@ void Fit3DModel()
     Fit(m.NZBlok, m.AantalBlokkenZRichting);
 }
 
+// A (temperature, value) table of a category under the column-name line begun in r.
+void EchoCategoryPoints(TReportLines& r, const char* units, int rule, const std::vector<TEigenschapPunt>& points,
+                        int count, const char* rowEnd)
+{
+    TableHead(r, units, Repeat('-', rule));
+    for (int p = 1; p <= count; ++p) {
+        const TEigenschapPunt& q = points[size_t(p)];
+        r.P() << "  " << R(q.Temp, 9, 3) << Blanks(8) << R(q.Waarde, 8, 3) << rowEnd;
+        r.E();
+    }
+}
+
 void EchoCategories(TReportLines& r)
 {
     TData3D& m = Model3D;
@@ -685,30 +687,12 @@ void EchoCategories(TReportLines& r)
         r.E();
         r.P() << Blanks(3) << R(m.SM[size_t(c)], 8, 3) << Blanks(8) << R(m.StartTemp[size_t(c)], 8, 3);
         r.E();
-        r.P() << LoadUIText(1059);
-        r.E();
-        r.P() << "    [°C]           [W/m°C]";
-        r.E();
-        r.P() << Repeat('-', 35);
-        r.E();
-        for (int p = 1; p <= m.LabdaN[size_t(c)]; ++p) {
-            const TEigenschapPunt& q = m.Labda[size_t(c)][size_t(p)];
-            r.P() << "  " << R(q.Temp, 9, 3) << Blanks(8) << R(q.Waarde, 8, 3) << " ";
-            r.E();
-        }
+        EchoCategoryPoints(r.P() << LoadUIText(1059), "    [°C]           [W/m°C]", 35, m.Labda[size_t(c)],
+                           m.LabdaN[size_t(c)], " ");
         r.P();
         r.E();
-        r.P() << LoadUIText(1060);
-        r.E();
-        r.P() << "    [°C]           [J/kg°C]";
-        r.E();
-        r.P() << Repeat('-', 36);
-        r.E();
-        for (int p = 1; p <= m.SWN[size_t(c)]; ++p) {
-            const TEigenschapPunt& q = m.SW[size_t(c)][size_t(p)];
-            r.P() << "  " << R(q.Temp, 9, 3) << Blanks(8) << R(q.Waarde, 8, 3);
-            r.E();
-        }
+        EchoCategoryPoints(r.P() << LoadUIText(1060), "    [°C]           [J/kg°C]", 36, m.SW[size_t(c)],
+                           m.SWN[size_t(c)], "");
     }
 }
 
@@ -717,12 +701,7 @@ void EchoBlocks(TReportLines& r, int title, int columns, const std::vector<doubl
 {
     r.S(CN, 10, Black, B) << LoadUIText(title);
     r.E();
-    r.S(CN, 10, Black) << LoadUIText(columns);
-    r.E();
-    r.P() << " [m]       [-]        [m]";
-    r.E();
-    r.P() << Repeat('-', 31);
-    r.E();
+    TableHead(r.S(CN, 10, Black) << LoadUIText(columns), " [m]       [-]        [m]", Repeat('-', 31));
     double total = 0;
     for (size_t b = 0; b < sizes.size() && b < points.size(); ++b) {
         total += sizes[b];
@@ -765,12 +744,7 @@ void EchoVolumes(TReportLines& r)
             r.E();
             r.S(CN, 10, Black) << LoadUIText(1062) << QString::number(m.PrismaVormCategorie[size_t(v - 1)]);
             r.E();
-            r.S(CN, 10, Black) << LoadUIText(1071);
-            r.E();
-            r.P() << "            [m]        [m]        [m]";
-            r.E();
-            r.P() << Repeat('-', 41);
-            r.E();
+            TableHead(r.S(CN, 10, Black) << LoadUIText(1071), "            [m]        [m]        [m]", Repeat('-', 41));
             for (int p = 1; p <= 8; ++p) {
                 r.P() << N(p) << Blanks(7) << XYZ(m.PrismaVorm[size_t(v - 1)][size_t(p - 1)]);
                 r.E();
@@ -789,22 +763,13 @@ void EchoVolumes(TReportLines& r)
             const auto& ends = m.CilinderVorm.Coordinaten[size_t(c - 1)];
             r.S(CN, 10, Blue, B) << LoadUIText(1073) << N(c);
             r.E();
-            r.S(CN, 10, Black) << LoadUIText(1074);
-            r.E();
-            r.P() << "               [m]        [m]        [m]";
-            r.E();
-            r.P() << Repeat('-', 43);
-            r.E();
+            TableHead(r.S(CN, 10, Black) << LoadUIText(1074), "               [m]        [m]        [m]",
+                      Repeat('-', 43));
             r.S(CN, 10, Black) << "  1" << Blanks(11) << XYZ(ends[0]);
             r.E();
             r.P() << "  2" << Blanks(11) << XYZ(ends[1]);
             r.E();
-            r.S(CN, 10, Black) << LoadUIText(1075);
-            r.E();
-            r.P() << "     [m]               [-]";
-            r.E();
-            r.P() << Repeat('-', 36);
-            r.E();
+            TableHead(r.S(CN, 10, Black) << LoadUIText(1075), "     [m]               [-]", Repeat('-', 36));
             r.P() << Blanks(3) << R(m.CilinderVorm.Straal[size_t(c - 1)], 8, 3) << Blanks(13)
                   << R(m.CilinderCategorie[size_t(c - 1)], 8, 3);
             r.E();
@@ -823,12 +788,8 @@ void EchoVolumes(TReportLines& r)
             const int d = m.LagenVorm.Richting[size_t(v - 1)];
             r.S(CN, 10, Blue, B) << LoadUIText(1077) << N(v);
             r.E();
-            r.S(CN, 10, Black) << LoadUIText(1078);
-            r.E();
-            r.P() << " [X-, Y- of Z-as]       [m]             [m]              [-]";
-            r.E();
-            r.P() << Repeat('-', 70);
-            r.E();
+            TableHead(r.S(CN, 10, Black) << LoadUIText(1078),
+                      " [X-, Y- of Z-as]       [m]             [m]              [-]", Repeat('-', 70));
             r.P() << (d >= 0 && d <= 2 ? QString::fromLatin1(directions[d]) : Blanks(11)) << Blanks(11)
                   << R(m.LagenVorm.LaagsteWaarde[size_t(v - 1)], 8, 3) << Blanks(9)
                   << R(m.LagenVorm.HoogsteWaarde[size_t(v - 1)], 8, 3) << Blanks(9)
@@ -845,12 +806,7 @@ void EchoFaceTable(TReportLines& r, int name, int columns, const char* units, co
 {
     r.S(CN, 10, Black, B) << "-- " << LoadUIText(name);
     r.E();
-    r.S(CN, 10, Black) << LoadUIText(columns);
-    r.E();
-    r.P() << units;
-    r.E();
-    r.P() << separator;
-    r.E();
+    TableHead(r.S(CN, 10, Black) << LoadUIText(columns), units, separator);
     for (const QString& row : rows) {
         r.P() << row;
         r.E();
@@ -863,12 +819,9 @@ void EchoFaceSine(TReportLines& r, bool second, const SinusvormigTempVerloopTyp&
         r.S(CN, 10, Red) << LoadUIText(1090) << (second ? " 2" : " 1");
         r.E();
     }
-    r.S(CN, 10, Black) << LoadUIText(1091);
-    r.E();
-    r.P() << "  [min.]           [min.]               [°C]                       [°C]";
-    r.E();
-    r.P() << "-----------+--------------------+-----------------------+-------------------------------";
-    r.E();
+    TableHead(r.S(CN, 10, Black) << LoadUIText(1091),
+              "  [min.]           [min.]               [°C]                       [°C]",
+              "-----------+--------------------+-----------------------+-------------------------------");
     if (second)
         r.P() << R(t.TotDuurSinus2, 8, 3) << Blanks(9) << R(t.DUURSinus2, 8, 3) << Blanks(13)
               << R(t.TempGemSinus2, 8, 3) << Blanks(18) << R(t.TempAmplSinus2, 8, 3);
@@ -893,10 +846,11 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
         r.E();
         return;
     }
-    const char* const durationUnits = "      [°C]                     [min.]";
-    const char* const durationSeparator = "-------------------+--------------------------";
-    const auto duration = [&b](double minutes) {
-        return Blanks(3) + R(b.TEMPTNUL, 8, 3) + Blanks(17) + R(minutes, 8, 3);
+    // The start temperature and the duration of a standard curve.
+    const auto durationTable = [&r, &b](int name, double minutes) {
+        EchoFaceTable(r, name, TextNo(1085), "      [°C]                     [min.]",
+                      "-------------------+--------------------------",
+                      {Blanks(3) + R(b.TEMPTNUL, 8, 3) + Blanks(17) + R(minutes, 8, 3)});
     };
     switch (code) {
     case CurveBlock:
@@ -906,11 +860,10 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
                        + R(b.BlokvormigTempVerloop.Qduur, 8, 3)});
         break;
     case CurveIso:
-        EchoFaceTable(r, TextNo(1084), TextNo(1085), durationUnits, durationSeparator, {duration(b.IsoQDUUR)});
+        durationTable(TextNo(1084), b.IsoQDUUR);
         break;
     case CurveRws:
-        EchoFaceTable(r, TextNo(1086), TextNo(1085), durationUnits, durationSeparator,
-                      {duration(b.RWSBrandkromme.QDuurTan)});
+        durationTable(TextNo(1086), b.RWSBrandkromme.QDuurTan);
         break;
     case CurveTable: {
         QStringList rows;
@@ -928,11 +881,10 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
             EchoFaceSine(r, true, b.SinusvormigTempVerloop);
         break;
     case CurveEurocodeHydrocarbon:
-        EchoFaceTable(r, TextNo(1092), TextNo(1085), durationUnits, durationSeparator, {duration(b.EuroCodeDuur)});
+        durationTable(TextNo(1092), b.EuroCodeDuur);
         break;
     case CurveHcm:
-        EchoFaceTable(r, TextNo(1093), TextNo(1085), durationUnits, durationSeparator,
-                      {duration(b.DuurGemodificeerdeKromme)});
+        durationTable(TextNo(1093), b.DuurGemodificeerdeKromme);
         break;
     case CurveConstant:
         EchoFaceTable(r, TextNo(1094), TextNo(1095), "   [°C]", "--------------", {R(b.ConstanteTemp, 8, 3)});
@@ -967,12 +919,7 @@ void EchoFace(TReportLines& r, int f)
             r.E();
         }
     } else {
-        r.S(CN, 10, Black) << LoadUIText(1199);
-        r.E();
-        r.P() << LoadUIText(1200);
-        r.E();
-        r.P() << Repeat('-', 19);
-        r.E();
+        TableHead(r.S(CN, 10, Black) << LoadUIText(1199), LoadUIText(1200), Repeat('-', 19));
         for (int p = 1; p <= 4; ++p) {
             r.P() << N(p, 2) << Blanks(5) << R(m.α[size_t(p)][size_t(f)], 5, 3) << "  "
                   << R(m.β[size_t(p)][size_t(f)], 5, 3);
@@ -984,12 +931,7 @@ void EchoFace(TReportLines& r, int f)
         case 0:
             r.P() << LoadUIText(1202);
             r.E();
-            r.P() << LoadUIText(1205);
-            r.E();
-            r.P() << "[W/m2°C]      [°C]";
-            r.E();
-            r.P() << Repeat('-', 26);
-            r.E();
+            TableHead(r.P() << LoadUIText(1205), "[W/m2°C]      [°C]", Repeat('-', 26));
             r.P() << R(m.Alpha[size_t(f)], 8, 3) << Blanks(6) << R(m.TempLucht[size_t(f)], 8, 3);
             r.E();
             break;
@@ -1104,21 +1046,21 @@ float History(int row, int column)
 
 void TemperatureHistory(TReportLines& r, int column)
 {
+    const auto row = [&r, column](const TStoredStep& s) {
+        r.P() << R(s.time / 60, 8, 2) << Blanks(4) << R(History(s.row, column), 8, 2);
+        r.E();
+    };
     TStoredStep last;
     bool lastPrinted = true;
     WalkStoredSteps(StoredRowCount, [&](const TStoredStep& s) {
-        if (s.printed) {
-            r.P() << R(s.time / 60, 8, 2) << Blanks(4) << R(History(s.row, column), 8, 2);
-            r.E();
-        }
+        if (s.printed)
+            row(s);
         last = s;
         lastPrinted = s.printed;
     });
     // The table ends with the last stored time.
-    if (!lastPrinted) {
-        r.P() << R(last.time / 60, 8, 2) << Blanks(4) << R(History(last.row, column), 8, 2);
-        r.E();
-    }
+    if (!lastPrinted)
+        row(last);
 }
 
 void PlaceHeading(TReportLines& r, double x)
@@ -1145,12 +1087,7 @@ void TemperatureTables(TReportLines& r)
             r.P() << LoadUIText(1038) << N(k);
         r.E();
         PlaceHeading(r, x);
-        r.S(CN, 10, Black, B) << LoadUIText(139);
-        r.E();
-        r.P() << " [min.]         [°C]";
-        r.E();
-        r.S(CN, 10, Black) << "----------|--------------";
-        r.E();
+        TableHead(r.S(CN, 10, Black, B) << LoadUIText(139), " [min.]         [°C]", "----------|--------------", 10);
         TemperatureHistory(r, k + 1);
     }
 }
@@ -1167,12 +1104,8 @@ void HeatFluxTable(TReportLines& r)
     r.E();
     r.P();
     r.E();
-    r.S(CN, 10, Black) << LoadUIText(1219);
-    r.E();
-    r.P() << " [min.]        [kW/m2]          [kW/m2]";
-    r.E();
-    r.P() << "----------+----------------+----------------";
-    r.E();
+    TableHead(r.S(CN, 10, Black) << LoadUIText(1219), " [min.]        [kW/m2]          [kW/m2]",
+              "----------+----------------+----------------");
     WalkStoredSteps(StoredRowCount, [&](const TStoredStep& s) {
         const size_t i = size_t(s.step - 1);
         if (!s.printed || i >= HeatFluxLeft.size() || i >= HeatFluxRight.size())
@@ -1203,12 +1136,7 @@ void DerivativeTables(TReportLines& r)
         PlaceHeading(r, x);
         r.S(CN, 10, Black, B);
         r.E();
-        r.P() << LoadUIText(140);
-        r.E();
-        r.P() << " [min.]         [°C/min.]";
-        r.E();
-        r.S(CN, 10, Black) << "----------|--------------";
-        r.E();
+        TableHead(r.P() << LoadUIText(140), " [min.]         [°C/min.]", "----------|--------------", 10);
         double previous = TimeStep;
         WalkStoredSteps(StoredRowCount - 1, [&](const TStoredStep& s) {
             // A central difference needs the rows before and after.
@@ -1326,12 +1254,7 @@ bool WriteReportInputEcho(bool ResultsFollow)
     r.E();
     r.P() << LoadUIText(83) << JobFileName;
     r.E();
-    r.P();
-    r.E();
-    r.S(TNR, 12, Green, I | B | U) << LoadUIText(84);
-    r.E();
-    r.S(CN, 10, Black);
-    r.E();
+    SectionTitle(r, LoadUIText(84));
     for (const QString& line : ProblemText) {
         r.P() << line;
         r.E();
@@ -1358,12 +1281,7 @@ bool WriteReportOutputHeader()
         return false;
     ShowBusyCursor();
     TReportLines r;
-    r.P();
-    r.E();
-    r.S(TNR, 12, Green, I | B | U) << LoadUIText(79);
-    r.E();
-    r.S(CN, 10, Black);
-    r.E();
+    SectionTitle(r, LoadUIText(79));
     return Append(r);
 }
 
