@@ -3,14 +3,11 @@
 
 #include "CalidrexDecla.h"
 #include "CalidrexUitvoer.h"
-#include "Cp1252Text.h"
 #include "JobFile3D.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "TestEnvironment.h"
 
-#include <QDate>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,16 +32,6 @@ protected:
     MessageRecorder messages;
 };
 
-std::string FirstDifference(const QByteArray& actual, const QByteArray& expected)
-{
-    const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
-        if (a.value(i) != e.value(i))
-            return "line " + std::to_string(i + 1) + ":\n  actual:   [" + a.value(i).toStdString()
-                   + "]\n  expected: [" + e.value(i).toStdString() + "]";
-    return "none";
-}
-
 } // namespace
 
 // Every category, block, volume and face of the job as laid out by hand.
@@ -53,11 +40,7 @@ TEST_F(Report3D, EchoOfARichJobInPlainText)
     ReportAsRtf = false;
     ASSERT_TRUE(WriteReportInputEcho(false));
     EXPECT_EQ(JobFileName, report);
-    QString text = QString::fromUtf8(FileBytes(TestDataFolder() + QStringLiteral("/report/column.plain.TMU")));
-    text.replace(QStringLiteral("@DATE@"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    text.replace(QStringLiteral("@REPORT@"), report);
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const QByteArray expected = ToWindows1252(text);
+    const QByteArray expected = ExpectedReport(QStringLiteral("column.plain.TMU"), report);
     const QByteArray actual = FileBytes(report);
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
 

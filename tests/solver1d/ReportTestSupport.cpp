@@ -2,9 +2,13 @@
 
 #include "CalidrexDecla.h"
 #include "CalidrexUitvoer.h"
+#include "Cp1252Text.h"
 #include "Solver1D.h"
+#include "TestEnvironment.h"
 
+#include <QDate>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -17,6 +21,25 @@ QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ExpectedReport(const QString& golden, const QString& reportPath)
+{
+    QString text = QString::fromUtf8(FileBytes(TestDataFolder() + QStringLiteral("/report/") + golden));
+    text.replace(QStringLiteral("@DATE@"), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    text.replace(QStringLiteral("@REPORT@"), reportPath);
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return ToWindows1252(text);
+}
+
+std::string FirstDifference(const QByteArray& actual, const QByteArray& expected)
+{
+    const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+        if (a.value(i) != e.value(i))
+            return "line " + std::to_string(i + 1) + ":\n  actual:   [" + a.value(i).toStdString()
+                   + "]\n  expected: [" + e.value(i).toStdString() + "]";
+    return "none";
 }
 
 void UseFixedEnglishNumbers()

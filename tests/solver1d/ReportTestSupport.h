@@ -6,12 +6,20 @@
 #include <QString>
 
 #include <ostream>
+#include <string>
 
 // Texts in test failures.
 void PrintTo(const QString& s, std::ostream* os);
 
 // The whole file, or an empty array.
 QByteArray FileBytes(const QString& path);
+
+// The expected report: the golden text tests/data/report/<golden> with its
+// placeholders filled, in Windows-1252 with CR LF line ends.
+QByteArray ExpectedReport(const QString& golden, const QString& reportPath);
+
+// The first line in which two texts differ, for the failure message.
+std::string FirstDifference(const QByteArray& actual, const QByteArray& expected);
 
 // English texts, fixed number format right-aligned, "." as separator.
 void UseFixedEnglishNumbers();
