@@ -15,17 +15,6 @@ const QString CurrentLayoutMark = QStringLiteral("WindowsversieBeideZijden");
 const QString OlderLayoutMark = QStringLiteral("Windowsversie");
 constexpr int CoolingPoints = 13;
 
-// Trims every character up to the blank, as the water flags are compared.
-QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Layer descriptions keep room for every layer; those beyond the job's layers are emptied.
 void TrimLayerDescriptions(int layers)
 {
@@ -540,35 +529,7 @@ bool Write1DJobFile(const QString& FileName)
 
 bool Read1DJobFile(const QString& FileName)
 {
-    const TJobData saved = Job;
-    Mode3D = false;
-    SetMeshButtonVisible(false);
-    if (FileName.isEmpty())
-        return false;
-
-    JobReadFailed = false;
-    TBusyCursor busy;
-    auto restore = [&saved] {
-        Job = saved;
-        SetMeshButtonVisible(Mode3D);
-    };
-
-    QByteArray bytes;
-    bool tooLarge = false;
-    bool read = ReadJobFileBytes(FileName, bytes, tooLarge);
-    if (!read && !tooLarge) {
-        restore();
-        if (BeepOnMessages)
-            MessageBeep(TBeepKind::Exclamation);
-        LocalizedMessageDlg(LoadUIText(938), mtError, mbOK);
-        JobFailed = true;
-        return false;
-    }
-
-    try {
-        if (!read)
-            TJobFileScanner::Fail("file too large");
-        InitializeJobData();
+    return ReadJobFileFramed(FileName, false, DimensionCaption, [](QByteArray bytes) {
         // Not stored in the current layout: every read starts from one sine
         // curve and from the scheme the file names (implicit unless explicit).
         DoubleSineCurve = false;
@@ -583,15 +544,7 @@ bool Read1DJobFile(const QString& FileName)
         else
             ReadCurrentLayout(s);
         ReadTail(s);
-    } catch (const std::exception&) {
-        restore();
-        LocalizedMessageDlg(LoadUIText(654), mtError, mbOK);
-        JobReadFailed = true;
-        return false;
-    }
-
-    SetDimensionCaption(DimensionCaption());
-    return true;
+    });
 }
 
 QStringList TJobFileDialogSetup::NameFilters() const

@@ -78,19 +78,9 @@ const QString LblShowLattice = QStringLiteral("   Showing plane in which lattice
 constexpr int PolygonPoints = 4;
 constexpr int MaxByte = 255;
 
-QString Trimmed(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 bool Is(const QString& line, const QString& label)
 {
-    return line == Trimmed(label);
+    return line == TrimControls(label);
 }
 
 QString DimensionCaption()
@@ -387,7 +377,7 @@ public:
     {
         s_.ReadLine(); // any first line
         while (!s_.AtEnd()) {
-            const QString line = Trimmed(s_.ReadLine());
+            const QString line = TrimControls(s_.ReadLine());
             if (line == SecHeaderText)
                 HeaderText();
             else if (line == SecMesh)
@@ -464,7 +454,7 @@ private:
 
     // ---- labels
     // The next label of a section, trimmed, without taking it.
-    QString PeekLabel() const { return Trimmed(s_.PeekLine()); }
+    QString PeekLabel() const { return TrimControls(s_.PeekLine()); }
     // Ends a section at "&End" or an empty line (taken) or at an unknown line
     // (left for the section loop). Returns true when the section is over.
     bool SectionOver(const QString& label)
@@ -982,36 +972,7 @@ bool Read3DJobFile(const QString& FileName)
         JobReadFailed = true;
         return false;
     }
-    const TJobData saved = Job;
-    Mode3D = true;
-    SetMeshButtonVisible(true);
-    if (FileName.isEmpty())
-        return false;
-
-    ResultsUpToDate = false;
-    JobReadFailed = false;
-    TBusyCursor busy;
-    auto restore = [&saved] {
-        Job = saved;
-        SetMeshButtonVisible(Mode3D);
-    };
-
-    QByteArray bytes;
-    bool tooLarge = false;
-    const bool read = ReadJobFileBytes(FileName, bytes, tooLarge);
-    if (!read && !tooLarge) {
-        restore();
-        if (BeepOnMessages)
-            MessageBeep(TBeepKind::Exclamation);
-        LocalizedMessageDlg(LoadUIText(938), mtError, mbOK);
-        JobFailed = true;
-        return false;
-    }
-
-    try {
-        if (!read)
-            TJobFileScanner::Fail("file too large");
-        InitializeJobData();
+    return ReadJobFileFramed(FileName, true, DimensionCaption, [](QByteArray bytes) {
         SetDefaultBoundaryConditions(true);
         BoundaryConditions.resize(FaceCount3D);
         // Not stored in the file: every read starts from one sine curve and car-tunnel RABT-ZTV times.
@@ -1021,13 +982,5 @@ bool Read3DJobFile(const QString& FileName)
             SetRabtZtvTimes(face);
         }
         TReader3D(std::move(bytes)).Run();
-    } catch (const std::exception&) {
-        restore();
-        LocalizedMessageDlg(LoadUIText(654), mtError, mbOK);
-        JobReadFailed = true;
-        return false;
-    }
-
-    SetDimensionCaption(DimensionCaption());
-    return true;
+    });
 }

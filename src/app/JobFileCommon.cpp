@@ -1,6 +1,10 @@
 #include "JobFileCommon.h"
 
+#include "CalidrexDecla.h"
 #include "Cp1252Text.h"
+#include "MessageDlg.h"
+#include "ResourceLocalizer.h"
+#include "ShellHooks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +264,16 @@ TJobFileLines& TJobFileLines::End()
 // ---------------------------------------------------------------------------
 // Files
 
+QString TrimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
 bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge)
 {
     tooLarge = false;
@@ -292,6 +306,52 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
         }
     }
     return f.error() == QFileDevice::NoError;
+}
+
+bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
+                       const std::function<void(QByteArray)>& parse)
+{
+    const TJobData saved = Job;
+    Mode3D = threeDimensional;
+    SetMeshButtonVisible(threeDimensional);
+    if (FileName.isEmpty())
+        return false;
+
+    if (threeDimensional)
+        ResultsUpToDate = false;
+    JobReadFailed = false;
+    TBusyCursor busy;
+    auto restore = [&saved] {
+        Job = saved;
+        SetMeshButtonVisible(Mode3D);
+    };
+
+    QByteArray bytes;
+    bool tooLarge = false;
+    const bool read = ReadJobFileBytes(FileName, bytes, tooLarge);
+    if (!read && !tooLarge) {
+        restore();
+        if (BeepOnMessages)
+            MessageBeep(TBeepKind::Exclamation);
+        LocalizedMessageDlg(LoadUIText(938), mtError, mbOK);
+        JobFailed = true;
+        return false;
+    }
+
+    try {
+        if (!read)
+            TJobFileScanner::Fail("file too large");
+        InitializeJobData();
+        parse(std::move(bytes));
+    } catch (const std::exception&) {
+        restore();
+        LocalizedMessageDlg(LoadUIText(654), mtError, mbOK);
+        JobReadFailed = true;
+        return false;
+    }
+
+    SetDimensionCaption(caption());
+    return true;
 }
 
 bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -97,9 +98,23 @@ private:
     QByteArray line_;
 };
 
+// The text without the control characters and blanks at either end, as the
+// readers compare flags and labels.
+QString TrimControls(const QString& s);
+
 // Reads the whole file. False when it cannot be opened or read, or is larger
 // than MaxJobFileBytes (`tooLarge` then true).
 bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge);
+
+// The frame of both job-file readers. Keeps a scratch copy of the job, switches
+// the job to the given dimension and, for a named file, reads it under a busy
+// cursor and hands its bytes to `parse` on a freshly initialised job. A file
+// that cannot be opened gives text 938 and JobFailed; one that is too large or
+// that `parse` rejects (by throwing) gives text 654 and JobReadFailed; either
+// way the copy is restored. On success the dimension label shows `caption()`.
+// A three-dimensional read also marks the results out of date.
+bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
+                       const std::function<void(QByteArray)>& parse);
 
 // Writes `bytes` to a temporary file beside the target and renames it over the
 // target, so that a failed write leaves an existing file as it was.
