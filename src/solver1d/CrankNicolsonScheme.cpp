@@ -17,39 +17,22 @@ public:
         const int N = run.N;
         double* T = NodeTemp.data();
         double* d = NodeWork.data();
-        if (const int bad = FindDivergence(T, N)) {
-            ReportDivergence(bad, T[bad], true);
+        if (!StartStep(run, T, true))
             return false;
-        }
-        run.EvaluateProperties(T);
-        run.EvaluateExchanges(T);
         TAMatRow* A = CoefficientMatrix.data();
         const double dt = TimeStep;
 
         LeftSurface(run, T, A, d);
         // The right surface row is the implicit one.
-        ComputeBoundaryLoad(1, run.gas[1], run.radiation[1], CurrentTime);
-        const TSurfaceRow right = ImplicitSurfaceRow(1, run, T);
-        A[N] = {right.offDiag, right.diag, 0};
-        d[N] = right.rhs;
-        RecordHeatFlux(1, right.flux, right.radiative);
-        if (store) {
-            RecordHistory(historyRow, 1, T[1]);
-            RecordHistory(historyRow, LayerCount + 1, T[N]);
-        }
+        PutImplicitSurfaceRow(1, run, T, A, d);
+        if (store)
+            RecordSurfaceHistory(historyRow, T, N);
 
         const double* kOwn = run.kOwn.data();
-        const double* kNext = run.kNext.data();
         const double* cOwn = run.cOwn.data();
         for (int L = 1; L <= LayerCount; ++L) {
-            const TLayerData& ld = run.layer[L];
-            const double dtRho = dt / ld.rho;
-            const double inv = 1 / ld.dx2;
-            const double inv4 = 0.25 * inv;
-            const int lo = L == 1 ? 2 : ld.first;
-            const int hi = ld.last - 1;
-            // Conductivity of the node before, in this layer's table.
-            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
+            const auto [ld, dtRho, inv, inv4, lo, hi, kBefore] = InteriorNodes(run, L, dt);
+            double kLeft = kBefore;
             for (int i = lo; i <= hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
@@ -59,14 +42,8 @@ public:
                 d[i] = lower * T[i - 1] - (R * K - 1) * T[i] + upper * T[i + 1];
                 kLeft = kOwn[i];
             }
-            if (ld.max100) {
-                for (int i = lo; i <= hi; ++i) {
-                    if (T[i] > 100) {
-                        A[i] = {0, 1, 0};
-                        d[i] = 100;
-                    }
-                }
-            }
+            if (ld.max100)
+                HoldRowsAt100(lo, hi, T, A, d);
             if (L < LayerCount)
                 InterfaceRow(run, L, T, A, d, store, historyRow);
         }
@@ -138,10 +115,8 @@ private:
             A[i] = {0, 1, 0};
             d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
         }
-        if (right.max100 && T[i] > 100) {
-            A[i] = {0, 1, 0};
-            d[i] = 100;
-        }
+        if (right.max100)
+            HoldRowsAt100(i, i, T, A, d);
     }
 };
 

@@ -16,12 +16,8 @@ public:
         const int N = run.N;
         const double* T = NodeWork.data(); // old temperatures
         double* Tn = NodeTemp.data();      // new temperatures
-        if (const int bad = FindDivergence(T, N)) {
-            ReportDivergence(bad, T[bad], false);
+        if (!StartStep(run, T, false))
             return false;
-        }
-        run.EvaluateProperties(T);
-        run.EvaluateExchanges(T);
         const double dt = TimeStep;
 
         for (int side = 0; side < 2; ++side) {
@@ -30,17 +26,10 @@ public:
         }
 
         const double* kOwn = run.kOwn.data();
-        const double* kNext = run.kNext.data();
         const double* cOwn = run.cOwn.data();
         for (int L = 1; L <= LayerCount; ++L) {
-            const TLayerData& ld = run.layer[L];
-            const double dtRho = dt / ld.rho;
-            const double inv = 1 / ld.dx2;
-            const double inv4 = 0.25 * inv;
-            const int lo = L == 1 ? 2 : ld.first;
-            const int hi = ld.last - 1;
-            // Conductivity of the node before, in this layer's table.
-            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
+            const auto [ld, dtRho, inv, inv4, lo, hi, kBefore] = InteriorNodes(run, L, dt);
+            double kLeft = kBefore;
             for (int i = lo; i <= hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double lap = T[i - 1] - 2 * T[i] + T[i + 1];
@@ -64,10 +53,8 @@ public:
                     RecordHistory(historyRow, L + 1, Tn[i]);
             }
         }
-        if (store) {
-            RecordHistory(historyRow, 1, Tn[1]);
-            RecordHistory(historyRow, LayerCount + 1, Tn[N]);
-        }
+        if (store)
+            RecordSurfaceHistory(historyRow, Tn, N);
         std::copy(Tn + 1, Tn + N + 1, NodeWork.data() + 1);
         return true;
     }

@@ -17,40 +17,21 @@ public:
         const int N = run.N;
         double* T = NodeTemp.data(); // start-of-step temperatures, then the solution
         double* d = NodeWork.data(); // right-hand side; holds T at the start of the step
-        if (const int bad = FindDivergence(T, N)) {
-            ReportDivergence(bad, T[bad], true);
+        if (!StartStep(run, T, true))
             return false;
-        }
-        run.EvaluateProperties(T);
-        run.EvaluateExchanges(T);
         TAMatRow* A = CoefficientMatrix.data();
         const double dt = TimeStep;
 
-        for (int side = 0; side < 2; ++side) {
-            ComputeBoundaryLoad(side, run.gas[side], run.radiation[side], CurrentTime);
-            const TSurfaceRow s = ImplicitSurfaceRow(side, run, T);
-            const int node = side == 0 ? 1 : N;
-            A[node] = side == 0 ? TAMatRow{0, s.diag, s.offDiag} : TAMatRow{s.offDiag, s.diag, 0};
-            d[node] = s.rhs;
-            RecordHeatFlux(side, s.flux, s.radiative);
-        }
-        if (store) {
-            RecordHistory(historyRow, 1, T[1]);
-            RecordHistory(historyRow, LayerCount + 1, T[N]);
-        }
+        for (int side = 0; side < 2; ++side)
+            PutImplicitSurfaceRow(side, run, T, A, d);
+        if (store)
+            RecordSurfaceHistory(historyRow, T, N);
 
         const double* kOwn = run.kOwn.data();
-        const double* kNext = run.kNext.data();
         const double* cOwn = run.cOwn.data();
         for (int L = 1; L <= LayerCount; ++L) {
-            const TLayerData& ld = run.layer[L];
-            const double dtRho = dt / ld.rho;
-            const double inv = 1 / ld.dx2;
-            const double inv4 = 0.25 * inv;
-            const int lo = L == 1 ? 2 : ld.first;
-            const int hi = ld.last - 1;
-            // Conductivity of the node before, in this layer's table.
-            double kLeft = L == 1 ? kOwn[1] : kNext[lo - 1];
+            const auto [ld, dtRho, inv, inv4, lo, hi, kBefore] = InteriorNodes(run, L, dt);
+            double kLeft = kBefore;
             for (int i = lo; i < hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
@@ -63,14 +44,8 @@ public:
                 const double K = kOwn[hi] * inv;
                 A[hi] = {-R * K, 1 + 2 * R * K, -R * K};
             }
-            if (ld.max100) {
-                for (int i = lo; i <= hi; ++i) {
-                    if (T[i] > 100) {
-                        A[i] = {0, 1, 0};
-                        d[i] = 100;
-                    }
-                }
-            }
+            if (ld.max100)
+                HoldRowsAt100(lo, hi, T, A, d);
             if (L < LayerCount)
                 InterfaceRow(run, L, T, A, d, store, historyRow);
         }
@@ -102,10 +77,8 @@ private:
             A[i] = {0, 1, 0};
             d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
         }
-        if (right.max100 && T[i] > 100) {
-            A[i] = {0, 1, 0};
-            d[i] = 100;
-        }
+        if (right.max100)
+            HoldRowsAt100(i, i, T, A, d);
     }
 };
 

@@ -232,6 +232,16 @@ TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T)
     return row;
 }
 
+void PutImplicitSurfaceRow(int side, TRun& run, const double* T, TAMatRow* A, double* d)
+{
+    ComputeBoundaryLoad(side, run.gas[side], run.radiation[side], CurrentTime);
+    const TSurfaceRow s = ImplicitSurfaceRow(side, run, T);
+    const int node = side == 0 ? 1 : run.N;
+    A[node] = side == 0 ? TAMatRow{0, s.diag, s.offDiag} : TAMatRow{s.offDiag, s.diag, 0};
+    d[node] = s.rhs;
+    RecordHeatFlux(side, s.flux, s.radiative);
+}
+
 void RecordHeatFlux(int side, double total, double radiative)
 {
     if (!ComputeHeatFlux)
@@ -250,6 +260,23 @@ void RecordHistory(int row, int column, double T)
     if (row >= 0 && size_t(row) < InterfaceHistory.size() && column >= 0
         && size_t(column) < InterfaceHistory[size_t(row)].size())
         InterfaceHistory[size_t(row)][size_t(column)] = float(T);
+}
+
+void RecordSurfaceHistory(int row, const double* T, int N)
+{
+    RecordHistory(row, 1, T[1]);
+    RecordHistory(row, LayerCount + 1, T[N]);
+}
+
+bool StartStep(TRun& run, const double* T, bool beep)
+{
+    if (const int bad = FindDivergence(T, run.N)) {
+        ReportDivergence(bad, T[bad], beep);
+        return false;
+    }
+    run.EvaluateProperties(T);
+    run.EvaluateExchanges(T);
+    return true;
 }
 
 void RunFrame(TFrameOrder order, IScheme& scheme)

@@ -119,10 +119,50 @@ struct TSurfaceRow {
 };
 TSurfaceRow ImplicitSurfaceRow(int side, const TRun& run, const double* T);
 
+// Loads side `side` at the current time and puts its implicit surface row into
+// A and d, with the heat-flux records.
+void PutImplicitSurfaceRow(int side, TRun& run, const double* T, TAMatRow* A, double* d);
+
 // Records the surface fluxes of the step in progress.
 void RecordHeatFlux(int side, double total, double radiative);
 // Writes column `column` of the history row `row`.
 void RecordHistory(int row, int column, double T);
+// Writes both surface temperatures into the history row `row`.
+void RecordSurfaceHistory(int row, const double* T, int N);
+
+// Start of a step at the temperatures T: false after divergence (reported,
+// with a beep when `beep`); else the node properties and cavity exchanges are
+// evaluated.
+bool StartStep(TRun& run, const double* T, bool beep);
+
+// The interior nodes lo..hi of layer L (after the surface node or the interface
+// node before the layer, up to the node before the layer's own interface), the
+// per-layer constants of their rows and the conductivity of the node before lo
+// in this layer's table.
+struct TInteriorNodes {
+    const TLayerData& ld;
+    double dtRho, inv, inv4;
+    int lo, hi;
+    double kBefore;
+};
+inline TInteriorNodes InteriorNodes(const TRun& run, int L, double dt)
+{
+    const TLayerData& ld = run.layer[L];
+    const double inv = 1 / ld.dx2;
+    const int lo = L == 1 ? 2 : ld.first;
+    return {ld, dt / ld.rho, inv, 0.25 * inv, lo, ld.last - 1, L == 1 ? run.kOwn[1] : run.kNext[lo - 1]};
+}
+
+// Rows lo..hi of the nodes above 100 °C hold them at 100 °C.
+inline void HoldRowsAt100(int lo, int hi, const double* T, TAMatRow* A, double* d)
+{
+    for (int i = lo; i <= hi; ++i) {
+        if (T[i] > 100) {
+            A[i] = {0, 1, 0};
+            d[i] = 100;
+        }
+    }
+}
 
 // The time loop goes on while the end time is not passed, and then while an
 // output time is still unstored (one step each at most).
