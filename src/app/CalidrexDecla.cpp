@@ -98,6 +98,21 @@ QString InstallFolder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+// Empties the results of the last calculation.
+void ClearResultArrays()
+{
+    TemperatureAtOutputs.clear();
+    InterfaceHistory.clear();
+    HeatFluxLeft.clear();
+    HeatFluxRight.clear();
+    HeatFluxAux1.clear();
+    HeatFluxAux2.clear();
+    StressAtOutputs.clear();
+    NodeMinEModulus.clear();
+    NodeMinCompressiveStrength.clear();
+    CurvePoints.clear();
+}
+
 } // namespace
 
 bool IsUntitledJobName(const QString& name)
@@ -371,16 +386,7 @@ void ResetDeclarationsToStart()
     OutputFolder.clear();
 
     TotalThickness = 0;
-    TemperatureAtOutputs.clear();
-    InterfaceHistory.clear();
-    HeatFluxLeft.clear();
-    HeatFluxRight.clear();
-    HeatFluxAux1.clear();
-    HeatFluxAux2.clear();
-    StressAtOutputs.clear();
-    NodeMinEModulus.clear();
-    NodeMinCompressiveStrength.clear();
-    CurvePoints.clear();
+    ClearResultArrays();
 
     DutchTexts = false;
     LanguageOffset = 20000;
@@ -442,15 +448,6 @@ void FinalizeDeclarations()
 {
     Job = TJobData{};
     LayerDescriptionsBackup.clear();
-    TemperatureAtOutputs.clear();
-    InterfaceHistory.clear();
-    HeatFluxLeft.clear();
-    HeatFluxRight.clear();
-    HeatFluxAux1.clear();
-    HeatFluxAux2.clear();
-    StressAtOutputs.clear();
-    NodeMinEModulus.clear();
-    NodeMinCompressiveStrength.clear();
-    CurvePoints.clear();
+    ClearResultArrays();
     NodeValuePositions = WaardenOpSchermTypeN{};
 }
