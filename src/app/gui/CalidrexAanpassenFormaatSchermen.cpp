@@ -48,11 +48,7 @@ TAanpassenFormaatSchermen::TAanpassenFormaatSchermen(QWidget* parent)
     CancelButton = NewButton(this, "CancelButton");
     HelpButton = NewHelpButton(this, "HelpButton");
     OKButton = NewButton(this, "OKButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    buttons->addWidget(OKButton);
+    auto* buttons = RightAlignedButtons({CancelButton, HelpButton, OKButton});
     auto* column = new QVBoxLayout(this);
     column->addWidget(LabelEffect1);
     column->addWidget(CheckBox1);

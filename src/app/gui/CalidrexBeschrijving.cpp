@@ -35,11 +35,7 @@ TForm3::TForm3(QWidget* parent)
     connect(OKButton, &QPushButton::clicked, this, &TForm3::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TForm3::CancelButtonClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    buttons->addWidget(OKButton);
+    auto* buttons = RightAlignedButtons({CancelButton, HelpButton, OKButton});
     auto* column = new QVBoxLayout(this);
     column->addWidget(Label1);
     column->addWidget(Memo1, 1);

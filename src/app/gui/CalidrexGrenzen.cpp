@@ -84,9 +84,7 @@ TCalidrexMogelijkheden::TCalidrexMogelijkheden(QWidget* parent)
     BitBtn1 = NewButton(this, "BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
+    auto* buttons = RightAlignedButtons({BitBtn1});
     auto* column = new QVBoxLayout(this);
     column->addWidget(Memo1, 1);
     column->addLayout(buttons);

@@ -149,10 +149,7 @@ TNumeriekFormaatSetUp::TNumeriekFormaatSetUp(QWidget* parent)
 
     HelpButton = NewHelpButton(this, "HelpButton");
     OKButton = NewButton(this, "OKButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(HelpButton);
-    buttons->addWidget(OKButton);
+    auto* buttons = RightAlignedButtons({HelpButton, OKButton});
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(LabelEffect1, 0, 0, 1, 2);

@@ -34,11 +34,7 @@ TCalidrexRekenDimensie::TCalidrexRekenDimensie(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn2Click);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    buttons->addWidget(BitBtn1);
+    auto* buttons = RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1});
     auto* column = new QVBoxLayout(this);
     column->addWidget(RadioGroup1, 1);
     column->addLayout(buttons);

@@ -52,9 +52,7 @@ TSchattingTijdstappen::TSchattingTijdstappen(const TTimeStepAdvice& advice, QObj
     around->addWidget(Panel3);
 
     BitBtn1 = NewButton(this, "BitBtn1");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
+    auto* buttons = RightAlignedButtons({BitBtn1});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
 
     auto* column = new QVBoxLayout(this);

@@ -169,11 +169,7 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
     right->addWidget(Panel3);
     right->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    buttons->addWidget(OKButton);
+    auto* buttons = RightAlignedButtons({CancelButton, HelpButton, OKButton});
 
     auto* grid = new QGridLayout(this);
     grid->addLayout(left, 0, 0);

@@ -174,6 +174,15 @@ QPushButton* NewHelpButton(QWidget* parent, const char* name)
     return b;
 }
 
+QHBoxLayout* RightAlignedButtons(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
 void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint)
 {
     button->setText(caption);

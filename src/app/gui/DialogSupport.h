@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QAbstractButton;
+class QHBoxLayout;
 class TLabelEffect;
 class QButtonGroup;
 class QRadioButton;
@@ -77,6 +79,8 @@ TLabelEffect* NewHeadline(QWidget* parent, const char* name);
 QPushButton* NewButton(QWidget* parent, const char* name);
 // A help button: opens the help context of the nearest control or window that has one.
 QPushButton* NewHelpButton(QWidget* parent, const char* name);
+// A row of buttons aligned to the right.
+QHBoxLayout* RightAlignedButtons(std::initializer_list<QWidget*> buttons);
 // Caption and hint of a button.
 void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint = QString());
 
