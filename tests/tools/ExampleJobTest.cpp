@@ -1,6 +1,8 @@
 // The example job that the program ships: it calculates, and its temperatures
 // are those of a concrete lining under the RWS fire curve.
 
+#include "DriverCsv.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,30 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-
-// Rows of the driver's CSV file: place, then the temperature at each output time.
-std::vector<std::vector<double>> ReadRows(const QString& fileName, QList<QByteArray>& header)
-{
-    std::vector<std::vector<double>> rows;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return rows;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    header = lines.value(0).split(',');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        std::vector<double> row;
-        for (const QByteArray& cell : lines[i].split(','))
-            row.push_back(cell.toDouble());
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-} // namespace
 
 TEST(ExampleJob, ConcreteLiningUnderTheRwsCurve)
 {
@@ -47,8 +25,9 @@ TEST(ExampleJob, ConcreteLiningUnderTheRwsCurve)
     ASSERT_TRUE(p.waitForFinished(300000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
 
-    QList<QByteArray> header;
-    const auto rows = ReadRows(csv, header);
+    const Csv table = ReadCsv(csv);
+    const QList<QByteArray>& header = table.header;
+    const auto& rows = table.rows;
     ASSERT_EQ(header.size(), 8); // place and seven output times
     EXPECT_EQ(header.last().toDouble(), 120);
     ASSERT_GT(rows.size(), 200u);

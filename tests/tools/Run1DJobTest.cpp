@@ -2,6 +2,7 @@
 // times out, checked against the exact solution of a semi-infinite body heated
 // by convection (0.5 % of the rise of the gas); the report beside the job.
 
+#include "DriverCsv.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -19,30 +20,6 @@ double ConvectionToGas(double x, double t)
     const double a = 1e-6, k = 1, h = 25, T0 = 20, Tg = 1000;
     const double s = std::sqrt(a * t), xi = x / (2 * s), hk = h / k;
     return T0 + (Tg - T0) * (std::erfc(xi) - std::exp(hk * x + hk * hk * a * t) * std::erfc(xi + hk * s));
-}
-
-struct Csv {
-    QList<QByteArray> header;
-    std::vector<std::vector<double>> rows;
-};
-
-Csv ReadCsv(const QString& fileName)
-{
-    Csv csv;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return csv;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    csv.header = lines.value(0).split(',');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        std::vector<double> row;
-        for (const QByteArray& cell : lines[i].split(','))
-            row.push_back(cell.toDouble());
-        csv.rows.push_back(row);
-    }
-    return csv;
 }
 
 // A copy of a test job in `dir`, so that the report lands there.
