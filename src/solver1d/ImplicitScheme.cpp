@@ -1,7 +1,6 @@
 // Fully implicit scheme: one tridiagonal solve per step, properties at the
 // start-of-step temperatures.
 
-#include "BoundaryLoad.h"
 #include "Solver1DRun.h"
 
 #include <algorithm>
