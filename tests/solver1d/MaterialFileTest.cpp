@@ -12,12 +12,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
+// Found by argument lookup, so failures name the result by number.
 void PrintTo(const TMaterialReadResult& r, std::ostream* os)
 {
     *os << int(r);
 }
+
+namespace {
 
 // Conductivity 3 points, specific heat 1, E-modulus 0, expansion 2, strength 50.
 TMaterialProperties SampleMaterial()
