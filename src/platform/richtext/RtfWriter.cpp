@@ -114,6 +114,14 @@ void TRtfWriter::WriteText(const QString& text)
 
 void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
 {
+    // Text with nothing the file can carry (control characters only) is left
+    // out, so its font and colour do not enter the tables.
+    QByteArray escaped;
+    std::swap(body_, escaped);
+    WriteText(text);
+    std::swap(body_, escaped);
+    if (escaped.isEmpty())
+        return;
     const double size = f.fontPointSize() > 0 ? f.fontPointSize() : doc_.defaultFont().pointSizeF();
     body_ += "{\\f" + QByteArray::number(FontIndex(Family(f)));
     body_ += "\\fs" + QByteArray::number(std::max(1L, std::lround(size * 2)));
@@ -128,7 +136,7 @@ void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
     if (f.fontStrikeOut())
         body_ += "\\strike";
     body_ += ' ';
-    WriteText(text);
+    body_ += escaped;
     body_ += '}';
 }
 
@@ -192,8 +200,9 @@ QByteArray TRtfWriter::Write()
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";
+        // A font name holds no separators, tabs or line breaks.
         QString name = fonts_[i];
-        name.remove(QLatin1Char(';'));
+        name.removeIf([](QChar c) { return c == u';' || c.unicode() < 0x20 || c == QChar::LineSeparator; });
         std::swap(body_, out);
         WriteText(name);
         std::swap(body_, out);
