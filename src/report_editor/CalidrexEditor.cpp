@@ -692,13 +692,6 @@ void TEditForm::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void TEditForm::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_P && (event->modifiers() & Qt::ControlModifier))
-        Afdrukkentekstfile1Click();
-    QWidget::keyReleaseEvent(event);
-}
-
 void TEditForm::SetBusy(bool busy)
 {
     MainMenu1->setEnabled(!busy);

@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
 #include "MessageRecorder.h"
+#include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "report_editor/EditorRuler.h"
 #include "platform/richtext/RichTextPictures.h"
 #include "report_editor/Calidrexsrch.h"
 #include "report_editor/re_bmp.h"
@@ -315,4 +318,71 @@ TEST_F(EditorTest, BusyEditorRefusesToClose)
     form->close();
     QApplication::processEvents();
     EXPECT_TRUE(form.isNull());
+}
+
+// Frame lines and page numbers: each toggle is written to the settings and read
+// back at the next activation; page numbers announce themselves.
+TEST_F(EditorTest, PrintSettingsToggles)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("settings.txt")), "x");
+    const bool frames = PrintFrameLines;
+    form->Kaderlijnenrondom1->trigger();
+    EXPECT_EQ(PrintFrameLines, !frames);
+    EXPECT_EQ(ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), frames, frames), !frames);
+    EXPECT_EQ(form->Kaderlijnenrondom1->isChecked(), !frames);
+
+    struct Step {
+        bool numbered;
+        int text;
+    };
+    for (const Step& s : {Step{false, 651}, Step{true, 650}}) {
+        messages.Clear();
+        form->Paginasnummeren1->trigger();
+        EXPECT_EQ(PrintPageNumbers, s.numbered);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text, LoadUIText(s.text));
+        EXPECT_EQ(form->PrintLayout.Footer, s.numbered ? LoadUIText(649) : QString());
+        EXPECT_EQ(ReadSettingBool(QStringLiteral("PaginasNummerenPrint"), QStringLiteral("PaginasNummeren"), !s.numbered,
+                                  !s.numbered),
+                  s.numbered);
+    }
+    WriteSettingBool(QStringLiteral("PaginasNummerenPrint"), QStringLiteral("PaginasNummeren"), false);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form, &activate);
+    EXPECT_FALSE(PrintPageNumbers);
+    EXPECT_FALSE(form->Paginasnummeren1->isChecked());
+    EXPECT_EQ(form->PrintLayout.Title, LoadUIText(59)); // no header settings yet
+}
+
+// Dragging the left-indent handle 40 pixels: LeftIndent = rnd((42 + 5 - 6) * 3/4) = 31 pt
+// (handle 11 px wide, so the drag offset is 5; it starts at 2), first line unchanged.
+TEST_F(EditorTest, RulerHandleSetsTheIndent)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("ruler.rtf")), "{\\rtf1 one\\par two}");
+    form->RichEdit1->moveCursor(QTextCursor::Start);
+    QTextCursor c(form->RichEdit1->document());
+    c.setBlockFormat(QTextBlockFormat());
+    form->SelectionChange();
+    QWidget* handle = form->Ruler->LeftInd;
+    ASSERT_EQ(handle->x(), 2);
+    form->Ruler->HandleDown(handle, 45);
+    form->Ruler->HandleUp(handle);
+    const QTextBlockFormat f = form->RichEdit1->document()->firstBlock().blockFormat();
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 31 * 4.0 / 3);
+    EXPECT_DOUBLE_EQ(f.textIndent(), -31 * 4.0 / 3);
+    EXPECT_EQ(handle->x(), 43); // shown again: rnd(31 * 4/3) + 2
+    EXPECT_NEAR(form->RichEdit1->document()->lastBlock().blockFormat().leftMargin(), 40.0 / 3, 1e-9); // other paragraph kept
+}
+
+TEST_F(EditorTest, UndoAndClear)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("undo.txt")), "base");
+    form->RichEdit1->moveCursor(QTextCursor::End);
+    form->RichEdit1->insertPlainText(QStringLiteral(" added"));
+    form->UndoButton->click();
+    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("base"));
+    form->RichEdit1->insertPlainText(QStringLiteral("x"));
+    form->Tekstschermschoon1->trigger();
+    EXPECT_TRUE(form->RichEdit1->toPlainText().isEmpty());
+    EXPECT_FALSE(form->RichEdit1->document()->isModified());
 }
