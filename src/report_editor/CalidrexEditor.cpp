@@ -261,6 +261,14 @@ void TEditForm::CreateMenus()
     Printen1 = NewItem(PopupMenu1, "Printen1");
     Printen1->setText(QStringLiteral("P&rint text"));
 
+    ConnectMenus();
+    addActions(MainMenu1->actions());
+    for (QMenu* m : {Bestanden1, Printer1, Edit1, Karakters1})
+        addActions(m->actions());
+}
+
+void TEditForm::ConnectMenus()
+{
     // Nieuwtekstbestand1, Kopbovenuitvoeroppapier1 and BitmapLogobovenelkepagina1
     // have no action: header and logo are set in the print-layout windows.
     connect(Inlezentekstbestand1, &QAction::triggered, this, &TEditForm::Inlezentekstbestand1Click);
@@ -301,9 +309,6 @@ void TEditForm::CreateMenus()
         UnderlineButton->toggle();
         UnderlineButtonClick();
     });
-    addActions(MainMenu1->actions());
-    for (QMenu* m : {Bestanden1, Printer1, Edit1, Karakters1})
-        addActions(m->actions());
 }
 
 void TEditForm::CreateSpeedBar()
@@ -374,6 +379,11 @@ void TEditForm::CreateSpeedBar()
     BitBtn1 = NewToolButton(SpeedBar, row, "BitBtn1", QString());
     SetHelpContext(this, 150);
 
+    ConnectSpeedBar();
+}
+
+void TEditForm::ConnectSpeedBar()
+{
     connect(OpenButton, &QToolButton::clicked, this, &TEditForm::Inlezentekstbestand1Click);
     connect(SaveButton, &QToolButton::clicked, this, &TEditForm::SchrijventekstbestandAls1Click);
     connect(PrintButton, &QToolButton::clicked, this, &TEditForm::Afdrukkentekstfile1Click);

@@ -152,6 +152,8 @@ private:
     friend class TEditorBusy;
     void CreateMenus();
     void CreateSpeedBar();
+    void ConnectMenus();
+    void ConnectSpeedBar();
     void SetTexts();
     void PlaceWindow();
     void FormActivate();

@@ -117,6 +117,9 @@ private:
     void ControlWord();
     void ControlSymbol(char c);
     void Word(TRtfWord word, bool hasParam, int param);
+    void PictureWord(TRtfWord word, int param);
+    void TextWord(TRtfWord word, bool hasParam, int param);
+    void TableWord(TRtfWord word, int param);
     void Character(char32_t c);
     void Byte(unsigned char b);
     void Binary(int count);
@@ -475,11 +478,45 @@ void TRtfParser::Binary(int count)
 }
 
 
+void TRtfParser::PictureWord(TRtfWord word, int param)
+{
+    switch (word) {
+    case TRtfWord::PngBlip: picture_.Kind = TPicture::Png; break;
+    case TRtfWord::JpegBlip: picture_.Kind = TPicture::Jpeg; break;
+    case TRtfWord::DiBitmap: picture_.Kind = TPicture::Dib; break;
+    case TRtfWord::OtherPicture: picture_.Kind = TPicture::Other; break;
+    case TRtfWord::PicW: picture_.Width = param; break;
+    case TRtfWord::PicH: picture_.Height = param; break;
+    case TRtfWord::PicWGoal: picture_.GoalWidth = param; break;
+    case TRtfWord::PicHGoal: picture_.GoalHeight = param; break;
+    case TRtfWord::PicScaleX: picture_.ScaleX = param; break;
+    case TRtfWord::PicScaleY: picture_.ScaleY = param; break;
+    default: break;
+    }
+}
+
+void TRtfParser::TableWord(TRtfWord word, int param)
+{
+    if (cur_.Dest == TDest::FontTable) {
+        if (word == TRtfWord::F)
+            tableFont_ = param;
+        return;
+    }
+    const int v = std::clamp(param, 0, 255);
+    if (word == TRtfWord::Red || word == TRtfWord::Green || word == TRtfWord::Blue)
+        colourGiven_ = true;
+    if (word == TRtfWord::Red)
+        red_ = v;
+    else if (word == TRtfWord::Green)
+        green_ = v;
+    else if (word == TRtfWord::Blue)
+        blue_ = v;
+}
+
 void TRtfParser::Word(TRtfWord word, bool hasParam, int param)
 {
     const bool star = starPending_;
     starPending_ = false;
-    const bool on = !hasParam || param != 0;
     switch (word) {
     case TRtfWord::Bin: // raw bytes, skipped in every destination but a picture
         Binary(param);
@@ -512,38 +549,19 @@ void TRtfParser::Word(TRtfWord word, bool hasParam, int param)
         return;
     }
     if (cur_.Dest == TDest::Picture) {
-        switch (word) {
-        case TRtfWord::PngBlip: picture_.Kind = TPicture::Png; break;
-        case TRtfWord::JpegBlip: picture_.Kind = TPicture::Jpeg; break;
-        case TRtfWord::DiBitmap: picture_.Kind = TPicture::Dib; break;
-        case TRtfWord::OtherPicture: picture_.Kind = TPicture::Other; break;
-        case TRtfWord::PicW: picture_.Width = param; break;
-        case TRtfWord::PicH: picture_.Height = param; break;
-        case TRtfWord::PicWGoal: picture_.GoalWidth = param; break;
-        case TRtfWord::PicHGoal: picture_.GoalHeight = param; break;
-        case TRtfWord::PicScaleX: picture_.ScaleX = param; break;
-        case TRtfWord::PicScaleY: picture_.ScaleY = param; break;
-        default: break;
-        }
+        PictureWord(word, param);
         return;
     }
-    if (cur_.Dest == TDest::FontTable) {
-        if (word == TRtfWord::F)
-            tableFont_ = param;
+    if (cur_.Dest == TDest::FontTable || cur_.Dest == TDest::ColourTable) {
+        TableWord(word, param);
         return;
     }
-    if (cur_.Dest == TDest::ColourTable) {
-        const int v = std::clamp(param, 0, 255);
-        if (word == TRtfWord::Red || word == TRtfWord::Green || word == TRtfWord::Blue)
-            colourGiven_ = true;
-        if (word == TRtfWord::Red)
-            red_ = v;
-        else if (word == TRtfWord::Green)
-            green_ = v;
-        else if (word == TRtfWord::Blue)
-            blue_ = v;
-        return;
-    }
+    TextWord(word, hasParam, param);
+}
+
+void TRtfParser::TextWord(TRtfWord word, bool hasParam, int param)
+{
+    const bool on = !hasParam || param != 0;
     TCharState& c = cur_.Char;
     TParaState& para = cur_.Para;
     switch (word) {
