@@ -31,6 +31,7 @@ struct TCharState {
 struct TParaState {
     Qt::Alignment Align = Qt::AlignLeft;
     int FirstTwips = 0, LeftTwips = 0, RightTwips = 0;
+    bool operator==(const TParaState&) const = default;
 };
 
 struct TGroup {
@@ -147,7 +148,11 @@ private:
 
     QString pending_;
     TCharState pendingChar_;
-    std::map<int, QTextCharFormat> formatCache_;
+    TCharState cachedChar_;
+    QTextCharFormat cachedFormat_;
+    bool formatCached_ = false;
+    TParaState blockPara_;
+    bool blockParaSet_ = false;
 
     std::map<int, QString> fonts_;
     int defaultFont_ = 0;
@@ -359,14 +364,24 @@ void TRtfParser::Flush()
 {
     if (pending_.isEmpty())
         return;
-    cursor_.insertText(pending_, MakeCharFormat(pendingChar_));
+    if (!formatCached_ || !(cachedChar_ == pendingChar_)) {
+        cachedFormat_ = MakeCharFormat(pendingChar_);
+        cachedChar_ = pendingChar_;
+        formatCached_ = true;
+    }
+    cursor_.insertText(pending_, cachedFormat_);
     pending_.clear();
 }
 
 void TRtfParser::EndParagraph()
 {
     Flush();
-    cursor_.setBlockFormat(MakeBlockFormat(cur_.Para));
+    // A new block starts with the format of the one before it.
+    if (!blockParaSet_ || !(blockPara_ == cur_.Para)) {
+        cursor_.setBlockFormat(MakeBlockFormat(cur_.Para));
+        blockPara_ = cur_.Para;
+        blockParaSet_ = true;
+    }
     cursor_.insertBlock();
 }
 
