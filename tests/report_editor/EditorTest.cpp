@@ -386,3 +386,15 @@ TEST_F(EditorTest, UndoAndClear)
     EXPECT_TRUE(form->RichEdit1->toPlainText().isEmpty());
     EXPECT_FALSE(form->RichEdit1->document()->isModified());
 }
+
+// Damaged rich text opens as far as it reads, with a warning; the editor keeps
+// the rich-text format for it.
+TEST_F(EditorTest, DamagedFileOpensWithAWarning)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("cut.TMU")), "{\\rtf1 first\\par second");
+    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("first\nsecond"));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(1531)));
+    EXPECT_EQ(form->FileFormat, TTextFileFormat::Rtf);
+    EXPECT_FALSE(form->RichEdit1->document()->isModified());
+}
