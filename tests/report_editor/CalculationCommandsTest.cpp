@@ -207,3 +207,22 @@ TEST_F(CalculationCommandsTest, EchoShowsTheInputAndMarksResultsOld)
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral(".TMU")));
 }
+
+// The graph command calculates when the results are old (no report), then opens
+// the graph of kind 1; without a job it says text 723.
+TEST_F(CalculationCommandsTest, GraphCommand)
+{
+    SmallJob();
+    RunMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"));
+    EXPECT_TRUE(ResultsUpToDate);
+    EXPECT_EQ(graphKinds, std::vector<int>{1});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("slab.TMU"))));
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("slab.Calidrex")));
+
+    JobFileName.clear();
+    messages->Clear();
+    RunMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
+    EXPECT_EQ(graphKinds.size(), 1u);
+}
