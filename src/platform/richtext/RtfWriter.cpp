@@ -51,6 +51,8 @@ private:
     QStringList fonts_;
     std::vector<QRgb> colours_;
     QByteArray body_;
+    QByteArray lastRunHead_;
+    qsizetype lastRunEnd_ = -1; // size of body_ right after the last text run
 };
 
 QString TRtfWriter::Family(const QTextCharFormat& f) const
@@ -123,21 +125,30 @@ void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
     if (escaped.isEmpty())
         return;
     const double size = f.fontPointSize() > 0 ? f.fontPointSize() : doc_.defaultFont().pointSizeF();
-    body_ += "{\\f" + QByteArray::number(FontIndex(Family(f)));
-    body_ += "\\fs" + QByteArray::number(std::max(1L, std::lround(size * 2)));
+    QByteArray head = "{\\f" + QByteArray::number(FontIndex(Family(f)));
+    head += "\\fs" + QByteArray::number(std::max(1L, std::lround(size * 2)));
     if (f.foreground().style() != Qt::NoBrush)
-        body_ += "\\cf" + QByteArray::number(ColourIndex(f.foreground().color()));
+        head += "\\cf" + QByteArray::number(ColourIndex(f.foreground().color()));
     if (f.fontWeight() > QFont::Medium)
-        body_ += "\\b";
+        head += "\\b";
     if (f.fontItalic())
-        body_ += "\\i";
+        head += "\\i";
     if (f.fontUnderline())
-        body_ += "\\ul";
+        head += "\\ul";
     if (f.fontStrikeOut())
-        body_ += "\\strike";
-    body_ += ' ';
+        head += "\\strike";
+    head += ' ';
+    // Neighbours that differ only in what the file does not carry become one
+    // run, as they will be when the file is read.
+    if (head == lastRunHead_ && body_.size() == lastRunEnd_) {
+        body_.chop(1);
+    } else {
+        body_ += head;
+        lastRunHead_ = head;
+    }
     body_ += escaped;
     body_ += '}';
+    lastRunEnd_ = body_.size();
 }
 
 void TRtfWriter::WritePicture(const QTextImageFormat& f)
