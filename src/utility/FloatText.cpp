@@ -1,7 +1,7 @@
 #include "utility/FloatText.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +73,9 @@ std::string ExtendedToShort(long double value, int precision)
     if (const char* special = SpecialText(value))
         return special;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, fabsl(value));
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, fabsl(value),
+                                       std::chars_format::scientific, std::max(precision - 1, 0));
+    *written.ptr = 0;
     std::string digits;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -114,10 +116,11 @@ std::string ExtendedToShortNoExp(long double value, int precision)
 {
     if (const char* special = SpecialText(value))
         return special;
-    const int size = std::snprintf(nullptr, 0, "%.*Lf", precision, value);
-    std::string s(size_t(size) + 1, '\0');
-    std::snprintf(s.data(), s.size(), "%.*Lf", precision, value);
-    s.resize(size_t(size));
+    // Up to 4933 integer digits for the largest long double.
+    std::string s(5000 + size_t(std::max(precision, 0)), '\0');
+    const auto fixed = std::to_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed,
+                                     std::max(precision, 0));
+    s.resize(size_t(fixed.ptr - s.data()));
 
     int d = int(s.size()) - (s[0] == '-' ? 1 : 0);
     bool cut = false;

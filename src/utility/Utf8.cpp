@@ -52,55 +52,53 @@ int EncodedLength(uint32_t c)
     return 6;
 }
 
-// Copies an ASCII run of 16-byte blocks as UTF-16 units; returns the bytes copied.
-inline size_t AsciiBlocksToWide(char16_t* d, const unsigned char* s, size_t n)
+// Widens the leading ASCII bytes of s[0..n), 16 at a time. Whole blocks are stored,
+// so dest must have room for n units. Returns the number of ASCII bytes.
+inline size_t AsciiRunToWide(char16_t* d, const unsigned char* s, size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
+    while (n - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(v) != 0)
-            break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(v, zero));
+        const int mask = _mm_movemask_epi8(v);
+        if (mask != 0)
+            return i + size_t(__builtin_ctz(unsigned(mask)));
         i += 16;
     }
 #endif
-    while (i + 4 <= n) {
-        uint32_t w;
-        std::memcpy(&w, s + i, 4);
-        if (w & 0x80808080u)
-            break;
+    while (i < n && s[i] < 0x80) {
         d[i] = s[i];
-        d[i + 1] = s[i + 1];
-        d[i + 2] = s[i + 2];
-        d[i + 3] = s[i + 3];
-        i += 4;
+        ++i;
     }
     return i;
 }
 
-// Copies an ASCII run of UTF-16 units as bytes, at most `room`; returns the units copied.
-inline size_t AsciiBlocksToUTF8(char* d, const char16_t* s, size_t n)
+// Narrows the leading ASCII units of s[0..n), 16 at a time. Whole blocks are stored,
+// so dest must have room for n bytes. Returns the number of ASCII units.
+inline size_t AsciiRunToUTF8(char* d, const char16_t* s, size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    while (i + 16 <= n) {
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-        const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF)
-            break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(a, b));
+        const __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, high), zero);
+        const __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, high), zero);
+        const unsigned other = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
+        if (other != 0)
+            return i + size_t(__builtin_ctz(other));
         i += 16;
     }
 #endif
-    while (i + 2 <= n && s[i] < 0x80 && s[i + 1] < 0x80) {
+    while (i < n && s[i] < 0x80) {
         d[i] = static_cast<char>(s[i]);
-        d[i + 1] = static_cast<char>(s[i + 1]);
-        i += 2;
+        ++i;
     }
     return i;
 }
@@ -241,15 +239,28 @@ size_t UTF8BufferToWide(char16_t* dest, const char* source, size_t sourceBytes, 
     const unsigned char* const end = s + sourceBytes;
     char16_t* d = dest;
     while (s < end) {
-        const size_t run = AsciiBlocksToWide(d, s, size_t(end - s));
-        s += run;
-        d += run;
-        if (s >= end)
-            break;
         uint32_t c = *s;
         if (c < 0x80) {
+            const size_t run = AsciiRunToWide(d, s, size_t(end - s));
+            s += run;
+            d += run;
+            continue;
+        }
+        // Two- and three-byte forms inline; the rest below.
+        if ((c & 0xE0) == 0xC0 && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            c = (c & 0x1F) << 6 | (s[1] & 0x3F);
+            if (c < 0x80)
+                break;
             *d++ = char16_t(c);
-            ++s;
+            s += 2;
+            continue;
+        }
+        if ((c & 0xF0) == 0xE0 && end - s >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+            c = (c & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+            if (c < 0x800)
+                break;
+            *d++ = char16_t(c);
+            s += 3;
             continue;
         }
         const int extra = UTF8ExtraBytes[c];
@@ -282,24 +293,34 @@ size_t UTF8BufferToWide(char16_t* dest, const char* source, size_t sourceBytes, 
     return size_t(d - dest) * 2;
 }
 
-size_t WideBufferToUTF8(char* dest, size_t destSize, const char16_t* source, int flags,
-                        size_t sourceChars)
+namespace {
+
+// The conversion loop; without `Checked` the caller guarantees three bytes of room
+// per remaining unit, so that no step checks the room.
+template <bool Checked>
+void WideToUTF8Loop(char*& d, char* const dEnd, const char16_t*& s, const char16_t* const sEnd, int flags)
 {
-    if (!dest || !source)
-        return 0;
-    char* d = dest;
-    char* const dEnd = dest + destSize;
-    const char16_t* s = source;
-    const char16_t* const sEnd = source + sourceChars;
-    while (s < sEnd && d < dEnd) {
-        const size_t run = AsciiBlocksToUTF8(d, s, std::min(size_t(sEnd - s), size_t(dEnd - d)));
-        s += run;
-        d += run;
-        if (s >= sEnd || d >= dEnd)
-            break;
+    while (s < sEnd && (!Checked || d < dEnd)) {
         const uint32_t u = *s;
         if (u < 0x80) {
-            *d++ = static_cast<char>(u);
+            const size_t room = Checked ? size_t(dEnd - d) : size_t(sEnd - s);
+            const size_t run = AsciiRunToUTF8(d, s, std::min(size_t(sEnd - s), room));
+            s += run;
+            d += run;
+            continue;
+        }
+        if (u < 0x800 && (!Checked || dEnd - d >= 2)) {
+            d[0] = static_cast<char>(0xC0 | (u >> 6));
+            d[1] = static_cast<char>(0x80 | (u & 0x3F));
+            d += 2;
+            ++s;
+            continue;
+        }
+        if ((u < 0xD800 || u > 0xDFFF) && u >= 0x800 && (!Checked || dEnd - d >= 3)) {
+            d[0] = static_cast<char>(0xE0 | (u >> 12));
+            d[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            d[2] = static_cast<char>(0x80 | (u & 0x3F));
+            d += 3;
             ++s;
             continue;
         }
@@ -316,14 +337,29 @@ size_t WideBufferToUTF8(char* dest, size_t destSize, const char16_t* source, int
             } else if (flags & ReplaceUnpaired) {
                 code = 0xFFFD;
             } else {
-                break;
+                return;
             }
         }
-        if (EncodedLength(code) > dEnd - d)
-            break;
+        if (Checked && EncodedLength(code) > dEnd - d)
+            return;
         d += CodePointToUTF8Bytes(code, d);
         s += used;
     }
+}
+
+} // namespace
+
+size_t WideBufferToUTF8(char* dest, size_t destSize, const char16_t* source, int flags,
+                        size_t sourceChars)
+{
+    if (!dest || !source)
+        return 0;
+    char* d = dest;
+    const char16_t* s = source;
+    if (destSize / 3 >= sourceChars)
+        WideToUTF8Loop<false>(d, dest + destSize, s, source + sourceChars, flags);
+    else
+        WideToUTF8Loop<true>(d, dest + destSize, s, source + sourceChars, flags);
     if (!(flags & NoTrailingZero))
         *d = 0;
     return size_t(d - dest);
@@ -344,13 +380,13 @@ std::u16string UTF8ToUnicodeString(std::string_view utf8)
 
 std::string UnicodeToUTF8(std::u16string_view text, int flags)
 {
-    std::string out;
     if (text.empty())
-        return out;
-    out.resize(text.size() * 3);
-    out.resize(WideBufferToUTF8(out.data(), out.size(), text.data(), flags | NoTrailingZero,
-                                text.size()));
-    return out;
+        return {};
+    // Written into uninitialised scratch space, then copied at its real length.
+    TQulTempBuffer scratch(int(std::min<size_t>(text.size() * 3, INT32_MAX - 16)));
+    const size_t n = WideBufferToUTF8(static_cast<char*>(scratch.buf), size_t(scratch.len), text.data(),
+                                      flags | NoTrailingZero, text.size());
+    return std::string(static_cast<const char*>(scratch.buf), n);
 }
 
 std::u16string UTF8BufferToRawUnicode(const char* p, size_t length)

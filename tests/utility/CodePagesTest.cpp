@@ -10,24 +10,31 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace qul;
 
 namespace {
 
-// Python's own table of a code page: byte -> code point, for the bytes it defines.
-std::map<int, char16_t> PythonCodePage(int codePage)
+// Python's own tables of some code pages: code page -> byte -> code point, for the
+// bytes each defines. One interpreter run for all of them.
+std::map<int, std::map<int, char16_t>> PythonCodePages(const std::vector<int>& codePages)
 {
-    const std::string command = "python3 -c \"import sys\nfor b in range(256):\n"
-                                " try: print(b, ord(bytes([b]).decode('cp" +
-                                std::to_string(codePage) + "')))\n except UnicodeDecodeError: pass\" 2>/dev/null";
-    std::map<int, char16_t> table;
+    std::string list;
+    for (int cp : codePages)
+        list += std::to_string(cp) + ",";
+    const std::string command = "python3 -c \"for cp in (" + list +
+                                "):\n for b in range(256):\n"
+                                "  try: print(cp, b, ord(bytes([b]).decode('cp%d' % cp)))\n"
+                                "  except UnicodeDecodeError: pass\" 2>/dev/null";
+    std::map<int, std::map<int, char16_t>> tables;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    int cp = 0;
     int b = 0;
     unsigned u = 0;
-    while (pipe && std::fscanf(pipe.get(), "%d %u", &b, &u) == 2)
-        table[b] = char16_t(u);
-    return table;
+    while (pipe && std::fscanf(pipe.get(), "%d %d %u", &cp, &b, &u) == 3)
+        tables[cp][b] = char16_t(u);
+    return tables;
 }
 
 } // namespace
@@ -56,10 +63,12 @@ TEST(CodePages, WinAnsiTables)
 
 TEST(CodePages, TableEnginesMatchPython)
 {
-    for (int cp : {1250, 1251, 1253, 1255, 1257}) {
-        const auto reference = PythonCodePage(cp);
-        if (reference.empty())
-            GTEST_SKIP() << "python3 is not installed (Debian package python3)";
+    const std::vector<int> codePages = {1250, 1251, 1253, 1255, 1257};
+    const auto tables = PythonCodePages(codePages);
+    if (tables.size() != codePages.size())
+        GTEST_SKIP() << "python3 is not installed (Debian package python3)";
+    for (int cp : codePages) {
+        const auto& reference = tables.at(cp);
         auto* e = dynamic_cast<TQulAnsiFixedWidth*>(TQulAnsiConvert::Engine(uint32_t(cp)));
         ASSERT_NE(e, nullptr) << cp;
         for (const auto& [byte, unit] : reference) {
