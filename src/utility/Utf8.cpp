@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace qul {
@@ -102,6 +103,59 @@ inline size_t AsciiRunToUTF8(char* d, const char16_t* s, size_t n)
     }
     return i;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QUL_UTF8_BLOCKS 1
+// Per mask of ASCII units among eight: the byte order that keeps both bytes of every
+// other unit and only the low byte of an ASCII unit (0x80: zero fill).
+constexpr std::array<std::array<uint8_t, 16>, 256> MakeCompaction()
+{
+    std::array<std::array<uint8_t, 16>, 256> t{};
+    for (int m = 0; m < 256; ++m) {
+        int k = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (!(m & (1 << i)))
+                t[m][k++] = uint8_t(2 * i);
+            t[m][k++] = uint8_t(2 * i + 1);
+        }
+        while (k < 16)
+            t[m][k++] = 0x80;
+    }
+    return t;
+}
+
+alignas(16) constexpr std::array<std::array<uint8_t, 16>, 256> kCompaction = MakeCompaction();
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+
+// Eight units below U+0800 (checked by the caller) as UTF-8 into d; returns the bytes.
+__attribute__((target("ssse3"))) inline int EncodeEight(char* d, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(ascii, zero)) & 0xFF;
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+    const __m128i tail = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i low = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, tail));
+    const __m128i pairs = _mm_or_si128(lead, _mm_slli_epi16(low, 8));
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompaction[size_t(mask)].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(pairs, order));
+    return 16 - __builtin_popcount(unsigned(mask));
+}
+
+// Sixteen units below U+0800 as UTF-8 in one step; 32 bytes of room at d. Returns the
+// bytes written, or -1 when a unit needs three bytes or more.
+__attribute__((target("ssse3"))) int SixteenUnitsToUTF8(char* d, const char16_t* s)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i big = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(big, _mm_setzero_si128())) != 0xFFFF)
+        return -1;
+    const int first = EncodeEight(d, a);
+    return first + EncodeEight(d + first, b);
+}
+#endif
 
 } // namespace
 
@@ -301,6 +355,16 @@ template <bool Checked>
 void WideToUTF8Loop(char*& d, char* const dEnd, const char16_t*& s, const char16_t* const sEnd, int flags)
 {
     while (s < sEnd && (!Checked || d < dEnd)) {
+#if defined(QUL_UTF8_BLOCKS)
+        if (kHasSsse3 && sEnd - s >= 16 && (!Checked || dEnd - d >= 32)) {
+            const int written = SixteenUnitsToUTF8(d, s);
+            if (written >= 0) {
+                d += written;
+                s += 16;
+                continue;
+            }
+        }
+#endif
         const uint32_t u = *s;
         if (u < 0x80) {
             const size_t room = Checked ? size_t(dEnd - d) : size_t(sEnd - s);

@@ -78,6 +78,11 @@ TEST(Utf8, FromUtf16)
     // A character that does not fit ends the text.
     char small[4] = {};
     EXPECT_EQ(WideBufferToUTF8(small, 3, u"a\u20AC", NoTrailingZero, 2), 1u);
+    // Long texts stop at the room given, on a character boundary.
+    const std::u16string accents(40, u'\u00E9');
+    std::string room(64, '#');
+    EXPECT_EQ(WideBufferToUTF8(room.data(), 51, accents.data(), NoTrailingZero, accents.size()), 50u);
+    EXPECT_EQ(room.substr(48, 3), "\xC3\xA9#");
     EXPECT_EQ(UnicodeToUTF8(u"\xD800"), "");
     EXPECT_EQ(UnicodeToUTF8(u"\xD800", ReplaceUnpaired), "\xEF\xBF\xBD");
 }
@@ -111,11 +116,16 @@ TEST(Utf8, AgreesWithQtOnRandomText)
 {
     std::mt19937 random(1234);
     std::uniform_int_distribution<uint32_t> pick(0, 0x10FFFF);
-    std::uniform_int_distribution<int> kind(0, 3);
-    for (int round = 0; round < 200; ++round) {
+    std::uniform_int_distribution<int> kind(0, 7);
+    for (int round = 0; round < 400; ++round) {
+        // Runs of ASCII, of two-byte characters and of anything, in varying shares.
         std::u32string text;
-        for (int i = 0; i < 64; ++i) {
-            uint32_t c = kind(random) == 0 ? pick(random) : 0x20 + pick(random) % 0x5F;
+        const int share = round % 8;
+        for (int i = 0; i < 64 + round % 37; ++i) {
+            const int k = kind(random);
+            uint32_t c = k < share ? 0x80 + pick(random) % 0x780 : 0x20 + pick(random) % 0x5F;
+            if (k == 7)
+                c = pick(random);
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = 0xE000;
             text += char32_t(c);
