@@ -42,7 +42,7 @@ class TQulList : public TQulPersistent {
 public:
     std::string_view ClassName() const override { return "TQulList"; }
 
-    virtual int Add(void* item);
+    int Add(void* item);
     virtual void Clear();
     // An index out of range is ignored.
     virtual void Delete(int index);
