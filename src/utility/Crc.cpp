@@ -159,6 +159,74 @@ std::uint32_t Crc32cByTables(std::uint32_t crc, const void* buf, std::size_t len
 bool HasCrc32cHardware() { return gHasCrc32cHardware; }
 
 #ifdef QUL_X86
+namespace {
+
+// Three streams of the crc32 instruction run side by side; their states are
+// joined with "shift over n zero bytes", a linear map kept as four byte tables.
+constexpr std::size_t kLongLane = 8192;
+constexpr std::size_t kShortLane = 256;
+
+struct ZeroShift {
+    std::uint32_t t[4][256];
+
+    explicit ZeroShift(std::size_t zeros)
+    {
+        std::uint32_t image[32];
+        for (int bit = 0; bit < 32; ++bit) {
+            std::uint32_t c = 1u << bit;
+            for (std::size_t i = 0; i < zeros; ++i)
+                c = kCrc32c[0][c & 0xFF] ^ (c >> 8);
+            image[bit] = c;
+        }
+        for (int k = 0; k < 4; ++k)
+            for (std::uint32_t b = 0; b < 256; ++b) {
+                std::uint32_t v = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (b & (1u << bit))
+                        v ^= image[8 * k + bit];
+                t[k][b] = v;
+            }
+    }
+    std::uint32_t operator()(std::uint32_t c) const
+    {
+        return t[0][c & 0xFF] ^ t[1][(c >> 8) & 0xFF] ^ t[2][(c >> 16) & 0xFF] ^ t[3][c >> 24];
+    }
+};
+
+const ZeroShift& LongShift()
+{
+    static const ZeroShift s(kLongLane);
+    return s;
+}
+
+const ZeroShift& ShortShift()
+{
+    static const ZeroShift s(kShortLane);
+    return s;
+}
+
+// Runs the three lanes of `lane` bytes each from p; returns the joined state.
+__attribute__((target("sse4.2"))) std::uint64_t ThreeLanes(std::uint64_t c0, const std::uint8_t* p,
+                                                            std::size_t lane, const ZeroShift& shift)
+{
+    std::uint64_t c1 = 0, c2 = 0;
+    const std::uint8_t* const end = p + lane;
+    for (; p < end; p += 8) {
+        std::uint64_t v0, v1, v2;
+        std::memcpy(&v0, p, 8);
+        std::memcpy(&v1, p + lane, 8);
+        std::memcpy(&v2, p + 2 * lane, 8);
+        c0 = _mm_crc32_u64(c0, v0);
+        c1 = _mm_crc32_u64(c1, v1);
+        c2 = _mm_crc32_u64(c2, v2);
+    }
+    const std::uint32_t joined = shift(shift(static_cast<std::uint32_t>(c0)) ^ static_cast<std::uint32_t>(c1))
+        ^ static_cast<std::uint32_t>(c2);
+    return joined;
+}
+
+} // namespace
+
 __attribute__((target("sse4.2"))) std::uint32_t Crc32cSse42(std::uint32_t crc, const void* buf,
                                                              std::size_t len)
 {
@@ -170,6 +238,10 @@ __attribute__((target("sse4.2"))) std::uint32_t Crc32cSse42(std::uint32_t crc, c
         c = _mm_crc32_u8(static_cast<std::uint32_t>(c), *p++);
         --len;
     }
+    for (; len >= 3 * kLongLane; p += 3 * kLongLane, len -= 3 * kLongLane)
+        c = ThreeLanes(c, p, kLongLane, LongShift());
+    for (; len >= 3 * kShortLane; p += 3 * kShortLane, len -= 3 * kShortLane)
+        c = ThreeLanes(c, p, kShortLane, ShortShift());
     while (len >= 8) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);

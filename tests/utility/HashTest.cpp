@@ -65,8 +65,10 @@ TEST(Crc32c, OneWordStepOfTablesAndInstructionAgree)
 
 TEST(Crc32c, TableAndHardwareAgreeOnRandomBuffersAndSplits)
 {
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        const std::string data = utiltest::RandomBytes(seed * 37 % 1500, seed);
+    // Lengths up to 1500, and long ones that fill the hardware path's parallel lanes.
+    for (std::uint32_t seed = 1; seed <= 64; ++seed) {
+        const std::size_t size = seed > 60 ? 24576 * (seed - 59) + seed : seed * 37 % 1500;
+        const std::string data = utiltest::RandomBytes(size, seed);
         // Unaligned starts exercise the leading byte-by-byte part.
         for (std::size_t offset : {0u, 1u, 3u}) {
             if (offset > data.size())
