@@ -16,7 +16,7 @@ namespace qul {
 // Packs (`compress`) or unpacks `data` in place. Answers "qullz" after success
 // and for empty data; when unpacking fails (short, damaged or never packed
 // data) `data` stays as it was and the answer is empty.
-std::string QulLZPackString(std::string& data, bool compress);
+[[nodiscard]] std::string QulLZPackString(std::string& data, bool compress);
 
 enum class TAlgoCompressLoad {
     aclNormal,     // hashes of the head and of the result checked
@@ -72,7 +72,7 @@ public:
     std::string Decompress(std::string_view comp, TAlgoCompressLoad load = TAlgoCompressLoad::aclNormal,
                            std::size_t bufferOffset = 0) const;
     // True with the plain data (empty for empty input); false with an empty result.
-    bool TryDecompress(std::string_view comp, std::string& dest,
+    [[nodiscard]] bool TryDecompress(std::string_view comp, std::string& dest,
                        TAlgoCompressLoad load = TAlgoCompressLoad::aclNormal) const;
     // The first `partialLen` plain bytes into `partial`; their count, or 0.
     std::size_t DecompressPartial(const void* comp, void* partial, std::size_t compLen,

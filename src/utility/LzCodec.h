@@ -23,12 +23,12 @@ std::ptrdiff_t QulLZDecompressedLength(const void* block, std::size_t blockSize)
 // plain length, or -1 for a block that is damaged (empty or unusable slot, data
 // beyond the declared length, a truncated block) or longer than `dest`; nothing
 // is written past the declared length or `destSize`.
-std::ptrdiff_t QulLZDecompress(const void* block, std::size_t blockSize, void* dest,
+[[nodiscard]] std::ptrdiff_t QulLZDecompress(const void* block, std::size_t blockSize, void* dest,
                                std::size_t destSize);
 
 // Decodes only the first min(n, maximum) bytes into `dest` (room for `maximum`
 // bytes). Returns that count, or -1 for a damaged block.
-std::ptrdiff_t QulLZDecompressPartial(const void* block, std::size_t blockSize, void* dest,
+[[nodiscard]] std::ptrdiff_t QulLZDecompressPartial(const void* block, std::size_t blockSize, void* dest,
                                       std::size_t maximum);
 
 } // namespace qul

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string plain;
     for (qul::TAlgoCompressLoad load : {qul::TAlgoCompressLoad::aclNormal, qul::TAlgoCompressLoad::aclSafeSlow,
                                         qul::TAlgoCompressLoad::aclNoCrcFast})
-        qul::AlgoQulLZ().TryDecompress(bytes, plain, load);
+        if (!qul::AlgoQulLZ().TryDecompress(bytes, plain, load) && !plain.empty())
+            FuzzFail("a failed decompression left data behind");
 
     if (size <= kMaxPlain)
         RoundTrip(data, size);

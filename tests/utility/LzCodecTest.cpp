@@ -190,7 +190,7 @@ TEST(PackString, EveryFlippedByteMakesUnpackFailAndKeepsTheData)
     for (int i = 0; i < 40; ++i)
         page += "EMR record " + std::to_string(i * 7) + ";";
     std::string packed = page;
-    QulLZPackString(packed, true);
+    ASSERT_EQ(QulLZPackString(packed, true), "qullz");
     for (std::size_t at = 0; at < packed.size(); ++at) {
         std::string damaged = packed;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x10);

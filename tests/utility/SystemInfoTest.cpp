@@ -187,3 +187,16 @@ TEST(MemoryMap, EmptyMissingAndWindows)
     EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the caller's descriptor stays open";
     ::close(fd);
 }
+
+TEST(MemoryMap, FilesBeyondTwoGigabytes)
+{
+    utiltest::TempFolder dir;
+    const std::string path = dir.File("sparse", "");
+    const std::int64_t size = (std::int64_t{1} << 31) + 10;
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    TMemoryMap map;
+    ASSERT_TRUE(map.MapFile(path));
+    EXPECT_EQ(map.Size(), static_cast<std::uint64_t>(size));
+    EXPECT_EQ(map.FileSize(), size);
+    EXPECT_EQ(map.Buffer()[size - 1], 0);
+}
