@@ -367,7 +367,7 @@ void TRawUTF8List::Clear() { SetCapacity(0); }
 void TRawUTF8List::SetCapacity(std::ptrdiff_t capacity)
 {
     std::lock_guard lock(fSafe);
-    if (capacity < Count()) {
+    if (capacity <= 0 || capacity < Count()) {
         const auto keep = static_cast<std::size_t>(capacity < 0 ? 0 : capacity);
         if (fFlags & fObjectsOwned)
             for (std::size_t i = keep; i < fObjects.size(); ++i)

@@ -40,7 +40,9 @@ std::string Generated(int i, std::mt19937& gen)
 {
     static const char* const words[] = {"temperature", "layer", "the", "of", "fire", "ISO", "834",
                                         "concrete", "steel", "0.25", "\r\n", " ", "   ", "Calidrex"};
-    const std::size_t n = i % 100 == 0 ? gen() % 70001 : gen() % 2000;
+    std::size_t n = i % 100 == 0 ? gen() % 70001 : gen() % 2000;
+    if (i < 6)
+        n = i < 3 ? 0 : 70000;  // the ends of the range in every kind
     std::string s;
     s.reserve(n);
     switch (i % 3) {
