@@ -13,14 +13,11 @@ struct TIntRect {
     bool operator==(const TIntRect&) const = default;
 };
 
-// x rounded to the nearest integer, halves to the even neighbour.
+// x rounded to the nearest integer, halves to the even neighbour (the
+// floating-point default rounding mode, which the program never changes).
 inline long long RoundHalfEven(double x)
 {
-    const double f = std::floor(x);
-    const double d = x - f;
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        return static_cast<long long>(f) + 1;
-    return static_cast<long long>(f);
+    return static_cast<long long>(std::nearbyint(x));
 }
 
 // The angle in radians, in -pi..pi, from the direction of (X1, Y1) to that of (X2, Y2).

@@ -112,24 +112,28 @@ void Tsp_XYLine::DrawLines(QPainter& c, Tsp_Axis* xa, Tsp_Axis* ya)
     c.setPen(pen);
     c.setBrush(Qt::NoBrush);
     const bool merge = MayMergeColumns(c, fLineAttr);
+    std::vector<int> X(static_cast<std::size_t>(fPN)), Y(static_cast<std::size_t>(fPN));
+    xa->V2PArray(XV.data(), fPN, X.data());
+    ya->V2PArray(YV.data(), fPN, Y.data());
     std::vector<QLine> lines;
     lines.reserve(std::size_t(std::min(fPN, 8192)));
     const auto flush = [&] {
         c.drawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
-    int px = xa->V2P(XV[0]), py = ya->V2P(YV[0]);
+    int px = X[0], py = Y[0];
     bool pfar = Far(px, py);
     for (int i = 1; i < fPN; ++i) {
-        int x = xa->V2P(XV[std::size_t(i)]), y = ya->V2P(YV[std::size_t(i)]);
-        bool far = Far(x, y);
+        const int x = X[std::size_t(i)];
+        int y = Y[std::size_t(i)];
+        const bool far = Far(x, y);
         if (merge && !pfar && !far && x == px) {
             // A run of points in one column: the segments between them cover
             // exactly the column from the least to the greatest y.
             int lo = std::min(py, y), hi = std::max(py, y);
             int j = i + 1;
             for (; j < fPN; ++j) {
-                const int xj = xa->V2P(XV[std::size_t(j)]), yj = ya->V2P(YV[std::size_t(j)]);
+                const int xj = X[std::size_t(j)], yj = Y[std::size_t(j)];
                 if (xj != px || Far(xj, yj))
                     break;
                 lo = std::min(lo, yj);
@@ -139,17 +143,15 @@ void Tsp_XYLine::DrawLines(QPainter& c, Tsp_Axis* xa, Tsp_Axis* ya)
             lines.emplace_back(px, lo, px, hi);
             i = j - 1;
             py = y;
-            if (lines.size() >= 8192)
-                flush();
-            continue;
+        } else {
+            if (!(pfar && far))
+                lines.emplace_back(px, py, x, y);
+            px = x;
+            py = y;
+            pfar = far;
         }
-        if (!(pfar && far))
-            lines.emplace_back(px, py, x, y);
         if (lines.size() >= 8192)
             flush();
-        px = x;
-        py = y;
-        pfar = far;
     }
     flush();
 }

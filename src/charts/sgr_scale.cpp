@@ -222,6 +222,19 @@ int Tsp_Scale::V2P(double V) const
     return static_cast<int>(RoundHalfEven(x));
 }
 
+void Tsp_Scale::V2PArray(const double* V, int n, int* P) const
+{
+    const double o = fOPos - fOVal * fM;
+    for (int i = 0; i < n; ++i) {
+        double x = o + V[i] * fM;
+        if (!(x <= PixelLimit))
+            x = PixelLimit; // above the limit, or no number
+        else if (x < -PixelLimit)
+            x = -PixelLimit;
+        P[i] = static_cast<int>(std::nearbyint(x));
+    }
+}
+
 double Tsp_Scale::P2V(int P) const
 {
     return (P - fOPos) / fM + fOVal;

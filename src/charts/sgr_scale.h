@@ -84,6 +84,8 @@ public:
     void SetLine(int oX, int oY, int lLen);
 
     int V2P(double V) const;
+    // V2P of n values at once.
+    void V2PArray(const double* V, int n, int* P) const;
     double P2V(int P) const;
     void ScrollBy(int delta);
 
