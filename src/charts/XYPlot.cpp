@@ -274,7 +274,7 @@ void Tsp_XYPlot::ArrangeNow()
 {
     QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&probe);
-    p.setFont(font());
+    p.setFont(PlotFont());
     QPainter* old = fDCanvas;
     fDCanvas = &p;
     fDWidth = width();

@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 // A GDI-style outline: the pixels l..r-1 and t..b-1, one pixel wide.
@@ -28,6 +30,16 @@ void Frame3D(QPainter& p, int w, int h, const QColor& topLeft, const QColor& bot
 
 } // namespace
 
+QFont Tsp_XYPlot::PlotFont() const
+{
+    // In pixels of the drawing (96 per inch), so that a scaled painter scales the
+    // texts with the rest of the plot.
+    QFont f = font();
+    if (f.pixelSize() <= 0)
+        f.setPixelSize(std::max(1, int(std::lround(f.pointSizeF() * 96 / 72))));
+    return f;
+}
+
 void Tsp_XYPlot::DoDrawEnd()
 {
     if (OnDrawEnd)
@@ -42,7 +54,7 @@ void Tsp_XYPlot::DoFieldDraw()
 
 void Tsp_XYPlot::DrawAll()
 {
-    fDCanvas->setFont(font());
+    fDCanvas->setFont(PlotFont());
     if (!ValidArrange)
         Arrange();
     DrawAround();
@@ -73,7 +85,7 @@ void Tsp_XYPlot::DrawAround()
 
     const QColor fontColor = palette().color(QPalette::WindowText);
     c.setPen(QPen(fontColor, 0));
-    c.setFont(font());
+    c.setFont(PlotFont());
     for (Tsp_Axis* a : {TA.get(), RA.get(), LA.get(), BA.get()})
         a->DrawTicks(c);
     DrawCaptions();
@@ -84,7 +96,7 @@ void Tsp_XYPlot::DrawAround()
 void Tsp_XYPlot::DrawCaptions()
 {
     QPainter& c = *fDCanvas;
-    QFont bold = font();
+    QFont bold = PlotFont();
     bold.setBold(true);
     c.setFont(bold);
     const QFontMetrics fm = c.fontMetrics();
@@ -222,7 +234,7 @@ void Tsp_XYPlot::paintEvent(QPaintEvent*)
     if (fDDBBuf && fDDBBuf->Valid()) {
         QPainter b(&fDDBBuf->Bitmap());
         fDCanvas = &b;
-        b.setFont(font());
+        b.setFont(PlotFont());
         if (!ValidArrange)
             Arrange();
         if (!ValidAround) {

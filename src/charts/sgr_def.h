@@ -278,6 +278,8 @@ public:
     int DrawingHeight() const { return fDHeight; }
     // The layout for the control's size, without drawing (for callers that map values to pixels).
     void ArrangeNow();
+    // The control's font with its size in pixels of the drawing (96 per inch).
+    QFont PlotFont() const;
 
 protected:
     virtual void DoDrawEnd();
