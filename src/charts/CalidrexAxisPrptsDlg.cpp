@@ -140,7 +140,7 @@ void TFAxisPrptsDlg::FormActivate()
     TLShow->setText(LoadUIText(317));
     TShow->setText(LoadUIText(318));
     GShow->setText(LoadUIText(319));
-    Invrs->setText(LoadUIText(320));
+    Invrs->setText(LoadUIText(320).replace(QLatin1Char('&'), QStringLiteral("&&"))); // a literal ampersand
     Label2->setText(LoadUIText(321));
     Label1->setText(LoadUIText(322));
     Label4->setText(LoadUIText(323));

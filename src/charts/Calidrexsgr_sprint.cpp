@@ -54,6 +54,14 @@ QSize PageSize(QPrinter& p)
 
 } // namespace
 
+bool HasPrinter(const QPrinter& printer)
+{
+    // Output to a file needs no printer; otherwise one must be installed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return true;
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
 QString PrinterName(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat)
@@ -72,6 +80,7 @@ void TPlotImage::paintEvent(QPaintEvent*)
     if (!Plot || PictureWidth <= 9 || PictureHeight <= 9)
         return;
     p.scale(double(width()) / PictureWidth, double(height()) / PictureHeight);
+    p.setClipRect(0, 0, PictureWidth, PictureHeight);
     const Tsp_BorderStyle old = Plot->BorderStyle();
     Plot->SetBorderStyle(bs_None);
     Plot->DrawPlot(&p, PictureWidth, PictureHeight);
@@ -335,6 +344,7 @@ bool TMFPrintDlg::PrintPage()
     const int W = PlotImage->PictureWidth, H = PlotImage->PictureHeight;
     p.translate(target.Left, target.Top);
     p.scale(double(target.Width()) / std::max(W, 1), double(target.Height()) / std::max(H, 1));
+    p.setClipRect(0, 0, W, H);
     const Tsp_BorderStyle old = Plot->BorderStyle();
     Plot->SetBorderStyle(bs_None);
     Plot->DrawPlot(&p, W, H);
@@ -354,7 +364,7 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     if (!Plot)
         return;
     TMFPrintDlg* d = PlotPrintDialog();
-    if (d->Printer->outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty()) {
+    if (!HasPrinter(*d->Printer)) {
         LocalizedMessageDlg(QStringLiteral("There is not any printer available"), mtError, mbOK);
         return;
     }

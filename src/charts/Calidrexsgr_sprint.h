@@ -105,6 +105,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
+// Whether the printer can print: a file as output, or an installed printer.
+bool HasPrinter(const QPrinter& printer);
 // The name of the printer in use, for the caption.
 QString PrinterName(const QPrinter& printer);
 
