@@ -30,7 +30,9 @@ void Tsp_XYDataSeries::DataChanged()
     if (!CanInvalidate())
         return;
     NotifyPlot(0);
-    fPlot->repaint();
+    // Repainted with the next pass of the event loop; a burst of additions
+    // costs one drawing.
+    fPlot->update();
 }
 
 void Tsp_XYDataSeries::UpdateExtremes(double aX, double aY, bool first)

@@ -85,6 +85,13 @@ TEST_F(AxisDialogs, TypedLimitsApplyTogether)
     EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 30);
     EXPECT_DOUBLE_EQ(plot->LeftAxis()->Min(), -1.5);
     EXPECT_DOUBLE_EQ(plot->LeftAxis()->Max(), 10.225);
+    // Painting does not re-range: the typed limits stick, also with data present.
+    auto line = MakeDiagonal(plot.get(), Qt::red);
+    plot->show();
+    plot->grab();
+    plot->RenderImage();
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 20);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 30);
 
     WhenShown<TFAxisLmtsDlg>(d, [](TFAxisLmtsDlg* d) {
         d->rseMinX->setText(QStringLiteral("-50"));

@@ -182,3 +182,46 @@ TEST(PlotRender, ImageMarkerReachingIntoTheFieldIsDrawn)
     EXPECT_EQ(img.pixelColor(f.left() + 2, y), QColor(Qt::magenta));
     EXPECT_NE(img.pixelColor(f.left() - 3, y), QColor(Qt::magenta)); // clipped to the field
 }
+
+TEST(PlotRender, ANarrowControlKeepsAFieldOfThreePixels)
+{
+    auto plot = MakePlot(30, 24);
+    plot->ArrangeNow();
+    EXPECT_EQ(plot->FieldRect().width(), 3);
+    EXPECT_EQ(plot->FieldRect().height(), 3);
+}
+
+TEST(PlotAutoRange, AxesFollowTheSeriesThatUseThem)
+{
+    auto plot = MakePlot();
+    for (Tsp_Axis* a : {plot->BottomAxis(), plot->TopAxis()}) {
+        a->SetAutoMin(true);
+        a->SetAutoMax(true);
+    }
+    Tsp_XYLine empty;
+    empty.SetPlot(plot.get()); // no points: nothing to range from
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 0);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 10);
+
+    Tsp_XYLine s;
+    s.AddXY(200, 1);
+    s.AddXY(600, 2);
+    s.SetPlot(plot.get());
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 190);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 610);
+    // Moved to the top axis: that axis takes the data's range.
+    s.SetXAxis(dsxTop);
+    EXPECT_DOUBLE_EQ(plot->TopAxis()->Min(), 190);
+    EXPECT_DOUBLE_EQ(plot->TopAxis()->Max(), 610);
+    // An inactive series counts for nothing; the limits stay as they were.
+    s.SetActive(false);
+    EXPECT_DOUBLE_EQ(plot->TopAxis()->Max(), 610);
+    // Only a maximum from the data: the minimum stays and takes no margin.
+    Tsp_Axis* l = plot->LeftAxis();
+    l->SetMinMax(0, 1);
+    l->SetAutoMax(true);
+    s.SetActive(true);
+    s.SetYAxis(dsyLeft);
+    EXPECT_DOUBLE_EQ(l->Min(), 0);
+    EXPECT_DOUBLE_EQ(l->Max(), 2.05);
+}
