@@ -14,9 +14,11 @@
 
 namespace {
 
-// Temperature histories: smooth curves with some noise, x the time.
+// Temperature histories: smooth curves with some noise, x the time. Argument 0:
+// solid one-pixel lines; 1: dashed lines, which are drawn segment by segment.
 void DrawPlotOfHistories(benchmark::State& state)
 {
+    const bool dashed = state.range(0) == 1;
     const bool smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
     const int series = smoke ? 2 : 20, points = smoke ? 1000 : 25000;
     Tsp_XYPlot plot;
@@ -35,6 +37,8 @@ void DrawPlotOfHistories(benchmark::State& state)
         }
         auto l = std::make_unique<Tsp_XYLine>();
         l->LineAttr().SetColor(QColor::fromHsv(s * 17 % 360, 200, 180));
+        if (dashed)
+            l->LineAttr().SetStyle(Qt::DashLine);
         l->AddXYArrays(x.data(), y.data(), points);
         l->SetPlot(&plot);
         lines.push_back(std::move(l));
@@ -51,7 +55,7 @@ void DrawPlotOfHistories(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DrawPlotOfHistories)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawPlotOfHistories)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
