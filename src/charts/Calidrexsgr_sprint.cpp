@@ -218,7 +218,7 @@ TMFPrintDlg::TMFPrintDlg(QWidget* parent) : QDialog(parent), Printer(std::make_u
     cbAspectSize->addItems({QStringLiteral("Original"), QStringLiteral("Fit to page")});
     cbAspectSize->setCurrentIndex(0);
     btSetPrinter = Named(new QPushButton(this), "btSetPrinter");
-    btSetPrinter->setGeometry(378, 62, 104, 28);
+    btSetPrinter->setGeometry(378, 60, 104, 28);
     Label2 = Named(new QLabel(this), "Label2");
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -227,7 +227,10 @@ TMFPrintDlg::TMFPrintDlg(QWidget* parent) : QDialog(parent), Printer(std::make_u
     aqua.setColor(QPalette::Window, QColor(0, 255, 255));
     aqua.setColor(QPalette::WindowText, Qt::black);
     Label2->setPalette(aqua);
-    Label2->setGeometry(378, 98, 104, 190);
+    QFont small = Label2->font();
+    small.setPointSize(8);
+    Label2->setFont(small);
+    Label2->setGeometry(378, 94, 104, 196);
     btPrint = Named(new QPushButton(this), "btPrint");
     btPrint->setDefault(true);
     btPrint->setGeometry(378, 296, 104, 28);

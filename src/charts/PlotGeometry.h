@@ -1,6 +1,7 @@
 #pragma once
-// Plane geometry of the charts and the 3D side, without Qt: rounding with halves
-// to even, the signed angle between two vectors and the point-in-polygon test.
+// Plane geometry of the charts and the 3D side, header only and without Qt (the
+// 3D solver includes it without linking the charts): rounding with halves to
+// even, the signed angle between two vectors and the point-in-polygon test.
 
 #include <cmath>
 #include <cstddef>
@@ -20,8 +21,17 @@ inline long long RoundHalfEven(double x)
     return static_cast<long long>(std::nearbyint(x));
 }
 
-// The angle in radians, in -pi..pi, from the direction of (X1, Y1) to that of (X2, Y2).
-double SignedAngle(double X1, double Y1, double X2, double Y2);
+// The angle in radians, in -pi..pi, from the direction of (X1, Y1) to that of
+// (X2, Y2); exactly +-pi stays as it is.
+inline double SignedAngle(double X1, double Y1, double X2, double Y2)
+{
+    double d = std::atan2(Y2, X2) - std::atan2(Y1, X1);
+    while (d > M_PI)
+        d -= 2 * M_PI;
+    while (d < -M_PI)
+        d += 2 * M_PI;
+    return d;
+}
 
 // True when P lies inside the polygon of the first Count vertices (either
 // orientation). TVertex is any point type with members x and y. A Count above
@@ -29,7 +39,9 @@ double SignedAngle(double X1, double Y1, double X2, double Y2);
 template <class TVertex>
 bool PointInPolygon(const TVertex* Vertices, std::size_t Size, int Count, const TVertex& P)
 {
-    const std::size_t n = Count <= 0 ? 0 : (static_cast<std::size_t>(Count) < Size ? static_cast<std::size_t>(Count) : Size);
+    std::size_t n = Count <= 0 ? 0 : static_cast<std::size_t>(Count);
+    if (n > Size)
+        n = Size;
     double s = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const TVertex& a = Vertices[i];
