@@ -195,7 +195,8 @@ void TMover::MStop(QMouseEvent*)
 
 // ---- dialog ---------------------------------------------------------------------
 
-TMFPrintDlg::TMFPrintDlg(QWidget* parent) : QDialog(parent), Printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TMFPrintDlg::TMFPrintDlg(QWidget* parent)
+    : QDialog(parent), Printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("MFPrintDlg"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);

@@ -188,6 +188,7 @@ void Tsp_XYLine::QuickAddXY(double aX, double aY)
     Tsp_Axis* xa = XAxisObject();
     Tsp_Axis* ya = YAxisObject();
     const QRect field = fPlot->FieldRect();
+    c->save(); // the clip to the field ends with the new segment
     c->setClipRect(field, Qt::IntersectClip);
     const int x = xa->V2P(aX), y = ya->V2P(aY);
     const bool inside = field.contains(x, y);
@@ -206,6 +207,7 @@ void Tsp_XYLine::QuickAddXY(double aX, double aY)
         else
             DrawPoint(x, y);
     }
+    c->restore();
 }
 
 void Tsp_XYLine::DrawLegendMarker(QPainter& LCanvas, QRect MR)

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers ShiftKeys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers ShiftKeys =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 } // namespace
 
@@ -231,7 +232,8 @@ void Tsp_XYPlot::DrawOverlays(QPainter& p)
         const TIntRect& R = fZoomData.R;
         p.setPen(QPen(Qt::white, 0, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        const QPoint band[] = {{R.Left, R.Top}, {R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left, R.Bottom}, {R.Left, R.Top}};
+        const QPoint band[] = {
+            {R.Left, R.Top}, {R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left, R.Bottom}, {R.Left, R.Top}};
         p.drawPolyline(band, 5);
     }
     p.restore();

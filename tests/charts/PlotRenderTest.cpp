@@ -225,3 +225,34 @@ TEST(PlotAutoRange, AxesFollowTheSeriesThatUseThem)
     EXPECT_DOUBLE_EQ(l->Min(), 0);
     EXPECT_DOUBLE_EQ(l->Max(), 2.05);
 }
+
+// The fast append stores the point without re-ranging; inside a drawing it draws
+// the new segment at once, clipped to the field.
+TEST(PlotRender, QuickAddXY)
+{
+    auto plot = MakePlot(300, 200);
+    plot->BottomAxis()->SetMinMax(0, 10);
+    plot->LeftAxis()->SetMinMax(0, 10);
+    plot->BottomAxis()->SetAutoMax(true);
+    Tsp_XYLine s;
+    s.LineAttr().SetColor(Qt::red);
+    s.AddXY(5, 5);
+    s.SetPlot(plot.get());
+    const double max = plot->BottomAxis()->Max();
+    s.QuickAddXY(6, 5);
+    EXPECT_EQ(s.Count(), 2);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), max);
+
+    plot->BottomAxis()->SetMinMax(0, 10);
+    bool added = false;
+    plot->OnDrawEnd = [&](Tsp_XYPlot*) {
+        if (!added)
+            s.QuickAddXY(40, 5); // far right of the field: the segment from (6, 5) is drawn
+        added = true;
+    };
+    const QImage img = plot->RenderImage();
+    Tsp_Axis* xa = plot->BottomAxis();
+    const int y = plot->LeftAxis()->V2P(5);
+    EXPECT_EQ(img.pixelColor(xa->V2P(9), y), QColor(Qt::red));
+    EXPECT_NE(img.pixelColor(plot->FieldRect().right() + 3, y), QColor(Qt::red)); // clipped
+}
