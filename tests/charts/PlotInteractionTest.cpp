@@ -73,9 +73,18 @@ TEST_F(PlotInteraction, ShiftDragZoomsToTheRectangleAndAClickRestores)
     ExpectLimits(LimitsOf(*plot), expected, "after the zoom");
     EXPECT_EQ(plot->ZoomData().State, 0);
 
-    // Dragged from the lower right to the upper left: the same rectangle, one pixel on.
     QTest::mouseClick(plot.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 150));
     ExpectLimits(LimitsOf(*plot), before, "after the restoring click");
+
+    // Dragged from the lower right to the upper left: the corners move one pixel on.
+    plot->repaint(); // the layout of the restored limits
+    const double l = ba->P2V(a.x() + 1), r = ba->P2V(b.x() + 1);
+    const double lo = la->P2V(b.y() + 1), hi = la->P2V(a.y() + 1);
+    Drag(b, a, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(ba->Min(), l);
+    EXPECT_DOUBLE_EQ(ba->Max(), r);
+    EXPECT_DOUBLE_EQ(la->Min(), lo);
+    EXPECT_DOUBLE_EQ(la->Max(), hi);
 }
 
 TEST_F(PlotInteraction, CtrlDragPansByThePixelsMoved)
