@@ -245,7 +245,8 @@ public:
     void BufferIsInvalid();
 
     // Draws the whole plot onto DC at W by H pixels; nothing for no canvas or a
-    // size of 9 pixels or less.
+    // size of 9 pixels or less. Texts are sized at 96 pixels per inch in DC's
+    // coordinates: for a printer, scale DC from W by H to the target rectangle.
     void DrawPlot(QPainter* DC, int W, int H);
     // The whole plot at the control's size as an image.
     QImage RenderImage();
