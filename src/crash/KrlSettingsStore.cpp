@@ -145,12 +145,22 @@ SettingsStore& Store()
     return *store;
 }
 
+// The module's resource; the store's mutex is held.
+std::span<const std::uint8_t> ResourceLocked(KrlModule module)
+{
+    const auto it = Store().resources.find(module);
+    if (it != Store().resources.end())
+        return it->second;
+    if (module == ExecutableModule())
+        return ProgramSettingsResource();
+    return {};
+}
+
+// Reads the block's properties afresh; the store's mutex is held.
 void LoadBlock(TKXSettingsModule& block)
 {
     std::unique_lock lock(block.lock);
-    block.props.clear();
-    block.propCap = 0;
-    ParseSettingsResource(FindSettingsResource(block.module), block.propCap, block.props);
+    ParseSettingsResource(ResourceLocked(block.module), block.propCap, block.props);
 }
 
 } // namespace
@@ -244,15 +254,8 @@ KrlModule ModuleOfAddress(const void* address)
 
 std::span<const std::uint8_t> FindSettingsResource(KrlModule module)
 {
-    {
-        std::lock_guard lock(Store().mutex);
-        const auto it = Store().resources.find(module);
-        if (it != Store().resources.end())
-            return it->second;
-    }
-    if (module == ExecutableModule())
-        return ProgramSettingsResource();
-    return {};
+    std::lock_guard lock(Store().mutex);
+    return ResourceLocked(module);
 }
 
 void RegisterSettingsResource(KrlModule module, std::vector<std::uint8_t> resource)
@@ -280,14 +283,7 @@ TKXSettingsModule* AcquireModuleSettings(KrlModule module)
     auto block = std::make_unique<TKXSettingsModule>();
     block->module = module;
     block->refCount = 1;
-    // The resource map is guarded by the same mutex; read it directly.
-    const auto it = Store().resources.find(module);
-    std::unique_lock blockLock(block->lock);
-    ParseSettingsResource(it != Store().resources.end()
-                              ? std::span<const std::uint8_t>(it->second)
-                              : ProgramSettingsResource(),
-                          block->propCap, block->props);
-    blockLock.unlock();
+    LoadBlock(*block);
     Store().chain.push_back(std::move(block));
     return Store().chain.back().get();
 }
@@ -313,6 +309,7 @@ void ReloadModuleSettings(KrlModule module, TKXSettingsModule* block)
 {
     if (!block)
         return;
+    std::lock_guard lock(Store().mutex);
     block->module = module;
     LoadBlock(*block);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace krl;
 
@@ -303,4 +306,57 @@ TEST_F(KrlSettingsTest, FormCacheRestoresWhatWasTyped)
     s->ReadFormCache({&partly});
     EXPECT_EQ(partly.texts[0], u"Ann");
     EXPECT_FALSE(partly.activated);
+}
+
+TEST_F(KrlSettingsTest, ReadersSeeWholeValuesWhileAWriterGrowsTheBlock)
+{
+    const KrlModule m = Register(0xC000, Resource().Short("ExceptMsg", "start").End());
+    auto writer = std::make_shared<TIKXSettings>(m, true);
+    auto reader = std::make_shared<TIKXSettings>(m, true);
+    std::atomic<bool> done{false};
+    std::thread readerThread([&] {
+        while (!done) {
+            const std::u16string text = reader->GetExceptMsg();
+            // Every value written is one repeated letter, or the first one.
+            if (text != u"start" && text.find_first_not_of(text[0]) != std::u16string::npos)
+                ADD_FAILURE() << "a torn text was read";
+        }
+    });
+    for (int i = 0; i < 400; ++i) {
+        writer->SetExceptMsg(std::u16string(size_t(50 + i), char16_t(u'a' + i % 26)));
+        writer->SetPropInt("Grow" + std::to_string(i), i); // appending moves the array
+    }
+    done = true;
+    readerThread.join();
+    EXPECT_EQ(writer->GetPropInt("Grow399"), 399);
+}
+
+TEST_F(KrlSettingsTest, FallbackSearchEndsWhenNothingIsLinkedIn)
+{
+    // The executable's settings switched off, and no other module has any.
+    Register(ExecutableModule(), Resource().Bool("NoSettings", true).Short("ExceptMsg", "exe").End());
+    const IKXModuleSettings s = SettingsOfModule(0);
+    ASSERT_TRUE(s->IsValid());
+    EXPECT_FALSE(s->LinkInSettings());
+    EXPECT_EQ(s->GetExceptMsg(), u"exe");
+    // A loaded library with linked-in settings is found by the walk.
+    const KrlModule libc = ModuleOfAddress(reinterpret_cast<const void*>(&std::printf));
+    ASSERT_NE(libc, ExecutableModule());
+    Register(libc, Resource().Bool("NoSettings", false).Short("ExceptMsg", "from libc").End());
+    const IKXModuleSettings f = SettingsOfModule(0);
+    EXPECT_TRUE(f->LinkInSettings());
+    EXPECT_EQ(f->GetExceptMsg(), u"from libc");
+    EXPECT_EQ(SettingsOfAddress(reinterpret_cast<const void*>(&std::printf))->GetExceptMsg(),
+              u"from libc");
+}
+
+TEST_F(KrlSettingsTest, UnlinkedBlockLivesOnForItsHolders)
+{
+    const KrlModule m = Register(0xD000, Resource().Bool("AutoSend", true).End());
+    auto held = std::make_shared<TIKXSettings>(m, true);
+    held->SetAutoSend(false);
+    UnlinkSettingsModule(m);
+    auto fresh = std::make_shared<TIKXSettings>(m, true);
+    EXPECT_TRUE(fresh->GetAutoSend());
+    EXPECT_FALSE(held->GetAutoSend());
 }
