@@ -146,10 +146,14 @@ TEST_F(KrlZipFiles, ZipPassesPythonAndZipinfo)
                                (dir / "empty.bin").string()},
                               {u"b\u00FCgreport.txt"}));
     const std::string listing = Python(
-        "import sys, zipfile\n"
+        "import os, sys, time, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1])\n"
         "assert z.testzip() is None\n"
-        "for i in z.infolist():\n"
+        "folder = os.path.dirname(sys.argv[1])\n"
+        "for i, f in zip(z.infolist(), ['report.txt', 'empty.bin']):\n"
+        "    t = time.localtime(os.path.getmtime(os.path.join(folder, f)))\n"
+        "    assert i.date_time == t[:5] + (t[5] // 2 * 2,), (i.date_time, t)\n"
+        "    assert i.compress_type == zipfile.ZIP_DEFLATED\n"
         "    print(i.filename, i.file_size, i.CRC, i.flag_bits & 0x800, len(z.read(i)))\n",
         archive.string());
     EXPECT_EQ(listing, "b\xC3\xBCgreport.txt 3003 " + std::to_string(Crc32Of(
