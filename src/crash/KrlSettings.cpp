@@ -69,10 +69,10 @@ void TIKXSettings::Bind(KrlModule module)
     // version is that of the program's build.
 }
 
-bool TIKXSettings::IsOwn() const
+IKXModuleSettings TIKXSettings::FallbackSettings() const
 {
-    const IKXModuleSettings main = MainSettings();
-    return !main || main->Module() == fModule;
+    IKXModuleSettings main = MainSettings();
+    return main && main->Module() != fModule ? main : nullptr;
 }
 
 std::optional<TKXProperty> TIKXSettings::FindProp(const AnsiString& name, bool allowDefault,
@@ -100,26 +100,26 @@ std::optional<TKXProperty> TIKXSettings::FindProp(const AnsiString& name, bool a
 
 bool TIKXSettings::GetPropBool(const AnsiString& name)
 {
-    const bool own = IsOwn();
-    if (const auto p = FindProp(name, own, false, TPropertyType::ptBoolean))
+    const IKXModuleSettings main = FallbackSettings();
+    if (const auto p = FindProp(name, !main, false, TPropertyType::ptBoolean))
         return p->vBool;
-    return own ? false : MainSettings()->GetPropBool(name);
+    return main ? main->GetPropBool(name) : false;
 }
 
 std::int32_t TIKXSettings::GetPropInt(const AnsiString& name)
 {
-    const bool own = IsOwn();
-    if (const auto p = FindProp(name, own, false, TPropertyType::ptInteger))
+    const IKXModuleSettings main = FallbackSettings();
+    if (const auto p = FindProp(name, !main, false, TPropertyType::ptInteger))
         return p->vInt;
-    return own ? 0 : MainSettings()->GetPropInt(name);
+    return main ? main->GetPropInt(name) : 0;
 }
 
 WideString TIKXSettings::GetPropStr(const AnsiString& name)
 {
-    const bool own = IsOwn();
-    if (const auto p = FindProp(name, own, false, TPropertyType::ptString))
+    const IKXModuleSettings main = FallbackSettings();
+    if (const auto p = FindProp(name, !main, false, TPropertyType::ptString))
         return p->vStr;
-    return own ? WideString() : MainSettings()->GetPropStr(name);
+    return main ? main->GetPropStr(name) : WideString();
 }
 
 bool TIKXSettings::SetProp(const AnsiString& name, TPropertyType typ, const TKXProperty& value)

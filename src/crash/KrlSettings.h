@@ -144,7 +144,8 @@ private:
     void Write_Show(const char* key, TKXShowSetting v) { SetPropDw(key, std::uint32_t(v)); }
     void Write_Dup(const char* key, TKXDupDef v) { SetPropDw(key, std::uint32_t(v)); }
 
-    bool IsOwn() const;
+    // The main settings when this object is another module's, else null.
+    IKXModuleSettings FallbackSettings() const;
     bool SetProp(const AnsiString& name, TPropertyType typ, const TKXProperty& value);
 
     std::mutex fListsLock;

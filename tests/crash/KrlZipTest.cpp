@@ -105,6 +105,23 @@ TEST_F(KrlZipFiles, RawDeflateMatchesZlibLevelTwo)
     EXPECT_EQ(hexLines, expected);
 }
 
+TEST(KrlZip, BufferLengthsMustFitExactly)
+{
+    const std::string input = "abcabcabcabcabcabc-xyz";
+    std::string room(100, '\0');
+    const auto n = DeflateBuffer(input.data(), room.data(), std::int64_t(input.size()), 100);
+    ASSERT_GT(n, 0);
+    // A destination the stream fills completely counts as too small.
+    EXPECT_EQ(DeflateBuffer(input.data(), room.data(), std::int64_t(input.size()), n), 0);
+    EXPECT_EQ(DeflateBuffer(input.data(), room.data(), std::int64_t(input.size()), n + 1), n);
+    std::string out(input.size() + 1, '\0');
+    const auto size = std::int64_t(input.size());
+    EXPECT_EQ(InflateBuffer(room.data(), out.data(), n, size), size);
+    EXPECT_EQ(InflateBuffer(room.data(), out.data(), n, size - 1), 0);
+    EXPECT_EQ(InflateBuffer(room.data(), out.data(), n, size + 1), 0);
+    EXPECT_EQ(InflateBuffer(room.data(), out.data(), n - 1, size), 0);
+}
+
 TEST(KrlZip, PackedStrings)
 {
     const std::string text(5000, 'x');
