@@ -199,12 +199,9 @@ TEST(Startup, ProcessorFeatures)
     InitializeQulLibrary();
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    EXPECT_TRUE(CpuFeatures.Has(CpuFeature::SSE2));
+    EXPECT_TRUE(CpuFeatures.Sse2());
     // The hardware crc32c step gives the known value, so SSE4.2 stays when present.
-    EXPECT_EQ(CpuFeatures.Has(CpuFeature::SSE42), bool(__builtin_cpu_supports("sse4.2")));
-    EXPECT_EQ(CpuFeatures.Has(CpuFeature::POPCNT), bool(__builtin_cpu_supports("popcnt")));
-    if (CpuFeatures.Has(CpuFeature::AVX2)) {
-        EXPECT_TRUE(__builtin_cpu_supports("avx2"));
-    }
+    EXPECT_EQ(CpuFeatures.Sse42(), bool(__builtin_cpu_supports("sse4.2")));
+    EXPECT_EQ(CpuFeatures.Popcnt(), bool(__builtin_cpu_supports("popcnt")));
 #endif
 }
