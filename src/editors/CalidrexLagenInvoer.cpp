@@ -41,7 +41,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int width)
 TRealEdit* NewRealEdit(QWidget* parent, const char* name)
 {
     auto* e = new TRealEdit(parent, name);
-    e->setFixedWidth(110);
+    e->setFixedWidth(90);
     return e;
 }
 
@@ -177,16 +177,17 @@ void TForm4::BuildPageOne()
     CheckBox3 = NewCheckBox(Panel3, "CheckBox3");
     Label48 = NewLabel(Panel3, "Label48");
     auto* radiation = new QGridLayout(Panel3);
-    radiation->addWidget(Label22, 0, 0, 1, 2);
+    radiation->setVerticalSpacing(2);
+    radiation->addWidget(Label22, 0, 0, 1, 3);
     radiation->addWidget(Label15, 1, 0);
     radiation->addWidget(MaskEdit1, 1, 1);
-    radiation->addWidget(Label16, 2, 0);
-    radiation->addWidget(Label49, 3, 0, 1, 2);
-    radiation->addWidget(Label13, 4, 0);
-    radiation->addWidget(MaskEdit2, 4, 1);
-    radiation->addWidget(Label14, 5, 0);
-    radiation->addWidget(CheckBox3, 6, 0);
-    radiation->addWidget(Label48, 6, 1);
+    radiation->addWidget(Label16, 1, 2);
+    radiation->addWidget(Label49, 2, 0, 1, 3);
+    radiation->addWidget(Label13, 3, 0);
+    radiation->addWidget(MaskEdit2, 3, 1);
+    radiation->addWidget(Label14, 3, 2);
+    radiation->addWidget(CheckBox3, 4, 0);
+    radiation->addWidget(Label48, 4, 1, 1, 2);
 
     Label10 = NewLabel(p, "Label10");
     Label11 = NewLabel(p, "Label11");
@@ -212,7 +213,7 @@ void TForm4::BuildPageOne()
     Label18 = NewLabel(p, "Label18");
     Memo1 = new QPlainTextEdit(p);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFixedHeight(90);
+    Memo1->setFixedHeight(72);
     BitBtn16 = NewButton(p, "BitBtn16");
     BitBtn17 = NewButton(p, "BitBtn17");
 

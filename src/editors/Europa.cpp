@@ -57,6 +57,10 @@ TVolgensEurocode::TVolgensEurocode(QWidget* parent)
     LabelEffect2 = new TLabelEffect(Panel1);
     LabelEffect2->setObjectName(QStringLiteral("LabelEffect2"));
     LabelEffect2->setWordWrap(true);
+    QFont inputFont = LabelEffect2->font();
+    inputFont.setPointSize(9);
+    inputFont.setBold(true);
+    LabelEffect2->setFont(inputFont);
     Label1 = new QLabel(Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(Panel1);

@@ -50,8 +50,10 @@ TPropertyGrid::TPropertyGrid(QWidget* parent, const char* name, int valueDecimal
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
-    setColumnWidth(0, 40);
-    setColumnWidth(1, 110);
+    setColumnWidth(0, 34);
+    setColumnWidth(1, 92);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMinimumWidth(180);
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (fFilling || item->column() == 0)
             return;
@@ -86,6 +88,7 @@ void TPropertyGrid::SetPoints(const TPointList& points)
     for (int r = 0; r < int(points.size()); ++r) {
         auto* number = new QTableWidgetItem(QStringLiteral("%1").arg(r + 1, 3));
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setItem(r, 0, number);
         ShowCell(r, 1, points[r].first);
         ShowCell(r, 2, points[r].second);
