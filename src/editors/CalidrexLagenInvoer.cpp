@@ -135,6 +135,14 @@ TForm4::TForm4(QWidget* parent)
 
 TForm4::~TForm4()
 {
+    // The fields lose their focus while they are destroyed: nothing stores any more.
+    fFilling = true;
+    for (TRealEdit* e : findChildren<TRealEdit*>())
+        e->OnExit = nullptr;
+    for (TSpinEdit* s : findChildren<TSpinEdit*>())
+        s->OnChange = s->OnExit = nullptr;
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     LayerDescriptionsBackup.clear();
     CloseGraphWindow();
     if (Form4 == this)

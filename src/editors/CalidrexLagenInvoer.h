@@ -146,7 +146,7 @@ private:
         int GraphKind;
     };
     TTableParts Parts(int code) const;
-    void ShowTable(int code);
+    void ShowTable(int code, bool withCount = true);
     void StoreTable(int code);
 
     TLayerBackup fBackup;

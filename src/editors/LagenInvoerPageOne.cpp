@@ -121,7 +121,7 @@ TForm4::TTableParts TForm4::Parts(int code) const
     }
 }
 
-void TForm4::ShowTable(int code)
+void TForm4::ShowTable(int code, bool withCount)
 {
     const TTableParts p = Parts(code);
     // The tables of page two show at least one point.
@@ -130,7 +130,8 @@ void TForm4::ShowTable(int code)
     for (int k = 1; k <= n; ++k)
         points.emplace_back(PropertyTemp(*p.Table, fLayer, k), PropertyValue(*p.Table, fLayer, k));
     const bool filling = std::exchange(fFilling, true);
-    p.Count->SetValue(n);
+    if (withCount)
+        p.Count->SetValue(n);
     p.Grid->SetPoints(points);
     p.Picture->setEnabled(n > 1);
     fFilling = filling;
@@ -317,12 +318,8 @@ void TForm4::PointCountChange(int code)
     }
     const int n = code == 5 ? std::max<int>(1, int(v)) : int(v);
     StoreJobValue((*p.Points)[fLayer], n);
-    ShowTable(code);
-    if (code == 5 && v < 1) {
-        const bool filling = std::exchange(fFilling, true);
-        p.Count->SetValue(n);
-        fFilling = filling;
-    }
+    // The field keeps what is being typed.
+    ShowTable(code, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -285,3 +285,65 @@ TEST_F(LayerFormTest, PageTwoIsClosedWhileACavityExists)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, T(734));
 }
+
+TEST_F(LayerFormTest, PointCountsStayWithinFiftyAndPageTwoKeepsOnePoint)
+{
+    struct Case {
+        const char* spin;
+        const char* typed;
+        int message; // 0: none
+        LayerInts* counts;
+        int whileTyped, afterLeaving;
+    };
+    const Case cases[] = {
+        // Counts apply at every keystroke: "51" passes through 5.
+        {"SpinEdit2", "51", 257, &ConductivityPoints, 5, 5},
+        {"SpinEdit2", "3", 0, &ConductivityPoints, 3, 3},
+        {"SpinEdit4", "51", 311, &EModulusPoints, 5, 5},
+        {"SpinEdit4", "0", 0, &EModulusPoints, 0, 1},
+        {"SpinEdit5", "0", 0, &CompressiveStrengthPoints, 1, 1},
+        {"SpinEdit7", "50", 0, &ExpansionPoints, 50, 50},
+    };
+    for (const Case& c : cases) {
+        InitializeJobData();
+        CompressiveStrengthPoints[1] = 1;
+        messages->Clear();
+        TForm4& f = Open(1);
+        auto* spin = f.findChild<TSpinEdit*>(QString::fromLatin1(c.spin));
+        f.TabbedNotebook1->setCurrentWidget(f.Page1->isAncestorOf(spin) ? f.Page1 : f.Page2);
+        ProcessEvents();
+        spin->Edit()->setFocus();
+        Type(spin->Edit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ((*c.counts)[1], c.whileTyped) << c.spin << " " << c.typed;
+        if (c.message)
+            EXPECT_EQ(messages->messages.back().text, T(c.message) + QStringLiteral("50") + T(256)) << c.spin;
+        else
+            EXPECT_EQ(messages->Count(), 0) << c.spin << " " << c.typed;
+        Leave(spin->Edit());
+        EXPECT_EQ((*c.counts)[1], c.afterLeaving) << c.spin << " " << c.typed;
+        f.BitBtn2->click();
+        form.reset();
+        ProcessEvents();
+    }
+}
+
+TEST_F(LayerFormTest, PageTwoCopyTakesTheThreeMechanicalTables)
+{
+    EModulusPoints[1] = 2;
+    PropertyTemp(EModulusTable, 1, 2) = 600;
+    PropertyValue(EModulusTable, 1, 2) = 9000;
+    CompressiveStrengthPoints[1] = CompressiveStrengthPoints[2] = 1;
+    PropertyValue(CompressiveStrengthTable, 1, 1) = 35;
+    TForm4& f = Open(2);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    f.TabControl2->setCurrentIndex(1);
+    EXPECT_EQ(f.MaskEdit7->text(), QStringLiteral("1"));
+    f.Button1->click();
+    EXPECT_EQ(JobPoints(EModulusTable, EModulusPoints[2], 2), JobPoints(EModulusTable, 2, 1));
+    EXPECT_EQ(JobPoints(CompressiveStrengthTable, CompressiveStrengthPoints[2], 2), JobPoints(CompressiveStrengthTable, 1, 1));
+    EXPECT_EQ(f.HyperGrid3->rowCount(), 2);
+    f.MaskEdit7->setText(QStringLiteral("3"));
+    f.Button1->click();
+    EXPECT_TRUE(messages->Has(312));
+}
