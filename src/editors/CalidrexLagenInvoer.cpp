@@ -171,31 +171,7 @@ void TForm4::BuildPageOne()
     CheckBox1 = NewCheckBox(p, "CheckBox1");
     CheckBox2 = NewCheckBox(p, "CheckBox2");
 
-    Panel3 = NewPanel(p, "Panel3");
-    Label22 = NewLabel(Panel3, "Label22");
-    Label22->setFont(bold);
-    Label15 = NewLabel(Panel3, "Label15");
-    Label16 = NewLabel(Panel3, "Label16");
-    MaskEdit1 = NewRealEdit(Panel3, "MaskEdit1");
-    Label49 = NewLabel(Panel3, "Label49");
-    Label49->setFont(bold);
-    Label13 = NewLabel(Panel3, "Label13");
-    Label14 = NewLabel(Panel3, "Label14");
-    MaskEdit2 = NewRealEdit(Panel3, "MaskEdit2");
-    CheckBox3 = NewCheckBox(Panel3, "CheckBox3");
-    Label48 = NewLabel(Panel3, "Label48");
-    auto* radiation = new QGridLayout(Panel3);
-    radiation->setVerticalSpacing(2);
-    radiation->addWidget(Label22, 0, 0, 1, 3);
-    radiation->addWidget(Label15, 1, 0);
-    radiation->addWidget(MaskEdit1, 1, 1);
-    radiation->addWidget(Label16, 1, 2);
-    radiation->addWidget(Label49, 2, 0, 1, 3);
-    radiation->addWidget(Label13, 3, 0);
-    radiation->addWidget(MaskEdit2, 3, 1);
-    radiation->addWidget(Label14, 3, 2);
-    radiation->addWidget(CheckBox3, 4, 0);
-    radiation->addWidget(Label48, 4, 1, 1, 2);
+    BuildRadiationPanel(p);
 
     Label10 = NewLabel(p, "Label10");
     Label11 = NewLabel(p, "Label11");
@@ -225,50 +201,7 @@ void TForm4::BuildPageOne()
     BitBtn16 = NewButton(p, "BitBtn16");
     BitBtn17 = NewButton(p, "BitBtn17");
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label7);
-    top->addWidget(SpinEdit1);
-    top->addSpacing(30);
-    top->addWidget(Label6);
-    top->addStretch(1);
-
-    auto* fields = new QGridLayout;
-    int row = 0;
-    for (auto [label, edit] : {std::pair<QLabel*, QWidget*>{Label5, MaskEdit4}, {Label8, MaskEdit3}, {Label9, MaskEdit5},
-                               {Label19, Label20}}) {
-        fields->addWidget(label, row, 0);
-        fields->addWidget(edit, row++, 1);
-    }
-    fields->addWidget(CheckBox1, row++, 0, 1, 2);
-    fields->addWidget(CheckBox2, row++, 0, 1, 2);
-    fields->addWidget(Panel3, row++, 0, 1, 2);
-    auto* copy = new QGridLayout;
-    copy->addWidget(Label10, 0, 0, 1, 4);
-    copy->addWidget(Label11, 1, 0);
-    copy->addWidget(MaskEdit6, 1, 1);
-    copy->addWidget(Label12, 1, 2);
-    copy->addWidget(Button2, 1, 3);
-    fields->addLayout(copy, row++, 0, 1, 2);
-    fields->setRowStretch(row, 1);
-
-    auto* tables = new QHBoxLayout;
-    tables->addLayout(fields);
-    tables->addLayout(TableColumn(Label1, Label3, SpinEdit2, HyperGrid1, {BitBtn4, BitBtn14}), 1);
-    tables->addLayout(TableColumn(Label2, Label4, SpinEdit3, HyperGrid2, {BitBtn5, BitBtn15}), 1);
-
-    auto* description = new QGridLayout;
-    description->addWidget(Label17, 0, 0);
-    description->addWidget(Label18, 1, 0);
-    description->addWidget(Memo1, 0, 1, 3, 1);
-    description->addWidget(BitBtn16, 0, 2);
-    description->addWidget(BitBtn17, 1, 2);
-    description->setColumnStretch(1, 1);
-
-    auto* page = new QVBoxLayout(p);
-    page->addLayout(top);
-    page->addWidget(TabControl1);
-    page->addLayout(tables, 1);
-    page->addLayout(description);
+    LayOutPageOne();
 }
 
 void TForm4::BuildPageTwo()
@@ -329,6 +262,103 @@ void TForm4::BuildPageTwo()
     top->addWidget(Label25);
     top->addStretch(1);
 
+    QGridLayout* construction = ConstructionColumn();
+    auto* tables = new QHBoxLayout;
+    tables->addLayout(construction);
+    tables->addLayout(TableColumn(Label21, Label26, SpinEdit4, HyperGrid3, {BitBtn6, BitBtn8}), 1);
+    tables->addLayout(TableColumn(Label32, Label43, SpinEdit7, HyperGrid6, {BitBtn9, BitBtn12}), 1);
+    tables->addLayout(TableColumn(Label36, Label33, SpinEdit5, StringGrid1, {BitBtn7, BitBtn13}), 1);
+
+    auto* page = new QVBoxLayout(p);
+    page->addLayout(top);
+    page->addWidget(TabControl2);
+    page->addLayout(tables, 1);
+}
+
+void TForm4::LayOutPageOne()
+{
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label7);
+    top->addWidget(SpinEdit1);
+    top->addSpacing(30);
+    top->addWidget(Label6);
+    top->addStretch(1);
+
+    auto* fields = new QGridLayout;
+    int row = 0;
+    for (auto [label, edit] : {std::pair<QLabel*, QWidget*>{Label5, MaskEdit4}, {Label8, MaskEdit3}, {Label9, MaskEdit5},
+                               {Label19, Label20}}) {
+        fields->addWidget(label, row, 0);
+        fields->addWidget(edit, row++, 1);
+    }
+    fields->addWidget(CheckBox1, row++, 0, 1, 2);
+    fields->addWidget(CheckBox2, row++, 0, 1, 2);
+    fields->addWidget(Panel3, row++, 0, 1, 2);
+    auto* copy = new QGridLayout;
+    copy->addWidget(Label10, 0, 0, 1, 4);
+    copy->addWidget(Label11, 1, 0);
+    copy->addWidget(MaskEdit6, 1, 1);
+    copy->addWidget(Label12, 1, 2);
+    copy->addWidget(Button2, 1, 3);
+    fields->addLayout(copy, row++, 0, 1, 2);
+    fields->setRowStretch(row, 1);
+
+    auto* tables = new QHBoxLayout;
+    tables->addLayout(fields);
+    tables->addLayout(TableColumn(Label1, Label3, SpinEdit2, HyperGrid1, {BitBtn4, BitBtn14}), 1);
+    tables->addLayout(TableColumn(Label2, Label4, SpinEdit3, HyperGrid2, {BitBtn5, BitBtn15}), 1);
+
+    auto* description = new QGridLayout;
+    description->addWidget(Label17, 0, 0);
+    description->addWidget(Label18, 1, 0);
+    description->addWidget(Memo1, 0, 1, 3, 1);
+    description->addWidget(BitBtn16, 0, 2);
+    description->addWidget(BitBtn17, 1, 2);
+    description->setColumnStretch(1, 1);
+
+    auto* page = new QVBoxLayout(Page1);
+    page->addLayout(top);
+    page->addWidget(TabControl1);
+    page->addLayout(tables, 1);
+    page->addLayout(description);
+}
+
+// Emission coefficients of the surfaces and cavity faces.
+void TForm4::BuildRadiationPanel(QWidget* p)
+{
+    QFont bold = p->font();
+    bold.setBold(true);
+    Panel3 = NewPanel(p, "Panel3");
+    Label22 = NewLabel(Panel3, "Label22");
+    Label22->setFont(bold);
+    Label15 = NewLabel(Panel3, "Label15");
+    Label16 = NewLabel(Panel3, "Label16");
+    MaskEdit1 = NewRealEdit(Panel3, "MaskEdit1");
+    Label49 = NewLabel(Panel3, "Label49");
+    Label49->setFont(bold);
+    Label13 = NewLabel(Panel3, "Label13");
+    Label14 = NewLabel(Panel3, "Label14");
+    MaskEdit2 = NewRealEdit(Panel3, "MaskEdit2");
+    CheckBox3 = NewCheckBox(Panel3, "CheckBox3");
+    Label48 = NewLabel(Panel3, "Label48");
+    auto* radiation = new QGridLayout(Panel3);
+    radiation->setVerticalSpacing(2);
+    radiation->addWidget(Label22, 0, 0, 1, 3);
+    radiation->addWidget(Label15, 1, 0);
+    radiation->addWidget(MaskEdit1, 1, 1);
+    radiation->addWidget(Label16, 1, 2);
+    radiation->addWidget(Label49, 2, 0, 1, 3);
+    radiation->addWidget(Label13, 3, 0);
+    radiation->addWidget(MaskEdit2, 3, 1);
+    radiation->addWidget(Label14, 3, 2);
+    radiation->addWidget(CheckBox3, 4, 0);
+    radiation->addWidget(Label48, 4, 1, 1, 2);
+
+}
+
+// The construction's data of page two: equivalent load, reference point, forces, copy and files.
+QGridLayout* TForm4::ConstructionColumn()
+{
     auto* construction = new QGridLayout;
     int row = 0;
     construction->addWidget(CheckBox5, row++, 0, 1, 2);
@@ -356,16 +386,7 @@ void TForm4::BuildPageTwo()
     construction->addLayout(files, row++, 0, 1, 2);
     construction->setRowStretch(row, 1);
 
-    auto* tables = new QHBoxLayout;
-    tables->addLayout(construction);
-    tables->addLayout(TableColumn(Label21, Label26, SpinEdit4, HyperGrid3, {BitBtn6, BitBtn8}), 1);
-    tables->addLayout(TableColumn(Label32, Label43, SpinEdit7, HyperGrid6, {BitBtn9, BitBtn12}), 1);
-    tables->addLayout(TableColumn(Label36, Label33, SpinEdit5, StringGrid1, {BitBtn7, BitBtn13}), 1);
-
-    auto* page = new QVBoxLayout(p);
-    page->addLayout(top);
-    page->addWidget(TabControl2);
-    page->addLayout(tables, 1);
+    return construction;
 }
 
 void TForm4::SetTexts()

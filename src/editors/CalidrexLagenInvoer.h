@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -122,6 +123,9 @@ public:
 private:
     void BuildPageOne();
     void BuildPageTwo();
+    void BuildRadiationPanel(QWidget* page);
+    void LayOutPageOne();
+    QGridLayout* ConstructionColumn();
     void SetHints();
     void ConnectHandlers();
     void RebuildTabs();
