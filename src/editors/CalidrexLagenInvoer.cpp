@@ -376,7 +376,8 @@ QGridLayout* TForm4::ConstructionColumn()
     copy->addWidget(Label30, 1, 0);
     copy->addWidget(MaskEdit7, 1, 1);
     copy->addWidget(Label31, 1, 2);
-    copy->addWidget(Button1, 1, 3);
+    copy->addWidget(Button1, 2, 0, Qt::AlignLeft);
+    copy->setColumnStretch(3, 1);
     construction->addLayout(copy, row++, 0, 1, 2);
     auto* files = new QHBoxLayout;
     files->addWidget(BitBtn18);

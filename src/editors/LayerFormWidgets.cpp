@@ -50,6 +50,8 @@ TPropertyGrid::TPropertyGrid(QWidget* parent, const char* name, int valueDecimal
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     setColumnWidth(0, 34);
     setColumnWidth(1, 92);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -71,7 +73,10 @@ TPropertyGrid::TPropertyGrid(QWidget* parent, const char* name, int valueDecimal
 
 void TPropertyGrid::SetHeaders(const QString& number, const QString& temperature, const QString& value)
 {
-    setHorizontalHeaderLabels({number, temperature, value});
+    // The unit on a line of its own, so that the narrow column shows it.
+    QString twoLines = temperature;
+    twoLines.replace(QStringLiteral(" ["), QStringLiteral("\n["));
+    setHorizontalHeaderLabels({number, twoLines, value});
 }
 
 void TPropertyGrid::ShowCell(int row, int column, double value)
