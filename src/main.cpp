@@ -5,6 +5,7 @@
 #include "FileCommands.h"
 #include "GuiMessageDlg.h"
 #include "Wallpaper.h"
+#include "editors/LayerCommands.h"
 #include "report_editor/CalculationCommands.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     InstallWallpaperFetcher();
     RegisterDialogCommands();
     RegisterFileCommands();
+    RegisterLayerCommands();
     RegisterCalculationCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
