@@ -1,0 +1,19 @@
+#pragma once
+// How input windows open and close the graph window without knowing it: the
+// graph window installs the hooks; until it does they do nothing.
+
+#include <functional>
+
+class QWidget;
+
+struct TGraphWindowHooks {
+    // Creates a new graph window of GraphKind, owned by `owner`, into Form2.
+    std::function<void(QWidget* owner)> Open;
+    // Closes the graph window held in Form2.
+    std::function<void()> Close;
+};
+
+TGraphWindowHooks& GraphWindowHooks();
+
+void OpenGraphWindow(QWidget* owner);
+void CloseGraphWindow();
