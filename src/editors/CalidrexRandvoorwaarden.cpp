@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TRandvoorwaarden* Randvoorwaarden = nullptr;
@@ -37,6 +38,13 @@ W* Named(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
+}
+
+// Little room around and between the buttons of a group.
+void Compact(QLayout* layout)
+{
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setSpacing(0);
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name)
@@ -179,6 +187,9 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
 
     MakeBackup();
     SetTexts();
+    // Longer captions (Dutch) widen the window rather than being cut.
+    Panel13->setMinimumWidth(std::max(ColumnWidth, Panel13->layout()->minimumSize().width()));
+    resize(std::max(width(), minimumSizeHint().width()), height());
     GuardClosing();
     ShowSide();
     SetHelpContext(this, 120);
@@ -194,33 +205,33 @@ TRandvoorwaarden::~TRandvoorwaarden()
 void TRandvoorwaarden::CreateLeftColumn()
 {
     Panel13 = Named(new QFrame(this), "Panel13");
-    Panel13->setFixedWidth(ColumnWidth);
     LabelEffect13 = NewHeadline(Panel13, "LabelEffect13");
     Zijde = NewLabel(Panel13, "Zijde");
     QFont sideFont = Zijde->font();
     sideFont.setBold(true);
-    sideFont.setPointSize(sideFont.pointSize() + 2);
+    sideFont.setPointSize(sideFont.pointSize() + 1);
     Zijde->setFont(sideFont);
     Zijde->setStyleSheet(QStringLiteral("color: #000080;"));
     RadioGroup2 = new TRadioGroup(Panel13, "RadioGroup2", 3);
 
     GroupBox1 = Named(new QGroupBox(Panel13), "GroupBox1");
-    auto* curves = new QVBoxLayout(GroupBox1);
-    curves->setSpacing(2);
+    auto* curves = new QGridLayout(GroupBox1);
+    Compact(curves);
+    int row = 0;
     for (auto [button, name] : {std::pair{&RadioButton1, "RadioButton1"}, {&RadioButton2, "RadioButton2"},
                                 {&RadioButton3, "RadioButton3"}, {&RadioButton11, "RadioButton11"},
                                 {&RadioButton12, "RadioButton12"}, {&RadioButton15, "RadioButton15"},
                                 {&RadioButton4, "RadioButton4"}, {&RadioButton5, "RadioButton5"},
                                 {&RadioButton14, "RadioButton14"}}) {
         *button = Named(new QRadioButton(GroupBox1), name);
-        curves->addWidget(*button);
+        curves->addWidget(*button, row++, 0, 1, 2);
     }
     BitBtn4 = NewButton(GroupBox1, "BitBtn4");
-    curves->addWidget(BitBtn4, 0, Qt::AlignRight);
+    curves->addWidget(BitBtn4, row - 1, 1, Qt::AlignRight);
 
     GroupBox3 = Named(new QGroupBox(Panel13), "GroupBox3");
     auto* transfer = new QVBoxLayout(GroupBox3);
-    transfer->setSpacing(2);
+    Compact(transfer);
     RadioButton9 = Named(new QRadioButton(GroupBox3), "RadioButton9");
     RadioButton10 = Named(new QRadioButton(GroupBox3), "RadioButton10");
     transfer->addWidget(RadioButton9);
@@ -235,15 +246,16 @@ void TRandvoorwaarden::CreateLeftColumn()
     alfa->addWidget(MaskEdit16);
 
     GroupBox2 = Named(new QGroupBox(Panel13), "GroupBox2");
-    auto* radiation = new QVBoxLayout(GroupBox2);
-    radiation->setSpacing(2);
+    auto* radiation = new QGridLayout(GroupBox2);
+    Compact(radiation);
+    row = 0;
     for (auto [button, name] : {std::pair{&RadioButton6, "RadioButton6"}, {&RadioButton7, "RadioButton7"},
                                 {&RadioButton8, "RadioButton8"}}) {
         *button = Named(new QRadioButton(GroupBox2), name);
-        radiation->addWidget(*button);
+        radiation->addWidget(*button, row++, 0, 1, 2);
     }
     BitBtn5 = NewButton(GroupBox2, "BitBtn5");
-    radiation->addWidget(BitBtn5, 0, Qt::AlignRight);
+    radiation->addWidget(BitBtn5, 1, 1, Qt::AlignRight);
 
     TabSet1 = Named(new QTabBar(Panel13), "TabSet1");
     TabSet1->setShape(QTabBar::TriangularSouth);
@@ -254,8 +266,10 @@ void TRandvoorwaarden::CreateLeftColumn()
     RadioButton13 = Named(new QRadioButton(Panel13), "RadioButton13");
     RadioButton13->setAutoExclusive(false);
 
+    Compact(RadioGroup2->layout());
     auto* column = new QVBoxLayout(Panel13);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
     for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect13, Zijde, RadioGroup2, GroupBox1, GroupBox3, Panel9,
                                                       GroupBox2})
         column->addWidget(w);
