@@ -225,6 +225,7 @@ private:
     std::map<const QObject*, std::function<void()>> fExits;
     int fShownSide = 0;
     bool fFilling = false;
+    bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing
 };
 
 extern TRandvoorwaarden* Randvoorwaarden;

@@ -360,7 +360,7 @@ void TRandvoorwaarden::MaskEdit26Exit()
 
 bool TRandvoorwaarden::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !fFilling) {
+    if (event->type() == QEvent::FocusOut && !fFilling && !fClosing) {
         if (const auto it = fExits.find(watched); it != fExits.end())
             it->second();
     }

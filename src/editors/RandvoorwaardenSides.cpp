@@ -438,20 +438,24 @@ void TRandvoorwaarden::BitBtn1Click()
     ResultsUpToDate = false;
     JobModified = true;
     SuppressAutoSave = false;
+    fClosing = true;
     CloseChecked();
 }
 
 void TRandvoorwaarden::BitBtn2Click()
 {
     RestoreBackup();
+    fClosing = true;
     CloseChecked();
 }
 
 void TRandvoorwaarden::closeEvent(QCloseEvent* event)
 {
     TCalidrexForm::closeEvent(event);
-    if (event->isAccepted())
-        CloseGraphWindow();
+    if (!event->isAccepted())
+        return;
+    fClosing = true;
+    CloseGraphWindow();
 }
 
 // ---------------------------------------------------------------------------

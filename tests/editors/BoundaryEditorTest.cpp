@@ -387,6 +387,24 @@ TEST_F(BoundaryEditorTest, CancelRestoresEverythingOkAndForcedCloseMarkTheJob)
     }
 }
 
+// The field being edited when Cancel closes the window does not store its text.
+TEST_F(BoundaryEditorTest, CancelWhileEditingAFieldStoresNothing)
+{
+    Open();
+    Choose("RadioButton2");
+    QLineEdit* duration = Find<QLineEdit>("MaskEdit6");
+    duration->setFocus();
+    ProcessEvents();
+    ASSERT_TRUE(duration->hasFocus());
+    Type(duration, QStringLiteral("75"));
+    Choose("BitBtn2");
+    ProcessEvents();
+    EXPECT_EQ(Randvoorwaarden, nullptr);
+    EXPECT_EQ(SideRecord(0).IsoQDUUR, 120.0);
+    EXPECT_EQ(SideRecord(0).TEMPVERLOOP, int(CurveRws));
+    EXPECT_FALSE(JobModified);
+}
+
 TEST_F(BoundaryEditorTest, ForcedCloseAsksAndNoKeepsTheWindow)
 {
     Open();
