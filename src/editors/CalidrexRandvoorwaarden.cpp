@@ -317,6 +317,39 @@ void TRandvoorwaarden::CreateTemperaturePanels()
     HyperGrid1 = NewPointGrid(Panel5, "HyperGrid1");
     FieldRows(Panel5, LabelEffect5, {{Label9, SpinEdit2}})->addWidget(HyperGrid1, 2, 0, 1, 2);
 
+    CreateSinePanel();
+
+    Panel10 = NewPanel(this, "Panel10");
+    LabelEffect9 = NewPanelHeadline(Panel10, "LabelEffect9");
+    Label20 = NewLabel(Panel10, "Label20");
+    Label21 = NewLabel(Panel10, "Label21");
+    MaskEdit19 = NewEdit(Panel10, "MaskEdit19");
+    MaskEdit18 = NewEdit(Panel10, "MaskEdit18");
+    FieldRows(Panel10, LabelEffect9, {{Label20, MaskEdit19}, {Label21, MaskEdit18}});
+
+    Panel11 = NewPanel(this, "Panel11");
+    LabelEffect10 = NewPanelHeadline(Panel11, "LabelEffect10");
+    Label28 = NewLabel(Panel11, "Label28");
+    Label29 = NewLabel(Panel11, "Label29");
+    MaskEdit25 = NewEdit(Panel11, "MaskEdit25");
+    MaskEdit24 = NewEdit(Panel11, "MaskEdit24");
+    FieldRows(Panel11, LabelEffect10, {{Label28, MaskEdit25}, {Label29, MaskEdit24}});
+
+    Panel15 = NewPanel(this, "Panel15");
+    LabelEffect14 = NewPanelHeadline(Panel15, "LabelEffect14");
+    Label31 = NewLabel(Panel15, "Label31");
+    MaskEdit28 = NewEdit(Panel15, "MaskEdit28");
+    FieldRows(Panel15, LabelEffect14, {{Label31, MaskEdit28}});
+
+    Panel18 = NewPanel(this, "Panel18");
+    RadioGroup1 = new TRadioGroup(Panel18, "RadioGroup1", 2);
+    auto* rabt = new QVBoxLayout(Panel18);
+    rabt->setContentsMargins(8, 6, 8, 8);
+    rabt->addWidget(RadioGroup1);
+}
+
+void TRandvoorwaarden::CreateSinePanel()
+{
     Panel7 = NewPanel(this, "Panel7");
     LabelEffect7 = NewPanelHeadline(Panel7, "LabelEffect7");
     CheckBox2 = Named(new QCheckBox(Panel7), "CheckBox2");
@@ -354,34 +387,6 @@ void TRandvoorwaarden::CreateTemperaturePanels()
         sine->addWidget(e, row++, 1, Qt::AlignRight);
     }
     sine->setColumnStretch(0, 1);
-
-    Panel10 = NewPanel(this, "Panel10");
-    LabelEffect9 = NewPanelHeadline(Panel10, "LabelEffect9");
-    Label20 = NewLabel(Panel10, "Label20");
-    Label21 = NewLabel(Panel10, "Label21");
-    MaskEdit19 = NewEdit(Panel10, "MaskEdit19");
-    MaskEdit18 = NewEdit(Panel10, "MaskEdit18");
-    FieldRows(Panel10, LabelEffect9, {{Label20, MaskEdit19}, {Label21, MaskEdit18}});
-
-    Panel11 = NewPanel(this, "Panel11");
-    LabelEffect10 = NewPanelHeadline(Panel11, "LabelEffect10");
-    Label28 = NewLabel(Panel11, "Label28");
-    Label29 = NewLabel(Panel11, "Label29");
-    MaskEdit25 = NewEdit(Panel11, "MaskEdit25");
-    MaskEdit24 = NewEdit(Panel11, "MaskEdit24");
-    FieldRows(Panel11, LabelEffect10, {{Label28, MaskEdit25}, {Label29, MaskEdit24}});
-
-    Panel15 = NewPanel(this, "Panel15");
-    LabelEffect14 = NewPanelHeadline(Panel15, "LabelEffect14");
-    Label31 = NewLabel(Panel15, "Label31");
-    MaskEdit28 = NewEdit(Panel15, "MaskEdit28");
-    FieldRows(Panel15, LabelEffect14, {{Label31, MaskEdit28}});
-
-    Panel18 = NewPanel(this, "Panel18");
-    RadioGroup1 = new TRadioGroup(Panel18, "RadioGroup1", 2);
-    auto* rabt = new QVBoxLayout(Panel18);
-    rabt->setContentsMargins(8, 6, 8, 8);
-    rabt->addWidget(RadioGroup1);
 }
 
 void TRandvoorwaarden::CreateRadiationPanels()
@@ -483,9 +488,6 @@ void TRandvoorwaarden::ArrangeWindow()
 void TRandvoorwaarden::SetTexts()
 {
     const auto t = [](int n) { return LoadUIText(n); };
-    const QString atStart = t(375) + QStringLiteral(" = 0 [°C]");
-    const QString degrees = QStringLiteral(" [°C]");
-    const QString minutes = QStringLiteral(" [min.]");
     setWindowTitle(t(348));
 
     RadioGroup2->setTitle(t(349));
@@ -526,6 +528,16 @@ void TRandvoorwaarden::SetTexts()
     SetButtonTexts(BitBtn3, t(33), t(1223));
     SetButtonTexts(BitBtn1, t(1179));
 
+    SetPanelTexts();
+}
+
+// Captions of the input panels on the right.
+void TRandvoorwaarden::SetPanelTexts()
+{
+    const auto t = [](int n) { return LoadUIText(n); };
+    const QString atStart = t(375) + QStringLiteral(" = 0 [°C]");
+    const QString degrees = QStringLiteral(" [°C]");
+    const QString minutes = QStringLiteral(" [min.]");
     LabelEffect5->SetCaption(t(368));
     Label9->setText(t(247));
     LabelEffect7->SetCaption(t(369));

@@ -52,6 +52,7 @@ public:
     ~TRandvoorwaarden() override;
 
     void SetTexts();
+    void SetPanelTexts();
     void ShowSide();
     void StoreSide(int Index);
     void MakeBackup();
@@ -182,6 +183,7 @@ private:
 
     void CreateLeftColumn();
     void CreateTemperaturePanels();
+    void CreateSinePanel();
     void CreateRadiationPanels();
     void CreateSurfacePanels();
     void ArrangeWindow();

@@ -79,6 +79,12 @@ TEST(BoundaryLoad, GasTemperatureCurves)
         {"RABT car cooling", rabt(false), 85, 607.5},
         {"RABT train holding", rabt(true), 59.9, 1200},
         {"RABT train cooling", rabt(true), 115, 607.5},
+        {"RABT train, phase ends still those of the car",
+         [] {
+             Left().TEMPVERLOOP = CurveRabtZtv;
+             RabtZtvTrain[0] = true;
+         },
+         45, 1200},
         {"block at its end", curve(CurveBlock), 120, 1200},
         {"block after its end", curve(CurveBlock), 120.01, T0},
         {"table between points", curve(CurveTable), 62.5, 1100},
