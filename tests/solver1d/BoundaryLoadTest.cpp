@@ -82,6 +82,8 @@ TEST(BoundaryLoad, GasTemperatureCurves)
         {"RABT train, phase ends still those of the car",
          [] {
              Left().TEMPVERLOOP = CurveRabtZtv;
+             RabtZtvTrain[0] = false;
+             SetRabtZtvTimes(0);
              RabtZtvTrain[0] = true;
          },
          45, 1200},
