@@ -80,38 +80,38 @@ void TRandvoorwaarden::DefineFields()
     const TCheck none = TCheck::None, positive = TCheck::Positive, duration = TCheck::Duration;
     f(MaskEdit17, Label19, none, 0, 8, 1, true, t0);
     f(MaskEdit1, Label1, none, 0, 8, 1, true, [](R& b) -> double& { return b.LUCHTTEMP; });
-    f(MaskEdit2, Label2, positive, 338, 8, 1, true, [](R& b) -> double& { return b.BlokvormigTempVerloop.Qduur; });
+    f(MaskEdit2, Label2, positive, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.BlokvormigTempVerloop.Qduur; });
     f(MaskEdit5, Label5, none, 0, 8, 1, true, t0);
-    f(MaskEdit6, Label6, duration, 338, 8, 1, true, [](R& b) -> double& { return b.IsoQDUUR; });
+    f(MaskEdit6, Label6, duration, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.IsoQDUUR; });
     f(MaskEdit8, Label7, none, 0, 8, 1, true, t0);
-    f(MaskEdit7, Label8, duration, 341, 8, 1, false, [](R& b) -> double& { return b.RWSBrandkromme.QDuurTan; });
+    f(MaskEdit7, Label8, duration, TextNo(341), 8, 1, false, [](R& b) -> double& { return b.RWSBrandkromme.QDuurTan; });
     const auto sine = [](double SinusvormigTempVerloopTyp::*m) {
         return [m](R& b) -> double& { return b.SinusvormigTempVerloop.*m; };
     };
     using S = SinusvormigTempVerloopTyp;
-    f(MaskEdit9, Label11, duration, 342, 9, 2, true, sine(&S::TotDuurSinus));
-    f(MaskEdit10, Label12, positive, 343, 9, 2, true, sine(&S::DUURSinus));
+    f(MaskEdit9, Label11, duration, TextNo(342), 9, 2, true, sine(&S::TotDuurSinus));
+    f(MaskEdit10, Label12, positive, TextNo(343), 9, 2, true, sine(&S::DUURSinus));
     f(MaskEdit11, Label13, none, 0, 9, 2, true, sine(&S::TempGemSinus));
     f(MaskEdit12, Label14, none, 0, 9, 2, true, sine(&S::TempAmplSinus));
-    f(MaskEdit20, Label23, duration, 342, 9, 2, true, sine(&S::TotDuurSinus2));
+    f(MaskEdit20, Label23, duration, TextNo(342), 9, 2, true, sine(&S::TotDuurSinus2));
     fFields.back().MaxDecimals = 2;
-    f(MaskEdit21, Label24, positive, 343, 9, 2, true, sine(&S::DUURSinus2));
+    f(MaskEdit21, Label24, positive, TextNo(343), 9, 2, true, sine(&S::DUURSinus2));
     f(MaskEdit22, Label25, none, 0, 9, 2, true, sine(&S::TempGemSinus2));
     f(MaskEdit23, Label26, none, 0, 9, 2, true, sine(&S::TempAmplSinus2));
     f(MaskEdit19, Label20, none, 0, 8, 1, true, t0);
-    f(MaskEdit18, Label21, duration, 341, 8, 1, true, [](R& b) -> double& { return b.EuroCodeDuur; });
+    f(MaskEdit18, Label21, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.EuroCodeDuur; });
     f(MaskEdit25, Label28, none, 0, 8, 1, true, t0);
-    f(MaskEdit24, Label29, duration, 341, 8, 1, true, [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
+    f(MaskEdit24, Label29, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
     f(MaskEdit3, Label3, none, 0, 8, 3, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
-    f(MaskEdit4, Label4, duration, 338, 8, 2, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
+    f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
     const auto halfSine = [](double HalfSinusStralingsverloopTyp::*m) {
         return [m](R& b) -> double& { return b.HalfSinusStralingsverloop.*m; };
     };
     using H = HalfSinusStralingsverloopTyp;
-    f(MaskEdit13, Label15, duration, 338, 9, 2, false, halfSine(&H::TotDUURSinusStraling));
-    f(MaskEdit14, Label16, positive, 344, 9, 2, false, halfSine(&H::DUURSinusStraling));
+    f(MaskEdit13, Label15, duration, TextNo(338), 9, 2, false, halfSine(&H::TotDUURSinusStraling));
+    f(MaskEdit14, Label16, positive, TextNo(344), 9, 2, false, halfSine(&H::DUURSinusStraling));
     f(MaskEdit15, Label17, none, 0, 9, 2, false, halfSine(&H::StralingMaximum));
-    f(MaskEdit16, Label18, positive, 345, 8, 2, false, [](R& b) -> double& { return b.Alfa; });
+    f(MaskEdit16, Label18, positive, TextNo(345), 8, 2, false, [](R& b) -> double& { return b.Alfa; });
 }
 
 const TRandvoorwaarden::TField* TRandvoorwaarden::FieldOf(const QObject* Edit) const
