@@ -206,6 +206,7 @@ private:
     int PointCount(TSpinEdit* Spin, bool Tell);
     void PointCountExit(TSpinEdit* Spin, int Count);
     void FieldExit(const TField& f);
+    void FollowRwsSettings(const TTempRandvoorwaarden& Before, TTempRandvoorwaarden& After);
     TVerdict Judge(const TField& f, double& Value) const;
     double FieldValue(const TField& f, TTempRandvoorwaarden& bc) const;
     bool IsStartTemperature(const TField& f) const;

@@ -162,15 +162,25 @@ void TRandvoorwaarden::FieldExit(const TField& f)
     case TVerdict::Stored:
         break;
     }
+    const TTempRandvoorwaarden before = bc;
     Put(f.Target(bc), v);
     if (IsStartTemperature(f))
         ShowStartTemperature(v);
-    // The RWS tables follow the start temperature and the duration.
-    TTempRandvoorwaarden refreshed = bc;
-    RefreshRwsTables(refreshed);
-    Put(bc, refreshed);
+    FollowRwsSettings(before, bc);
     if (f.Graph)
         RefreshGraph();
+}
+
+// The RWS tables of a record whose start temperature, duration or cooling flag
+// changed are built anew.
+void TRandvoorwaarden::FollowRwsSettings(const TTempRandvoorwaarden& Before, TTempRandvoorwaarden& After)
+{
+    const RWSBrandkrommeTyp &a = Before.RWSBrandkromme, &b = After.RWSBrandkromme;
+    if (Before.TEMPTNUL == After.TEMPTNUL && a.QDuurTan == b.QDuurTan && a.InclAfkoelfase == b.InclAfkoelfase)
+        return;
+    TTempRandvoorwaarden refreshed = After;
+    RefreshRwsTables(refreshed);
+    Put(After, refreshed);
 }
 
 void TRandvoorwaarden::MaskEdit7Exit()

@@ -280,10 +280,9 @@ void TRandvoorwaarden::CheckBox2Click()
 
 void TRandvoorwaarden::CheckBox5Click()
 {
-    TTempRandvoorwaarden bc = Record();
-    bc.RWSBrandkromme.InclAfkoelfase = CheckBox5->isChecked();
-    RefreshRwsTables(bc);
-    Put(Record(), bc);
+    const TTempRandvoorwaarden before = Record();
+    Put(Record().RWSBrandkromme.InclAfkoelfase, CheckBox5->isChecked());
+    FollowRwsSettings(before, Record());
     RefreshGraph();
 }
 
@@ -351,8 +350,9 @@ void TRandvoorwaarden::StoreSide(int Index)
     rad.NPUNTENSTR = PointCount(SpinEdit1, false);
     ReadTable(HyperGrid2, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR);
     bc.DirectOpgelegdeTemp = RadioButton10->isChecked();
-    RefreshRwsTables(bc);
+    const TTempRandvoorwaarden before = target;
     Put(target, bc);
+    FollowRwsSettings(before, target);
 }
 
 void TRandvoorwaarden::TabSet1Change(int NewIndex)

@@ -34,6 +34,14 @@ TEST_F(BoundaryEditorTest, InputMenuItemAndToolButtonOpenTheEditor)
     EXPECT_NE(Randvoorwaarden, nullptr);
 }
 
+// The faces of a three-dimensional body have an editor of their own.
+TEST_F(BoundaryEditorTest, ThreeDimensionalJobOpensNoSideEditor)
+{
+    Mode3D = true;
+    Run("RandvoorwaardenLinkerzijdeClick");
+    EXPECT_EQ(Randvoorwaarden, nullptr);
+}
+
 // Leaving a checked field: its message, what is stored and what it shows.
 TEST_F(BoundaryEditorTest, FieldChecksOnLeaving)
 {
@@ -414,6 +422,21 @@ TEST_F(BoundaryEditorTest, ForcedCloseAsksAndNoKeepsTheWindow)
     ProcessEvents();
     ASSERT_NE(Randvoorwaarden, nullptr);
     EXPECT_TRUE(messages->Has(689));
+
+    // Looking at both sides and leaving fields unchanged changes nothing.
+    BoundaryConditions[1].TEMPVERLOOP = CurveIso;
+    const TJobData before = Job;
+    for (const char* field : {"MaskEdit8", "MaskEdit7", "MaskEdit16", "LabeledEdit2"})
+        Leave(Find<QLineEdit>(field));
+    ShowSideTab(1);
+    for (const char* field : {"MaskEdit5", "MaskEdit6", "LabeledEdit2"})
+        Leave(Find<QLineEdit>(field));
+    ShowSideTab(0);
+    messages->Answer(mrYes);
+    CloseByFrame(Randvoorwaarden);
+    ProcessEvents();
+    EXPECT_EQ(Randvoorwaarden, nullptr);
+    EXPECT_TRUE(Job == before);
     EXPECT_FALSE(JobModified);
 }
 
@@ -506,7 +529,6 @@ TEST_F(BoundaryEditorTest, OkWithoutEditsKeepsEveryDigit)
         bc.WillekeurigTempVerloop.XBRANDL[2] = 5.4321;
         bc.WillekeurigStralingVerloop.YBRANDSTR[3] = 35.12345;
         bc.SinusvormigTempVerloop.DUURSinus = 12.3456;
-        RefreshRwsTables(bc);
     }
     SideRecord(0).TypeRandvoorwaarde = BcGasOnly; // shows the surface emission
     EmissionLeft = 0.654321;
