@@ -17,7 +17,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -80,7 +79,8 @@ void TRandvoorwaarden::DefineFields()
     const TCheck none = TCheck::None, positive = TCheck::Positive, duration = TCheck::Duration;
     f(MaskEdit17, Label19, none, 0, 8, 1, true, t0);
     f(MaskEdit1, Label1, none, 0, 8, 1, true, [](R& b) -> double& { return b.LUCHTTEMP; });
-    f(MaskEdit2, Label2, positive, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.BlokvormigTempVerloop.Qduur; });
+    f(MaskEdit2, Label2, positive, TextNo(338), 8, 1, true,
+      [](R& b) -> double& { return b.BlokvormigTempVerloop.Qduur; });
     f(MaskEdit5, Label5, none, 0, 8, 1, true, t0);
     f(MaskEdit6, Label6, duration, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.IsoQDUUR; });
     f(MaskEdit8, Label7, none, 0, 8, 1, true, t0);
@@ -101,9 +101,11 @@ void TRandvoorwaarden::DefineFields()
     f(MaskEdit19, Label20, none, 0, 8, 1, true, t0);
     f(MaskEdit18, Label21, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.EuroCodeDuur; });
     f(MaskEdit25, Label28, none, 0, 8, 1, true, t0);
-    f(MaskEdit24, Label29, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
+    f(MaskEdit24, Label29, duration, TextNo(341), 8, 1, true,
+      [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
     f(MaskEdit3, Label3, none, 0, 8, 3, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
-    f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
+    f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, false,
+      [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
     const auto halfSine = [](double HalfSinusStralingsverloopTyp::*m) {
         return [m](R& b) -> double& { return b.HalfSinusStralingsverloop.*m; };
     };
@@ -155,8 +157,9 @@ void TRandvoorwaarden::FieldExit(const TField& f)
         LocalizedMessageDlg(LoadUIText(f.TextNo), mtError, mbOK);
         return;
     case TVerdict::Clamped:
-        LocalizedMessageDlg(LoadUIText(339) + RealToStr(8, 8, f.MaxDecimals, MaxFireDuration).trimmed() + LoadUIText(340),
-                            mtError, mbOK);
+        LocalizedMessageDlg(
+            LoadUIText(339) + RealToStr(8, 8, f.MaxDecimals, MaxFireDuration).trimmed() + LoadUIText(340), mtError,
+            mbOK);
         f.Edit->setText(RealToStr(f.Width, f.Width, f.Decimals, v));
         break;
     case TVerdict::Stored:

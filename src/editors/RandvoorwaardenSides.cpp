@@ -312,10 +312,9 @@ void TRandvoorwaarden::ShowSide()
     if (bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv)
         Put(bc.TEMPVERLOOP, int(CurveBlock));
     UncheckAll({RadioButton6, RadioButton7, RadioButton8});
+    QRadioButton* const radiationButtons[] = {RadioButton6, RadioButton7, RadioButton8};
     if (bc.VERLOOPSTRALING >= RadiationBlock && bc.VERLOOPSTRALING <= RadiationHalfSine)
-        (bc.VERLOOPSTRALING == RadiationBlock ? RadioButton6 : bc.VERLOOPSTRALING == RadiationTable ? RadioButton7
-                                                                                                     : RadioButton8)
-            ->setChecked(true);
+        radiationButtons[bc.VERLOOPSTRALING - RadiationBlock]->setChecked(true);
 
     CheckBox1->setChecked(BackRadiation);
     ShowFields(bc);

@@ -52,8 +52,8 @@ TEST_F(BoundaryEditorTest, GalleryOfTheCurvePanels)
             if (s.type == 2)
                 Choose("CheckBox1");
             ProcessEvents(20);
-            const QString file = dir + QStringLiteral("/%1-%2.png").arg(QLatin1String(s.name),
-                                                                        dutch ? QStringLiteral("nl") : QStringLiteral("en"));
+            const QString language = dutch ? QStringLiteral("nl") : QStringLiteral("en");
+            const QString file = dir + QStringLiteral("/%1-%2.png").arg(QLatin1String(s.name), language);
             EXPECT_TRUE(Framed(Randvoorwaarden)->grab().save(file));
             Choose("BitBtn2");
             ProcessEvents();
