@@ -5,6 +5,7 @@
 #include "FileCommands.h"
 #include "GuiMessageDlg.h"
 #include "Wallpaper.h"
+#include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 #include "report_editor/CalculationCommands.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     RegisterDialogCommands();
     RegisterFileCommands();
     RegisterLayerCommands();
+    RegisterBoundaryConditionCommand();
     RegisterCalculationCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());

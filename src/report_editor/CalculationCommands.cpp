@@ -11,6 +11,7 @@
 #include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/FileCommands.h"
+#include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
 #include "report_editor/CalidrexEditor.h"
 #include "solver1d/CalidrexUitvoer.h"
@@ -23,8 +24,6 @@
 #include <QPointer>
 
 namespace {
-
-TGraphWindowOpener GraphWindowOpener;
 
 QString JobExtension()
 {
@@ -45,10 +44,11 @@ bool ReadJob(const QString& name)
     return ok && !JobReadFailed;
 }
 
-void OpenGraphWindow()
+// Closes an open graph window and opens a new one of GraphKind.
+void ReopenGraphWindow()
 {
-    if (GraphWindowOpener)
-        GraphWindowOpener();
+    CloseGraphWindow();
+    OpenGraphWindow(MDIAppForm);
 }
 
 // Every editor window, the newest last.
@@ -124,12 +124,6 @@ void RecalculateForGraph()
 }
 
 } // namespace
-
-TGraphWindowOpener SetGraphWindowOpener(TGraphWindowOpener opener)
-{
-    std::swap(opener, GraphWindowOpener);
-    return opener;
-}
 
 void ShowReport()
 {
@@ -237,7 +231,7 @@ void GrafischeWeergaveRekenresultatenClick()
                 return;
             ResultsUpToDate = true;
         }
-        OpenGraphWindow();
+        ReopenGraphWindow();
         return;
     }
     const QString full = JobFileName;
@@ -253,7 +247,7 @@ void GrafischeWeergaveRekenresultatenClick()
         }
         RecalculateForGraph();
         if (ResultsUpToDate)
-            OpenGraphWindow();
+            ReopenGraphWindow();
         return;
     }
     if (!ResultsUpToDate) {
@@ -266,7 +260,7 @@ void GrafischeWeergaveRekenresultatenClick()
         ResultsUpToDate = true;
     }
     JobFileName = full;
-    OpenGraphWindow();
+    ReopenGraphWindow();
 }
 
 void SpeedButton8Click()

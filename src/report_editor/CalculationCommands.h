@@ -10,9 +10,8 @@
 //
 // Before a report is rewritten, editors showing it are closed (each asks its
 // close question), so that no editor saves old text over new results; a
-// Cancel there ends the command.
-
-#include <functional>
+// Cancel there ends the command. The graph window opens through the graph-window
+// hooks (app/gui/GraphWindowHooks.h).
 
 // Registers the commands with the main window (program entry).
 void RegisterCalculationCommands();
@@ -23,8 +22,3 @@ void Numeriek1Click();
 void GrafischeWeergaveRekenresultatenClick();
 void SpeedButton8Click();
 void ShowReport();
-
-// Opens the graph window for GraphKind (closing an open one). Until the graph
-// window is part of the program the opener does nothing; tests record it.
-using TGraphWindowOpener = std::function<void()>;
-TGraphWindowOpener SetGraphWindowOpener(TGraphWindowOpener opener);

@@ -8,6 +8,7 @@
 #include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/FileCommands.h"
+#include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
 #include "report_editor/CalculationCommands.h"
 
@@ -37,7 +38,8 @@ protected:
         MainWindowTest::SetUp();
         RegisterCalculationCommands();
         RegisterFileCommands();
-        previousOpener = SetGraphWindowOpener([this] { graphKinds.push_back(GraphKind); });
+        previousHooks = GraphWindowHooks();
+        GraphWindowHooks().Open = [this](QWidget*) { graphKinds.push_back(GraphKind); };
         Start();
     }
     void TearDown() override
@@ -45,7 +47,7 @@ protected:
         for (QWidget* w : QApplication::allWidgets())
             if (auto* f = qobject_cast<TEditForm*>(w))
                 f->RichEdit1->document()->setModified(false);
-        SetGraphWindowOpener(previousOpener);
+        GraphWindowHooks() = previousHooks;
         MainWindowTest::TearDown();
     }
 
@@ -65,7 +67,7 @@ protected:
 
     QTemporaryDir dir;
     std::vector<int> graphKinds;
-    TGraphWindowOpener previousOpener;
+    TGraphWindowHooks previousHooks;
 };
 
 QString DocumentText(const TEditForm* f)
