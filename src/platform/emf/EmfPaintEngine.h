@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPaintEngine>
 #include <QPen>
+#include <QRawFont>
 #include <QTransform>
 
 #include <cstdint>
@@ -60,6 +61,7 @@ private:
     // Measures of a font in the units it was laid out in.
     struct FontEntry {
         QFont font;
+        QRawFont raw;
         QString family;       // the family it resolves to
         double pixelSize = 0;  // em size
         double ascent = 0, descent = 0;

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
+#include <QGlyphRun>
 #include <QTextItem>
 #include <QTextLayout>
 
@@ -41,16 +42,55 @@ EmfPaintEngine::FontEntry& EmfPaintEngine::fontEntry(const QFont& font)
     e.ascent = metrics.ascent();
     e.descent = metrics.descent();
     e.family = QFontInfo(font).family();
-    const QRawFont raw = QRawFont::fromFont(font);
-    e.pixelSize = raw.isValid() && raw.pixelSize() > 0 ? raw.pixelSize() : metrics.height();
+    e.raw = QRawFont::fromFont(font);
+    e.pixelSize = e.raw.isValid() && e.raw.pixelSize() > 0 ? e.raw.pixelSize() : metrics.height();
     return m_fonts.insert(font, e).value();
 }
 
 // Advances of each UTF-16 unit as the font lays the run out (kerning
 // included), fitted to the width the layout gave the run: a wider run
 // (justified text) widens its blanks, any other difference scales all.
+namespace {
+
+// Text whose glyphs follow its characters one to one without shaping.
+bool SimpleText(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x0300 || (u >= 0x2000 && u < 0x20D0);
+    });
+}
+
+}  // namespace
+
 std::vector<double> EmfPaintEngine::advances(FontEntry& font, const QString& text, double width)
 {
+    std::vector<double> out(std::size_t(text.size()), 0.0);
+    const int blanks = int(text.count(u' '));
+    const auto fit = [&] {
+        const double total = std::accumulate(out.begin(), out.end(), 0.0);
+        if (width <= 0 || total <= 0 || std::abs(width - total) < 0.01)
+            return out;
+        if (width > total && blanks > 0) {
+            const double extra = (width - total) / blanks;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (text[i] == u' ')
+                    out[std::size_t(i)] += extra;
+        } else {
+            for (double& a : out)
+                a *= width / total;
+        }
+        return out;
+    };
+    if (font.raw.isValid() && SimpleText(text)) {
+        const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+        if (glyphs.size() == text.size()) {
+            const QList<QPointF> a = font.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+            for (qsizetype i = 0; i < a.size() && i < text.size(); ++i)
+                out[std::size_t(i)] = a[i].x();
+            return fit();
+        }
+    }
     QTextLayout layout(text, font.font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -58,28 +98,24 @@ std::vector<double> EmfPaintEngine::advances(FontEntry& font, const QString& tex
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    std::vector<double> out(std::size_t(text.size()), 0.0);
-    int blanks = 0;
-    double previous = line.isValid() ? line.cursorToX(0) : 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const double next = line.isValid() ? line.cursorToX(int(i + 1)) : previous;
-        out[std::size_t(i)] = std::abs(next - previous);
-        previous = next;
-        blanks += text[i] == u' ';
-    }
-    const double total = std::accumulate(out.begin(), out.end(), 0.0);
-    if (width <= 0 || total <= 0 || std::abs(width - total) < 0.01)
-        return out;
-    if (width > total && blanks > 0) {
-        const double extra = (width - total) / blanks;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (text[i] == u' ')
-                out[std::size_t(i)] += extra;
+    // One glyph per text unit (the usual case): the glyph positions give the
+    // advances; otherwise the cursor positions do.
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const QList<QPointF> positions = runs.size() == 1 ? runs[0].positions() : QList<QPointF>();
+    if (positions.size() == text.size() && line.isValid() && !runs[0].isRightToLeft()) {
+        for (qsizetype i = 0; i + 1 < positions.size(); ++i)
+            out[std::size_t(i)] = positions[i + 1].x() - positions[i].x();
+        if (!out.empty())
+            out.back() = line.naturalTextWidth() - (positions.back().x() - positions.front().x());
     } else {
-        for (double& a : out)
-            a *= width / total;
+        double previous = line.isValid() ? line.cursorToX(0) : 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const double next = line.isValid() ? line.cursorToX(int(i + 1)) : previous;
+            out[std::size_t(i)] = std::abs(next - previous);
+            previous = next;
+        }
     }
-    return out;
+    return fit();
 }
 
 void EmfPaintEngine::drawTextItem(const QPointF& p, const QTextItem& item)

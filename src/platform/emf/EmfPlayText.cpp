@@ -14,6 +14,7 @@ namespace {
 
 constexpr double MaxEmSize = 20000;
 constexpr double CellToEm = 1.15;  // cell height over em size of common fonts
+constexpr double MaxGlyphImagePixels = 1024;
 
 }  // namespace
 
@@ -41,11 +42,24 @@ QRawFont& Playback::rawFont()
 void Playback::drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                           const QPointF& origin, double width, const LogFont& lf, bool onPixels)
 {
-    QGlyphRun run;
-    run.setRawFont(font);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    m_painter.drawGlyphRun(origin, run);
+    // Glyph images only at sizes the glyph cache handles well: very large or
+    // strongly stretched glyphs are filled as outlines, glyphs under half a
+    // pixel are left out.
+    const QTransform& m = m_painter.transform();
+    const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
+    const double em = font.pixelSize();
+    if (em * std::min(sx, sy) < 0.5)
+        return;
+    if (em * std::max(sx, sy) > MaxGlyphImagePixels || std::max(sx, sy) > 4 * std::min(sx, sy)) {
+        for (qsizetype k = 0; k < glyphs.size(); ++k)
+            m_painter.fillPath(font.pathForGlyph(glyphs[k]).translated(origin + positions[k]), m_dc.textColor);
+    } else {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        m_painter.drawGlyphRun(origin, run);
+    }
     // Underline and strike-out as bars of the font's line thickness, one pixel at least.
     const double pixel = 1.0 / std::max(1e-6, std::abs(m_painter.transform().m22()));
     const double thickness = std::max(font.lineThickness(), pixel);
