@@ -189,13 +189,18 @@ void EmfPaintEngine::setState(std::uint32_t& current, std::uint32_t wanted, Reco
     }
 }
 
+// Objects beyond the cache size are deleted, except those selected now or in
+// the saved state of an open clip.
 void EmfPaintEngine::purgeObjects()
 {
-    if (m_objects.size() < MaxCachedObjects || m_savedSelection)
+    if (m_objects.size() < MaxCachedObjects)
         return;
+    const auto selected = [](const Selection& s, std::uint32_t h) {
+        return h == s.pen || h == s.brush || h == s.font;
+    };
     for (auto it = m_objects.begin(); it != m_objects.end();) {
         const std::uint32_t h = it.value();
-        if (h == m_selected.pen || h == m_selected.brush || h == m_selected.font) {
+        if (selected(m_selected, h) || (m_savedSelection && selected(*m_savedSelection, h))) {
             ++it;
             continue;
         }

@@ -395,7 +395,9 @@ void EmfWriter::comment(const QByteArray& data)
 
 QByteArray EmfWriter::finish()
 {
-    if (!m_finished) {
+    if (m_finished)
+        return m_final;
+    {
         const std::uint32_t start = begin(EMR_EOF);
         u32(0);                       // no palette entries
         u32(16);                      // offset of the palette
@@ -408,8 +410,9 @@ QByteArray EmfWriter::finish()
         h[0] = char(handles & 0xFF);
         h[1] = char((handles >> 8) & 0xFF);
         m_finished = true;
+        m_final = m_data;
     }
-    return m_data;
+    return m_final;
 }
 
 }  // namespace emf

@@ -73,6 +73,7 @@ private:
     void patch32(std::uint32_t at, std::uint32_t v);
 
     QByteArray m_data;
+    QByteArray m_final;  // the file as finish() ended it
     QSize m_page;
     int m_dpi;
     std::uint32_t m_records = 0;

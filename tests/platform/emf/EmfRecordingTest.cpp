@@ -4,6 +4,7 @@
 #include "EmfTestSupport.h"
 
 #include "platform/emf/EmfPaintDevice.h"
+#include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QPainterPath>
@@ -176,4 +177,30 @@ TEST(EmfRecording, HeaderRoundTripsThePageSize)
         ASSERT_TRUE(reader.ok()) << reader.error().toStdString();
         EXPECT_EQ(reader.header().pageSize(), QSize(c.w, c.h));
     }
+}
+
+// Pages with many pens and brushes keep the handle table small: objects no
+// longer selected are deleted, and the page still plays in its colours.
+TEST(EmfRecording, ManyObjectsReuseTheHandleTable)
+{
+    constexpr int Squares = 3000;
+    const auto colour = [](int i) { return QColor(i % 256, (i / 256) * 16, 100); };
+    const QByteArray f = emf::RecordEmfPage(QSize(600, 600), 96, [&](QPainter& p) {
+        p.setClipRect(0, 0, 590, 590);
+        for (int i = 0; i < Squares; ++i) {
+            p.setPen(QPen(colour(i).darker(), 1 + i % 3));
+            p.setBrush(colour(i));
+            p.drawRect(QRectF((i % 60) * 10, (i / 60) * 10, 8, 8));
+        }
+    });
+    const emf::EmfReader reader(f);
+    ASSERT_TRUE(reader.ok()) << reader.error().toStdString();
+    EXPECT_LT(reader.header().handles, Squares);
+    QImage image = WhiteImage(600, 600);
+    {
+        QPainter p(&image);
+        ASSERT_TRUE(emf::PlayEmf(f, p, QRectF(0, 0, 600, 600)));
+    }
+    for (int i : {0, 1, 777, Squares - 2})  // the last square lies outside the clip
+        EXPECT_EQ(image.pixelColor((i % 60) * 10 + 4, (i / 60) * 10 + 4), colour(i)) << "square " << i;
 }
