@@ -53,6 +53,8 @@ double AngleOf(const QPointF& center, const QPoint& p)
 bool Playback::setPainterPenBrush(bool stroke, bool fill)
 {
     applyTransform();
+    if (!m_usable)
+        return false;
     QPen pen(Qt::NoPen);
     const PlayPen& p = m_dc.pen;
     if (stroke && !p.null) {
@@ -94,6 +96,8 @@ void Playback::drawPath(const QPainterPath& path, bool stroke, bool fill)
 void Playback::fillDeviceRect(const QRectF& logical, const QColor& c)
 {
     applyTransform();
+    if (!m_usable)
+        return;
     m_painter.fillRect(logical, c);
 }
 
@@ -339,6 +343,8 @@ bool Playback::bitmap(const EmfRecord& r)
         // Negative extents mirror the picture.
         QImage mirrored = b->image.mirrored(dest.width() < 0, dest.height() < 0);
         applyTransform();
+        if (!m_usable)
+            return true;
         m_painter.drawImage(dest.normalized(), mirrored);
         return true;
     }
@@ -347,6 +353,8 @@ bool Playback::bitmap(const EmfRecord& r)
     if (source.isEmpty())
         source = QRectF(b->image.rect());
     applyTransform();
+    if (!m_usable)
+        return true;
     m_painter.drawImage(dest, b->image, source);
     return true;
 }

@@ -50,7 +50,8 @@ void Playback::drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, co
     const double em = font.pixelSize();
     if (em * std::min(sx, sy) < 0.5)
         return;
-    if (em * std::max(sx, sy) > MaxGlyphImagePixels || std::max(sx, sy) > 4 * std::min(sx, sy)) {
+    const bool sheared = std::abs(m.determinant()) < 0.5 * sx * sy;
+    if (em * std::max(sx, sy) > MaxGlyphImagePixels || std::max(sx, sy) > 4 * std::min(sx, sy) || sheared) {
         for (qsizetype k = 0; k < glyphs.size(); ++k)
             m_painter.fillPath(font.pathForGlyph(glyphs[k]).translated(origin + positions[k]), m_dc.textColor);
     } else {
@@ -131,6 +132,8 @@ bool Playback::text(const EmfRecord& r)
     const QPointF origin = reference + QPointF(ox, oy);
 
     applyTransform();
+    if (!m_usable)
+        return true;
     const bool local = lf.escapement != 0 || (t->options & ETO_CLIPPED);
     if (local) {
         m_painter.save();

@@ -114,6 +114,7 @@ private:
     int m_excessDepth = 0;  // of those, not yet restored
     std::vector<PlayObject> m_objects;
     bool m_transformDirty = true;
+    bool m_usable = true;  // the current mapping can be drawn with
 
     bool m_inPath = false;
     QPainterPath m_path;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int MaxRegionRects = 4096;
 constexpr int Unbounded = 1 << 24;
+constexpr double MaxMappingValue = 1e7;
+constexpr double MinMappingDeterminant = 1e-12;
 
 const QRegion& WholePlane()
 {
@@ -140,7 +142,13 @@ void Playback::applyTransform()
 {
     if (!m_transformDirty)
         return;
-    m_painter.setTransform(m_dc.world * pageMapping() * m_base * m_callerTransform);
+    const QTransform t = m_dc.world * pageMapping() * m_base * m_callerTransform;
+    // A mapping GDI could not hold in its coordinates draws nothing.
+    const double parts[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    m_usable = std::all_of(std::begin(parts), std::end(parts),
+                           [](double v) { return std::isfinite(v) && std::abs(v) < MaxMappingValue; }) &&
+               std::abs(t.determinant()) > MinMappingDeterminant;
+    m_painter.setTransform(m_usable ? t : QTransform());
     m_transformDirty = false;
 }
 
