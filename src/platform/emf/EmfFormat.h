@@ -82,6 +82,8 @@ enum RecordType : std::uint32_t {
     EMR_EXTCREATEPEN = 95,
     EMR_SETICMMODE = 98,
     EMR_SETLAYOUT = 115,
+    EMR_TRANSPARENTBLT = 116,
+    EMR_GRADIENTFILL = 118,
 };
 
 inline constexpr std::uint32_t HeaderSignature = 0x464D4520;  // " EMF"

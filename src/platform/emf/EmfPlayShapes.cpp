@@ -2,6 +2,8 @@
 
 #include "platform/emf/EmfPlayback.h"
 
+#include <QLinearGradient>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -74,6 +76,7 @@ bool Playback::setPainterPenBrush(bool stroke, bool fill)
             const std::uint32_t join = p.style & PS_JOIN_MASK;
             pen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin
                                                                                             : Qt::RoundJoin);
+            pen.setMiterLimit(std::clamp<double>(m_dc.miterLimit, 1, 100));
         }
     }
     const bool brush = fill && !m_dc.brush.null;
@@ -348,14 +351,54 @@ bool Playback::bitmap(const EmfRecord& r)
         m_painter.drawImage(dest.normalized(), mirrored);
         return true;
     }
+    QImage image = b->image;
+    if (r.type() == EMR_TRANSPARENTBLT) {
+        // Pixels of the record's colour are left out.
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = color(b->rop).rgb();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((line[x] | 0xFF000000u) == key)
+                    line[x] = 0;
+        }
+    }
     QRectF source(b->srcX, b->srcY, b->srcWidth, b->srcHeight);
-    source = source.normalized().intersected(QRectF(b->image.rect()));
+    source = source.normalized().intersected(QRectF(image.rect()));
     if (source.isEmpty())
-        source = QRectF(b->image.rect());
+        source = QRectF(image.rect());
     applyTransform();
     if (!m_usable)
         return true;
-    m_painter.drawImage(dest, b->image, source);
+    m_painter.drawImage(dest, image, source);
+    return true;
+}
+
+bool Playback::gradient(const EmfRecord& r)
+{
+    const auto g = ReadGradient(r);
+    if (!g)
+        return false;
+    applyTransform();
+    if (!m_usable)
+        return true;
+    for (const std::vector<std::uint32_t>& shape : g->shapes) {
+        const GradientVertex& a = g->vertices[shape[0]];
+        const GradientVertex& b = g->vertices[shape[1]];
+        if (g->mode == 2) {
+            // Triangles in the colour of their first corner.
+            QPainterPath path;
+            path.addPolygon(QPolygonF({a.point, b.point, g->vertices[shape[2]].point}));
+            m_painter.fillPath(path, a.color);
+        } else if (g->mode <= 1) {
+            const QRectF box = QRectF(a.point, b.point).normalized();
+            QLinearGradient shade(a.point, g->mode == 0 ? QPointF(b.point.x(), a.point.y())
+                                                        : QPointF(a.point.x(), b.point.y()));
+            shade.setColorAt(0, a.color);
+            shade.setColorAt(1, b.color);
+            m_painter.fillRect(box, shade);
+        }
+    }
     return true;
 }
 

@@ -49,6 +49,7 @@ struct DcState {
     std::uint32_t polyFillMode = ALTERNATE;
     std::uint32_t mapMode = MM_TEXT;
     std::uint32_t arcDirection = 1;  // counter-clockwise
+    float miterLimit = 10;
     QPoint windowOrg, viewportOrg;
     QSize windowExt{1, 1}, viewportExt{1, 1};
     QTransform world;
@@ -94,6 +95,7 @@ private:
     bool arc(const EmfRecord& r);
     bool pathRecord(const EmfRecord& r);
     bool bitmap(const EmfRecord& r);
+    bool gradient(const EmfRecord& r);
     bool text(const EmfRecord& r);
     void fillDeviceRect(const QRectF& logical, const QColor& c);
     QRawFont& rawFont();

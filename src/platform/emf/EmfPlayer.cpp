@@ -407,8 +407,11 @@ bool Playback::record(const EmfRecord& r)
         return pathRecord(r);
     case EMR_GDICOMMENT:
         return ReadComment(r).has_value();
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS:
+    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_STRETCHDIBITS: case EMR_TRANSPARENTBLT:
         return bitmap(r);
+    case EMR_GRADIENTFILL:
+        return gradient(r);
+    case EMR_SETMITERLIMIT: s.miterLimit = r.f32(8); break;
     case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW:
         return text(r);
     default:

@@ -499,7 +499,7 @@ std::optional<BitmapRecord> ReadBitmap(const EmfRecord& r)
         cbBits = r.u32(60);
         out.rop = r.u32(68);
     } else {
-        const bool stretch = r.type() == EMR_STRETCHBLT;
+        const bool stretch = r.type() == EMR_STRETCHBLT || r.type() == EMR_TRANSPARENTBLT;
         if (!r.fits(0, stretch ? StretchBltFixedSize : BitBltFixedSize))
             return std::nullopt;
         out.destX = r.i32(24);
@@ -520,6 +520,35 @@ std::optional<BitmapRecord> ReadBitmap(const EmfRecord& r)
         out.image = DecodeDib(r, offBmi, cbBmi, offBits, cbBits);
         if (out.image.isNull())
             return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<GradientRecord> ReadGradient(const EmfRecord& r)
+{
+    GradientRecord out;
+    const std::uint32_t nVer = r.u32(24), nShapes = r.u32(28);
+    out.mode = r.u32(32);
+    const std::uint64_t per = out.mode == 2 ? 3 : 2;
+    if (r.failed() || !r.fits(36, std::uint64_t(nVer) * 16) ||
+        !r.fits(36 + std::uint64_t(nVer) * 16, std::uint64_t(nShapes) * per * 4))
+        return std::nullopt;
+    out.vertices.reserve(nVer);
+    for (std::uint32_t i = 0; i < nVer; ++i) {
+        const std::uint32_t at = 36 + 16 * i;
+        out.vertices.push_back({r.pointl(at), QColor(r.u16(at + 8) >> 8, r.u16(at + 10) >> 8, r.u16(at + 12) >> 8)});
+    }
+    const std::uint32_t shapesAt = 36 + 16 * nVer;
+    out.shapes.reserve(nShapes);
+    for (std::uint32_t k = 0; k < nShapes; ++k) {
+        std::vector<std::uint32_t> shape;
+        for (std::uint32_t j = 0; j < per; ++j) {
+            const std::uint32_t index = r.u32(std::uint32_t(shapesAt + (k * per + j) * 4));
+            if (index >= nVer)
+                return std::nullopt;
+            shape.push_back(index);
+        }
+        out.shapes.push_back(std::move(shape));
     }
     return out;
 }

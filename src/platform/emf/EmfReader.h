@@ -8,6 +8,7 @@
 #include "platform/emf/EmfFormat.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -175,12 +176,12 @@ struct TextRecord {
 };
 std::optional<TextRecord> ReadText(const EmfRecord& r);
 
-// Bit-block transfer, stretch-block transfer and stretch-DIB records.
+// Bit-block transfer, stretch-block, transparent-block and stretch-DIB records.
 struct BitmapRecord {
     // Destination in logical units and source in bitmap pixels: x, y, width, height.
     std::int32_t destX = 0, destY = 0, destWidth = 0, destHeight = 0;
     std::int32_t srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
-    std::uint32_t rop = 0;
+    std::uint32_t rop = 0;  // the transparent colour for a transparent blit
     QImage image;        // null when the record carries no bitmap
 };
 std::optional<BitmapRecord> ReadBitmap(const EmfRecord& r);
@@ -192,6 +193,19 @@ struct ClipRegionRecord {
     bool hasData = false;
 };
 std::optional<ClipRegionRecord> ReadClipRegion(const EmfRecord& r);
+
+// Gradient fill: vertices with 16-bit colour channels, and rectangles (two
+// vertex indexes) or triangles (three), every index checked.
+struct GradientVertex {
+    QPoint point;
+    QColor color;
+};
+struct GradientRecord {
+    std::uint32_t mode = 0;  // 0 horizontal rectangles, 1 vertical rectangles, 2 triangles
+    std::vector<GradientVertex> vertices;
+    std::vector<std::vector<std::uint32_t>> shapes;
+};
+std::optional<GradientRecord> ReadGradient(const EmfRecord& r);
 
 // The data bytes of a comment record.
 std::optional<QByteArray> ReadComment(const EmfRecord& r);

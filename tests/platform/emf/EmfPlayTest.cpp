@@ -236,3 +236,24 @@ TEST(EmfPlay, DeepSaveNestingIsCounted)
     EXPECT_EQ(image.pixel(75, 25), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(75, 75), qRgb(0, 255, 0));
 }
+
+// A rectangle gradient runs from the colour of its first vertex to that of its
+// second, across for mode 0 and down for mode 1.
+TEST(EmfPlay, GradientRectanglesShadeBetweenTheirVertices)
+{
+    constexpr std::uint32_t GradientFill = 118;
+    for (std::uint32_t mode : {0u, 1u}) {
+        // Vertices: (x, y, red | green << 16, blue | alpha << 16), 16-bit channels.
+        RawEmf f(100, 100);
+        f.add(GradientFill, {0, 0, 99, 99, 2, 1, mode, 0, 0, 0xFF00, 0, 100, 100, 0, 0xFF00, 0, 1});
+        const QImage image = PlayOnto(f.bytes(), QSize(100, 100));
+        const QColor start = image.pixelColor(2, 2);
+        const QColor end = mode == 0 ? image.pixelColor(97, 2) : image.pixelColor(2, 97);
+        const QColor across = mode == 0 ? image.pixelColor(2, 97) : image.pixelColor(97, 2);
+        EXPECT_GT(start.red(), 240) << mode;
+        EXPECT_LT(start.blue(), 15) << mode;
+        EXPECT_GT(end.blue(), 240) << mode;
+        EXPECT_LT(end.red(), 15) << mode;
+        EXPECT_EQ(across, start) << mode << ": no change across the shading";
+    }
+}

@@ -68,7 +68,8 @@ TEST(EmfPlayer, StopsAtARecordThatAnnouncesMoreThanItHolds)
 {
     constexpr std::uint32_t CreateBrush = 39, SelectObject = 37, Rectangle = 43, NullPen = 0x80000008;
     constexpr std::uint32_t Polyline16 = 87, PolyPolygon16 = 91, ExtTextOutW = 84, StretchDIBits = 81,
-                            GdiComment = 70, ExtSelectClipRgn = 75, CreatePen = 38, PolyDraw16 = 92;
+                            GdiComment = 70, ExtSelectClipRgn = 75, CreatePen = 38, PolyDraw16 = 92,
+                            GradientFill = 118;
     const auto text = [](std::uint32_t nChars, std::uint32_t offString, std::uint32_t offDx) {
         return std::vector<std::uint32_t>{0, 0, 10, 10, 1, 0, 0, 15, 18, nChars, offString, 0,
                                                     0, 0, 0xFFFFFFFF, 0xFFFFFFFF, offDx, 0x00620061};
@@ -99,6 +100,10 @@ TEST(EmfPlayer, StopsAtARecordThatAnnouncesMoreThanItHolds)
         {"comment longer than the record", GdiComment, {1000, 0}, true},
         {"clip region of 2^28 rectangles", ExtSelectClipRgn, {48, 5, 32, 1, 0x10000000, 0, 0, 0, 1, 1, 0, 0, 1, 1}, true},
         {"poly-draw types beyond the record", PolyDraw16, {0, 0, 5, 5, 3, 0, 0x00050005, 0x00060006}, true},
+        {"gradient rectangle naming a third vertex of two", GradientFill,
+         {0, 0, 9, 9, 2, 1, 0, 0, 0, 0xFF00, 0, 9, 9, 0, 0xFF00, 0, 2}, true},
+        {"gradient of 2^28 vertices", GradientFill, {0, 0, 9, 9, 0x10000000, 1, 0, 0, 0, 0, 0}, true},
+        {"gradient that fits", GradientFill, {0, 0, 9, 9, 2, 1, 0, 12, 12, 0xFF00, 0, 19, 19, 0, 0xFF00, 0, 1}, false},
         {"pen of a handle outside the table", CreatePen, {60000, 0, 1, 0, 0}, false},
         {"selection of a handle outside the table", SelectObject, {60000}, false},
     };
