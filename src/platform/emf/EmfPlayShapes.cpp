@@ -18,6 +18,7 @@ constexpr std::uint8_t PT_BEZIERTO = 4;
 constexpr std::uint8_t PT_MOVETO = 6;
 constexpr std::uint32_t BLACKNESS = 0x00000042;
 constexpr std::uint32_t WHITENESS = 0x00FF0062;
+constexpr double MaxPenWidth = 32767;  // logical units; QPen refuses much wider ones
 
 // The 32-bit record type of a record with 16-bit points.
 std::uint32_t WideType(std::uint32_t type)
@@ -63,13 +64,13 @@ bool Playback::setPainterPenBrush(bool stroke, bool fill)
         pen = QPen(p.color);
         pen.setStyle(QtPenStyle(p.style));
         const double scale = std::sqrt(std::abs(m_painter.transform().determinant()));
-        if (p.width <= 1 || p.width * scale < 1.0) {
+        if (p.width <= 0 || p.width * scale < 1.0) {
             // Never thinner than one pixel of the target.
             pen.setCosmetic(true);
-            pen.setWidthF(p.width <= 0 ? 0.0 : std::max(1.0, p.width * scale));
+            pen.setWidthF(p.width <= 0 ? 0.0 : 1.0);
             pen.setCapStyle(Qt::FlatCap);
         } else {
-            pen.setWidthF(p.width);
+            pen.setWidthF(std::min<double>(p.width, MaxPenWidth));
             const std::uint32_t cap = p.style & PS_ENDCAP_MASK;
             pen.setCapStyle(cap == PS_ENDCAP_FLAT ? Qt::FlatCap : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap
                                                                                             : Qt::RoundCap);

@@ -69,6 +69,8 @@ public:
 
 private:
     bool record(const EmfRecord& r);
+    bool mappingRecord(const EmfRecord& r);
+    bool clipRecord(const EmfRecord& r);
 
     // State and mapping.
     QTransform pageMapping() const;

@@ -168,7 +168,9 @@ void Playback::applyClip()
 
 QRegion Playback::deviceRect(const RectL& r) const
 {
-    const auto lim = [](double v) { return std::clamp(v, double(-Unbounded), double(Unbounded)); };
+    const auto lim = [](double v) {
+        return std::isnan(v) ? 0.0 : std::clamp(v, double(-Unbounded), double(Unbounded));
+    };
     const QRectF logical = QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)).normalized();
     const QRectF d = (m_dc.world * pageMapping()).mapRect(logical);
     const QRectF c(QPointF(lim(d.left()), lim(d.top())), QPointF(lim(d.right()), lim(d.bottom())));
@@ -286,24 +288,9 @@ bool Playback::record(const EmfRecord& r)
         return polyPoly(r);
     case EMR_POLYDRAW: case EMR_POLYDRAW16:
         return polyDraw(r);
-    case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: {
-        const QSize ext = r.sizel(8);
-        if (r.failed())
-            return false;
-        if (ext.width() == 0 || ext.height() == 0)  // refused, as GDI does
-            return true;
-        (r.type() == EMR_SETWINDOWEXTEX ? s.windowExt : s.viewportExt) = ext;
-        mappingChanged();
-        return true;
-    }
-    case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX: {
-        const QPoint org = r.pointl(8);
-        if (r.failed())
-            return false;
-        (r.type() == EMR_SETWINDOWORGEX ? s.windowOrg : s.viewportOrg) = org;
-        mappingChanged();
-        return true;
-    }
+    case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX:
+    case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM:
+        return mappingRecord(r);
     case EMR_SETMAPMODE: s.mapMode = r.u32(8); mappingChanged(); break;
     case EMR_SETBKMODE: s.bkMode = r.u32(8); break;
     case EMR_SETPOLYFILLMODE: s.polyFillMode = r.u32(8); break;
@@ -328,70 +315,14 @@ bool Playback::record(const EmfRecord& r)
         fillDeviceRect(QRectF(p, QSizeF(1, 1)), c);
         return true;
     }
-    case EMR_INTERSECTCLIPRECT: case EMR_EXCLUDECLIPRECT: {
-        const QRegion rect = deviceRect(r.rectl(8));
-        if (r.failed())
-            return false;
-        const QRegion& current = s.clip ? *s.clip : WholePlane();
-        s.clip = r.type() == EMR_INTERSECTCLIPRECT ? current.intersected(rect) : current.subtracted(rect);
-        applyClip();
-        return true;
-    }
-    case EMR_OFFSETCLIPRGN: {
-        const QPointF d = (s.world * pageMapping()).map(QPointF(r.pointl(8))) -
-                          (s.world * pageMapping()).map(QPointF(0, 0));
-        if (r.failed())
-            return false;
-        if (s.clip) {
-            s.clip->translate(int(std::clamp(d.x(), -1e7, 1e7)), int(std::clamp(d.y(), -1e7, 1e7)));
-            applyClip();
-        }
-        return true;
-    }
-    case EMR_EXTSELECTCLIPRGN: {
-        const auto region = ReadClipRegion(r);
-        if (!region || region->rects.size() > std::size_t(MaxRegionRects))
-            return false;
-        QRegion rgn;
-        for (const QRect& q : region->rects)
-            rgn = rgn.united(q);
-        const QRegion& current = s.clip ? *s.clip : WholePlane();
-        switch (region->mode) {
-        case RGN_COPY:
-            s.clip = region->hasData ? std::optional<QRegion>(rgn) : std::nullopt;
-            break;
-        case RGN_AND: if (region->hasData) s.clip = current.intersected(rgn); break;
-        case RGN_OR: if (region->hasData) s.clip = current.united(rgn); break;
-        case RGN_XOR: if (region->hasData) s.clip = current.xored(rgn); break;
-        case RGN_DIFF: if (region->hasData) s.clip = current.subtracted(rgn); break;
-        default: break;
-        }
-        applyClip();
-        return true;
-    }
+    case EMR_INTERSECTCLIPRECT: case EMR_EXCLUDECLIPRECT: case EMR_OFFSETCLIPRGN: case EMR_EXTSELECTCLIPRGN:
+        return clipRecord(r);
     case EMR_SAVEDC: saveDC(); return true;
     case EMR_RESTOREDC: {
         const std::int32_t n = r.i32(8);
         if (r.failed())
             return false;
         restoreDC(n);
-        return true;
-    }
-    case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: {
-        const QTransform x = r.xform(8);
-        const std::uint32_t mode = r.type() == EMR_SETWORLDTRANSFORM ? MWT_SET : r.u32(32);
-        if (r.failed())
-            return false;
-        if (!x.isInvertible() && mode != MWT_IDENTITY)
-            return true;  // GDI refuses a singular transform
-        switch (mode) {
-        case MWT_IDENTITY: s.world.reset(); break;
-        case MWT_LEFTMULTIPLY: s.world = x * s.world; break;
-        case MWT_RIGHTMULTIPLY: s.world = s.world * x; break;
-        case MWT_SET: s.world = x; break;
-        default: break;
-        }
-        mappingChanged();
         return true;
     }
     case EMR_SELECTOBJECT: selectObject(r.u32(8)); break;
@@ -418,6 +349,102 @@ bool Playback::record(const EmfRecord& r)
         return true;  // records without a drawing effect here
     }
     return !r.failed();
+}
+
+// Window, viewport and world transform.
+bool Playback::mappingRecord(const EmfRecord& r)
+{
+    DcState& s = m_dc;
+    switch (r.type()) {
+    case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: {
+        const QSize ext = r.sizel(8);
+        if (r.failed())
+            return false;
+        if (ext.width() == 0 || ext.height() == 0)  // refused, as GDI does
+            return true;
+        (r.type() == EMR_SETWINDOWEXTEX ? s.windowExt : s.viewportExt) = ext;
+        mappingChanged();
+        return true;
+    }
+    case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX: {
+        const QPoint org = r.pointl(8);
+        if (r.failed())
+            return false;
+        (r.type() == EMR_SETWINDOWORGEX ? s.windowOrg : s.viewportOrg) = org;
+        mappingChanged();
+        return true;
+    }
+    case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: {
+        const QTransform x = r.xform(8);
+        const std::uint32_t mode = r.type() == EMR_SETWORLDTRANSFORM ? MWT_SET : r.u32(32);
+        if (r.failed())
+            return false;
+        if (!x.isInvertible() && mode != MWT_IDENTITY)
+            return true;  // GDI refuses a singular transform
+        switch (mode) {
+        case MWT_IDENTITY: s.world.reset(); break;
+        case MWT_LEFTMULTIPLY: s.world = x * s.world; break;
+        case MWT_RIGHTMULTIPLY: s.world = s.world * x; break;
+        case MWT_SET: s.world = x; break;
+        default: break;
+        }
+        mappingChanged();
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// Clip rectangles and regions, in device units.
+bool Playback::clipRecord(const EmfRecord& r)
+{
+    DcState& s = m_dc;
+    switch (r.type()) {
+    case EMR_INTERSECTCLIPRECT: case EMR_EXCLUDECLIPRECT: {
+        const QRegion rect = deviceRect(r.rectl(8));
+        if (r.failed())
+            return false;
+        const QRegion& current = s.clip ? *s.clip : WholePlane();
+        s.clip = r.type() == EMR_INTERSECTCLIPRECT ? current.intersected(rect) : current.subtracted(rect);
+        applyClip();
+        return true;
+    }
+    case EMR_OFFSETCLIPRGN: {
+        const QPointF d = (s.world * pageMapping()).map(QPointF(r.pointl(8))) -
+                          (s.world * pageMapping()).map(QPointF(0, 0));
+        if (r.failed())
+            return false;
+        if (s.clip && std::isfinite(d.x()) && std::isfinite(d.y())) {
+            s.clip->translate(int(std::clamp(d.x(), -1e7, 1e7)), int(std::clamp(d.y(), -1e7, 1e7)));
+            applyClip();
+        }
+        return true;
+    }
+    case EMR_EXTSELECTCLIPRGN: {
+        const auto region = ReadClipRegion(r);
+        if (!region || region->rects.size() > std::size_t(MaxRegionRects))
+            return false;
+        QRegion rgn;
+        for (const QRect& q : region->rects)
+            rgn = rgn.united(q);
+        const QRegion& current = s.clip ? *s.clip : WholePlane();
+        switch (region->mode) {
+        case RGN_COPY:
+            s.clip = region->hasData ? std::optional<QRegion>(rgn) : std::nullopt;
+            break;
+        case RGN_AND: if (region->hasData) s.clip = current.intersected(rgn); break;
+        case RGN_OR: if (region->hasData) s.clip = current.united(rgn); break;
+        case RGN_XOR: if (region->hasData) s.clip = current.xored(rgn); break;
+        case RGN_DIFF: if (region->hasData) s.clip = current.subtracted(rgn); break;
+        default: break;
+        }
+        applyClip();
+        return true;
+    }
+    default:
+        return true;
+    }
 }
 
 }  // namespace emf

@@ -111,25 +111,8 @@ TEST(EmfPlayer, StopsAtARecordThatAnnouncesMoreThanItHolds)
         RawEmf f(20, 20);
         f.add(CreateBrush, {1, 0, 0x00FF0000, 0}).add(SelectObject, {1}).add(SelectObject, {NullPen});
         f.add(Rectangle, {0, 0, 10, 10});
-        RawEmf withRecord = f;
-        std::vector<std::uint32_t> operands = c.operands;
-        QByteArray bytes = [&] {
-            // RawEmf takes initializer lists; add the operands one record at a time.
-            QByteArray b = withRecord.bytes();
-            QByteArray record;
-            const auto put = [&](std::uint32_t v) {
-                for (int i = 0; i < 4; ++i)
-                    record.append(char((v >> (8 * i)) & 0xFF));
-            };
-            put(c.type);
-            put(std::uint32_t(8 + 4 * operands.size()));
-            for (std::uint32_t v : operands)
-                put(v);
-            b.insert(b.size() - 20, record);
-            Put32(b, 48, std::uint32_t(b.size()));
-            Put32(b, 52, U32(b, 52) + 1);
-            return b;
-        }();
+        f.add(c.type, c.operands);
+        const QByteArray bytes = f.bytes();
         const emf::EmfReader reader(bytes);
         ASSERT_TRUE(reader.ok()) << c.what << ": " << reader.error().toStdString();
         QImage image = WhiteImage(20, 20);

@@ -49,9 +49,13 @@ public:
     }
     RawEmf& add(std::uint32_t type, std::initializer_list<std::uint32_t> operands)
     {
+        return add(type, std::vector<std::uint32_t>(operands));
+    }
+    RawEmf& add(std::uint32_t type, const std::vector<std::uint32_t>& operands)
+    {
         m_words.push_back(type);
         m_words.push_back(std::uint32_t(8 + 4 * operands.size()));
-        m_words.insert(m_words.end(), operands);
+        m_words.insert(m_words.end(), operands.begin(), operands.end());
         ++m_records;
         return *this;
     }
