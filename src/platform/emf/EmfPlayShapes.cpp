@@ -211,7 +211,7 @@ bool Playback::shape(const EmfRecord& r)
     else if (r.type() == EMR_RECTANGLE)
         path.addRect(box);
     else
-        path.addRoundedRect(box, std::abs(corner.width()) / 2.0, std::abs(corner.height()) / 2.0);
+        path.addRoundedRect(box, std::abs(corner.width() / 2.0), std::abs(corner.height() / 2.0));
     if (!m_inPath)
         drawPath(path, true, true);
     return true;

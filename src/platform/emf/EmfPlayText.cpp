@@ -140,7 +140,7 @@ bool Playback::text(const EmfRecord& r)
         if (lf.escapement != 0) {
             const QTransform rotate = QTransform()
                                           .translate(reference.x(), reference.y())
-                                          .rotate(-lf.escapement / 10.0)
+                                          .rotate(-(lf.escapement / 10.0))
                                           .translate(-reference.x(), -reference.y());
             m_painter.setTransform(rotate * m_painter.transform());
         }

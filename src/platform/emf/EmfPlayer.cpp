@@ -426,8 +426,9 @@ bool Playback::clipRecord(const EmfRecord& r)
         if (!region || region->rects.size() > std::size_t(MaxRegionRects))
             return false;
         QRegion rgn;
+        const auto lim = [](int v) { return std::clamp(v, -Unbounded, Unbounded); };
         for (const QRect& q : region->rects)
-            rgn = rgn.united(q);
+            rgn = rgn.united(QRect(QPoint(lim(q.left()), lim(q.top())), QPoint(lim(q.right()), lim(q.bottom()))));
         const QRegion& current = s.clip ? *s.clip : WholePlane();
         switch (region->mode) {
         case RGN_COPY:
