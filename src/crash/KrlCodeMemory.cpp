@@ -5,7 +5,6 @@
 #include <cxxabi.h>
 #include <elf.h>
 #include <fstream>
-#include <iterator>
 #include <link.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -97,8 +96,15 @@ int NoteMainImage(dl_phdr_info* info, std::size_t, void* data)
 std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path)
 {
     std::vector<TFunctionSymbol> result;
-    std::ifstream in(path, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string file;
+    if (in) {
+        file.resize(std::size_t(in.tellg()));
+        in.seekg(0);
+        in.read(file.data(), std::streamsize(file.size()));
+        if (!in)
+            return result;
+    }
     Elf64_Ehdr eh;
     if (!At(file, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64
         || eh.e_shentsize != sizeof(Elf64_Shdr))
@@ -135,9 +141,14 @@ TProcessCodeMemory::TProcessCodeMemory()
     dl_iterate_phdr(NoteMainImage, &image);
     fCodeLow = image.Low;
     fCodeHigh = image.High;
-    fSymbols = ReadElfFunctionSymbols("/proc/self/exe");
-    for (TFunctionSymbol& s : fSymbols)
-        s.Start += image.Bias;
+    // The program's symbols do not change while it runs: read them once.
+    static const std::vector<TFunctionSymbol> symbols = [&] {
+        std::vector<TFunctionSymbol> list = ReadElfFunctionSymbols("/proc/self/exe");
+        for (TFunctionSymbol& s : list)
+            s.Start += image.Bias;
+        return list;
+    }();
+    fSymbols = symbols;
 }
 
 bool TProcessCodeMemory::Read(TAddress addr, void* dest, std::size_t count) const

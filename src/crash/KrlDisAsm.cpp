@@ -115,7 +115,7 @@ bool Default64(const TDecoderState& s)
     const std::uint16_t op = s.Opcode;
     return (op >= 0x50 && op <= 0x5F) || op == 0x68 || op == 0x6A || op == 0x8F || op == 0x9C || op == 0x9D
         || op == 0xC9 || op == 0x0FA0 || op == 0x0FA1 || op == 0x0FA8 || op == 0x0FA9
-        || (op == 0xFF && (s.Reg & 7) == 6);
+        || (op == 0xFF && ((s.Reg & 7) == 2 || (s.Reg & 7) == 4 || (s.Reg & 7) == 6));
 }
 
 // Near branches keep their 32-bit displacement in 64-bit mode whatever the prefixes.
@@ -445,6 +445,8 @@ void Decode(const TCodeMemory& mem, TAddress code, TTrackedRegisters* regs, TIns
             return;
         }
         info.ModRmByte = std::uint8_t((s.Mod << 6) | ((s.Reg & 7) << 3) | (s.Rm & 7));
+        if (Is64(s) && Default64(s) && !s.OperandSizePrefix)
+            s.OperandSize = 8;
         if ((s.Flags & 0x38) == 8) {
             const TGroupRow* row = GroupRowOf(std::uint8_t(s.Opcode));
             s.Flags = row ? (s.MemOperand ? row->Memory[s.Reg & 7] : row->Register[s.Reg & 7]) : 0xFFFF;
@@ -456,7 +458,7 @@ void Decode(const TCodeMemory& mem, TAddress code, TTrackedRegisters* regs, TIns
         }
     }
     if (Is64(s) && s.Opcode == 0x63)
-        s.Flags = 0x20E4; // movsxd reg, r/m32
+        s.Flags = 0x2064; // movsxd reg, r/m32
     s.ImmSize = ImmediateSize(s);
     s.ImmPos = c.Pos();
     if (!c.Value(s.ImmSize, s.ImmUnsigned, s.Rule)) {

@@ -128,7 +128,10 @@ int ModRmSize(const TDecoderState& s)
     switch (s.Flags & 0x38) {
     case 16: return 1;
     case 24: return 2;
-    case 32: return (s.Rex & 8) ? 8 : (follows && s.OperandSizePrefix ? 2 : (follows && s.OperandSize == 8 ? 8 : 4));
+    case 32:
+        if (!follows)
+            return 4;
+        return s.OperandSize == 8 ? 8 : (s.OperandSizePrefix ? 2 : 4);
     case 40: return follows && s.OperandSizePrefix ? 16 : 8;
     case 48: return 10;
     case 56: return 16;
@@ -224,6 +227,8 @@ std::string MnemonicText(const TDecoderState& s, const std::uint8_t* suffix)
 {
     if (s.Opcode == 0x0F0F)
         return disasm::Name3DNow(suffix ? *suffix : std::uint8_t(s.ImmUnsigned));
+    if (s.Opcode == 0x63 && s.Mode == TCpuMode::x86_64)
+        return "movsxd";
     std::string name = disasm::MnemonicEntry(s.MnemonicIndex);
     ReplaceAll(name, "%cc", kConditions[s.Opcode & 15]);
     ReplaceAll(name, "%seg", kSegments[(s.Opcode >> 3) & 7]);

@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{k64, {0x48, 0x98}, "cdqe"},
         TTextCase{k64, {0x48, 0x8B, 0x05, 0x10, 0x00, 0x00, 0x00}, "mov rax, [rip+$10]"},
         TTextCase{k64, {0x41, 0x55}, "push r13"},
+        TTextCase{k64, {0x48, 0x63, 0xD0}, "movsxd rdx, eax"},
+        TTextCase{k64, {0xFF, 0x74, 0x24, 0x08}, "push qword ptr [rsp+8]"},
         TTextCase{k64, {0x44, 0x88, 0x40, 0x01}, "mov [rax+1], r8b"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
