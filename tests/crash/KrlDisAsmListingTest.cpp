@@ -137,4 +137,40 @@ TEST(DisAsmListing, PlainTextWithLimit)
                            "00401013   inc     eax", "00401014   inc     eax", "[...]"}));
 }
 
+TEST(DisAsmListing, OnExceptTable)
+{
+    TParseOptions options;
+    options.HandleOnException = 0x402000;
+    // jmp HandleOnException; 2 entries {unreadable class, handler}, {no class, handler}; two handlers
+    const TBufferCodeMemory mem(kBase, {0xE9, 0xFB, 0x0F, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00,
+                                        0x19, 0x10, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x10, 0x40, 0x00, 0x33,
+                                        0xC0, 0xC3, 0x31, 0xC0, 0xC3});
+    TFunctionInfo info;
+    const std::string text = DisassembleFunction(mem, kBase, 0, info, false, 0, options);
+    EXPECT_EQ(text, Lines({"00401000 sub_401000:                      ; function entry point",
+                           "00401000   jmp     +$ffb ($402000)",
+                           "00401009   on EUnknown do loc_401019",
+                           "00401011   else           loc_40101c",
+                           "00401019   xor     eax, eax",
+                           "0040101b   ret",
+                           "0040101c   xor     eax, eax",
+                           "0040101e   ret"}));
+}
+
+TEST(DisAsmListing, LineNumbers)
+{
+    // push ebp; mov ebp, esp; mov eax, [ebp+8]; pop ebp; ret -- lines 10 and 11
+    const TBufferCodeMemory mem(kBase, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x5D, 0xC3});
+    DisassemblyHooks().Line = [](TAddress a) { return a < kBase + 3 ? 10 : 11; };
+    TFunctionInfo info;
+    const std::string text = DisassembleFunction(mem, kBase, kBase + 3, info, false, 0);
+    DisassemblyHooks().Line = nullptr;
+    EXPECT_EQ(text, Lines({"00401000 sub_401000:                      ; function entry point",
+                           "00401000 10   push    ebp",
+                           "00401001      mov     ebp, esp",
+                           "00401003 11 > mov     eax, [ebp+8]",
+                           "00401006      pop     ebp",
+                           "00401007      ret"}));
+}
+
 } // namespace
