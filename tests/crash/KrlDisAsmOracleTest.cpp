@@ -214,6 +214,8 @@ struct TOracleCase {
     const char* Title;
 };
 
+void PrintTo(const TOracleCase& c, std::ostream* os) { *os << c.Title; }
+
 class DisAsmOracle : public ::testing::TestWithParam<TOracleCase> {};
 
 TEST_P(DisAsmOracle, LengthsAgreeWithObjdump)
