@@ -74,7 +74,10 @@ std::string RegisterOperand(const TDecoderState& s)
                 return ((s.Opcode & 1) ? "dr" : "cr") + std::to_string(s.Reg);
             return kSegments[s.Reg & 7];
         case 4: return GeneralRegister(s.Reg, RegisterSize(s, follows), s);
-        case 5: return (follows && s.OperandSizePrefix ? "xmm" : "mm") + std::to_string(follows && s.OperandSizePrefix ? s.Reg : s.Reg & 7);
+        case 5:
+            if (follows && s.OperandSizePrefix)
+                return "xmm" + std::to_string(s.Reg);
+            return "mm" + std::to_string(s.Reg & 7);
         case 6: return "st";
         case 7: return "xmm" + std::to_string(s.Reg);
         default: return {};
@@ -205,7 +208,10 @@ std::string ImmediateOperand(const TDecoderState& s, TAddress next)
         return {};
     const std::uint16_t op = s.Opcode;
     if (s.Flags & 0x1000)
-        return SignedNumber(s.ImmValue, true) + " (" + Hex((next + TAddress(s.ImmValue)) & (Is64(s) ? ~TAddress(0) : 0xFFFFFFFFu)) + ")";
+    {
+        const TAddress target = (next + TAddress(s.ImmValue)) & (Is64(s) ? ~TAddress(0) : 0xFFFFFFFFu);
+        return SignedNumber(s.ImmValue, true) + " (" + Hex(target) + ")";
+    }
     if (op == 0x9A || op == 0xEA) {
         const int offsetSize = s.ImmSize - 2;
         const std::uint64_t offset = s.ImmUnsigned & ((std::uint64_t(1) << (8 * offsetSize)) - 1);

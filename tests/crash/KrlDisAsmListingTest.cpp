@@ -132,8 +132,9 @@ TEST(DisAsmListing, PlainTextWithLimit)
     const TBufferCodeMemory mem(kBase, bytes);
     TFunctionInfo info;
     const std::string text = DisassembleFunction(mem, kBase, kBase + 15, info, false, 5);
-    EXPECT_EQ(text, Lines({"[...]", "0040100a   inc     eax", "0040100b   inc     eax", "0040100c   inc     eax", "0040100d   inc     eax",
-                           "0040100e   inc     eax", "0040100f > inc     eax", "00401010   inc     eax", "00401011   inc     eax", "00401012   inc     eax",
+    EXPECT_EQ(text, Lines({"[...]", "0040100a   inc     eax", "0040100b   inc     eax", "0040100c   inc     eax",
+                           "0040100d   inc     eax", "0040100e   inc     eax", "0040100f > inc     eax",
+                           "00401010   inc     eax", "00401011   inc     eax", "00401012   inc     eax",
                            "00401013   inc     eax", "00401014   inc     eax", "[...]"}));
 }
 

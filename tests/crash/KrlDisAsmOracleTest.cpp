@@ -71,7 +71,8 @@ bool IsLonePrefix(const std::string& text)
 }
 
 // objdump's decoding, by offset.
-std::map<std::size_t, TObjdumpLine> RunObjdump(const std::vector<std::uint8_t>& blob, const char* machine, const char* options)
+std::map<std::size_t, TObjdumpLine> RunObjdump(const std::vector<std::uint8_t>& blob, const char* machine,
+                                                const char* options)
 {
     std::map<std::size_t, TObjdumpLine> lines;
     const std::filesystem::path file = std::filesystem::temp_directory_path()
@@ -96,7 +97,8 @@ std::map<std::size_t, TObjdumpLine> RunObjdump(const std::vector<std::uint8_t>& 
         if (end != line.c_str() + colon)
             continue;
         const std::size_t tab = line.find('\t', colon + 2);
-        const std::string hex = line.substr(colon + 2, tab == std::string::npos ? std::string::npos : tab - colon - 2);
+        const std::size_t hexLength = tab == std::string::npos ? std::string::npos : tab - colon - 2;
+        const std::string hex = line.substr(colon + 2, hexLength);
         TObjdumpLine l;
         std::istringstream in(hex);
         std::string h;
