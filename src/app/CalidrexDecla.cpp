@@ -1,5 +1,6 @@
 #include "CalidrexDecla.h"
 
+#include "FireCurves.h"
 #include "MessageDlg.h"
 #include "NumberFormat.h"
 #include "ResourceLocalizer.h"
@@ -122,9 +123,10 @@ bool IsUntitledJobName(const QString& name)
 
 void SetRabtZtvTimes(int side)
 {
-    RabtZtvRiseEnd[side] = RabtRiseEndMinutes;
-    RabtZtvHoldEnd[side] = RabtZtvTrain[side] ? RabtHoldEndTrain : RabtHoldEndCar;
-    RabtZtvCoolEnd[side] = RabtZtvTrain[side] ? RabtCoolEndTrain : RabtCoolEndCar;
+    const TRabtZtvTimes times = RabtZtvTimes(RabtZtvTrain[side]);
+    RabtZtvRiseEnd[side] = times.RiseEnd;
+    RabtZtvHoldEnd[side] = times.HoldEnd;
+    RabtZtvCoolEnd[side] = times.CoolEnd;
 }
 
 void SetDefaultBoundaryConditions(bool Is3D)
