@@ -1,10 +1,10 @@
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "CalidrexVoortgang.h"
-#include "DialogCommands.h"
-#include "FileCommands.h"
-#include "GuiMessageDlg.h"
-#include "Wallpaper.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/gui/DialogCommands.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "app/gui/Wallpaper.h"
 
 #include <QApplication>
 

@@ -1,16 +1,17 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
+#include "app/Version.h"
 
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
 TJobData Job;
 
-const QString ProgramVersion = QStringLiteral("5.30");
+const QString ProgramVersion = QString::fromLatin1(ProgramVersionText);
 QString ProgramFolder;
 QString ExampleFolder;
 std::array<QString, 8> ExponentFormats;

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "BuildSwitches.h"
+#include "app/BuildSwitches.h"
 
 // ---------------------------------------------------------------------------
 // Capacities
@@ -384,7 +384,7 @@ void SetRabtZtvTimes(int side);
 
 // ---------------------------------------------------------------------------
 // Constants of the program
-extern const QString ProgramVersion; // "5.30"
+extern const QString ProgramVersion; // from the project version
 extern QString ProgramFolder;        // folder of the downloaded version file
 extern QString ExampleFolder;        // default folder of the example job
 extern std::array<QString, 8> ExponentFormats; // [1..7], scientific output patterns

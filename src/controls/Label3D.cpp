@@ -1,4 +1,4 @@
-#include "Label3D.h"
+#include "controls/Label3D.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>

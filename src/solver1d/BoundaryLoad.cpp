@@ -1,7 +1,7 @@
-#include "BoundaryLoad.h"
+#include "solver1d/BoundaryLoad.h"
 
-#include "CalidrexDecla.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/Solver1D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "CalidrexUitvoer.h"
+#include "solver1d/CalidrexUitvoer.h"
 
-#include "CalidrexDecla.h"
-#include "CodePage1252.h"
-#include "Cp1252Text.h"
-#include "EquivalentLoad.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "utility/CodePage1252.h"
+#include "app/Cp1252Text.h"
+#include "solver1d/EquivalentLoad.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "solver1d/Solver1D.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Solver1D.h"
-#include "Solver1DRun.h"
+#include "solver1d/Solver1D.h"
+#include "solver1d/Solver1DRun.h"
 
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // three time-stepping schemes. Results go to the result globals of the job
 // (TemperatureAtOutputs, InterfaceHistory, HeatFlux*, StoredRowCount).
 
-#include "CalidrexDecla.h"
-#include "TridiagonalSolver.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/TridiagonalSolver.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 #include <gtest/gtest.h>
 

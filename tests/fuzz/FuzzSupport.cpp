@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The echo of a three-dimensional job, read from a job file, in a build with
 // the three-dimensional side and the method choice.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "JobFile3D.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/CalidrexUitvoer.h"
+#include "app/JobFile3D.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "TestEnvironment.h"

@@ -1,10 +1,10 @@
 // The plain-text report of a hand-built one-layer job against a file written
 // by hand from the report layouts.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/CalidrexUitvoer.h"
 #include "ReportTestSupport.h"
-#include "Solver1D.h"
+#include "solver1d/Solver1D.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 #include "ReportTestSupport.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "Cp1252Text.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/CalidrexUitvoer.h"
+#include "app/Cp1252Text.h"
+#include "solver1d/Solver1D.h"
 #include "TestEnvironment.h"
 
 #include <QDate>

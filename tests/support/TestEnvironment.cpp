@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "RegistryIni.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "platform/RegistryIni.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,10 +15,10 @@
 // 4 the report could not be written, 64 wrong arguments. Messages go to
 // standard error.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "JobFile1D.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/CalidrexUitvoer.h"
+#include "app/JobFile1D.h"
+#include "solver1d/Solver1D.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

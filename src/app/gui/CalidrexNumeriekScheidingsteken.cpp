@@ -1,11 +1,11 @@
-#include "CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
 
-#include "CalidrexDecla.h"
-#include "HelpContext.h"
-#include "LBLEFFCT.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/HelpContext.h"
+#include "controls/LBLEFFCT.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QCloseEvent>
 #include <QFrame>

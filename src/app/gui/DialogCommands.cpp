@@ -1,16 +1,16 @@
-#include "DialogCommands.h"
+#include "app/gui/DialogCommands.h"
 
-#include "BuildSwitches.h"
-#include "CalidrexAanpassenFormaatSchermen.h"
-#include "CalidrexBeschrijving.h"
-#include "CalidrexGrenzen.h"
-#include "CalidrexNumeriekScheidingsteken.h"
-#include "CalidrexRekenDimensie.h"
-#include "CalidrexStuurgrootheden.h"
-#include "CalidrexVerwijderenBestandenVanLijst.h"
-#include "ChildWindows.h"
-#include "MainCommands.h"
-#include "WerkbladInstellingen.h"
+#include "app/BuildSwitches.h"
+#include "app/gui/CalidrexAanpassenFormaatSchermen.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexRekenDimensie.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/WerkbladInstellingen.h"
 
 void RegisterDialogCommands()
 {

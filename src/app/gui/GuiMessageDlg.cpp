@@ -1,7 +1,7 @@
-#include "GuiMessageDlg.h"
+#include "app/gui/GuiMessageDlg.h"
 
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "MainCommands.h"
+#include "app/gui/MainCommands.h"
 
 #include <QHash>
 

@@ -1,18 +1,18 @@
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexVoortgang.h"
-#include "FormInstances.h"
-#include "JobFile1D.h"
-#include "MainCommands.h"
-#include "MenuItemHint.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/MenuItemHint.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 #include "TestEnvironment.h"
 
-#include "PDJRotoLabel.h"
-#include "RealSpin.h"
+#include "controls/PDJRotoLabel.h"
+#include "controls/RealSpin.h"
 
 #include <QAction>
 #include <QCoreApplication>
