@@ -140,6 +140,20 @@ void SetUpGrid1D(bool& Failed)
     InterfaceHistory.assign(size_t(rows + 2), std::vector<float>(LayerCount + 2, 0.0f));
 }
 
+std::vector<double> NodePlaces1D()
+{
+    std::vector<double> x(size_t(NodeCount + 1), 0.0);
+    int node = 1;
+    double start = 0;
+    for (int L = 1; L <= LayerCount; ++L) {
+        for (int e = 1; e <= LayerElementCount[L]; ++e)
+            x[size_t(node + e)] = start + e * LayerElementSize[L];
+        start += LayerThickness[L];
+        node += LayerElementCount[L];
+    }
+    return x;
+}
+
 bool solver1d::RunContinues(double time, int nextOutput, int& extraSteps)
 {
     if (time <= EndTime1D())

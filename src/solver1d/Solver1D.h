@@ -7,6 +7,7 @@
 #include "solver1d/TridiagonalSolver.h"
 
 #include <array>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Grid and time-loop state of the one-dimensional calculation
@@ -59,6 +60,10 @@ void ResetNodeMinima(int count);
 
 // End of the calculation (s): the last output time.
 double EndTime1D();
+
+// Place (m) of every node 1..NodeCount of the grid of the last calculation
+// (entry 0 unused).
+std::vector<double> NodePlaces1D();
 
 // ---------------------------------------------------------------------------
 // The calculation

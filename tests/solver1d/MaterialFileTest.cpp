@@ -5,7 +5,7 @@
 #include "app/Cp1252Text.h"
 #include "solver1d/MaterialFile.h"
 #include "MessageRecorder.h"
-#include "ReportTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>

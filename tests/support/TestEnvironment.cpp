@@ -59,3 +59,12 @@ void InstallPerTestReset()
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset);
 }
+
+void UseFixedEnglishNumbers()
+{
+    LanguageOffset = 20000;
+    DutchTexts = false;
+    NumberFormatCode = 1;
+    AlignPrefix.clear();
+    DecimalSeparator = QLatin1Char('.');
+}

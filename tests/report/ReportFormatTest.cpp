@@ -2,7 +2,7 @@
 // the frame, and echo layouts that the golden report does not reach.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "app/Cp1252Text.h"
 #include "ReportTestSupport.h"
 #include "app/ResourceLocalizer.h"

@@ -2,7 +2,7 @@
 // equivalent-load lines that cannot be computed, and write failures.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "app/Cp1252Text.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"

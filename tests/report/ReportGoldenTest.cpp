@@ -2,7 +2,7 @@
 // by hand from the report layouts.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "ReportTestSupport.h"
 #include "solver1d/Solver1D.h"
 

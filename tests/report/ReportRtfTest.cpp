@@ -2,7 +2,7 @@
 // (unrtf) and checked for their group structure.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "app/ResourceLocalizer.h"

@@ -1,4 +1,4 @@
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 
 #include "app/CalidrexDecla.h"
 #include "utility/CodePage1252.h"

@@ -2,7 +2,7 @@
 // the three-dimensional side and the method choice.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "app/JobFile3D.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"

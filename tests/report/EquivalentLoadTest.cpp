@@ -2,7 +2,7 @@
 // restrained strip of unit width.
 
 #include "app/CalidrexDecla.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
 #include "solver1d/EquivalentLoad.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
