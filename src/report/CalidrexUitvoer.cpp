@@ -18,8 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool ReportAsRtf = true;
-bool ReportWriteFailed = false;
+TReportWriterState ReportWriter;
 
 namespace {
 
@@ -31,6 +30,15 @@ const char* const RtfHeader =
     "{\\f2\\fswiss\\fprq2 System;}{\\f3\\fnil Courier New;}{\\f4\\fnil Times New Roman;}{\\f5\\fnil Arial;}}";
 const char* const RtfColours = "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
                                "\\red0\\green0\\blue255;}";
+
+// Element i of v, or an empty element when v is too short: the writer sizes what
+// it writes from the counts and never resizes the job.
+template <class V>
+const typename V::value_type& At(const V& v, int i)
+{
+    static const typename V::value_type empty{};
+    return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : empty;
+}
 
 const QString CN = QStringLiteral("Courier New");
 const QString TNR = QStringLiteral("Times New Roman");
@@ -100,12 +108,8 @@ private:
 // ---------------------------------------------------------------------------
 // The report file
 
-struct TReportDocument {
-    QString path;
-    QByteArray bytes;
-    bool open = false;
-};
-TReportDocument Document;
+TReportDocument& Document = ReportWriter.Document;
+const bool ReportWriterResetAdded = AddStateReset([] { ReportWriter = TReportWriterState{}; });
 
 bool ReportFailure(const QString& path)
 {
@@ -305,9 +309,7 @@ void EchoThermalTables(TReportLines& r)
             r << "  " << LoadUIText(92) << (CavityRadiationOnly[L] ? LoadUIText(93) : LoadUIText(94));
             r.E();
         }
-        if (LayerDescriptions.size() < size_t(Layers()) + 1)
-            LayerDescriptions.resize(size_t(Layers()) + 1);
-        const LaagBeschrijving& d = LayerDescriptions[size_t(L)];
+        const LaagBeschrijving& d = At(LayerDescriptions, L);
         for (int i = 1; i <= std::clamp(d.Count, 0, MaxDescriptionLines); ++i) {
             r.P() << d.Lines[size_t(i)];
             r.E();
@@ -523,9 +525,8 @@ void EchoSides(TReportLines& r)
 {
     r.P();
     r.E();
-    BoundaryConditions.resize(2);
     for (int s = 0; s <= 1; ++s) {
-        const TTempRandvoorwaarden& b = BoundaryConditions[size_t(s)];
+        const TTempRandvoorwaarden& b = At(BoundaryConditions, s);
         r.S(CN, 12, Black, B) << LoadUIText(97) << "  " << QString::number(s + 1) << "   ***";
         r.E();
         r.S(CN, 1, Black, B);
@@ -620,42 +621,13 @@ void Echo1D(TReportLines& r)
 // ---------------------------------------------------------------------------
 // Three-dimensional echo
 
-template <class V>
-void Fit(V& v, int count)
-{
-    v.resize(size_t(std::max(count, 0)));
-}
-
-void Fit3DModel()
-{
-    TData3D& m = Model3D;
-    const int n = std::max(m.NCategorien, 0) + 1;
-    Fit(m.LabdaN, n);
-    Fit(m.Labda, n);
-    Fit(m.SM, n);
-    Fit(m.StartTemp, n);
-    Fit(m.SWN, n);
-    Fit(m.SW, n);
-    Fit(m.CategorieBeschrijvingen, n);
-    for (int c = 0; c < n; ++c) {
-        Fit(m.Labda[size_t(c)], m.LabdaN[size_t(c)] + 1);
-        Fit(m.SW[size_t(c)], m.SWN[size_t(c)] + 1);
-    }
-    Fit(m.BlokXCoord, m.AantalBlokkenXRichting);
-    Fit(m.NXBlok, m.AantalBlokkenXRichting);
-    Fit(m.BlokYCoord, m.AantalBlokkenYRichting);
-    Fit(m.NYBlok, m.AantalBlokkenYRichting);
-    Fit(m.BlokZCoord, m.AantalBlokkenZRichting);
-    Fit(m.NZBlok, m.AantalBlokkenZRichting);
-}
-
 // A (temperature, value) table of a category under the column-name line begun in r.
 void EchoCategoryPoints(TReportLines& r, const char* units, int rule, const std::vector<TEigenschapPunt>& points,
                         int count, const char* rowEnd)
 {
     TableHead(r, units, Repeat('-', rule));
     for (int p = 1; p <= count; ++p) {
-        const TEigenschapPunt& q = points[size_t(p)];
+        const TEigenschapPunt& q = At(points, p);
         r.P() << "  " << R(q.Temp, 9, 3) << Blanks(8) << R(q.Waarde, 8, 3) << rowEnd;
         r.E();
     }
@@ -663,7 +635,7 @@ void EchoCategoryPoints(TReportLines& r, const char* units, int rule, const std:
 
 void EchoCategories(TReportLines& r)
 {
-    TData3D& m = Model3D;
+    const TData3D& m = Model3D;
     r.S(CN, 13, Black, B) << "-- " << LoadUIText(1056);
     r.E();
     for (int c = 1; c <= m.NCategorien; ++c) {
@@ -675,9 +647,9 @@ void EchoCategories(TReportLines& r)
         r.E();
         r.S(CN, 12, Blue, B) << "  " << QString::number(c);
         r.E();
-        LaagBeschrijving& d = m.CategorieBeschrijvingen[size_t(c)];
-        d.Count = std::clamp(d.Count, 1, MaxDescriptionLines);
-        for (int i = 1; i <= d.Count; ++i) {
+        const LaagBeschrijving& d = At(m.CategorieBeschrijvingen, c);
+        const int lines = std::clamp(d.Count, 1, MaxDescriptionLines);
+        for (int i = 1; i <= lines; ++i) {
             r.S(CN, 9, Black, I) << d.Lines[size_t(i)];
             r.E();
         }
@@ -685,27 +657,27 @@ void EchoCategories(TReportLines& r)
         r.E();
         r.P() << "   [kg/m3]              [°C]";
         r.E();
-        r.P() << Blanks(3) << R(m.SM[size_t(c)], 8, 3) << Blanks(8) << R(m.StartTemp[size_t(c)], 8, 3);
+        r.P() << Blanks(3) << R(At(m.SM, c), 8, 3) << Blanks(8) << R(At(m.StartTemp, c), 8, 3);
         r.E();
-        EchoCategoryPoints(r.P() << LoadUIText(1059), "    [°C]           [W/m°C]", 35, m.Labda[size_t(c)],
-                           m.LabdaN[size_t(c)], " ");
+        EchoCategoryPoints(r.P() << LoadUIText(1059), "    [°C]           [W/m°C]", 35, At(m.Labda, c),
+                           At(m.LabdaN, c), " ");
         r.P();
         r.E();
-        EchoCategoryPoints(r.P() << LoadUIText(1060), "    [°C]           [J/kg°C]", 36, m.SW[size_t(c)],
-                           m.SWN[size_t(c)], "");
+        EchoCategoryPoints(r.P() << LoadUIText(1060), "    [°C]           [J/kg°C]", 36, At(m.SW, c),
+                           At(m.SWN, c), "");
     }
 }
 
-void EchoBlocks(TReportLines& r, int title, int columns, const std::vector<double>& sizes,
+void EchoBlocks(TReportLines& r, int title, int columns, int count, const std::vector<double>& sizes,
                 const std::vector<int>& points)
 {
     r.S(CN, 10, Black, B) << LoadUIText(title);
     r.E();
     TableHead(r.S(CN, 10, Black) << LoadUIText(columns), " [m]       [-]        [m]", Repeat('-', 31));
     double total = 0;
-    for (size_t b = 0; b < sizes.size() && b < points.size(); ++b) {
-        total += sizes[b];
-        r.P() << R(sizes[b], 8, 3) << Blanks(3) << N(points[b]) << Blanks(6) << R(total, 8, 3);
+    for (int b = 0; b < count; ++b) {
+        total += At(sizes, b);
+        r.P() << R(At(sizes, b), 8, 3) << Blanks(3) << N(At(points, b)) << Blanks(6) << R(total, 8, 3);
         r.E();
     }
 }
@@ -719,9 +691,9 @@ void EchoGrid(TReportLines& r)
     r.E();
     r.S(CN, 10, Black, B) << LoadUIText(1062) << QString::number(m.BasisMatCat);
     r.E();
-    EchoBlocks(r, TextNo(1063), TextNo(1064), m.BlokXCoord, m.NXBlok);
-    EchoBlocks(r, TextNo(1065), TextNo(1066), m.BlokYCoord, m.NYBlok);
-    EchoBlocks(r, TextNo(1067), TextNo(1068), m.BlokZCoord, m.NZBlok);
+    EchoBlocks(r, TextNo(1063), TextNo(1064), m.AantalBlokkenXRichting, m.BlokXCoord, m.NXBlok);
+    EchoBlocks(r, TextNo(1065), TextNo(1066), m.AantalBlokkenYRichting, m.BlokYCoord, m.NYBlok);
+    EchoBlocks(r, TextNo(1067), TextNo(1068), m.AantalBlokkenZRichting, m.BlokZCoord, m.NZBlok);
     r.P();
     r.E();
 }
@@ -900,8 +872,7 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
 
 void EchoFace(TReportLines& r, int f)
 {
-    static const TTempRandvoorwaarden none{};
-    const TTempRandvoorwaarden& b = size_t(f) < BoundaryConditions.size() ? BoundaryConditions[size_t(f)] : none;
+    const TTempRandvoorwaarden& b = At(BoundaryConditions, f);
     const TData3D& m = Model3D;
     static const char* const planes[] = {"X-Y ", "X-Y ", "Y-Z ", "Y-Z ", "X-Z ", "X-Z "};
     static const char* const places[] = {"; Z=0", "; Z=Zmax", "; X=0", "; X=Xmax", "; Y=0", "; Y=Ymax"};
@@ -967,7 +938,6 @@ void EchoFace(TReportLines& r, int f)
 
 void Echo3D(TReportLines& r)
 {
-    Fit3DModel();
     EchoCategories(r);
     EchoGrid(r);
     EchoVolumes(r);
@@ -1326,19 +1296,13 @@ bool WriteReportAtOutputTime(int OutputIndex)
     r.E();
 
     const int N = std::clamp(NodeCount, 0, MaxNodes1D);
-    const size_t rows = size_t(std::max({NextOutputIndex, OutputIndex, 0})) + 1;
-    if (TemperatureAtOutputs.size() < rows)
-        TemperatureAtOutputs.resize(rows);
-    for (auto& row : TemperatureAtOutputs)
-        if (row.size() < size_t(N) + 1)
-            row.resize(size_t(N) + 1, 0.0f);
     const auto stressAt = [&](int n) {
         if (OutputIndex < 0 || size_t(OutputIndex) >= StressAtOutputs.size())
             return 0.0;
         const auto& s = StressAtOutputs[size_t(OutputIndex)];
         return size_t(n) < s.size() ? s[size_t(n)] : 0.0;
     };
-    const auto& temperatures = TemperatureAtOutputs[size_t(std::max(OutputIndex, 0))];
+    const auto& temperatures = At(TemperatureAtOutputs, OutputIndex);
 
     WalkLayer = 1;
     NextInterfaceNode = LayerElementCount[1] + 1;
@@ -1358,7 +1322,7 @@ bool WriteReportAtOutputTime(int OutputIndex)
         if (!listed)
             continue;
         skip = 1;
-        r.P() << R(WalkPlace, 8, 4) << "  " << R(temperatures[size_t(n)], 8, 2);
+        r.P() << R(WalkPlace, 8, 4) << "  " << R(At(temperatures, n), 8, 2);
         if (stressColumn)
             r << "    " << R(-stressAt(n), 8, 4);
         r.E();

@@ -8,25 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-TNodeArray NodeTemp{};
-TNodeArray NodeWork{};
-TAMat CoefficientMatrix;
+TSolver1DRun Run1D;
 
-int NodeCount = 0;
-int NextInterfaceNode = 0;
-int WalkLayer = 0;
-double WalkPlace = 0;
-int StoredRowCount = 0;
-int NextOutputIndex = 0;
-int StoreInterval = 1;
-double CurrentTime = 0;
-double TimeStep = 0;
-int StepNumber = 0;
-bool PlaceStepsPending = false;
-LayerInts LayerElementCount{};
-LayerDoubles LayerTargetStep{};
-LayerDoubles LayerDiffusivity{};
-LayerDoubles LayerElementSize{};
+namespace {
+const bool Run1DResetAdded = AddStateReset([] { Run1D = TSolver1DRun{}; });
+}
 
 double EndTime1D()
 {

@@ -41,6 +41,7 @@ void FuzzFreshState()
 {
     static SilentPresenter presenter;
     SetMessagePresenter(&presenter);
+    ResetAll();
     InitializeDeclarations();
     Mode3D = false;
     InitializeJobData();

@@ -38,14 +38,17 @@ protected:
 TEST_F(Report3D, EchoOfARichJobInPlainText)
 {
     ReportAsRtf = false;
+    const TJobData before = Job;
     ASSERT_TRUE(WriteReportInputEcho(false));
     EXPECT_EQ(JobFileName, report);
     const QByteArray expected = ExpectedReport(QStringLiteral("column.plain.TMU"), report);
     const QByteArray actual = FileBytes(report);
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
 
-    // A category without description lines is given one.
-    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, 1);
+    // A category without description lines is echoed with one empty line, and
+    // the writer leaves the job as it was.
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, 0);
+    EXPECT_TRUE(Job == before);
 }
 
 TEST_F(Report3D, RichTextEchoReadsBack)

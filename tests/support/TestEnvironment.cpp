@@ -21,6 +21,7 @@ class PerTestReset : public ::testing::EmptyTestEventListener {
     {
         QFile::remove(TRegistryIni::FileName());
         SetMessagePresenter(nullptr);
+        ResetAll();
         InitializeDeclarations();
         // As after start-up in the shipped build: one-dimensional mode.
         Mode3D = false;

@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexMain.h"
 
+#include "app/CaughtException.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexHelp.h"
@@ -177,6 +178,7 @@ TMDIAppForm::~TMDIAppForm()
         ShellHooks().SetDimensionCaption = nullptr;
         ShellHooks().SetMeshButtonVisible = nullptr;
     } catch (...) {
+        LogCaughtException("TMDIAppForm::~TMDIAppForm");
     }
     if (MDIAppForm == this)
         MDIAppForm = nullptr;
@@ -637,6 +639,7 @@ void TMDIAppForm::FormActivate()
             Mode3D = false;
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormActivate");
     }
 }
 
@@ -648,6 +651,7 @@ void TMDIAppForm::FormClose()
         WriteRecentFiles(StartDirectory, RecentFiles);
         StoreKeyboardSettings({ZoomFactorKeyBoard, TouchKeyBoardVisible});
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormClose");
     }
     if (MDIAppForm == this)
         MDIAppForm = nullptr;
@@ -670,6 +674,7 @@ void TMDIAppForm::FormResize()
     try {
         PlaceKeyboard();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormResize");
     }
 }
 
@@ -684,6 +689,7 @@ void TMDIAppForm::Timer1Timer()
     try {
         Label1->setText(QLocale::system().toString(QTime::currentTime(), ClockFormat()));
     } catch (...) {
+        LogCaughtException("TMDIAppForm::Timer1Timer");
     }
 }
 
@@ -792,6 +798,7 @@ void TMDIAppForm::RunCommand(const QString& name, int argument)
     } catch (const std::exception& e) {
         ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::RunCommand");
     }
 }
 
@@ -800,6 +807,7 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
     try {
         RunMainCommand(name);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::RunWindowCommand");
     }
 }
 
@@ -814,6 +822,7 @@ void TMDIAppForm::ExitItemClick()
         FreeJobArrays();
         close();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::ExitItemClick");
         QCoreApplication::exit(1);
     }
 }
@@ -924,6 +933,7 @@ void TMDIAppForm::Controlevoornieuwereversie1Click()
             LocalizedMessageDlg(LoadUIText(63), mtInformation, mbOK);
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::Controlevoornieuwereversie1Click");
     }
 }
 
@@ -1013,6 +1023,7 @@ void TMDIAppForm::SpeedButton11Click()
             PlaceKeyboard();
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpeedButton11Click");
     }
 }
 
@@ -1027,6 +1038,7 @@ void TMDIAppForm::SpinButton1UpClick()
             PlaceKeyboard();
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpinButton1UpClick");
     }
 }
 
@@ -1045,6 +1057,7 @@ void TMDIAppForm::SpinButton1DownClick()
         }
         PlaceKeyboard();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpinButton1DownClick");
     }
 }
 
@@ -1178,6 +1191,7 @@ void TMDIAppForm::MRUGDisplay()
         }
         Wissenlijst1->setVisible(number > 0);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::MRUGDisplay");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexNumeriekScheidingsteken.h"
 
+#include "app/CaughtException.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/HelpContext.h"
 #include "controls/LBLEFFCT.h"
@@ -228,6 +229,7 @@ void TNumeriekFormaatSetUp::RadioGroup1Click()
     try {
         ShowExamples();
     } catch (...) {
+        LogCaughtException("TNumeriekFormaatSetUp::RadioGroup1Click");
     }
 }
 
@@ -239,6 +241,7 @@ void TNumeriekFormaatSetUp::RadioGroup2Click()
         Panel2->setVisible(NumberFormatCode != 0);
         WriteAndShowNumberFormat();
     } catch (...) {
+        LogCaughtException("TNumeriekFormaatSetUp::RadioGroup2Click");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/gui/DialogSupport.h"
 
+#include "app/CaughtException.h"
 #include "app/gui/CalidrexAbout.h"
 #include "app/gui/CalidrexMain.h"
 #include "app/gui/ChildWindows.h"
@@ -44,6 +45,7 @@ void TCalidrexForm::Activated()
             ScaleControlsForDpi(this);
         FormActivate();
     } catch (...) {
+        LogCaughtException("TCalidrexForm::Activated");
     }
 }
 

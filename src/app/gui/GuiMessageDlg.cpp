@@ -1,5 +1,6 @@
 #include "app/gui/GuiMessageDlg.h"
 
+#include "app/CaughtException.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
@@ -209,6 +210,7 @@ int TGuiMessagePresenter::ShowMessage(const QString& msg, TMsgDlgType type, TMsg
         }
         return MessageDlgResult(*box);
     } catch (...) {
+        LogCaughtException("TGuiMessagePresenter::ShowMessage");
         return mrNone;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/gui/Wallpaper.h"
 
+#include "app/CaughtException.h"
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -90,6 +91,7 @@ bool WindowsWallpaperPicture(QString& Path, bool Warn)
         ScreenInfo.NewName = Path;
         return true;
     } catch (...) {
+        LogCaughtException("WindowsWallpaperPicture");
         return false;
     }
 }
