@@ -53,6 +53,7 @@
 
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -441,51 +442,63 @@ void TMDIAppForm::ConnectCommands()
 {
     const auto on = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
     const auto onButton = [this](QToolButton* b, auto handler) { connect(b, &QToolButton::clicked, this, handler); };
-    const auto command = [this](const char* name) { return [this, name] { RunCommand(QString::fromLatin1(name)); }; };
-    const auto window = [this](const char* name) { return [this, name] { RunWindowCommand(QString::fromLatin1(name)); }; };
+    // An action or button that runs a command carries the command's id.
+    const auto bind = [on, onButton](auto* sender, const char* id, auto handler) {
+        sender->setProperty(CommandIdProperty, QByteArray(id));
+        if constexpr (std::is_base_of_v<QAction, std::remove_pointer_t<decltype(sender)>>)
+            on(sender, handler);
+        else
+            onButton(sender, handler);
+    };
+    const auto command = [this, bind](auto* sender, const char* id) {
+        bind(sender, id, [this, id] { RunCommand(QString::fromLatin1(id)); });
+    };
+    const auto window = [this, bind](auto* sender, const char* id) {
+        bind(sender, id, [this, id] { RunWindowCommand(QString::fromLatin1(id)); });
+    };
 
-    on(Nieuwprobleem1, command("Nieuwprobleem1Click"));
-    on(OpenItem, command("OpenItemClick"));
-    onButton(OpenBtn, command("OpenItemClick"));
+    command(Nieuwprobleem1, CommandId::NewJob);
+    command(OpenItem, CommandId::Open);
+    command(OpenBtn, CommandId::Open);
     for (QAction* a : MRUG)
-        on(a, [this, a] { RunCommand(QStringLiteral("MRUGOpenChild"), a->data().toInt()); });
-    on(Wissenlijst1, window("Wissenlijst1Click"));
-    on(SaveItem, command("SaveItemClick"));
-    onButton(SaveBtn, command("SaveItemClick"));
-    on(BewaarAls1, command("BewaarAls1Click"));
-    on(Berekening1, command("Berekening1Click"));
-    onButton(SpeedButton1, command("Berekening1Click"));
+        bind(a, CommandId::OpenRecent, [this, a] { RunCommand(CommandId::OpenRecent, a->data().toInt()); });
+    window(Wissenlijst1, CommandId::ClearRecentFiles);
+    command(SaveItem, CommandId::Save);
+    command(SaveBtn, CommandId::Save);
+    command(BewaarAls1, CommandId::SaveAs);
+    command(Berekening1, CommandId::Calculate);
+    command(SpeedButton1, CommandId::Calculate);
     on(ExitItem, [this] { ExitItemClick(); });
     onButton(ExitBtn, [this] { ExitItemClick(); });
 
-    on(EenofDriedimensionaal1, window("EenofDriedimensionaal1Click"));
-    on(Beschrijvingprobleem1, window("Beschrijvingprobleem1Click"));
-    onButton(SpeedButton6, window("Beschrijvingprobleem1Click"));
-    on(GroothedenLagen, window("GroothedenLagenClick"));
-    onButton(SpeedButton4, window("GroothedenLagenClick"));
-    on(RandvoorwaardenLinkerzijde, window("RandvoorwaardenLinkerzijdeClick"));
-    onButton(SpeedButton3, window("RandvoorwaardenLinkerzijdeClick"));
-    on(Stuurgrootheden1, window("Stuurgrootheden1Click"));
-    onButton(SpeedButton5, window("Stuurgrootheden1Click"));
-    on(Echoinvoergegevens1, command("Echoinvoergegevens1Click"));
+    window(EenofDriedimensionaal1, CommandId::Dimension);
+    window(Beschrijvingprobleem1, CommandId::ProblemDescription);
+    window(SpeedButton6, CommandId::ProblemDescription);
+    window(GroothedenLagen, CommandId::Layers);
+    window(SpeedButton4, CommandId::Layers);
+    window(RandvoorwaardenLinkerzijde, CommandId::BoundaryConditionEditor);
+    window(SpeedButton3, CommandId::BoundaryConditionEditor);
+    window(Stuurgrootheden1, CommandId::ControlQuantities);
+    window(SpeedButton5, CommandId::ControlQuantities);
+    command(Echoinvoergegevens1, CommandId::EchoInput);
 
-    on(Numeriek1, command("Numeriek1Click"));
-    onButton(SpeedButton9, command("Numeriek1Click"));
-    on(Grafischeweergaverooster1, command("SpeedButton10Click"));
-    onButton(SpeedButton10, command("SpeedButton10Click"));
-    on(GrafischeWeergaveRekenresultaten, command("GrafischeWeergaveRekenresultatenClick"));
-    onButton(SpeedButton8, command("SpeedButton8Click"));
+    command(Numeriek1, CommandId::NumericalOutput);
+    command(SpeedButton9, CommandId::NumericalOutput);
+    command(Grafischeweergaverooster1, CommandId::GridPicture);
+    command(SpeedButton10, CommandId::GridPicture);
+    command(GrafischeWeergaveRekenresultaten, CommandId::ResultGraphs);
+    command(SpeedButton8, CommandId::Graph);
 
     on(UitvoerNEDERLANDS1, [this] { UitvoerNEDERLANDS1Click(); });
     on(Calculator1, [this] { Calculator1Click(); });
-    on(Achtergrondwerkblad1, window("Achtergrondwerkblad1Click"));
+    window(Achtergrondwerkblad1, CommandId::WorkspaceBackground);
     on(Aanpassenformaatschermen1, [this] { Aanpassenformaatschermen1Click(); });
-    on(Uitvoerwetenschappelijkformaat1, window("Uitvoerwetenschappelijkformaat1Click"));
+    window(Uitvoerwetenschappelijkformaat1, CommandId::NumberFormat);
 
     on(Hulpindex1, [this] { SpeedButton2Click(); });
     onButton(SpeedButton2, [this] { SpeedButton2Click(); });
-    on(About1, window("About1Click"));
-    on(Begrenzingen1, window("Begrenzingen1Click"));
+    window(About1, CommandId::About);
+    window(Begrenzingen1, CommandId::Capabilities);
     on(Email1, [this] { Email1Click(); });
     on(Homepage1, [this] { Homepage1Click(); });
     on(Controlevoornieuwereversie1, [this] { Controlevoornieuwereversie1Click(); });
@@ -624,7 +637,7 @@ void TMDIAppForm::FormActivate()
     try {
         if (!StartupAboutDone) {
             StartupAboutDone = true;
-            RunMainCommand(QStringLiteral("About1Click"));
+            RunMainCommand(CommandId::About);
         }
         if (Features3DEnabled) {
             EenofDriedimensionaal1->setVisible(true);
@@ -748,7 +761,7 @@ bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
             if (w == Panel7)
                 Aanpassenformaatschermen1Click();
             else if (w == Panel9 || w == Label3 || w == Label6 || w == Label5)
-                RunWindowCommand(QStringLiteral("Uitvoerwetenschappelijkformaat1Click"));
+                RunWindowCommand(CommandId::NumberFormat);
             else if (w == Label2)
                 Homepage1Click();
             else if (w == Image2)
@@ -763,7 +776,7 @@ bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
 void TMDIAppForm::WerkBladAchtergrondMouseDown(Qt::MouseButton button)
 {
     if (button == Qt::RightButton && Workspace->subWindowList().isEmpty())
-        RunWindowCommand(QStringLiteral("Achtergrondwerkblad1Click"));
+        RunWindowCommand(CommandId::WorkspaceBackground);
 }
 
 void TMDIAppForm::WerkBladAchtergrondMouseMove(int X)
@@ -980,7 +993,7 @@ void TMDIAppForm::Aanpassenformaatschermen1Click()
     MainMenuMDI->setFont(menuFont);
     if (const QSize screen = ScreenSize(); screen.isValid())
         resize(screen);
-    RunWindowCommand(QStringLiteral("AanpassenFormaatSchermenDialog"));
+    RunWindowCommand(CommandId::WindowSizeDialog);
 }
 
 // ---------------------------------------------------------------------------

@@ -368,10 +368,10 @@ void InstallRecentFilesDrawing(TMDIAppForm* Form)
 void RegisterFileCommands()
 {
     InstallGuiFileChooser();
-    RegisterMainCommand(QStringLiteral("Nieuwprobleem1Click"), [](int) { Nieuwprobleem1Click(); });
-    RegisterMainCommand(QStringLiteral("OpenItemClick"), [](int) { OpenItemClick(); });
-    RegisterMainCommand(QStringLiteral("SaveItemClick"), [](int) { SaveItemClick(); });
-    RegisterMainCommand(QStringLiteral("BewaarAls1Click"), [](int) { BewaarAls1Click(); });
-    RegisterMainCommand(QStringLiteral("MRUGOpenChild"), [](int Index) { MRUGOpenChild(Index); });
-    RegisterMainCommand(QStringLiteral("About1Click"), [](int) { About1Click(); });
+    RegisterMainCommand(CommandId::NewJob, [](int) { Nieuwprobleem1Click(); });
+    RegisterMainCommand(CommandId::Open, [](int) { OpenItemClick(); });
+    RegisterMainCommand(CommandId::Save, [](int) { SaveItemClick(); });
+    RegisterMainCommand(CommandId::SaveAs, [](int) { BewaarAls1Click(); });
+    RegisterMainCommand(CommandId::OpenRecent, [](int Index) { MRUGOpenChild(Index); });
+    RegisterMainCommand(CommandId::About, [](int) { About1Click(); });
 }
