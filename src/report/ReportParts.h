@@ -20,8 +20,8 @@ namespace report {
 inline constexpr const char* RtfHeader =
     "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil Symbol;}"
     "{\\f2\\fswiss\\fprq2 System;}{\\f3\\fnil Courier New;}{\\f4\\fnil Times New Roman;}{\\f5\\fnil Arial;}}";
-inline constexpr const char* RtfColours = "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
-                               "\\red0\\green0\\blue255;}";
+inline constexpr const char* RtfColours =
+    "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green128\\blue0;\\red0\\green0\\blue255;}";
 
 // Element i of v, or an empty element when v is too short: the writer sizes what
 // it writes from the counts and never resizes the job.
