@@ -5,6 +5,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/Wallpaper.h"
+#include "editors/LayerCommands.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     InstallWallpaperFetcher();
     RegisterDialogCommands();
     RegisterFileCommands();
+    RegisterLayerCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -165,20 +165,25 @@ TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form)
     return m;
 }
 
-bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form)
+bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material)
 {
-    if (WriteMaterialFile(FileName, MaterialFromFormFields(Form)))
+    if (WriteMaterialFile(FileName, Material))
         return true;
     LocalizedMessageDlg(LoadUIText(1304) + FileName, mtError, mbOK);
     return false;
 }
 
-bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Form)
+bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form)
+{
+    return WriteMaterialPropertiesFile(FileName, MaterialFromFormFields(Form));
+}
+
+bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialProperties& Material)
 {
     TMaterialProperties material;
     switch (ReadMaterialFile(FileName, material)) {
     case TMaterialReadResult::Ok:
-        Form = MaterialFormFields(material);
+        Material = material;
         return true;
     case TMaterialReadResult::CannotOpen:
         LocalizedMessageDlg(LoadUIText(938) + QStringLiteral(": ") + FileName, mtError, mbOK);
@@ -191,4 +196,13 @@ bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Fo
     }
     LocalizedMessageDlg(LoadUIText(1305) + FileName, mtError, mbOK);
     return false;
+}
+
+bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Form)
+{
+    TMaterialProperties material;
+    if (!ReadMaterialPropertiesFile(FileName, material))
+        return false;
+    Form = MaterialFormFields(material);
+    return true;
 }

@@ -103,6 +103,9 @@ TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form);
 // Writes the material of the form's fields. On failure tells the user and
 // returns false.
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form);
+// The same for a material held as numbers.
+bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material);
+bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialProperties& Material);
 // Fills the form's fields from a file. On failure tells the user, leaves the
 // fields as they were and returns false.
 bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Form);

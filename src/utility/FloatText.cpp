@@ -1,0 +1,426 @@
+#include "utility/FloatText.h"
+
+#include <cmath>
+#include <charconv>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace qul {
+
+namespace {
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsBlank(char c) { return c >= 1 && c <= 32; }
+
+const char* SkipBlanks(const char* p)
+{
+    while (IsBlank(*p))
+        ++p;
+    return p;
+}
+
+const char* SkipSpaces(const char* p)
+{
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+const char* SpecialText(long double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    return nullptr;
+}
+
+// Step 2 of the fixed format: keep `precision` digits, rounding up on a dropped 6..9.
+void CutToPrecision(std::string& s, int precision)
+{
+    size_t keep = 0;
+    int digits = 0;
+    while (keep < s.size() && digits < precision) {
+        if (IsDigit(s[keep]))
+            ++digits;
+        ++keep;
+    }
+    const char dropped = keep < s.size() ? s[keep] : '0';
+    s.resize(keep);
+    if (dropped <= '5')
+        return;
+    const size_t first = s[0] == '-' ? 1 : 0;
+    for (size_t i = keep; i-- > first;) {
+        if (s[i] == '.')
+            continue;
+        if (s[i] != '9') {
+            ++s[i];
+            return;
+        }
+        s[i] = '0';
+    }
+    // Carry out of the first digit: "1" in front, the length kept.
+    s.insert(s.begin() + long(first), '1');
+    s.pop_back();
+}
+
+} // namespace
+
+std::string ExtendedToShort(long double value, int precision)
+{
+    if (const char* special = SpecialText(value))
+        return special;
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, fabsl(value),
+                                       std::chars_format::scientific, std::max(precision - 1, 0));
+    *written.ptr = 0;
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (IsDigit(*p))
+            digits += *p;
+    const int e = std::atoi(p + 1) + 1;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = value < 0 ? "-" : "";
+    if (digits == "0")
+        return "0";
+    if (e >= -3 && e <= precision) {
+        if (e <= 0) {
+            out += "0.";
+            out.append(size_t(-e), '0');
+            out += digits;
+        } else if (digits.size() <= size_t(e)) {
+            out += digits;
+            out.append(size_t(e) - digits.size(), '0');
+        } else {
+            out.append(digits, 0, size_t(e));
+            out += '.';
+            out.append(digits, size_t(e));
+        }
+    } else {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(e - 1);
+    }
+    return out;
+}
+
+std::string ExtendedToShortNoExp(long double value, int precision)
+{
+    if (const char* special = SpecialText(value))
+        return special;
+    // Up to 4933 integer digits for the largest long double.
+    std::string s(5000 + size_t(std::max(precision, 0)), '\0');
+    const auto fixed = std::to_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed,
+                                     std::max(precision, 0));
+    s.resize(size_t(fixed.ptr - s.data()));
+
+    int d = int(s.size()) - (s[0] == '-' ? 1 : 0);
+    bool cut = false;
+    for (size_t i = 2; i <= s.size(); ++i) {
+        if (s[i - 1] == '.') {
+            if (int(i) >= precision) {
+                s.resize(i - 1);
+                cut = true;
+                break;
+            }
+            --d;
+        }
+    }
+    if (!cut) {
+        if (d > precision && int(s.size()) > d)
+            CutToPrecision(s, precision);
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
+        }
+    }
+    if (s == "-0")
+        s = "0";
+    return s;
+}
+
+std::string DoubleToShort(double value)
+{
+    return ExtendedToShort(value, DoublePrecision);
+}
+
+std::string DoubleToShortNoExp(double value)
+{
+    return ExtendedToShortNoExp(value, DoublePrecision);
+}
+
+std::string ExtendedToUTF8Text(long double value, int precision)
+{
+    if (value == 0)
+        return "0";
+    return ExtendedToShort(value, precision);
+}
+
+std::string DoubleToUTF8Text(double value)
+{
+    return ExtendedToUTF8Text(value, DoublePrecision);
+}
+
+std::string ExtendedToShortNan(long double value, int precision, bool noExponent)
+{
+    if (value == 0)
+        return "0";
+    std::string text = noExponent ? ExtendedToShortNoExp(value, precision)
+                                  : ExtendedToShort(value, precision);
+    auto same = [&text](const char* word) { return strcasecmp(text.c_str(), word) == 0; };
+    if (same("INF") || same("+INF"))
+        return "\"Infinity\"";
+    if (same("-INF"))
+        return "\"-Infinity\"";
+    if (same("NAN"))
+        return "\"NaN\"";
+    return text;
+}
+
+std::string DoubleToShortNan(double value, bool noExponent)
+{
+    return ExtendedToShortNan(value, DoublePrecision, noExponent);
+}
+
+char* CopyFloatText(const char* source, char* dest)
+{
+    const char* p = SkipSpaces(source);
+    if (*p == '+' || *p == '-')
+        *dest++ = *p++;
+    if (*p == '.') {
+        *dest++ = '0';
+    }
+    while (IsDigit(*p) || *p == '.')
+        *dest++ = *p++;
+    if (*p == 'E' || *p == 'e') {
+        *dest++ = *p++;
+        if (*p == '-')
+            *dest++ = *p++;
+        while (IsDigit(*p))
+            *dest++ = *p++;
+    }
+    return dest;
+}
+
+bool NearlyEqual(double a, double b, double tolerance)
+{
+    if (tolerance == 0)
+        tolerance = std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
+    return std::fabs(a - b) <= tolerance;
+}
+
+// --- parsers --------------------------------------------------------------------
+
+int32_t TextToInteger(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p = SkipSpaces(p + 1);
+    uint32_t value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + uint32_t(*p++ - '0');
+    return int32_t(negative ? 0u - value : value);
+}
+
+uint32_t TextToCardinal(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    uint32_t value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + uint32_t(*p++ - '0');
+    return value;
+}
+
+int32_t TextToIntegerWithError(const char* text, int& err)
+{
+    err = 0;
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p = SkipSpaces(p + 1);
+    uint32_t value = 0;
+    const char* first = p;
+    while (IsDigit(*p))
+        value = value * 10 + uint32_t(*p++ - '0');
+    if (*p != 0 || p == first) {
+        err = 1;
+        return int32_t(value);
+    }
+    return int32_t(negative ? 0u - value : value);
+}
+
+int64_t TextToInt64(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p = SkipSpaces(p + 1);
+    uint64_t value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + uint64_t(*p++ - '0');
+    return int64_t(negative ? 0u - value : value);
+}
+
+uint64_t TextToUInt64(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    if (*p == '+')
+        p = SkipSpaces(p + 1);
+    uint64_t value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + uint64_t(*p++ - '0');
+    return value;
+}
+
+int64_t TextToInt64WithError(const char* text, int& err)
+{
+    err = 0;
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p = SkipSpaces(p + 1);
+    const char* first = p;
+    if (!IsDigit(*p)) {
+        err = 1;
+        return 0;
+    }
+    int64_t value = 0;
+    while (IsDigit(*p)) {
+        const int digit = *p - '0';
+        if (value > (INT64_MAX - digit) / 10) {
+            err = int(p - first) + 1;
+            return value;
+        }
+        value = value * 10 + digit;
+        ++p;
+    }
+    if (*p != 0) {
+        err = int(p - first) + 1;
+        return value;
+    }
+    return negative ? -value : value;
+}
+
+long double TextToExtended(const char* text, int& err)
+{
+    if (!text) {
+        err = 1;
+        return 0;
+    }
+    const char* p = SkipSpaces(text);
+    auto fail = [&](const char* at) {
+        err = int(at - text) + 1;
+        return 0.0L;
+    };
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    long double value = 0;
+    int digits = 0;
+    int fraction = 0;
+    while (IsDigit(*p)) {
+        value = value * 10 + (*p++ - '0');
+        ++digits;
+    }
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) {
+            value = value * 10 + (*p++ - '0');
+            ++digits;
+            ++fraction;
+        }
+    }
+    if (digits == 0)
+        return fail(p);
+    int exponent = 0;
+    if (*p == 'E' || *p == 'e') {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (!IsDigit(*p))
+            return fail(p);
+        while (IsDigit(*p)) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (*p != 0)
+        return fail(p);
+    const int scale = exponent - fraction;
+    if (scale > 0)
+        value *= powl(10.0L, scale);
+    else if (scale < 0)
+        value /= powl(10.0L, -scale);
+    err = 0;
+    return negative ? -value : value;
+}
+
+int64_t TextToCurrency(const char* text, bool* noDecimal)
+{
+    if (noDecimal)
+        *noDecimal = false;
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p = SkipSpaces(p + 1);
+    uint64_t value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + uint64_t(*p++ - '0');
+    if (*p == '.') {
+        ++p;
+        int decimals = 0;
+        while (decimals < 4 && IsDigit(*p)) {
+            value = value * 10 + uint64_t(*p++ - '0');
+            ++decimals;
+        }
+        for (; decimals < 4; ++decimals)
+            value *= 10;
+    } else if (noDecimal) {
+        *noDecimal = true;
+    } else {
+        value *= 10000;
+    }
+    return int64_t(negative ? 0u - value : value);
+}
+
+bool TextToBoolean(const char* text)
+{
+    if (!text)
+        return false;
+    if (std::strncmp(text, "true", 4) == 0)
+        return true;
+    if (std::strncmp(text, "fals", 4) == 0)
+        return false;
+    return !(text[0] == '0' && text[1] == 0);
+}
+
+} // namespace qul

@@ -1,0 +1,49 @@
+#pragma once
+// Floating-point values as short locale-free texts, and decimal text parsers.
+//
+// The parsers read zero-terminated texts and accept nullptr as "no number".
+
+#include <cstdint>
+#include <string>
+
+namespace qul {
+
+inline constexpr int SinglePrecision = 8;
+inline constexpr int DoublePrecision = 15;
+inline constexpr int ExtendedPrecision = 18;
+
+// General format: rounded to `precision` significant digits, fixed for exponents
+// -3..precision, else d.dddE[-]x; NAN, INF, -INF.
+std::string ExtendedToShort(long double value, int precision);
+// Fixed format cut to `precision` digits (integer digits are never cut).
+std::string ExtendedToShortNoExp(long double value, int precision);
+std::string DoubleToShort(double value);
+std::string DoubleToShortNoExp(double value);
+// "0" for zero, else the general format.
+std::string ExtendedToUTF8Text(long double value, int precision);
+std::string DoubleToUTF8Text(double value);
+// JSON-safe: "0" for zero, "\"NaN\"", "\"Infinity\"", "\"-Infinity\"" for the special values.
+std::string ExtendedToShortNan(long double value, int precision, bool noExponent);
+std::string DoubleToShortNan(double value, bool noExponent);
+
+// Copies one number in normalized form; returns the end of what was written.
+char* CopyFloatText(const char* source, char* dest);
+
+// |a - b| <= tolerance; tolerance 0: 1e-12 times the smaller magnitude, at least 1e-12.
+bool NearlyEqual(double a, double b, double tolerance = 0);
+
+int32_t TextToInteger(const char* text);
+uint32_t TextToCardinal(const char* text);
+// err 0 on success; 1 with the unsigned digits read so far when other characters follow.
+int32_t TextToIntegerWithError(const char* text, int& err);
+int64_t TextToInt64(const char* text);
+uint64_t TextToUInt64(const char* text);
+// err: position of the offending character counted from the first digit.
+int64_t TextToInt64WithError(const char* text, int& err);
+// err: position of the offending character counted from 1; the value is unusable then.
+long double TextToExtended(const char* text, int& err);
+// Ten-thousandths; with noDecimal given, a text without "." returns its plain integer.
+int64_t TextToCurrency(const char* text, bool* noDecimal = nullptr);
+bool TextToBoolean(const char* text);
+
+} // namespace qul

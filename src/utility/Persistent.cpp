@@ -1,0 +1,149 @@
+#include "utility/Persistent.h"
+
+#include "utility/FormatUTF8.h"
+
+#include <algorithm>
+
+namespace qul {
+
+namespace {
+
+int GrownCapacity(int count)
+{
+    if (count > 134217727)
+        return count + 16777216;
+    if (count > 8388607)
+        return count + count / 8;
+    if (count > 128)
+        return count + count / 4;
+    if (count < 9)
+        return count + 4;
+    return count + 16;
+}
+
+EConvertError CannotAssign(std::string_view source, std::string_view dest)
+{
+    return EConvertError(FormatUTF8("Cannot assign a % to a %", {source, dest}));
+}
+
+} // namespace
+
+void TQulPersistent::CopyInto(TQulPersistent* dest) const
+{
+    throw CannotAssign(ClassName(), dest ? dest->ClassName() : std::string_view("nil"));
+}
+
+void TQulPersistent::Assign(const TQulPersistent* source)
+{
+    if (!source)
+        throw CannotAssign("nil", ClassName());
+    source->CopyInto(this);
+}
+
+int TQulList::Add(void* item)
+{
+    if (fCount == Capacity())
+        fList.resize(size_t(GrownCapacity(fCount)));
+    fList[size_t(fCount)] = item;
+    return fCount++;
+}
+
+void TQulList::Clear()
+{
+    fList = {};
+    fCount = 0;
+}
+
+void TQulList::Delete(int index)
+{
+    if (index < 0 || index >= fCount)
+        return;
+    std::copy(fList.begin() + index + 1, fList.begin() + fCount, fList.begin() + index);
+    --fCount;
+    if (fCount > 64 && fCount * 2 < Capacity()) {
+        fList.resize(size_t(fCount));
+        fList.shrink_to_fit();
+    }
+}
+
+int TQulList::IndexOf(const void* item) const
+{
+    for (int i = 0; i < fCount; ++i)
+        if (fList[size_t(i)] == item)
+            return i;
+    return -1;
+}
+
+int TQulList::Remove(const void* item)
+{
+    const int index = IndexOf(item);
+    if (index >= 0)
+        Delete(index);
+    return index;
+}
+
+void* TQulList::Get(int index) const
+{
+    return index >= 0 && index < fCount ? fList[size_t(index)] : nullptr;
+}
+
+void TQulObjectList::Delete(int index)
+{
+    if (index < 0 || index >= fCount)
+        return;
+    if (fOwnObjects)
+        delete static_cast<TQulPersistent*>(fList[size_t(index)]);
+    TQulList::Delete(index);
+}
+
+void TQulObjectList::FreeAll(bool fromLast)
+{
+    if (fOwnObjects) {
+        for (int k = 0; k < fCount; ++k) {
+            const size_t i = size_t(fromLast ? fCount - 1 - k : k);
+            auto* object = static_cast<TQulPersistent*>(fList[i]);
+            fList[i] = nullptr;
+            delete object;
+        }
+    }
+    TQulList::Clear();
+}
+
+void TQulObjectList::Clear()
+{
+    FreeAll(false);
+}
+
+void TQulObjectList::ClearFromLast()
+{
+    FreeAll(true);
+}
+
+int MethodArrayFind(const TMethodArray& methods, const TMethod& method)
+{
+    if (!method.Code)
+        return -1;
+    const auto it = std::find(methods.begin(), methods.end(), method);
+    return it == methods.end() ? -1 : int(it - methods.begin());
+}
+
+bool MethodArrayAdd(TMethodArray& methods, const TMethod& method)
+{
+    if (MethodArrayFind(methods, method) >= 0)
+        return false;
+    methods.push_back(method);
+    return true;
+}
+
+void MethodArrayRemove(TMethodArray& methods, const TMethod& method)
+{
+    MethodArrayDelete(methods, MethodArrayFind(methods, method));
+}
+
+void MethodArrayDelete(TMethodArray& methods, int index)
+{
+    if (index >= 0 && index < int(methods.size()))
+        methods.erase(methods.begin() + index);
+}
+
+} // namespace qul

@@ -1,0 +1,99 @@
+#pragma once
+// Root class of the library's objects, pointer lists (plain and owning) and arrays of
+// method pointers.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace qul {
+
+// "Cannot assign a <source> to a <destination>".
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TQulPersistent {
+public:
+    virtual ~TQulPersistent() = default;
+    virtual std::string_view ClassName() const { return "TQulPersistent"; }
+    // Copies this object's content into dest; the base refuses.
+    virtual void CopyInto(TQulPersistent* dest) const;
+    // source->CopyInto(this); a nullptr source is refused.
+    virtual void Assign(const TQulPersistent* source);
+};
+
+// A persistent object with its own re-entrant lock.
+class TQulPersistentLock : public TQulPersistent {
+public:
+    std::string_view ClassName() const override { return "TQulPersistentLock"; }
+    std::recursive_mutex& Safe() const { return fSafe; }
+
+private:
+    mutable std::recursive_mutex fSafe;
+};
+
+// A list of pointers whose capacity grows in the steps the library always used.
+class TQulList : public TQulPersistent {
+public:
+    std::string_view ClassName() const override { return "TQulList"; }
+
+    int Add(void* item);
+    virtual void Clear();
+    // An index out of range is ignored.
+    virtual void Delete(int index);
+    virtual int IndexOf(const void* item) const;
+    virtual bool Exists(const void* item) const { return IndexOf(item) >= 0; }
+    // The former index, -1 when absent.
+    virtual int Remove(const void* item);
+    // nullptr out of range.
+    void* Get(int index) const;
+
+    int Count() const { return fCount; }
+    int Capacity() const { return int(fList.size()); }
+
+protected:
+    int fCount = 0;
+    std::vector<void*> fList; // its size is the capacity
+};
+
+// Owns TQulPersistent objects when made with ownObjects.
+class TQulObjectList : public TQulList {
+public:
+    explicit TQulObjectList(bool ownObjects = true) : fOwnObjects(ownObjects) {}
+    ~TQulObjectList() override { Clear(); }
+    TQulObjectList(const TQulObjectList&) = delete;
+    TQulObjectList& operator=(const TQulObjectList&) = delete;
+    std::string_view ClassName() const override { return "TQulObjectList"; }
+
+    int Add(TQulPersistent* object) { return TQulList::Add(object); }
+    TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
+    void Delete(int index) override;
+    // Frees the objects first to last (each slot cleared before its object goes).
+    void Clear() override;
+    // The same, last to first.
+    virtual void ClearFromLast();
+
+private:
+    void FreeAll(bool fromLast);
+    bool fOwnObjects;
+};
+
+// A method pointer: code and the object it is bound to.
+struct TMethod {
+    const void* Code = nullptr;
+    const void* Data = nullptr;
+    bool operator==(const TMethod&) const = default;
+};
+using TMethodArray = std::vector<TMethod>;
+
+int MethodArrayFind(const TMethodArray& methods, const TMethod& method);
+bool MethodArrayAdd(TMethodArray& methods, const TMethod& method);
+void MethodArrayRemove(TMethodArray& methods, const TMethod& method);
+void MethodArrayDelete(TMethodArray& methods, int index);
+
+} // namespace qul

@@ -1,0 +1,500 @@
+#include "utility/RawUTF8List.h"
+
+#include "utility/MemoryMap.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+
+namespace qul {
+
+namespace {
+
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Upper-case key of a UTF-8 text: ASCII and Latin-1 letters folded, everything
+// else kept (enough for the names the library keeps in its lists).
+std::string FoldUtf8(std::string_view s)
+{
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'a' && c <= 'z') {
+            out[i] = static_cast<char>(c - 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            const auto d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0xA0 && d <= 0xBE && d != 0xB7)
+                out[i + 1] = static_cast<char>(d - 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TRawUTF8List::TRawUTF8List(unsigned flags) : fFlags(flags & 7) {}
+
+TRawUTF8List::TRawUTF8List(bool ownObjects, bool noDuplicate, bool caseSensitive)
+    : fFlags((ownObjects ? fObjectsOwned : 0u) | (noDuplicate ? fNoDuplicate : 0u)
+             | (caseSensitive ? fCaseSensitive : 0u))
+{
+}
+
+TRawUTF8List::~TRawUTF8List()
+{
+    OnChange = nullptr;
+    SetCapacity(0);
+}
+
+std::string TRawUTF8List::Key(std::string_view text) const
+{
+    return CaseSensitive() ? std::string(text) : FoldUtf8(text);
+}
+
+void TRawUTF8List::EnsureHash()
+{
+    if (fHashValid)
+        return;
+    fHash.clear();
+    for (std::size_t i = 0; i < fValue.size(); ++i)
+        fHash.emplace(Key(fValue[i]), static_cast<std::ptrdiff_t>(i));
+    fHashValid = true;
+}
+
+std::ptrdiff_t TRawUTF8List::FindIndex(std::string_view text)
+{
+    if (NoDuplicate()) {
+        EnsureHash();
+        const auto it = fHash.find(Key(text));
+        return it == fHash.end() ? -1 : it->second;
+    }
+    if (CaseSensitive()) {
+        for (std::size_t i = 0; i < fValue.size(); ++i)
+            if (fValue[i] == text)
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+    const std::string key = FoldUtf8(text);
+    for (std::size_t i = 0; i < fValue.size(); ++i)
+        if (fValue[i].size() == text.size() && FoldUtf8(fValue[i]) == key)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+void TRawUTF8List::NotifyChange()
+{
+    if (fOnChangeLevel > 0) {
+        fOnChangeTriggered = true;
+        return;
+    }
+    if (!OnChange)
+        return;
+    try {
+        OnChange(*this);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TRawUTF8List: change handler failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "TRawUTF8List: change handler failed with an unknown exception\n");
+    }
+}
+
+void TRawUTF8List::StoreObject(std::ptrdiff_t index, TObject* object)
+{
+    if (!object && fObjects.empty())
+        return;
+    if (fObjects.size() < fValue.size())
+        fObjects.resize(fValue.size(), nullptr);
+    fObjects[static_cast<std::size_t>(index)] = object;
+}
+
+std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, bool raiseIfExisting,
+                                       TObject** freeAndReturnExisting)
+{
+    std::lock_guard lock(fSafe);
+    if (NoDuplicate()) {
+        const std::ptrdiff_t i = FindIndex(text);
+        if (i >= 0) {
+            TObject* existing = GetObject(i);
+            if (object && object == existing)
+                return i;
+            if (freeAndReturnExisting) {
+                delete object;
+                *freeAndReturnExisting = existing;
+            }
+            if (raiseIfExisting)
+                throw std::runtime_error("TRawUTF8List.Add duplicate [" + std::string(text) + "]");
+            return -1;
+        }
+    }
+    const auto index = static_cast<std::ptrdiff_t>(fValue.size());
+    fValue.emplace_back(text);
+    if (!fObjects.empty())
+        fObjects.resize(fValue.size(), nullptr);
+    StoreObject(index, object);
+    if (fHashValid)
+        fHash.emplace(Key(text), index);
+    NotifyChange();
+    return index;
+}
+
+std::ptrdiff_t TRawUTF8List::Add(std::string_view text, bool raiseIfExisting)
+{
+    return AddObject(text, nullptr, raiseIfExisting);
+}
+
+void TRawUTF8List::AddObjectUnique(std::string_view text, TObject** object)
+{
+    if (NoDuplicate())
+        AddObject(text, *object, false, object);
+}
+
+void TRawUTF8List::AddRawUTF8List(const TRawUTF8List* list)
+{
+    if (!list)
+        return;
+    BeginUpdate();
+    for (std::ptrdiff_t i = 0; i < list->Count(); ++i)
+        AddObject(list->Get(i), list->GetObject(i));
+    EndUpdate();
+}
+
+std::ptrdiff_t TRawUTF8List::IndexOf(std::string_view text)
+{
+    std::lock_guard lock(fSafe);
+    return FindIndex(text);
+}
+
+std::ptrdiff_t TRawUTF8List::IndexOfName(std::string_view name) const
+{
+    std::string pattern(name.substr(0, 248));
+    for (char& c : pattern)
+        c = AsciiUpper(c);
+    pattern += NameValueSep;
+    for (std::size_t i = 0; i < fValue.size(); ++i) {
+        const std::string& t = fValue[i];
+        if (t.size() < pattern.size())
+            continue;
+        std::size_t k = 0;
+        while (k < pattern.size() && AsciiUpper(t[k]) == pattern[k])
+            ++k;
+        if (k == pattern.size())
+            return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+std::ptrdiff_t TRawUTF8List::IndexOfObject(const TObject* object) const
+{
+    for (std::size_t i = 0; i < fObjects.size() && i < fValue.size(); ++i)
+        if (fObjects[i] == object)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+std::ptrdiff_t TRawUTF8List::Contains(std::string_view text, std::ptrdiff_t firstIndex)
+{
+    std::lock_guard lock(fSafe);
+    for (std::ptrdiff_t i = firstIndex < 0 ? 0 : firstIndex; i < Count(); ++i)
+        if (fValue[static_cast<std::size_t>(i)].find(text) != std::string::npos)
+            return i;
+    return -1;
+}
+
+TObject* TRawUTF8List::GetObjectFrom(std::string_view text)
+{
+    std::lock_guard lock(fSafe);
+    return fObjects.empty() ? nullptr : GetObject(FindIndex(text));
+}
+
+RawUTF8 TRawUTF8List::Get(std::ptrdiff_t index) const
+{
+    return index >= 0 && index < Count() ? fValue[static_cast<std::size_t>(index)] : RawUTF8();
+}
+
+TObject* TRawUTF8List::GetObject(std::ptrdiff_t index) const
+{
+    return index >= 0 && index < static_cast<std::ptrdiff_t>(fObjects.size()) && index < Count()
+        ? fObjects[static_cast<std::size_t>(index)]
+        : nullptr;
+}
+
+RawUTF8 TRawUTF8List::GetName(std::ptrdiff_t index) const
+{
+    const RawUTF8 t = Get(index);
+    const std::size_t sep = t.find(NameValueSep);
+    return sep == std::string::npos ? RawUTF8() : t.substr(0, sep);
+}
+
+RawUTF8 TRawUTF8List::GetValueAt(std::ptrdiff_t index) const
+{
+    const RawUTF8 t = Get(index);
+    const std::size_t sep = t.find(NameValueSep);
+    return sep == std::string::npos ? RawUTF8() : t.substr(sep + 1);
+}
+
+RawUTF8 TRawUTF8List::GetText(std::string_view delimiter)
+{
+    std::lock_guard lock(fSafe);
+    RawUTF8 out;
+    for (std::size_t i = 0; i < fValue.size(); ++i) {
+        if (i > 0)
+            out += delimiter;
+        out += fValue[i];
+    }
+    return out;
+}
+
+bool TRawUTF8List::Put(std::ptrdiff_t index, std::string_view value)
+{
+    std::lock_guard lock(fSafe);
+    if (index < 0 || index >= Count())
+        return false;
+    if (NoDuplicate()) {
+        const std::ptrdiff_t other = FindIndex(value);
+        if (other >= 0 && other != index)
+            return false;
+        fHash.erase(Key(fValue[static_cast<std::size_t>(index)]));
+        fHash.emplace(Key(value), index);
+    }
+    fValue[static_cast<std::size_t>(index)] = value;
+    NotifyChange();
+    return true;
+}
+
+void TRawUTF8List::PutObject(std::ptrdiff_t index, TObject* object)
+{
+    std::lock_guard lock(fSafe);
+    if (index < 0 || index >= Count())
+        return;
+    TObject* old = GetObject(index);
+    if (fObjects.size() < fValue.size())
+        fObjects.resize(fValue.size(), nullptr);
+    fObjects[static_cast<std::size_t>(index)] = object;
+    if ((fFlags & fObjectsOwned) && old != object)
+        delete old;
+    NotifyChange();
+}
+
+void TRawUTF8List::SetValue(std::string_view name, std::string_view value)
+{
+    std::lock_guard lock(fSafe);
+    const std::string text = std::string(name) + NameValueSep + std::string(value);
+    const std::ptrdiff_t i = IndexOfName(name);
+    if (i < 0) {
+        AddObject(text, nullptr);
+        return;
+    }
+    if (fValue[static_cast<std::size_t>(i)] != text) {
+        fValue[static_cast<std::size_t>(i)] = text;
+        fHashValid = false;
+        NotifyChange();
+    }
+}
+
+bool TRawUTF8List::UpdateValue(std::string_view name, RawUTF8& value, bool thenDelete)
+{
+    std::lock_guard lock(fSafe);
+    const std::ptrdiff_t i = IndexOfName(name);
+    if (i < 0)
+        return false;
+    value = GetValueAt(i);
+    if (thenDelete)
+        RemoveAt(i, true);
+    return true;
+}
+
+void TRawUTF8List::RemoveAt(std::ptrdiff_t index, bool freeObject)
+{
+    const auto i = static_cast<std::size_t>(index);
+    fValue.erase(fValue.begin() + index);
+    if (i < fObjects.size()) {
+        if (freeObject && (fFlags & fObjectsOwned))
+            delete fObjects[i];
+        fObjects.erase(fObjects.begin() + index);
+    }
+    fHashValid = false;
+    NotifyChange();
+}
+
+void TRawUTF8List::Delete(std::ptrdiff_t index)
+{
+    std::lock_guard lock(fSafe);
+    if (index >= 0 && index < Count())
+        RemoveAt(index, true);
+}
+
+std::ptrdiff_t TRawUTF8List::Delete(std::string_view text)
+{
+    std::lock_guard lock(fSafe);
+    const std::ptrdiff_t i = FindIndex(text);
+    if (i >= 0)
+        RemoveAt(i, true);
+    return i;
+}
+
+std::ptrdiff_t TRawUTF8List::DeleteFromName(std::string_view name)
+{
+    std::lock_guard lock(fSafe);
+    const std::ptrdiff_t i = IndexOfName(name);
+    Delete(i);
+    return i;
+}
+
+bool TRawUTF8List::Pop(bool first, RawUTF8& text, TObject** object)
+{
+    std::lock_guard lock(fSafe);
+    if (fValue.empty())
+        return false;
+    const std::ptrdiff_t i = first ? 0 : Count() - 1;
+    text = fValue[static_cast<std::size_t>(i)];
+    if (object) {
+        // Detached before removal: the caller owns it now.
+        *object = GetObject(i);
+        RemoveAt(i, false);
+    } else {
+        RemoveAt(i, true);
+    }
+    return true;
+}
+
+bool TRawUTF8List::PopFirst(RawUTF8& text, TObject** object) { return Pop(true, text, object); }
+bool TRawUTF8List::PopLast(RawUTF8& text, TObject** object) { return Pop(false, text, object); }
+
+void TRawUTF8List::Clear() { SetCapacity(0); }
+
+void TRawUTF8List::SetCapacity(std::ptrdiff_t capacity)
+{
+    std::lock_guard lock(fSafe);
+    if (capacity <= 0 || capacity < Count()) {
+        const auto keep = static_cast<std::size_t>(capacity < 0 ? 0 : capacity);
+        if (fFlags & fObjectsOwned)
+            for (std::size_t i = keep; i < fObjects.size(); ++i)
+                delete fObjects[i];
+        if (fObjects.size() > keep)
+            fObjects.resize(keep);
+        if (keep == 0)
+            std::vector<TObject*>().swap(fObjects);
+        fValue.resize(keep);
+        fHashValid = false;
+        NotifyChange();
+    }
+    if (capacity > 0)
+        fValue.reserve(static_cast<std::size_t>(capacity));
+    else
+        fValue.shrink_to_fit();
+}
+
+void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
+{
+    BeginUpdate();
+    try {
+        Clear();
+        if (!text.empty() && !delimiter.empty()) {
+            std::size_t from = 0;
+            while (from < text.size()) {
+                const std::size_t at = text.find(delimiter, from);
+                if (at == std::string_view::npos) {
+                    AddObject(text.substr(from), nullptr);
+                    break;
+                }
+                AddObject(text.substr(from, at - from), nullptr);
+                from = at + delimiter.size();
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)
+{
+    std::lock_guard lock(fSafe);
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : fObjects)
+            delete o;
+    fValue = texts;
+    fObjects = objects;
+    if (!fObjects.empty())
+        fObjects.resize(fValue.size(), nullptr);
+    fHashValid = false;
+    NotifyChange();
+}
+
+bool TRawUTF8List::LoadFromFile(const std::string& fileName)
+{
+    TMemoryMap map;
+    if (!map.MapFile(fileName) || map.Size() == 0)
+        return false;
+    std::string_view text(map.Buffer(), map.Size());
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    SetText(text, "\r\n");
+    return true;
+}
+
+void TRawUTF8List::SaveToStream(std::ostream& dest, std::string_view delimiter)
+{
+    std::lock_guard lock(fSafe);
+    for (std::size_t i = 0; i < fValue.size(); ++i) {
+        if (i > 0)
+            dest.write(delimiter.data(), static_cast<std::streamsize>(delimiter.size()));
+        dest.write(fValue[i].data(), static_cast<std::streamsize>(fValue[i].size()));
+    }
+    dest.flush();
+}
+
+bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view delimiter)
+{
+    const std::string temp = fileName + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        SaveToStream(out, delimiter);
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void TRawUTF8List::BeginUpdate()
+{
+    // Lock first, so a second thread waits here instead of slipping past.
+    fSafe.lock();
+    if (++fOnChangeLevel == 1)
+        fOnChangeTriggered = false;
+}
+
+void TRawUTF8List::EndUpdate()
+{
+    if (fOnChangeLevel <= 0)
+        return;
+    if (--fOnChangeLevel == 0 && fOnChangeTriggered) {
+        fOnChangeTriggered = false;
+        NotifyChange();
+    }
+    fSafe.unlock();
+}
+
+void TRawUTF8List::SetCaseSensitive(bool value)
+{
+    std::lock_guard lock(fSafe);
+    if (value == CaseSensitive())
+        return;
+    fFlags = value ? (fFlags | fCaseSensitive) : (fFlags & ~static_cast<unsigned>(fCaseSensitive));
+    fHashValid = false;
+    NotifyChange();
+}
+
+} // namespace qul

@@ -1,0 +1,118 @@
+// The one-call canvas procedures on an image: what they paint and the state
+// they leave.
+#include "charts/CalidrexPlotProcedures.h"
+
+#include <QImage>
+#include <QPicture>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage White(int w = 40, int h = 30)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    return img;
+}
+
+// Bounding box of the pixels that are not white.
+QRect Ink(const QImage& img)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(CanvasProcedures, CircleRectangleAndLine)
+{
+    struct {
+        const char* what;
+        std::function<void(TCanvas&)> draw;
+        QRect ink;
+    } const cases[] = {
+        // Diameter 5: radius 2 (2.5 to even), the ellipse in (8, 8, 13, 13).
+        {"circle", [](TCanvas& c) { CanvasCircle(c, 10, 10, 5); }, QRect(QPoint(8, 8), QPoint(12, 12))},
+        {"rectangle", [](TCanvas& c) { CanvasRectangle(c, 3, 4, 9, 7); }, QRect(QPoint(3, 4), QPoint(8, 6))},
+        {"line", [](TCanvas& c) { CanvasLine(c, 2, 5, 12, 5); }, QRect(QPoint(2, 5), QPoint(11, 5))},
+    };
+    for (const auto& c : cases) {
+        QImage img = White();
+        {
+            QPainter p(&img);
+            TCanvas cv{p};
+            CanvasPen(cv, Qt::black, Qt::SolidLine, pmCopy, 1);
+            c.draw(cv);
+        }
+        EXPECT_EQ(Ink(img), c.ink) << c.what;
+    }
+}
+
+TEST(CanvasProcedures, FillInsideAnOutlineAndLeaveTheBrushClear)
+{
+    for (const TFillStyle style : {fsBorder, fsSurface}) {
+        QImage img = White();
+        QPainter p(&img);
+        TCanvas cv{p};
+        CanvasPen(cv, Qt::black, Qt::SolidLine, pmCopy, 1);
+        CanvasBrush(cv, Qt::NoBrush, Qt::white);
+        CanvasRectangle(cv, 5, 5, 20, 15); // outline 5..19 x 5..14
+        if (style == fsBorder)
+            CanvasFill(cv, 10, 10, Qt::black, fsBorder, Qt::red, Qt::SolidPattern);
+        else
+            CanvasFill(cv, 10, 10, Qt::white, fsSurface, Qt::red, Qt::SolidPattern);
+        EXPECT_EQ(p.brush().style(), Qt::NoBrush);
+        EXPECT_EQ(p.brush().color(), QColor(Qt::white));
+        p.end();
+        EXPECT_EQ(img.pixelColor(6, 6), QColor(Qt::red)) << style;
+        EXPECT_EQ(img.pixelColor(18, 13), QColor(Qt::red)) << style;
+        EXPECT_EQ(img.pixelColor(5, 10), QColor(Qt::black)) << style;
+        EXPECT_EQ(img.pixelColor(4, 10), QColor(Qt::white)) << style;
+        EXPECT_EQ(img.pixelColor(25, 25), QColor(Qt::white)) << style;
+    }
+}
+
+TEST(CanvasProcedures, FillOnAVectorTargetFillsTheOutline)
+{
+    QImage img = White();
+    QPicture pic;
+    {
+        QPainter p(&pic);
+        TCanvas cv{p};
+        const QPolygon outline(QRect(5, 5, 10, 10));
+        CanvasFill(cv, 8, 8, Qt::black, fsBorder, Qt::blue, Qt::SolidPattern, &outline);
+    }
+    QPainter p(&img);
+    p.drawPicture(0, 0, pic);
+    p.end();
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(20, 20), QColor(Qt::white));
+}
+
+TEST(CanvasProcedures, TextInTheFontColourKeepsThePen)
+{
+    QImage img = White(80, 30);
+    QPainter p(&img);
+    TCanvas cv{p};
+    CanvasPen(cv, Qt::green, Qt::SolidLine, pmCopy, 3);
+    CanvasFont(cv, QStringLiteral("DejaVu Sans"), 12, Qt::blue, true);
+    CanvasText(cv, 4, 2, QStringLiteral("MM"));
+    EXPECT_EQ(p.pen().color(), QColor(Qt::green));
+    EXPECT_EQ(p.pen().width(), 3);
+    EXPECT_TRUE(p.font().bold());
+    p.end();
+    const QRect ink = Ink(img);
+    EXPECT_GE(ink.top(), 2); // the top-left corner of the text
+    EXPECT_GE(ink.left(), 4);
+    bool blue = false;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            blue = blue || img.pixelColor(x, y) == QColor(Qt::blue);
+    EXPECT_TRUE(blue);
+}

@@ -1,0 +1,112 @@
+// Plane geometry and the page-rectangle arithmetic, checked against hand values.
+#include "charts/PageLayout.h"
+#include "charts/PlotGeometry.h"
+
+#include "app/CalidrexDecla.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+TEST(Geometry, SignedAngle)
+{
+    struct {
+        double x1, y1, x2, y2, expected;
+    } const cases[] = {
+        {1, 0, 0, 1, M_PI / 2},
+        {0, 1, 1, 0, -M_PI / 2},
+        {-1, 0.0001, -1, -0.0001, 0.0002}, // across the negative x axis: small, not near -2 pi
+        {-1, -0.0001, -1, 0.0001, -0.0002},
+        {1, 1, 2, 2, 0},
+        {1, 0, -1, 0, M_PI}, // exactly pi stays pi
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(SignedAngle(c.x1, c.y1, c.x2, c.y2), c.expected, 1e-7)
+            << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
+}
+
+TEST(Geometry, PointInPolygon)
+{
+    const std::vector<VectorTyp2D> ccw{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<VectorTyp2D> cw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const std::vector<VectorTyp2D> concave{{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}}; // a notch from the top
+    struct {
+        const std::vector<VectorTyp2D>* poly;
+        int count;
+        VectorTyp2D p;
+        bool inside;
+    } const cases[] = {
+        {&ccw, 4, {0.5, 0.5}, true},   {&ccw, 4, {1.5, 0.5}, false},  {&cw, 4, {0.5, 0.5}, true},
+        {&cw, 4, {1.5, 0.5}, false},   {&ccw, 4, {-0.2, 0.9}, false}, {&ccw, 0, {0.5, 0.5}, false},
+        // On an edge the edge itself is seen under exactly +-pi; atan2 gives -pi on
+        // the bottom edge (sum 0: outside) and +pi on the top edge (sum 2 pi: inside).
+        {&ccw, 4, {0.5, 0}, false},    {&ccw, 4, {0.5, 1}, true},
+        {&concave, 5, {2, 2}, false},  {&concave, 5, {2, 0.5}, true}, {&concave, 5, {3.5, 3}, true},
+        {&ccw, 9, {0.5, 0.5}, true},   // a count above the vertices given is cut to them
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PointInPolygon(*c.poly, c.count, c.p), c.inside) << c.p.x << "," << c.p.y << " count " << c.count;
+}
+
+TEST(Geometry, RoundHalfEvenAndCircleRect)
+{
+    struct {
+        double x;
+        long long r;
+    } const cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.x), c.r) << c.x;
+    EXPECT_EQ(CircleRect(10, 10, 5), (TIntRect{8, 8, 13, 13}));
+    EXPECT_EQ(CircleRect(10, 10, 7), (TIntRect{6, 6, 13, 13}));
+}
+
+TEST(PageLayout, EnsureMinPlotSize)
+{
+    struct {
+        int w, h, ew, eh;
+    } const cases[] = {{80, 60, 101, 76}, {100, 75, 100, 75}, {400, 50, 601, 76}, {50, 300, 101, 601}, {0, 0, 101, 101}};
+    for (const auto& c : cases) {
+        int w = c.w, h = c.h;
+        EnsureMinPlotSize(w, h);
+        EXPECT_EQ(w, c.ew) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.eh) << c.w << "x" << c.h;
+    }
+}
+
+TEST(PageLayout, FitRectIntoAndFitAspect)
+{
+    // A wide page area 300 x 100 and a 2:1 plot: 200 x 100 centred.
+    EXPECT_EQ(FitRectInto(300, 100, 2.0), (TIntRect{50, 0, 250, 100}));
+    // A tall area 100 x 300: 100 x 50 centred vertically.
+    EXPECT_EQ(FitRectInto(100, 300, 2.0), (TIntRect{0, 125, 100, 175}));
+    int w = 300, h = 100;
+    FitAspect(w, h, 1.5); // keeps the width when it is the larger side
+    EXPECT_EQ(h, 200);
+    w = 100, h = 300;
+    FitAspect(w, h, 0.5);
+    EXPECT_EQ(w, 150);
+}
+
+TEST(PageLayout, MoverStaysOnThePage)
+{
+    const TIntRect limit{10, 10, 210, 310};
+    const TIntRect r{50, 50, 150, 100};
+    EXPECT_EQ(MovedRect(r, 20, 5, limit), (TIntRect{70, 55, 170, 105}));
+    EXPECT_EQ(MovedRect(r, -100, -100, limit), (TIntRect{10, 10, 110, 60}));
+    EXPECT_EQ(MovedRect(r, 500, 500, limit), (TIntRect{110, 260, 210, 310}));
+    // Resizing keeps the proportion 2:1 and the left-top corner.
+    EXPECT_EQ(ResizedRect(r, true, 20, 2.0, limit), (TIntRect{50, 50, 170, 110}));
+    EXPECT_EQ(ResizedRect(r, false, 10, 2.0, limit), (TIntRect{50, 50, 170, 110}));
+    // Beyond the right edge: stops at it.
+    EXPECT_EQ(ResizedRect(r, true, 500, 2.0, limit), (TIntRect{50, 50, 210, 130}));
+    // Narrower than 19 pixels: refused.
+    EXPECT_EQ(ResizedRect(r, true, -95, 2.0, limit), r);
+}
+
+TEST(PageLayout, PrintTargetScalesThePictureToThePage)
+{
+    const TIntRect shape{20, 10, 120, 150}; // 100 x 140 on screen
+    const TIntRect picture{30, 24, 80, 59}; // 50 x 35 at (10, 14)
+    EXPECT_EQ(PrintTarget(1000, 1400, shape, picture), (TIntRect{100, 140, 600, 490}));
+}

@@ -1,0 +1,316 @@
+// The layer form's page two, pictures, concrete tables, material files, and the
+// numbers behind the display.
+#include "LayerFormTestSupport.h"
+
+#include "TestEnvironment.h"
+#include "app/NumberFormat.h"
+#include "app/Settings.h"
+#include "editors/Europa.h"
+#include "editors/EuropaTables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+
+Points FromTable(const concrete::TTable& t)
+{
+    Points v;
+    for (const concrete::TPoint& p : t)
+        v.emplace_back(p.Temperature, p.Value);
+    return v;
+}
+
+// Distinct points for a table: temperature 100k + seed, value seed + k / 8.
+Points MadeUp(int count, double seed)
+{
+    Points v;
+    for (int k = 1; k <= count; ++k)
+        v.emplace_back(100.0 * k + seed, seed + k / 8.0);
+    return v;
+}
+
+void SetJobPoints(TPropertyTable& table, LayerInts& counts, int L, const Points& points)
+{
+    counts[L] = int(points.size());
+    for (int k = 1; k <= int(points.size()); ++k) {
+        PropertyTemp(table, L, k) = points[k - 1].first;
+        PropertyValue(table, L, k) = points[k - 1].second;
+    }
+}
+
+struct TableRef {
+    TPropertyTable* table;
+    LayerInts* counts;
+};
+const TableRef AllTables[] = {{&ConductivityTable, &ConductivityPoints},
+                              {&SpecificHeatTable, &SpecificHeatPoints},
+                              {&EModulusTable, &EModulusPoints},
+                              {&ExpansionTable, &ExpansionPoints},
+                              {&CompressiveStrengthTable, &CompressiveStrengthPoints}};
+
+Points LayerTable(int index, int L)
+{
+    return JobPoints(*AllTables[index].table, (*AllTables[index].counts)[L], L);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Concrete tables through the dialog
+
+TEST_F(LayerFormTest, ConcreteButtonsFillTheShownLayersTablesExactly)
+{
+    struct Case {
+        const char* button;
+        concrete::TProperty property;
+        bool calcareous;
+        const char* input; // moisture or fck, "" for none
+        bool matchEN1992_1_1;
+        int tableIndex;
+    } cases[] = {
+        {"BitBtn14", concrete::TProperty::Conductivity, false, "", false, 0},
+        {"BitBtn14", concrete::TProperty::Conductivity, true, "", false, 0},
+        {"BitBtn15", concrete::TProperty::SpecificHeat, false, "1.5", false, 1},
+        {"BitBtn8", concrete::TProperty::EModulus, false, "45", true, 2},
+        {"BitBtn8", concrete::TProperty::EModulus, true, "30", false, 2},
+        {"BitBtn12", concrete::TProperty::Expansion, true, "", false, 3},
+        {"BitBtn13", concrete::TProperty::CompressiveStrength, true, "30", false, 4},
+    };
+    for (const Case& c : cases) {
+        InitializeJobData();
+        TForm4& f = Open(2);
+        ShowLayer(f, 2);
+        const Points layer1 = LayerTable(c.tableIndex, 1);
+        f.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+        ProcessEvents();
+        ASSERT_NE(VolgensEurocode, nullptr) << c.button;
+        TVolgensEurocode& d = *VolgensEurocode;
+        EXPECT_EQ(d.Code(), int(c.property));
+        d.RadioGroup1->Item(c.calcareous ? 1 : 0)->click();
+        if (c.property == concrete::TProperty::SpecificHeat)
+            d.Edit1->setText(QString::fromLatin1(c.input));
+        else if (*c.input)
+            d.ComboBox1->setCurrentText(QString::fromLatin1(c.input));
+        if (c.matchEN1992_1_1)
+            d.CheckBox1->click();
+        d.BitBtn1->click();
+        ProcessEvents();
+
+        concrete::TInput in;
+        in.Aggregate = c.calcareous ? concrete::TAggregate::Calcareous : concrete::TAggregate::Siliceous;
+        in.MoisturePercent = c.property == concrete::TProperty::SpecificHeat ? StrToReal(QString::fromLatin1(c.input)) : 0;
+        in.Fck = *c.input ? StrToReal(QString::fromLatin1(c.input)) : 45;
+        in.MatchEN1992_1_1 = c.matchEN1992_1_1;
+        const Points expected = FromTable(concrete::PropertyTable(c.property, in));
+        EXPECT_EQ(LayerTable(c.tableIndex, 2), expected) << c.button << " " << c.input;
+        EXPECT_EQ(LayerTable(c.tableIndex, 1), layer1) << "layer 1 untouched";
+        EXPECT_EQ(LayerDescriptions[2].Count, 2);
+        EXPECT_EQ(LayerDescriptions[2].Lines[1], T(862));
+        EXPECT_EQ(LayerDescriptions[2].Lines[2], T(c.calcareous ? 676 : 675));
+        d.BitBtn2->click();
+        f.BitBtn2->click();
+        form.reset();
+        ProcessEvents();
+    }
+}
+
+TEST_F(LayerFormTest, SpecificHeatLimitsMoistureAndSetsTheDensityField)
+{
+    TForm4& f = Open(1);
+    f.BitBtn15->click();
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    VolgensEurocode->Edit1->setText(QStringLiteral("4"));
+    VolgensEurocode->BitBtn1->click();
+    ASSERT_TRUE(messages->Has(668));
+    EXPECT_EQ(StrToReal(VolgensEurocode->Edit1->text()), 3.0);
+    ASSERT_EQ(SpecificHeatPoints[1], 15);
+    EXPECT_EQ(PropertyValue(SpecificHeatTable, 1, 3), 2020);
+    EXPECT_EQ(PropertyValue(SpecificHeatTable, 1, 4), 2020);
+    EXPECT_EQ(f.MaskEdit3->Value(), 2400);
+    LayerDensity[1] = 1000;
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(LayerDensity[1], 2400) << "OK stores the density field";
+}
+
+TEST_F(LayerFormTest, EModulusRefusesAStrengthOutsideTheClasses)
+{
+    TForm4& f = Open(1);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    f.BitBtn8->click();
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    VolgensEurocode->CheckBox1->click();
+    for (const char* fck : {"0", "", "-9", "91"}) {
+        messages->Clear();
+        VolgensEurocode->ComboBox1->setCurrentText(QString::fromLatin1(fck));
+        VolgensEurocode->BitBtn1->click();
+        EXPECT_TRUE(messages->Has(1470)) << fck;
+        EXPECT_EQ(EModulusPoints[1], 1) << fck;
+    }
+}
+
+TEST_F(LayerFormTest, MoisturePeakRowsSurviveTheAutomaticFormat)
+{
+    NumberFormatCode = 2;
+    TForm4& f = Open(1);
+    f.BitBtn15->click();
+    ProcessEvents();
+    VolgensEurocode->Edit1->setText(QStringLiteral("0"));
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    // Leave the layer's fields, then OK.
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(JobPoints(SpecificHeatTable, 4, 1), (Points{{20, 900}, {100, 900}, {101, 901}, {115, 915}}));
+}
+
+TEST_F(LayerFormTest, ValueShownRoundedKeepsItsNumber)
+{
+    NumberFormatCode = 0;
+    TForm4& f = Open(1);
+    EditCell(f.HyperGrid1, 0, 1, QStringLiteral("1125"));
+    TypeAndLeave(f.SpinEdit2, QStringLiteral("2"));
+    ASSERT_EQ(f.HyperGrid1->rowCount(), 2);
+    // Page two and back: the grid is shown again in the output format.
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    f.TabbedNotebook1->setCurrentIndex(0);
+    ProcessEvents();
+    const QString shown = f.HyperGrid1->item(0, 1)->text();
+    EXPECT_NE(StrToReal(shown), 1125.0) << "the display rounds: " << qPrintable(shown);
+    EditCell(f.HyperGrid1, 1, 2, QStringLiteral("0.5"));
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(Form4, nullptr);
+    EXPECT_EQ(PropertyTemp(ConductivityTable, 1, 1), 1125);
+    EXPECT_EQ(PropertyValue(ConductivityTable, 1, 2), 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+TEST_F(LayerFormTest, PictureButtonsOpenTheGraphOfTheirTable)
+{
+    std::vector<std::pair<int, int>> opened; // (GraphKind, CurrentLayer)
+    bool open = false;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        opened.emplace_back(GraphKind, CurrentLayer);
+        open = true;
+    };
+    GraphWindowHooks().Close = [&] { open = false; };
+    GraphWindowHooks().IsOpen = [&] { return open; };
+    for (TableRef t : AllTables)
+        SetJobPoints(*t.table, *t.counts, 2, MadeUp(2, 1));
+    TForm4& f = Open(2);
+    ShowLayer(f, 2);
+    const std::pair<const char*, int> buttons[] = {
+        {"BitBtn4", 5}, {"BitBtn5", 6}, {"BitBtn6", 7}, {"BitBtn9", 10}, {"BitBtn7", 11}};
+    for (auto [name, kind] : buttons) {
+        auto* b = f.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), std::make_pair(kind, 2)) << name;
+    }
+    // Layer 1 has one point per table: no picture; showing it closes the graph.
+    ShowLayer(f, 1);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(f.BitBtn4->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Material files
+
+TEST_F(LayerFormTest, SavedMaterialLoadsIntoAnotherLayerWithAllFiveTables)
+{
+    const Points saved[] = {MadeUp(3, 1), MadeUp(4, 2), MadeUp(2, 3), MadeUp(5, 4), MadeUp(3, 5)};
+    for (int i = 0; i < 5; ++i)
+        SetJobPoints(*AllTables[i].table, *AllTables[i].counts, 1, saved[i]);
+    LayerDescriptions[1].Count = 2;
+    LayerDescriptions[1].Lines[1] = QStringLiteral("Lightweight concrete");
+    LayerDescriptions[1].Lines[2] = QStringLiteral("1125 kg/m3");
+    LayerDensity[1] = 1125.125;
+    QueuedChooser chooser;
+    const QString typed = TestUserFolder() + QStringLiteral("/x.txt");
+    const QString written = TestUserFolder() + QStringLiteral("/x.TempData");
+    chooser.names = {typed, written};
+    TForm4& f = Open(2);
+    f.BitBtn17->click();
+    ASSERT_FALSE(QFile::exists(typed));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readLine(), QByteArray("Calidrex material properties for a certain material\r\n"));
+    EXPECT_EQ(ReadMaterialDataFolder(QString()), TestUserFolder() + QLatin1Char('/'));
+
+    ShowLayer(f, 2);
+    f.BitBtn16->click();
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_EQ(chooser.requests[1].Folder, TestUserFolder() + QLatin1Char('/'));
+    EXPECT_EQ(messages->Count(), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LayerTable(i, 2), saved[i]) << "table " << i;
+    EXPECT_EQ(LayerDescriptions[2], LayerDescriptions[1]);
+    EXPECT_TRUE(f.windowTitle().endsWith(written));
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(LayerDensity[2], 1125.125);
+}
+
+TEST_F(LayerFormTest, MaterialLoadedIntoOneLayerKeepsAllFiveTablesAfterOk)
+{
+    const QString name = TestUserFolder() + QStringLiteral("/brick.TempData");
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Calidrex material properties for a certain material\r\nBrick\r\nSpecific mass\r\n"
+                   " 1.85000000000000E+0003\r\n"
+                   "Temperature   Heat conduction coefficients\r\n 2.0E+0001  0.9\r\n 8.0E+0002 0.7\r\n"
+                   "Temperature   Specific heat\r\n 2.0E+0001 840\r\n"
+                   "E-modulus\r\n 2.0E+0001 12000\r\n 5.0E+0002 6000\r\n"
+                   "Expansion coefficient\r\n 2.0E+0001 0.6\r\n"
+                   "Compression strength\r\n 2.0E+0001 20\r\n 6.0E+0002 9.5\r\n");
+    }
+    QueuedChooser chooser;
+    chooser.names = {name};
+    TForm4& f = Open(1);
+    f.BitBtn18->click();
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(Form4, nullptr);
+    const Points expected[] = {{{20, 0.9}, {800, 0.7}}, {{20, 840}}, {{20, 12000}, {500, 6000}}, {{20, 0.6}},
+                               {{20, 20}, {600, 9.5}}};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LayerTable(i, 1), expected[i]) << "table " << i;
+    EXPECT_EQ(LayerDensity[1], 1850);
+    EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("Brick"));
+}
+
+TEST_F(LayerFormTest, UnreadableMaterialFileChangesNothing)
+{
+    const QString name = TestUserFolder() + QStringLiteral("/empty.TempData");
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Calidrex material properties for a certain material\r\nno density\r\n");
+    }
+    QueuedChooser chooser;
+    chooser.names = {name};
+    const TJobData before = Job;
+    TForm4& f = Open(1);
+    f.BitBtn16->click();
+    EXPECT_TRUE(messages->Has(1305));
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(LayerTable(0, 1), JobPoints(before.ConductivityTable, before.ConductivityPoints[1], 1));
+    EXPECT_EQ(LayerDensity[1], before.LayerDensity[1]);
+}

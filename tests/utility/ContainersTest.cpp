@@ -1,0 +1,347 @@
+// Sorted word arrays, array routines and the thread-safe text list.
+
+#include "utility/ArrayRoutines.h"
+#include "utility/RawUTF8List.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace qul;
+
+namespace {
+
+std::vector<std::uint16_t> InUse(const TSortedWordArray& a)
+{
+    return {a.Values.begin(), a.Values.begin() + a.Count};
+}
+
+// An object that counts its destructions.
+struct Counted : TObject {
+    explicit Counted(int& deaths) : fDeaths(deaths) {}
+    ~Counted() override { ++fDeaths; }
+    int& fDeaths;
+};
+
+std::vector<std::string> Texts(const TRawUTF8List& l) { return l.Texts(); }
+
+} // namespace
+
+// ---- Array routines --------------------------------------------------------------
+
+TEST(SortedWordArray, InsertKeepsOrderAndRefusesDuplicates)
+{
+    TSortedWordArray a;
+    for (std::uint16_t v : {1, 7, 3})
+        a.Insert(v);
+    EXPECT_EQ(InUse(a), (std::vector<std::uint16_t>{1, 3, 7}));
+    EXPECT_EQ(a.Insert(5), 2);
+    EXPECT_EQ(InUse(a), (std::vector<std::uint16_t>{1, 3, 5, 7}));
+    EXPECT_LT(a.Insert(3), 0);
+    EXPECT_EQ(InUse(a), (std::vector<std::uint16_t>{1, 3, 5, 7}));
+    EXPECT_EQ(a.IndexOf(5), 2);
+    EXPECT_EQ(a.IndexOf(4), -1);
+    // Many values in random order come out sorted and searchable.
+    std::mt19937 gen(3);
+    const std::vector<std::uint16_t> start = InUse(a);
+    std::set<std::uint16_t> reference(start.begin(), start.end());
+    for (int i = 0; i < 3000; ++i) {
+        const auto v = static_cast<std::uint16_t>(gen());
+        const bool fresh = reference.insert(v).second;
+        EXPECT_EQ(a.Insert(v) >= 0, fresh);
+    }
+    EXPECT_EQ(InUse(a), std::vector<std::uint16_t>(reference.begin(), reference.end()));
+    for (std::uint16_t v : reference)
+        ASSERT_EQ(a.Values[static_cast<std::size_t>(a.IndexOf(v))], v);
+}
+
+TEST(SortedWordArray, LocateOnAnEmptyRangeAndGrowth)
+{
+    EXPECT_EQ(FastLocateWordSorted(nullptr, -1, 9), 0);
+    const std::pair<std::ptrdiff_t, std::ptrdiff_t> grow[] = {{0, 4}, {100, 116}, {200, 250},
+                                                               {0x800000, 0x900000}};
+    for (const auto& [from, to] : grow)
+        EXPECT_EQ(NextGrow(from), to) << from;
+}
+
+TEST(ArrayRoutines, SearchesByItemSize)
+{
+    struct Item12 {
+        std::uint32_t a, b, c;
+    };
+    const Item12 items[] = {{1, 2, 3}, {1, 2, 4}, {9, 9, 9}};
+    const Item12 wanted{1, 2, 4};
+    EXPECT_EQ(AnyScanIndex(items, &wanted, 3, sizeof(Item12)), 1);
+    const Item12 absent{1, 2, 5};
+    EXPECT_EQ(AnyScanIndex(items, &absent, 3, sizeof(Item12)), -1);
+    const std::uint8_t three[] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(AnyScanIndex(three, three + 3, 2, 3), 1);
+    const std::int64_t wide[] = {5, -1, 1LL << 40};
+    EXPECT_EQ(Int64ScanIndex(wide, 3, 1LL << 40), 2);
+    int x = 0, y = 0;
+    const void* ptrs[] = {&x, &y};
+    EXPECT_EQ(PtrArrayIndexOf(ptrs, &y, 2), 1);
+    EXPECT_FALSE(PtrArrayContains(ptrs, nullptr, 2));
+    const std::vector<RawUTF8> texts = {"Alpha", "beta", ""};
+    EXPECT_EQ(FindRawUTF8(texts, 3, "ALPHA", false), 0);
+    EXPECT_EQ(FindRawUTF8(texts, 3, "ALPHA", true), -1);
+    EXPECT_EQ(FindRawUTF8(texts, 3, "", true), 2);
+    const char* sorted[] = {"apple", "banana", "cherry"};
+    EXPECT_EQ(FindTextSorted(sorted, 2, "banana"), 1);
+    EXPECT_EQ(FindTextSorted(sorted, 2, "bananas"), -1);
+}
+
+TEST(ArrayRoutines, ComparisonsAndSorting)
+{
+    const std::string ab = "ab", abc = "abc", abd = "abd", empty;
+    EXPECT_LT(CompareRawByteString(&abc, &abd), 0);
+    EXPECT_LT(CompareRawByteString(&ab, &abc), 0);
+    EXPECT_LT(CompareRawByteString(&empty, &ab), 0);
+    EXPECT_EQ(CompareRawByteString(&abc, &abc), 0);
+    const std::int64_t big = 1LL << 40, neg = -5;
+    EXPECT_GT(CompareInt64(&big, &neg), 0);
+    const std::uint64_t ubig = ~0ULL, one = 1;
+    EXPECT_GT(CompareQWord(&ubig, &one), 0);
+    const std::uint32_t high = 0x80000000u, low = 1;
+    const std::int32_t sneg = -1, spos = 1;
+    EXPECT_GT(CompareCardinal(&high, &low), 0);
+    EXPECT_LT(CompareInteger(&sneg, &spos), 0);
+    const double nan = std::nan(""), two = 2;
+    EXPECT_EQ(CompareDouble(&nan, &two), 0);
+    const char* upper = "ABC";
+    const char* lower = "abc";
+    EXPECT_EQ(CompareRawUTF8I(&upper, &lower), 0);
+
+    std::vector<RawUTF8> words = {"pear", "apple", "fig", "banana", "apple", "cherry"};
+    std::vector<std::int32_t> order(words.size());
+    FillIncreasing(order.data(), 0, order.size());
+    const std::vector<RawUTF8> original = words;
+    SortRawUTF8Array(words, static_cast<std::ptrdiff_t>(words.size()), order.data());
+    EXPECT_EQ(words, (std::vector<RawUTF8>{"apple", "apple", "banana", "cherry", "fig", "pear"}));
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(original[static_cast<std::size_t>(order[i])], words[i]) << "parallel array moved along";
+}
+
+TEST(ArrayRoutines, MovesSwapsAndCounters)
+{
+    std::string buf = "0123456789ABCDEFG";
+    std::string expected = buf;
+    const std::string copy = expected.substr(0, 10);
+    expected.replace(3, 10, copy);
+    BlockMove(buf.data(), buf.data() + 3, 10);
+    EXPECT_EQ(buf, expected);
+    BlockFill(buf.data(), 4, 'z');
+    EXPECT_EQ(buf.substr(0, 5), "zzzz1");
+    std::string a = "aaaa-", b = "bbbb+";
+    ExchangeBytes(a.data(), b.data(), 5);
+    EXPECT_EQ(a + b, "bbbb+aaaa-");
+    EXPECT_EQ(ReverseBytes32(0x11223344u), 0x44332211u);
+    std::int32_t counter = 1;
+    EXPECT_EQ(AtomicInc32(counter), 2);
+    EXPECT_EQ(AtomicDec32(counter), 1);
+    EXPECT_TRUE(AtomicDecrementIsZero(counter));
+    std::vector<std::int32_t> ints;
+    EXPECT_TRUE(AppendInteger(ints, 4, true));
+    EXPECT_FALSE(AppendInteger(ints, 4, true));
+    std::vector<RawUTF8> texts;
+    EXPECT_TRUE(AppendRawUTF8(texts, "Font", true, false));
+    EXPECT_FALSE(AppendRawUTF8(texts, "FONT", true, false));
+    EXPECT_TRUE(MemEquals("abcdefghij", "abcdefghij", 10));
+    EXPECT_FALSE(MemEquals("abcdefghij", "abcdefghiJ", 10));
+}
+
+// ---- TRawUTF8List ----------------------------------------------------------------
+
+TEST(RawUTF8List, CaseInsensitiveNoDuplicateList)
+{
+    TRawUTF8List list(false, true, false);
+    EXPECT_EQ(list.Add("Font"), 0);
+    EXPECT_EQ(list.Add("FONT"), -1);
+    EXPECT_EQ(list.Add("Größe"), 1);
+    EXPECT_EQ(list.IndexOf("font"), 0);
+    EXPECT_EQ(list.IndexOf("GRÖSSE"), -1);
+    EXPECT_EQ(list.IndexOf("GRÖßE"), 1) << "Latin letters fold in UTF-8 too";
+    EXPECT_THROW(list.Add("fonT", true), std::runtime_error);
+    try {
+        list.Add("fonT", true);
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "TRawUTF8List.Add duplicate [fonT]");
+    }
+    list.SetCaseSensitive(true);
+    EXPECT_EQ(list.IndexOf("font"), -1);
+    EXPECT_EQ(list.Add("font"), 2);
+    EXPECT_EQ(list.Delete("Font"), 0);
+    EXPECT_EQ(list.IndexOf("font"), 1) << "the index follows the deletion";
+    EXPECT_EQ(list.GetObjectFrom("absent"), nullptr);
+}
+
+TEST(RawUTF8List, NameValueAccess)
+{
+    TRawUTF8List list;
+    list.SetText("KEY=1\r\nkey=2\r\nKeys=3\r\nkey=val=x\r\nnovalue");
+    EXPECT_EQ(list.IndexOfName("Key"), 0);
+    EXPECT_EQ(list.GetValue("Keys"), "3");
+    EXPECT_EQ(list.GetName(3), "key");
+    EXPECT_EQ(list.GetValueAt(3), "val=x");
+    EXPECT_EQ(list.GetName(4), "");
+    EXPECT_EQ(list.GetValueAt(4), "");
+    EXPECT_EQ(list.Get(99), "");
+    list.SetValue("keys", "4");
+    EXPECT_EQ(list.Get(2), "keys=4");
+    list.SetValue("new", "5");
+    EXPECT_EQ(list.Get(5), "new=5");
+    RawUTF8 value;
+    EXPECT_TRUE(list.UpdateValue("NEW", value, true));
+    EXPECT_EQ(value, "5");
+    EXPECT_EQ(list.Count(), 5);
+    EXPECT_FALSE(list.UpdateValue("NEW", value, false));
+    EXPECT_EQ(list.DeleteFromName("KEY"), 0);
+    EXPECT_EQ(list.Get(0), "key=2");
+}
+
+TEST(RawUTF8List, SetTextWithSeparators)
+{
+    struct Case {
+        std::string text, delimiter;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {{"a,,b", ",", {"a", "", "b"}},
+                          {"a,b,", ",", {"a", "b"}},
+                          {"one<>two<>three", "<>", {"one", "two", "three"}},
+                          {"", ",", {}},
+                          {"abc", "", {}},
+                          {"x\r\ny", "\r\n", {"x", "y"}}};
+    for (const Case& c : cases) {
+        TRawUTF8List list;
+        list.Add("old");
+        list.SetText(c.text, c.delimiter);
+        EXPECT_EQ(Texts(list), c.pieces) << c.text;
+    }
+    TRawUTF8List unique(false, true, true);
+    unique.SetText("a,b,a,c", ",");
+    EXPECT_EQ(Texts(unique), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(unique.GetText(";"), "a;b;c");
+}
+
+TEST(RawUTF8List, OwnedObjectsAreFreedOnceAndPoppedOnesAreHandedOver)
+{
+    int deaths = 0;
+    {
+        TRawUTF8List list(true, false, true);
+        for (int i = 0; i < 5; ++i)
+            list.AddObject("o" + std::to_string(i), new Counted(deaths));
+        list.SetCapacity(2);
+        EXPECT_EQ(deaths, 3) << "entries 2, 3 and 4 freed";
+        RawUTF8 text;
+        TObject* popped = nullptr;
+        ASSERT_TRUE(list.PopFirst(text, &popped));
+        EXPECT_EQ(text, "o0");
+        EXPECT_EQ(deaths, 3) << "the popped object is alive";
+        delete popped;
+        EXPECT_EQ(deaths, 4);
+        ASSERT_TRUE(list.PopLast(text));
+        EXPECT_EQ(deaths, 5) << "not asked for: freed";
+        EXPECT_FALSE(list.PopFirst(text));
+        Counted* replaced = new Counted(deaths);
+        list.AddObject("p", replaced);
+        list.PutObject(0, new Counted(deaths));
+        EXPECT_EQ(deaths, 6) << "the replaced owned object is freed";
+        EXPECT_EQ(list.IndexOfObject(replaced), -1);
+    }
+    EXPECT_EQ(deaths, 7);
+}
+
+TEST(RawUTF8List, NoDuplicateListHandsBackTheExistingObject)
+{
+    int deaths = 0;
+    TRawUTF8List list(true, true, false);
+    Counted* first = new Counted(deaths);
+    list.AddObject("Helvetica", first);
+    TObject* candidate = new Counted(deaths);
+    list.AddObjectUnique("HELVETICA", &candidate);
+    EXPECT_EQ(candidate, first);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(list.AddObject("helvetica", first), 0) << "the same object: nothing changes";
+}
+
+TEST(RawUTF8List, PutKeepsTheHashIndexCurrent)
+{
+    TRawUTF8List list(false, true, true);
+    list.Add("alpha");
+    list.Add("beta");
+    EXPECT_TRUE(list.Put(0, "gamma"));
+    EXPECT_EQ(list.IndexOf("gamma"), 0);
+    EXPECT_EQ(list.IndexOf("alpha"), -1);
+    EXPECT_EQ(list.Add("alpha"), 2);
+    EXPECT_FALSE(list.Put(1, "gamma")) << "would duplicate entry 0";
+    EXPECT_FALSE(list.Put(7, "x"));
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+}
+
+TEST(RawUTF8List, NestedBatchesGiveOneChangeEvent)
+{
+    TRawUTF8List list;
+    int events = 0;
+    list.OnChange = [&events](TRawUTF8List&) { ++events; };
+    list.BeginUpdate();
+    list.Add("a");
+    list.BeginUpdate();
+    list.Add("b");
+    list.EndUpdate();
+    list.Delete(0);
+    EXPECT_EQ(events, 0);
+    list.EndUpdate();
+    EXPECT_EQ(events, 1);
+    list.EndUpdate();  // unbalanced: ignored
+    list.Add("c");
+    EXPECT_EQ(events, 2);
+    list.OnChange = [](TRawUTF8List&) { throw std::runtime_error("handler fault"); };
+    EXPECT_NO_THROW(list.Add("d"));
+}
+
+TEST(RawUTF8List, ABatchKeepsOtherThreadsWaiting)
+{
+    TRawUTF8List list;
+    list.BeginUpdate();
+    std::atomic<bool> added{false};
+    std::thread other([&] {
+        list.BeginUpdate();  // waits for the first batch
+        list.Add("second");
+        list.EndUpdate();
+        added = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    list.Add("first");
+    EXPECT_FALSE(added.load());
+    list.EndUpdate();
+    other.join();
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(RawUTF8List, FilesInAndOut)
+{
+    utiltest::TempFolder dir;
+    TRawUTF8List list;
+    EXPECT_FALSE(list.LoadFromFile(dir.Path() + "/missing"));
+    list.Add("keep");
+    EXPECT_FALSE(list.LoadFromFile(dir.File("empty", "")));
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"keep"}));
+    EXPECT_TRUE(list.LoadFromFile(dir.File("bom", "\xEF\xBB\xBFone\r\ntwo")));
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"one", "two"}));
+    const std::string saved = dir.Path() + "/saved";
+    ASSERT_TRUE(list.SaveToFile(saved, "|"));
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one|two");
+    std::ostringstream out;
+    TRawUTF8List().SaveToStream(out);
+    EXPECT_EQ(out.str(), "");
+}

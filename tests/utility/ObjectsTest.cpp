@@ -1,0 +1,207 @@
+// String streams, lists, interning, and the library's start-up and shutdown.
+#include "utility/Interning.h"
+#include "utility/LibraryStartup.h"
+#include "utility/Persistent.h"
+#include "utility/QulException.h"
+#include "utility/TextStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qul;
+
+TEST(Streams, WriteCutsOffTheRest)
+{
+    TRawByteStringStream s("0123456789");
+    EXPECT_EQ(s.Seek(2, TSeekOrigin::Beginning), 2);
+    EXPECT_EQ(s.Write("abc", 3), 3);
+    EXPECT_EQ(s.DataString(), "01abc");
+    EXPECT_EQ(s.Position(), 5);
+    EXPECT_EQ(s.Write("x", 0), 0);
+    char buf[8] = {};
+    s.Seek(1, TSeekOrigin::Beginning);
+    EXPECT_EQ(s.Read(buf, 100), 4);
+    EXPECT_STREQ(buf, "1abc");
+    EXPECT_EQ(s.Read(buf, 1), 0);
+}
+
+TEST(Streams, SeekOrigins)
+{
+    const struct {
+        int64_t start;
+        int64_t offset;
+        TSeekOrigin origin;
+        int64_t position;
+    } cases[] = {
+        {0, 4, TSeekOrigin::End, 6}, // from the end the offset counts back
+        {0, 20, TSeekOrigin::Beginning, 10},
+        {2, -5, TSeekOrigin::Current, 0},
+        {2, 3, TSeekOrigin::Current, 5},
+        {0, -1, TSeekOrigin::End, 10},
+    };
+    for (const auto& c : cases) {
+        TRawByteStringStream s(std::string(10, 'x'));
+        s.Seek(c.start, TSeekOrigin::Beginning);
+        EXPECT_EQ(s.Seek(c.offset, c.origin), c.position);
+    }
+    TRawByteStringStream s(std::string(10, 'x'));
+    s.Seek(8, TSeekOrigin::Beginning);
+    s.SetSize(4);
+    EXPECT_EQ(s.Position(), 4);
+    TFakeWriterStream fake;
+    EXPECT_EQ(fake.Write(nullptr, 12), 12);
+    EXPECT_EQ(fake.Seek(7, TSeekOrigin::End), 7);
+}
+
+namespace {
+// Notes its destruction in a shared log.
+class Tracked : public TQulPersistent {
+public:
+    Tracked(std::vector<int>& log, int id) : fLog(log), fId(id) {}
+    ~Tracked() override { fLog.push_back(fId); }
+
+private:
+    std::vector<int>& fLog;
+    int fId;
+};
+} // namespace
+
+TEST(Lists, ObjectListsFreeInOrder)
+{
+    std::vector<int> log;
+    {
+        TQulObjectList list;
+        for (int i = 1; i <= 3; ++i)
+            list.Add(new Tracked(log, i));
+        list.ClearFromLast();
+        EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
+        log.clear();
+        for (int i = 1; i <= 3; ++i)
+            list.Add(new Tracked(log, i));
+        list.Delete(1);
+        EXPECT_EQ(log, (std::vector<int>{2}));
+        EXPECT_EQ(list.Count(), 2);
+    } // destroying the list frees the rest first to last
+    EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
+
+    TQulObjectList borrowed(false);
+    Tracked kept(log, 9);
+    borrowed.Add(&kept);
+    borrowed.Clear();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST(Lists, CapacityGrowth)
+{
+    // By 4 below 9 items, by 16 up to 128, then by a quarter.
+    const std::vector<int> expected = {4, 8, 12, 28, 44, 60, 76, 92, 108, 124, 140, 175, 218, 272, 340};
+    std::vector<int> seen;
+    TQulList list;
+    int marker = 0;
+    while (list.Count() < 300) {
+        list.Add(&marker);
+        if (seen.empty() || seen.back() != list.Capacity())
+            seen.push_back(list.Capacity());
+    }
+    EXPECT_EQ(seen, expected);
+    // Deleting down to a third of the capacity shrinks it to the count.
+    while (list.Count() > 100)
+        list.Delete(0);
+    EXPECT_EQ(list.Capacity(), 169);
+}
+
+TEST(Lists, DeleteAndSearch)
+{
+    TQulList list;
+    int a = 0, b = 0, c = 0;
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&c);
+    list.Delete(-1);
+    list.Delete(3);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Remove(&b), 1);
+    EXPECT_EQ(list.Remove(&b), -1);
+    EXPECT_EQ(list.Get(1), &c);
+    EXPECT_EQ(list.Get(2), nullptr);
+    EXPECT_TRUE(list.Exists(&a));
+    try {
+        list.Assign(nullptr);
+        FAIL() << "nil was assigned";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Cannot assign a nil to a TQulList");
+    }
+}
+
+TEST(Lists, MethodArrays)
+{
+    int x = 0, y = 0;
+    TMethodArray methods;
+    EXPECT_TRUE(MethodArrayAdd(methods, {&x, &y}));
+    EXPECT_FALSE(MethodArrayAdd(methods, {&x, &y}));
+    EXPECT_TRUE(MethodArrayAdd(methods, {&x, &x}));
+    EXPECT_EQ(MethodArrayFind(methods, {&x, &x}), 1);
+    EXPECT_EQ(MethodArrayFind(methods, {nullptr, &x}), -1);
+    MethodArrayRemove(methods, {&x, &y});
+    EXPECT_EQ(MethodArrayFind(methods, {&x, &x}), 0);
+    MethodArrayDelete(methods, 5);
+    EXPECT_EQ(methods.size(), 1u);
+}
+
+TEST(Interning, OneCopyPerText)
+{
+    try {
+        TRawUTF8Interning bad(3);
+        FAIL() << "3 slots were accepted";
+    } catch (const EQulException& e) {
+        EXPECT_STREQ(e.what(), "TRawUTF8Interning.Create(3) not allowed: should be a power of 2");
+    }
+    TRawUTF8Interning pool(4);
+    std::string a = "name", b = "na";
+    b += "me";
+    TSharedText first = pool.Unique(a);
+    TSharedText second = pool.Unique(b);
+    EXPECT_EQ(first.get(), second.get());
+    TSharedText other = pool.Unique("other");
+    EXPECT_EQ(pool.Unique(""), nullptr);
+    EXPECT_EQ(pool.Count(), 2);
+    other.reset(); // only the pool still holds "other"
+    EXPECT_EQ(pool.Clean(1), 1);
+    EXPECT_EQ(pool.Count(), 1);
+    pool.Clear();
+    EXPECT_EQ(pool.Count(), 0);
+    EXPECT_EQ(*first, "name");
+}
+
+TEST(Startup, ShutdownFreesLastFirstAndOnce)
+{
+    std::vector<int> log;
+    Tracked* variable = nullptr;
+    {
+        TShutdownList shutdown;
+        shutdown.AddObject(new Tracked(log, 1));
+        shutdown.AddObject(new Tracked(log, 2));
+        shutdown.RegisterFreeAtShutdown(variable, new Tracked(log, 3));
+        EXPECT_NE(variable, nullptr);
+        shutdown.Run();
+        EXPECT_EQ(variable, nullptr);
+        EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
+        shutdown.Run();
+    }
+    EXPECT_EQ(log.size(), 3u); // nothing freed twice
+}
+
+TEST(Startup, ProcessorFeatures)
+{
+    InitializeQulLibrary();
+    InitializeQulLibrary();
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    EXPECT_TRUE(CpuFeatures.Sse2());
+    // The hardware crc32c step gives the known value, so SSE4.2 stays when present.
+    EXPECT_EQ(CpuFeatures.Sse42(), bool(__builtin_cpu_supports("sse4.2")));
+    EXPECT_EQ(CpuFeatures.Popcnt(), bool(__builtin_cpu_supports("popcnt")));
+#endif
+}
