@@ -5,6 +5,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/Wallpaper.h"
+#include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     RegisterDialogCommands();
     RegisterFileCommands();
     RegisterLayerCommands();
+    RegisterBoundaryConditionCommand();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

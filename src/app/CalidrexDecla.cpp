@@ -1,6 +1,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/Version.h"
 
+#include "app/FireCurves.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -38,9 +39,10 @@ bool IsUntitledJobName(const QString& name)
 
 void SetRabtZtvTimes(int side)
 {
-    RabtZtvRiseEnd[side] = RabtRiseEndMinutes;
-    RabtZtvHoldEnd[side] = RabtZtvTrain[side] ? RabtHoldEndTrain : RabtHoldEndCar;
-    RabtZtvCoolEnd[side] = RabtZtvTrain[side] ? RabtCoolEndTrain : RabtCoolEndCar;
+    const TRabtZtvTimes times = RabtZtvTimes(RabtZtvTrain[side]);
+    RabtZtvRiseEnd[side] = times.RiseEnd;
+    RabtZtvHoldEnd[side] = times.HoldEnd;
+    RabtZtvCoolEnd[side] = times.CoolEnd;
 }
 
 void SetDefaultBoundaryConditions(bool Is3D)

@@ -6,7 +6,7 @@
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
 #include "controls/LBLEFFCT.h"
-#include "editors/EditorHooks.h"
+#include "app/gui/GraphWindowHooks.h"
 
 #include <QCheckBox>
 #include <QFrame>

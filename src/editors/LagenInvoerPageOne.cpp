@@ -6,7 +6,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/SpinEdit.h"
-#include "editors/EditorHooks.h"
+#include "app/gui/GraphWindowHooks.h"
 
 #include <QCheckBox>
 #include <QFrame>

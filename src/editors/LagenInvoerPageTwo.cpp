@@ -11,7 +11,7 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/SpinEdit.h"
 #include "controls/RealSpin.h"
-#include "editors/EditorHooks.h"
+#include "app/gui/GraphWindowHooks.h"
 #include "editors/Europa.h"
 #include "solver1d/MaterialFile.h"
 

@@ -1,6 +1,7 @@
 #include "solver1d/BoundaryLoad.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/FireCurves.h"
 #include "solver1d/Solver1D.h"
 
 #include <algorithm>
@@ -68,15 +69,14 @@ void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& 
         tg = t <= bc.IsoQDUUR * 60 ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
         break;
     case CurveRws: {
-        const auto& rws = bc.RWSBrandkromme;
-        const bool cooling = rws.InclAfkoelfase;
-        const double* X = cooling ? rws.XBRANDLTanInclAfkoeling.data() : rws.XBRANDLTan.data();
-        const double* Y = cooling ? rws.YBRANDLTanInclAfkoeling.data() : rws.YBRANDLTan.data();
-        const int n = UsablePoints(cooling ? rws.NPUNTENLTanInclAfkoeling : rws.NPUNTENLTan);
-        const double duration = (cooling ? rws.QDuurTan + 90 : rws.QDuurTan) * 60;
-        if (n >= 1 && t <= X[n] * 60 && t <= duration) {
+        // The table follows from the start temperature, duration and cooling flag.
+        const RWSBrandkrommeTyp& rws = bc.RWSBrandkromme;
+        const TRwsTable table = RwsTableOf(bc);
+        const int n = table.Count;
+        const double duration = (rws.InclAfkoelfase ? rws.QDuurTan + 90 : rws.QDuurTan) * 60;
+        if (t <= table.X[n] * 60 && t <= duration) {
             double v = 0;
-            if (InterpolateLoadTable(X, Y, n, t, v))
+            if (InterpolateLoadTable(table.X.data(), table.Y.data(), n, t, v))
                 tg = v;
         } else {
             tg = t0;
@@ -129,9 +129,10 @@ void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& 
         tg = bc.ConstanteTemp;
         break;
     case CurveRabtZtv: {
-        const double t1 = RabtZtvRiseEnd[side] * 60;
-        const double t2 = RabtZtvHoldEnd[side] * 60;
-        const double t3 = RabtZtvCoolEnd[side] * 60;
+        const TRabtZtvTimes times = RabtZtvTimes(RabtZtvTrain[side]);
+        const double t1 = times.RiseEnd * 60;
+        const double t2 = times.HoldEnd * 60;
+        const double t3 = times.CoolEnd * 60;
         if (t < t1)
             tg = 1200 / t1 * t;
         else if (t < t2)

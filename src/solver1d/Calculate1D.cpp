@@ -85,9 +85,6 @@ QString JobFault()
             int points = 1;
             if (bc.TEMPVERLOOP == CurveTable)
                 points = bc.WillekeurigTempVerloop.NPUNTENL;
-            else if (bc.TEMPVERLOOP == CurveRws)
-                points = bc.RWSBrandkromme.InclAfkoelfase ? bc.RWSBrandkromme.NPUNTENLTanInclAfkoeling
-                                                          : bc.RWSBrandkromme.NPUNTENLTan;
             if (!InRange(points, 1, MaxTablePoints))
                 return LoadUIText(1196) + sideNo;
             if (!bc.DirectOpgelegdeTemp && !(bc.Alfa > 0))

@@ -8,7 +8,7 @@
 #include "app/FileChooser.h"
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
-#include "editors/EditorHooks.h"
+#include "app/gui/GraphWindowHooks.h"
 #include "editors/LayerCommands.h"
 
 #include <QAction>

@@ -69,7 +69,7 @@ TEST(BoundaryLoad, GasTemperatureCurves)
         {"RWS at 60 min", curve(CurveRws), 60, 1350},
         {"RWS at its end", curve(CurveRws), 120, 1200},
         {"RWS after its end", curve(CurveRws), 120.5, T0},
-        {"RWS with cooling at 125 min", rwsCooling, 125, 1200},
+        {"RWS with cooling at 125 min", rwsCooling, 125, 900}, // from 1200 at 120 to 600 at 130
         {"RWS with cooling at 140 min", rwsCooling, 140, 450},
         {"RWS with cooling at 210 min", rwsCooling, 210, 150},
         {"RWS with cooling after 210 min", rwsCooling, 210.5, T0},
@@ -79,6 +79,14 @@ TEST(BoundaryLoad, GasTemperatureCurves)
         {"RABT car cooling", rabt(false), 85, 607.5},
         {"RABT train holding", rabt(true), 59.9, 1200},
         {"RABT train cooling", rabt(true), 115, 607.5},
+        {"RABT train, phase ends still those of the car",
+         [] {
+             Left().TEMPVERLOOP = CurveRabtZtv;
+             RabtZtvTrain[0] = false;
+             SetRabtZtvTimes(0);
+             RabtZtvTrain[0] = true;
+         },
+         45, 1200},
         {"block at its end", curve(CurveBlock), 120, 1200},
         {"block after its end", curve(CurveBlock), 120.01, T0},
         {"table between points", curve(CurveTable), 62.5, 1100},
@@ -135,13 +143,37 @@ TEST(BoundaryLoad, CurvesThatKeepTheGasTemperature)
     EXPECT_EQ(GasAt(0, 140 * 60, 16.5), 16.5); // after the cooling phase of the car tunnel
     Left().TEMPVERLOOP = 0;
     EXPECT_EQ(GasAt(0, 60, 123.0), 123.0);
-    Left().TEMPVERLOOP = CurveRws;
-    Left().RWSBrandkromme.XBRANDLTan[1] = 1; // the table starts after time 0
-    EXPECT_EQ(GasAt(0, 30, 77.0), 77.0);
     // A radiation-only side does not touch the gas temperature.
     Left().TEMPVERLOOP = CurveIso;
     Left().TypeRandvoorwaarde = BcRadiationOnly;
     EXPECT_EQ(GasAt(0, 600, 42.0), 42.0);
+}
+
+// The RWS table follows from the side's start temperature, duration and cooling
+// flag; whatever table the record holds is not used.
+TEST(BoundaryLoad, RwsCurveFollowsItsSettingsNotTheStoredTable)
+{
+    Left().TEMPVERLOOP = CurveRws;
+    RWSBrandkrommeTyp& rws = Left().RWSBrandkromme;
+    rws.XBRANDLTan[1] = 1; // a stale table that starts after time 0
+    rws.YBRANDLTan[2] = 5;
+    rws.QDuurTan = 45;
+    Left().TEMPTNUL = 25;
+    struct Case {
+        double minutes, expected;
+    };
+    // Cut at 45 min: 1300 at 30 min, 1325 at 45 min, then the start temperature.
+    for (const Case& c : {Case{0, 25}, Case{1.5, 25 + (890 - 25) / 2.0}, Case{37.5, 1312.5}, Case{45, 1325},
+                          Case{45.5, 25}}) {
+        SCOPED_TRACE(c.minutes);
+        EXPECT_NEAR(GasAt(0, c.minutes * 60, 77.0), c.expected, 1e-9);
+    }
+    rws.InclAfkoelfase = true;
+    // With cooling: 600 at 55 min, 300 at 75 min, 150 at 135 min.
+    for (const Case& c : {Case{50, (1325 + 600) / 2.0}, Case{65, 450}, Case{105, 225}, Case{135.5, 25}}) {
+        SCOPED_TRACE(c.minutes);
+        EXPECT_NEAR(GasAt(0, c.minutes * 60, 77.0), c.expected, 1e-9);
+    }
 }
 
 TEST(BoundaryLoad, RadiationCurves)

@@ -1,0 +1,502 @@
+// The boundary-condition editor: showing and storing a side, the curve choice
+// and the panels it shows, backup, copy, OK, Cancel, closing and the graph link.
+#include "editors/CalidrexRandvoorwaarden.h"
+
+#include "app/FireCurves.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/GraphWindowHooks.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/SpinEdit.h"
+#include "controls/LBLEFFCT.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableWidget>
+
+TBoundaryBackup BoundaryBackup;
+
+namespace {
+
+constexpr int HcmDefaultDuration = 120;
+
+void UncheckAll(std::initializer_list<QRadioButton*> buttons)
+{
+    for (QRadioButton* b : buttons) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+}
+
+} // namespace
+
+void TRandvoorwaarden::ConnectHandlers()
+{
+    RadioGroup2->OnClick = [this] { RadioGroup2Click(); };
+    RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5, RadioButton11,
+                            RadioButton12, RadioButton14, RadioButton15})
+        connect(b, &QRadioButton::clicked, this, [this, b] { TemperatureButtonClick(b); });
+    for (QRadioButton* b : {RadioButton6, RadioButton7, RadioButton8})
+        connect(b, &QRadioButton::clicked, this, [this, b] { RadiationButtonClick(b); });
+    connect(RadioButton9, &QRadioButton::clicked, this, &TRandvoorwaarden::RadioButton9Click);
+    connect(RadioButton10, &QRadioButton::clicked, this, &TRandvoorwaarden::RadioButton10Click);
+    connect(RadioButton13, &QRadioButton::clicked, this, &TRandvoorwaarden::RadioButton13Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TRandvoorwaarden::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TRandvoorwaarden::CheckBox2Click);
+    connect(CheckBox4, &QCheckBox::clicked, this, &TRandvoorwaarden::CheckBox4Click);
+    connect(CheckBox5, &QCheckBox::clicked, this, &TRandvoorwaarden::CheckBox5Click);
+    connect(TabSet1, &QTabBar::currentChanged, this, &TRandvoorwaarden::TabSet1Change);
+    connect(BitBtn4, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn5Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn2Click);
+
+    for (const TField& f : fFields) {
+        const TField* field = &f;
+        fExits[f.Edit] = [this, field] { FieldExit(*field); };
+    }
+    fExits[MaskEdit26] = [this] { MaskEdit26Exit(); };
+    fExits[LabeledEdit2] = [this] { LabeledEdit2Exit(); };
+    fExits[HyperGrid1] = [this] { HyperGrid1Exit(); };
+    for (const auto& exit : fExits)
+        const_cast<QObject*>(exit.first)->installEventFilter(this);
+
+    // Number fields of the sine, half-sine, hydrocarbon and back-radiation panels
+    // keep only the characters of a number.
+    for (QLineEdit* e : {MaskEdit9, MaskEdit10, MaskEdit11, MaskEdit12, MaskEdit13, MaskEdit14, MaskEdit15,
+                         MaskEdit20, MaskEdit21, MaskEdit22, MaskEdit23, MaskEdit24, MaskEdit25, MaskEdit26}) {
+        connect(e, &QLineEdit::textEdited, this, [e](const QString& typed) {
+            QString s = typed;
+            FilterRealText(s);
+            if (s != typed)
+                e->setText(s);
+        });
+    }
+
+    SpinEdit2->OnChange = [this] { SpinEdit2Change(); };
+    SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
+    SpinEdit2->OnExit = [this] { PointCountExit(SpinEdit2, Record().WillekeurigTempVerloop.NPUNTENL); };
+    SpinEdit1->OnExit = [this] { PointCountExit(SpinEdit1, Record().WillekeurigStralingVerloop.NPUNTENSTR); };
+    connect(HyperGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
+        if (!fFilling)
+            HyperGrid1Exit();
+    });
+}
+
+int TRandvoorwaarden::Side() const
+{
+    return fShownSide;
+}
+
+// ---------------------------------------------------------------------------
+// Curves and panels
+
+QRadioButton* TRandvoorwaarden::CheckedTemperatureButton() const
+{
+    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5, RadioButton11,
+                            RadioButton12, RadioButton14, RadioButton15})
+        if (b->isChecked())
+            return b;
+    return nullptr;
+}
+
+int TRandvoorwaarden::TemperatureCode(const QRadioButton* Button) const
+{
+    const QRadioButton* const byCode[] = {RadioButton1,  RadioButton2,  RadioButton3,  RadioButton4, RadioButton5,
+                                          RadioButton11, RadioButton12, RadioButton14, RadioButton15};
+    for (int code = CurveBlock; code <= CurveRabtZtv; ++code)
+        if (byCode[code - 1] == Button)
+            return code;
+    return 0;
+}
+
+QFrame* TRandvoorwaarden::TemperaturePanel(const QRadioButton* Button) const
+{
+    QFrame* const byCode[] = {Panel1, Panel3, Panel4, Panel5, Panel7, Panel10, Panel11, Panel15, Panel18};
+    const int code = TemperatureCode(Button);
+    return code ? byCode[code - 1] : nullptr;
+}
+
+QLineEdit* TRandvoorwaarden::StartTemperatureField(const QRadioButton* Button) const
+{
+    QLineEdit* const byCode[] = {MaskEdit17, MaskEdit5, MaskEdit8, nullptr, nullptr,
+                                 MaskEdit19, MaskEdit25, nullptr, nullptr};
+    const int code = TemperatureCode(Button);
+    return code ? byCode[code - 1] : nullptr;
+}
+
+int TRandvoorwaarden::RadiationCode() const
+{
+    return RadioButton6->isChecked() ? RadiationBlock
+         : RadioButton7->isChecked() ? RadiationTable
+         : RadioButton8->isChecked() ? RadiationHalfSine
+                                     : 0;
+}
+
+void TRandvoorwaarden::HideTemperaturePanels()
+{
+    for (QWidget* p : {Panel1, Panel3, Panel4, Panel5, Panel7, Panel10, Panel11, Panel12, Panel15, Panel18})
+        p->hide();
+}
+
+// The panels follow the type of condition, the checked curves and the transfer
+// condition.
+void TRandvoorwaarden::UpdatePanels()
+{
+    const int item = RadioGroup2->ItemIndex();
+    const bool gas = item != 1, radiation = item == 1 || item == 2;
+    QRadioButton* curve = CheckedTemperatureButton();
+    HideTemperaturePanels();
+    if (gas && curve)
+        TemperaturePanel(curve)->show();
+    GroupBox1->setEnabled(gas);
+    BitBtn4->setEnabled(gas && curve != RadioButton14);
+
+    GroupBox2->setVisible(radiation);
+    BitBtn5->setVisible(radiation);
+    const int kind = RadiationCode();
+    Panel2->setVisible(radiation && kind == RadiationBlock);
+    Panel6->setVisible(radiation && kind == RadiationTable);
+    Panel8->setVisible(radiation && kind == RadiationHalfSine);
+
+    GroupBox3->setVisible(gas);
+    RadioButton10->setEnabled(item == 0);
+    Panel9->setVisible(gas && RadioButton9->isChecked());
+    Panel16->setVisible(item == 0 && RadioButton9->isChecked());
+    Panel12->setVisible(item == 2);
+
+    const bool flames = CheckBox4->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit1, LabeledEdit2, Label32, Label33})
+        w->setEnabled(flames);
+    for (QWidget* w : std::initializer_list<QWidget*>{Image4, Label34, Label35, Label36})
+        w->setVisible(flames);
+    Image5->setVisible(!flames);
+    Label37->setVisible(!flames);
+    Label30->setEnabled(CheckBox1->isChecked());
+    MaskEdit26->setEnabled(CheckBox1->isChecked());
+
+    const bool twoCurves = CheckBox2->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{Label27, Label23, Label24, Label25, Label26, MaskEdit20,
+                                                      MaskEdit21, MaskEdit22, MaskEdit23})
+        w->setVisible(twoCurves);
+}
+
+// What choosing a curve shows besides its panel.
+void TRandvoorwaarden::CurveSelected(QRadioButton* Button)
+{
+    if (Button == RadioButton12) {
+        double& duration = Record().DuurGemodificeerdeKromme;
+        if (!(duration > 0))
+            Put(duration, double(HcmDefaultDuration));
+        MaskEdit24->setText(RealToStr(8, 8, 1, duration));
+    } else if (Button == RadioButton15) {
+        RadioGroup1->SetItemIndex(RabtZtvTrain[std::size_t(Side())] ? 0 : 1);
+    }
+}
+
+void TRandvoorwaarden::SelectCurveButton()
+{
+    const int code = Record().TEMPVERLOOP;
+    QRadioButton* const byCode[] = {RadioButton1,  RadioButton2,  RadioButton3,  RadioButton4, RadioButton5,
+                                    RadioButton11, RadioButton12, RadioButton14, RadioButton15};
+    if (code >= CurveBlock && code <= CurveRabtZtv) {
+        byCode[code - 1]->setChecked(true);
+        CurveSelected(byCode[code - 1]);
+    }
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::TemperatureButtonClick(QRadioButton* Button)
+{
+    CloseGraphWindow();
+    Put(Record().TEMPVERLOOP, TemperatureCode(Button));
+    CurveSelected(Button);
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::RadiationButtonClick(QRadioButton* Button)
+{
+    CloseGraphWindow();
+    Put(Record().VERLOOPSTRALING, RadiationCode());
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::RadioGroup2Click()
+{
+    const int item = RadioGroup2->ItemIndex();
+    if (item == 0)
+        GroupBox1->setTitle(LoadUIText(337));
+    if (item != 0) {
+        RadioButton9->setChecked(true);
+        Put(Record().DirectOpgelegdeTemp, false);
+    }
+    if (item == 2)
+        MaskEdit26->setText(RealToStr(8, 8, 3, BackRadiationTemperature));
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::RadioButton9Click()
+{
+    LabeledEdit2->setText(RealToStr(8, 8, 3, Side() == 0 ? EmissionLeft : EmissionRight));
+    Put(Record().DirectOpgelegdeTemp, false);
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::RadioButton10Click()
+{
+    Put(Record().DirectOpgelegdeTemp, true);
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::CheckBox4Click()
+{
+    Put(Side() == 0 ? RadiationFlameLeft : RadiationFlameRight, CheckBox4->isChecked());
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::CheckBox1Click()
+{
+    Put(BackRadiation, CheckBox1->isChecked());
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::CheckBox2Click()
+{
+    Put(DoubleSineCurve, CheckBox2->isChecked());
+    UpdatePanels();
+}
+
+void TRandvoorwaarden::CheckBox5Click()
+{
+    const TTempRandvoorwaarden before = Record();
+    Put(Record().RWSBrandkromme.InclAfkoelfase, CheckBox5->isChecked());
+    FollowRwsSettings(before, Record());
+    RefreshGraph();
+}
+
+void TRandvoorwaarden::RadioGroup1Click()
+{
+    const std::size_t side = std::size_t(Side());
+    Put(RabtZtvTrain[side], RadioGroup1->ItemIndex() == 0);
+    SetRabtZtvTimes(int(side));
+    RefreshGraph();
+}
+
+// ---------------------------------------------------------------------------
+// Showing and storing a side
+
+void TRandvoorwaarden::ShowSide()
+{
+    fFilling = true;
+    fShownSide = std::max(TabSet1->currentIndex(), 0);
+    const std::size_t s = std::size_t(fShownSide);
+    TTempRandvoorwaarden& bc = Record();
+    LabelEffect13->SetCaption(LoadUIText(844));
+    Zijde->setText(LoadUIText(s == 0 ? 1028 : 1033));
+
+    if (bc.TypeRandvoorwaarde < BcGasOnly || bc.TypeRandvoorwaarde > BcGasAndRadiation)
+        Put(bc.TypeRandvoorwaarde, int(BcGasOnly));
+    RadioGroup2->SetItemIndex(bc.TypeRandvoorwaarde - 1);
+    if (bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv)
+        Put(bc.TEMPVERLOOP, int(CurveBlock));
+    UncheckAll({RadioButton6, RadioButton7, RadioButton8});
+    QRadioButton* const radiationButtons[] = {RadioButton6, RadioButton7, RadioButton8};
+    if (bc.VERLOOPSTRALING >= RadiationBlock && bc.VERLOOPSTRALING <= RadiationHalfSine)
+        radiationButtons[bc.VERLOOPSTRALING - RadiationBlock]->setChecked(true);
+
+    CheckBox1->setChecked(BackRadiation);
+    ShowFields(bc);
+    CheckBox2->setChecked(DoubleSineCurve);
+    (bc.DirectOpgelegdeTemp ? RadioButton10 : RadioButton9)->setChecked(true);
+    CheckBox4->setChecked(s == 0 ? RadiationFlameLeft : RadiationFlameRight);
+    CheckBox5->setChecked(bc.RWSBrandkromme.InclAfkoelfase);
+    RadioGroup1->SetItemIndex(RabtZtvTrain[s] ? 0 : 1);
+    SelectCurveButton();
+    RadioGroup2Click();
+    fFilling = false;
+}
+
+void TRandvoorwaarden::StoreSide(int Index)
+{
+    LabeledEdit2Exit();
+    TTempRandvoorwaarden& target = BoundaryConditions[std::size_t(Index)];
+    TTempRandvoorwaarden bc = target;
+    bc.VirtueleRand = false;
+    if (RadioGroup2->ItemIndex() >= 0)
+        bc.TypeRandvoorwaarde = RadioGroup2->ItemIndex() + 1;
+    if (QRadioButton* curve = CheckedTemperatureButton())
+        bc.TEMPVERLOOP = TemperatureCode(curve);
+    if (const int kind = RadiationCode())
+        bc.VERLOOPSTRALING = kind;
+    StoreFields(bc);
+
+    WillekeurigTempVerloopTyp& gas = bc.WillekeurigTempVerloop;
+    gas.NPUNTENL = PointCount(SpinEdit2, false);
+    ReadTable(HyperGrid1, gas.NPUNTENL, gas.XBRANDL, gas.YBRANDL);
+    WillekeurigStralingVerloopTyp& rad = bc.WillekeurigStralingVerloop;
+    rad.NPUNTENSTR = PointCount(SpinEdit1, false);
+    ReadTable(HyperGrid2, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR);
+    bc.DirectOpgelegdeTemp = RadioButton10->isChecked();
+    const TTempRandvoorwaarden before = target;
+    Put(target, bc);
+    FollowRwsSettings(before, target);
+}
+
+void TRandvoorwaarden::TabSet1Change(int NewIndex)
+{
+    if (fFilling)
+        return;
+    StoreSide(fShownSide);
+    ShowSide();
+}
+
+// ---------------------------------------------------------------------------
+// Backup, copy, OK, Cancel, closing
+
+void TRandvoorwaarden::MakeBackup()
+{
+    TBoundaryBackup& b = BoundaryBackup;
+    b.Sides = BoundaryConditions;
+    b.EmissionLeft = EmissionLeft;
+    b.EmissionRight = EmissionRight;
+    b.FlameEmissionLeft = FlameEmissionLeft;
+    b.FlameEmissionRight = FlameEmissionRight;
+    b.RadiationFlameLeft = RadiationFlameLeft;
+    b.RadiationFlameRight = RadiationFlameRight;
+    b.BackRadiation = BackRadiation;
+    b.BackRadiationTemperature = BackRadiationTemperature;
+    b.DoubleSineCurve = DoubleSineCurve;
+    b.RabtZtvTrain = RabtZtvTrain;
+    b.RabtZtvRiseEnd = RabtZtvRiseEnd;
+    b.RabtZtvHoldEnd = RabtZtvHoldEnd;
+    b.RabtZtvCoolEnd = RabtZtvCoolEnd;
+    b.JobModified = JobModified;
+    b.ResultsUpToDate = ResultsUpToDate;
+}
+
+void TRandvoorwaarden::RestoreBackup()
+{
+    const TBoundaryBackup& b = BoundaryBackup;
+    BoundaryConditions = b.Sides;
+    EmissionLeft = b.EmissionLeft;
+    EmissionRight = b.EmissionRight;
+    FlameEmissionLeft = b.FlameEmissionLeft;
+    FlameEmissionRight = b.FlameEmissionRight;
+    RadiationFlameLeft = b.RadiationFlameLeft;
+    RadiationFlameRight = b.RadiationFlameRight;
+    BackRadiation = b.BackRadiation;
+    BackRadiationTemperature = b.BackRadiationTemperature;
+    DoubleSineCurve = b.DoubleSineCurve;
+    RabtZtvTrain = b.RabtZtvTrain;
+    RabtZtvRiseEnd = b.RabtZtvRiseEnd;
+    RabtZtvHoldEnd = b.RabtZtvHoldEnd;
+    RabtZtvCoolEnd = b.RabtZtvCoolEnd;
+    JobModified = b.JobModified;
+    ResultsUpToDate = b.ResultsUpToDate;
+}
+
+// The whole record of the side, and the tunnel kind of its RABT-ZTV curve.
+void TRandvoorwaarden::CopySide(int Source, int Target)
+{
+    const std::size_t s = std::size_t(Source), t = std::size_t(Target);
+    Put(BoundaryConditions[t], BoundaryConditions[s]);
+    Put(RabtZtvTrain[t], RabtZtvTrain[s]);
+    SetRabtZtvTimes(Target);
+}
+
+void TRandvoorwaarden::RadioButton13Click()
+{
+    if (!RadioButton13->isChecked())
+        return;
+    if (LocalizedMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo) == mrYes) {
+        TabSet1->setCurrentIndex(0);
+        StoreSide(0);
+        CopySide(0, 1);
+        TabSet1->setCurrentIndex(1);
+    }
+    RadioButton13->setChecked(false);
+}
+
+void TRandvoorwaarden::BitBtn1Click()
+{
+    if (!FieldsInUseValid())
+        return;
+    StoreSide(Side());
+    ResultsUpToDate = false;
+    JobModified = true;
+    SuppressAutoSave = false;
+    fClosing = true;
+    CloseChecked();
+}
+
+void TRandvoorwaarden::BitBtn2Click()
+{
+    RestoreBackup();
+    fClosing = true;
+    CloseChecked();
+}
+
+void TRandvoorwaarden::closeEvent(QCloseEvent* event)
+{
+    TCalidrexForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    fClosing = true;
+    CloseGraphWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Graph window
+
+void TRandvoorwaarden::BitBtn4Click()
+{
+    GraphKind = 3;
+    GraphSide = Side();
+    CloseGraphWindow();
+    OpenGraphWindow(this);
+}
+
+void TRandvoorwaarden::BitBtn5Click()
+{
+    GraphKind = 4;
+    GraphSide = Side();
+    CloseGraphWindow();
+    OpenGraphWindow(this);
+}
+
+void TRandvoorwaarden::RefreshGraph()
+{
+    if (!Form2)
+        return;
+    CloseGraphWindow();
+    GraphSide = Side();
+    OpenGraphWindow(this);
+}
+
+// ---------------------------------------------------------------------------
+// The main window's command
+
+void RegisterBoundaryConditionCommand()
+{
+    RegisterMainCommand(CommandId::BoundaryConditionEditor, [](int) {
+        if (Mode3D) {
+            qWarning("Boundary conditions: the faces of a three-dimensional body have no editor yet");
+            return;
+        }
+        ResultsUpToDate = false;
+        GraphShowsInput = true;
+        ReplaceInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
+    });
+}
