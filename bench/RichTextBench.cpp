@@ -16,7 +16,7 @@
 #include "platform/richtext/RtfWriter.h"
 #include "report_editor/CalculationCommands.h"
 #include "report_editor/CalidrexEditor.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/RunCalculation1D.h"
 #include "solver1d/Solver1D.h"
 
 #include <QApplication>
@@ -55,12 +55,7 @@ void Prepare()
     Job = Folder->filePath(QStringLiteral("Example.Calidrex"));
     QFile::copy(Smoke() ? QStringLiteral(CALIDREX_SMALL_JOB) : QStringLiteral(CALIDREX_EXAMPLE_JOB), Job);
     LoadJob();
-    WriteReportOutputHeader();
-    Calculate1D();
-    for (int k = 1; k <= OutputTimeCount; ++k)
-        WriteReportAtOutputTime(k);
-    WriteReportTemperatureTables();
-    WriteReportEnd();
+    RunCalculation1D();
     QFile f(Folder->filePath(QStringLiteral("Example.TMU")));
     f.open(QIODevice::ReadOnly);
     Report = f.readAll();

@@ -14,7 +14,8 @@
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
 #include "report_editor/CalidrexEditor.h"
-#include "solver1d/CalidrexUitvoer.h"
+#include "report/CalidrexUitvoer.h"
+#include "report/RunCalculation1D.h"
 #include "solver1d/Solver1D.h"
 
 #include <QApplication>
@@ -97,22 +98,11 @@ bool SaveJobBeforeCalculation()
     return !JobFailed;
 }
 
-// Echo and heading, the calculation, then the results, tables and end; after a
-// stopped or refused run the closing lines of a stopped calculation. True when
-// the calculation completed.
+// The calculation with its report (the routine the test driver runs too). True
+// when the calculation completed and the whole report was written.
 bool CalculateAndReport()
 {
-    WriteReportOutputHeader();
-    Calculate1D();
-    if (StopRequested) {
-        WriteReportCalculationStopped();
-        return false;
-    }
-    for (int k = 1; k <= OutputTimeCount; ++k)
-        WriteReportAtOutputTime(k);
-    WriteReportTemperatureTables();
-    WriteReportEnd();
-    return true;
+    return RunCalculation1D() == TCalculationOutcome::Calculated;
 }
 
 void RecalculateForGraph()
