@@ -126,6 +126,9 @@ public:
     std::string CreateOrGetImage(const QImage& bitmap, const TPdfBox* drawAt = nullptr,
                                  const TPdfBox* clipRc = nullptr);
 
+    // Draws a registered external object on the current page into `drawAt`, clipped to clipRc when given.
+    void DrawXObject(std::string_view aName, const TPdfBox& drawAt, const TPdfBox* clipRc = nullptr);
+
     // ---- annotations, links, bookmarks, outlines
     TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType aType, const TPdfRect& aRect,
                                      TPdfAnnotationBorder borderStyle = TPdfAnnotationBorder::abSolid,

@@ -222,20 +222,27 @@ std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* 
         }
         image->SetHash(hash);
     }
-    if (drawAt && fCurrentPage) {
-        TPdfDictionary* xobjects = fCurrentPage->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject");
-        xobjects->AddItem(name, GetXObject(name));
-        const double pageHeight = fCurrentPage->PageHeight();
-        TPdfWrite& w = fCurrentPage->Contents()->Writer();
-        w.Add("q\n");
-        if (clipRc)
-            w.AddWithSpace(double(clipRc->Left)).AddWithSpace(pageHeight - clipRc->Top - clipRc->Height)
-                .AddWithSpace(double(clipRc->Width)).AddWithSpace(double(clipRc->Height)).Add("re W n\n");
-        w.AddWithSpace(double(drawAt->Width)).Add("0 0 ").AddWithSpace(double(drawAt->Height))
-            .AddWithSpace(double(drawAt->Left)).AddWithSpace(pageHeight - drawAt->Top - drawAt->Height)
-            .Add("cm\n/").AddEscapeName(name).Add(" Do\nQ\n");
-    }
+    if (drawAt)
+        DrawXObject(name, *drawAt, clipRc);
     return name;
+}
+
+void TPdfDocument::DrawXObject(std::string_view aName, const TPdfBox& drawAt, const TPdfBox* clipRc)
+{
+    TPdfXObject* object = GetXObject(aName);
+    if (!fCurrentPage || !object)
+        throw EPdfInvalidOperation("DrawXObject");
+    TPdfDictionary* xobjects = fCurrentPage->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject");
+    xobjects->AddItem(aName, object);
+    const double pageHeight = fCurrentPage->PageHeight();
+    TPdfWrite& w = fCurrentPage->Contents()->Writer();
+    w.Add("q\n");
+    if (clipRc)
+        w.AddWithSpace(double(clipRc->Left)).AddWithSpace(pageHeight - clipRc->Top - clipRc->Height)
+            .AddWithSpace(double(clipRc->Width)).AddWithSpace(double(clipRc->Height)).Add("re W n\n");
+    w.AddWithSpace(double(drawAt.Width)).Add("0 0 ").AddWithSpace(double(drawAt.Height))
+        .AddWithSpace(double(drawAt.Left)).AddWithSpace(pageHeight - drawAt.Top - drawAt.Height)
+        .Add("cm\n/").AddEscapeName(aName).Add(" Do\nQ\n");
 }
 
 } // namespace qpdf
