@@ -5,11 +5,11 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+
 namespace qpdf {
 
-namespace {
-// The sRGB IEC 61966-2.1 profile (ICC version 2.1, as PDF/A-1 asks), made by lcms2.
-std::string SRGBProfileBytes()
+std::string PdfSRGBProfile()
 {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
     if (!profile)
@@ -27,11 +27,20 @@ std::string SRGBProfileBytes()
             bytes.clear();
     }
     cmsCloseProfile(profile);
-    if (bytes.empty())
+    if (bytes.size() < 128)
         throw PdfError("PDF/A: cannot write the sRGB profile");
+    // A fixed creation date (lcms2 stamps the current time) keeps exports reproducible;
+    // the optional profile identifier, a digest over the header, is left zero.
+    static constexpr std::uint16_t kDate[6] = {2000, 8, 11, 19, 51, 59};
+    for (int i = 0; i < 6; ++i) {
+        bytes[std::size_t(24 + 2 * i)] = char(kDate[i] >> 8);
+        bytes[std::size_t(25 + 2 * i)] = char(kDate[i] & 0xFF);
+    }
+    std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
     return bytes;
 }
 
+namespace {
 std::string XmlEscape(std::string_view text)
 {
     std::string out;
@@ -66,7 +75,7 @@ void TPdfDocument::CreatePdfAStructures()
     intent->AddItemText("RegistryName", "http://www.color.org");
     auto* profile = new TPdfStream(this);
     profile->Attributes()->AddItem("N", 3);
-    profile->Writer().Add(SRGBProfileBytes());
+    profile->Writer().Add(PdfSRGBProfile());
     intent->AddItem("DestOutputProfile", profile);
     FOutputIntents = new TPdfArray(mgr);
     FOutputIntents->AddItem(intent);

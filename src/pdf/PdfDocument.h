@@ -44,6 +44,9 @@ struct TPdfDocumentServices {
     std::shared_ptr<const IPdfFontFamilies> FontFamilies;
 };
 
+// The sRGB IEC 61966-2.1 ICC profile (version 2.1, as PDF/A-1 asks) embedded in the output intent.
+std::string PdfSRGBProfile();
+
 class TPdfDocument {
 public:
     // codePage 0: 1252. aEncryption: may be null; the document owns it.

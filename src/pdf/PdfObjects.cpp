@@ -324,6 +324,44 @@ void TPdfDictionary::WriteContent(TPdfWrite& w) { WriteMerged(w, nullptr); }
 
 // ---- streams ----------------------------------------------------------------
 
+namespace {
+// Level 7, zlib format. One deflate state per thread, reset between streams: starting
+// a fresh one per page costs more than compressing the page.
+std::string Deflate(const std::string& data)
+{
+    struct State {
+        z_stream z{};
+        bool ready = false;
+        ~State()
+        {
+            if (ready)
+                deflateEnd(&z);
+        }
+    };
+    if (data.size() > 0x7FFFFFFFu) { // beyond one deflate call
+        std::ostringstream packed;
+        qul::CompressStream(data.data(), data.size(), packed, 7, true);
+        return packed.str();
+    }
+    thread_local State state;
+    if (!state.ready) {
+        qul::CheckZlibResult(deflateInit2(&state.z, 7, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY), {Z_OK},
+                             "CompressStream");
+        state.ready = true;
+    } else {
+        deflateReset(&state.z);
+    }
+    std::string out(deflateBound(&state.z, uLong(data.size())), '\0');
+    state.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    state.z.avail_in = uInt(data.size());
+    state.z.next_out = reinterpret_cast<Bytef*>(out.data());
+    state.z.avail_out = uInt(out.size());
+    qul::CheckZlibResult(deflate(&state.z, Z_FINISH), {Z_STREAM_END}, "CompressStream");
+    out.resize(state.z.total_out);
+    return out;
+}
+} // namespace
+
 TPdfStream::TPdfStream(TPdfDocument* aDoc, bool dontAddToFXref)
     : FDoc(aDoc), FAttributes(std::make_unique<TPdfDictionary>(aDoc ? aDoc->Xref() : nullptr)),
       FMemory(std::make_unique<TPdfMemoryStream>()), FWriter(std::make_unique<TPdfWrite>(aDoc, FMemory.get()))
@@ -344,9 +382,7 @@ void TPdfStream::WriteContent(TPdfWrite& w)
     std::string data = FMemory->TakeData();
     if (FFilter == "FlateDecode") {
         if (data.size() >= 100) {
-            std::ostringstream packed;
-            qul::CompressStream(data.data(), data.size(), packed, 7, true);
-            data = packed.str();
+            data = Deflate(data);
         } else {
             FFilter.clear();
         }

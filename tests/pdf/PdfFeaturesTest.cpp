@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <fstream>
 #include <regex>
@@ -251,6 +252,26 @@ TEST_F(PdfFeaturesTest, OwnerValueMatchesQpdf)
     EXPECT_EQ(ownerOf(mine, "trailer"), ownerOf(theirs, m[1].str().c_str()));
 }
 
+TEST(PdfSRGBProfile, IsAVersion2DisplayRgbProfile)
+{
+    const std::string bytes = PdfSRGBProfile();
+    EXPECT_TRUE(bytes == PdfSRGBProfile()) << "not reproducible";
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
+    EXPECT_EQ(cmsGetPCS(profile), cmsSigXYZData);
+    EXPECT_LT(cmsGetProfileVersion(profile), 3.0);
+    char description[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
+    EXPECT_STREQ(description, "sRGB IEC61966-2.1");
+    // D65 white of sRGB adapted to D50: the red colorant's Y is 0.2225
+    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(red->Y, 0.2225, 0.001);
+    cmsCloseProfile(profile);
+}
+
 TEST_F(PdfFeaturesTest, PdfA1b)
 {
     REQUIRE_TOOL("qpdf");
@@ -288,6 +309,11 @@ TEST_F(PdfFeaturesTest, PdfA1b)
         EXPECT_EQ(value("string(//*[local-name()='creator']//*[local-name()='li'])"), "J\u00F6rg");
         EXPECT_EQ(value("string(//*[local-name()='CreateDate'])"), "2024-03-05T14:07:09Z");
         EXPECT_EQ(value("string(//*[local-name()='Producer'])"), "Quillar PDF engine 1.18.6439");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)")));
+        const std::string profile =
+            RunTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).out;
+        EXPECT_TRUE(profile == PdfSRGBProfile()) << "the embedded profile differs";
     }
     EXPECT_THROW(TPdfDocument(false, 0, true,
                               TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FixedServices()),
