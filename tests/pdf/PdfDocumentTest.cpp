@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,8 +31,7 @@ TPdfDocumentServices FixedServices()
 
 std::string DataDir()
 {
-    const QByteArray dir = qgetenv("CALIDREX_TEST_DATA");
-    return dir.isEmpty() ? std::string("tests/data") : dir.toStdString();
+    return TestDataFolder().toStdString();
 }
 
 std::string ReadFile(const std::string& name)
