@@ -138,3 +138,41 @@ TEST(PdfTransform, ProductAppliesFirstThenSecond)
     const TPdfScaleAndOffset none = TransformScaleAndOffset(nullptr);
     EXPECT_EQ(none.ScaleX + none.ScaleY + none.OffsetX + none.OffsetY, 2.0f);
 }
+
+TEST(PdfDocument, SameInputGivesTheSameBytes)
+{
+    auto build = [](bool pdfa, bool encrypt, std::uint32_t seed) {
+        TPdfDocumentServices services = Services();
+        services.Random = PdfSeededRandom(seed);
+        TPdfDocument doc(true, 0, pdfa,
+                         encrypt ? TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"u", u"o", {}) : nullptr,
+                         services);
+        doc.Info()->SetTitle(u"Same");
+        doc.AddPage()->Contents()->Writer().Add("0 0 m 100 100 l S\n");
+        doc.CreateOutline(u"Head", 1, 800);
+        TPdfMemoryStream out;
+        doc.SaveToStream(out);
+        return out.Data();
+    };
+    for (const auto& [pdfa, encrypt] : {std::pair{true, false}, std::pair{false, true}}) {
+        EXPECT_TRUE(build(pdfa, encrypt, 5) == build(pdfa, encrypt, 5));
+        // the file identifier comes from the random source
+        EXPECT_FALSE(build(pdfa, encrypt, 5) == build(pdfa, encrypt, 6));
+    }
+}
+
+TEST(PdfEncryption, KeyStreamRestartsPerStringAndDiffersPerObject)
+{
+    TPdfDocument doc(false, 0, false, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}),
+                     Services());
+    auto encrypt = [&](int object, const std::string& text) {
+        doc.SetCurrentObject(object, 0);
+        std::string bytes = text;
+        doc.EncryptBuffer(bytes.data(), bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::string a = encrypt(7, "same text"), b = encrypt(7, "same text"), c = encrypt(8, "same text");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a, "same text");
+}
