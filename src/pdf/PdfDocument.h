@@ -1,0 +1,224 @@
+#pragma once
+// TPdfDocument: the root of one PDF file being produced. It owns the object
+// table, the page tree, outlines, external objects, encryption and the PDF/A
+// parts, and decides when each object is written (whole at once with
+// SaveToStream, or page by page with the direct streaming save).
+
+#include "pdf/PdfEncryption.h"
+#include "pdf/PdfFontFamilies.h"
+#include "pdf/PdfInfo.h"
+#include "pdf/PdfObjects.h"
+#include "pdf/PdfXref.h"
+#include "utility/Crc.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QImage;
+
+namespace qpdf {
+
+class TPdfImage;
+
+// A page: its dictionary, and the content stream the drawing code writes to.
+class TPdfPage : public TPdfDictionary {
+public:
+    TPdfPage(TPdfDocument* aDoc);
+    TPdfDocument* Doc() const { return FDoc; }
+    TPdfStream* Contents() const { return FContents; }
+    void SetContents(TPdfStream* s) { FContents = s; }
+    int PageWidth() const;
+    int PageHeight() const;
+
+private:
+    TPdfDocument* FDoc;
+    TPdfStream* FContents = nullptr;
+};
+
+// What a document takes from outside. Null members get the system's defaults.
+struct TPdfDocumentServices {
+    TPdfClock Clock;
+    TPdfRandomSource Random;
+    std::shared_ptr<const IPdfFontFamilies> FontFamilies;
+};
+
+// The sRGB IEC 61966-2.1 ICC profile (version 2.1, as PDF/A-1 asks) embedded in the output intent.
+std::string PdfSRGBProfile();
+
+class TPdfDocument {
+public:
+    // codePage 0: 1252. aEncryption: may be null; the document owns it.
+    TPdfDocument(bool aUseOutlines = false, std::uint32_t aCodePage = 0, bool aPDFA1 = false,
+                 std::unique_ptr<TPdfEncryption> aEncryption = nullptr, TPdfDocumentServices services = {});
+    virtual ~TPdfDocument();
+    TPdfDocument(const TPdfDocument&) = delete;
+    TPdfDocument& operator=(const TPdfDocument&) = delete;
+
+    // Discards everything and builds an empty document.
+    void NewDoc();
+
+    // ---- options
+    TPdfInfo* Info();
+    TPdfCatalog* Root() const { return FRoot; }
+    TPdfOutlineRoot* OutlineRoot() const;
+    TPdfXref* Xref() const { return FXref.get(); }
+    TPdfTrailer* Trailer() const { return FTrailer.get(); }
+    std::uint32_t CodePage() const { return FCodePage; }
+    TPdfCompressionMethod CompressionMethod() const { return FCompressionMethod; }
+    void SetCompressionMethod(TPdfCompressionMethod v) { FCompressionMethod = v; }
+    int DefaultPageWidth() const { return FDefaultPageWidth; }
+    int DefaultPageHeight() const { return FDefaultPageHeight; }
+    void SetDefaultPageWidth(int v);
+    void SetDefaultPageHeight(int v);
+    TPDFPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
+    void SetDefaultPaperSize(TPDFPaperSize v);
+    bool DefaultPageLandscape() const { return FDefaultPageHeight < FDefaultPageWidth; }
+    void SetDefaultPageLandscape(bool v);
+    bool UseOutlines() const { return FUseOutlines; }
+    bool UseOptionalContent() const { return FUseOptionalContent; }
+    void SetUseOptionalContent(bool v);
+    TPdfFileFormat FileFormat() const { return fFileFormat; }
+    // Raises the format to at least v.
+    void RequireFileFormat(TPdfFileFormat v);
+    bool GeneratePDF15File() const { return fFileFormat >= TPdfFileFormat::pdf15; }
+    void SetGeneratePDF15File(bool v);
+    TPdfALevel PDFA() const { return fPDFA; }
+    void SetPDFA(TPdfALevel v);
+    bool PDFA1() const { return fPDFA == TPdfALevel::pdfa1B; }
+    void SetPDFA1(bool v) { SetPDFA(v ? TPdfALevel::pdfa1B : TPdfALevel::pdfaNone); }
+    bool ForceNoBitmapReuse() const { return fForceNoBitmapReuse; }
+    void SetForceNoBitmapReuse(bool v) { fForceNoBitmapReuse = v; }
+    int ForceJPEGCompression() const { return fForceJPEGCompression; }
+    void SetForceJPEGCompression(int quality) { fForceJPEGCompression = quality; }
+    bool UseFontFallBack() const { return fUseFontFallBack; }
+    void SetUseFontFallBack(bool v) { fUseFontFallBack = v; }
+    std::string FontFallBackName() const;
+    void SetFontFallBackName(std::string_view name);
+    // Installed families, sorted case-insensitively.
+    const std::vector<std::string>& TrueTypeFonts() const { return FTrueTypeFonts; }
+    // Index of a family (case-insensitive), -1 when absent.
+    int TrueTypeFontIndex(std::string_view name) const;
+    // False when the family was already listed.
+    bool AddTrueTypeFont(std::string_view name);
+    const std::vector<TPdfPage*>& RawPages() const { return fRawPages; }
+    const TPdfRandomSource& Random() const { return fServices.Random; }
+    const std::string& FileID() const { return fFileID; }
+
+    // ---- pages and objects
+    virtual TPdfPage* AddPage();
+    TPdfPage* CurrentPage() const { return fCurrentPage; }
+    TPdfDictionary* CreatePages(TPdfDictionary* parent);
+    // Adopts an object into the document's own list (wrappers, destinations).
+    template <class T> T* Own(T* object)
+    {
+        FObjectList.emplace_back(object, [](void* p) { delete static_cast<T*>(p); });
+        return object;
+    }
+
+    // ---- external objects
+    int RegisterXObject(TPdfObject* aObject, std::string_view aName);
+    void AddXObject(std::string_view aName, TPdfXObject* aXObject);
+    TPdfXObject* GetXObject(std::string_view aName) const;
+    int GetXObjectIndex(std::string_view aName) const;
+    int XObjectCount() const { return int(FXObjectList.size()); }
+    std::string GetXObjectImageName(const qul::THash128Rec& hash, int width, int height) const;
+    // The image of a bitmap, shared among equal bitmaps; drawn into `drawAt`
+    // (left, top, width, height in points, top measured from the page top) when given.
+    std::string CreateOrGetImage(const QImage& bitmap, const TPdfBox* drawAt = nullptr,
+                                 const TPdfBox* clipRc = nullptr);
+
+    // Draws a registered external object on the current page into `drawAt`, clipped to clipRc when given.
+    void DrawXObject(std::string_view aName, const TPdfBox& drawAt, const TPdfBox* clipRc = nullptr);
+
+    // ---- annotations, links, bookmarks, outlines
+    TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType aType, const TPdfRect& aRect,
+                                     TPdfAnnotationBorder borderStyle = TPdfAnnotationBorder::abSolid,
+                                     float borderWidth = 1);
+    TPdfDictionary* CreateLink(const TPdfRect& aRect, std::string_view aBookmarkName,
+                               TPdfAnnotationBorder borderStyle = TPdfAnnotationBorder::abSolid,
+                               float borderWidth = 1);
+    TPdfDictionary* CreateHyperLink(const TPdfRect& aRect, std::string_view url,
+                                    TPdfAnnotationBorder borderStyle = TPdfAnnotationBorder::abSolid,
+                                    float borderWidth = 1);
+    TPdfDestination* CreateDestination();
+    void CreateBookMark(double topPosition, std::string_view aBookmarkName);
+    // Null when the document does not use outlines.
+    TPdfOutlineEntry* CreateOutline(std::u16string_view title, int level, double topPosition);
+
+    // ---- optional content
+    TPdfOptionalContentGroup* CreateOptionalContentGroup(TPdfOptionalContentGroup* parent,
+                                                         std::u16string_view title, bool visible);
+    void CreateOptionalContentRadioGroup(const std::vector<TPdfOptionalContentGroup*>& groups);
+
+    // ---- saving
+    // forceModDate 0: the clock's time.
+    virtual void SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceModDate = 0);
+    // False on any error (logged).
+    bool SaveToFile(const std::string& aFileName);
+    void SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTime forceModDate = 0);
+    virtual void SaveToStreamDirectPageFlush(bool flushCurrentPageNow = false);
+    void SaveToStreamDirectEnd();
+
+    // ---- used while writing
+    bool Encrypted() const { return fEncryption != nullptr; }
+    void EncryptBuffer(const void* buffer, void* dest, std::size_t len);
+    void SetCurrentObject(int number, int generation)
+    {
+        fCurrentObjectNumber = number;
+        fCurrentGenerationNumber = generation;
+    }
+    int CurrentObjectNumber() const { return fCurrentObjectNumber; }
+    int CurrentGenerationNumber() const { return fCurrentGenerationNumber; }
+
+private:
+    void FreeDoc();
+    void CreateOptionalContentStructure();
+    void CreatePdfAStructures();
+    void CreateFileID();
+    void LoadFontFamilies();
+    void WriteXmpMetadata();
+    void WriteHeader();
+    void WritePendingObjects(bool skipSaveAtTheEnd);
+    void RequireSaving(const char* what) const;
+
+    TPdfDocumentServices fServices;
+    TPdfCatalog* FRoot = nullptr;
+    TPdfDictionary* FCurrentPages = nullptr;
+    TPdfArray* FOutputIntents = nullptr;
+    TPdfStream* FMetaData = nullptr;
+    std::unique_ptr<TPdfXref> FXref;
+    std::unique_ptr<TPdfTrailer> FTrailer;
+    TPdfInfo* FInfo = nullptr;
+    std::vector<std::unique_ptr<void, void (*)(void*)>> FObjectList;
+    TPdfOutlineRoot* FOutlineRoot = nullptr;
+    TPdfDictionary* FStructTree = nullptr;
+    std::vector<int> FXObjectList; // object numbers
+    int FDefaultPageWidth = 595;
+    int FDefaultPageHeight = 842;
+    TPDFPaperSize FDefaultPaperSize = TPDFPaperSize::psA4;
+    TPdfCompressionMethod FCompressionMethod = TPdfCompressionMethod::cmFlateDecode;
+    bool FUseOutlines;
+    bool FUseOptionalContent = false;
+    std::uint32_t FCodePage;
+    std::vector<std::string> FTrueTypeFonts;
+    std::vector<TPdfPage*> fRawPages;
+    TPdfPage* fCurrentPage = nullptr;
+    int fForceJPEGCompression = 0;
+    bool fForceNoBitmapReuse = false;
+    bool fUseFontFallBack = true;
+    int fFontFallBackIndex = -1;
+    std::map<std::string, TPdfDestination*> fBookMarks;
+    std::multimap<std::string, TPdfDictionary*> fMissingBookmarks;
+    TPdfOutlineEntry* fLastOutline = nullptr;
+    TPdfFileFormat fFileFormat = TPdfFileFormat::pdf13;
+    TPdfALevel fPDFA;
+    std::unique_ptr<TPdfWrite> fSaveToStreamWriter;
+    std::unique_ptr<TPdfEncryption> fEncryption;
+    std::string fFileID; // 16 bytes, empty when none
+    int fCurrentObjectNumber = 0;
+    int fCurrentGenerationNumber = 0;
+};
+
+} // namespace qpdf

@@ -1,0 +1,175 @@
+// Whole documents, checked against a hand-written golden file and outside tools
+// (qpdf, pdfinfo, pdftotext, pdfimages, xmllint).
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfEncryption.h"
+#include "pdf/PdfImage.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+using namespace qpdf;
+
+namespace {
+const qul::TDateTime kFixedTime = PdfEncodeDateTime(2024, 3, 5, 14, 7, 9);
+
+TPdfDocumentServices FixedServices()
+{
+    return {[] { return kFixedTime; }, PdfSeededRandom(7), nullptr};
+}
+
+std::string DataDir()
+{
+    return TestDataFolder().toStdString();
+}
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+ToolResult RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput().toStdString()};
+}
+
+#define REQUIRE_TOOL(name)                                                                  \
+    if (QStandardPaths::findExecutable(name).isEmpty())                                     \
+    GTEST_SKIP() << name << " is not installed (Debian package in scripts/setup)"
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+    std::string Save(TPdfDocument& doc, const char* name)
+    {
+        const std::string file = (dir.path() + "/" + name).toStdString();
+        std::ofstream out(file, std::ios::binary);
+        TPdfStdOutStream s(out);
+        doc.SaveToStream(s, kFixedTime);
+        return file;
+    }
+    QTemporaryDir dir;
+};
+} // namespace
+
+TEST_F(PdfDocumentTest, OnePageEqualsTheGoldenFile)
+{
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.AddPage();
+    const std::string file = Save(doc, "one.pdf");
+    const std::string bytes = ReadFile(file);
+    EXPECT_EQ(bytes, ReadFile(DataDir() + "/pdf/one-page.pdf"));
+    const std::size_t xref = bytes.find("xref\n0 6\n");
+    ASSERT_NE(xref, std::string::npos);
+    const std::size_t rows = xref + 9, trailer = bytes.find("trailer\n");
+    EXPECT_EQ(trailer - rows, 6u * 20u);
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0);
+}
+
+TEST_F(PdfDocumentTest, Pdf15PacksDictionariesIntoAnObjectStream)
+{
+    REQUIRE_TOOL("qpdf");
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.SetGeneratePDF15File(true);
+    doc.AddPage();
+    const std::string file = Save(doc, "v15.pdf");
+    EXPECT_EQ(ReadFile(file).substr(0, 15), "%PDF-1.5\n%\xF1\xF2\xF3\xF4\n");
+    EXPECT_EQ(ReadFile(file).find("\nxref\n"), std::string::npos);
+    EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0);
+    const std::string xref = RunTool("qpdf", {"--show-xref", QString::fromStdString(file)}).out;
+    for (const char* object : {"1/0", "2/0", "3/0", "4/0"})
+        EXPECT_NE(xref.find(std::string(object) + ": compressed;"), std::string::npos) << xref;
+}
+
+TEST_F(PdfDocumentTest, DirectStreamingSaveOfManyPages)
+{
+    REQUIRE_TOOL("qpdf");
+    for (const bool pdf15 : {false, true}) {
+        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        doc.SetGeneratePDF15File(pdf15);
+        const std::string file = (dir.path() + (pdf15 ? "/direct15.pdf" : "/direct.pdf")).toStdString();
+        std::ofstream out(file, std::ios::binary);
+        TPdfStdOutStream s(out);
+        doc.SaveToStreamDirectBegin(s, kFixedTime);
+        EXPECT_THROW(doc.SaveToStreamDirectBegin(s), EPdfInvalidOperation);
+        for (int i = 0; i < 200; ++i) {
+            TPdfPage* page = doc.AddPage();
+            page->Contents()->Writer().Add("BT /F1 12 Tf 72 720 Td (page ").Add(i + 1).Add(") Tj ET\n");
+            doc.SaveToStreamDirectPageFlush(false);
+            // the content is out, the page dictionary waits for the end
+            EXPECT_GT(doc.Xref()->Items(page->Contents()->ObjectNumber())->ByteOffset(), 0);
+            EXPECT_LT(doc.Xref()->Items(page->ObjectNumber())->ByteOffset(), 0);
+        }
+        doc.SaveToStreamDirectEnd();
+        out.close();
+        EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0) << file;
+    }
+}
+
+TEST_F(PdfDocumentTest, InfoReadsBackThroughPdfinfo)
+{
+    REQUIRE_TOOL("pdfinfo");
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.Info()->SetTitle(u"Cost \u20AC 5 \u2018q\u2019 \u2013 Gr\u00FC\u00DFe");
+    doc.AddPage();
+    const std::string out = RunTool("pdfinfo", {QString::fromStdString(Save(doc, "info.pdf"))}).out;
+    EXPECT_NE(out.find("Title:           Cost \u20AC 5 \u2018q\u2019 \u2013 Gr\u00FC\u00DFe"), std::string::npos) << out;
+    EXPECT_NE(out.find("Producer:        Quillar PDF engine 1.18.6439"), std::string::npos);
+    EXPECT_NE(out.find("Page size:       595 x 842 pts (A4)"), std::string::npos);
+    EXPECT_NE(out.find("PDF version:     1.3"), std::string::npos);
+    EXPECT_NE(out.find("CreationDate:    Tue Mar  5 14:07:09 2024 UTC"), std::string::npos) << out;
+}
+
+TEST_F(PdfDocumentTest, OptionsAndMisuse)
+{
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    TPdfMemoryStream s;
+    EXPECT_THROW(doc.SaveToStream(s), EPdfInvalidOperation);
+    EXPECT_THROW(doc.OutlineRoot(), EPdfInvalidOperation);
+    EXPECT_EQ(doc.CreateOutline(u"x", 1, 0), nullptr);
+    doc.SetDefaultPaperSize(TPDFPaperSize::psLetter);
+    doc.SetDefaultPageLandscape(true);
+    EXPECT_EQ(doc.DefaultPageWidth(), 792);
+    EXPECT_EQ(doc.DefaultPageHeight(), 612);
+    EXPECT_THROW(doc.CreateBookMark(10, "b"), EPdfInvalidOperation);
+    doc.AddPage();
+    doc.CreateBookMark(10, "b");
+    EXPECT_THROW(doc.CreateBookMark(10, "b"), EPdfInvalidValue);
+    EXPECT_THROW(doc.CreateBookMark(10, ""), EPdfInvalidValue);
+    TPdfDestination* d = doc.CreateDestination();
+    EXPECT_THROW(d->SetZoom(10.5), EPdfInvalidValue);
+    EXPECT_THROW(d->SetZoom(-1), EPdfInvalidValue);
+    d->SetLeft(-50);
+    EXPECT_EQ(d->Left(), -1);
+    doc.Info()->SetCreationDate(kFixedTime);
+    EXPECT_EQ(doc.Info()->CreationDate(), kFixedTime);
+    EXPECT_EQ(TPdfInfo::ParsePdfDate("D:2024030525"), 0);
+    try {
+        doc.AddXObject("Img", new TPdfImage(&doc, QImage(2, 2, QImage::Format_RGB32), true));
+        auto second = std::make_unique<TPdfImage>(&doc, QImage(2, 2, QImage::Format_RGB32), true);
+        doc.AddXObject("Img", second.get());
+        FAIL() << "duplicate name accepted";
+    } catch (const EPdfInvalidValue& e) {
+        EXPECT_STREQ(e.what(), "AddXObject: dup name Img");
+    }
+}

@@ -1,0 +1,321 @@
+// Outlines, links, images, encryption and PDF/A-1b, checked with outside tools.
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfEncryption.h"
+#include "pdf/PdfImage.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <fstream>
+#include <regex>
+
+using namespace qpdf;
+
+namespace {
+const qul::TDateTime kFixedTime = PdfEncodeDateTime(2024, 3, 5, 14, 7, 9);
+
+TPdfDocumentServices FixedServices()
+{
+    return {[] { return kFixedTime; }, PdfSeededRandom(11), nullptr};
+}
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+ToolResult RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput().toStdString()};
+}
+
+std::string ReadFile(const QString& name)
+{
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+#define REQUIRE_TOOL(name)                                                                  \
+    if (QStandardPaths::findExecutable(name).isEmpty())                                     \
+    GTEST_SKIP() << name << " is not installed (Debian package in scripts/setup)"
+
+class PdfFeaturesTest : public ::testing::Test {
+protected:
+    QString Save(TPdfDocument& doc, const QString& name)
+    {
+        const QString file = dir.path() + "/" + name;
+        std::ofstream out(file.toStdString(), std::ios::binary);
+        TPdfStdOutStream s(out);
+        doc.SaveToStream(s, kFixedTime);
+        return file;
+    }
+    QTemporaryDir dir;
+};
+
+std::string Jpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.write(image);
+    return bytes.toStdString();
+}
+} // namespace
+
+TEST_F(PdfFeaturesTest, OutlineTreeAndLinks)
+{
+    REQUIRE_TOOL("qpdf");
+    TPdfDocument doc(true, 0, false, nullptr, FixedServices());
+    const int levels[] = {1, 2, 2, 1, 3};
+    const char16_t* titles[] = {u"A", u"B", u"C", u"D", u"E"};
+    TPdfDictionary* link = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        doc.AddPage();
+        if (i == 0)
+            link = doc.CreateLink({10, 10, 50, 30}, "later");
+        if (i == 4)
+            doc.CreateBookMark(720, "later");
+        doc.CreateOutline(titles[i], levels[i], 700);
+    }
+    const QString file = Save(doc, "outlines.pdf");
+    EXPECT_EQ(RunTool("qpdf", {"--check", file}).exitCode, 0);
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(RunTool("qpdf", {"--json", file}).out)).object();
+    std::vector<QString> pageObjects;
+    for (const auto page : json["pages"].toArray())
+        pageObjects.push_back(page.toObject()["object"].toString());
+    // title, page number, children
+    std::function<std::string(const QJsonArray&)> tree = [&](const QJsonArray& items) {
+        std::string out;
+        for (const auto v : items) {
+            const QJsonObject o = v.toObject();
+            out += o["title"].toString().toStdString() + std::to_string(o["destpageposfrom1"].toInt());
+            if (!o["kids"].toArray().isEmpty())
+                out += "(" + tree(o["kids"].toArray()) + ")";
+        }
+        return out;
+    };
+    EXPECT_EQ(tree(json["outlines"].toArray()), "A1(B2C3)D4(E5)");
+    // the link waited for its bookmark: a destination on page 5 at 720
+    TPdfMemoryStream s;
+    TPdfWrite w(&doc, &s);
+    link->WriteContent(w);
+    const std::string text = w.ToPDFString();
+    EXPECT_NE(text.find("/Dest[" + std::to_string(doc.RawPages()[4]->ObjectNumber()) + " 0 R/XYZ 0 720 0]"),
+              std::string::npos)
+        << text;
+    // the root counts the visible (top-level) entries
+    EXPECT_NE(ReadFile(file).find("/Type/Outlines/Count 2/"), std::string::npos);
+}
+
+TEST_F(PdfFeaturesTest, BitmapsAreSharedAndConverted)
+{
+    REQUIRE_TOOL("pdfimages");
+    for (const bool noReuse : {false, true}) {
+        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        doc.SetForceNoBitmapReuse(noReuse);
+        QImage bitmap(8, 4, QImage::Format_RGB888);
+        bitmap.fill(qRgb(200, 10, 10));
+        const TPdfBox at{100, 100, 80, 40};
+        for (int page = 0; page < 3; ++page) {
+            doc.AddPage();
+            doc.CreateOrGetImage(bitmap, &at);
+        }
+        EXPECT_EQ(doc.XObjectCount(), noReuse ? 3 : 1);
+        const std::string list = RunTool("pdfimages", {"-list", Save(doc, "share.pdf")}).out;
+        std::smatch m;
+        std::set<std::string> objects;
+        const std::regex row(R"(\n\s+\d+\s+\d+\s+image\s+8\s+4\s+rgb\s+3\s+8\s+image\s+no\s+(\d+))");
+        for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it)
+            objects.insert((*it)[1]);
+        EXPECT_EQ(objects.size(), noReuse ? 3u : 1u) << list;
+    }
+    struct Case {
+        QImage::Format format;
+        const char* color;
+    };
+    for (const Case c : {Case{QImage::Format_Mono, "index"}, Case{QImage::Format_ARGB32, "rgb"}}) {
+        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        QImage bitmap(5, 3, c.format);
+        bitmap.fill(1);
+        doc.AddPage();
+        const TPdfBox at{0, 0, 50, 30};
+        doc.CreateOrGetImage(bitmap, &at);
+        const std::string list = RunTool("pdfimages", {"-list", Save(doc, "kind.pdf")}).out;
+        EXPECT_NE(list.find(std::string(" image       5     3  ") + c.color), std::string::npos) << list;
+    }
+}
+
+TEST_F(PdfFeaturesTest, JpegPassesThroughUnchanged)
+{
+    REQUIRE_TOOL("pdfimages");
+    struct Case {
+        QImage::Format format;
+        const char* color;
+    };
+    for (const Case c : {Case{QImage::Format_RGB32, "rgb"}, Case{QImage::Format_Grayscale8, "gray"}}) {
+        QImage picture(64, 48, c.format);
+        picture.fill(Qt::darkCyan);
+        const std::string jpeg = Jpeg(picture);
+        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        doc.AddPage();
+        TPdfImage* image = TPdfImage::CreateJpegDirect(&doc, jpeg);
+        EXPECT_EQ(image->PixelWidth(), 64);
+        EXPECT_EQ(image->PixelHeight(), 48);
+        doc.AddXObject("Pic", image);
+        const TPdfBox at{0, 0, 64, 48};
+        doc.DrawXObject("Pic", at);
+        const QString file = Save(doc, "jpeg.pdf");
+        const std::string list = RunTool("pdfimages", {"-list", file}).out;
+        EXPECT_NE(list.find(std::string("image      64    48  ") + c.color), std::string::npos) << list;
+        EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
+        RunTool("pdfimages", {"-j", file, dir.path() + "/out"});
+        EXPECT_EQ(ReadFile(dir.path() + "/out-000.jpg"), jpeg);
+    }
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    std::unique_ptr<TPdfImage> broken(TPdfImage::CreateJpegDirect(&doc, "\xFF\xD8\xFF\xE0\x00\x50 short", true));
+    EXPECT_EQ(broken->Attributes()->ItemCount(), 0);
+}
+
+TEST_F(PdfFeaturesTest, EncryptionAsQpdfReadsIt)
+{
+    REQUIRE_TOOL("qpdf");
+    using P = TPdfEncryptionPermission;
+    struct Case {
+        TPdfEncryptionLevel level;
+        TPdfEncryptionPermissions permissions;
+        const char* shown;
+    };
+    const TPdfEncryptionPermissions all = {P::epPrinting,     P::epGeneralEditing,    P::epContentCopy,
+                                           P::epAuthoringComment, P::epFillingForms, P::epContentExtraction,
+                                           P::epDocumentAssembly, P::epPrintingHighResolution};
+    const Case cases[] = {{TPdfEncryptionLevel::elRC4_128, all, "R = 3\nP = -4\n"},
+                          {TPdfEncryptionLevel::elRC4_40, {P::epPrinting, P::epContentCopy}, "R = 2\nP = -44\n"}};
+    for (const Case& c : cases) {
+        for (const bool withUser : {false, true}) {
+            auto crypt = TPdfEncryption::New(c.level, withUser ? u"user" : u"", u"owner", c.permissions);
+            TPdfDocument doc(false, 0, false, std::move(crypt), FixedServices());
+            doc.Info()->SetTitle(u"Secret \u20AC title");
+            doc.AddPage()->Contents()->Writer().Add("BT /F1 12 Tf 72 720 Td (Hidden words) Tj ET\n");
+            const QString file = Save(doc, "crypt.pdf");
+            const QString pass = withUser ? "--password=user" : "--password=";
+            const std::string shown = RunTool("qpdf", {pass, "--show-encryption", file}).out;
+            EXPECT_EQ(shown.substr(0, std::string(c.shown).size()), c.shown) << shown;
+            EXPECT_EQ(RunTool("qpdf", {"--requires-password", file}).exitCode, withUser ? 0 : 3);
+            EXPECT_EQ(RunTool("qpdf", {pass, "--check", file}).exitCode, 0);
+            const std::string plain = dir.filePath("plain.pdf").toStdString();
+            RunTool("qpdf", {pass, "--decrypt", "--qdf", file, QString::fromStdString(plain)});
+            EXPECT_NE(ReadFile(QString::fromStdString(plain)).find("(Hidden words) Tj"), std::string::npos);
+            EXPECT_NE(RunTool("qpdf", {pass, "--show-object=2", file}).out.find("<feff005300650063"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(TPdfEncryption::New(TPdfEncryptionLevel::elNone, u"", u"o", {}), nullptr);
+    EXPECT_THROW(TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"u", u"", {}), EPdfInvalidOperation);
+}
+
+TEST_F(PdfFeaturesTest, OwnerValueMatchesQpdf)
+{
+    REQUIRE_TOOL("qpdf");
+    TPdfDocument plainDoc(false, 0, false, nullptr, FixedServices());
+    plainDoc.AddPage();
+    const QString plain = Save(plainDoc, "p.pdf");
+    const QString theirs = dir.path() + "/theirs.pdf";
+    RunTool("qpdf", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--", plain, theirs});
+    TPdfDocument doc(false, 0, false,
+                     TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"user", u"owner", {}), FixedServices());
+    doc.AddPage();
+    const QString mine = Save(doc, "mine.pdf");
+    const std::regex owner(R"(/O (<[0-9a-f]+>|\((?:[^\\)]|\\.)*\)))");
+    auto ownerOf = [&](const QString& file, const char* object) {
+        const std::string text = RunTool("qpdf", {"--password=user", QString("--show-object=") + object, file}).out;
+        std::smatch m;
+        return std::regex_search(text, m, owner) ? m[1].str() : std::string("none in ") + text;
+    };
+    const std::string trailer = RunTool("qpdf", {"--password=user", "--show-object=trailer", theirs}).out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(trailer, m, std::regex(R"(/Encrypt (\d+) 0 R)"))) << trailer;
+    EXPECT_EQ(ownerOf(mine, "trailer"), ownerOf(theirs, m[1].str().c_str()));
+}
+
+TEST(PdfSRGBProfile, IsAVersion2DisplayRgbProfile)
+{
+    const std::string bytes = PdfSRGBProfile();
+    EXPECT_TRUE(bytes == PdfSRGBProfile()) << "not reproducible";
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
+    EXPECT_EQ(cmsGetPCS(profile), cmsSigXYZData);
+    EXPECT_LT(cmsGetProfileVersion(profile), 3.0);
+    char description[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
+    EXPECT_STREQ(description, "sRGB IEC61966-2.1");
+    // D65 white of sRGB adapted to D50: the red colorant's Y is 0.2225
+    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(red->Y, 0.2225, 0.001);
+    cmsCloseProfile(profile);
+}
+
+TEST_F(PdfFeaturesTest, PdfA1b)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("xmllint");
+    for (const bool pdf15 : {false, true}) {
+        TPdfDocument doc(false, 0, true, nullptr, FixedServices());
+        doc.SetGeneratePDF15File(pdf15);
+        doc.Info()->SetTitle(u"Walls & <floors> \"fire\"");
+        doc.Info()->SetAuthor(u"J\u00F6rg");
+        doc.AddPage();
+        const QString file = Save(doc, "pdfa.pdf");
+        const std::string bytes = ReadFile(file);
+        EXPECT_EQ(bytes.substr(0, 15), pdf15 ? "%PDF-1.5\n%\xF1\xF2\xF3\xF4\n" : "%PDF-1.4\n%\xE4\xE5\xE6\xF0\n");
+        EXPECT_NE(bytes.find("/ID [<"), std::string::npos);
+        EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
+        EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos);
+        EXPECT_EQ(bytes.find("/XRef"), std::string::npos);
+        EXPECT_NE(bytes.find("\nxref\n"), std::string::npos);
+        EXPECT_EQ(RunTool("qpdf", {"--check", file}).exitCode, 0);
+        const std::size_t start = bytes.find("<?xpacket begin"), end = bytes.find("<?xpacket end=\"w\"?>");
+        ASSERT_NE(start, std::string::npos);
+        {
+            std::ofstream xmp((dir.path() + "/x.xml").toStdString(), std::ios::binary);
+            xmp << bytes.substr(start, end + 19 - start);
+        }
+        const auto value = [&](const char* xpath) {
+            std::string out = RunTool("xmllint", {"--xpath", xpath, dir.path() + "/x.xml"}).out;
+            if (!out.empty() && out.back() == '\n')
+                out.pop_back();
+            return out;
+        };
+        EXPECT_EQ(value("string(//*[local-name()='part'])"), "1");
+        EXPECT_EQ(value("string(//*[local-name()='conformance'])"), "B");
+        EXPECT_EQ(value("string(//*[local-name()='title']//*[local-name()='li'])"), "Walls & <floors> \"fire\"");
+        EXPECT_EQ(value("string(//*[local-name()='creator']//*[local-name()='li'])"), "J\u00F6rg");
+        EXPECT_EQ(value("string(//*[local-name()='CreateDate'])"), "2024-03-05T14:07:09Z");
+        EXPECT_EQ(value("string(//*[local-name()='Producer'])"), "Quillar PDF engine 1.18.6439");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)")));
+        const std::string profile =
+            RunTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).out;
+        EXPECT_TRUE(profile == PdfSRGBProfile()) << "the embedded profile differs";
+    }
+    EXPECT_THROW(TPdfDocument(false, 0, true,
+                              TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FixedServices()),
+                 EPdfInvalidOperation);
+}

@@ -1,0 +1,178 @@
+// Cross-reference stream widths, font families, catalog options and transforms.
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfTransform.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace qpdf;
+
+namespace {
+TPdfDocumentServices Services(std::vector<std::string> families = {})
+{
+    return {[] { return PdfEncodeDateTime(2024, 3, 5, 14, 7, 9); }, PdfSeededRandom(3),
+            std::make_shared<TPdfFixedFontFamilies>(std::move(families))};
+}
+
+std::string Written(TPdfDocument& doc, TPdfObject& o)
+{
+    TPdfMemoryStream s;
+    TPdfWrite w(&doc, &s);
+    o.WriteTo(w);
+    return w.ToPDFString();
+}
+} // namespace
+
+TEST(PdfXrefStream, OffsetWidthFollowsTheAddress)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {59999, "/W[1 2 1]"}, {60000, "/W[1 3 1]"}, {13421771, "/W[1 3 1]"}, {13421772, "/W[1 4 1]"}};
+    for (const auto& [address, widths] : cases) {
+        TPdfDocument doc(false, 0, false, nullptr, Services());
+        doc.AddPage();
+        doc.Trailer()->ToCrossReference(&doc);
+        doc.Trailer()->SetXrefAddress(address);
+        TPdfMemoryStream s;
+        TPdfWrite w(&doc, &s);
+        doc.Trailer()->WriteTo(w);
+        const std::string text = w.ToPDFString();
+        EXPECT_NE(text.find(widths), std::string::npos) << address << ": " << text;
+        EXPECT_NE(text.find("startxref\n" + std::to_string(address) + "\n%%EOF\n"), std::string::npos);
+    }
+}
+
+TEST(PdfXrefStream, EncryptedFileHasNoObjectStream)
+{
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        GTEST_SKIP() << "qpdf is not installed (Debian package in scripts/setup)";
+    TPdfDocument doc(false, 0, false,
+                     TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"", u"owner", {}), Services());
+    doc.SetGeneratePDF15File(true);
+    doc.AddPage();
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("e15.pdf").toStdString();
+    {
+        std::ofstream out(file, std::ios::binary);
+        TPdfStdOutStream s(out);
+        doc.SaveToStream(s);
+    }
+    QProcess p;
+    p.start("qpdf", {"--show-xref", QString::fromStdString(file)});
+    p.waitForFinished();
+    const std::string xref = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(xref.find(": compressed"), std::string::npos) << xref;
+    EXPECT_NE(xref.find(": uncompressed"), std::string::npos) << xref;
+    QProcess check;
+    check.start("qpdf", {"--check", QString::fromStdString(file)});
+    check.waitForFinished();
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
+TEST(PdfFontFamilies, SortedListAndFallBackChoice)
+{
+    struct Case {
+        std::vector<std::string> installed;
+        std::string fallBack;
+    };
+    const Case cases[] = {
+        {{"Lucida Sans Unicode", "Arial Unicode MS", "DejaVu Sans"}, "Arial Unicode MS"},
+        {{"lucida sans unicode", "Liberation Serif"}, "lucida sans unicode"},
+        {{"Zeta Unicode", "Beta Unicode", "@Vertical"}, "Beta Unicode"},
+        {{"Liberation Sans"}, ""},
+    };
+    for (const Case& c : cases) {
+        TPdfDocument doc(false, 0, false, nullptr, Services(c.installed));
+        EXPECT_EQ(doc.FontFallBackName(), c.fallBack);
+        EXPECT_TRUE(std::is_sorted(doc.TrueTypeFonts().begin(), doc.TrueTypeFonts().end(),
+                                   [](const std::string& a, const std::string& b) {
+                                       return QString::fromStdString(a).compare(QString::fromStdString(b),
+                                                                                Qt::CaseInsensitive) < 0;
+                                   }));
+        EXPECT_EQ(doc.TrueTypeFontIndex("@Vertical"), -1);
+    }
+    TPdfDocument doc(false, 0, false, nullptr, Services({"B", "D"}));
+    EXPECT_TRUE(doc.AddTrueTypeFont("c"));
+    EXPECT_FALSE(doc.AddTrueTypeFont("C"));
+    EXPECT_EQ(doc.TrueTypeFontIndex("C"), 1);
+}
+
+TEST(PdfCatalog, ViewerPreferencesAndAnnotations)
+{
+    TPdfDocument doc(false, 0, false, nullptr, Services());
+    doc.AddPage();
+    TPdfDictionary* catalog = doc.Root()->Data();
+    doc.Root()->SetViewerPreference({TPdfViewerPreference::vpFitWindow});
+    EXPECT_EQ(Written(doc, *catalog->PdfDictionaryByName("ViewerPreferences")), "<</FitWindow true>>");
+    doc.Root()->SetViewerPreference({});
+    EXPECT_EQ(Written(doc, *catalog->PdfDictionaryByName("ViewerPreferences")), "<<>>");
+    EXPECT_EQ(doc.FileFormat(), TPdfFileFormat::pdf13);
+    doc.Root()->SetViewerPreference({TPdfViewerPreference::vpEnforcePrintScaling});
+    EXPECT_EQ(Written(doc, *catalog->PdfDictionaryByName("ViewerPreferences")),
+              "<</PrintScaling/None/Enforce[/PrintScaling]>>");
+    EXPECT_EQ(doc.FileFormat(), TPdfFileFormat::pdf16);
+
+    TPdfDictionary* dashed =
+        doc.CreateAnnotation(TPdfAnnotationSubType::asTextNotes, {1, 2, 3, 4}, TPdfAnnotationBorder::abDashed, 2);
+    TPdfMemoryStream s;
+    TPdfWrite w(&doc, &s);
+    dashed->WriteContent(w);
+    EXPECT_EQ(w.ToPDFString(), "<</Type/Annot/Subtype/Text/F 4/BS<</S/D/W 2>>/Rect[1 2 3 4]>>");
+}
+
+TEST(PdfTransform, ProductAppliesFirstThenSecond)
+{
+    const TPdfTransform scale{2, 0, 0, 3, 0, 0}, shift{1, 0, 0, 1, 10, 20};
+    const TPdfTransform t = MultiplyTransforms(scale, shift);
+    // a point (1, 1): scaled to (2, 3), then shifted to (12, 23)
+    EXPECT_FLOAT_EQ(1 * t.m11 + 1 * t.m21 + t.dx, 12);
+    EXPECT_FLOAT_EQ(1 * t.m12 + 1 * t.m22 + t.dy, 23);
+    const TPdfTransform back = MultiplyTransforms(shift, scale); // shift first: (11, 21) -> (22, 63)
+    EXPECT_FLOAT_EQ(1 * back.m11 + 1 * back.m21 + back.dx, 22);
+    EXPECT_FLOAT_EQ(1 * back.m12 + 1 * back.m22 + back.dy, 63);
+    const TPdfScaleAndOffset none = TransformScaleAndOffset(nullptr);
+    EXPECT_EQ(none.ScaleX + none.ScaleY + none.OffsetX + none.OffsetY, 2.0f);
+}
+
+TEST(PdfDocument, SameInputGivesTheSameBytes)
+{
+    auto build = [](bool pdfa, bool encrypt, std::uint32_t seed) {
+        TPdfDocumentServices services = Services();
+        services.Random = PdfSeededRandom(seed);
+        TPdfDocument doc(true, 0, pdfa,
+                         encrypt ? TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"u", u"o", {}) : nullptr,
+                         services);
+        doc.Info()->SetTitle(u"Same");
+        doc.AddPage()->Contents()->Writer().Add("0 0 m 100 100 l S\n");
+        doc.CreateOutline(u"Head", 1, 800);
+        TPdfMemoryStream out;
+        doc.SaveToStream(out);
+        return out.Data();
+    };
+    for (const auto& [pdfa, encrypt] : {std::pair{true, false}, std::pair{false, true}}) {
+        EXPECT_TRUE(build(pdfa, encrypt, 5) == build(pdfa, encrypt, 5));
+        // the file identifier comes from the random source
+        EXPECT_FALSE(build(pdfa, encrypt, 5) == build(pdfa, encrypt, 6));
+    }
+}
+
+TEST(PdfEncryption, KeyStreamRestartsPerStringAndDiffersPerObject)
+{
+    TPdfDocument doc(false, 0, false, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}),
+                     Services());
+    auto encrypt = [&](int object, const std::string& text) {
+        doc.SetCurrentObject(object, 0);
+        std::string bytes = text;
+        doc.EncryptBuffer(bytes.data(), bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::string a = encrypt(7, "same text"), b = encrypt(7, "same text"), c = encrypt(8, "same text");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a, "same text");
+}
