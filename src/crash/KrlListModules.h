@@ -1,0 +1,12 @@
+#pragma once
+// Report section "modules": the loaded modules of the process.
+
+#include "crash/KrlStrings.h"
+
+namespace krl {
+
+// One line per module in address order: base address, file name, version and
+// folder in columns; lines separated by CR LF.
+WideString ModuleListText();
+
+} // namespace krl

@@ -1,0 +1,239 @@
+#include "crash/KrlThreads.h"
+
+#include "crash/KrlTools.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fcntl.h>
+#include <list>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace krl {
+
+namespace {
+
+struct TKXThreadInfo {
+    TThreadId id = 0;
+    TPackedText name;
+    TPackedText description;
+    std::uintptr_t creatorAddr = 0;
+    TThreadId creatorTid = 0;
+    int handle = -1; // descriptor of /proc/self/task/<id>
+};
+
+struct TKXThreadRegistry {
+    std::recursive_timed_mutex lock;
+    int attachCount = 0; // guarded by lock
+    std::list<TKXThreadInfo> entries; // newest first
+};
+
+TKXThreadRegistry& Registry()
+{
+    static TKXThreadRegistry* registry = new TKXThreadRegistry; // lives to the end of the process
+    return *registry;
+}
+
+const std::array<const char16_t*, 4> LibraryThreadNames = {
+    u"-", u"Krellix - AntiFreezeThread", u"Krellix - HandleExceptionThread",
+    u"Krellix - TraceProcessThread"};
+
+WideString HexId(TThreadId id) { return UIntToHexPadW(id, 1, u'0'); }
+
+std::list<TKXThreadInfo>::iterator FindEntry(TThreadId id)
+{
+    auto& entries = Registry().entries;
+    return std::find_if(entries.begin(), entries.end(),
+                        [id](const TKXThreadInfo& e) { return e.id == id; });
+}
+
+// Removes the first entry whose thread has ended.
+void PurgeOneEndedThread()
+{
+    for (const TKXThreadInfo& e : Registry().entries)
+        if (e.handle >= 0 && ThreadHandleEnded(e.handle)) {
+            StoreThreadInfo(e.id, -1, {}, {}, 0, 0);
+            return;
+        }
+}
+
+// The system's thread name: at most 15 bytes, cut at a character boundary.
+void SetSystemThreadName(TThreadId id, const WideString& name)
+{
+    AnsiString utf8 = WideStrToUtf8(name);
+    if (utf8.size() > 15) {
+        size_t cut = 15;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        utf8.resize(cut);
+    }
+    const std::string path = "/proc/self/task/" + std::to_string(id) + "/comm";
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (write(fd, utf8.data(), utf8.size()) < 0) {
+        // The registry keeps the name; the system's copy is only a courtesy.
+    }
+    close(fd);
+}
+
+} // namespace
+
+bool NeedsUnicode(const WideString& text)
+{
+    const AnsiString ansi = WideToAnsi(text);
+    if (ansi.find('\0') != AnsiString::npos || AnsiToWide(ansi) != text)
+        return true;
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+}
+
+TPackedText PackDualText(const WideString& text)
+{
+    if (text.empty())
+        return nullptr;
+    auto block = std::make_shared<TPackedTextData>();
+    if (NeedsUnicode(text)) {
+        block->form = TPackedForm::pfUtf8;
+        block->bytes = WideStrToUtf8(text);
+    } else {
+        block->bytes = WideToAnsi(text);
+    }
+    return block;
+}
+
+TPackedText PackAnsiText(const AnsiString& text)
+{
+    if (text.empty())
+        return nullptr;
+    auto block = std::make_shared<TPackedTextData>();
+    block->bytes = text;
+    return block;
+}
+
+WideString UnpackDualText(const TPackedText& block)
+{
+    if (!block || block->bytes.empty() || block->bytes[0] == '\0')
+        return {};
+    const AnsiString bytes(block->bytes.c_str());
+    return block->form == TPackedForm::pfUtf8 ? Utf8ToWideStr(bytes) : AnsiToWide(bytes);
+}
+
+TThreadId CurrentThreadId() { return TThreadId(syscall(SYS_gettid)); }
+TThreadId MainThreadId() { return TThreadId(getpid()); }
+
+std::recursive_timed_mutex& ThreadRegistryLock() { return Registry().lock; }
+
+void AttachThreadRegistry()
+{
+    bool first = false;
+    {
+        std::lock_guard lock(Registry().lock);
+        first = ++Registry().attachCount == 1;
+    }
+    if (first)
+        StoreThreadInfo(MainThreadId(), -1, u"main thread", {}, 0, 0);
+}
+
+void DetachThreadRegistry()
+{
+    std::lock_guard lock(Registry().lock);
+    if (Registry().attachCount == 0 || --Registry().attachCount > 0)
+        return;
+    for (const TKXThreadInfo& e : Registry().entries)
+        if (e.handle >= 0)
+            close(e.handle);
+    Registry().entries.clear();
+}
+
+void StoreThreadInfo(TThreadId id, int threadHandle, const WideString& name,
+                     const WideString& description, std::uintptr_t creatorAddr,
+                     TThreadId creatorTid)
+{
+    std::lock_guard lock(Registry().lock);
+    if (Registry().attachCount == 0)
+        return;
+    const bool keep = !name.empty() || creatorAddr != 0;
+    TKXThreadInfo entry;
+    entry.id = id;
+    entry.name = PackDualText(name);
+    entry.description = PackDualText(description);
+    entry.creatorAddr = creatorAddr;
+    entry.creatorTid = creatorTid;
+    if (auto old = FindEntry(id); old != Registry().entries.end()) {
+        if (!entry.name)
+            entry.name = old->name;
+        if (!entry.description)
+            entry.description = old->description;
+        if (entry.creatorAddr == 0)
+            entry.creatorAddr = old->creatorAddr;
+        if (entry.creatorTid == 0)
+            entry.creatorTid = old->creatorTid;
+        entry.handle = old->handle;
+        Registry().entries.erase(old);
+    }
+    if (keep) {
+        if (entry.handle < 0)
+            entry.handle = threadHandle >= 0 ? fcntl(threadHandle, F_DUPFD_CLOEXEC, 0)
+                                             : OpenThreadById(id);
+        if (entry.handle >= 0)
+            Registry().entries.push_front(std::move(entry));
+    } else if (entry.handle >= 0) {
+        close(entry.handle);
+    }
+    PurgeOneEndedThread();
+}
+
+void AssignThreadName(TThreadId id, const WideString& name)
+{
+    if (!name.empty()) {
+        StoreThreadInfo(id, -1, name, {}, 0, 0);
+        SetSystemThreadName(id, name);
+        return;
+    }
+    // An empty name drops the name; an entry with a creator stays without it.
+    std::lock_guard lock(Registry().lock);
+    const auto old = FindEntry(id);
+    if (old == Registry().entries.end())
+        return;
+    const TKXThreadInfo kept = *old;
+    StoreThreadInfo(id, -1, {}, {}, 0, 0);
+    if (kept.creatorAddr != 0)
+        StoreThreadInfo(id, -1, {}, UnpackDualText(kept.description), kept.creatorAddr,
+                        kept.creatorTid);
+}
+
+WideString DescribeThread(TThreadId id, bool includeLibraryThreads, std::uintptr_t* creatorAddr,
+                          TThreadId* creatorTid)
+{
+    if (creatorAddr)
+        *creatorAddr = 0;
+    if (creatorTid)
+        *creatorTid = 0;
+    std::unique_lock lock(Registry().lock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(50)) || Registry().attachCount == 0)
+        return u"thread " + HexId(id);
+    WideString name;
+    WideString description;
+    if (auto e = FindEntry(id); e != Registry().entries.end()) {
+        name = UnpackDualText(e->name);
+        description = UnpackDualText(e->description);
+        if (creatorAddr)
+            *creatorAddr = e->creatorAddr;
+        if (creatorTid)
+            *creatorTid = e->creatorTid;
+    }
+    if (!includeLibraryThreads &&
+        std::find(LibraryThreadNames.begin(), LibraryThreadNames.end(), name) !=
+            LibraryThreadNames.end())
+        return {};
+    if (!name.empty() && name != u"-")
+        return name + u" (" + HexId(id) + u")";
+    WideString text = u"thread " + HexId(id);
+    if (!description.empty())
+        text += u" (" + description + u")";
+    return text;
+}
+
+} // namespace krl

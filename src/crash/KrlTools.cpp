@@ -1,0 +1,323 @@
+#include "crash/KrlTools.h"
+
+#include "platform/RegistryIni.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <link.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace krl {
+
+KrlModule LibraryInstance = 0;
+
+namespace {
+
+std::string ToLocal(const WideString& text) { return WideStrToUtf8(text); }
+WideString FromLocal(const std::string& text) { return Utf8ToWideStr(text); }
+WideString FromQt(const QString& text) { return WideString(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+QString ToQt(const WideString& text) { return QString::fromUtf16(text.data(), text.size()); }
+
+std::string ExecutablePath()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+int NoteModule(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto& modules = *static_cast<std::vector<TLoadedModule>*>(data);
+    ElfW(Addr) low = ~ElfW(Addr)(0);
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD)
+            low = std::min(low, info->dlpi_phdr[i].p_vaddr);
+    if (low == ~ElfW(Addr)(0))
+        return 0;
+    TLoadedModule m;
+    m.base = KrlModule(info->dlpi_addr + low);
+    const char* name = info->dlpi_name;
+    m.path = FromLocal(name && *name ? std::string(name) : ExecutablePath());
+    modules.push_back(std::move(m));
+    return 0;
+}
+
+struct TWorkFolder {
+    std::mutex lock;
+    std::string folder; // with trailing "/", empty until made
+    std::set<std::string> files;
+};
+
+TWorkFolder& WorkFolder()
+{
+    static TWorkFolder* work = new TWorkFolder; // lives to the end of the process
+    return *work;
+}
+
+// The user's runtime folder when it is private to the user, else the cache folder.
+std::string WorkFolderParent()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        struct stat st{};
+        if (lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+            (st.st_mode & 077) == 0)
+            return runtime;
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const std::string path = cache.toStdString();
+    // Each missing level is made private.
+    for (size_t k = path.find('/', 1); ; k = path.find('/', k + 1)) {
+        mkdir(path.substr(0, k).c_str(), 0700);
+        if (k == std::string::npos)
+            break;
+    }
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void InitOwnModuleHandle() { LibraryInstance = LibraryModule(); }
+
+void ListOwnThreadIds(TDACardinal& ids)
+{
+    ids.clear();
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(e->d_name, &end, 10);
+        if (end != e->d_name && *end == '\0')
+            ids.push_back(std::uint32_t(id));
+    }
+    closedir(dir);
+    std::sort(ids.begin(), ids.end());
+}
+
+int OpenThreadById(std::uint32_t id)
+{
+    if (id == 0)
+        return -1;
+    const std::string path = "/proc/self/task/" + std::to_string(id);
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool ThreadHandleEnded(int threadHandle)
+{
+    // The folder of an ended task stays open but empty of readable entries.
+    const int fd = openat(threadHandle, "stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char c;
+    const bool ended = read(fd, &c, 1) != 1;
+    close(fd);
+    return ended;
+}
+
+WideString GetModuleFilePath(KrlModule module)
+{
+    if (module == 0 || module == ExecutableModule())
+        return FromLocal(ExecutablePath());
+    for (const TLoadedModule& m : LoadedModules())
+        if (m.base == module)
+            return m.path;
+    return {};
+}
+
+WideString StripFileExt(const WideString& text)
+{
+    const size_t dot = text.rfind(u'.');
+    return dot == WideString::npos ? text : text.substr(0, dot);
+}
+
+WideString ExpandRelativePath(const WideString& path)
+{
+    WideString result = path;
+    if (result.empty() || result[0] != u'/')
+        result = FolderOfPath(GetModuleFilePath(0)) + result;
+    while (ReplaceAllW(result, u"/./", u"/")) {
+    }
+    for (size_t up = result.find(u"/../"); up != WideString::npos; up = result.find(u"/../")) {
+        const size_t parent = up == 0 ? WideString::npos : result.rfind(u'/', up - 1);
+        if (parent == WideString::npos)
+            result.erase(up, 3); // above the root stays at the root
+        else
+            result.erase(parent, up + 3 - parent);
+    }
+    return result;
+}
+
+WideString GetBugReportTempFolder()
+{
+    TWorkFolder& work = WorkFolder();
+    std::lock_guard lock(work.lock);
+    if (work.folder.empty()) {
+        const std::string parent = WorkFolderParent();
+        if (parent.empty())
+            return {};
+        const std::string name = ToLocal(StripFileExt(FileNameOfPath(GetModuleFilePath(0))));
+        std::string pattern = parent + "/" + name + ".Krellix.XXXXXX";
+        if (!mkdtemp(pattern.data())) // mode 0700
+            return {};
+        work.folder = pattern + "/";
+    }
+    return FromLocal(work.folder);
+}
+
+WideString BugReportTempFile(const WideString& fileName)
+{
+    const WideString folder = GetBugReportTempFolder();
+    if (folder.empty() || fileName.empty() || fileName.find(u'/') != WideString::npos ||
+        fileName == u"." || fileName == u"..")
+        return {};
+    TWorkFolder& work = WorkFolder();
+    std::lock_guard lock(work.lock);
+    work.files.insert(ToLocal(fileName));
+    return folder + fileName;
+}
+
+void ClearBugReportTempFolder()
+{
+    TWorkFolder& work = WorkFolder();
+    std::lock_guard lock(work.lock);
+    if (work.folder.empty())
+        return;
+    const int dir = open(work.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        for (const std::string& file : work.files)
+            unlinkat(dir, file.c_str(), 0); // removes a link itself, never its target
+        close(dir);
+    }
+    work.files.clear();
+    if (rmdir(work.folder.c_str()) == 0 || errno == ENOENT)
+        work.folder.clear();
+}
+
+WideString QueryComputerName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return FromLocal(name);
+}
+
+WideString ReadRegistryString(TRegistryRoot root, const WideString& keyPath,
+                              const WideString& valueName)
+{
+    if (root != TRegistryRoot::rrCurrentUser)
+        return {};
+    const TRegistryIni key(ToQt(keyPath));
+    return FromQt(key.ReadString(QString(), ToQt(valueName), QString()));
+}
+
+bool WriteRegistryString(TRegistryRoot root, const WideString& keyPath,
+                         const WideString& valueName, const WideString& value)
+{
+    if (root != TRegistryRoot::rrCurrentUser)
+        return false;
+    TRegistryIni key(ToQt(keyPath));
+    return key.WriteString(QString(), ToQt(valueName), ToQt(value));
+}
+
+bool DeleteRegistryValue(TRegistryRoot root, const WideString& keyPath,
+                         const WideString& valueName)
+{
+    if (root != TRegistryRoot::rrCurrentUser)
+        return false;
+    TRegistryIni key(ToQt(keyPath));
+    return key.ValueExists(QString(), ToQt(valueName)) && key.DeleteValue(QString(), ToQt(valueName));
+}
+
+std::int64_t UtcSecondsNow()
+{
+    constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(now).count() + secondsFrom1601To1970;
+}
+
+std::array<std::int64_t, 10>& RecentExceptionTimes()
+{
+    static std::array<std::int64_t, 10> times{};
+    return times;
+}
+
+bool ExceptionBurst(std::int64_t seconds)
+{
+    if (seconds == 0)
+        return false;
+    if (seconds == 1)
+        return true;
+    const std::int64_t now = UtcSecondsNow();
+    for (const std::int64_t t : RecentExceptionTimes())
+        if (t == 0 || t < now - seconds)
+            return false;
+    return true;
+}
+
+std::vector<TLoadedModule> LoadedModules()
+{
+    std::vector<TLoadedModule> modules;
+    modules.reserve(32);
+    dl_iterate_phdr(NoteModule, &modules);
+    std::sort(modules.begin(), modules.end(),
+              [](const TLoadedModule& a, const TLoadedModule& b) { return a.base < b.base; });
+    modules.erase(std::unique(modules.begin(), modules.end(),
+                              [](const TLoadedModule& a, const TLoadedModule& b) {
+                                  return a.base == b.base;
+                              }),
+                  modules.end());
+    return modules;
+}
+
+void ListModules(TDAModule& modules)
+{
+    modules.clear();
+    for (const TLoadedModule& m : LoadedModules())
+        modules.push_back({m.base, FileNameOfPath(m.path)});
+}
+
+WideString SpecialFolderPath(int csidl, bool trailingSlash)
+{
+    QString folder;
+    switch (csidl) {
+    case CSIDL_DESKTOPDIRECTORY:
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        break;
+    case CSIDL_APPDATA:
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    case CSIDL_COMMON_APPDATA: {
+        const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        if (all.size() > 1)
+            folder = all.at(1);
+        break;
+    }
+    default:
+        break;
+    }
+    WideString path = folder.isEmpty() ? FolderOfPath(GetModuleFilePath(0)) : FromQt(folder);
+    while (path.size() > 1 && path.back() == u'/')
+        path.pop_back();
+    if (trailingSlash && path != u"/")
+        path += u'/';
+    return path;
+}
+
+} // namespace krl

@@ -1,0 +1,87 @@
+#pragma once
+// Process services of the crash library: its own module, the threads and
+// modules of the process, paths and the private work folder, the user's
+// settings store, the clock and special folders.
+
+#include "crash/KrlSettingsStore.h"
+#include "crash/KrlStrings.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace krl {
+
+// The module (load address) that holds the crash library.
+extern KrlModule LibraryInstance;
+void InitOwnModuleHandle();
+
+struct TModule {
+    KrlModule handle = 0; // load address
+    WideString fileName;  // without folder
+};
+using TDAModule = std::vector<TModule>;
+using TDACardinal = std::vector<std::uint32_t>;
+
+// Ids of all threads of this process (from /proc/self/task).
+void ListOwnThreadIds(TDACardinal& ids);
+// A descriptor of /proc/self/task/<id> that stays bound to that thread even
+// when the id is reused later; -1 when there is no such thread.
+int OpenThreadById(std::uint32_t id);
+// True once the thread behind such a descriptor has ended.
+bool ThreadHandleEnded(int threadHandle);
+
+// Full file name of a module (0 = the executable); empty when unknown.
+WideString GetModuleFilePath(KrlModule module);
+// The text without the part from its last "." on.
+WideString StripFileExt(const WideString& text);
+// An absolute path: a relative one is taken from the executable's folder, and
+// "/./" and "/../" are resolved.
+WideString ExpandRelativePath(const WideString& path);
+
+// The work folder of this process with a trailing "/": made on first use with
+// mode 0700 under the user's runtime folder (or cache folder), named after the
+// executable with ".Krellix." and a random ending; empty when it cannot be made.
+WideString GetBugReportTempFolder();
+// The path of a file of that name in the work folder, remembered for clearing.
+WideString BugReportTempFile(const WideString& fileName);
+// Deletes the files made through BugReportTempFile, then the folder when empty.
+void ClearBugReportTempFolder();
+
+WideString QueryComputerName();
+
+// The user's settings store in registry form; only the current user's root exists.
+enum class TRegistryRoot { rrCurrentUser, rrLocalMachine };
+WideString ReadRegistryString(TRegistryRoot root, const WideString& keyPath,
+                              const WideString& valueName);
+bool WriteRegistryString(TRegistryRoot root, const WideString& keyPath,
+                         const WideString& valueName, const WideString& value);
+bool DeleteRegistryValue(TRegistryRoot root, const WideString& keyPath,
+                         const WideString& valueName);
+
+// Whole seconds since 1601-01-01 00:00 UTC.
+std::int64_t UtcSecondsNow();
+// Times of the ten most recent exceptions (UtcSecondsNow), newest first, 0 = none.
+std::array<std::int64_t, 10>& RecentExceptionTimes();
+// True when all ten recent exceptions lie within the last `seconds`; 0 gives
+// false and 1 true.
+bool ExceptionBurst(std::int64_t seconds);
+
+// The loaded modules in address order, each once.
+void ListModules(TDAModule& modules);
+struct TLoadedModule {
+    KrlModule base = 0;  // lowest loaded address
+    WideString path;     // full file name as the loader knows it
+};
+std::vector<TLoadedModule> LoadedModules();
+
+enum : int {
+    CSIDL_DESKTOPDIRECTORY = 16,
+    CSIDL_APPDATA = 26,
+    CSIDL_LOCAL_APPDATA = 28,
+    CSIDL_COMMON_APPDATA = 35
+};
+// The folder of that kind; the executable's folder when there is none.
+WideString SpecialFolderPath(int csidl, bool trailingSlash);
+
+} // namespace krl

@@ -1,0 +1,179 @@
+#include "crash/KrlTools.h"
+#include "crash/KrlThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace krl;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string U(const std::string& text) { return Utf8ToWideStr(text); }
+std::string L(const std::u16string& text) { return WideStrToUtf8(text); }
+
+} // namespace
+
+TEST(ProcessServices, ExpandRelativePath)
+{
+    const std::string exeFolder = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
+    const struct {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"report.txt", exeFolder + "report.txt"},
+        {"logs/../a.txt", exeFolder + "a.txt"},
+        {"/a/b/../c/./d.txt", "/a/c/d.txt"},
+        {"/a/b/c/../../d", "/a/d"},
+        {"/a/./././b", "/a/b"},
+        {"/../x", "/x"},
+        {"/plain/path.txt", "/plain/path.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L(ExpandRelativePath(U(c.in))), c.out) << c.in;
+}
+
+TEST(ProcessServices, StripFileExt)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"bugreport.txt", "bugreport"}, {"no-dot", "no-dot"}, {"Calc.Tool.exe", "Calc.Tool"},
+        {"/home/u/.config", "/home/u/"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(L(StripFileExt(U(c.in))), c.out) << c.in;
+}
+
+TEST(ProcessServices, ClockAndExceptionBurst)
+{
+    const std::int64_t before = std::int64_t(std::time(nullptr)) + 11644473600;
+    const std::int64_t now = UtcSecondsNow();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, before + 2);
+
+    auto& times = RecentExceptionTimes();
+    const auto saved = times;
+    times.fill(0);
+    EXPECT_FALSE(ExceptionBurst(0));
+    EXPECT_TRUE(ExceptionBurst(1));
+    for (int i = 0; i < 9; ++i)
+        times[i] = now - i;
+    EXPECT_FALSE(ExceptionBurst(60)); // nine entries
+    times[9] = now - 30;
+    EXPECT_TRUE(ExceptionBurst(60)); // ten within the minute
+    times[9] = now - 120;
+    EXPECT_FALSE(ExceptionBurst(60)); // the oldest is too old
+    times = saved;
+}
+
+TEST(ProcessServices, ThreadsOfTheProcess)
+{
+    std::promise<TThreadId> started;
+    std::promise<void> release;
+    std::thread t([&] {
+        started.set_value(CurrentThreadId());
+        release.get_future().wait();
+    });
+    const TThreadId id = started.get_future().get();
+    TDACardinal ids;
+    ListOwnThreadIds(ids);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), std::uint32_t(getpid())), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
+    release.set_value();
+    t.join();
+    EXPECT_EQ(OpenThreadById(0x7FFFFFF0), -1);
+}
+
+TEST(ProcessServices, WorkFolderIsPrivateAndClearedByItsOwnFiles)
+{
+    const std::string folder = L(GetBugReportTempFolder());
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(L(GetBugReportTempFolder()), folder) << "one folder per process";
+    const std::string exeStem = fs::read_symlink("/proc/self/exe").stem().string();
+    EXPECT_EQ(fs::path(folder).parent_path().filename().string().rfind(exeStem + ".Krellix.", 0), 0u);
+    struct stat st{};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    // A file of ours, a planted file, and a planted link named like one of ours.
+    const std::string ours = L(BugReportTempFile(u"report.txt"));
+    const std::string linkName = L(BugReportTempFile(u"shot.png"));
+    EXPECT_EQ(ours, folder + "report.txt");
+    std::ofstream(ours) << "x";
+    std::ofstream(folder + "planted") << "y";
+    const fs::path target = fs::temp_directory_path() / ("krl-target-" + std::to_string(getpid()));
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, linkName);
+    EXPECT_TRUE(BugReportTempFile(u"../escape").empty());
+
+    ClearBugReportTempFolder();
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_FALSE(fs::is_symlink(linkName));
+    EXPECT_TRUE(fs::exists(target)) << "a link is removed, never its target";
+    EXPECT_TRUE(fs::exists(folder + "planted")) << "only our own files are deleted";
+    EXPECT_EQ(L(GetBugReportTempFolder()), folder) << "a folder that is not empty stays";
+
+    fs::remove(folder + "planted");
+    fs::remove(target);
+    ClearBugReportTempFolder();
+    EXPECT_FALSE(fs::exists(folder));
+    const std::string next = L(GetBugReportTempFolder());
+    EXPECT_FALSE(next.empty());
+    EXPECT_NE(next, folder);
+    ClearBugReportTempFolder();
+}
+
+TEST(ProcessServices, ModulesAndPaths)
+{
+    TDAModule modules;
+    ListModules(modules);
+    const std::string exeName = fs::read_symlink("/proc/self/exe").filename().string();
+    int exeCount = 0, libcCount = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        exeCount += L(modules[i].fileName) == exeName;
+        libcCount += L(modules[i].fileName) == "libc.so.6";
+        if (i > 0) {
+            EXPECT_LT(modules[i - 1].handle, modules[i].handle);
+        }
+    }
+    EXPECT_EQ(exeCount, 1);
+    EXPECT_EQ(libcCount, 1);
+    EXPECT_EQ(L(GetModuleFilePath(0)), fs::read_symlink("/proc/self/exe").string());
+    EXPECT_FALSE(QueryComputerName().empty());
+}
+
+TEST(ProcessServices, SettingsStoreAsRegistry)
+{
+    const std::u16string key = u"Software\\Morvane\\ContactForm";
+    EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name"), u"");
+    EXPECT_TRUE(WriteRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name", u"Jan \u00e9\u03b1"));
+    EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name"), u"Jan \u00e9\u03b1");
+    EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, u"software\\morvane\\contactform", u"name"),
+              u"Jan \u00e9\u03b1");
+    EXPECT_TRUE(DeleteRegistryValue(TRegistryRoot::rrCurrentUser, key, u"Name"));
+    EXPECT_FALSE(DeleteRegistryValue(TRegistryRoot::rrCurrentUser, key, u"Name"));
+    EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name"), u"");
+    EXPECT_FALSE(WriteRegistryString(TRegistryRoot::rrLocalMachine, key, u"Name", u"x"));
+}
+
+TEST(ProcessServices, SpecialFolders)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(L(SpecialFolderPath(CSIDL_APPDATA, true)), config + "/");
+    EXPECT_EQ(L(SpecialFolderPath(CSIDL_APPDATA, false)), config);
+    EXPECT_EQ(L(SpecialFolderPath(CSIDL_DESKTOPDIRECTORY, false)).rfind(home, 0), 0u);
+    EXPECT_FALSE(SpecialFolderPath(CSIDL_COMMON_APPDATA, false).empty());
+}
