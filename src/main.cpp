@@ -5,6 +5,7 @@
 #include "FileCommands.h"
 #include "GuiMessageDlg.h"
 #include "Wallpaper.h"
+#include "charts/Calidrexgrafisch.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     RegisterFileCommands();
     RegisterLayerCommands();
     RegisterBoundaryConditionCommand();
+    RegisterGraphWindow();
+    CreateChartDialogs();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -31,5 +34,6 @@ int main(int argc, char* argv[])
     // The job's globals go before the remaining windows.
     FinalizeDeclarations();
     delete form;
+    FreeChartDialogs();
     return rc;
 }
