@@ -29,6 +29,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -74,6 +77,60 @@ QRect ScreenRect()
 {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+
+enum class TToolGlyph { Copy, Print, Limits, Axes, Black, Points, Lines };
+
+// Small drawn pictures of the tool-bar buttons.
+QIcon ToolIcon(TToolGlyph g)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.2));
+    const QPointF curve[] = {{2, 16}, {7, 8}, {12, 11}, {18, 3}};
+    switch (g) {
+    case TToolGlyph::Copy:
+        p.setBrush(Qt::white);
+        p.drawRect(2, 2, 10, 12);
+        p.drawRect(7, 6, 10, 12);
+        break;
+    case TToolGlyph::Print:
+        p.setBrush(Qt::white);
+        p.drawRect(5, 2, 10, 7);
+        p.setBrush(Qt::lightGray);
+        p.drawRect(2, 8, 16, 7);
+        p.setBrush(Qt::white);
+        p.drawRect(5, 13, 10, 5);
+        break;
+    case TToolGlyph::Limits:
+        p.drawLine(2, 10, 18, 10);
+        p.drawPolyline(QPolygonF({{6, 6}, {2, 10}, {6, 14}}));
+        p.drawPolyline(QPolygonF({{14, 6}, {18, 10}, {14, 14}}));
+        break;
+    case TToolGlyph::Axes:
+        p.drawPolyline(QPolygonF({{3, 2}, {3, 17}, {18, 17}}));
+        for (int t = 6; t <= 16; t += 5) {
+            p.drawLine(1, 17 - t + 2, 5, 17 - t + 2);
+            p.drawLine(t + 1, 15, t + 1, 19);
+        }
+        break;
+    case TToolGlyph::Black:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawPolyline(curve, 4);
+        break;
+    case TToolGlyph::Points:
+        p.setBrush(Qt::blue);
+        for (const QPointF& c : curve)
+            p.drawRect(QRectF(c.x() - 2, c.y() - 2, 4, 4));
+        break;
+    case TToolGlyph::Lines:
+        p.setPen(QPen(Qt::red, 1.6));
+        p.drawPolyline(curve, 4);
+        break;
+    }
+    return QIcon(pm);
 }
 
 void SetUpPlot(Tsp_XYPlot* p)
@@ -193,6 +250,8 @@ void TForm2::CreateComponents()
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioItems = new QButtonGroup(RadioGroup1);
     auto* rl = new QVBoxLayout(RadioGroup1);
+    rl->setContentsMargins(6, 2, 6, 2);
+    rl->setSpacing(0);
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(RadioGroup1);
         b->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
@@ -204,9 +263,11 @@ void TForm2::CreateComponents()
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* p3 = new QHBoxLayout(Panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
     p3->addWidget(NewLabel(Panel3, "Label6"));
     MaskEdit1 = new QLineEdit(Panel3);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    MaskEdit1->setFixedWidth(70);
     p3->addWidget(MaskEdit1);
     p3->addWidget(NewLabel(Panel3, "Label8", QStringLiteral("[m]")));
     p3->addWidget(NewLabel(Panel3, "Label7"));
@@ -219,9 +280,11 @@ void TForm2::CreateComponents()
     Panel4 = new QWidget(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     auto* p4 = new QHBoxLayout(Panel4);
+    p4->setContentsMargins(0, 0, 0, 0);
     p4->addWidget(NewLabel(Panel4, "Label11"));
     MaskEdit2 = new QLineEdit(Panel4);
     MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
+    MaskEdit2->setFixedWidth(70);
     p4->addWidget(MaskEdit2);
     p4->addWidget(NewLabel(Panel4, "Label13", QStringLiteral("[min]")));
     p4->addWidget(NewLabel(Panel4, "Label12"));
@@ -265,11 +328,11 @@ void TForm2::CreateComponents()
     // Fixed places of the design; FormResize moves the ones that follow the size.
     menu->setGeometry(0, 0, 706, 22);
     toolBar->setGeometry(4, 26, 260, 28);
-    RadioGroup1->setGeometry(300, 0, 300, 78);
+    RadioGroup1->setGeometry(290, 0, 320, 80);
     CheckBox3->setGeometry(610, 4, 180, 20);
     CheckBox1->setGeometry(610, 28, 180, 20);
-    Panel3->setGeometry(515, 48, 185, 30);
-    Panel4->setGeometry(515, 48, 185, 30);
+    Panel3->setGeometry(400, 82, 300, 30);
+    Panel4->setGeometry(400, 82, 300, 30);
     PushBtn1->move(8, 460);
     Label2->setGeometry(40, 468, 200, 16);
     PushBtn2->move(250, 460);
@@ -320,23 +383,23 @@ void TForm2::CreateMenuAndToolBar(QMenuBar* menu, QWidget* toolBar)
     auto* row = new QHBoxLayout(toolBar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    const auto button = [&](const char* name, const QString& glyph, auto handler) {
+    const auto button = [&](const char* name, TToolGlyph glyph, auto handler) {
         auto* b = new QToolButton(toolBar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(glyph);
+        b->setIcon(ToolIcon(glyph));
         b->setFixedSize(26, 26);
         connect(b, &QToolButton::clicked, this, handler);
         row->addWidget(b);
     };
-    button("SpeedButton3", QStringLiteral("⎘"), [this] { SpeedButton3Click(); });
-    button("SpeedButton5", QStringLiteral("⎙"), [this] { SpeedButton5Click(); });
+    button("SpeedButton3", TToolGlyph::Copy, [this] { SpeedButton3Click(); });
+    button("SpeedButton5", TToolGlyph::Print, [this] { SpeedButton5Click(); });
     row->addSpacing(8);
-    button("SpeedButton2", QStringLiteral("↔"), [this] { Xas1Click(); });
-    button("SpeedButton4", QStringLiteral("⚙"), [this] { Eigenschappenassen1Click(); });
+    button("SpeedButton2", TToolGlyph::Limits, [this] { Xas1Click(); });
+    button("SpeedButton4", TToolGlyph::Axes, [this] { Eigenschappenassen1Click(); });
     row->addSpacing(8);
-    button("SpeedButton1", QStringLiteral("■"), [this] { SpeedButton1Click(); });
-    button("SpeedButton6", QStringLiteral("•"), [this] { SpeedButton6Click(); });
-    button("SpeedButton7", QStringLiteral("╱"), [this] { SpeedButton7Click(); });
+    button("SpeedButton1", TToolGlyph::Black, [this] { SpeedButton1Click(); });
+    button("SpeedButton6", TToolGlyph::Points, [this] { SpeedButton6Click(); });
+    button("SpeedButton7", TToolGlyph::Lines, [this] { SpeedButton7Click(); });
     row->addStretch();
 }
 
@@ -490,7 +553,7 @@ void TForm2::FormResize()
     const double F = GetScreenScaleFactor();
     const auto r = [F](double v) { return int(std::lround(v * F)); };
     const int W = width(), H = height();
-    Panel1->setGeometry(r(8), r(78), W - r(31), H - r(186));
+    Panel1->setGeometry(r(8), r(82), W - r(31), H - r(190));
     Panel2->setGeometry(Panel1->geometry());
     BitBtn1->move(W - r(185), H - r(84));
     BitBtn2->move(W - r(106), BitBtn1->y());
@@ -499,7 +562,8 @@ void TForm2::FormResize()
     PushBtn2->move(PushBtn2->x(), BitBtn1->y());
     Label2->move(Label2->x(), H - r(80));
     Label3->move(Label3->x(), H - r(80));
-    Panel3->move(W - r(191), Panel3->y());
+    // The read-off fields sit above the right end of the plot.
+    Panel3->move(W - r(31) - Panel3->width(), r(48));
     Panel4->move(Panel3->pos());
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
@@ -557,8 +621,10 @@ void TForm2::Afbeelden()
     XYPlot2->LeftAxis()->SetCaption(LeftAxisCaption(2));
     XYPlot2->BottomAxis()->SetCaption(BottomAxisCaption(2));
     if (GraphKind == 1) {
+        Panel4->hide();
         SetUpKind1();
     } else if (GraphKind == 2) {
+        Panel3->hide();
         SetUpKind2();
     } else if (GraphKind == 13) {
         SetUpKind13();
@@ -682,7 +748,8 @@ QString TForm2::Title() const
         return GraphPerOutputTime ? T(665) : T(178);
     }
     case 2:
-        if (tab >= 0 && tab < Shape.LayerCount)
+        // Every single plane, the right surface included, gets its own title.
+        if (tab >= 0 && tab <= Shape.LayerCount)
             return T(200) + QStringLiteral("%1").arg(tab + 1, 2) + QStringLiteral("  (X=")
                  + RealToStr(8, 8, 4, Shape.PlanePlace[size_t(tab + 1)]) + QStringLiteral(" [m])");
         return T(201);

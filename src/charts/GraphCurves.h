@@ -28,10 +28,10 @@ TInputCurve RadiationCurve(int Side);
 TInputCurve PropertyCurve(int Kind, int Layer);
 
 // Temperature history of one node of the three-dimensional body (kind 12):
-// (time [min], temperature [°C]) pairs, set by the window that picked the node.
+// (time [min], temperature [°C]) pairs, set by the window that picked the node
+// (which also writes the two title parts into the graph window's Label4 and Label5).
 struct TNodeHistory3D {
     std::vector<TCurvePoint> Points;
-    QString Title1, Title2; // the two parts of the title
 };
 TNodeHistory3D& NodeHistory3D();
 TInputCurve NodeHistoryCurve();

@@ -98,6 +98,11 @@ TEST(GraphWindow, Kind2OneLayerTabs)
     EXPECT_TRUE(f->XYPlot2->isVisibleTo(f.get()));
     EXPECT_FALSE(f->XYPlot->isVisibleTo(f.get()));
     EXPECT_GT(f->sp_XYLine3->Count(), 0);
+    // The right surface is a single plane, not all of them.
+    f->TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(f->Title().startsWith(LoadUIText(200) + " 2  (X=")) << qPrintable(f->Title());
+    f->TabControl1->setCurrentIndex(2);
+    EXPECT_EQ(f->Title(), LoadUIText(201));
 }
 
 TEST(GraphWindow, Kind13SamplesEverySecondStep)
