@@ -480,13 +480,9 @@ void TForm2::ReadSizeFile()
         return;
     // Four integers: top, left, width, height. Anything else leaves the defaults.
     int v[4];
-    for (int& n : v) {
-        bool ok = false;
-        n = QString::fromLatin1(file.readLine(64)).trimmed().toInt(&ok);
-        if (!ok) {
-            qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
-            return;
-        }
+    if (file.size() > 256 || !ParseGraphSizeFile(file.readAll(), v)) {
+        qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
+        return;
     }
     Frame(this)->setGeometry(v[1], v[0], v[2], v[3]);
 }

@@ -132,6 +132,7 @@ private:
     void SetUpKind13();
     void RebuildOutputTabs(bool WithAllTab);
     int GraphSideShown() const;
+    void DrawSeries();
     void DrawInputCurve();
     void DrawKind1();
     void DrawKind1Temperature(int t);

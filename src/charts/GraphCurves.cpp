@@ -4,6 +4,8 @@
 #include "app/FireCurves.h"
 #include "solver1d/Solver1D.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -479,4 +481,23 @@ double TemperatureAtPlace(const TResultShape& Shape, int Output, double X)
             return b > a ? T[size_t(i)] + (X - a) / (b - a) * (T[size_t(i + 1)] - T[size_t(i)]) : T[size_t(i)];
     }
     return 0;
+}
+
+bool ParseGraphSizeFile(const QByteArray& Bytes, int (&Values)[4])
+{
+    const QList<QByteArray> lines = Bytes.split('\n');
+    if (lines.size() < 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = lines[i].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    for (int i = 4; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty())
+            return false;
+    std::copy(std::begin(v), std::end(v), std::begin(Values));
+    return true;
 }

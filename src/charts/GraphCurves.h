@@ -3,6 +3,7 @@
 // without any window: the input curves of kinds 3 to 12 and the thinned node
 // walk, history sampling and heat-flux sampling of the result kinds.
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -83,3 +84,7 @@ bool HeatFluxRange(const TResultShape& Shape, double& Min, double& Max);
 double PlaneTemperatureAt(const TResultShape& Shape, int Plane, double Minutes);
 // Temperature at place X of output time `Output` (kind 1 read-off); 0 outside.
 double TemperatureAtPlace(const TResultShape& Shape, int Output, double X);
+
+// The graph window's size file: four lines of one decimal integer each (top,
+// left, width, height). False, with Values untouched, for anything else.
+bool ParseGraphSizeFile(const QByteArray& Bytes, int (&Values)[4]);

@@ -52,6 +52,25 @@ void TForm2::ClearResultSeries()
 
 void TForm2::TekenLijn()
 {
+    // One re-range and repaint per series at the end, not one per point.
+    std::vector<Tsp_XYDataSeries*> locked;
+    for (Tsp_XYPlot* p : {XYPlot, XYPlot2})
+        for (int i = 0; i < p->SeriesCount(); ++i)
+            if (auto* s = qobject_cast<Tsp_XYDataSeries*>(p->GetSeriesPtr(i)); s && !s->LockInvalidate()) {
+                s->SetLockInvalidate(true);
+                locked.push_back(s);
+            }
+    DrawSeries();
+    for (Tsp_XYDataSeries* s : locked)
+        s->SetLockInvalidate(false);
+    PlaatjeGemaakt = true;
+    CurvePoints.clear();
+    XYPlot->Invalidate();
+    XYPlot2->Invalidate();
+}
+
+void TForm2::DrawSeries()
+{
     switch (GraphKind) {
     case 1: case 2: case 13:
         // Results changed or gone since the set-up: show nothing rather than stale curves.
@@ -68,10 +87,6 @@ void TForm2::TekenLijn()
         DrawInputCurve();
         break;
     }
-    PlaatjeGemaakt = true;
-    CurvePoints.clear();
-    XYPlot->Invalidate();
-    XYPlot2->Invalidate();
 }
 
 void TForm2::AddWalk(Tsp_XYLine* line, const std::vector<float>& values, double sign)
@@ -304,10 +319,12 @@ void TForm2::DrawKind2()
     if (single) {
         sp_XYLine3->SetLegend(PlaneLabel(p + 1, Shape.PlanePlace[size_t(p + 1)]));
         ApplyPalette(*sp_XYLine3, PlanePalette(p + 1), AllLinesBlack);
+        sp_XYLine3->SetCapacity(int(rows.size()) + 1);
         for (const THistorySample& s : rows)
             sp_XYLine3->AddXY(s.Minutes, InterfaceHistory[size_t(s.Row)][size_t(p + 1)]);
     } else {
         for (int v = 1; v <= Shape.PlaneCount && size_t(v) < GraphLines.size(); ++v) {
+            GraphLines[size_t(v)]->SetCapacity(int(rows.size()) + 1);
             for (const THistorySample& s : rows)
                 GraphLines[size_t(v)]->AddXY(s.Minutes, InterfaceHistory[size_t(s.Row)][size_t(v)]);
             GraphLines[size_t(v)]->SetLegend(PlaneLabel(v, Shape.PlanePlace[size_t(v)]));
