@@ -1,0 +1,189 @@
+// The results part of the report: history tables at every store interval,
+// equivalent-load lines that cannot be computed, and write failures.
+
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "app/Cp1252Text.h"
+#include "MessageRecorder.h"
+#include "ReportTestSupport.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "solver1d/Solver1D.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportResults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseFixedEnglishNumbers();
+        BuildOneLayerJob();
+        ReportAsRtf = false;
+        JobFileName = dir.filePath(QStringLiteral("job.Calidrex"));
+        report = dir.filePath(QStringLiteral("job.TMU"));
+    }
+    void TearDown() override { ShellHooks().SetBusyCursor = nullptr; }
+
+    QString Text() const { return FromWindows1252(FileBytes(report)); }
+
+    // The rows of the first table after the first line that starts with
+    // `heading`: the lines after its "----------|" line up to an empty line.
+    std::string RowsAfter(const QString& heading) const
+    {
+        const QStringList lines = Text().split(QStringLiteral("\r\n"));
+        qsizetype i = 0;
+        while (i < lines.size() && !lines[i].startsWith(heading))
+            ++i;
+        while (i < lines.size() && !lines[i].startsWith(QStringLiteral("----------|")))
+            ++i;
+        QStringList rows;
+        for (++i; i < lines.size() && !lines[i].isEmpty(); ++i)
+            rows << lines[i];
+        return rows.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString report;
+    MessageRecorder messages;
+};
+
+struct THistoryCase {
+    int storeInterval, steps;
+    const char* temperatures; // rows of the left-surface table
+    const char* derivatives;  // rows of the derivative table
+};
+
+} // namespace
+
+// History row c holds the stored time c (c = 1 at time 0), rows up to the last
+// stored step are filled. The temperature table ends with the last stored time;
+// the derivative table stops at the last row that has a row after it.
+TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
+{
+    const THistoryCase cases[] = {
+        {2, 14, "    6.00       60.00\n   12.00       90.00", "     6.00        5.0000"},
+        {2, 16, "    6.00       60.00\n   12.00       90.00\n   14.00      100.00",
+         "     6.00        5.0000\n    12.00        5.0000"},
+        {1, 8, "    3.00       60.00\n    6.00       90.00\n    7.00      100.00",
+         "     3.00       10.0000\n     6.00       10.0000"},
+        {3, 11, "    9.00       60.00", ""},
+    };
+    for (const THistoryCase& c : cases) {
+        ASSERT_TRUE(WriteReportOutputHeader());
+        SetOneLayerResults();
+        StoreInterval = c.storeInterval;
+        StoredRowCount = c.steps;
+        const int filled = (c.steps - 1) / c.storeInterval + 1;
+        InterfaceHistory.assign(size_t(filled) + 3, std::vector<float>(3, 1e6f)); // unfilled rows
+        for (int row = 1; row <= filled; ++row)
+            InterfaceHistory[size_t(row)][1] = float(20 + 10 * row);
+        HeatFluxLeft.assign(size_t(c.steps), 0.0f);
+        HeatFluxRight.assign(size_t(c.steps), 0.0f);
+        ASSERT_TRUE(WriteReportTemperatureTables());
+        ASSERT_TRUE(WriteReportEnd());
+        SCOPED_TRACE(testing::Message() << "interval " << c.storeInterval << ", steps " << c.steps);
+        EXPECT_EQ(RowsAfter(LoadUIText(141)), c.temperatures);
+        EXPECT_EQ(RowsAfter(LoadUIText(143)), c.derivatives);
+    }
+}
+
+TEST_F(ReportResults, NoHeatFluxSectionWithoutHeatFluxes)
+{
+    ASSERT_TRUE(WriteReportOutputHeader());
+    SetOneLayerResults();
+    HeatFluxRight.clear();
+    ASSERT_TRUE(WriteWholeReport());
+    const QString text = Text();
+    EXPECT_FALSE(text.contains(LoadUIText(1218)));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("   10.00       26.00\r\n\r\n\r\n") + LoadUIText(143) + QStringLiteral("\r\n")));
+}
+
+TEST_F(ReportResults, EquivalentLoadThatCannotBeComputed)
+{
+    PropertyValue(EModulusTable, 1, 1) = 0;
+    ASSERT_TRUE(WriteReportOutputHeader());
+    SetOneLayerResults();
+    ASSERT_TRUE(WriteWholeReport());
+    const QString text = Text();
+    EXPECT_EQ(text.count(LoadUIText(76) + LoadUIText(1301) + QStringLiteral("\r\n")), 2);
+    EXPECT_EQ(text.count(LoadUIText(77) + LoadUIText(1301) + QStringLiteral("\r\n")), 2);
+    EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+}
+
+TEST_F(ReportResults, ReportThatCannotBeCreatedIsReported)
+{
+    std::vector<bool> cursor;
+    ShellHooks().SetBusyCursor = [&](bool busy) { cursor.push_back(busy); };
+    JobFileName = dir.filePath(QStringLiteral("missing/job.Calidrex"));
+    EXPECT_FALSE(WriteReportOutputHeader());
+    EXPECT_TRUE(ReportWriteFailed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Has(1302));
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/job.TMU"))));
+
+    // The steps after it write nothing and ask nothing.
+    SetOneLayerResults();
+    EXPECT_FALSE(WriteWholeReport());
+    EXPECT_FALSE(WriteReportCalculationStopped());
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(cursor.empty() || !cursor.back());
+}
+
+// A step that fails in the middle of a report is reported once; the report of
+// the next calculation starts afresh.
+TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
+{
+    std::vector<bool> cursor;
+    ShellHooks().SetBusyCursor = [&](bool busy) { cursor.push_back(busy); };
+    ASSERT_TRUE(WriteReportOutputHeader());
+    ASSERT_FALSE(cursor.empty());
+    EXPECT_TRUE(cursor.back());
+    // Something else takes the report's name.
+    ASSERT_TRUE(QFile::remove(report));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("job.TMU")));
+    SetOneLayerResults();
+    EXPECT_FALSE(WriteReportAtOutputTime(1));
+    EXPECT_TRUE(ReportWriteFailed);
+    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_FALSE(cursor.back());
+    EXPECT_FALSE(WriteReportAtOutputTime(2));
+    EXPECT_FALSE(WriteReportTemperatureTables());
+    EXPECT_FALSE(WriteReportEnd());
+    EXPECT_EQ(messages.Count(), 1);
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("job.TMU")));
+    JobFileName = dir.filePath(QStringLiteral("job.Calidrex"));
+    EXPECT_TRUE(WriteReportOutputHeader());
+    EXPECT_FALSE(ReportWriteFailed);
+    EXPECT_TRUE(WriteWholeReport());
+    EXPECT_TRUE(Text().endsWith(LoadUIText(78) + QStringLiteral("\r\n")));
+    EXPECT_EQ(messages.Count(), 1);
+}
+
+// The appending steps take up a report that another run of the program began.
+TEST_F(ReportResults, AppendsToAReportOnDisk)
+{
+    ASSERT_TRUE(WriteReportInputEcho(true));
+    const QByteArray echo = FileBytes(report);
+    // The report in memory is forgotten, as after a restart.
+    ASSERT_TRUE(WriteReportInputEcho(false));
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(echo);
+    f.close();
+    JobFileName = report;
+    SetOneLayerResults();
+    ASSERT_TRUE(WriteWholeReport());
+    const QByteArray whole = FileBytes(report);
+    EXPECT_TRUE(whole.startsWith(echo));
+    EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
+}
