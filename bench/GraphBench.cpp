@@ -50,6 +50,7 @@ void MakeLargeResults()
             InterfaceHistory[size_t(r)][size_t(v)] = float(20 + r * 0.01 / v);
     HeatFluxLeft.assign(size_t(steps + 1), 1000.0f);
     HeatFluxRight.assign(size_t(steps + 1), 0.0f);
+    RecordResultDimensions();
     ResultsUpToDate = true;
     GraphOfResults = true;
     JobFileName.clear();

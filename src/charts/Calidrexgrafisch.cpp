@@ -671,9 +671,6 @@ void TForm2::SetUpKind1()
 void TForm2::SetUpKind2()
 {
     const QSignalBlocker block(TabControl1);
-    TotalThickness = 0;
-    for (int L = 1; L <= std::min(LayerCount, MaxLayers); ++L)
-        TotalThickness += LayerThickness[size_t(L)];
     GraphLines.resize(size_t(Shape.LayerCount + 2));
     for (int v = 1; v <= Shape.LayerCount + 1; ++v) {
         TabControl1->addTab(PlaneLabel(v, Shape.PlanePlace[size_t(v)]));
@@ -810,9 +807,9 @@ void RegisterGraphWindow()
     hooks.Open = [](QWidget* owner) { OpenForm2(owner); };
     hooks.Close = [] { CloseInstance(Form2); };
     hooks.IsOpen = [] { return Form2 != nullptr; };
-    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"),
+    RegisterMainCommand(QString::fromLatin1(CommandId::ResultGraphs),
                         [](int) { GrafischeWeergaveRekenresultatenClick(); });
-    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) {
+    RegisterMainCommand(QString::fromLatin1(CommandId::Graph), [](int) {
         GrafischeWeergaveRekenresultatenClick();
         CloseInstance(Voortgang);
     });

@@ -317,43 +317,47 @@ TInputCurve NodeHistoryCurve()
 
 TResultShape CurrentResultShape()
 {
+    const TResultDimensions& d = ResultDimensions;
     TResultShape s;
     const int outputs = int(TemperatureAtOutputs.size()) - 1;
-    s.OutputTimeCount = std::clamp(OutputTimeCount, 0, std::max(outputs, 0));
-    int nodes = std::min(NodeCount, MaxWalkNodes);
+    s.OutputTimeCount = std::clamp(d.OutputTimeCount, 0, std::max(outputs, 0));
+    s.OutputTimeCount = std::min(s.OutputTimeCount, int(d.OutputTimes.size()) - 1);
+    int nodes = std::min(d.NodeCount, MaxWalkNodes);
     for (int k = 1; k <= s.OutputTimeCount; ++k)
         nodes = std::min(nodes, int(TemperatureAtOutputs[size_t(k)].size()) - 1);
-    s.NodeCount = std::max(nodes, 0);
-    s.LayerCount = std::clamp(LayerCount, 0, MaxLayers);
-    s.TimeStep = TimeStep;
-    s.TotalTime = TotalTime;
-    s.StoreInterval = std::max(StoreInterval, 1);
-    s.PlaceStepInterval = std::max(PlaceStepInterval, 0);
-    s.StoredRowCount = std::clamp(StoredRowCount, 0, MaxHistorySteps);
+    s.LayerCount = std::clamp(d.LayerCount, 0, int(d.LayerThickness.size()) - 1);
+    s.LayerCount = std::min({s.LayerCount, int(d.LayerElementCount.size()) - 1, int(d.LayerElementSize.size()) - 1});
+    s.LayerCount = std::max(s.LayerCount, 0);
+    s.NodeCount = s.LayerCount > 0 ? std::max(nodes, 0) : 0;
+    s.TimeStep = d.TimeStep;
+    s.TotalTime = d.TotalTime;
+    s.StoreInterval = std::max(d.StoreInterval, 1);
+    s.PlaceStepInterval = std::max(d.PlaceStepInterval, 0);
+    s.StoredRowCount = std::clamp(d.StoredRowCount, 0, MaxHistorySteps);
     s.HistoryRows = std::max(int(InterfaceHistory.size()) - 1, 0);
     s.PlaneCount = s.LayerCount + 1;
     for (const auto& row : InterfaceHistory)
         s.PlaneCount = std::min(s.PlaneCount, int(row.size()) - 1);
     s.PlaneCount = std::max(s.PlaneCount, 0);
-    s.OutputTimes.assign(size_t(s.OutputTimeCount + 1), 0.0);
-    for (int k = 1; k <= s.OutputTimeCount; ++k)
-        s.OutputTimes[size_t(k)] = OutputTimes[size_t(k)];
+    s.OutputTimes.assign(d.OutputTimes.begin(), d.OutputTimes.begin() + s.OutputTimeCount + 1);
     s.PlanePlace.assign(size_t(s.LayerCount + 2), 0.0);
     for (int v = 2; v <= s.LayerCount + 1; ++v)
-        s.PlanePlace[size_t(v)] = s.PlanePlace[size_t(v - 1)] + LayerThickness[size_t(v - 1)];
+        s.PlanePlace[size_t(v)] = s.PlanePlace[size_t(v - 1)] + d.LayerThickness[size_t(v - 1)];
 
     // The node walk: node N of layer L is its last node.
     s.NodePlace.assign(size_t(s.NodeCount + 1), 0.0);
     s.NodeIsInterface.assign(size_t(s.NodeCount + 1), false);
+    if (s.NodeCount == 0)
+        return s;
     int L = 1;
-    int N = LayerElementCount[1] + 1;
-    double place = -LayerElementSize[1];
+    int N = d.LayerElementCount[1] + 1;
+    double place = -d.LayerElementSize[1];
     for (int i = 1; i <= s.NodeCount; ++i) {
-        if (i > N && L + 1 < int(LayerElementCount.size())) {
+        if (i > N && L < s.LayerCount) {
             ++L;
-            N += LayerElementCount[size_t(L)];
+            N += d.LayerElementCount[size_t(L)];
         }
-        place += LayerElementSize[size_t(L)];
+        place += d.LayerElementSize[size_t(L)];
         s.NodePlace[size_t(i)] = place;
         s.NodeIsInterface[size_t(i)] = i == N;
     }

@@ -207,7 +207,7 @@ void TForm2::DrawEquivalentLoad(int t)
         TekstArray[7] = T(660) + R3(-r.N0);
         TekstArray[8] = T(661) + R3(-r.M0);
     }
-    const double d = TotalThickness;
+    const double d = Shape.PlanePlace.back();
     sp_XYLine4->LineAttr().SetColor(Qt::black);
     sp_XYLine4->LineAttr().SetWidth(1);
     sp_XYLine4->LineAttr().SetStyle(Qt::DashLine);
@@ -430,9 +430,7 @@ void TForm2::MaskEdit1Change()
     if (text != MaskEdit1->text())
         MaskEdit1->setText(text);
     const double X = StrToReal(text);
-    double total = 0;
-    for (int L = 1; L <= Shape.LayerCount; ++L)
-        total += LayerThickness[size_t(L)];
+    const double total = Shape.PlanePlace.empty() ? 0 : Shape.PlanePlace.back();
     if (text.isEmpty() || X < 0 || X > total) {
         Label10->clear();
     } else {

@@ -59,6 +59,7 @@ inline void MakeResults(const std::vector<TLayerGrid>& layers, const std::vector
     HeatFluxRight.assign(size_t(steps + 1), 0.0f);
     HeatFluxAux1.assign(size_t(steps + 1), 0.0f);
     HeatFluxAux2.assign(size_t(steps + 1), 0.0f);
+    RecordResultDimensions();
     ResultsUpToDate = true;
 }
 

@@ -214,6 +214,11 @@ TEST(GraphWindow, StressZeroLineOnlyWhenStressesCrossZero)
 TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
 {
     MakeResults({{0.2, 100}}, {10, 20, 30}, Linear);
+    // The result graph follows the sizes the results were made with, not the job.
+    OutputTimeCount = 2;
+    LayerCount = 3;
+    EXPECT_EQ(OpenKind(1)->TabControl1->count(), 4);
+    EXPECT_EQ(OpenKind(2)->TabControl1->count(), 3);
     auto f = OpenKind(1);
     ASSERT_GT(f->sp_XYLine1->Count(), 0);
     // The job changes: fewer output times, results out of date.
