@@ -5,6 +5,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/Wallpaper.h"
+#include "charts/Calidrexgrafisch.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 #include "report_editor/CalculationCommands.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     RegisterFileCommands();
     RegisterLayerCommands();
     RegisterBoundaryConditionCommand();
+    RegisterGraphWindow();
+    CreateChartDialogs();
     RegisterCalculationCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
@@ -33,5 +36,6 @@ int main(int argc, char* argv[])
     // The job's globals go before the remaining windows.
     FinalizeDeclarations();
     delete form;
+    FreeChartDialogs();
     return rc;
 }

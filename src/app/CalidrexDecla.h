@@ -437,7 +437,21 @@ struct TSession {
 
 // ---------------------------------------------------------------------------
 // Results of the last calculation
+// The sizes the results were computed with, so that readers of the results
+// never take them from a job edited since.
+struct TResultDimensions {
+    int NodeCount = 0, OutputTimeCount = 0, LayerCount = 0;
+    int StoredRowCount = 0, StoreInterval = 1, PlaceStepInterval = 0;
+    double TimeStep = 0, TotalTime = 0;        // s, min
+    std::vector<double> OutputTimes;           // [1..OutputTimeCount], min
+    std::vector<int> LayerElementCount;        // [1..LayerCount]
+    std::vector<double> LayerElementSize;      // [1..LayerCount], m
+    std::vector<double> LayerThickness;        // [1..LayerCount], m
+    bool operator==(const TResultDimensions&) const = default;
+};
+
 struct TRunResults {
+    TResultDimensions Dimensions;
     double TotalThickness = 0;
     ArrayOfSingle TemperatureAtOutputs; // [output time 0..][node 0..]
     ArrayOfSingle InterfaceHistory;
@@ -540,6 +554,7 @@ inline auto& ValCode = Session.ValCode;
 inline auto& JobFileLine = Session.JobFileLine;
 inline auto& OutputFolder = Session.OutputFolder;
 
+inline auto& ResultDimensions = Results.Dimensions;
 inline auto& TotalThickness = Results.TotalThickness;
 inline auto& TemperatureAtOutputs = Results.TemperatureAtOutputs;
 inline auto& InterfaceHistory = Results.InterfaceHistory;

@@ -27,6 +27,18 @@ TRabtZtvTimes RabtZtvTimes(bool Train)
                  : TRabtZtvTimes{RabtRiseEndMinutes, RabtHoldEndCar, RabtCoolEndCar};
 }
 
+double RabtZtvGasTemperature(bool Train, double Minutes)
+{
+    const TRabtZtvTimes times = RabtZtvTimes(Train);
+    if (Minutes < times.RiseEnd)
+        return 1200 / times.RiseEnd * Minutes;
+    if (Minutes < times.HoldEnd)
+        return 1200;
+    if (Minutes < times.CoolEnd)
+        return 1200 + (-1185 / (times.CoolEnd - times.HoldEnd)) * (Minutes - times.HoldEnd);
+    return 15;
+}
+
 TRwsTable RwsTable(double T0, double Duration, bool WithCooling)
 {
     const double D = std::max(Duration, 0.0);

@@ -12,6 +12,11 @@ struct TRabtZtvTimes {
 };
 TRabtZtvTimes RabtZtvTimes(bool Train);
 
+// Gas temperature (°C) of the RABT-ZTV curve at `Minutes`: a linear rise from 0
+// to 1200 °C, the full fire at 1200 °C, and a linear cooling to 15 °C, which
+// then holds.
+double RabtZtvGasTemperature(bool Train, double Minutes);
+
 // An RWS table: Count points (time [min], gas temperature [°C]) from index 1.
 struct TRwsTable {
     int Count = 0;

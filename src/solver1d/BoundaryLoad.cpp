@@ -128,19 +128,11 @@ void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& 
     case CurveConstant:
         tg = bc.ConstanteTemp;
         break;
-    case CurveRabtZtv: {
-        const TRabtZtvTimes times = RabtZtvTimes(RabtZtvTrain[side]);
-        const double t1 = times.RiseEnd * 60;
-        const double t2 = times.HoldEnd * 60;
-        const double t3 = times.CoolEnd * 60;
-        if (t < t1)
-            tg = 1200 / t1 * t;
-        else if (t < t2)
-            tg = 1200;
-        else if (t < t3)
-            tg = 1200 + (-1185 / (t3 - t2)) * (t - t2);
+    case CurveRabtZtv:
+        // After the cooling the gas keeps its last temperature.
+        if (t < RabtZtvTimes(RabtZtvTrain[side]).CoolEnd * 60)
+            tg = RabtZtvGasTemperature(RabtZtvTrain[side], tm);
         break;
-    }
     default:
         break;
     }

@@ -99,6 +99,10 @@ bool CheckJob1D();
 // refused (CheckJob1D), the grid was too large, the user stopped or the run
 // diverged. Each scheme checks the job itself.
 void Calculate1D();
+
+// Records the sizes of the grid, the output times and the history with the
+// results (ResultDimensions); done at the end of every complete run.
+void RecordResultDimensions();
 void Calculate1DImplicit();
 void Calculate1DExplicit();
 void Calculate1DCrankNicolson();

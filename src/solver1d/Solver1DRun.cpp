@@ -371,6 +371,7 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
     }
 
     StoredRowCount = StepNumber - 1;
+    RecordResultDimensions();
     progress.Close();
 }
 
@@ -384,4 +385,21 @@ void StoreOutputRow(int k, const TNodeArray& nodes)
     auto& row = TemperatureAtOutputs[size_t(k)];
     for (int i = 1; i <= NodeCount; ++i)
         row[size_t(i)] = float(nodes[size_t(i)]);
+}
+
+void RecordResultDimensions()
+{
+    TResultDimensions& d = ResultDimensions;
+    d.NodeCount = NodeCount;
+    d.OutputTimeCount = std::clamp(OutputTimeCount, 0, MaxOutputTimes);
+    d.LayerCount = std::clamp(LayerCount, 0, MaxLayers);
+    d.StoredRowCount = StoredRowCount;
+    d.StoreInterval = StoreInterval;
+    d.PlaceStepInterval = PlaceStepInterval;
+    d.TimeStep = TimeStep;
+    d.TotalTime = TotalTime;
+    d.OutputTimes.assign(OutputTimes.begin(), OutputTimes.begin() + d.OutputTimeCount + 1);
+    d.LayerElementCount.assign(LayerElementCount.begin(), LayerElementCount.begin() + d.LayerCount + 1);
+    d.LayerElementSize.assign(LayerElementSize.begin(), LayerElementSize.begin() + d.LayerCount + 1);
+    d.LayerThickness.assign(LayerThickness.begin(), LayerThickness.begin() + d.LayerCount + 1);
 }

@@ -1,0 +1,186 @@
+#pragma once
+// The graph window: one XY graph of the kind in GraphKind (results over place
+// or time, heat flux, boundary-load curves, property tables, a 3D node
+// history), with its tabs, read-off fields, view buttons, commands and
+// decorations. One window at a time, kept in Form2.
+
+#include "charts/GraphCurves.h"
+#include "charts/sgr_data.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QButtonGroup;
+class QGroupBox;
+class QTabBar;
+class QToolButton;
+class TPushBtn;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* Owner = nullptr);
+    ~TForm2() override;
+
+    // Set-up for the current GraphKind, then drawing.
+    void Afbeelden();
+    // Draws the series of the current kind and tab.
+    void TekenLijn();
+
+    // Handlers (also called by the results editor with a nil sender).
+    void FormPaint();
+    void TabControl1Change();
+    void RadioGroup1Click();
+    void PushBtn1PushBtnChanged(bool State);
+    void PushBtn2PushBtnChanged(bool State);
+    void MaskEdit1Change();
+    void MaskEdit2Change();
+
+    // Commands.
+    void SpeedButton3Click(); // copy
+    void SpeedButton5Click(); // print
+    void Xas1Click();         // axis limits
+    void Eigenschappenassen1Click();
+    void Allelijneninzwart1Click();
+    void SpeedButton1Click();
+    void Toonpunten1Click();
+    void Toonlijnen1Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void CheckBox1Click();
+    void CheckBox3Click();
+    void AutoScaleLeftAxes();
+    void ShowDisplayOptions();
+
+    // The plot the kind is drawn on (XYPlot2 for kind 2).
+    Tsp_XYPlot* VisiblePlot() const;
+    // Title the visible plot writes.
+    QString Title() const;
+    // The size file of the current GraphShowsInput beside the job ("" when untitled).
+    static QString SizeFileName();
+
+    // Components (objectName as the names here).
+    Tsp_XYPlot* XYPlot = nullptr;
+    Tsp_XYPlot* XYPlot2 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    Tsp_XYLine* sp_XYLine1 = nullptr;
+    Tsp_XYLine* sp_XYLine2 = nullptr;
+    Tsp_XYLine* sp_XYLine3 = nullptr;
+    Tsp_XYLine* sp_XYLine4 = nullptr;
+    Tsp_XYLine* sp_XYLine5 = nullptr;
+    QTabBar* TabControl1 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QButtonGroup* RadioItems = nullptr;
+    QWidget* Panel3 = nullptr;  // place read-off
+    QLineEdit* MaskEdit1 = nullptr;
+    QLabel* Label10 = nullptr;  // read-off value at the place
+    QWidget* Panel4 = nullptr;  // time read-off
+    QLineEdit* MaskEdit2 = nullptr;
+    QLabel* Label15 = nullptr;  // read-off value at the time
+    TPushBtn* PushBtn1 = nullptr; // equivalent temperature load
+    QLabel* Label2 = nullptr;
+    TPushBtn* PushBtn2 = nullptr; // restrained stresses
+    QLabel* Label3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr; // draw legend
+    QCheckBox* CheckBox3 = nullptr; // metafile clipboard
+    QLabel* Label4 = nullptr;  // kind 12 title, first part
+    QLabel* Label5 = nullptr;  // kind 12 title, second part
+    QLabel* Label16 = nullptr; // display options in force
+    QPushButton* BitBtn1 = nullptr; // close
+    QPushButton* BitBtn2 = nullptr; // help
+    QAction* Allelijneninzwart1 = nullptr;
+    QAction* Toonpunten1 = nullptr;
+    QAction* Toonlijnen1 = nullptr;
+
+    // Run-time lines from index 1: one per output time (kind 1) or plane (kind 2).
+    std::vector<std::unique_ptr<Tsp_XYLine>> GraphLines;
+    QStringList TekstArray; // lines of the information box
+    bool SpouwAanwezig = false;
+    bool PlaatjeGemaakt = false;
+    bool EquivalentLoadView = false;
+    // Shape of the results the result kinds show, taken at set-up.
+    TResultShape Shape;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void CreateComponents();
+    void CreateMenuAndToolBar(QMenuBar* menu, QWidget* toolBar);
+    void ApplyTexts();
+    void ReadSizeFile();
+    void KeepUsable();
+    void FormResize();
+    bool FormCloseQuery();
+    void SetUpKind1();
+    void SetUpKind2();
+    void SetUpKind13();
+    void RebuildOutputTabs(bool WithAllTab);
+    int GraphSideShown() const;
+    void DrawSeries();
+    void DrawInputCurve();
+    void DrawKind1();
+    void DrawKind1Temperature(int t);
+    void DrawEquivalentLoad(int t);
+    void DrawStressOfOneTime(int t);
+    void DrawStressAllTimes();
+    void DrawKind2();
+    void DrawKind13();
+    void TekenLaagOvergangen(double A, double B);
+    void AddWalk(Tsp_XYLine* line, const std::vector<float>& values, double sign = 1);
+    void AddWalk(Tsp_XYLine* line, const std::vector<double>& values, double sign);
+    bool ResultsAvailable() const;
+    void ClearResultSeries();
+    void XYPlotDrawEnd();
+    void XYPlot2DrawEnd();
+    void DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells);
+    void DrawInfoBox(Tsp_XYPlot* Plot, int Count, const QColor& Colour, const QStringList& Lines);
+    void DrawPlaneNumbers(Tsp_XYPlot* Plot);
+    void DrawTitle(Tsp_XYPlot* Plot, const QString& Text, bool Centred, const QColor& Colour);
+    void ShowReadOffPoint(double X, double Y);
+    void SetAllPoints(bool Visible);
+    void SetAllLines(bool Visible);
+    void ReadOffAtPlace(double X);
+    void ReadOffAtTime(double T);
+    int SelectedTab() const;
+};
+
+// Display options that outlive the window: every line in black; legend and
+// information boxes drawn.
+extern bool AllLinesBlack;
+extern bool DrawLegend;
+
+// Installs the graph-window hooks and the Graph command of the main window.
+void RegisterGraphWindow();
+
+// The three hidden chart dialogs the program creates at start and frees at its end.
+void CreateChartDialogs();
+void FreeChartDialogs();
+
+// Opens the graph window of the current GraphKind as the openers do: closes an
+// open one and creates a new one owned by `Owner` into Form2.
+TForm2* OpenForm2(QWidget* Owner);
+
+// Renders a graph of `Kind` (tab `Tab`: output time or plane index from 0, -1
+// for the window's default) at Width by Height pixels, without showing a
+// window; the current GraphKind and Form2 are left as they were. An empty image
+// when results are asked for and none are up to date.
+QImage RenderGraphImage(int Kind, int Width, int Height, int Tab = -1);
+
+// Opens kind 1 on the current results; text 723 without them.
+void OpenResultGraph();

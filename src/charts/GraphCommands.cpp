@@ -1,0 +1,419 @@
+// The graph window's commands (copy, print, axis dialogs, display options, the
+// choice of result graph), its decorations (titles, legend box, information
+// box, plane numbers), the input curves and the rendering of a graph to an image.
+
+#include "charts/Calidrexgrafisch.h"
+
+#include "charts/CalidrexAxisLmtsDlg.h"
+#include "charts/CalidrexAxisPrptsDlg.h"
+#include "charts/Calidrexsgr_sprint.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QTabBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString T(int n)
+{
+    return LoadUIText(n);
+}
+
+const QColor Navy(0x00, 0x00, 0x80);
+
+} // namespace
+
+// ---- commands ------------------------------------------------------------------
+
+void TForm2::SpeedButton3Click()
+{
+    if (ClipboardAsMetafile)
+        VisiblePlot()->CopyToClipboardMetafile();
+    else
+        VisiblePlot()->CopyToClipboardBitmap();
+    if (BeepOnMessages)
+        QApplication::beep();
+}
+
+void TForm2::SpeedButton5Click()
+{
+    PrintXYPlot(VisiblePlot());
+}
+
+void TForm2::Xas1Click()
+{
+    EditAxisLimits(VisiblePlot());
+}
+
+void TForm2::Eigenschappenassen1Click()
+{
+    EditAxisProperties(VisiblePlot());
+    AutoScaleLeftAxes();
+}
+
+void TForm2::AutoScaleLeftAxes()
+{
+    for (Tsp_XYPlot* p : {XYPlot, XYPlot2}) {
+        p->LeftAxis()->SetAutoMax(true);
+        p->LeftAxis()->SetAutoMin(p->LeftAxis()->AutoMax());
+    }
+}
+
+void TForm2::Allelijneninzwart1Click()
+{
+    for (size_t k = 1; k < GraphLines.size(); ++k)
+        GraphLines[k]->Clear();
+    AllLinesBlack = !AllLinesBlack;
+    Allelijneninzwart1->setChecked(AllLinesBlack);
+    const int tab = SelectedTab();
+    Afbeelden();
+    // The set-up starts at the first tab; stay on the one shown.
+    if (tab >= 0 && tab < TabControl1->count())
+        TabControl1->setCurrentIndex(tab);
+    ShowDisplayOptions();
+}
+
+void TForm2::SpeedButton1Click()
+{
+    Allelijneninzwart1Click();
+    AutoScaleLeftAxes();
+}
+
+void TForm2::SetAllPoints(bool Visible)
+{
+    Tsp_XYPlot* p = VisiblePlot();
+    for (int i = 0; i < p->SeriesCount(); ++i)
+        if (auto* s = qobject_cast<Tsp_XYLine*>(p->GetSeriesPtr(i)))
+            s->PointAttr().SetVisible(Visible);
+}
+
+void TForm2::SetAllLines(bool Visible)
+{
+    Tsp_XYPlot* p = VisiblePlot();
+    for (int i = 0; i < p->SeriesCount(); ++i)
+        if (auto* s = qobject_cast<Tsp_XYLine*>(p->GetSeriesPtr(i)))
+            s->LineAttr().SetVisible(Visible);
+}
+
+void TForm2::Toonpunten1Click()
+{
+    SetAllPoints(Toonpunten1->isChecked());
+}
+
+void TForm2::Toonlijnen1Click()
+{
+    SetAllLines(Toonlijnen1->isChecked());
+}
+
+void TForm2::SpeedButton6Click()
+{
+    Toonpunten1->setChecked(!Toonpunten1->isChecked());
+    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked()) {
+        Toonlijnen1->setChecked(true);
+        SetAllLines(true);
+    }
+    SetAllPoints(Toonpunten1->isChecked());
+    AutoScaleLeftAxes();
+    ShowDisplayOptions();
+}
+
+void TForm2::SpeedButton7Click()
+{
+    Toonlijnen1->setChecked(!Toonlijnen1->isChecked());
+    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked()) {
+        Toonpunten1->setChecked(true);
+        SetAllPoints(true);
+    }
+    SetAllLines(Toonlijnen1->isChecked());
+    AutoScaleLeftAxes();
+    ShowDisplayOptions();
+}
+
+void TForm2::ShowDisplayOptions()
+{
+    QString s;
+    const auto add = [&s](const QString& part) { s = s.isEmpty() ? part : s + QStringLiteral("; ") + part; };
+    if (AllLinesBlack)
+        add(T(1220));
+    if (!Toonpunten1->isChecked())
+        add(T(1221));
+    if (!Toonlijnen1->isChecked())
+        add(T(1222));
+    Label16->setText(s);
+    Label16->adjustSize();
+}
+
+void TForm2::CheckBox1Click()
+{
+    if (!PlaatjeGemaakt)
+        return;
+    DrawLegend = CheckBox1->isChecked();
+    TekenLijn();
+}
+
+void TForm2::CheckBox3Click()
+{
+    ClipboardAsMetafile = CheckBox3->isChecked();
+    WriteVectorClipboardSetting();
+}
+
+void TForm2::RadioGroup1Click()
+{
+    if (!RadioGroup1->isVisibleTo(this))
+        return;
+    for (size_t k = 1; k < GraphLines.size(); ++k)
+        GraphLines[k]->Clear();
+    switch (RadioItems->checkedId()) {
+    case 0:
+        GraphKind = 1;
+        Panel3->show();
+        Panel4->hide();
+        break;
+    case 1:
+        GraphKind = 2;
+        Panel3->hide();
+        Panel4->show();
+        break;
+    case 2:
+        GraphKind = 13;
+        Panel3->hide();
+        Panel4->hide();
+        break;
+    default:
+        return;
+    }
+    Afbeelden();
+}
+
+// ---- input curves ----------------------------------------------------------------
+
+void TForm2::DrawInputCurve()
+{
+    TInputCurve c;
+    switch (GraphKind) {
+    case 3: {
+        XYPlot->LeftAxis()->SetTicksCount(10);
+        const int side = GraphSideShown();
+        const bool doubleSine = side >= 0 && side < int(BoundaryConditions.size())
+                             && BoundaryConditions[size_t(side)].TEMPVERLOOP == CurveSine && DoubleSineCurve;
+        c = GasTemperatureCurve(side, SelectedTab());
+        if (doubleSine) {
+            const int tab = SelectedTab();
+            const QColor colour = tab == 0 ? QColor(Qt::red) : tab == 1 ? QColor(Qt::blue) : QColor(Qt::black);
+            sp_XYLine1->LineAttr().SetColor(colour);
+            sp_XYLine1->PointAttr().SetBorderColor(colour);
+        }
+        break;
+    }
+    case 4:
+        c = RadiationCurve(GraphSideShown());
+        break;
+    case 12:
+        c = NodeHistoryCurve();
+        break;
+    default:
+        c = PropertyCurve(GraphKind, CurrentLayer);
+        break;
+    }
+    sp_XYLine1->Clear();
+    if (!c.Drawn)
+        return;
+    XYPlot->BottomAxis()->SetMinMax(c.XMin, c.XMax);
+    XYPlot->LeftAxis()->SetMinMax(c.YMin, c.YMax);
+    for (const TCurvePoint& p : c.Points)
+        sp_XYLine1->AddXY(p.X, p.Y);
+}
+
+// ---- decorations -------------------------------------------------------------------
+
+void TForm2::DrawTitle(Tsp_XYPlot* Plot, const QString& Text, bool Centred, const QColor& Colour)
+{
+    QPainter* c = Plot->DrawingCanvas();
+    if (!c || Text.isEmpty())
+        return;
+    c->save();
+    QFont f = Plot->PlotFont();
+    f.setPixelSize(int(std::lround(10 * 96 / 72.0)));
+    f.setBold(true);
+    c->setFont(f);
+    c->setPen(Colour);
+    const QFontMetrics fm(f);
+    const int w = fm.horizontalAdvance(Text);
+    const int x = Centred ? (Plot->DrawingWidth() - w) / 2 : int(std::lround(0.1 * Plot->DrawingWidth()));
+    const int y = Centred ? (Plot->TopAxis()->Margin() - fm.height()) / 2 : 1;
+    c->drawText(QRect(x, y, w + 4, fm.height()), Qt::AlignLeft | Qt::AlignTop, Text);
+    c->restore();
+}
+
+void TForm2::XYPlotDrawEnd()
+{
+    if (GraphKind == 2)
+        return;
+    const int t = SelectedTab();
+    const bool single = t >= 0 && t < Shape.OutputTimeCount;
+    if (GraphKind == 1 && EquivalentLoadView && single && DrawLegend)
+        DrawInfoBox(XYPlot, 9, Qt::black, TekstArray);
+    const QColor colour = GraphKind == 12 ? Label5->palette().color(QPalette::WindowText)
+                        : AllLinesBlack   ? QColor(Qt::black)
+                                          : Navy;
+    DrawTitle(XYPlot, Title(), false, colour);
+    if (GraphKind == 1) {
+        DrawLegendBox(XYPlot, single ? (EquivalentLoadView ? 4 : 2) : Shape.OutputTimeCount + 4, false);
+        DrawPlaneNumbers(XYPlot);
+    } else if (GraphKind == 13) {
+        DrawLegendBox(XYPlot, 4, false);
+    }
+}
+
+void TForm2::XYPlot2DrawEnd()
+{
+    if (GraphKind != 2)
+        return;
+    DrawTitle(XYPlot2, Title(), true, AllLinesBlack ? QColor(Qt::black) : Navy);
+    const bool single = SelectedTab() >= 0 && SelectedTab() < Shape.LayerCount + 1;
+    DrawLegendBox(XYPlot2, single ? 1 : Shape.LayerCount + 2, true);
+}
+
+void TForm2::DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells)
+{
+    QPainter* c = Plot->DrawingCanvas();
+    if (!DrawLegend || !c)
+        return;
+    c->save();
+    c->setFont(Plot->PlotFont());
+    const QFontMetrics fm(c->font());
+    std::vector<Tsp_DataSeries*> entries;
+    int W = 0;
+    for (int i = 0; i < std::min(Count, Plot->SeriesCount()); ++i) {
+        Tsp_DataSeries* s = Plot->GetSeriesPtr(i);
+        const int w = fm.horizontalAdvance(s->Legend());
+        if (s->Active() && w > 0) {
+            entries.push_back(s);
+            W = std::max(W, w);
+        }
+    }
+    const QRect field = Plot->FieldRect();
+    const int h = fm.height(), d = h + 2, m = d / 2 + d + 1;
+    const int right = field.x() + field.width() - 6, top = field.y() + 6;
+    const int left = right - (W + m + 7), bottom = top + int(entries.size()) * d;
+    if (entries.empty() || left < field.x() - 2 || bottom > field.y() + field.height() - 2) {
+        c->restore();
+        return;
+    }
+    c->setBrush(Qt::white);
+    c->setPen(QPen(Qt::black, 1));
+    c->drawRect(left, top, right - left - 1, bottom - top - 1);
+    QRect cell(left + 1, top + 1, m, TallCells ? d : h);
+    for (Tsp_DataSeries* s : entries) {
+        s->DrawLegendMarker(*c, cell);
+        c->setBrush(Qt::NoBrush);
+        c->setPen(Qt::black);
+        c->drawText(QRect(cell.right() + 3, cell.top(), W + 2, h), Qt::AlignLeft | Qt::AlignTop, s->Legend());
+        cell.translate(0, d);
+    }
+    c->restore();
+}
+
+void TForm2::DrawInfoBox(Tsp_XYPlot* Plot, int Count, const QColor& Colour, const QStringList& Lines)
+{
+    QPainter* c = Plot->DrawingCanvas();
+    if (!c)
+        return;
+    const int a = int(std::lround(0.11 * Plot->DrawingWidth()));
+    c->save();
+    QFont f(QStringLiteral("Courier New"));
+    f.setPixelSize(int(std::lround(7 * 96 / 72.0)));
+    c->setFont(f);
+    const QFontMetrics fm(f);
+    QStringList shown;
+    int W = 0;
+    for (int i = 0; i < std::min(Count, int(Lines.size())); ++i)
+        if (fm.horizontalAdvance(Lines[i]) > 0) {
+            shown << Lines[i];
+            W = std::max(W, fm.horizontalAdvance(Lines[i]));
+        }
+    const QRect field = Plot->FieldRect();
+    const int h = fm.height(), d = h + 2;
+    const int pw = Plot->DrawingWidth();
+    const int left = pw - (W + d / 2 + 8) - 20, top = field.y() + a, right = pw - 20;
+    const int bottom = top + int(shown.size()) * d + 2;
+    if (shown.isEmpty() || left < field.x() - 2 || bottom > field.y() + field.height() - 2) {
+        c->restore();
+        return;
+    }
+    c->setBrush(Qt::white);
+    c->setPen(QPen(Qt::black, 1));
+    c->drawRect(left, top, right - left - 1, bottom - top - 1);
+    c->setBrush(Qt::NoBrush);
+    c->setPen(Colour);
+    for (int k = 0; k < shown.size(); ++k)
+        c->drawText(QRect(left + 3, top + 1 + k * d, W + 4, h), Qt::AlignLeft | Qt::AlignTop, shown[k]);
+    c->restore();
+}
+
+void TForm2::DrawPlaneNumbers(Tsp_XYPlot* Plot)
+{
+    QPainter* c = Plot->DrawingCanvas();
+    if (!c)
+        return;
+    c->save();
+    QFont f = Plot->PlotFont();
+    f.setBold(true);
+    c->setFont(f);
+    c->setPen(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::red));
+    const QFontMetrics fm(f);
+    for (int v = 1; v <= Shape.LayerCount + 1 && v < int(Shape.PlanePlace.size()); ++v) {
+        const int x = Plot->BottomAxis()->V2P(Shape.PlanePlace[size_t(v)]) + 2;
+        const int y = Plot->LeftAxis()->V2P(0);
+        c->drawText(QRect(x, y, fm.horizontalAdvance(QString::number(v)) + 2, fm.height()),
+                    Qt::AlignLeft | Qt::AlignTop, QString::number(v));
+    }
+    c->restore();
+}
+
+// ---- figures -------------------------------------------------------------------------
+
+QImage RenderGraphImage(int Kind, int Width, int Height, int Tab)
+{
+    const bool results = Kind == 1 || Kind == 2 || Kind == 13;
+    if (results && !ResultsUpToDate)
+        return {};
+    const int oldKind = GraphKind;
+    const bool oldOfResults = GraphOfResults, oldPerTime = GraphPerOutputTime;
+    GraphKind = Kind;
+    GraphOfResults = false;
+    TForm2* const open = Form2;
+    QImage image;
+    {
+        TForm2 form;
+        // The window's own creation must not replace the open one.
+        Form2 = open;
+        if (Tab >= 0 && Tab < form.TabControl1->count())
+            form.TabControl1->setCurrentIndex(Tab);
+        Tsp_XYPlot* plot = form.VisiblePlot();
+        plot->resize(Width, Height);
+        image = QImage(Width, Height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        plot->DrawPlot(&p, Width, Height);
+    }
+    Form2 = open;
+    GraphKind = oldKind;
+    GraphOfResults = oldOfResults;
+    GraphPerOutputTime = oldPerTime;
+    return image;
+}

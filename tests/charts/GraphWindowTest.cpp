@@ -1,0 +1,429 @@
+// The graph window on made-up results and boundary loads: tabs, thinned node
+// lines, plane histories, heat-flux sampling, the equivalent-load and stress
+// views, input curves against the solver's loads, the size file, the palette
+// and the display commands.
+
+#include "GraphTestSupport.h"
+#include "MessageRecorder.h"
+
+#include "app/gui/GraphWindowHooks.h"
+
+#include "app/FireCurves.h"
+#include "app/FormInstances.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "controls/PushBtn.h"
+#include "solver1d/BoundaryLoad.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TForm2> OpenKind(int kind)
+{
+    GraphKind = kind;
+    GraphOfResults = true;
+    return std::make_unique<TForm2>();
+}
+
+double Linear(int k, double x)
+{
+    return 20 + 100 * k * x;
+}
+
+TEST(GraphWindow, Kind1TabsAndThinnedNodeLines)
+{
+    // One layer of 999 elements: 1000 nodes, thinning step 4.
+    MakeResults({{0.999, 999}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    const QStringList tabs = TabsOf(*f);
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_EQ(tabs[0], LoadUIText(160) + " [min.] " + RealToStr(8, 8, 2, 30));
+    EXPECT_EQ(tabs[1], LoadUIText(160) + " [min.] " + RealToStr(8, 8, 2, 60));
+    EXPECT_EQ(tabs[2], "All points in time");
+
+    // Nodes 1, 6, 11, ..., 996 and the last node 1000, at x = (i - 1) mm.
+    std::vector<int> expected;
+    for (int i = 1; i <= 996; i += 5)
+        expected.push_back(i);
+    expected.push_back(1000);
+    for (int tab : {0, 1}) {
+        f->TabControl1->setCurrentIndex(tab);
+        const auto p = PointsOf(f->sp_XYLine1);
+        ASSERT_EQ(p.size(), expected.size()) << "tab " << tab;
+        for (size_t j = 0; j < p.size(); ++j) {
+            EXPECT_NEAR(p[j].first, (expected[j] - 1) * 0.001, 1e-9);
+            EXPECT_NEAR(p[j].second, Linear(tab + 1, (expected[j] - 1) * 0.001), 1e-3);
+        }
+    }
+    f->TabControl1->setCurrentIndex(2);
+    EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+    ASSERT_EQ(f->GraphLines.size(), 3u);
+    EXPECT_EQ(f->GraphLines[2]->Count(), int(expected.size()));
+}
+
+TEST(GraphWindow, Kind1KeepsEveryInterface)
+{
+    // Interfaces at nodes 604 and 1000 lie off the every-fifth grid.
+    MakeResults({{0.603, 603}, {0.396, 396}}, {30}, Linear);
+    auto f = OpenKind(1);
+    std::vector<double> xs;
+    for (auto [x, y] : PointsOf(f->sp_XYLine1))
+        xs.push_back(x);
+    for (double interfaceX : {0.603, 0.999})
+        EXPECT_TRUE(std::any_of(xs.begin(), xs.end(), [&](double x) { return std::abs(x - interfaceX) < 1e-9; }))
+            << interfaceX;
+    for (size_t j = 1; j < xs.size(); ++j)
+        EXPECT_LE(xs[j] - xs[j - 1], 0.005 + 1e-9);
+}
+
+TEST(GraphWindow, Kind2OneLayerTabs)
+{
+    MakeResults({{0.25, 10}}, {30}, Linear);
+    auto f = OpenKind(2);
+    EXPECT_EQ(TabsOf(*f), QStringList({"Plane no.  1 (X=" + RealToStr(8, 8, 4, 0) + ")",
+                                       "Plane no.  2 (X=" + RealToStr(8, 8, 4, 0.25) + ")", "All planes"}));
+    EXPECT_TRUE(f->XYPlot2->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->XYPlot->isVisibleTo(f.get()));
+    EXPECT_GT(f->sp_XYLine3->Count(), 0);
+    // The right surface is a single plane, not all of them.
+    f->TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(f->Title().startsWith(LoadUIText(200) + " 2  (X=")) << qPrintable(f->Title());
+    f->TabControl1->setCurrentIndex(2);
+    EXPECT_EQ(f->Title(), LoadUIText(201));
+}
+
+TEST(GraphWindow, Kind13SamplesEverySecondStep)
+{
+    MakeResults({{0.1, 10}}, {60}, Linear, 60, 60);
+    for (size_t k = 0; k < HeatFluxLeft.size(); ++k) {
+        HeatFluxLeft[k] = float(1000 * k);
+        HeatFluxRight[k] = float(-500 * double(k));
+    }
+    auto f = OpenKind(13);
+    const auto p = PointsOf(f->sp_XYLine1);
+    ASSERT_EQ(p.size(), 31u);
+    for (size_t j = 0; j < p.size(); ++j) {
+        EXPECT_DOUBLE_EQ(p[j].first, 2.0 * j);  // minutes: steps 0, 2, 4, ...
+        EXPECT_DOUBLE_EQ(p[j].second, 2.0 * j); // kW/m2
+    }
+    EXPECT_DOUBLE_EQ(f->XYPlot->BottomAxis()->Min(), 0);
+    EXPECT_DOUBLE_EQ(f->XYPlot->BottomAxis()->Max(), 60);
+}
+
+// One layer with constant E-modulus and expansion coefficient, no external load.
+void UniformLayerProperties()
+{
+    EModulusPoints[1] = 2;
+    PropertyTemp(EModulusTable, 1, 1) = 0;
+    PropertyValue(EModulusTable, 1, 1) = 1000;
+    PropertyTemp(EModulusTable, 1, 2) = 1200;
+    PropertyValue(EModulusTable, 1, 2) = 1000;
+    ExpansionPoints[1] = 2;
+    PropertyTemp(ExpansionTable, 1, 1) = 0;
+    PropertyValue(ExpansionTable, 1, 1) = 1;
+    PropertyTemp(ExpansionTable, 1, 2) = 1200;
+    PropertyValue(ExpansionTable, 1, 2) = 1;
+    CompressiveStrengthPoints[1] = 1;
+    PropertyTemp(CompressiveStrengthTable, 1, 1) = 0;
+    PropertyValue(CompressiveStrengthTable, 1, 1) = 1e6;
+    LayerStartTemperature[1] = 20;
+    LayerIsCavity[1] = false;
+    EquivalentLoadRequested = true;
+}
+
+TEST(GraphWindow, EquivalentLoadOfUniformHeating)
+{
+    MakeResults({{0.2, 100}}, {30}, [](int, double) { return 120.0; });
+    UniformLayerProperties();
+    auto f = OpenKind(1);
+    f->PushBtn1->SetState(true);
+    f->PushBtn1PushBtnChanged(true);
+    ASSERT_EQ(f->TekstArray.size(), 9);
+    const auto value = [&](int line, int text) {
+        EXPECT_TRUE(f->TekstArray[line].startsWith(LoadUIText(text))) << qPrintable(f->TekstArray[line]);
+        return StrToReal(f->TekstArray[line].mid(LoadUIText(text).size()).trimmed());
+    };
+    EXPECT_NEAR(value(1, 76), 100, 1e-3);
+    EXPECT_NEAR(value(2, 77), 0, 1e-3);
+    // The gradient line lies flat on the mean rise.
+    for (auto [x, y] : PointsOf(f->sp_XYLine5))
+        EXPECT_NEAR(y, 100, 1e-6);
+    EXPECT_EQ(f->sp_XYLine4->Count(), 2);
+}
+
+TEST(GraphWindow, EquivalentLoadWithoutStiffnessShowsDash)
+{
+    MakeResults({{0.2, 100}}, {30}, [](int, double) { return 120.0; });
+    UniformLayerProperties();
+    PropertyValue(EModulusTable, 1, 1) = 0;
+    PropertyValue(EModulusTable, 1, 2) = 0;
+    auto f = OpenKind(1);
+    f->PushBtn1->SetState(true);
+    f->PushBtn1PushBtnChanged(true);
+    ASSERT_EQ(f->TekstArray.size(), 9);
+    EXPECT_TRUE(f->TekstArray[2].endsWith(QStringLiteral("–")));
+    EXPECT_EQ(f->sp_XYLine5->Count(), 0);
+}
+
+TEST(GraphWindow, StressZeroLineOnlyWhenStressesCrossZero)
+{
+    // Fully restrained with E = 1000 N/mm2 and 1e-5/°C: -0.01 N/mm2 per degree above 20 °C.
+    struct Case {
+        const char* name;
+        std::function<double(int, double)> T;
+        double lo, hi;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {"-3..+2", [](int, double x) { return x < 0.1 ? 320.0 : -180.0; }, -3, 2, true},
+        {"1..5", [](int, double x) { return x < 0.1 ? -80.0 : -480.0; }, 1, 5, false},
+    };
+    for (const Case& c : cases) {
+        MakeResults({{0.2, 100}}, {30}, c.T);
+        UniformLayerProperties();
+        auto f = OpenKind(1);
+        f->PushBtn2->SetState(true);
+        f->PushBtn2PushBtnChanged(true);
+        double lo = 1e30, hi = -1e30;
+        for (auto [x, y] : PointsOf(f->sp_XYLine1)) {
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        EXPECT_NEAR(lo, c.lo, 1e-4) << c.name;
+        EXPECT_NEAR(hi, c.hi, 1e-4) << c.name;
+        const auto zero = PointsOf(f->GraphLines[1].get());
+        EXPECT_EQ(!zero.empty(), c.crosses) << c.name;
+        for (auto [x, y] : zero)
+            EXPECT_EQ(y, 0);
+    }
+}
+
+TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
+{
+    MakeResults({{0.2, 100}}, {10, 20, 30}, Linear);
+    // The result graph follows the sizes the results were made with, not the job.
+    OutputTimeCount = 2;
+    LayerCount = 3;
+    EXPECT_EQ(OpenKind(1)->TabControl1->count(), 4);
+    EXPECT_EQ(OpenKind(2)->TabControl1->count(), 3);
+    auto f = OpenKind(1);
+    ASSERT_GT(f->sp_XYLine1->Count(), 0);
+    // The job changes: fewer output times, results out of date.
+    OutputTimeCount = 1;
+    ResultsUpToDate = false;
+    f->TabControl1->setCurrentIndex(2);
+    EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+    // A later run with fewer rows and nodes while the window still has the old tabs.
+    MakeResults({{0.2, 10}}, {10}, Linear);
+    f->TabControl1->setCurrentIndex(1);
+    f->TabControl1->setCurrentIndex(3);
+    for (size_t k = 1; k < f->GraphLines.size(); ++k)
+        EXPECT_EQ(f->GraphLines[k]->Count(), 0);
+    EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+}
+
+// ---- input curves ---------------------------------------------------------------
+
+void GasSide(int code, double duration)
+{
+    SetDefaultBoundaryConditions(false);
+    TTempRandvoorwaarden& bc = BoundaryConditions[0];
+    bc.TypeRandvoorwaarde = BcGasOnly;
+    bc.TEMPVERLOOP = code;
+    bc.TEMPTNUL = 20;
+    bc.IsoQDUUR = bc.EuroCodeDuur = bc.DuurGemodificeerdeKromme = duration;
+    GraphSide = 0;
+}
+
+TEST(GraphWindow, IsoCurve)
+{
+    GasSide(CurveIso, 60);
+    auto f = OpenKind(3);
+    const auto p = PointsOf(f->sp_XYLine1);
+    ASSERT_EQ(p.size(), 101u);
+    EXPECT_DOUBLE_EQ(p[1].first, 60.0 / 99);
+    EXPECT_DOUBLE_EQ(p[99].first, 60);
+    EXPECT_NEAR(p[99].second, 345 * std::log10(481.0) + 20, 1e-6);
+    EXPECT_NEAR(p[99].second, 945.340, 5e-4);
+    EXPECT_EQ(p[100], std::make_pair(60.0, 20.0));
+    EXPECT_DOUBLE_EQ(f->XYPlot->BottomAxis()->Min(), 0);
+    EXPECT_DOUBLE_EQ(f->XYPlot->BottomAxis()->Max(), 63);
+}
+
+TEST(GraphWindow, HydrocarbonCurves)
+{
+    struct Case {
+        int code;
+        double duration, t, value;
+    };
+    // Duration 99 puts a sample at t = 5.
+    for (const Case& c : {Case{CurveEurocodeHydrocarbon, 99, 5, 947.707}, Case{CurveHcm, 60, 60, 1299.98}}) {
+        GasSide(c.code, c.duration);
+        auto f = OpenKind(3);
+        bool found = false;
+        for (auto [x, y] : PointsOf(f->sp_XYLine1))
+            if (std::abs(x - c.t) < 1e-9 && !found) {
+                EXPECT_NEAR(y, c.value, 5e-3) << c.code;
+                found = true;
+            }
+        EXPECT_TRUE(found) << c.code;
+    }
+}
+
+TEST(GraphWindow, RabtZtvMatchesSolverLoad)
+{
+    for (bool train : {false, true}) {
+        GasSide(CurveRabtZtv, 0);
+        RabtZtvTrain[0] = train;
+        auto f = OpenKind(3);
+        const auto p = PointsOf(f->sp_XYLine1);
+        ASSERT_EQ(p.size(), 4u);
+        const double coolEnd = RabtZtvTimes(train).CoolEnd;
+        EXPECT_DOUBLE_EQ(p.back().first, coolEnd);
+        for (auto [x, y] : p) {
+            // At the end of the cooling the solver keeps the temperature it reached.
+            const double t = x < coolEnd ? x * 60 : x * 60 - 1e-6;
+            double gas = -1, radiation = 0;
+            ComputeBoundaryLoad(0, gas, radiation, t);
+            EXPECT_NEAR(y, gas, x < coolEnd ? 1e-9 : 1e-3) << train << " t=" << x;
+        }
+    }
+}
+
+TEST(GraphWindow, SideWithoutGasLoadDrawsNothing)
+{
+    GasSide(CurveIso, 60);
+    BoundaryConditions[0].TypeRandvoorwaarde = BcRadiationOnly;
+    auto f = OpenKind(3);
+    EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+    EXPECT_TRUE(f->Title().startsWith(LoadUIText(180)));
+}
+
+// ---- size file, palette, commands --------------------------------------------------
+
+TEST(GraphWindow, SizeFile)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    GasSide(CurveIso, 60);
+    {
+        auto* f = OpenKind(3).release();
+        f->setGeometry(40, 30, 500, 400);
+        f->close(); // frees itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QFile file(sizeFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_GE(lines.size(), 4);
+    bool ok = false;
+    for (int i = 0; i < 4; ++i) {
+        lines[i].trimmed().toInt(&ok);
+        EXPECT_TRUE(ok) << lines[i].constData();
+    }
+    EXPECT_EQ(lines[2].trimmed(), "500");
+    EXPECT_EQ(lines[3].trimmed(), "400");
+
+    // Garbage: the window opens at its defaults.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12\nabc\n\xff\xfe\n");
+    file.close();
+    auto f = OpenKind(3);
+    EXPECT_GT(f->width(), 100);
+    EXPECT_GE(f->y(), 0);
+
+    // An untitled job writes nothing.
+    QFile::remove(sizeFile);
+    JobFileName.clear();
+    f->close();
+    EXPECT_FALSE(QFile::exists(sizeFile));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(GraphWindow, PaletteAndAllLinesBlack)
+{
+    MakeResults({{0.2, 20}}, {10, 20, 30}, Linear);
+    AllLinesBlack = false;
+    auto f = OpenKind(1);
+    EXPECT_EQ(f->GraphLines[2]->LineAttr().Color(), QColor(Qt::blue));
+    EXPECT_EQ(f->GraphLines[2]->PointAttr().Kind(), ptCross);
+    f->findChild<QToolButton*>("SpeedButton1")->click();
+    EXPECT_TRUE(AllLinesBlack);
+    EXPECT_EQ(f->GraphLines[2]->LineAttr().Color(), QColor(Qt::black));
+    EXPECT_EQ(f->GraphLines[2]->PointAttr().Kind(), ptCross);
+    EXPECT_EQ(f->GraphLines[3]->PointAttr().Kind(), ptDiamond);
+    EXPECT_EQ(f->Label16->text(), LoadUIText(1220));
+    AllLinesBlack = false;
+}
+
+TEST(GraphWindow, PointsAndLinesNeverBothOff)
+{
+    MakeResults({{0.2, 20}}, {10}, Linear);
+    auto f = OpenKind(1);
+    auto* points = f->findChild<QToolButton*>("SpeedButton6");
+    auto* lines = f->findChild<QToolButton*>("SpeedButton7");
+    lines->click(); // lines off
+    EXPECT_FALSE(f->Toonlijnen1->isChecked());
+    EXPECT_FALSE(f->sp_XYLine1->LineAttr().Visible());
+    points->click(); // points off while lines are off: lines come back
+    EXPECT_FALSE(f->Toonpunten1->isChecked());
+    EXPECT_TRUE(f->Toonlijnen1->isChecked());
+    EXPECT_TRUE(f->sp_XYLine1->LineAttr().Visible());
+    EXPECT_FALSE(f->sp_XYLine1->PointAttr().Visible());
+    EXPECT_EQ(f->Label16->text(), LoadUIText(1221));
+}
+
+TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
+{
+    ResultsUpToDate = false;
+    RegisterGraphWindow();
+    MessageRecorder messages;
+    OpenResultGraph();
+    EXPECT_TRUE(messages.Has(723));
+    EXPECT_EQ(Form2, nullptr);
+    MakeResults({{0.2, 20}}, {10}, Linear);
+    OpenResultGraph();
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(GraphKind, 1);
+    OpenGraphWindow(nullptr); // the hooks replace the window
+    CloseGraphWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Form2, nullptr);
+    GraphWindowHooks() = {};
+}
+
+TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)
+{
+    MakeResults({{0.2, 20}}, {10, 20}, Linear);
+    GraphKind = 2;
+    const QImage image = RenderGraphImage(1, 480, 320, 1);
+    ASSERT_EQ(image.size(), QSize(480, 320));
+    EXPECT_EQ(GraphKind, 2);
+    EXPECT_EQ(Form2, nullptr);
+    // Something besides the background was drawn.
+    int coloured = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            coloured += image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(coloured, 100);
+    ResultsUpToDate = false;
+    EXPECT_TRUE(RenderGraphImage(1, 480, 320).isNull());
+}
+
+} // namespace
