@@ -32,6 +32,9 @@ bool ReadPackedDebugInfo(TMapFile& model, std::string_view container);
 std::string BuildDebugInfoKey(std::uint32_t payloadLength);
 // The 31-character identity text of a version-3 container; empty for others.
 std::string PackedIdentity(std::string_view container);
+// The encodings of the body: a compact integer and a short UTF-8 name.
+std::string CompactIntBytes(std::int32_t value);
+std::string ShortUtf8Bytes(const std::string& text);
 // Settings resource bytes searched for the identity of a minimal container.
 std::string_view OwnSettingsResource();
 

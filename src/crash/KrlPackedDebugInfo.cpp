@@ -134,9 +134,8 @@ std::string Hex8(std::uint32_t v)
     return buf;
 }
 
-bool ReadSections(TMapFile& m, TBodyReader& r)
+bool ReadSections(TMapFile& m, TBodyReader& r, bool minimal)
 {
-    const bool minimal = !m.FMinDebugInfo.empty();
     std::uint32_t count = 0;
     if (!r.ReadCount(count, 9))
         return false;
@@ -227,6 +226,20 @@ std::string MinDebugInfoFromSettings()
 
 } // namespace
 
+std::string CompactIntBytes(std::int32_t value)
+{
+    TMiniStream s;
+    WriteCompactInt(s, value);
+    return s.Bytes();
+}
+
+std::string ShortUtf8Bytes(const std::string& text)
+{
+    TMiniStream s;
+    WriteShortUtf8(s, text);
+    return s.Bytes();
+}
+
 std::string BuildDebugInfoKey(std::uint32_t payloadLength)
 {
     std::string a = std::string(kKeyText) + ToUpperA(UIntToHexPadA(payloadLength, 7, '0'));
@@ -258,7 +271,8 @@ bool ReadPackedDebugInfo(TMapFile& m, std::string_view c)
         return false;
     if (!m.FMinDebugInfo.empty() && (version != 3 || PackedIdentity(c) != m.FMinDebugInfo))
         return false;
-    if (version == 3 && (Le32(p + 30) & 1) != 0) {
+    const bool minimal = version == 3 && (Le32(p + 30) & 1) != 0;
+    if (minimal) {
         if (m.FMinDebugInfo.empty()) {
             m.FMinDebugInfo = MinDebugInfoFromSettings();
             if (!m.FMinDebugInfo.empty() && m.ReadDebugFiles(true))
@@ -275,7 +289,7 @@ bool ReadPackedDebugInfo(TMapFile& m, std::string_view c)
     m.FValid = !body.empty();
     if (m.FValid) {
         TBodyReader r(body);
-        if (!ReadSections(m, r)) {
+        if (!ReadSections(m, r, minimal)) {
             m.FSItems.clear();
             m.FPItems.clear();
             m.FLItems.clear();
