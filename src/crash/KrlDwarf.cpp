@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace krl {
@@ -61,14 +63,22 @@ std::string FunctionName(Dwarf_Die* die)
     return {};
 }
 
+struct TFunctionSink {
+    TMapFile* model;
+    // Symbol-table names by address: complete where DWARF gives only a short name.
+    std::unordered_map<TAddress, std::string> symbols;
+    std::unordered_set<TAddress> named;
+};
+
 int AddFunction(Dwarf_Die* die, void* arg)
 {
-    auto* model = static_cast<TMapFile*>(arg);
+    auto* sink = static_cast<TFunctionSink*>(arg);
     Dwarf_Addr low = 0;
     if (dwarf_lowpc(die, &low) == 0 && low != 0) {
-        std::string name = FunctionName(die);
-        if (!name.empty())
-            model->AddPublic(true, std::move(name), false, low);
+        const auto symbol = sink->symbols.find(low);
+        std::string name = symbol != sink->symbols.end() ? symbol->second : FunctionName(die);
+        if (!name.empty() && sink->named.insert(low).second)
+            sink->model->AddPublic(true, std::move(name), false, low);
     }
     return DWARF_CB_OK;
 }
@@ -134,14 +144,21 @@ bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model)
     }
     model.OrderAllSegments();
     model.CompactSegments(true);
+    TFunctionSink sink{&model, {}, {}};
+    for (TFunctionSymbol& symbol : ReadElfFunctionSymbols(elfPath))
+        sink.symbols.emplace(symbol.Start, std::move(symbol.Name));
     for (Dwarf_Off unit : units) {
         Dwarf_Die cu;
         if (dwarf_offdie(dwarf, unit, &cu) == nullptr)
             continue;
-        dwarf_getfuncs(&cu, AddFunction, &model, 0);
+        dwarf_getfuncs(&cu, AddFunction, &sink, 0);
         AddUnitLines(&cu, model);
     }
     dwarf_end(dwarf);
+    // Functions without DWARF (start-up code) keep their symbol-table names.
+    for (auto& [address, name] : sink.symbols)
+        if (address != 0 && sink.named.insert(address).second)
+            model.AddPublic(true, std::move(name), false, address);
     model.OrderAllPublics();
     return !model.FSItems.empty() || !model.FPItems.empty();
 }

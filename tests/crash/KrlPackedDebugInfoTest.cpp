@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -276,4 +280,33 @@ TEST(KrlPackedDebugInfo, OwnModuleIsNamed)
     EXPECT_EQ(info.UnitName, "KrlPackedDebugInfoTest.cpp");
     EXPECT_GT(info.Line, 0);
     EXPECT_EQ(MapFileForAddress(here).get(), MapFileForAddress(here + 8).get()); // cached
+}
+
+TEST(KrlPackedDebugInfo, ReplacedModelsStayAliveForTheirHolders)
+{
+    const auto here = reinterpret_cast<TAddress>(&SampleModel);
+    const auto held = MapFileForAddress(here);
+    ASSERT_TRUE(held->IsValid());
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                if (!MapFileForAddress(here + static_cast<TAddress>(i))->FindPublic(here).IsValid)
+                    ++failures;
+        });
+    }
+    // A new time stamp on the program file: the next lookup builds a new model.
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ASSERT_EQ(utimensat(AT_FDCWD, self.c_str(), now, 0), 0);
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    const auto fresh = MapFileForAddress(here);
+    EXPECT_NE(fresh.get(), held.get());
+    EXPECT_EQ(held->FindPublic(here).Name, fresh->FindPublic(here).Name);
+    const std::string name = ProcNameOfAddress(fresh->FindPublic(here).Address);
+    EXPECT_EQ(name.rfind("KrlPackedDebugInfoTest.cpp.", 0), 0u) << name;
+    EXPECT_NE(name.find("SampleModel()"), std::string::npos) << name;
 }
