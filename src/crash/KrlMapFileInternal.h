@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the debug-information readers.
+
+#include "crash/KrlMapFile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace krl {
+
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool EqualsNoCaseAscii(const std::string& a, const std::string& b);
+bool StartsWithNoCaseAscii(const std::string& prefix, const std::string& text);
+// The text after the last "\" or "/".
+std::string WithoutFolder(const std::string& name);
+
+// Little-endian reads; the caller has checked the bounds.
+inline std::uint32_t Le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline std::uint16_t Le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// Packed container (see KrlPackedDebugInfo.cpp).
+bool ReadPackedDebugInfo(TMapFile& model, std::string_view container);
+std::string BuildDebugInfoKey(std::uint32_t payloadLength);
+// The 31-character identity text of a version-3 container; empty for others.
+std::string PackedIdentity(std::string_view container);
+// The encodings of the body: a compact integer and a short UTF-8 name.
+std::string CompactIntBytes(std::int32_t value);
+std::string ShortUtf8Bytes(const std::string& text);
+// Settings resource bytes searched for the identity of a minimal container.
+std::string_view OwnSettingsResource();
+
+// Other readers.
+void ParseMapText(std::string_view text, TMapFile& model);
+bool ReadTd32(bool firstPass, int codeSections, TAddress sectionDistance, TMapFile& model);
+bool ParseTd32(std::string_view data, bool firstPass, int codeSections, TAddress sectionDistance,
+               TMapFile& model);
+bool TdsOlderThanMap(const std::string& fileName);
+bool ReadJdbgFile(const std::string& fileName, TMapFile& model);
+bool ParseJdbg(std::string_view file, TMapFile& model);
+std::string UnpackJdbgName(std::string_view stored);
+// DWARF of an ELF file; addresses are link addresses plus the model's code base.
+bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model);
+// Contents of a named section of an ELF file; false when absent.
+// End of the executable load segments (link addresses); 0 when unknown.
+TAddress ElfTopOfCode(const std::string& elfPath);
+bool ReadElfSection(const std::string& elfPath, const char* name, std::string& bytes);
+
+} // namespace krl

@@ -1,0 +1,261 @@
+// Debug-information model: name cleaning, probe searches against a linear
+// reference, and the map, TD32 and jdbg fixtures.
+
+#include "crash/KrlMapFile.h"
+#include "crash/KrlMapFileInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace krl;
+
+namespace {
+
+std::string DataFile(const std::string& name)
+{
+    return std::string(KRL_TEST_DATA) + "/crash/" + name;
+}
+
+std::string ReadData(const std::string& name)
+{
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(DataFile(name), bytes)) << name;
+    return bytes;
+}
+
+} // namespace
+
+TEST(KrlMapFile, UnitAndPublicNamesAreCleaned)
+{
+    const struct { const char* stored; const char* expected; } units[] = {
+        {"System.pas", "System"}, {"crt0.o", "crt0"}, {"main.cpp", "main.cpp"},
+        {"Project1.DPR", "Project1"}, {"defs.inc", "defs"}, {"a.b", "a.b"}};
+    for (const auto& c : units) {
+        TMapFile m;
+        m.AddSegment(true, false, 0x100, 0x10, c.stored, false, false);
+        EXPECT_EQ(m.FindSegment(0).Unit_, c.expected) << c.stored;
+    }
+    const struct { const char* unit; const char* name; const char* expected; } publics[] = {
+        {"Unit1", "Unit1.TForm1.Button1Click", "TForm1.Button1Click"},
+        {"Foo", "FooBar", "FooBar"},
+        {"System", "System", "initialization"},
+        {"Unit1", "@@Hidden", "Hidden"}};
+    for (const auto& c : publics) {
+        TMapFile m;
+        m.AddSegment(true, false, 0x100, 0x100, c.unit, false, false);
+        m.AddPublic(true, c.name, false, 0x110);
+        EXPECT_EQ(m.FindPublic(TAddress{0x110}).Name, c.expected) << c.name;
+    }
+    TMapFile m;
+    m.AddPublic(true, "@$xp$Generated", false, 0x10); // compiler-generated: dropped
+    EXPECT_EQ(m.PublicCount(), 0);
+}
+
+TEST(KrlMapFile, ProbeSearchesAgreeWithLinearScans)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        TMapFile m;
+        const int n = 1 + static_cast<int>(random() % 40);
+        TAddress address = 0x1000;
+        std::vector<std::pair<TAddress, std::uint32_t>> ranges;
+        for (int i = 0; i < n; ++i) {
+            address += random() % 3 == 0 ? random() % 16 : 0; // gaps, sometimes none
+            const auto length = static_cast<std::uint32_t>(1 + random() % 32);
+            m.AddSegment(true, false, address, length, "u" + std::to_string(i), false, false);
+            m.AddPublic(true, "p" + std::to_string(i), false, address);
+            if (random() % 4 == 0) // two publics at one address
+                m.AddPublic(true, "q" + std::to_string(i), false, address);
+            ranges.push_back({address, length});
+            address += length;
+        }
+        m.FTopOfCode = random() % 2 == 0 ? 0 : address - 4;
+        for (TAddress probe = 0xFF0; probe < address + 8; ++probe) {
+            int expectedRange = -1;
+            for (int i = 0; i < n; ++i)
+                if (probe >= ranges[i].first && probe < ranges[i].first + ranges[i].second)
+                    expectedRange = i;
+            const TMfSegment s = m.FindSegment(true, probe);
+            ASSERT_EQ(s.IsValid ? s.Unit_ : "", expectedRange < 0 ? "" : "u" + std::to_string(expectedRange))
+                << "round " << round << " address " << probe;
+            int owner = -1; // the last public at or below probe
+            for (int i = 0; i < m.PublicCount(); ++i)
+                if (m.FindPublic(i).Address <= probe)
+                    owner = i;
+            if (owner == m.PublicCount() - 1 && m.FTopOfCode != 0 && probe >= m.FTopOfCode)
+                owner = -1;
+            ASSERT_EQ(m.FindPublic(probe).Name, owner < 0 ? "" : m.FindPublic(owner).Name)
+                << "round " << round << " address " << probe;
+        }
+    }
+}
+
+TEST(KrlMapFile, LookupsAtRangeEnds)
+{
+    TMapFile m;
+    m.AddSegment(true, false, 0x100, 0x20, "main.cpp", false, false);
+    m.AddSegment(true, false, 0x200, 0x20, "other.c", false, false);
+    m.AddPublic(true, "run", false, 0x100);
+    m.AddPublic(true, "last", false, 0x120); // at the range's end: inside for the name search
+    m.AddPublic(true, "helper", false, 0x200);
+    m.AddLineEntry(7, 0x100, false);
+    m.AddLineEntry(8, 0x110, false);
+    m.AddLineEntry(9, 0x120, false);
+    EXPECT_FALSE(m.FindSegment(true, 0x120).IsValid);
+    EXPECT_EQ(m.FindPublic(true, "main", "RUN", false), 0x100u);  // main.cpp found for main
+    EXPECT_EQ(m.FindPublic(true, "main", "RUN", true), 0u);
+    EXPECT_EQ(m.FindPublic(true, "main.cpp", "last", true), 0x120u);
+    EXPECT_EQ(m.FindPublic(true, "other", "helper", true), 0x200u);
+    EXPECT_EQ(m.FindAddress("MAIN.CPP", "Run"), 0x100u);
+    EXPECT_EQ(m.FindAddress("main.cpp", "last"), 0u); // end excluded here
+    TAddress next = 0;
+    EXPECT_EQ(m.FindLine(0x115, next), 8);
+    EXPECT_EQ(next, 0x120u);
+    EXPECT_EQ(m.FindLine(0x1F0), 0); // no code range there
+    TMapFile noLines;
+    noLines.AddSegment(true, false, 0x100, 0x20, "a", false, false);
+    noLines.AddSegment(true, false, 0x200, 0x20, "b", false, false);
+    noLines.FSItems[0].LineNumbers = true;
+    next = 0x55;
+    EXPECT_EQ(noLines.FindLine(0x105, next), -1);
+    EXPECT_EQ(noLines.FindLine(0x205, next), 0);
+    EXPECT_EQ(next, 0x55u);
+    EXPECT_FALSE(TMapFile(false, "", "/nonexistent", 0, true, false).IsValid());
+}
+
+TEST(KrlMapFile, MapFixture)
+{
+    TMapFile m;
+    m.FBaseOfData = 0x10000; // data after code, as in a loaded module
+    ParseMapText(ReadData("sample.map"), m);
+    m.OrderLines(0, m.LineCount() - 1);
+    const struct { TAddress address; const char* unit; const char* name; int line; } cases[] = {
+        {0x000, "System", "initialization", 0},
+        {0x118, "Unit1", "TForm1.Button1Click", 31},
+        {0x12C, "Unit1", "TForm1.Button1Click", 33},
+        {0x100, "Unit1", "initialization", 0}, // the line at 0x100 fell behind: dropped
+        {0x310, "Foo", "FooBar", 0},
+        {0x324, "Foo", "Helper", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m.FindSegment(true, c.address).Unit_, c.unit) << std::hex << c.address;
+        EXPECT_EQ(m.FindPublic(c.address).Name, c.name) << std::hex << c.address;
+        EXPECT_EQ(m.FindLine(c.address), c.line) << std::hex << c.address;
+    }
+    EXPECT_EQ(m.SegmentCount(), 3);
+    EXPECT_EQ(m.EntryPoint(), 0x40u);
+    // .itext is code after .text; the data public lies in .data.
+    const TMfPublic data = m.FindPublic(m.PublicCount() - 1);
+    EXPECT_FALSE(data.Code);
+    EXPECT_EQ(data.Name, "Unit1.Form1");
+}
+
+TEST(KrlMapFile, MapTablesAndShortLines)
+{
+    const std::string header = "\r\n Start         Length     Name                   Class\r\n";
+    const auto row = [](int seg, unsigned start, const char* name) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " %04d:%08X 00000100H %-23sCODE\r\n", seg, start, name);
+        return std::string(buf);
+    };
+    const std::string publics = "\r\nPublics by Value\r\n\r\n";
+    const struct { std::string table; std::string publicLine; bool found; bool code; } cases[] = {
+        {row(1, 0x1000, ".text") + row(2, 0x2000, "DATA") + row(3, 0x3000, ".bss"), " 0003:00000010       X", true, false},
+        {row(1, 0x1000, ".text") + row(2, 0x2000, ".itext") + row(5, 0x3000, ".x"), " 0005:00000010       X", false, true},
+        {row(1, 0x1000, ".text") + row(2, 0x2000, ".itext"), " 0002:00000010       X", true, true}};
+    for (const auto& c : cases) {
+        TMapFile m;
+        ParseMapText(header + c.table + publics + c.publicLine + "\r\n", m);
+        ASSERT_EQ(m.PublicCount(), c.found ? 1 : 0) << c.table;
+        if (c.found) {
+            EXPECT_EQ(m.FindPublic(0).Code, c.code);
+        }
+    }
+    // An entry point line one character short, and a last line of one character.
+    const struct { const char* text; TAddress entry; } entries[] = {
+        {"Program entry point at 0001:0000004", 0}, {"Program entry point at 0001:00000040\r\nX", 0x40}};
+    for (const auto& c : entries) {
+        TMapFile m;
+        ParseMapText(c.text, m);
+        EXPECT_EQ(m.EntryPoint(), c.entry) << c.text;
+    }
+}
+
+TEST(KrlMapFile, Td32Fixture)
+{
+    const std::string data = ReadData("sample.tds");
+    for (int sections : {1, 2}) {
+        TMapFile m;
+        ASSERT_TRUE(ParseTd32(data, true, sections, 0x1000, m));
+        m.OrderLines(0, m.LineCount() - 1);
+        EXPECT_EQ(m.FindSegment(true, 0x150).Unit_, "Unit1");
+        EXPECT_EQ(m.FindPublic(TAddress{0x110}).Name, "TForm1.Button1Click");
+        EXPECT_EQ(m.FindPublic(TAddress{0x180}).Name, "Helper");
+        EXPECT_EQ(m.FindPublic(TAddress{0x1C4}).Name, "Helper"); // record past the subsection: not read
+        EXPECT_EQ(m.FindLine(0x110), 11);
+        // Segment 2: moved by the distance with two code sections; segment 3 only with two.
+        std::vector<std::pair<int, TAddress>> lines;
+        for (int i = 0; i < m.LineCount(); ++i)
+            lines.push_back({m.LineAt(i).Line, m.LineAt(i).Address});
+        const auto has = [&](int line, TAddress a) {
+            return std::find(lines.begin(), lines.end(), std::make_pair(line, a)) != lines.end();
+        };
+        EXPECT_TRUE(has(20, sections == 2 ? 0x1020 : 0x20));
+        EXPECT_EQ(has(30, 0x30), sections == 2);
+    }
+    std::string old = data;
+    old.replace(0, 4, "FB09");
+    TMapFile first, last;
+    EXPECT_FALSE(ParseTd32(old, true, 1, 0, first));
+    EXPECT_TRUE(ParseTd32(old, false, 1, 0, last));
+}
+
+TEST(KrlMapFile, TdsOlderThanItsMapIsIgnored)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("krl-tds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string tds = (folder / "prog.tds").string();
+    const std::string map = (folder / "prog.map").string();
+    std::filesystem::copy_file(DataFile("sample.tds"), tds, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(map) << "\r\n";
+    const struct { long tdsTime; long mapTime; bool read; } cases[] = {
+        {86400L * 20000 + 100, 86400L * 20001 + 100, false}, // a day earlier
+        {86400L * 20000 + 100, 86400L * 20000 + 80000, true}, // the same day
+        {86400L * 20001 + 100, 86400L * 20000 + 100, true}};
+    for (const auto& c : cases) {
+        const timespec tTds[2] = {{c.tdsTime, 0}, {c.tdsTime, 0}};
+        const timespec tMap[2] = {{c.mapTime, 0}, {c.mapTime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tds.c_str(), tTds, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, map.c_str(), tMap, 0), 0);
+        TMapFile m;
+        m.FMapFileName = tds;
+        EXPECT_EQ(ReadTd32(false, 1, 0, m), c.read) << c.tdsTime << " " << c.mapTime;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(KrlMapFile, JdbgFixtures)
+{
+    const struct { const char* file; bool accepted; } files[] = {
+        {"sample.jdbg", true}, {"sample-checked.jdbg", true}, {"sample-badsum.jdbg", false}};
+    for (const auto& f : files) {
+        TMapFile m;
+        m.FTopOfCode = 0x300; // the last range reaches the end of code
+        ASSERT_EQ(ParseJdbg(ReadData(f.file), m), f.accepted) << f.file;
+        if (!f.accepted)
+            continue;
+        m.OrderLines(0, m.LineCount() - 1);
+        EXPECT_EQ(m.FindSegment(true, 0x1F0).Unit_, "Unit1");
+        EXPECT_EQ(m.FindSegment(true, 0x200).Unit_, "@System");
+        EXPECT_EQ(m.FindPublic(TAddress{0x110}).Name, "TForm1.Button1Click");
+        EXPECT_EQ(m.FindPublic(TAddress{0x120}).Name, "Button1Click");
+        EXPECT_EQ(m.FindPublic(TAddress{0x210}).Name, "Masked");
+        EXPECT_EQ(m.FindLine(0x124), 12);
+        EXPECT_EQ(m.FindLine(0x210), 40);
+    }
+    EXPECT_FALSE(ParseJdbg(ReadData("sample.jdbg").substr(0, 32), *std::make_unique<TMapFile>()));
+}
