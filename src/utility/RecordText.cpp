@@ -194,11 +194,12 @@ const TJSONRecordTextDefinition& TJSONRecordTextDefinition::FromCache(std::strin
     return *it->second;
 }
 
+// closing: '}' or ']' for the bracket forms, 'e' for the word "end", 0 at the top.
 void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing)
 {
     for (;;) {
         SkipBlanks(p);
-        if (closing && *p == closing) {
+        if (closing != 'e' && closing && *p == closing) {
             ++p;
             return;
         }
