@@ -1,0 +1,71 @@
+#pragma once
+// Where the disassembler reads code: a small interface, so that byte fixtures at
+// made-up addresses and the live process are analysed alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krl {
+
+using TAddress = std::uint64_t;
+
+class TCodeMemory {
+public:
+    virtual ~TCodeMemory() = default;
+    // Copies count bytes at addr; false (and nothing promised in dest) when any is unreadable.
+    virtual bool Read(TAddress addr, void* dest, std::size_t count) const = 0;
+    // The code range of the module holding addr; false when unknown.
+    virtual bool ModuleRange(TAddress addr, TAddress& low, TAddress& high) const;
+    // The public name starting exactly at addr, "" when none.
+    virtual std::string NameAt(TAddress addr) const;
+    // The file name of the module holding addr, "" for the own module or when unknown.
+    virtual std::string ModuleFileName(TAddress addr) const;
+};
+
+// Bytes placed at a base address; names may be attached to addresses.
+class TBufferCodeMemory : public TCodeMemory {
+public:
+    TBufferCodeMemory(TAddress base, std::vector<std::uint8_t> bytes);
+    bool Read(TAddress addr, void* dest, std::size_t count) const override;
+    bool ModuleRange(TAddress addr, TAddress& low, TAddress& high) const override;
+    std::string NameAt(TAddress addr) const override;
+    void AddName(TAddress addr, std::string name);
+    TAddress Base() const { return fBase; }
+    std::size_t Size() const { return fBytes.size(); }
+
+private:
+    TAddress fBase;
+    std::vector<std::uint8_t> fBytes;
+    std::vector<std::pair<TAddress, std::string>> fNames;
+};
+
+// One function symbol of the running program.
+struct TFunctionSymbol {
+    TAddress Start = 0;
+    TAddress Size = 0;
+    std::string Name; // demangled
+};
+
+// The memory of this process. Reads never fault (an unmapped address gives false);
+// names come from the program's own ELF symbol table.
+class TProcessCodeMemory : public TCodeMemory {
+public:
+    TProcessCodeMemory();
+    bool Read(TAddress addr, void* dest, std::size_t count) const override;
+    bool ModuleRange(TAddress addr, TAddress& low, TAddress& high) const override;
+    std::string NameAt(TAddress addr) const override;
+    // The function symbol covering addr; false when none.
+    bool FunctionAt(TAddress addr, TFunctionSymbol& symbol) const;
+
+private:
+    std::vector<TFunctionSymbol> fSymbols; // sorted by Start
+    TAddress fCodeLow = 0;
+    TAddress fCodeHigh = 0;
+};
+
+// Function symbols of an ELF64 file (st_value as stored, no load bias); empty on any error.
+std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path);
+
+} // namespace krl

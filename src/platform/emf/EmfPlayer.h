@@ -1,0 +1,37 @@
+#pragma once
+// Plays an enhanced metafile onto any QPainter, the page stretched into a target
+// rectangle: paths, polygons and poly-polygons (32- and 16-bit), pens, brushes,
+// fonts, window/viewport mapping and map modes, world transforms, clipping,
+// saved states, bitmaps and text with advances. A record that does not hold
+// what its fields announce ends the play with an error; what came before it is
+// drawn.
+
+#include "platform/emf/EmfReader.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+namespace emf {
+
+class EmfPlayer {
+public:
+    // Saved states kept; deeper saves are counted and restored as no-ops.
+    static constexpr int MaxSavedStates = 32;
+
+    bool play(const EmfReader& file, QPainter& painter, const QRectF& target);
+
+    const QString& error() const { return m_error; }
+    // Saves beyond MaxSavedStates met during the last play.
+    int excessSaves() const { return m_excessSaves; }
+
+private:
+    QString m_error;
+    int m_excessSaves = 0;
+};
+
+// Reads and plays in one step. Returns false (and the reason in *error) for an
+// unreadable file or a bad record.
+bool PlayEmf(const QByteArray& bytes, QPainter& painter, const QRectF& target, QString* error = nullptr);
+
+}  // namespace emf
