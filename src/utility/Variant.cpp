@@ -386,8 +386,17 @@ bool NumericTextToVariant(std::string_view text, TVariant& v, bool allowDouble)
         int64_t whole = std::strtoll(t.substr(0, dot).c_str(), nullptr, 10);
         std::string frac = t.substr(dot + 1);
         frac.resize(4, '0');
-        int64_t f = std::strtoll(frac.c_str(), nullptr, 10);
-        v = TVariant::Currency(t[0] == '-' ? whole * 10000 - f : whole * 10000 + f);
+        const int64_t f = std::strtoll(frac.c_str(), nullptr, 10);
+        int64_t scaled;
+        if (__builtin_mul_overflow(whole, 10000, &scaled) ||
+            __builtin_add_overflow(scaled, t[0] == '-' ? -f : f, &scaled)) {
+            // Beyond the currency range: a double when allowed, else not a number.
+            if (!allowDouble)
+                return false;
+            v = TVariant::Double(std::strtod(t.c_str(), nullptr));
+            return true;
+        }
+        v = TVariant::Currency(scaled);
         return true;
     }
     case varInt64: {

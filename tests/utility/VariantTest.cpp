@@ -101,6 +101,7 @@ TEST(Variant, NumberKinds)
         {"1e400", true, false, 0},                {"012", false, false, 0},
         {"0.5", false, true, varCurrency},        {"99999999999999999999", false, false, 0},
         {"99999999999999999999", true, true, varDouble}, {"abc", true, false, 0},
+        {"444444444444444444.5", false, false, 0},       {"444444444444444444.5", true, true, varDouble},
     };
     for (const auto& c : cases) {
         TVariant v;
