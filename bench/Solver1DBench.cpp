@@ -7,9 +7,9 @@
 //
 // CALIDREX_BENCH_SMOKE=1 shortens every job (same grid, fewer steps).
 
-#include "CalculationProgress.h"
-#include "CalidrexDecla.h"
-#include "Solver1D.h"
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/Solver1D.h"
 
 #include <benchmark/benchmark.h>
 

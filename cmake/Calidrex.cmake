@@ -3,16 +3,27 @@
 # One static library per source folder; a folder joins the build (and its test
 # folder the tests) once it has its CMakeLists.txt.
 set(CALIDREX_LIBRARY_FOLDERS
-  utility platform platform/emf app solver1d controls app/gui editors charts report_editor pdf crash
+  utility platform platform/emf app solver1d report controls app/gui editors charts report_editor pdf crash
   model3d solver3d views3d)
 
 add_library(calidrex_options INTERFACE)
 target_compile_options(calidrex_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# Includes are rooted at src/ ("solver1d/Solver1D.h"); configured headers (app/Version.h)
+# lie in the same tree under the build folder.
+target_include_directories(calidrex_options INTERFACE
+  ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+
 if(CALIDREX_SANITIZE)
   target_compile_options(calidrex_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(calidrex_options INTERFACE -fsanitize=address,undefined)
+endif()
+# Test and debug builds check the bounds of the standard containers.
+if(CALIDREX_SANITIZE)
+  target_compile_definitions(calidrex_options INTERFACE _GLIBCXX_ASSERTIONS)
+else()
+  target_compile_definitions(calidrex_options INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 endif()
 
 # calidrex_library(<name> [GUI]) : one static library per source folder, sources globbed.
@@ -21,7 +32,6 @@ function(calidrex_library name)
   file(GLOB _src CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC calidrex_options ${ARG_DEPS})
 endfunction()
 
@@ -39,13 +49,13 @@ function(calidrex_test name)
   else()
     target_link_libraries(${name} PRIVATE calidrex_test_main)
   endif()
-  # SWITCHES on|off links that setting of the build switches; default: the build's own.
+  # SWITCHES on|off runs the tests with that setting of the build switches; default:
+  # the build's own.
+  set(_switches)
   if(ARG_SWITCHES)
     set(_switches calidrex_switches_${ARG_SWITCHES})
-  else()
-    set(_switches calidrex_switches_build)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${_switches} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE calidrex_options ${ARG_DEPS} ${_switches} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALIDREX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"

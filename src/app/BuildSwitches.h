@@ -1,9 +1,11 @@
 #pragma once
 
-// Constants of the build. Their values come from the switches library the
-// executable links (CMake options CALIDREX_FEATURES_3D, CALIDREX_METHOD_CHOICE).
-extern const bool Features3DEnabled;   // the three-dimensional side is offered
-extern const bool MethodChoiceEnabled; // the user may choose the calculation method
+// Switches of the build. Their values come from the CMake options
+// CALIDREX_FEATURES_3D and CALIDREX_METHOD_CHOICE; a test program may set other
+// values once, before anything reads them (calidrex_switches_on / _off).
+extern const bool& Features3DEnabled;   // the three-dimensional side is offered
+extern const bool& MethodChoiceEnabled; // the user may choose the calculation method
+void SetBuildSwitches(bool features3D, bool methodChoice);
 
 // Constants that never change.
 inline constexpr bool HtmlHelpPreload = true;

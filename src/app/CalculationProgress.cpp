@@ -1,4 +1,4 @@
-#include "CalculationProgress.h"
+#include "app/CalculationProgress.h"
 
 namespace {
 

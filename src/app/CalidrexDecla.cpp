@@ -1,97 +1,22 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
+#include "app/Version.h"
 
-#include "FireCurves.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
+#include "app/FireCurves.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
 TJobData Job;
-
-const QString ProgramVersion = QStringLiteral("5.30");
-QString ProgramFolder;
-QString ExampleFolder;
-std::array<QString, 8> ExponentFormats;
-
-QString JobFileName;
-bool JobModified;
-bool ResultsUpToDate;
-bool JobFailed;
-bool JobReadFailed;
-bool StopRequested;
-bool SuppressAutoSave;
-bool AnnounceJobReset;
-bool StartupAboutDone;
-bool ClosingForUpdate;
-bool GraphShowsInput;
-bool GraphOfResults;
-int GraphKind;
-int GraphSide;
-QString ScratchText;
-int CurrentLayer;
-std::vector<LaagBeschrijving> LayerDescriptionsBackup;
-int ValCode;
-QString JobFileLine;
-QString OutputFolder;
-
-double TotalThickness;
-ArrayOfSingle TemperatureAtOutputs;
-ArrayOfSingle InterfaceHistory;
-WarmteStroom HeatFluxLeft, HeatFluxRight, HeatFluxAux1, HeatFluxAux2;
-std::vector<std::vector<double>> StressAtOutputs;
-std::vector<double> NodeMinEModulus, NodeMinCompressiveStrength;
-std::vector<std::vector<double>> CurvePoints;
-
-bool DutchTexts;
-int LanguageOffset;
-bool BeepOnMessages;
-bool ClipboardAsMetafile;
-int DecimalSeparatorChoice;
-QChar SystemDecimalSeparator;
-QChar DecimalSeparator;
-int NumberFormatCode;
-QString AlignPrefix;
-TCharSet RealNumberChars, IntegerChars, IntegerListChars;
-std::array<TCharSet, 4> FormatFieldChars;
-bool UseActualScreenHeight;
-int ChosenScreenHeight;
-TSchermWeergave ScreenInfo;
-QString ExampleFolderSetting;
-QString PrintHeaderText;
-bool PrintFrameLines;
-bool PrintNoLogo;
-int FigureFontSize;
-bool FontWasReset;
-bool FullScreen3D;
-bool AxisDivisions3D;
-bool DrawAxes3D;
-std::array<bool, 4> AxisNormals3D;
-bool PlotTemperatures3D;
-bool InsertedFigureIsMetafile;
-bool EditorInsertingFigures;
-bool GraphOpenedFromInput;
-bool GraphPerOutputTime;
-
-WaardenOpSchermTypeN NodeValuePositions;
-std::array<bool, 13> ViewFlags3D;
-VectorType SavedLookAtPoint3D, SavedEyePoint3D;
-VectorType EyePoint3D, LookAtPoint3D, RotationVector3D;
-double ViewAngle3D, PreviousViewAngle3D;
-double ZoomFactor3D, PanX3D, PanY3D;
-bool Dragging3D;
+TSession Session;
+TRunResults Results;
+TUserSettings UserSettings;
+TView3DState View3D;
 
 namespace {
-
-TCharSet CharSet(const char* chars)
-{
-    TCharSet s;
-    for (const char* p = chars; *p; ++p)
-        s.set(static_cast<unsigned char>(*p));
-    return s;
-}
 
 QString InstallFolder()
 {
@@ -99,19 +24,10 @@ QString InstallFolder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-// Empties the results of the last calculation.
-void ClearResultArrays()
+std::vector<void (*)()>& StateResets()
 {
-    TemperatureAtOutputs.clear();
-    InterfaceHistory.clear();
-    HeatFluxLeft.clear();
-    HeatFluxRight.clear();
-    HeatFluxAux1.clear();
-    HeatFluxAux2.clear();
-    StressAtOutputs.clear();
-    NodeMinEModulus.clear();
-    NodeMinCompressiveStrength.clear();
-    CurvePoints.clear();
+    static std::vector<void (*)()> resets;
+    return resets;
 }
 
 } // namespace
@@ -357,85 +273,55 @@ void InitializeJobData()
         SetRabtZtvTimes(side);
 }
 
-void ResetDeclarationsToStart()
+void ResetJob()
 {
     Job = TJobData{};
+}
+
+void ResetRunResults()
+{
+    Results = TRunResults{};
+}
+
+void ResetSession()
+{
+    Session = TSession{};
     // The user's cache folder: the update check keeps its copy of the version file there.
     ProgramFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/');
     ExampleFolder = QFileInfo(InstallFolder() + QStringLiteral("/../share/calidrex/examples"))
                         .absoluteFilePath() + QLatin1Char('/');
-    ExponentFormats = {QString(),
-                       QStringLiteral(" 0.0E+00;-0.0E+00"),
-                       QStringLiteral(" 0.00E+0;-0.00E+0"),
-                       QStringLiteral(" 0.00E+00;-0.00E+00"),
-                       QStringLiteral(" 0.000E+00;-0.000E+00"),
-                       QStringLiteral(" 0.0000E+00;-0.0000E+00"),
-                       QStringLiteral(" 0.00000E+00;-0.00000E+00"),
-                       QStringLiteral(" 0.000000E+00;-0.000000E+00")};
+}
 
-    JobFileName = UntitledJobName;
-    JobModified = ResultsUpToDate = JobFailed = JobReadFailed = StopRequested = false;
-    SuppressAutoSave = AnnounceJobReset = StartupAboutDone = ClosingForUpdate = false;
-    GraphShowsInput = false;
-    GraphOfResults = true;
-    GraphKind = 1;
-    GraphSide = 0;
-    ScratchText.clear();
-    CurrentLayer = 1;
-    LayerDescriptionsBackup.assign(MaxLayers + 1, LaagBeschrijving{});
-    ValCode = 0;
-    JobFileLine.clear();
-    OutputFolder.clear();
+void ResetUserSettings()
+{
+    UserSettings = TUserSettings{};
+}
 
-    TotalThickness = 0;
-    ClearResultArrays();
+void ResetView3D()
+{
+    View3D = TView3DState{};
+}
 
-    DutchTexts = false;
-    LanguageOffset = 20000;
-    BeepOnMessages = false;
-    ClipboardAsMetafile = false;
-    DecimalSeparatorChoice = 0;
-    SystemDecimalSeparator = QLatin1Char('.');
-    DecimalSeparator = SystemDecimalSeparator;
-    NumberFormatCode = 0;
-    AlignPrefix = QStringLiteral("-");
-    IntegerChars = CharSet(" 0123456789");
-    IntegerListChars = CharSet(",-0123456789");
-    // Before the settings are read the real-number sets hold both separators.
-    RealNumberChars = CharSet(" +-0123456789Ee.,");
-    FormatFieldChars[0] = CharSet("+-0123456789Ee.,");
-    FormatFieldChars[1] = CharSet(" +-0123456789EFVefv.,");
-    FormatFieldChars[2] = CharSet(" +-0123456789EFHSVefhsv.,");
-    FormatFieldChars[3] = CharSet("+-0123456789EFHSVefhsv.,");
-    UseActualScreenHeight = false;
-    ChosenScreenHeight = 1080;
-    ScreenInfo = TSchermWeergave{};
-    ExampleFolderSetting.clear();
-    PrintHeaderText = QStringLiteral("Calidrex");
-    PrintFrameLines = false;
-    PrintNoLogo = false;
-    FigureFontSize = 11;
-    FontWasReset = false;
-    FullScreen3D = AxisDivisions3D = DrawAxes3D = true;
-    AxisNormals3D = {false, true, true, true};
-    PlotTemperatures3D = false;
-    InsertedFigureIsMetafile = false;
-    EditorInsertingFigures = false;
-    GraphOpenedFromInput = false;
-    GraphPerOutputTime = false;
+bool AddStateReset(void (*reset)())
+{
+    StateResets().push_back(reset);
+    return true;
+}
 
-    NodeValuePositions = WaardenOpSchermTypeN{};
-    ViewFlags3D.fill(false);
-    SavedLookAtPoint3D = SavedEyePoint3D = EyePoint3D = LookAtPoint3D = RotationVector3D = VectorType{};
-    ViewAngle3D = PreviousViewAngle3D = 0;
-    ZoomFactor3D = 1.0;
-    PanX3D = PanY3D = 0;
-    Dragging3D = false;
+void ResetAll()
+{
+    ResetJob();
+    ResetRunResults();
+    ResetSession();
+    ResetUserSettings();
+    ResetView3D();
+    for (void (*reset)() : StateResets())
+        reset();
 }
 
 void InitializeDeclarations()
 {
-    ResetDeclarationsToStart();
+    ResetSession();
     SystemDecimalSeparator = SystemLocaleDecimalSeparator();
     DecimalSeparator = SystemDecimalSeparator;
     const bool announce = AnnounceJobReset;
@@ -448,8 +334,5 @@ void InitializeDeclarations()
 
 void FinalizeDeclarations()
 {
-    Job = TJobData{};
-    LayerDescriptionsBackup.clear();
-    ClearResultArrays();
-    NodeValuePositions = WaardenOpSchermTypeN{};
+    ResetAll();
 }

@@ -15,9 +15,11 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
-#include "BuildSwitches.h"
+#include "app/BuildSwitches.h"
+#include "app/Version.h"
 
 // ---------------------------------------------------------------------------
 // Capacities
@@ -131,6 +133,7 @@ struct TSchermWeergave {
     bool DPIGewijzigd = false;
     int CurrentScaleFactor = 96;
     QString NewName;
+    bool operator==(const TSchermWeergave&) const = default;
 };
 
 struct VectorType {
@@ -145,6 +148,7 @@ struct VectorTyp2D {
 
 struct WaardenOpSchermTypeN {
     std::vector<int> X, Y;
+    bool operator==(const WaardenOpSchermTypeN&) const = default;
 };
 
 struct TCilinderVorm {
@@ -265,12 +269,14 @@ using LayerBools = std::array<bool, MaxLayers + 1>;
 using SideDoubles = std::array<double, FaceCount3D>;    // [0..5]
 
 // ---------------------------------------------------------------------------
-// Everything a job file stores, and everything a new job resets.
+// Everything a job file stores, and everything a new job resets. The values
+// below are those before the first new job; the new-job values are set by
+// InitializeJobData, which the start-up runs.
 struct TJobData {
     bool Mode3D = true;
 
     // Layers
-    int LayerCount = 1;
+    int LayerCount = 0;
     LayerDoubles LayerThickness{}, LayerStartTemperature{}, LayerDensity{};
     LayerBools LayerIsCavity{}, CavityRadiationOnly{}, LayerSpareFlag{}, LayerMax100{};
     std::array<double, 2 * MaxLayers + 1> CavityEmission{}; // [L] left face, [L+25] right face
@@ -281,12 +287,12 @@ struct TJobData {
         CompressiveStrengthTable{};
 
     // Control quantities
-    int TimeStepCount = 30000;
-    double TotalTime = 60.0;
-    int OutputTimeCount = 1;
+    int TimeStepCount = 0;
+    double TotalTime = 0;
+    int OutputTimeCount = 0;
     std::array<double, MaxOutputTimes + 1> OutputTimes{};
-    int PlaceStepInterval = 5;
-    double StabilityParameter = 5.0;
+    int PlaceStepInterval = 0;
+    double StabilityParameter = 5.0; // until the first new job (InitializeJobData)
     bool CrankNicolson1D = false, Explicit1D = false;
     int Method3D = 5;
 
@@ -384,33 +390,16 @@ void SetRabtZtvTimes(int side);
 
 // ---------------------------------------------------------------------------
 // Constants of the program
-extern const QString ProgramVersion; // "5.30"
-extern QString ProgramFolder;        // folder of the downloaded version file
-extern QString ExampleFolder;        // default folder of the example job
-extern std::array<QString, 8> ExponentFormats; // [1..7], scientific output patterns
-
-// ---------------------------------------------------------------------------
-// Job identity and state flags (not part of a job file)
-extern QString JobFileName;          // "Naamloos" at start
-extern bool JobModified;
-extern bool ResultsUpToDate;
-extern bool JobFailed;
-extern bool JobReadFailed;
-extern bool StopRequested;
-extern bool SuppressAutoSave;
-extern bool AnnounceJobReset;
-extern bool StartupAboutDone;
-extern bool ClosingForUpdate;
-extern bool GraphShowsInput;
-extern bool GraphOfResults;
-extern int GraphKind;
-extern int GraphSide;
-extern QString ScratchText;
-extern int CurrentLayer;
-extern std::vector<LaagBeschrijving> LayerDescriptionsBackup;
-extern int ValCode;
-extern QString JobFileLine;
-extern QString OutputFolder;
+inline const QString ProgramVersion = QString::fromLatin1(ProgramVersionText);
+// [1..7], scientific output patterns
+inline const std::array<QString, 8> ExponentFormats = {QString(),
+                                                       QStringLiteral(" 0.0E+00;-0.0E+00"),
+                                                       QStringLiteral(" 0.00E+0;-0.00E+0"),
+                                                       QStringLiteral(" 0.00E+00;-0.00E+00"),
+                                                       QStringLiteral(" 0.000E+00;-0.000E+00"),
+                                                       QStringLiteral(" 0.0000E+00;-0.0000E+00"),
+                                                       QStringLiteral(" 0.00000E+00;-0.00000E+00"),
+                                                       QStringLiteral(" 0.000000E+00;-0.000000E+00")};
 
 // The name of a job that was never saved.
 inline const QString UntitledJobName = QStringLiteral("Naamloos");
@@ -418,58 +407,196 @@ inline const QString UntitledJobName = QStringLiteral("Naamloos");
 bool IsUntitledJobName(const QString& name);
 
 // ---------------------------------------------------------------------------
-// Results of the last calculation
-extern double TotalThickness;
-extern ArrayOfSingle TemperatureAtOutputs; // [output time 0..][node 0..]
-extern ArrayOfSingle InterfaceHistory;
-extern WarmteStroom HeatFluxLeft, HeatFluxRight, HeatFluxAux1, HeatFluxAux2;
-extern std::vector<std::vector<double>> StressAtOutputs;
-extern std::vector<double> NodeMinEModulus, NodeMinCompressiveStrength;
-extern std::vector<std::vector<double>> CurvePoints;
+// The session: job identity, state flags and work values (not part of a job
+// file). The values below are those of a program that has just started.
+struct TSession {
+    QString ProgramFolder; // folder of the downloaded version file (set at start-up)
+    QString ExampleFolder; // default folder of the example job (set at start-up)
+    QString JobFileName = UntitledJobName;
+    bool JobModified = false;
+    bool ResultsUpToDate = false;
+    bool JobFailed = false;
+    bool JobReadFailed = false;
+    bool StopRequested = false;
+    bool SuppressAutoSave = false;
+    bool AnnounceJobReset = false;
+    bool StartupAboutDone = false;
+    bool ClosingForUpdate = false;
+    bool GraphShowsInput = false;
+    bool GraphOfResults = true;
+    int GraphKind = 1;
+    int GraphSide = 0;
+    QString ScratchText;
+    int CurrentLayer = 1;
+    std::vector<LaagBeschrijving> LayerDescriptionsBackup = std::vector<LaagBeschrijving>(MaxLayers + 1);
+    int ValCode = 0;
+    QString JobFileLine;
+    QString OutputFolder;
+    bool operator==(const TSession&) const = default;
+};
 
 // ---------------------------------------------------------------------------
-// Settings held in memory
+// Results of the last calculation
+struct TRunResults {
+    double TotalThickness = 0;
+    ArrayOfSingle TemperatureAtOutputs; // [output time 0..][node 0..]
+    ArrayOfSingle InterfaceHistory;
+    WarmteStroom HeatFluxLeft, HeatFluxRight, HeatFluxAux1, HeatFluxAux2;
+    std::vector<std::vector<double>> StressAtOutputs;
+    std::vector<double> NodeMinEModulus, NodeMinCompressiveStrength;
+    std::vector<std::vector<double>> CurvePoints;
+    bool operator==(const TRunResults&) const = default;
+};
+
+// ---------------------------------------------------------------------------
+// Settings held in memory (their start values, before the settings are read)
 using TCharSet = std::bitset<256>;
 
-extern bool DutchTexts;
-extern int LanguageOffset;             // 10000 Dutch, 20000 English
-extern bool BeepOnMessages;
-extern bool ClipboardAsMetafile;
-extern int DecimalSeparatorChoice;     // 0 system, 1 ".", 2 ","
-extern QChar SystemDecimalSeparator;
-extern QChar DecimalSeparator;         // the process-wide decimal separator in use
-extern int NumberFormatCode;           // 0 scientific, 1 fixed, 2 automatic
-extern QString AlignPrefix;            // "-" or empty
-extern TCharSet RealNumberChars, IntegerChars, IntegerListChars;
-extern std::array<TCharSet, 4> FormatFieldChars;
-extern bool UseActualScreenHeight;
-extern int ChosenScreenHeight;
-extern TSchermWeergave ScreenInfo;
-extern QString ExampleFolderSetting;
-extern QString PrintHeaderText;
-extern bool PrintFrameLines;
-extern bool PrintNoLogo;
-extern int FigureFontSize;
-extern bool FontWasReset;
-extern bool FullScreen3D;
-extern bool AxisDivisions3D;
-extern bool DrawAxes3D;
-extern std::array<bool, 4> AxisNormals3D; // [1..3]
-extern bool PlotTemperatures3D;
-extern bool InsertedFigureIsMetafile;
-extern bool EditorInsertingFigures;
-extern bool GraphOpenedFromInput;
-extern bool GraphPerOutputTime;
+inline TCharSet CharSetOf(std::string_view chars)
+{
+    TCharSet s;
+    for (char c : chars)
+        s.set(static_cast<unsigned char>(c));
+    return s;
+}
+
+struct TUserSettings {
+    bool DutchTexts = false;
+    int LanguageOffset = 20000;         // 10000 Dutch, 20000 English
+    bool BeepOnMessages = false;
+    bool ClipboardAsMetafile = false;
+    int DecimalSeparatorChoice = 0;     // 0 system, 1 ".", 2 ","
+    QChar SystemDecimalSeparator = QLatin1Char('.');
+    QChar DecimalSeparator = QLatin1Char('.'); // the process-wide decimal separator in use
+    int NumberFormatCode = 0;           // 0 scientific, 1 fixed, 2 automatic
+    QString AlignPrefix = QStringLiteral("-"); // "-" or empty
+    TCharSet IntegerChars = CharSetOf(" 0123456789");
+    TCharSet IntegerListChars = CharSetOf(",-0123456789");
+    // Before the settings are read the real-number sets hold both separators.
+    TCharSet RealNumberChars = CharSetOf(" +-0123456789Ee.,");
+    std::array<TCharSet, 4> FormatFieldChars = {
+        CharSetOf("+-0123456789Ee.,"), CharSetOf(" +-0123456789EFVefv.,"),
+        CharSetOf(" +-0123456789EFHSVefhsv.,"), CharSetOf("+-0123456789EFHSVefhsv.,")};
+    bool UseActualScreenHeight = false;
+    int ChosenScreenHeight = DesignScreenHeight;
+    TSchermWeergave ScreenInfo;
+    QString ExampleFolderSetting;
+    QString PrintHeaderText = QStringLiteral("Calidrex");
+    bool PrintFrameLines = false;
+    bool PrintNoLogo = false;
+    int FigureFontSize = 11;
+    bool FontWasReset = false;
+    bool FullScreen3D = true;
+    bool AxisDivisions3D = true;
+    bool DrawAxes3D = true;
+    std::array<bool, 4> AxisNormals3D = {false, true, true, true}; // [1..3]
+    bool PlotTemperatures3D = false;
+    bool InsertedFigureIsMetafile = false;
+    bool EditorInsertingFigures = false;
+    bool GraphOpenedFromInput = false;
+    bool GraphPerOutputTime = false;
+    bool operator==(const TUserSettings&) const = default;
+};
 
 // ---------------------------------------------------------------------------
 // Three-dimensional view state
-extern WaardenOpSchermTypeN NodeValuePositions;
-extern std::array<bool, 13> ViewFlags3D;
-extern VectorType SavedLookAtPoint3D, SavedEyePoint3D;
-extern VectorType EyePoint3D, LookAtPoint3D, RotationVector3D;
-extern double ViewAngle3D, PreviousViewAngle3D;
-extern double ZoomFactor3D, PanX3D, PanY3D;
-extern bool Dragging3D;
+struct TView3DState {
+    WaardenOpSchermTypeN NodeValuePositions;
+    std::array<bool, 13> ViewFlags3D{};
+    VectorType SavedLookAtPoint3D, SavedEyePoint3D;
+    VectorType EyePoint3D, LookAtPoint3D, RotationVector3D;
+    double ViewAngle3D = 0, PreviousViewAngle3D = 0;
+    double ZoomFactor3D = 1.0, PanX3D = 0, PanY3D = 0;
+    bool Dragging3D = false;
+    bool operator==(const TView3DState&) const = default;
+};
+
+extern TSession Session;
+extern TRunResults Results;
+extern TUserSettings UserSettings;
+extern TView3DState View3D;
+
+// The fields under their own names.
+inline auto& ProgramFolder = Session.ProgramFolder;
+inline auto& ExampleFolder = Session.ExampleFolder;
+inline auto& JobFileName = Session.JobFileName;
+inline auto& JobModified = Session.JobModified;
+inline auto& ResultsUpToDate = Session.ResultsUpToDate;
+inline auto& JobFailed = Session.JobFailed;
+inline auto& JobReadFailed = Session.JobReadFailed;
+inline auto& StopRequested = Session.StopRequested;
+inline auto& SuppressAutoSave = Session.SuppressAutoSave;
+inline auto& AnnounceJobReset = Session.AnnounceJobReset;
+inline auto& StartupAboutDone = Session.StartupAboutDone;
+inline auto& ClosingForUpdate = Session.ClosingForUpdate;
+inline auto& GraphShowsInput = Session.GraphShowsInput;
+inline auto& GraphOfResults = Session.GraphOfResults;
+inline auto& GraphKind = Session.GraphKind;
+inline auto& GraphSide = Session.GraphSide;
+inline auto& ScratchText = Session.ScratchText;
+inline auto& CurrentLayer = Session.CurrentLayer;
+inline auto& LayerDescriptionsBackup = Session.LayerDescriptionsBackup;
+inline auto& ValCode = Session.ValCode;
+inline auto& JobFileLine = Session.JobFileLine;
+inline auto& OutputFolder = Session.OutputFolder;
+
+inline auto& TotalThickness = Results.TotalThickness;
+inline auto& TemperatureAtOutputs = Results.TemperatureAtOutputs;
+inline auto& InterfaceHistory = Results.InterfaceHistory;
+inline auto& HeatFluxLeft = Results.HeatFluxLeft;
+inline auto& HeatFluxRight = Results.HeatFluxRight;
+inline auto& HeatFluxAux1 = Results.HeatFluxAux1;
+inline auto& HeatFluxAux2 = Results.HeatFluxAux2;
+inline auto& StressAtOutputs = Results.StressAtOutputs;
+inline auto& NodeMinEModulus = Results.NodeMinEModulus;
+inline auto& NodeMinCompressiveStrength = Results.NodeMinCompressiveStrength;
+inline auto& CurvePoints = Results.CurvePoints;
+
+inline auto& DutchTexts = UserSettings.DutchTexts;
+inline auto& LanguageOffset = UserSettings.LanguageOffset;
+inline auto& BeepOnMessages = UserSettings.BeepOnMessages;
+inline auto& ClipboardAsMetafile = UserSettings.ClipboardAsMetafile;
+inline auto& DecimalSeparatorChoice = UserSettings.DecimalSeparatorChoice;
+inline auto& SystemDecimalSeparator = UserSettings.SystemDecimalSeparator;
+inline auto& DecimalSeparator = UserSettings.DecimalSeparator;
+inline auto& NumberFormatCode = UserSettings.NumberFormatCode;
+inline auto& AlignPrefix = UserSettings.AlignPrefix;
+inline auto& IntegerChars = UserSettings.IntegerChars;
+inline auto& IntegerListChars = UserSettings.IntegerListChars;
+inline auto& RealNumberChars = UserSettings.RealNumberChars;
+inline auto& FormatFieldChars = UserSettings.FormatFieldChars;
+inline auto& UseActualScreenHeight = UserSettings.UseActualScreenHeight;
+inline auto& ChosenScreenHeight = UserSettings.ChosenScreenHeight;
+inline auto& ScreenInfo = UserSettings.ScreenInfo;
+inline auto& ExampleFolderSetting = UserSettings.ExampleFolderSetting;
+inline auto& PrintHeaderText = UserSettings.PrintHeaderText;
+inline auto& PrintFrameLines = UserSettings.PrintFrameLines;
+inline auto& PrintNoLogo = UserSettings.PrintNoLogo;
+inline auto& FigureFontSize = UserSettings.FigureFontSize;
+inline auto& FontWasReset = UserSettings.FontWasReset;
+inline auto& FullScreen3D = UserSettings.FullScreen3D;
+inline auto& AxisDivisions3D = UserSettings.AxisDivisions3D;
+inline auto& DrawAxes3D = UserSettings.DrawAxes3D;
+inline auto& AxisNormals3D = UserSettings.AxisNormals3D;
+inline auto& PlotTemperatures3D = UserSettings.PlotTemperatures3D;
+inline auto& InsertedFigureIsMetafile = UserSettings.InsertedFigureIsMetafile;
+inline auto& EditorInsertingFigures = UserSettings.EditorInsertingFigures;
+inline auto& GraphOpenedFromInput = UserSettings.GraphOpenedFromInput;
+inline auto& GraphPerOutputTime = UserSettings.GraphPerOutputTime;
+
+inline auto& NodeValuePositions = View3D.NodeValuePositions;
+inline auto& ViewFlags3D = View3D.ViewFlags3D;
+inline auto& SavedLookAtPoint3D = View3D.SavedLookAtPoint3D;
+inline auto& SavedEyePoint3D = View3D.SavedEyePoint3D;
+inline auto& EyePoint3D = View3D.EyePoint3D;
+inline auto& LookAtPoint3D = View3D.LookAtPoint3D;
+inline auto& RotationVector3D = View3D.RotationVector3D;
+inline auto& ViewAngle3D = View3D.ViewAngle3D;
+inline auto& PreviousViewAngle3D = View3D.PreviousViewAngle3D;
+inline auto& ZoomFactor3D = View3D.ZoomFactor3D;
+inline auto& PanX3D = View3D.PanX3D;
+inline auto& PanY3D = View3D.PanY3D;
+inline auto& Dragging3D = View3D.Dragging3D;
 
 // ---------------------------------------------------------------------------
 // Routines
@@ -479,10 +606,19 @@ void InitializeJobData();
 // Sizes BoundaryConditions to 6 (Is3D) or 2 records and gives each its default load data.
 void SetDefaultBoundaryConditions(bool Is3D);
 
-// Start-up and shut-down of the declarations unit.
+// Start-up of the declarations unit: the system's decimal separator, a new job,
+// the input folder. Shut-down frees the job and its results (ResetAll).
 void InitializeDeclarations();
 void FinalizeDeclarations();
 
-// Puts every global of this unit back to its start value (before the unit's
-// start-up), as a fresh process has it. For tests.
-void ResetDeclarationsToStart();
+// One reset per record: back to the values of a program that has just started.
+void ResetJob();
+void ResetRunResults();
+void ResetSession();
+void ResetUserSettings();
+void ResetView3D();
+// Every record of this unit and every state registered with AddStateReset (the
+// solver's run state, the report being written). Used by the tests before each test.
+void ResetAll();
+// Registers the reset of a unit's own state with ResetAll.
+bool AddStateReset(void (*reset)());

@@ -1,7 +1,7 @@
-#include "ControlQuantities.h"
+#include "app/ControlQuantities.h"
 
-#include "CalidrexDecla.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
 
 #include <algorithm>
 #include <climits>

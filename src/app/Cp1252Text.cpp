@@ -1,6 +1,6 @@
-#include "Cp1252Text.h"
+#include "app/Cp1252Text.h"
 
-#include "CodePage1252.h"
+#include "utility/CodePage1252.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // the fire duration and the cooling phase. The solver, the boundary-condition
 // editor and the graphs all take them from here.
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 
 // Ends of the rise, the full fire and the cooling of the RABT-ZTV curve (min).
 struct TRabtZtvTimes {

@@ -1,4 +1,4 @@
-#include "FormInstances.h"
+#include "app/FormInstances.h"
 
 TMDIAppForm* MDIAppForm = nullptr;
 TAboutBox* AboutBox = nullptr;

@@ -1,9 +1,9 @@
-#include "JobFile1D.h"
+#include "app/JobFile1D.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one-dimensional job file (".Calidrex").
 
-#include "JobFileCommon.h"
+#include "app/JobFileCommon.h"
 
 #include <QString>
 #include <QStringList>

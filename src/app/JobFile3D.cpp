@@ -1,9 +1,9 @@
-#include "JobFile3D.h"
+#include "app/JobFile3D.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <QFileInfo>
 

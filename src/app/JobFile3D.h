@@ -2,7 +2,7 @@
 // The three-dimensional job file (".Calidrex3D"): ten sections, each opened by
 // a line that begins with "&" and closed by "&End".
 
-#include "JobFileCommon.h"
+#include "app/JobFileCommon.h"
 
 #include <QString>
 

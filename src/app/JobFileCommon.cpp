@@ -1,10 +1,10 @@
-#include "JobFileCommon.h"
+#include "app/JobFileCommon.h"
 
-#include "CalidrexDecla.h"
-#include "Cp1252Text.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/Cp1252Text.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "MessageDlg.h"
+#include "app/MessageDlg.h"
 
-#include "CalidrexDecla.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
 
 #include <cstdio>
 

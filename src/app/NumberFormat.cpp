@@ -1,9 +1,9 @@
-#include "NumberFormat.h"
+#include "app/NumberFormat.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 
 #include <QLocale>
 

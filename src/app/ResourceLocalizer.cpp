@@ -1,6 +1,6 @@
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 
 #include <QDir>
 #include <QFile>

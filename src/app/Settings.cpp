@@ -1,8 +1,8 @@
-#include "Settings.h"
+#include "app/Settings.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "RegistryIni.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "platform/RegistryIni.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ShellHooks.h"
+#include "app/ShellHooks.h"
 
 TShellHooks& ShellHooks()
 {

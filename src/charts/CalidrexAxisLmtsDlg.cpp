@@ -2,12 +2,12 @@
 
 #include "charts/sgr_def.h"
 
-#include "CalidrexDecla.h"
-#include "NumberFormat.h"
-#include "PJWdwState.h"
-#include "RealSpin.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CalidrexDecla.h"
+#include "app/NumberFormat.h"
+#include "app/gui/PJWdwState.h"
+#include "controls/RealSpin.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -2,10 +2,10 @@
 
 #include "charts/sgr_def.h"
 
-#include "PJWdwState.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "SpinEdit.h"
+#include "app/gui/PJWdwState.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/gui/SpinEdit.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

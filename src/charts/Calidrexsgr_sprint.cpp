@@ -2,9 +2,9 @@
 
 #include "charts/sgr_def.h"
 
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QComboBox>
 #include <QFrame>

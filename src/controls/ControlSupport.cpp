@@ -1,4 +1,4 @@
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QMouseEvent>
 #include <QPalette>

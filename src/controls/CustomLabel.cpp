@@ -1,4 +1,4 @@
-#include "CustomLabel.h"
+#include "controls/CustomLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

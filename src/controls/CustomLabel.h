@@ -2,7 +2,7 @@
 // Common base of the program's own labels: caption, alignment, layout, auto-size,
 // opaque or transparent background and the usual mouse events.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QLabel>
 

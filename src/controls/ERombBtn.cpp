@@ -1,4 +1,4 @@
-#include "ERombBtn.h"
+#include "controls/ERombBtn.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

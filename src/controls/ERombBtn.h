@@ -2,7 +2,7 @@
 // Rhombus direction buttons: four small rhombi (up, left, down, right) inside a
 // large one, worked with the mouse and the arrow keys.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "LBLEFFCT.h"
+#include "controls/LBLEFFCT.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

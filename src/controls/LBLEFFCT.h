@@ -3,7 +3,7 @@
 // for raised, sunken, shadowed or flying lettering, at any whole angle; it can act
 // as a push button that sinks while pressed.
 
-#include "CustomLabel.h"
+#include "controls/CustomLabel.h"
 
 #include <array>
 

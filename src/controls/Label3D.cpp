@@ -1,4 +1,4 @@
-#include "Label3D.h"
+#include "controls/Label3D.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -174,6 +174,7 @@ void TLabel3D::Click()
             if (url.isValid() && UrlOpener)
                 UrlOpener(url);
         } catch (...) {
+            qWarning("TLabel3D::Click: opening %s failed", qPrintable(url.toString()));
         }
         setCursor(Qt::PointingHandCursor);
     }

@@ -2,7 +2,7 @@
 // Three-dimensional label: raised, recessed or shadowed text at any angle, with an
 // optional border and ellipsis; it can act as a link to a web or e-mail address.
 
-#include "CustomLabel.h"
+#include "controls/CustomLabel.h"
 
 #include <QUrl>
 

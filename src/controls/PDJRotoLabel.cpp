@@ -1,4 +1,4 @@
-#include "PDJRotoLabel.h"
+#include "controls/PDJRotoLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 // Rotated label: the caption turned by a multiple of 45 degrees, optionally with a
 // light relief edge; reports the mouse entering and leaving it.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QWidget>
 

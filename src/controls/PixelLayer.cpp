@@ -1,4 +1,4 @@
-#include "PixelLayer.h"
+#include "controls/PixelLayer.h"
 
 #include <QBitmap>
 

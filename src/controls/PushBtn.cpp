@@ -1,4 +1,4 @@
-#include "PushBtn.h"
+#include "controls/PushBtn.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // released or pressed. A click toggles it and reports the new state; setting the
 // state in code changes only the picture.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QImage>
 #include <QWidget>

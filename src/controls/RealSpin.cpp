@@ -1,4 +1,4 @@
-#include "RealSpin.h"
+#include "controls/RealSpin.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // Spin button: an upper and a lower button in one control; a held button repeats
 // its click (first after 400 ms, then every 100 ms). The owner changes the value.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "arrowbtn.h"
+#include "controls/arrowbtn.h"
 
 #include <QMouseEvent>
 #include <QPainter>

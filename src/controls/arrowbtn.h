@@ -2,7 +2,7 @@
 // Arrow button: a filled triangle with a black frame and a two-tone edge; only a
 // press inside the triangle counts, and its release over the control clicks.
 
-#include "ControlSupport.h"
+#include "controls/ControlSupport.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "ktMBevel.h"
+#include "controls/ktMBevel.h"
 
-#include "ControlSupport.h"
-#include "PixelLayer.h"
+#include "controls/ControlSupport.h"
+#include "controls/PixelLayer.h"
 
 #include <QEvent>
 #include <QFontInfo>

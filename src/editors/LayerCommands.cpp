@@ -8,7 +8,7 @@
 
 void RegisterLayerCommands()
 {
-    RegisterMainCommand(QStringLiteral("GroothedenLagenClick"), [](int) {
+    RegisterMainCommand(CommandId::Layers, [](int) {
         ResultsUpToDate = false;
         GraphShowsInput = true;
         CloseAboutBox();

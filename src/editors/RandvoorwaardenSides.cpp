@@ -490,7 +490,7 @@ void TRandvoorwaarden::RefreshGraph()
 
 void RegisterBoundaryConditionCommand()
 {
-    RegisterMainCommand(QStringLiteral("RandvoorwaardenLinkerzijdeClick"), [](int) {
+    RegisterMainCommand(CommandId::BoundaryConditionEditor, [](int) {
         if (Mode3D) {
             qWarning("Boundary conditions: the faces of a three-dimensional body have no editor yet");
             return;

@@ -1,8 +1,8 @@
-#include "BoundaryLoad.h"
+#include "solver1d/BoundaryLoad.h"
 
-#include "CalidrexDecla.h"
-#include "FireCurves.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "app/FireCurves.h"
+#include "solver1d/Solver1D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "Solver1D.h"
+#include "solver1d/Solver1D.h"
 
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Crank-Nicolson scheme: weight ½ on the old and new time level in the interior
 // and at the left surface; the right surface row is the implicit one.
 
-#include "BoundaryLoad.h"
-#include "Solver1DRun.h"
+#include "solver1d/BoundaryLoad.h"
+#include "solver1d/Solver1DRun.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "EquivalentLoad.h"
+#include "solver1d/EquivalentLoad.h"
 
 #include <algorithm>
 #include <cmath>

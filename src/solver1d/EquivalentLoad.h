@@ -4,7 +4,7 @@
 // node, restrained forces and stiffnesses, and from those the equivalent mean
 // temperature rise and gradient.
 
-#include "Solver1D.h"
+#include "solver1d/Solver1D.h"
 
 // Fills StressAtOutputs[k] and the running minima NodeMinEModulus and
 // NodeMinCompressiveStrength; sets SinglePassEquivalentLoad. Results (units of

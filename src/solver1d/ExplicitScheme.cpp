@@ -1,7 +1,7 @@
 // Explicit scheme: new temperatures straight from the old ones.
 
-#include "BoundaryLoad.h"
-#include "Solver1DRun.h"
+#include "solver1d/BoundaryLoad.h"
+#include "solver1d/Solver1DRun.h"
 
 #include <algorithm>
 

@@ -1,32 +1,18 @@
-#include "Solver1D.h"
-#include "Solver1DRun.h"
+#include "solver1d/Solver1D.h"
+#include "solver1d/Solver1DRun.h"
 
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <algorithm>
 #include <cmath>
 
-TNodeArray NodeTemp{};
-TNodeArray NodeWork{};
-TAMat CoefficientMatrix;
+TSolver1DRun Run1D;
 
-int NodeCount = 0;
-int NextInterfaceNode = 0;
-int WalkLayer = 0;
-double WalkPlace = 0;
-int StoredRowCount = 0;
-int NextOutputIndex = 0;
-int StoreInterval = 1;
-double CurrentTime = 0;
-double TimeStep = 0;
-int StepNumber = 0;
-bool PlaceStepsPending = false;
-LayerInts LayerElementCount{};
-LayerDoubles LayerTargetStep{};
-LayerDoubles LayerDiffusivity{};
-LayerDoubles LayerElementSize{};
+namespace {
+const bool Run1DResetAdded = AddStateReset([] { Run1D = TSolver1DRun{}; });
+}
 
 double EndTime1D()
 {
@@ -138,6 +124,20 @@ void SetUpGrid1D(bool& Failed)
     // History rows: the start and then one every StoreInterval steps.
     const long long rows = 1 + solver1d::RunStepCount() / StoreInterval;
     InterfaceHistory.assign(size_t(rows + 2), std::vector<float>(LayerCount + 2, 0.0f));
+}
+
+std::vector<double> NodePlaces1D()
+{
+    std::vector<double> x(size_t(NodeCount + 1), 0.0);
+    int node = 1;
+    double start = 0;
+    for (int L = 1; L <= LayerCount; ++L) {
+        for (int e = 1; e <= LayerElementCount[L]; ++e)
+            x[size_t(node + e)] = start + e * LayerElementSize[L];
+        start += LayerThickness[L];
+        node += LayerElementCount[L];
+    }
+    return x;
 }
 
 bool solver1d::RunContinues(double time, int nextOutput, int& extraSteps)

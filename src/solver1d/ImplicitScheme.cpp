@@ -1,7 +1,7 @@
 // Fully implicit scheme: one tridiagonal solve per step, properties at the
 // start-of-step temperatures.
 
-#include "Solver1DRun.h"
+#include "solver1d/Solver1DRun.h"
 
 #include <algorithm>
 

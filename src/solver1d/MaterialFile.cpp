@@ -1,10 +1,10 @@
-#include "MaterialFile.h"
+#include "solver1d/MaterialFile.h"
 
-#include "Cp1252Text.h"
-#include "JobFileCommon.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
+#include "app/Cp1252Text.h"
+#include "app/JobFileCommon.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -3,35 +3,59 @@
 // three time-stepping schemes. Results go to the result globals of the job
 // (TemperatureAtOutputs, InterfaceHistory, HeatFlux*, StoredRowCount).
 
-#include "CalidrexDecla.h"
-#include "TridiagonalSolver.h"
+#include "app/CalidrexDecla.h"
+#include "solver1d/TridiagonalSolver.h"
 
 #include <array>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Grid and time-loop state of the one-dimensional calculation
 
 using TNodeArray = std::array<double, MaxNodes1D + 2>; // nodes 1..5000
 
-extern TNodeArray NodeTemp; // temperatures (°C), the solution of a step
-extern TNodeArray NodeWork; // right-hand side / start-of-step temperatures
-extern TAMat CoefficientMatrix;
+struct TSolver1DRun {
+    TNodeArray NodeTemp{};               // temperatures (°C), the solution of a step
+    TNodeArray NodeWork{};               // right-hand side / start-of-step temperatures
+    TAMat CoefficientMatrix;
+    int NodeCount = 0;                   // nodes of the grid; node 1 left surface, NodeCount right surface
+    int NextInterfaceNode = 0;           // node walk: the interface node of WalkLayer
+    int WalkLayer = 0;                   // node walk: layer of the current node
+    double WalkPlace = 0;                // place (m) of the current node, used by the report's walk
+    int StoredRowCount = 0;              // time steps performed by the last complete run
+    int NextOutputIndex = 0;             // next output time to store
+    int StoreInterval = 1;               // the history keeps every StoreInterval-th step
+    double CurrentTime = 0;              // time reached (s)
+    double TimeStep = 0;                 // time step (s)
+    int StepNumber = 0;                  // 1-based number of the step in progress
+    bool PlaceStepsPending = false;      // the report prints the node count once
+    LayerInts LayerElementCount{};       // elements per layer
+    LayerDoubles LayerTargetStep{};      // wanted element size (m)
+    LayerDoubles LayerDiffusivity{};     // first-point diffusivity (m²/s)
+    LayerDoubles LayerElementSize{};     // element size (m)
+};
 
-extern int NodeCount;          // nodes of the grid; node 1 left surface, NodeCount right surface
-extern int NextInterfaceNode;  // node walk: the interface node of WalkLayer
-extern int WalkLayer;          // node walk: layer of the current node
-extern double WalkPlace;       // place (m) of the current node, used by the report's walk
-extern int StoredRowCount;     // time steps performed by the last complete run
-extern int NextOutputIndex;    // next output time to store
-extern int StoreInterval;      // the history keeps every StoreInterval-th step
-extern double CurrentTime;     // time reached (s)
-extern double TimeStep;        // time step (s)
-extern int StepNumber;         // 1-based number of the step in progress
-extern bool PlaceStepsPending; // the report prints the node count once
-extern LayerInts LayerElementCount;     // elements per layer
-extern LayerDoubles LayerTargetStep;    // wanted element size (m)
-extern LayerDoubles LayerDiffusivity;   // first-point diffusivity (m²/s)
-extern LayerDoubles LayerElementSize;   // element size (m)
+extern TSolver1DRun Run1D;
+
+// The fields under their own names.
+inline auto& NodeTemp = Run1D.NodeTemp;
+inline auto& NodeWork = Run1D.NodeWork;
+inline auto& CoefficientMatrix = Run1D.CoefficientMatrix;
+inline auto& NodeCount = Run1D.NodeCount;
+inline auto& NextInterfaceNode = Run1D.NextInterfaceNode;
+inline auto& WalkLayer = Run1D.WalkLayer;
+inline auto& WalkPlace = Run1D.WalkPlace;
+inline auto& StoredRowCount = Run1D.StoredRowCount;
+inline auto& NextOutputIndex = Run1D.NextOutputIndex;
+inline auto& StoreInterval = Run1D.StoreInterval;
+inline auto& CurrentTime = Run1D.CurrentTime;
+inline auto& TimeStep = Run1D.TimeStep;
+inline auto& StepNumber = Run1D.StepNumber;
+inline auto& PlaceStepsPending = Run1D.PlaceStepsPending;
+inline auto& LayerElementCount = Run1D.LayerElementCount;
+inline auto& LayerTargetStep = Run1D.LayerTargetStep;
+inline auto& LayerDiffusivity = Run1D.LayerDiffusivity;
+inline auto& LayerElementSize = Run1D.LayerElementSize;
 
 inline constexpr double StefanBoltzmann = 5.67051e-8; // W/(m²·K⁴)
 inline constexpr double KelvinOffset = 273.15;
@@ -59,6 +83,10 @@ void ResetNodeMinima(int count);
 
 // End of the calculation (s): the last output time.
 double EndTime1D();
+
+// Place (m) of every node 1..NodeCount of the grid of the last calculation
+// (entry 0 unused).
+std::vector<double> NodePlaces1D();
 
 // ---------------------------------------------------------------------------
 // The calculation

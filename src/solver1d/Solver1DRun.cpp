@@ -1,11 +1,11 @@
-#include "Solver1DRun.h"
+#include "solver1d/Solver1DRun.h"
 
-#include "BoundaryLoad.h"
-#include "CalculationProgress.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "solver1d/BoundaryLoad.h"
+#include "app/CalculationProgress.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Shared machinery of the three schemes: per-run layer and node data, property
 // lookup per node, cavity exchange and the run frame. Internal to the solver.
 
-#include "Solver1D.h"
+#include "solver1d/Solver1D.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "TridiagonalSolver.h"
+#include "solver1d/TridiagonalSolver.h"
 
 namespace {
 

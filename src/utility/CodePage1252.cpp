@@ -1,4 +1,4 @@
-#include "CodePage1252.h"
+#include "utility/CodePage1252.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "CalidrexDecla.h"
-#include "ControlQuantities.h"
+#include "app/CalidrexDecla.h"
+#include "app/ControlQuantities.h"
 
 #include <gtest/gtest.h>
 

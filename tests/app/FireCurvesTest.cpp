@@ -1,4 +1,4 @@
-#include "FireCurves.h"
+#include "app/FireCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,40 +1,11 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 #include <gtest/gtest.h>
 
-TEST(JobData, NewJobDefaults)
-{
-    InitializeJobData();
-    EXPECT_EQ(LayerCount, 1);
-    EXPECT_EQ(TimeStepCount, 30000);
-    EXPECT_EQ(TotalTime, 60.0);
-    EXPECT_EQ(OutputTimeCount, 1);
-    EXPECT_EQ(OutputTimes[1], 60.0);
-    EXPECT_EQ(StabilityParameter, 3.0);
-    EXPECT_EQ(EmissionLeft, 0.7);
-    EXPECT_EQ(EmissionRight, 0.7);
-    EXPECT_EQ(FlameEmissionLeft, 1.0);
-    EXPECT_EQ(FlameEmissionRight, 1.0);
-    EXPECT_TRUE(RadiationFlameLeft && RadiationFlameRight);
-    EXPECT_EQ(PlaceStepInterval, 5);
-    EXPECT_EQ(OldFileRightTemperature, 10.0);
-    EXPECT_EQ(OldFileRightAlfa, 15.0);
-    EXPECT_TRUE(ProblemText.isEmpty());
-    for (int L = 1; L <= MaxLayers; ++L) {
-        EXPECT_EQ(LayerThickness[L], 0.1);
-        EXPECT_EQ(LayerDensity[L], 2400);
-        EXPECT_EQ(LayerStartTemperature[L], 10.0);
-        EXPECT_EQ(CavityEmission[L], 1.0);
-        EXPECT_EQ(CavityEmission[L + 25], 1.0);
-        EXPECT_EQ(ConductivityPoints[L], 1);
-        EXPECT_EQ(EModulusPoints[L], 1);
-        EXPECT_TRUE(CavityRadiationOnly[L]);
-        EXPECT_TRUE(LayerSpareFlag[L]);
-        EXPECT_FALSE(LayerMax100[L]);
-    }
-}
+// The new-job values of what a job file stores are pinned by the golden default
+// job (JobFile1D.DefaultJobIsWrittenAsTheLayoutGivesIt).
 
 TEST(JobData, PropertyTables)
 {
@@ -201,17 +172,32 @@ TEST(JobData, ScratchCopyRestoresTheWholeJob)
     EXPECT_TRUE(ProblemText.isEmpty());
 }
 
-TEST(JobData, StartValues)
+TEST(JobData, ResetAllPutsEveryRecordBackToItsStart)
 {
-    ResetDeclarationsToStart();
-    EXPECT_EQ(JobFileName, QStringLiteral("Naamloos"));
-    EXPECT_TRUE(Mode3D);
-    EXPECT_EQ(StabilityParameter, 5.0);
-    EXPECT_EQ(GraphKind, 1);
-    EXPECT_TRUE(GraphOfResults);
-    EXPECT_EQ(FigureFontSize, 11);
-    EXPECT_EQ(PrintHeaderText, QStringLiteral("Calidrex"));
-    EXPECT_EQ(ZoomFactor3D, 1.0);
+    // Dirty one field of every record, then reset.
+    InitializeJobData();
+    JobFileName = QStringLiteral("/tmp/a.Calidrex");
+    StopRequested = true;
+    TemperatureAtOutputs.assign(2, {1.0f});
+    FigureFontSize = 3;
+    ZoomFactor3D = 7;
+    ResetAll();
+    EXPECT_EQ(Job, TJobData{});
+    EXPECT_EQ(Results, TRunResults{});
+    EXPECT_EQ(UserSettings, TUserSettings{});
+    EXPECT_EQ(View3D, TView3DState{});
+    TSession fresh;
+    fresh.ProgramFolder = ProgramFolder;
+    fresh.ExampleFolder = ExampleFolder;
+    EXPECT_EQ(Session, fresh);
+    EXPECT_TRUE(IsUntitledJobName(JobFileName));
+    // The start-up gives the first new job.
+    InitializeDeclarations();
+    EXPECT_EQ(StabilityParameter, 3.0);
+}
+
+TEST(JobData, UntitledJobNames)
+{
     EXPECT_TRUE(IsUntitledJobName(QString()));
     EXPECT_TRUE(IsUntitledJobName(QStringLiteral("Naamloos")));
     EXPECT_FALSE(IsUntitledJobName(QStringLiteral("/a/b.Calidrex")));

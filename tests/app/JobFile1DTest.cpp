@@ -1,7 +1,7 @@
-#include "CalidrexDecla.h"
-#include "JobFile1D.h"
+#include "app/CalidrexDecla.h"
+#include "app/JobFile1D.h"
 #include "JobFileTestSupport.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QFileInfo>
 

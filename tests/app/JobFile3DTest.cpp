@@ -1,9 +1,9 @@
 // The three-dimensional job file, in a build with the three-dimensional side.
 
-#include "CalidrexDecla.h"
-#include "JobFile3D.h"
+#include "app/CalidrexDecla.h"
+#include "app/JobFile3D.h"
 #include "JobFileTestSupport.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 #include <memory>
 

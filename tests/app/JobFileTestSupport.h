@@ -2,9 +2,9 @@
 // Helpers of the job-file tests: a private folder, byte files, the main
 // window's hooks recorded, and a lock held by another process.
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "ShellHooks.h"
+#include "app/ShellHooks.h"
 #include "TestEnvironment.h"
 
 #include <QByteArray>

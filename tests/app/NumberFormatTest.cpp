@@ -1,9 +1,9 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "NumberFormat.h"
-#include "RegistryIni.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
+#include "app/NumberFormat.h"
+#include "platform/RegistryIni.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "NumberFormat.h"
-#include "RegistryIni.h"
-#include "Settings.h"
+#include "app/NumberFormat.h"
+#include "platform/RegistryIni.h"
+#include "app/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

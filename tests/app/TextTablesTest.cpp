@@ -1,5 +1,5 @@
-#include "CalidrexDecla.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,9 +4,9 @@
 #include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/CalidrexAxisPrptsDlg.h"
 
-#include "CalidrexDecla.h"
-#include "RealSpin.h"
-#include "SpinEdit.h"
+#include "app/CalidrexDecla.h"
+#include "controls/RealSpin.h"
+#include "app/gui/SpinEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "charts/Calidrexsgr_sprint.h"
 #include "charts/sgr_mark.h"
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "charts/PageLayout.h"
 #include "charts/PlotGeometry.h"
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 
 #include <gtest/gtest.h>
 

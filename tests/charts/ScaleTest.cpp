@@ -1,7 +1,7 @@
 // The scale arithmetic: limit rule, decimal tick grid, mapping and labels.
 #include "charts/sgr_def.h"
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 
 #include <gtest/gtest.h>
 

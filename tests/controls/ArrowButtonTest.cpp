@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "arrowbtn.h"
+#include "controls/arrowbtn.h"
 
 #include <QApplication>
 

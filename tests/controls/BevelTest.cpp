@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "ktMBevel.h"
+#include "controls/ktMBevel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // looking at them.
 
 #include "ControlTestSupport.h"
-#include "ERombBtn.h"
-#include "LBLEFFCT.h"
-#include "Label3D.h"
-#include "PDJRotoLabel.h"
-#include "PushBtn.h"
-#include "RealSpin.h"
-#include "arrowbtn.h"
-#include "ktMBevel.h"
+#include "controls/ERombBtn.h"
+#include "controls/LBLEFFCT.h"
+#include "controls/Label3D.h"
+#include "controls/PDJRotoLabel.h"
+#include "controls/PushBtn.h"
+#include "controls/RealSpin.h"
+#include "controls/arrowbtn.h"
+#include "controls/ktMBevel.h"
 
 #include <QDir>
 

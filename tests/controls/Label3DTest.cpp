@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "Label3D.h"
+#include "controls/Label3D.h"
 
 #include <QApplication>
 #include <QEnterEvent>

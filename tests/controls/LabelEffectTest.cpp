@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "LBLEFFCT.h"
+#include "controls/LBLEFFCT.h"
 
 #include <QFontMetrics>
 

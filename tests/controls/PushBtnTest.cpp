@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "PushBtn.h"
+#include "controls/PushBtn.h"
 
 #include <QTimer>
 

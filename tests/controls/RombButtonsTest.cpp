@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "ERombBtn.h"
+#include "controls/ERombBtn.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "PDJRotoLabel.h"
+#include "controls/PDJRotoLabel.h"
 
 #include <QApplication>
 #include <QEnterEvent>

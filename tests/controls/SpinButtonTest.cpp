@@ -1,5 +1,5 @@
 #include "ControlTestSupport.h"
-#include "RealSpin.h"
+#include "controls/RealSpin.h"
 
 #include <QApplication>
 #include <QLineEdit>

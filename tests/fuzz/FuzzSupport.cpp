@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +41,7 @@ void FuzzFreshState()
 {
     static SilentPresenter presenter;
     SetMessagePresenter(&presenter);
+    ResetAll();
     InitializeDeclarations();
     Mode3D = false;
     InitializeJobData();

@@ -2,9 +2,9 @@
 // as it was; whatever it accepts must write, read back and write again to the
 // same bytes.
 
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "FuzzSupport.h"
-#include "JobFile3D.h"
+#include "app/JobFile3D.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

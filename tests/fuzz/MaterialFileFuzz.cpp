@@ -4,7 +4,7 @@
 // read changes nothing more.
 
 #include "FuzzSupport.h"
-#include "MaterialFile.h"
+#include "solver1d/MaterialFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

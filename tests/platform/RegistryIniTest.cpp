@@ -1,4 +1,4 @@
-#include "RegistryIni.h"
+#include "platform/RegistryIni.h"
 
 #include <QFile>
 #include <QFileInfo>

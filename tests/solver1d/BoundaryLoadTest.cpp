@@ -1,5 +1,5 @@
-#include "BoundaryLoad.h"
-#include "CalidrexDecla.h"
+#include "solver1d/BoundaryLoad.h"
+#include "app/CalidrexDecla.h"
 
 #include <gtest/gtest.h>
 

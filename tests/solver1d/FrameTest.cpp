@@ -2,7 +2,7 @@
 // heat-flux records, divergence; and behaviour that differs per scheme.
 
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 #include "SolverTestJob.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 #include "SolverTestJob.h"
 
 #include <gtest/gtest.h>

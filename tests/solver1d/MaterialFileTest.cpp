@@ -1,11 +1,11 @@
 // Material-property files: the format, files that end early or hold empty
 // lines, limits, and the hand-over to the layer form's fields.
 
-#include "CalidrexDecla.h"
-#include "Cp1252Text.h"
-#include "MaterialFile.h"
+#include "app/CalidrexDecla.h"
+#include "app/Cp1252Text.h"
+#include "solver1d/MaterialFile.h"
 #include "MessageRecorder.h"
-#include "ReportTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 // Builds one-dimensional jobs in code for the solver tests, and reads results.
 
-#include "CalculationProgress.h"
-#include "Solver1D.h"
+#include "app/CalculationProgress.h"
+#include "solver1d/Solver1D.h"
 
 #include <functional>
 #include <vector>

@@ -1,7 +1,7 @@
 // The schemes against exact solutions of heat conduction. Every check allows
 // 0.5 % of the temperature rise of the problem (the tolerance is stated at each).
 
-#include "BoundaryLoad.h"
+#include "solver1d/BoundaryLoad.h"
 #include "SolverTestJob.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "MessageRecorder.h"
 
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 MessageRecorder::MessageRecorder()
     : previous_(SetMessagePresenter(this))

@@ -1,7 +1,7 @@
 #pragma once
 // Records the messages the program shows and answers them as scripted.
 
-#include "MessageDlg.h"
+#include "app/MessageDlg.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "RegistryIni.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "platform/RegistryIni.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +21,7 @@ class PerTestReset : public ::testing::EmptyTestEventListener {
     {
         QFile::remove(TRegistryIni::FileName());
         SetMessagePresenter(nullptr);
+        ResetAll();
         InitializeDeclarations();
         // As after start-up in the shipped build: one-dimensional mode.
         Mode3D = false;
@@ -58,4 +59,13 @@ QString TestDataFolder()
 void InstallPerTestReset()
 {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset);
+}
+
+void UseFixedEnglishNumbers()
+{
+    LanguageOffset = 20000;
+    DutchTexts = false;
+    NumberFormatCode = 1;
+    AlignPrefix.clear();
+    DecimalSeparator = QLatin1Char('.');
 }

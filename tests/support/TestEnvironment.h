@@ -14,3 +14,6 @@ QString TestDataFolder();
 // Registers a listener that gives every test a fresh job, fresh settings and no
 // message presenter.
 void InstallPerTestReset();
+
+// English texts, fixed number format right-aligned, "." as separator.
+void UseFixedEnglishNumbers();

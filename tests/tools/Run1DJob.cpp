@@ -1,6 +1,6 @@
-// Test driver: reads a one-dimensional job file and calculates it as the
-// Calculation command does, without windows, writing the report beside the job
-// (the job's name with the extension ".TMU").
+// Test driver: reads a one-dimensional job file and calculates it with the
+// routine of the Calculation command (RunCalculation1D), without windows,
+// writing the report beside the job (the job's name with the extension ".TMU").
 //
 //   calidrex_run1d JOBFILE [--plain] [--csv FILE]
 //
@@ -15,10 +15,11 @@
 // 4 the report could not be written, 64 wrong arguments. Messages go to
 // standard error.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "JobFile1D.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "app/JobFile1D.h"
+#include "report/CalidrexUitvoer.h"
+#include "report/RunCalculation1D.h"
+#include "solver1d/Solver1D.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -27,21 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-// Place of every node (m), from the grid of the last calculation.
-std::vector<double> NodePlaces()
-{
-    std::vector<double> x(size_t(NodeCount + 1), 0.0);
-    int node = 1;
-    double start = 0;
-    for (int L = 1; L <= LayerCount; ++L) {
-        for (int e = 1; e <= LayerElementCount[L]; ++e)
-            x[size_t(node + e)] = start + e * LayerElementSize[L];
-        start += LayerThickness[L];
-        node += LayerElementCount[L];
-    }
-    return x;
-}
 
 QByteArray Number(double v, int digits)
 {
@@ -57,7 +43,7 @@ bool WriteCsv(const QString& fileName)
     for (int k = 1; k <= OutputTimeCount; ++k)
         text += ',' + Number(OutputTimes[k], 17);
     text += '\n';
-    const std::vector<double> x = NodePlaces();
+    const std::vector<double> x = NodePlaces1D();
     for (int i = 1; i <= NodeCount; ++i) {
         text += Number(x[size_t(i)], 17);
         for (int k = 1; k <= OutputTimeCount; ++k)
@@ -100,16 +86,14 @@ int main(int argc, char** argv)
 
     ReportAsRtf = !plain;
     JobFileName = jobFile;
-    if (!WriteReportOutputHeader())
+    switch (RunCalculation1D()) {
+    case TCalculationOutcome::ReportFailed:
         return 4;
-    Calculate1D();
-    if (StopRequested)
-        return WriteReportCalculationStopped() ? 1 : 4;
-    for (int k = 1; k <= OutputTimeCount; ++k)
-        if (!WriteReportAtOutputTime(k))
-            return 4;
-    if (!WriteReportTemperatureTables() || !WriteReportEnd())
-        return 4;
+    case TCalculationOutcome::Stopped:
+        return 1;
+    case TCalculationOutcome::Calculated:
+        break;
+    }
     if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
         return 3;

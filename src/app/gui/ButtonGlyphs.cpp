@@ -1,4 +1,4 @@
-#include "ButtonGlyphs.h"
+#include "app/gui/ButtonGlyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,16 +1,16 @@
-#include "CalidrexAanpassenFormaatSchermen.h"
+#include "app/gui/CalidrexAanpassenFormaatSchermen.h"
 
-#include "BuildSwitches.h"
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "FormInstances.h"
-#include "HelpContext.h"
-#include "LBLEFFCT.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/BuildSwitches.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/FormInstances.h"
+#include "app/gui/HelpContext.h"
+#include "controls/LBLEFFCT.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 
 #include <QCheckBox>
 #include <QFrame>

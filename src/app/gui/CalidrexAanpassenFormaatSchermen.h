@@ -2,7 +2,7 @@
 // The size of the program's windows: automatic (by the screen height) or a
 // percentage of the design size (80 to 150 %).
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 class QCheckBox;
 class QFrame;

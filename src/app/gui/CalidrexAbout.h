@@ -3,6 +3,8 @@
 // animation, and the button that loads the example job. A child window of the
 // main window; its one instance lives in AboutBox (FormInstances.h).
 
+#include "app/Version.h"
+
 #include <QWidget>
 
 class QFrame;
@@ -14,7 +16,7 @@ class TFlameAnimation;
 class TLabel3D;
 
 // The file version of the program: major, minor, release and build.
-inline const QString ProgramFileVersion = QStringLiteral("5.30.0.13");
+inline const QString ProgramFileVersion = QString::fromLatin1(ProgramFileVersionText);
 // The example job in the example folder.
 inline const QString ExampleJobFileName = QStringLiteral("Example.Calidrex");
 

@@ -1,9 +1,9 @@
-#include "CalidrexBeschrijving.h"
+#include "app/gui/CalidrexBeschrijving.h"
 
-#include "CalidrexDecla.h"
-#include "HelpContext.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/HelpContext.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // The problem description: free text printed above the report (ProblemText).
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,12 +1,12 @@
-#include "CalidrexGrenzen.h"
+#include "app/gui/CalidrexGrenzen.h"
 
-#include "BuildSwitches.h"
-#include "CalidrexDecla.h"
-#include "ControlQuantities.h"
-#include "HelpContext.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/BuildSwitches.h"
+#include "app/CalidrexDecla.h"
+#include "app/ControlQuantities.h"
+#include "app/gui/HelpContext.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

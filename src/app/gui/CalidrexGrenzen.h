@@ -2,7 +2,7 @@
 // The capabilities box: the largest numbers a job accepts, and the memory of the
 // computer and of the program.
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 #include <QStringList>
 

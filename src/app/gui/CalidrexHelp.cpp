@@ -1,8 +1,8 @@
-#include "CalidrexHelp.h"
+#include "app/gui/CalidrexHelp.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

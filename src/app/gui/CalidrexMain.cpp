@@ -1,28 +1,29 @@
-#include "CalidrexMain.h"
+#include "app/gui/CalidrexMain.h"
 
-#include "ButtonGlyphs.h"
-#include "CalidrexDecla.h"
-#include "CalidrexHelp.h"
-#include "FileCommands.h"
-#include "FormInstances.h"
-#include "HelpContext.h"
-#include "JobFile1D.h"
-#include "MainCommands.h"
-#include "MenuItemHint.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "Settings.h"
-#include "ShellCommands.h"
-#include "ShellHooks.h"
-#include "TouchKeyboard.h"
-#include "UpdateCheck.h"
-#include "Wallpaper.h"
+#include "app/CaughtException.h"
+#include "app/gui/ButtonGlyphs.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexHelp.h"
+#include "app/gui/FileCommands.h"
+#include "app/FormInstances.h"
+#include "app/gui/HelpContext.h"
+#include "app/JobFile1D.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/MenuItemHint.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/Settings.h"
+#include "app/gui/ShellCommands.h"
+#include "app/ShellHooks.h"
+#include "app/gui/TouchKeyboard.h"
+#include "app/gui/UpdateCheck.h"
+#include "app/gui/Wallpaper.h"
 
-#include "PDJRotoLabel.h"
-#include "RealSpin.h"
-#include "ktMBevel.h"
+#include "controls/PDJRotoLabel.h"
+#include "controls/RealSpin.h"
+#include "controls/ktMBevel.h"
 
 
 #include <QAction>
@@ -52,6 +53,7 @@
 
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -177,6 +179,7 @@ TMDIAppForm::~TMDIAppForm()
         ShellHooks().SetDimensionCaption = nullptr;
         ShellHooks().SetMeshButtonVisible = nullptr;
     } catch (...) {
+        LogCaughtException("TMDIAppForm::~TMDIAppForm");
     }
     if (MDIAppForm == this)
         MDIAppForm = nullptr;
@@ -439,51 +442,63 @@ void TMDIAppForm::ConnectCommands()
 {
     const auto on = [this](QAction* a, auto handler) { connect(a, &QAction::triggered, this, handler); };
     const auto onButton = [this](QToolButton* b, auto handler) { connect(b, &QToolButton::clicked, this, handler); };
-    const auto command = [this](const char* name) { return [this, name] { RunCommand(QString::fromLatin1(name)); }; };
-    const auto window = [this](const char* name) { return [this, name] { RunWindowCommand(QString::fromLatin1(name)); }; };
+    // An action or button that runs a command carries the command's id.
+    const auto bind = [on, onButton](auto* sender, const char* id, auto handler) {
+        sender->setProperty(CommandIdProperty, QByteArray(id));
+        if constexpr (std::is_base_of_v<QAction, std::remove_pointer_t<decltype(sender)>>)
+            on(sender, handler);
+        else
+            onButton(sender, handler);
+    };
+    const auto command = [this, bind](auto* sender, const char* id) {
+        bind(sender, id, [this, id] { RunCommand(QString::fromLatin1(id)); });
+    };
+    const auto window = [this, bind](auto* sender, const char* id) {
+        bind(sender, id, [this, id] { RunWindowCommand(QString::fromLatin1(id)); });
+    };
 
-    on(Nieuwprobleem1, command("Nieuwprobleem1Click"));
-    on(OpenItem, command("OpenItemClick"));
-    onButton(OpenBtn, command("OpenItemClick"));
+    command(Nieuwprobleem1, CommandId::NewJob);
+    command(OpenItem, CommandId::Open);
+    command(OpenBtn, CommandId::Open);
     for (QAction* a : MRUG)
-        on(a, [this, a] { RunCommand(QStringLiteral("MRUGOpenChild"), a->data().toInt()); });
-    on(Wissenlijst1, window("Wissenlijst1Click"));
-    on(SaveItem, command("SaveItemClick"));
-    onButton(SaveBtn, command("SaveItemClick"));
-    on(BewaarAls1, command("BewaarAls1Click"));
-    on(Berekening1, command("Berekening1Click"));
-    onButton(SpeedButton1, command("Berekening1Click"));
+        bind(a, CommandId::OpenRecent, [this, a] { RunCommand(CommandId::OpenRecent, a->data().toInt()); });
+    window(Wissenlijst1, CommandId::ClearRecentFiles);
+    command(SaveItem, CommandId::Save);
+    command(SaveBtn, CommandId::Save);
+    command(BewaarAls1, CommandId::SaveAs);
+    command(Berekening1, CommandId::Calculate);
+    command(SpeedButton1, CommandId::Calculate);
     on(ExitItem, [this] { ExitItemClick(); });
     onButton(ExitBtn, [this] { ExitItemClick(); });
 
-    on(EenofDriedimensionaal1, window("EenofDriedimensionaal1Click"));
-    on(Beschrijvingprobleem1, window("Beschrijvingprobleem1Click"));
-    onButton(SpeedButton6, window("Beschrijvingprobleem1Click"));
-    on(GroothedenLagen, window("GroothedenLagenClick"));
-    onButton(SpeedButton4, window("GroothedenLagenClick"));
-    on(RandvoorwaardenLinkerzijde, window("RandvoorwaardenLinkerzijdeClick"));
-    onButton(SpeedButton3, window("RandvoorwaardenLinkerzijdeClick"));
-    on(Stuurgrootheden1, window("Stuurgrootheden1Click"));
-    onButton(SpeedButton5, window("Stuurgrootheden1Click"));
-    on(Echoinvoergegevens1, command("Echoinvoergegevens1Click"));
+    window(EenofDriedimensionaal1, CommandId::Dimension);
+    window(Beschrijvingprobleem1, CommandId::ProblemDescription);
+    window(SpeedButton6, CommandId::ProblemDescription);
+    window(GroothedenLagen, CommandId::Layers);
+    window(SpeedButton4, CommandId::Layers);
+    window(RandvoorwaardenLinkerzijde, CommandId::BoundaryConditionEditor);
+    window(SpeedButton3, CommandId::BoundaryConditionEditor);
+    window(Stuurgrootheden1, CommandId::ControlQuantities);
+    window(SpeedButton5, CommandId::ControlQuantities);
+    command(Echoinvoergegevens1, CommandId::EchoInput);
 
-    on(Numeriek1, command("Numeriek1Click"));
-    onButton(SpeedButton9, command("Numeriek1Click"));
-    on(Grafischeweergaverooster1, command("SpeedButton10Click"));
-    onButton(SpeedButton10, command("SpeedButton10Click"));
-    on(GrafischeWeergaveRekenresultaten, command("GrafischeWeergaveRekenresultatenClick"));
-    onButton(SpeedButton8, command("SpeedButton8Click"));
+    command(Numeriek1, CommandId::NumericalOutput);
+    command(SpeedButton9, CommandId::NumericalOutput);
+    command(Grafischeweergaverooster1, CommandId::GridPicture);
+    command(SpeedButton10, CommandId::GridPicture);
+    command(GrafischeWeergaveRekenresultaten, CommandId::ResultGraphs);
+    command(SpeedButton8, CommandId::Graph);
 
     on(UitvoerNEDERLANDS1, [this] { UitvoerNEDERLANDS1Click(); });
     on(Calculator1, [this] { Calculator1Click(); });
-    on(Achtergrondwerkblad1, window("Achtergrondwerkblad1Click"));
+    window(Achtergrondwerkblad1, CommandId::WorkspaceBackground);
     on(Aanpassenformaatschermen1, [this] { Aanpassenformaatschermen1Click(); });
-    on(Uitvoerwetenschappelijkformaat1, window("Uitvoerwetenschappelijkformaat1Click"));
+    window(Uitvoerwetenschappelijkformaat1, CommandId::NumberFormat);
 
     on(Hulpindex1, [this] { SpeedButton2Click(); });
     onButton(SpeedButton2, [this] { SpeedButton2Click(); });
-    on(About1, window("About1Click"));
-    on(Begrenzingen1, window("Begrenzingen1Click"));
+    window(About1, CommandId::About);
+    window(Begrenzingen1, CommandId::Capabilities);
     on(Email1, [this] { Email1Click(); });
     on(Homepage1, [this] { Homepage1Click(); });
     on(Controlevoornieuwereversie1, [this] { Controlevoornieuwereversie1Click(); });
@@ -622,7 +637,7 @@ void TMDIAppForm::FormActivate()
     try {
         if (!StartupAboutDone) {
             StartupAboutDone = true;
-            RunMainCommand(QStringLiteral("About1Click"));
+            RunMainCommand(CommandId::About);
         }
         if (Features3DEnabled) {
             EenofDriedimensionaal1->setVisible(true);
@@ -637,6 +652,7 @@ void TMDIAppForm::FormActivate()
             Mode3D = false;
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormActivate");
     }
 }
 
@@ -648,6 +664,7 @@ void TMDIAppForm::FormClose()
         WriteRecentFiles(StartDirectory, RecentFiles);
         StoreKeyboardSettings({ZoomFactorKeyBoard, TouchKeyBoardVisible});
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormClose");
     }
     if (MDIAppForm == this)
         MDIAppForm = nullptr;
@@ -670,6 +687,7 @@ void TMDIAppForm::FormResize()
     try {
         PlaceKeyboard();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::FormResize");
     }
 }
 
@@ -684,6 +702,7 @@ void TMDIAppForm::Timer1Timer()
     try {
         Label1->setText(QLocale::system().toString(QTime::currentTime(), ClockFormat()));
     } catch (...) {
+        LogCaughtException("TMDIAppForm::Timer1Timer");
     }
 }
 
@@ -742,7 +761,7 @@ bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
             if (w == Panel7)
                 Aanpassenformaatschermen1Click();
             else if (w == Panel9 || w == Label3 || w == Label6 || w == Label5)
-                RunWindowCommand(QStringLiteral("Uitvoerwetenschappelijkformaat1Click"));
+                RunWindowCommand(CommandId::NumberFormat);
             else if (w == Label2)
                 Homepage1Click();
             else if (w == Image2)
@@ -757,7 +776,7 @@ bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
 void TMDIAppForm::WerkBladAchtergrondMouseDown(Qt::MouseButton button)
 {
     if (button == Qt::RightButton && Workspace->subWindowList().isEmpty())
-        RunWindowCommand(QStringLiteral("Achtergrondwerkblad1Click"));
+        RunWindowCommand(CommandId::WorkspaceBackground);
 }
 
 void TMDIAppForm::WerkBladAchtergrondMouseMove(int X)
@@ -792,6 +811,7 @@ void TMDIAppForm::RunCommand(const QString& name, int argument)
     } catch (const std::exception& e) {
         ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::RunCommand");
     }
 }
 
@@ -800,6 +820,7 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
     try {
         RunMainCommand(name);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::RunWindowCommand");
     }
 }
 
@@ -814,6 +835,7 @@ void TMDIAppForm::ExitItemClick()
         FreeJobArrays();
         close();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::ExitItemClick");
         QCoreApplication::exit(1);
     }
 }
@@ -924,6 +946,7 @@ void TMDIAppForm::Controlevoornieuwereversie1Click()
             LocalizedMessageDlg(LoadUIText(63), mtInformation, mbOK);
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::Controlevoornieuwereversie1Click");
     }
 }
 
@@ -970,7 +993,7 @@ void TMDIAppForm::Aanpassenformaatschermen1Click()
     MainMenuMDI->setFont(menuFont);
     if (const QSize screen = ScreenSize(); screen.isValid())
         resize(screen);
-    RunWindowCommand(QStringLiteral("AanpassenFormaatSchermenDialog"));
+    RunWindowCommand(CommandId::WindowSizeDialog);
 }
 
 // ---------------------------------------------------------------------------
@@ -1013,6 +1036,7 @@ void TMDIAppForm::SpeedButton11Click()
             PlaceKeyboard();
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpeedButton11Click");
     }
 }
 
@@ -1027,6 +1051,7 @@ void TMDIAppForm::SpinButton1UpClick()
             PlaceKeyboard();
         }
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpinButton1UpClick");
     }
 }
 
@@ -1045,6 +1070,7 @@ void TMDIAppForm::SpinButton1DownClick()
         }
         PlaceKeyboard();
     } catch (...) {
+        LogCaughtException("TMDIAppForm::SpinButton1DownClick");
     }
 }
 
@@ -1178,6 +1204,7 @@ void TMDIAppForm::MRUGDisplay()
         }
         Wissenlijst1->setVisible(number > 0);
     } catch (...) {
+        LogCaughtException("TMDIAppForm::MRUGDisplay");
     }
 }
 

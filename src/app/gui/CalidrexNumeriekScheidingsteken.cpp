@@ -1,11 +1,12 @@
-#include "CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
 
-#include "CalidrexDecla.h"
-#include "HelpContext.h"
-#include "LBLEFFCT.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CaughtException.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/HelpContext.h"
+#include "controls/LBLEFFCT.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -228,6 +229,7 @@ void TNumeriekFormaatSetUp::RadioGroup1Click()
     try {
         ShowExamples();
     } catch (...) {
+        LogCaughtException("TNumeriekFormaatSetUp::RadioGroup1Click");
     }
 }
 
@@ -239,6 +241,7 @@ void TNumeriekFormaatSetUp::RadioGroup2Click()
         Panel2->setVisible(NumberFormatCode != 0);
         WriteAndShowNumberFormat();
     } catch (...) {
+        LogCaughtException("TNumeriekFormaatSetUp::RadioGroup2Click");
     }
 }
 

@@ -2,7 +2,7 @@
 // The decimal separator and the output format of real numbers, with examples
 // that follow the choices at once.
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 class QFrame;
 class QLabel;

@@ -1,12 +1,12 @@
-#include "CalidrexRekenDimensie.h"
+#include "app/gui/CalidrexRekenDimensie.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "FormInstances.h"
-#include "JobFile1D.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/ShellHooks.h"
 
 #include <QAction>
 #include <QHBoxLayout>

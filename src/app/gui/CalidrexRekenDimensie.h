@@ -2,7 +2,7 @@
 // The choice between one- and three-dimensional work (only in a build with the
 // three-dimensional side).
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 class QPushButton;
 

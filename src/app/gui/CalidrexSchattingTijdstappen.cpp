@@ -1,8 +1,8 @@
-#include "CalidrexSchattingTijdstappen.h"
+#include "app/gui/CalidrexSchattingTijdstappen.h"
 
-#include "CalidrexDecla.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 // The advised minimum number of time steps, shown for the control-quantities
 // dialog that asked for it.
 
-#include "ControlQuantities.h"
-#include "DialogSupport.h"
+#include "app/ControlQuantities.h"
+#include "app/gui/DialogSupport.h"
 
 class QFrame;
 class QLabel;

@@ -7,7 +7,7 @@
 // every change); a count is stored only when it lies within its range. Cancel
 // puts back what the last activation found.
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 #include <array>
 

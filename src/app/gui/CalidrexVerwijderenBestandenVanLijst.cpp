@@ -1,13 +1,13 @@
-#include "CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "FormInstances.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Removing entries from the recent-files list of the main window.
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 class QLabel;
 class QListWidget;

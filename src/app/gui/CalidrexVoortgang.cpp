@@ -1,12 +1,12 @@
-#include "CalidrexVoortgang.h"
+#include "app/gui/CalidrexVoortgang.h"
 
-#include "CalidrexDecla.h"
-#include "FormInstances.h"
-#include "MessageDlg.h"
-#include "NumberFormat.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/ShellHooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 // There is no taskbar-button progress: Linux desktops have no standard for it.
 // The gauge in the window is the only indicator.
 
-#include "CalculationProgress.h"
+#include "app/CalculationProgress.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

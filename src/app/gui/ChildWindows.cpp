@@ -1,7 +1,7 @@
-#include "ChildWindows.h"
+#include "app/gui/ChildWindows.h"
 
-#include "CalidrexMain.h"
-#include "FormInstances.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/FormInstances.h"
 
 #include <QMdiSubWindow>
 

@@ -1,49 +1,49 @@
-#include "DialogCommands.h"
+#include "app/gui/DialogCommands.h"
 
-#include "BuildSwitches.h"
-#include "CalidrexAanpassenFormaatSchermen.h"
-#include "CalidrexBeschrijving.h"
-#include "CalidrexGrenzen.h"
-#include "CalidrexNumeriekScheidingsteken.h"
-#include "CalidrexRekenDimensie.h"
-#include "CalidrexStuurgrootheden.h"
-#include "CalidrexVerwijderenBestandenVanLijst.h"
-#include "ChildWindows.h"
-#include "MainCommands.h"
-#include "WerkbladInstellingen.h"
+#include "app/BuildSwitches.h"
+#include "app/gui/CalidrexAanpassenFormaatSchermen.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexRekenDimensie.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/WerkbladInstellingen.h"
 
 void RegisterDialogCommands()
 {
-    RegisterMainCommand(QStringLiteral("Beschrijvingprobleem1Click"),
+    RegisterMainCommand(CommandId::ProblemDescription,
                         [](int) { ReplaceInstance(Form3, [] { return new TForm3; }); });
-    RegisterMainCommand(QStringLiteral("Stuurgrootheden1Click"),
+    RegisterMainCommand(CommandId::ControlQuantities,
                         [](int) { ReplaceInstance(Stuurgrootheden, [] { return new TStuurgrootheden; }); });
-    RegisterMainCommand(QStringLiteral("Begrenzingen1Click"), [](int) {
+    RegisterMainCommand(CommandId::Capabilities, [](int) {
         ReplaceInstance(CalidrexMogelijkheden, [] { return new TCalidrexMogelijkheden; });
     });
     if (Features3DEnabled) {
-        RegisterMainCommand(QStringLiteral("EenofDriedimensionaal1Click"), [](int) {
+        RegisterMainCommand(CommandId::Dimension, [](int) {
             CloseAboutBox();
             ReplaceInstance(CalidrexRekenDimensie, [] { return new TCalidrexRekenDimensie; });
         });
     }
-    RegisterMainCommand(QStringLiteral("AanpassenFormaatSchermenDialog"), [](int) {
+    RegisterMainCommand(CommandId::WindowSizeDialog, [](int) {
         ReplaceInstance(AanpassenFormaatSchermen, [] { return new TAanpassenFormaatSchermen; });
     });
-    RegisterMainCommand(QStringLiteral("Wissenlijst1Click"), [](int) {
+    RegisterMainCommand(CommandId::ClearRecentFiles, [](int) {
         // A new one, whether or not one is open.
         auto* form = new TVerwijderenBestandenLijst;
         BindInstance(VerwijderenBestandenLijst, form);
         ShowWindow(form, TWindowKind::Dialog);
     });
-    RegisterMainCommand(QStringLiteral("Uitvoerwetenschappelijkformaat1Click"), [](int) {
+    RegisterMainCommand(CommandId::NumberFormat, [](int) {
         if (!NumeriekFormaatSetUp) {
             auto* form = new TNumeriekFormaatSetUp;
             BindInstance(NumeriekFormaatSetUp, form);
             ShowWindow(form, TWindowKind::MdiChild);
         }
     });
-    RegisterMainCommand(QStringLiteral("Achtergrondwerkblad1Click"), [](int) {
+    RegisterMainCommand(CommandId::WorkspaceBackground, [](int) {
         delete Werkblad;
         auto* form = new TWerkblad;
         BindInstance(Werkblad, form);

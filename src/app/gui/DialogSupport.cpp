@@ -1,15 +1,16 @@
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
-#include "CalidrexAbout.h"
-#include "CalidrexMain.h"
-#include "ChildWindows.h"
-#include "FormInstances.h"
-#include "HelpContext.h"
-#include "LBLEFFCT.h"
-#include "MessageDlg.h"
-#include "PJWdwState.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CaughtException.h"
+#include "app/gui/CalidrexAbout.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
+#include "app/FormInstances.h"
+#include "app/gui/HelpContext.h"
+#include "controls/LBLEFFCT.h"
+#include "app/MessageDlg.h"
+#include "app/gui/PJWdwState.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ void TCalidrexForm::Activated()
             ScaleControlsForDpi(this);
         FormActivate();
     } catch (...) {
+        LogCaughtException("TCalidrexForm::Activated");
     }
 }
 

@@ -1,19 +1,19 @@
-#include "FileCommands.h"
+#include "app/gui/FileCommands.h"
 
-#include "CalidrexAbout.h"
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "ChildWindows.h"
-#include "FileChooser.h"
-#include "FormInstances.h"
-#include "GuiFileChooser.h"
-#include "JobFile1D.h"
-#include "JobFile3D.h"
-#include "MainCommands.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/gui/CalidrexAbout.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
+#include "app/FileChooser.h"
+#include "app/FormInstances.h"
+#include "app/gui/GuiFileChooser.h"
+#include "app/JobFile1D.h"
+#include "app/JobFile3D.h"
+#include "app/gui/MainCommands.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 
 #include <QAction>
 #include <QDir>
@@ -368,10 +368,10 @@ void InstallRecentFilesDrawing(TMDIAppForm* Form)
 void RegisterFileCommands()
 {
     InstallGuiFileChooser();
-    RegisterMainCommand(QStringLiteral("Nieuwprobleem1Click"), [](int) { Nieuwprobleem1Click(); });
-    RegisterMainCommand(QStringLiteral("OpenItemClick"), [](int) { OpenItemClick(); });
-    RegisterMainCommand(QStringLiteral("SaveItemClick"), [](int) { SaveItemClick(); });
-    RegisterMainCommand(QStringLiteral("BewaarAls1Click"), [](int) { BewaarAls1Click(); });
-    RegisterMainCommand(QStringLiteral("MRUGOpenChild"), [](int Index) { MRUGOpenChild(Index); });
-    RegisterMainCommand(QStringLiteral("About1Click"), [](int) { About1Click(); });
+    RegisterMainCommand(CommandId::NewJob, [](int) { Nieuwprobleem1Click(); });
+    RegisterMainCommand(CommandId::Open, [](int) { OpenItemClick(); });
+    RegisterMainCommand(CommandId::Save, [](int) { SaveItemClick(); });
+    RegisterMainCommand(CommandId::SaveAs, [](int) { BewaarAls1Click(); });
+    RegisterMainCommand(CommandId::OpenRecent, [](int Index) { MRUGOpenChild(Index); });
+    RegisterMainCommand(CommandId::About, [](int) { About1Click(); });
 }

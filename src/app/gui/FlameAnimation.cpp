@@ -1,4 +1,4 @@
-#include "FlameAnimation.h"
+#include "app/gui/FlameAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>

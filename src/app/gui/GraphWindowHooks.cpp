@@ -1,6 +1,6 @@
-#include "GraphWindowHooks.h"
+#include "app/gui/GraphWindowHooks.h"
 
-#include "FormInstances.h"
+#include "app/FormInstances.h"
 
 TGraphWindowHooks& GraphWindowHooks()
 {

@@ -1,6 +1,6 @@
-#include "GuiFileChooser.h"
+#include "app/gui/GuiFileChooser.h"
 
-#include "ChildWindows.h"
+#include "app/gui/ChildWindows.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // The file chooser of the program: Qt's own (non-native) file dialog, owned by
 // the main window.
 
-#include "FileChooser.h"
+#include "app/FileChooser.h"
 
 #include <memory>
 

@@ -1,7 +1,8 @@
-#include "GuiMessageDlg.h"
+#include "app/gui/GuiMessageDlg.h"
 
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
+#include "app/CaughtException.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -209,6 +210,7 @@ int TGuiMessagePresenter::ShowMessage(const QString& msg, TMsgDlgType type, TMsg
         }
         return MessageDlgResult(*box);
     } catch (...) {
+        LogCaughtException("TGuiMessagePresenter::ShowMessage");
         return mrNone;
     }
 }

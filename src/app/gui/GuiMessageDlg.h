@@ -3,7 +3,7 @@
 // tables, colours and font by message type, slightly translucent. Installed as
 // the core's message presenter.
 
-#include "MessageDlg.h"
+#include "app/MessageDlg.h"
 
 #include <QColor>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "HelpContext.h"
+#include "app/gui/HelpContext.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
-#include "MainCommands.h"
+#include "app/gui/MainCommands.h"
 
 #include <QHash>
+#include <QtGlobal>
 
 namespace {
 
@@ -28,8 +29,10 @@ bool HasMainCommand(const QString& Name)
 bool RunMainCommand(const QString& Name, int Argument)
 {
     const auto it = Commands().constFind(Name);
-    if (it == Commands().constEnd())
+    if (it == Commands().constEnd()) {
+        qWarning("RunMainCommand: no handler registered for command \"%s\"", qPrintable(Name));
         return false;
+    }
     // A copy: the handler may register or remove commands.
     const TMainCommand command = it.value();
     command(Argument);

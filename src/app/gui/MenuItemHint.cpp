@@ -1,4 +1,4 @@
-#include "MenuItemHint.h"
+#include "app/gui/MenuItemHint.h"
 
 #include <QAction>
 #include <QCursor>

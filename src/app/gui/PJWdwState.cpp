@@ -1,6 +1,6 @@
-#include "PJWdwState.h"
+#include "app/gui/PJWdwState.h"
 
-#include "RegistryIni.h"
+#include "platform/RegistryIni.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

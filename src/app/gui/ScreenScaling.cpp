@@ -1,7 +1,7 @@
-#include "ScreenScaling.h"
+#include "app/gui/ScreenScaling.h"
 
-#include "BuildSwitches.h"
-#include "CalidrexDecla.h"
+#include "app/BuildSwitches.h"
+#include "app/CalidrexDecla.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "ShellCommands.h"
+#include "app/gui/ShellCommands.h"
 
-#include "Settings.h"
+#include "app/Settings.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "SpinEdit.h"
+#include "app/gui/SpinEdit.h"
 
-#include "NumberFormat.h"
-#include "RealSpin.h"
+#include "app/NumberFormat.h"
+#include "controls/RealSpin.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

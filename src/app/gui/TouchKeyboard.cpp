@@ -1,4 +1,4 @@
-#include "TouchKeyboard.h"
+#include "app/gui/TouchKeyboard.h"
 
 #include <QApplication>
 #include <QGridLayout>

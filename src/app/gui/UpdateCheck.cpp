@@ -1,6 +1,6 @@
-#include "UpdateCheck.h"
+#include "app/gui/UpdateCheck.h"
 
-#include "ShellCommands.h"
+#include "app/gui/ShellCommands.h"
 
 #include <QEventLoop>
 #include <QFile>

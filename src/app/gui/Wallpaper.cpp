@@ -1,10 +1,11 @@
-#include "Wallpaper.h"
+#include "app/gui/Wallpaper.h"
 
-#include "CalidrexDecla.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/CaughtException.h"
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -90,6 +91,7 @@ bool WindowsWallpaperPicture(QString& Path, bool Warn)
         ScreenInfo.NewName = Path;
         return true;
     } catch (...) {
+        LogCaughtException("WindowsWallpaperPicture");
         return false;
     }
 }

@@ -1,14 +1,14 @@
-#include "WerkbladInstellingen.h"
+#include "app/gui/WerkbladInstellingen.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexMain.h"
-#include "FormInstances.h"
-#include "HelpContext.h"
-#include "ResourceLocalizer.h"
-#include "ScreenScaling.h"
-#include "Settings.h"
-#include "ShellCommands.h"
-#include "Wallpaper.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/FormInstances.h"
+#include "app/gui/HelpContext.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/Settings.h"
+#include "app/gui/ShellCommands.h"
+#include "app/gui/Wallpaper.h"
 
 #include <QDir>
 #include <QFileDialog>

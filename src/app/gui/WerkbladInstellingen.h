@@ -2,7 +2,7 @@
 // The background picture of the main window's workspace: none, the default
 // picture, a picture of the user's choice or the desktop wallpaper.
 
-#include "DialogSupport.h"
+#include "app/gui/DialogSupport.h"
 
 #include <QImage>
 

@@ -1,16 +1,16 @@
 // The About box, its example job and its animation; the file dialog.
 #include "FileCommandsSupport.h"
 
-#include "CalidrexAbout.h"
-#include "FileCommands.h"
-#include "FlameAnimation.h"
-#include "FormInstances.h"
-#include "GuiFileChooser.h"
-#include "JobFile1D.h"
-#include "Label3D.h"
-#include "Settings.h"
+#include "app/gui/CalidrexAbout.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/FlameAnimation.h"
+#include "app/FormInstances.h"
+#include "app/gui/GuiFileChooser.h"
+#include "app/JobFile1D.h"
+#include "controls/Label3D.h"
+#include "app/Settings.h"
 
-#include "ChildWindows.h"
+#include "app/gui/ChildWindows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The convention for the program's windows.
 #include "MainWindowSupport.h"
 
-#include "ChildWindows.h"
-#include "FormInstances.h"
+#include "app/gui/ChildWindows.h"
+#include "app/FormInstances.h"
 
 #include <QMdiArea>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // A job file given on the command line.
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "JobFile1D.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/JobFile1D.h"
+#include "app/ResourceLocalizer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

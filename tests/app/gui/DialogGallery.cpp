@@ -2,16 +2,16 @@
 // <build>/gallery/dialogs.
 #include "DialogTestSupport.h"
 
-#include "CalidrexAanpassenFormaatSchermen.h"
-#include "CalidrexBeschrijving.h"
-#include "CalidrexGrenzen.h"
-#include "CalidrexNumeriekScheidingsteken.h"
-#include "CalidrexSchattingTijdstappen.h"
-#include "CalidrexStuurgrootheden.h"
-#include "CalidrexVerwijderenBestandenVanLijst.h"
-#include "Settings.h"
+#include "app/gui/CalidrexAanpassenFormaatSchermen.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexSchattingTijdstappen.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/Settings.h"
 #include "TestEnvironment.h"
-#include "WerkbladInstellingen.h"
+#include "app/gui/WerkbladInstellingen.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "DialogCommands.h"
-#include "MainCommands.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/DialogCommands.h"
+#include "app/gui/MainCommands.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

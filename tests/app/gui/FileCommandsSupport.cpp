@@ -1,9 +1,9 @@
 #include "FileCommandsSupport.h"
 
-#include "FileCommands.h"
-#include "JobFile1D.h"
-#include "MainCommands.h"
-#include "ResourceLocalizer.h"
+#include "app/gui/FileCommands.h"
+#include "app/JobFile1D.h"
+#include "app/gui/MainCommands.h"
+#include "app/ResourceLocalizer.h"
 
 ScriptedChooser::ScriptedChooser()
     : previous_(SetFileChooser(this))

@@ -4,8 +4,8 @@
 
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "FileChooser.h"
+#include "app/CalidrexDecla.h"
+#include "app/FileChooser.h"
 
 #include <QTemporaryDir>
 

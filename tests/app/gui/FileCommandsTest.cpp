@@ -1,13 +1,13 @@
 // New, open, save, save as and the recent-files list of the main window.
 #include "FileCommandsSupport.h"
 
-#include "CalidrexAbout.h"
-#include "FileCommands.h"
-#include "FormInstances.h"
-#include "JobFile1D.h"
+#include "app/gui/CalidrexAbout.h"
+#include "app/gui/FileCommands.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
 #include "../JobFileTestSupport.h"
-#include "MainCommands.h"
-#include "Settings.h"
+#include "app/gui/MainCommands.h"
+#include "app/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Writes pictures of the windows for a visual check. Run with
 //   test_app_gui --gtest_also_run_disabled_tests --gtest_filter='Grab.*'
 // Pictures go to $CALIDREX_GRAB_DIR, else /tmp/calidrex-grabs.
-#include "CalculationProgress.h"
-#include "CalidrexDecla.h"
-#include "CalidrexVoortgang.h"
-#include "FormInstances.h"
-#include "GuiMessageDlg.h"
-#include "ResourceLocalizer.h"
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/FormInstances.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QCoreApplication>
 #include <QDir>

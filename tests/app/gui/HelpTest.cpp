@@ -1,7 +1,7 @@
-#include "CalidrexDecla.h"
-#include "CalidrexHelp.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexHelp.h"
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -2,13 +2,13 @@
 // capabilities box.
 #include "DialogTestSupport.h"
 
-#include "CalidrexBeschrijving.h"
-#include "CalidrexGrenzen.h"
-#include "CalidrexSchattingTijdstappen.h"
-#include "CalidrexStuurgrootheden.h"
-#include "NumberFormat.h"
-#include "Settings.h"
-#include "SpinEdit.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexSchattingTijdstappen.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/NumberFormat.h"
+#include "app/Settings.h"
+#include "app/gui/SpinEdit.h"
 
 #include <QAction>
 #include <QFrame>

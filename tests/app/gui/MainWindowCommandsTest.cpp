@@ -1,16 +1,16 @@
 // The main window's own commands: keyboard, help, home page, mail, calculator.
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexHelp.h"
-#include "HelpContext.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellCommands.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexHelp.h"
+#include "app/gui/HelpContext.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/gui/ShellCommands.h"
 #include "TestEnvironment.h"
-#include "TouchKeyboard.h"
+#include "app/gui/TouchKeyboard.h"
 
-#include "RealSpin.h"
+#include "controls/RealSpin.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
 // Pictures of the main window for a visual check, written to <build>/gallery/mainwindow.
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "Settings.h"
+#include "app/CalidrexDecla.h"
+#include "app/Settings.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include "MenuItemHint.h"
+#include "app/gui/MenuItemHint.h"
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>

@@ -1,10 +1,10 @@
 #include "MainWindowSupport.h"
 
-#include "CalidrexHelp.h"
-#include "MainCommands.h"
-#include "ShellCommands.h"
+#include "app/gui/CalidrexHelp.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/ShellCommands.h"
 #include "TestEnvironment.h"
-#include "Wallpaper.h"
+#include "app/gui/Wallpaper.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

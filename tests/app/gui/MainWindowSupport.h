@@ -3,7 +3,7 @@
 // leave the test, a help folder of its own, and the commands other parts
 // register.
 
-#include "CalidrexMain.h"
+#include "app/gui/CalidrexMain.h"
 #include "MessageRecorder.h"
 
 #include <QStringList>

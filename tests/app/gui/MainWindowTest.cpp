@@ -1,18 +1,20 @@
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexVoortgang.h"
-#include "FormInstances.h"
-#include "JobFile1D.h"
-#include "MainCommands.h"
-#include "MenuItemHint.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
+#include "app/gui/DialogCommands.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/MenuItemHint.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 #include "TestEnvironment.h"
 
-#include "PDJRotoLabel.h"
-#include "RealSpin.h"
+#include "controls/PDJRotoLabel.h"
+#include "controls/RealSpin.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +29,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -356,6 +359,56 @@ TEST_F(MainWindowTest, ItemsAndButtonsRunTheRegisteredCommands)
         EXPECT_EQ(calls[QStringLiteral("Uitvoerwetenschappelijkformaat1Click")], before + 1)
             << qPrintable(w->objectName());
     }
+}
+
+// With the commands the program registers at its start, every item and button
+// names a known command, and every command that exists today has a handler.
+TEST_F(MainWindowTest, EveryItemRunsARegisteredCommand)
+{
+    // Commands whose handlers come with their own windows (calculation, echo,
+    // numerical output, graphs, layers, boundary conditions).
+    const std::set<QString> comeLater = {
+        CommandId::Calculate, CommandId::EchoInput, CommandId::NumericalOutput, CommandId::ResultGraphs,
+        CommandId::Graph, CommandId::GridPicture, CommandId::Layers, CommandId::BoundaryConditionEditor};
+    const std::set<QString> known(std::begin(AllCommandIds), std::end(AllCommandIds));
+    RegisterFileCommands();
+    RegisterDialogCommands();
+    Start();
+    std::set<QString> used;
+    for (QObject* o : form->findChildren<QObject*>()) {
+        const QString id = QString::fromLatin1(o->property(CommandIdProperty).toByteArray());
+        if (id.isEmpty())
+            continue;
+        used.insert(id);
+        EXPECT_TRUE(known.count(id)) << qPrintable(o->objectName()) << " runs " << qPrintable(id);
+        const bool optional = comeLater.count(id) || (id == QLatin1String(CommandId::Dimension) && !Features3DEnabled);
+        EXPECT_TRUE(HasMainCommand(id) || optional) << qPrintable(o->objectName()) << " runs " << qPrintable(id);
+    }
+    // Every command but the window-size dialog (run by its menu item's handler) has an item.
+    for (const QString& id : known)
+        EXPECT_TRUE(used.count(id) || id == QLatin1String(CommandId::WindowSizeDialog)) << qPrintable(id);
+    for (const char* id : AllCommandIds)
+        RegisterMainCommand(QString::fromLatin1(id), nullptr);
+}
+
+namespace {
+QStringList g_warnings;
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+TEST_F(MainWindowTest, CommandWithoutAHandlerIsLogged)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+    const bool ran = RunMainCommand(QStringLiteral("Berekening1Clik"));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(g_warnings.size(), 1);
+    EXPECT_TRUE(g_warnings[0].contains(QStringLiteral("Berekening1Clik"))) << qPrintable(g_warnings[0]);
 }
 
 TEST_F(MainWindowTest, RecentFileItemsPassTheirEntry)

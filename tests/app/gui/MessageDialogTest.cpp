@@ -1,7 +1,7 @@
-#include "CalidrexDecla.h"
-#include "GuiMessageDlg.h"
-#include "MessageDlg.h"
-#include "ResourceLocalizer.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,18 +2,18 @@
 // workspace background.
 #include "DialogTestSupport.h"
 
-#include "FormInstances.h"
+#include "app/FormInstances.h"
 
-#include "CalidrexAanpassenFormaatSchermen.h"
-#include "CalidrexAbout.h"
-#include "CalidrexNumeriekScheidingsteken.h"
-#include "CalidrexVerwijderenBestandenVanLijst.h"
-#include "NumberFormat.h"
-#include "ScreenScaling.h"
-#include "Settings.h"
+#include "app/gui/CalidrexAanpassenFormaatSchermen.h"
+#include "app/gui/CalidrexAbout.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/NumberFormat.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/Settings.h"
 #include "TestEnvironment.h"
-#include "Wallpaper.h"
-#include "WerkbladInstellingen.h"
+#include "app/gui/Wallpaper.h"
+#include "app/gui/WerkbladInstellingen.h"
 
 #include <QAction>
 #include <QCheckBox>

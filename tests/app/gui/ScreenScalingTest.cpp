@@ -1,5 +1,5 @@
-#include "CalidrexDecla.h"
-#include "ScreenScaling.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,11 +1,11 @@
 // The check for a newer version against a small HTTP server on this computer.
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "FormInstances.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "UpdateCheck.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/gui/UpdateCheck.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "CalculationProgress.h"
-#include "CalidrexDecla.h"
-#include "CalidrexVoortgang.h"
-#include "FormInstances.h"
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/FormInstances.h"
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

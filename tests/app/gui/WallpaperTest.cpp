@@ -1,10 +1,10 @@
-#include "CalidrexDecla.h"
+#include "app/CalidrexDecla.h"
 #include "MessageRecorder.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
-#include "ShellHooks.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
 #include "TestEnvironment.h"
-#include "Wallpaper.h"
+#include "app/gui/Wallpaper.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "PJWdwState.h"
-#include "RegistryIni.h"
-#include "ScreenScaling.h"
+#include "app/gui/PJWdwState.h"
+#include "platform/RegistryIni.h"
+#include "app/gui/ScreenScaling.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

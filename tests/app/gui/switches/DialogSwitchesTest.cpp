@@ -2,12 +2,12 @@
 // and off.
 #include "DialogTestSupport.h"
 
-#include "CalidrexRekenDimensie.h"
-#include "CalidrexSchattingTijdstappen.h"
-#include "CalidrexStuurgrootheden.h"
-#include "JobFile1D.h"
-#include "Settings.h"
-#include "SpinEdit.h"
+#include "app/gui/CalidrexRekenDimensie.h"
+#include "app/gui/CalidrexSchattingTijdstappen.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/JobFile1D.h"
+#include "app/Settings.h"
+#include "app/gui/SpinEdit.h"
 
 #include <QAction>
 #include <QDir>

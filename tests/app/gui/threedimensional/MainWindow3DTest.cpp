@@ -1,10 +1,10 @@
 // The main window when the three-dimensional side is built in.
 #include "MainWindowSupport.h"
 
-#include "CalidrexDecla.h"
-#include "JobFile1D.h"
-#include "ResourceLocalizer.h"
-#include "Settings.h"
+#include "app/CalidrexDecla.h"
+#include "app/JobFile1D.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,11 +1,11 @@
 // Report conventions: name, paragraph prefixes and style codes, text escaping,
 // the frame, and echo layouts that the golden report does not reach.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "Cp1252Text.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "app/Cp1252Text.h"
 #include "ReportTestSupport.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QTemporaryDir>
 

@@ -2,6 +2,8 @@
 // Helpers of the report tests: files, the hand-built one-layer job with its
 // results, and a run of the independent RTF reader.
 
+#include "TestEnvironment.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,9 +22,6 @@ QByteArray ExpectedReport(const QString& golden, const QString& reportPath);
 
 // The first line in which two texts differ, for the failure message.
 std::string FirstDifference(const QByteArray& actual, const QByteArray& expected);
-
-// English texts, fixed number format right-aligned, "." as separator.
-void UseFixedEnglishNumbers();
 
 // One layer of 0.2 m with two conductivity points, one specific-heat point,
 // constant E-modulus 30000 N/mm², expansion 1e-5/°C and strength 40 N/mm²; an

@@ -1,14 +1,14 @@
 // The results part of the report: history tables at every store interval,
 // equivalent-load lines that cannot be computed, and write failures.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "Cp1252Text.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "app/Cp1252Text.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
-#include "ResourceLocalizer.h"
-#include "ShellHooks.h"
-#include "Solver1D.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "solver1d/Solver1D.h"
 
 #include <QDir>
 #include <QFile>

@@ -21,12 +21,26 @@
 
 #include <cstdint>
 
-// True: rich text; false: plain text from the same routines, without frame,
-// paragraph prefixes, style codes and closing brace.
-extern bool ReportAsRtf;
+// The report being written: its path and its bytes so far.
+struct TReportDocument {
+    QString path;
+    QByteArray bytes;
+    bool open = false;
+};
 
-// A report routine failed since the last echo.
-extern bool ReportWriteFailed;
+struct TReportWriterState {
+    // True: rich text; false: plain text from the same routines, without frame,
+    // paragraph prefixes, style codes and closing brace.
+    bool ReportAsRtf = true;
+    // A report routine failed since the last echo.
+    bool ReportWriteFailed = false;
+    TReportDocument Document;
+};
+
+extern TReportWriterState ReportWriter;
+
+inline bool& ReportAsRtf = ReportWriter.ReportAsRtf;
+inline bool& ReportWriteFailed = ReportWriter.ReportWriteFailed;
 
 // The report path of a job file: the extension of the file-name part (from its
 // last ".") replaced by ".TMU", or ".TMU" appended.

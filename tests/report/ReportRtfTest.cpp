@@ -1,11 +1,11 @@
 // Rich-text reports of calculated jobs, read back by an independent RTF reader
 // (unrtf) and checked for their group structure.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
-#include "ResourceLocalizer.h"
+#include "app/ResourceLocalizer.h"
 #include "SolverTestJob.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "ReportTestSupport.h"
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "Cp1252Text.h"
-#include "Solver1D.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "app/Cp1252Text.h"
+#include "solver1d/Solver1D.h"
 #include "TestEnvironment.h"
 
 #include <QDate>
@@ -40,15 +40,6 @@ std::string FirstDifference(const QByteArray& actual, const QByteArray& expected
             return "line " + std::to_string(i + 1) + ":\n  actual:   [" + a.value(i).toStdString()
                    + "]\n  expected: [" + e.value(i).toStdString() + "]";
     return "none";
-}
-
-void UseFixedEnglishNumbers()
-{
-    LanguageOffset = 20000;
-    DutchTexts = false;
-    NumberFormatCode = 1;
-    AlignPrefix.clear();
-    DecimalSeparator = QLatin1Char('.');
 }
 
 void BuildOneLayerJob()

@@ -1,9 +1,9 @@
 // The equivalent temperature load against hand-derived values: a fully
 // restrained strip of unit width.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "EquivalentLoad.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "solver1d/EquivalentLoad.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "SolverTestJob.h"

@@ -1,10 +1,10 @@
 // The plain-text report of a hand-built one-layer job against a file written
 // by hand from the report layouts.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
 #include "ReportTestSupport.h"
-#include "Solver1D.h"
+#include "solver1d/Solver1D.h"
 
 #include <QTemporaryDir>
 
@@ -17,6 +17,7 @@ TEST(ReportGolden, OneLayerJobInPlainText)
     BuildOneLayerJob();
     ReportAsRtf = false;
     JobFileName = dir.filePath(QStringLiteral("golden.Calidrex"));
+    const TJobData job = Job;
 
     ASSERT_TRUE(WriteReportOutputHeader());
     const QString report = dir.filePath(QStringLiteral("golden.TMU"));
@@ -29,4 +30,6 @@ TEST(ReportGolden, OneLayerJobInPlainText)
     const QByteArray expected = ExpectedReport(QStringLiteral("one-layer.plain.TMU"), report);
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
     EXPECT_EQ(JobFileName, report);
+    // The writer sizes what it writes from the counts; the job stays as it was.
+    EXPECT_TRUE(Job == job);
 }

@@ -1,9 +1,9 @@
 // The echo of a three-dimensional job, read from a job file, in a build with
 // the three-dimensional side and the method choice.
 
-#include "CalidrexDecla.h"
-#include "CalidrexUitvoer.h"
-#include "JobFile3D.h"
+#include "app/CalidrexDecla.h"
+#include "report/CalidrexUitvoer.h"
+#include "app/JobFile3D.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "TestEnvironment.h"
@@ -38,14 +38,17 @@ protected:
 TEST_F(Report3D, EchoOfARichJobInPlainText)
 {
     ReportAsRtf = false;
+    const TJobData before = Job;
     ASSERT_TRUE(WriteReportInputEcho(false));
     EXPECT_EQ(JobFileName, report);
     const QByteArray expected = ExpectedReport(QStringLiteral("column.plain.TMU"), report);
     const QByteArray actual = FileBytes(report);
     EXPECT_EQ(actual, expected) << FirstDifference(actual, expected);
 
-    // A category without description lines is given one.
-    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, 1);
+    // A category without description lines is echoed with one empty line, and
+    // the writer leaves the job as it was.
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, 0);
+    EXPECT_TRUE(Job == before);
 }
 
 TEST_F(Report3D, RichTextEchoReadsBack)

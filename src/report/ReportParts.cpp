@@ -1,0 +1,178 @@
+// The report file, job helpers and table pieces shared by the parts of the report.
+
+#include "report/ReportParts.h"
+
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace report {
+
+// ---------------------------------------------------------------------------
+// The report file
+
+namespace {
+TReportDocument& Document = ReportWriter.Document;
+} // namespace
+
+bool ReportFailure(const QString& path)
+{
+    ReportWriteFailed = true;
+    RestoreCursor();
+    LocalizedMessageDlg(LoadUIText(1302) + path, mtError, mbOK);
+    return false;
+}
+
+// Replaces the file by the whole report so far.
+bool SaveDocument()
+{
+    QSaveFile file(Document.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return ReportFailure(Document.path);
+    if (file.write(Document.bytes) != Document.bytes.size()) {
+        file.cancelWriting();
+        return ReportFailure(Document.path);
+    }
+    if (!file.commit())
+        return ReportFailure(Document.path);
+    return true;
+}
+
+void CloseDocument()
+{
+    Document = TReportDocument{};
+}
+
+// Starts a new report under the report name of the job.
+void StartDocument()
+{
+    JobFileName = ReportFileName(JobFileName);
+    ReportWriteFailed = false;
+    Document = TReportDocument{JobFileName, {}, true};
+}
+
+// Takes up the report named by JobFileName (after turning it into the report
+// name when `rename`) for appending. False when an earlier step failed or an
+// existing report cannot be read.
+bool ContinueDocument(bool rename)
+{
+    if (rename)
+        JobFileName = ReportFileName(JobFileName);
+    if (ReportWriteFailed)
+        return false;
+    if (Document.open && Document.path == JobFileName)
+        return true;
+    Document = TReportDocument{JobFileName, {}, true};
+    QFile file(JobFileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return ReportFailure(JobFileName);
+        Document.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return ReportFailure(JobFileName);
+    }
+    return true;
+}
+
+bool Append(const TReportLines& lines)
+{
+    Document.bytes += lines.Bytes();
+    return SaveDocument();
+}
+
+// ---------------------------------------------------------------------------
+// Job helpers
+
+bool AnyCavity()
+{
+    for (int L = 1; L <= std::clamp(LayerCount, 0, MaxLayers); ++L)
+        if (LayerIsCavity[L])
+            return true;
+    return false;
+}
+
+int Layers()
+{
+    return std::clamp(LayerCount, 0, MaxLayers);
+}
+
+int PointCount(const LayerInts& counts, int layer)
+{
+    return std::clamp(counts[size_t(layer)], 0, MaxTablePoints);
+}
+
+int Count50(int n)
+{
+    return std::clamp(n, 0, MaxTablePoints);
+}
+
+// ---------------------------------------------------------------------------
+// Table pieces
+
+// Ends the column-name line begun in r, then writes the units line and the
+// rule; a rule font size other than 0 gives the rule its own Courier style.
+void TableHead(TReportLines& r, const QString& units, const QString& rule, std::uint8_t ruleSize)
+{
+    r.E();
+    r.P() << units;
+    r.E();
+    (ruleSize ? r.S(CN, ruleSize, Black) : r.P()) << rule;
+    r.E();
+}
+
+// A numbered table of (time, value) points under the column-name line begun in r.
+void EchoPointTable(TReportLines& r, const char* units, int count, const XYBEL& times, const XYBEL& values)
+{
+    TableHead(r, units, Repeat('-', 40));
+    for (int p = 1; p <= Count50(count); ++p) {
+        r.P() << N(p) << Blanks(6) << R(times[size_t(p)], 8, 2) << Blanks(10) << R(values[size_t(p)], 8, 2);
+        r.E();
+    }
+}
+
+// One (temperature, value) point of a layer's property table.
+void PropertyCell(TReportLines& r, const TPropertyTable& t, int L, int p, int lead, int gap, int width,
+                  int decimals)
+{
+    r << Blanks(lead) << R(PropertyTemp(t, L, p), 8, 2) << Blanks(gap) << R(PropertyValue(t, L, p), width, decimals);
+}
+
+// An empty line, a section title in green and the Courier style of the text under it.
+void SectionTitle(TReportLines& r, const QString& title)
+{
+    r.P();
+    r.E();
+    r.S(TNR, 12, Green, I | B | U) << title;
+    r.E();
+    r.S(CN, 10, Black);
+    r.E();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+bool CloseReport(const QString& lastLine)
+{
+    if (!ContinueDocument(false)) {
+        RestoreCursor();
+        return false;
+    }
+    TReportLines r;
+    r.P();
+    r.E();
+    r.P() << lastLine;
+    r.E();
+    if (ReportAsRtf)
+        r.Raw("\\par }").E();
+    const bool ok = Append(r);
+    CloseDocument();
+    RestoreCursor();
+    return ok;
+}
+
+} // namespace report
