@@ -1,0 +1,292 @@
+#pragma once
+// A thread-safe map from keys to values kept in two parallel arrays with a hash
+// index, optional per-entry deadlines, and JSON and compressed binary forms.
+
+#include "utility/Compression.h"
+#include "utility/DateTime.h"
+#include "utility/DynArrayHashed.h"
+#include "utility/LzCodec.h"
+
+#include <functional>
+#include <mutex>
+
+namespace qul {
+
+// Units of 1.024 s from the monotonic tick count.
+inline uint32_t TickSeconds()
+{
+    return uint32_t(GetTickCount64() >> 10);
+}
+
+template <typename K, typename V>
+class TQulDictionary {
+public:
+    using Clock = std::function<uint32_t()>;
+    // Asked before an expired entry is removed; false keeps it.
+    std::function<bool(const K& key, const V& value, int index)> OnCanDeleteDeprecated;
+
+    explicit TQulDictionary(bool keyCaseInsensitive = false, uint32_t timeoutSeconds = 0,
+                            TAlgoCompress* algo = nullptr, Clock clock = TickSeconds)
+        : fKeys(fKeyStore, &fKeyCount, KeyHash(keyCaseInsensitive), KeyCompare(keyCaseInsensitive)),
+          fValues(fValueStore, &fValueCount), fTimeOuts(fTimeOutStore, &fTimeOutCount),
+          fTimeoutSeconds(timeoutSeconds), fAlgo(algo ? algo : &AlgoQulLZ()), fClock(std::move(clock))
+    {
+    }
+
+    int Count()
+    {
+        std::lock_guard g(fSafe);
+        return fKeyCount;
+    }
+    uint32_t TimeOutSeconds() const { return fTimeoutSeconds; }
+    std::recursive_mutex& Safe() { return fSafe; }
+
+    // The index, or -1 when the key exists.
+    int Add(const K& key, const V& value)
+    {
+        std::lock_guard g(fSafe);
+        bool added = false;
+        const int i = fKeys.FindOrReserve(key, added);
+        if (!added)
+            return -1;
+        Store(i, key, value, "Add");
+        return i;
+    }
+
+    int AddOrUpdate(const K& key, const V& value)
+    {
+        std::lock_guard g(fSafe);
+        bool added = false;
+        const int i = fKeys.FindOrReserve(key, added);
+        if (added) {
+            Store(i, key, value, "AddOrUpdate");
+        } else {
+            fValueStore[size_t(i)] = value;
+            SetTimeoutAtIndex(i);
+        }
+        return i;
+    }
+
+    // The value at the key reset; the key stays.
+    int Clear(const K& key)
+    {
+        std::lock_guard g(fSafe);
+        const int i = fKeys.FindHashed(key);
+        if (i >= 0) {
+            fValueStore[size_t(i)] = V{};
+            if (fTimeOutCount > i)
+                fTimeOutStore[size_t(i)] = 0;
+        }
+        return i;
+    }
+
+    int Delete(const K& key)
+    {
+        std::lock_guard g(fSafe);
+        const int i = fKeys.FindHashedRemove(key);
+        if (i >= 0) {
+            fValues.Delete(i);
+            if (fTimeOutCount > i)
+                fTimeOuts.Delete(i);
+        }
+        return i;
+    }
+
+    bool DeleteAt(int index)
+    {
+        std::lock_guard g(fSafe);
+        if (unsigned(index) >= unsigned(fKeyCount))
+            return false;
+        const K key = fKeyStore[size_t(index)];
+        return Delete(key) >= 0;
+    }
+
+    void DeleteAll()
+    {
+        std::lock_guard g(fSafe);
+        fKeys.Array().SetCount(0);
+        fValues.SetCount(0);
+        fTimeOuts.SetCount(0);
+        fKeys.Clear();
+    }
+
+    // Removes the entries whose deadline has passed; at most one sweep per tick.
+    int DeleteDeprecated()
+    {
+        if (fTimeoutSeconds == 0 || fTimeOutCount == 0)
+            return 0;
+        const uint32_t now = fClock();
+        if (now == fLastSweep)
+            return 0;
+        std::lock_guard g(fSafe);
+        fLastSweep = now;
+        int removed = 0;
+        for (int i = fKeyCount - 1; i >= 0; --i) {
+            const uint32_t deadline = fTimeOutStore[size_t(i)];
+            if (deadline == 0 || deadline >= now)
+                continue;
+            if (OnCanDeleteDeprecated && !OnCanDeleteDeprecated(fKeyStore[size_t(i)], fValueStore[size_t(i)], i))
+                continue;
+            fKeys.Array().Delete(i);
+            fValues.Delete(i);
+            fTimeOuts.Delete(i);
+            ++removed;
+        }
+        if (removed)
+            fKeys.ReHash(true);
+        return removed;
+    }
+
+    bool FindAndCopy(const K& key, V& value, bool updateTimeOut = true)
+    {
+        std::lock_guard g(fSafe);
+        const int i = fKeys.FindHashed(key);
+        if (i < 0)
+            return false;
+        value = fValueStore[size_t(i)];
+        if (updateTimeOut)
+            SetTimeoutAtIndex(i);
+        return true;
+    }
+
+    bool FindAndExtract(const K& key, V& value)
+    {
+        std::lock_guard g(fSafe);
+        const int i = fKeys.FindHashed(key);
+        if (i < 0)
+            return false;
+        value = fValueStore[size_t(i)];
+        Delete(key);
+        return true;
+    }
+
+    bool Exists(const K& key)
+    {
+        std::lock_guard g(fSafe);
+        return fKeys.FindHashed(key) >= 0;
+    }
+
+    // Without the lock (hold Safe() when other threads may change the dictionary).
+    int Find(const K& key, bool updateTimeOut = false)
+    {
+        const int i = fKeys.FindHashed(key);
+        if (i >= 0 && updateTimeOut)
+            SetTimeoutAtIndex(i);
+        return i;
+    }
+
+    std::string SaveToJSON()
+    {
+        std::lock_guard g(fSafe);
+        const std::string keys = fKeys.Array().SaveToJSON(), values = fValues.SaveToJSON();
+        TRawByteStringStream stream;
+        TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
+        w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
+        return w.Text();
+    }
+
+    // False when a name or value does not read; the dictionary is then emptied.
+    bool LoadFromJSON(std::string_view json)
+    {
+        std::string names, values;
+        const std::string text(json);
+        if (!JSONObjectToArrays(text.c_str(), names, values))
+            return false;
+        std::lock_guard g(fSafe);
+        const bool ok = fKeys.Array().LoadFromJSON(names) && fValues.LoadFromJSON(values) &&
+                        fKeyCount == fValueCount;
+        return Loaded(ok);
+    }
+
+    std::string SaveToBinary(bool noCompression = false)
+    {
+        std::lock_guard g(fSafe);
+        if (fKeyCount == 0)
+            return {};
+        const std::string plain = fKeys.Array().SaveTo() + fValues.SaveTo();
+        return fAlgo->Compress(plain, noCompression ? 2147483647 : 128, false);
+    }
+
+    bool LoadFromBinary(std::string_view binary)
+    {
+        const std::string plain = fAlgo->Decompress(binary, TAlgoCompressLoad::aclNormal);
+        if (plain.empty())
+            return false;
+        std::lock_guard g(fSafe);
+        const auto* p = reinterpret_cast<const uint8_t*>(plain.data());
+        const uint8_t* end = p + plain.size();
+        p = fKeys.Array().LoadFrom(p, end);
+        p = p ? fValues.LoadFrom(p, end) : nullptr;
+        return Loaded(p == end && fKeyCount == fValueCount);
+    }
+
+private:
+    static typename TDynArrayHashed<K>::HashFn KeyHash(bool caseInsensitive)
+    {
+        return [caseInsensitive](const K& key) -> uint32_t {
+            if constexpr (std::is_same_v<K, std::string>) {
+                if (caseInsensitive)
+                    return DefaultHasher(0, UpperCaseCopy(std::string_view(key).substr(0, 248)).data(),
+                                         std::min<size_t>(key.size(), 248));
+                return DefaultHasher(0, key.data(), key.size());
+            } else {
+                return DefaultHasher(0, &key, sizeof key);
+            }
+        };
+    }
+
+    static typename TDynArrayHashed<K>::CompareFn KeyCompare(bool caseInsensitive)
+    {
+        return [caseInsensitive](const K& a, const K& b) -> int {
+            if constexpr (std::is_same_v<K, std::string>)
+                return caseInsensitive ? StrICompA(a.c_str(), b.c_str()) : a.compare(b);
+            else
+                return a < b ? -1 : b < a ? 1 : 0;
+        };
+    }
+
+    void Store(int i, const K& key, const V& value, const char* where)
+    {
+        fKeyStore[size_t(i)] = key;
+        if (fValues.Add(value) != i)
+            throw EQulException(FormatUTF8("%.% fValues.Add", {"TQulDictionary", where}));
+        if (fTimeoutSeconds)
+            fTimeOuts.Add(fClock() + fTimeoutSeconds);
+    }
+
+    void SetTimeoutAtIndex(int i)
+    {
+        if (fTimeoutSeconds && unsigned(i) < unsigned(fTimeOutCount))
+            fTimeOutStore[size_t(i)] = fClock() + fTimeoutSeconds;
+    }
+
+    bool Loaded(bool ok)
+    {
+        if (!ok) {
+            DeleteAll();
+            return false;
+        }
+        fTimeOuts.SetCount(fTimeoutSeconds ? fKeyCount : 0);
+        for (int i = 0; i < fTimeOutCount; ++i)
+            fTimeOutStore[size_t(i)] = fClock() + fTimeoutSeconds;
+        fKeys.ReHash(true);
+        return true;
+    }
+
+    std::recursive_mutex fSafe;
+    std::vector<K> fKeyStore;
+    int fKeyCount = 0;
+    std::vector<V> fValueStore;
+    int fValueCount = 0;
+    std::vector<uint32_t> fTimeOutStore;
+    int fTimeOutCount = 0;
+    TDynArrayHashed<K> fKeys;
+    TDynArray<V> fValues;
+    TDynArray<uint32_t> fTimeOuts;
+    uint32_t fTimeoutSeconds;
+    uint32_t fLastSweep = 0;
+    TAlgoCompress* fAlgo;
+    Clock fClock;
+};
+
+} // namespace qul

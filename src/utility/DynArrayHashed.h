@@ -1,0 +1,253 @@
+#pragma once
+// An open-addressing hash index beside a TDynArray: linear search while small, a
+// table of item index + 1 (0 free) once the array reaches CountTrigger items.
+
+#include "utility/DynArray.h"
+#include "utility/HexBase64.h"
+#include "utility/NumberText.h"
+#include "utility/TextCompare.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qul {
+
+// Slots for an array of `capacity` allocated items.
+int HashTableSizeFor(int capacity);
+
+template <typename T>
+class TDynArrayHashed {
+public:
+    using HashFn = std::function<uint32_t(const T&)>;
+    using CompareFn = std::function<int(const T&, const T&)>;
+
+    TDynArrayHashed(std::vector<T>& value, int* countPointer, HashFn hash, CompareFn compare)
+        : fArray(value, countPointer), fValue(value), fHash(std::move(hash)), fCompare(std::move(compare))
+    {
+    }
+
+    TDynArray<T>& Array() { return fArray; }
+    int Count() const { return fArray.Count(); }
+    int HashTableSize() const { return int(fTable.size()); }
+    bool TableBuilt() const { return !fTable.empty(); }
+    void Clear()
+    {
+        fTable.clear();
+        fScanCounter = 0;
+    }
+
+    int Scan(const T& item)
+    {
+        int found = -1;
+        for (int i = 0; i < Count(); ++i)
+            if (fCompare(fValue[size_t(i)], item) == 0) {
+                found = i;
+                break;
+            }
+        if (Count() > 8 && ++fScanCounter >= 2 * fCountTrigger) {
+            fCountTrigger = 2;
+            ReHash(false);
+        }
+        return found;
+    }
+
+    // Returns the number of duplicates met.
+    int ReHash(bool forced)
+    {
+        if (!forced && (Count() == 0 || Count() < fCountTrigger)) {
+            Clear();
+            return 0;
+        }
+        const int size = HashTableSizeFor(fArray.Capacity());
+        if (!forced && size == HashTableSize())
+            return 0;
+        Clear();
+        fTable.assign(size_t(size), 0);
+        int duplicates = 0;
+        for (int i = 0; i < Count(); ++i) {
+            const int r = FindOrNew(fHash(fValue[size_t(i)]), fValue[size_t(i)]);
+            if (r < 0)
+                fTable[size_t(-r - 1)] = i + 1;
+            else
+                ++duplicates;
+        }
+        return duplicates;
+    }
+
+    int FindHashed(const T& item)
+    {
+        const int r = TableBuilt() ? FindOrNew(fHash(item), item) : Scan(item);
+        return r < 0 ? -1 : r;
+    }
+
+    // The index of the existing item, or of a new zeroed item to be filled.
+    int FindOrReserve(const T& item, bool& wasAdded)
+    {
+        const int i = LocateForAdd(item, wasAdded);
+        if (wasAdded)
+            fArray.SetCount(i + 1);
+        return i;
+    }
+
+    // Removes the item; returns its former index or -1.
+    int FindHashedRemove(const T& item)
+    {
+        int i;
+        if (!TableBuilt()) {
+            i = Scan(item);
+        } else {
+            const uint32_t h = fHash(item);
+            int slot = -1;
+            i = FindOrNew(h, item, &slot);
+            if (i < 0)
+                return -1;
+            HashDelete(i, slot);
+        }
+        if (i >= 0)
+            fArray.Delete(i);
+        return i;
+    }
+
+    // For texts (or records whose first member is a text `Name`): appends under
+    // the name, or "name_1", "name_2"... when taken; an empty name becomes "_".
+    T& AddNamedUnique(std::string name)
+    {
+        if (name.empty())
+            name = "_";
+        const std::string base = name;
+        bool added = false;
+        for (int n = 1;; ++n) {
+            T probe{};
+            NameOf(probe) = name;
+            const int i = LocateForAdd(probe, added);
+            if (added) {
+                fArray.SetCount(i + 1);
+                NameOf(fValue[size_t(i)]) = name;
+                return fValue[size_t(i)];
+            }
+            name = base + "_" + Int64ToUTF8Text(n);
+        }
+    }
+
+    // Throws "Duplicated [name] name" when taken.
+    T& AddNamed(const std::string& name)
+    {
+        T probe{};
+        NameOf(probe) = name;
+        bool added = false;
+        const int i = LocateForAdd(probe, added);
+        if (!added)
+            throw EQulException(FormatUTF8("Duplicated [%] name", {name}));
+        fArray.SetCount(i + 1);
+        NameOf(fValue[size_t(i)]) = name;
+        return fValue[size_t(i)];
+    }
+
+private:
+    static std::string& NameOf(T& item)
+    {
+        if constexpr (std::is_same_v<T, std::string>)
+            return item;
+        else
+            return item.Name;
+    }
+
+    size_t Home(uint32_t h) const
+    {
+        const size_t size = fTable.size();
+        return size <= 262144 ? (h & (size - 1)) : h % size;
+    }
+
+    [[noreturn]] void Fatal(const char* where, uint32_t h) const
+    {
+        throw EQulException(FormatUTF8("TDynArrayHasher.% fatal collision: aHashCode=% HashTableSize=% Count=% Capacity=%",
+                                       {where, UInt32ToHexText(h), HashTableSize(), Count(), fArray.Capacity()}));
+    }
+
+    // Item index, or -(slot + 1) of the free slot ending the probe.
+    int FindOrNew(uint32_t h, const T& item, int* outSlot = nullptr)
+    {
+        if (!TableBuilt())
+            return Scan(item);
+        const size_t size = fTable.size();
+        size_t slot = Home(h);
+        for (size_t n = 0; n < size; ++n) {
+            const int entry = fTable[slot];
+            if (entry == 0)
+                return -int(slot) - 1;
+            if (fCompare(fValue[size_t(entry - 1)], item) == 0) {
+                if (outSlot)
+                    *outSlot = int(slot);
+                return entry - 1;
+            }
+            slot = slot + 1 == size ? 0 : slot + 1;
+        }
+        Fatal("FindOrNew", h);
+    }
+
+    int LocateForAdd(const T& item, bool& wasAdded)
+    {
+        wasAdded = false;
+        if (!TableBuilt() && Count() < fCountTrigger) {
+            const int i = Scan(item);
+            if (i >= 0)
+                return i;
+            if (!TableBuilt()) {
+                wasAdded = true;
+                return Count();
+            }
+        }
+        if (!TableBuilt())
+            ReHash(true);
+        const uint32_t h = fHash(item);
+        int r = FindOrNew(h, item);
+        if (r >= 0)
+            return r;
+        wasAdded = true;
+        const int n = Count();
+        if (HashTableSize() < n)
+            Fatal("HashAdd HashTableSize", h);
+        if (HashTableSize() - n < n / 4) {
+            ReHash(true);
+            r = FindOrNew(h, item);
+            if (r >= 0)
+                Fatal("HashAdd", h);
+        }
+        fTable[size_t(-r - 1)] = n + 1;
+        return n;
+    }
+
+    // Frees the slot of item `index`, re-places the rest of its cluster and
+    // renumbers the entries after it. Nothing is changed before the checks pass.
+    void HashDelete(int index, int slot)
+    {
+        const size_t size = fTable.size();
+        std::vector<int> cluster;
+        size_t s = size_t(slot);
+        fTable[s] = 0;
+        for (size_t next = s + 1 == size ? 0 : s + 1; fTable[next] != 0; next = next + 1 == size ? 0 : next + 1) {
+            cluster.push_back(fTable[next]);
+            fTable[next] = 0;
+        }
+        for (int entry : cluster) {
+            const T& item = fValue[size_t(entry - 1)];
+            const int r = FindOrNew(fHash(item), item);
+            if (r < 0)
+                fTable[size_t(-r - 1)] = entry;
+        }
+        for (int& e : fTable)
+            if (e > index + 1)
+                --e;
+    }
+
+    TDynArray<T> fArray;
+    std::vector<T>& fValue;
+    HashFn fHash;
+    CompareFn fCompare;
+    std::vector<int> fTable;
+    int fScanCounter = 0;
+    int fCountTrigger = 32;
+};
+
+} // namespace qul

@@ -1,0 +1,55 @@
+#pragma once
+// Reading JSON text without building a tree: values and names decoded in place in
+// a zero-terminated private copy, items skipped and counted, comments stripped.
+// Relaxed JSON: unquoted and single-quoted names, "=" after an unquoted name,
+// function-call values with one quoted argument, /regular expressions/.
+
+#include "utility/HexBase64.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qul {
+
+enum : uint8_t {
+    jcJsonIdentifierFirstChar = 1,
+    jcJsonIdentifier = 2,
+    jcEndOfJSONField = 4,
+    jcEndOfJSONFieldOr0 = 8,
+    jcEndOfJSONValueField = 16,
+    jcDigitChar = 32,
+    jcDigitFirstChar = 64,
+    jcDigitFloatChar = 128,
+};
+extern const uint8_t (&JSONCharClasses)[256];
+
+
+// One value decoded in place. Returns the value (zero-terminated in the buffer) or
+// nullptr for null and errors; next is nullptr when the text ended.
+char* ParseJSONValueInPlace(char* p, char*& next, bool* wasString = nullptr, char* endOfObject = nullptr,
+                            int* length = nullptr);
+// A property name decoded in place; p moves after its separator. nullptr when malformed.
+char* ParseJSONPropNameInPlace(char*& p, int* length = nullptr);
+// The position of the value after a name and its separator; nullptr when malformed.
+const char* SkipJSONPropName(const char* p);
+// A value, or with takeNested a whole nested array or object as raw text.
+char* ParseJSONValueOrNested(char*& p, bool* wasString, char* endOfObject, bool takeNested,
+                             bool normalizeBooleans, int* length);
+const char* SkipJSONItem(const char* p, bool strict = false);
+const char* SkipJSONArrayOrObject(const char* p);
+// Starting inside (after the opening character); end bounds the scan when given.
+const char* SkipJSONNestedBody(const char* p, const char* end, char closing);
+// Item and member counts from just after "[" or "{"; -1 when malformed.
+int JSONArrayItemCount(const char* p, const char* end = nullptr);
+int JSONObjectMemberCount(const char* p);
+// Comments and trailing commas blanked in place.
+void StripJSONComments(char* p);
+// An object split into a JSON array of its names and one of its values.
+bool JSONObjectToArrays(const char* json, std::string& names, std::string& values);
+
+bool IsValidPropName(const char* name);
+// The next identifier of a text record definition, blanks and one comment skipped.
+bool NextIdentifier(const char*& p, std::string& name);
+
+} // namespace qul

@@ -1,0 +1,320 @@
+#include "utility/RecordText.h"
+
+#include "utility/FormatUTF8.h"
+#include "utility/Json.h"
+#include "utility/QulException.h"
+#include "utility/TextCompare.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace qul {
+
+using enum TJSONCustomParserRTTIType;
+
+namespace {
+
+struct SimpleType {
+    int DataSize;
+    int FieldSize;
+};
+
+std::mutex& SimpleTypesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, SimpleType>& SimpleTypes()
+{
+    static std::map<std::string, SimpleType> types;
+    return types;
+}
+
+int TypeSize(TJSONCustomParserRTTIType t)
+{
+    switch (t) {
+    case ptBoolean:
+    case ptByte: return 1;
+    case ptWord: return 2;
+    case ptCardinal:
+    case ptInteger:
+    case ptSingle:
+    case ptArray:
+    case ptRawByteString:
+    case ptRawJSON:
+    case ptRawUTF8:
+    case ptString:
+    case ptQulUnicode:
+    case ptUnicodeString:
+    case ptWideString: return 4;
+    case ptExtended: return 10;
+    case ptGUID:
+    case ptVariant: return 16;
+    case ptRecord:
+    case ptCustom: return 0;
+    default: return 8;
+    }
+}
+
+void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName)
+{
+    if (node.FullName.empty())
+        node.FullName = parentFullName.empty() ? node.Name : parentFullName + "." + node.Name;
+    int nested = 0;
+    if (node.NestedProperty)
+        for (auto& child : *node.NestedProperty) {
+            ComputeDataSize(child, node.FullName);
+            nested += child.DataSize;
+        }
+    node.NestedDataSize = nested;
+    if (node.DataSize == 0)
+        node.DataSize = node.PropertyType == ptRecord ? nested : TypeSize(node.PropertyType);
+}
+
+bool IsBlankOrSemicolon(char c) { return (c >= 1 && uint8_t(c) <= 32) || c == ';'; }
+
+void SkipBlanks(const char*& p)
+{
+    while (IsBlankOrSemicolon(*p))
+        ++p;
+}
+
+// A member name: an identifier or a quoted text ('' or "" for one quote).
+bool NextName(const char*& p, std::string& name)
+{
+    SkipBlanks(p);
+    if (*p == '\'' || *p == '"') {
+        const char q = *p++;
+        name.clear();
+        for (;; ++p) {
+            if (!*p)
+                return false;
+            if (*p == q) {
+                if (p[1] != q)
+                    break;
+                ++p;
+            }
+            name += *p;
+        }
+        ++p;
+        SkipBlanks(p);
+        return true;
+    }
+    return NextIdentifier(p, name);
+}
+
+TJSONRecordNode MakeNode(const std::string& name)
+{
+    TJSONRecordNode node;
+    node.Name = name;
+    return node;
+}
+
+bool SameWord(const std::string& a, const char* b)
+{
+    return SameIdentifier(a, b);
+}
+
+} // namespace
+
+TJSONCustomParserRTTIType TypeNameToSimpleRTTIType(std::string_view name)
+{
+    static const std::pair<const char*, TJSONCustomParserRTTIType> table[] = {
+        {"ARRAY", ptArray}, {"BOOLEAN", ptBoolean}, {"BYTE", ptByte}, {"CARDINAL", ptCardinal},
+        {"CURRENCY", ptCurrency}, {"DOUBLE", ptDouble}, {"EXTENDED", ptExtended}, {"INT64", ptInt64},
+        {"INTEGER", ptInteger}, {"PTRINT", ptInteger}, {"PTRUINT", ptCardinal}, {"QULUNICODE", ptQulUnicode},
+        {"QWORD", ptQWord}, {"RAWBYTESTRING", ptRawByteString}, {"RAWJSON", ptRawJSON}, {"RAWUTF8", ptRawUTF8},
+        {"RECORD", ptRecord}, {"SINGLE", ptSingle}, {"STRING", ptString}, {"TCREATETIME", ptTimeLog},
+        {"TDATETIME", ptDateTime}, {"TDATETIMEMS", ptDateTimeMS}, {"TGUID", ptGUID}, {"TID", ptID},
+        {"TMODTIME", ptTimeLog}, {"TRECORDREFERENCE", ptInt64}, {"TRECORDREFERENCETOBEDELETED", ptInt64},
+        {"TRECORDVERSION", ptInt64}, {"TSQLRAWBLOB", ptRawByteString}, {"TTIMELOG", ptTimeLog},
+        {"UNICODESTRING", ptUnicodeString}, {"UTF8STRING", ptRawUTF8}, {"VARIANT", ptVariant},
+        {"WIDESTRING", ptWideString}, {"WORD", ptWord}};
+    if (name.empty())
+        return ptCustom;
+    const std::string upper = UpperCaseCopy(name);
+    const auto it = std::lower_bound(std::begin(table), std::end(table), upper,
+                                     [](const auto& e, const std::string& key) { return key.compare(e.first) > 0; });
+    return it != std::end(table) && upper == it->first ? it->second : ptCustom;
+}
+
+void JSONSerializerFromTextSimpleTypeAdd(std::string_view typeName, int dataSize, int fieldSize)
+{
+    if (fieldSize > dataSize)
+        throw EQulException(FormatUTF8("JSONSerializerFromTextSimpleTypeAdd(%) fieldsize=%>%",
+                                       {typeName, fieldSize, dataSize}));
+    if (fieldSize == 0)
+        fieldSize = dataSize;
+    std::lock_guard guard(SimpleTypesLock());
+    if (!SimpleTypes().emplace(UpperCaseCopy(typeName), SimpleType{dataSize, fieldSize}).second)
+        throw EQulException(FormatUTF8("JSONSerializerFromTextSimpleTypeAdd(%) duplicated", {typeName}));
+}
+
+bool TypeNameToSimpleBinary(std::string_view name, int& dataSize, int& fieldSize)
+{
+    std::lock_guard guard(SimpleTypesLock());
+    const auto it = SimpleTypes().find(UpperCaseCopy(name));
+    if (it == SimpleTypes().end())
+        return false;
+    dataSize = it->second.DataSize;
+    fieldSize = it->second.FieldSize;
+    return true;
+}
+
+TJSONRecordTextDefinition::TJSONRecordTextDefinition(std::string_view typeName, int recordSize,
+                                                     std::string_view definition)
+{
+    fRoot.PropertyType = ptRecord;
+    fRoot.CustomTypeName = typeName;
+    fRoot.NestedProperty = std::make_shared<std::vector<TJSONRecordNode>>();
+    const std::string text(definition);
+    const char* p = text.c_str();
+    Parse(*fRoot.NestedProperty, p, 0);
+    ComputeDataSize(fRoot, {});
+    if (recordSize != 0 && recordSize != fRoot.DataSize)
+        throw EQulException(FormatUTF8(
+            "%.Create: % text definition is not accurate, or the type has not been defined as PACKED record: "
+            "RTTI size is % bytes but text definition covers % bytes",
+            {"TJSONRecordTextDefinition", typeName, recordSize, fRoot.DataSize}));
+}
+
+const TJSONRecordTextDefinition& TJSONRecordTextDefinition::FromCache(std::string_view typeName, int recordSize,
+                                                                       std::string_view definition)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<TJSONRecordTextDefinition>, std::less<>> cache;
+    std::lock_guard guard(lock);
+    auto it = cache.find(definition);
+    if (it == cache.end())
+        it = cache.emplace(std::string(definition),
+                           std::make_unique<TJSONRecordTextDefinition>(typeName, recordSize, definition))
+                 .first;
+    return *it->second;
+}
+
+// closing: '}' or ']' for the bracket forms, 'e' for the word "end", 0 at the top.
+void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing)
+{
+    for (;;) {
+        SkipBlanks(p);
+        if (closing != 'e' && closing && *p == closing) {
+            ++p;
+            return;
+        }
+        std::vector<TJSONRecordNode> group;
+        std::string name;
+        const char* before = p;
+        if (!NextName(p, name)) {
+            p = before;
+            return;
+        }
+        if (closing == 'e' && SameWord(name, "end"))
+            return;
+        group.push_back(MakeNode(name));
+        while (*p == ',') {
+            ++p;
+            if (!NextName(p, name))
+                throw EQulException("TJSONRecordTextDefinition.Parse: missing field type");
+            group.push_back(MakeNode(name));
+        }
+        if (*p == ':')
+            ++p;
+        ParseType(group, p);
+        for (auto& node : group)
+            props.push_back(std::move(node));
+        if (!closing && !*p)
+            return;
+    }
+}
+
+void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, const char*& p)
+{
+    static const char* const cls = "TJSONRecordTextDefinition";
+    SkipBlanks(p);
+    auto nested = std::make_shared<std::vector<TJSONRecordNode>>();
+    auto setAll = [&](TJSONCustomParserRTTIType t, const std::string& custom = {}) {
+        for (auto& node : group) {
+            node.PropertyType = t;
+            node.CustomTypeName = custom;
+            if (t == ptRecord || t == ptArray)
+                node.NestedProperty = nested;
+        }
+    };
+    if (*p == '{' || *p == '[') {
+        const bool isArray = *p == '[';
+        ++p;
+        Parse(*nested, p, isArray ? ']' : '}');
+        setAll(isArray ? ptArray : ptRecord);
+        return;
+    }
+    std::string type;
+    if (!NextIdentifier(p, type))
+        throw EQulException(FormatUTF8("%.Parse: missing field type", {cls}));
+    if (SameWord(type, "record")) {
+        Parse(*nested, p, 'e');
+        setAll(ptRecord);
+        return;
+    }
+    if (SameWord(type, "array")) {
+        std::string word;
+        if (!NextIdentifier(p, word) || !SameWord(word, "of") || !NextIdentifier(p, word) ||
+            SameWord(word, "array"))
+            throw EQulException(FormatUTF8(
+                "%.Parse: expected syntax is \"array of record\" or \"array of SimpleType\"", {cls}));
+        if (SameWord(word, "record")) {
+            Parse(*nested, p, 'e');
+        } else {
+            TJSONRecordNode element;
+            element.PropertyType = TypeNameToSimpleRTTIType(word);
+            if (element.PropertyType == ptCustom) {
+                int size, field;
+                if (!TypeNameToSimpleBinary(word, size, field))
+                    throw EQulException(FormatUTF8("Unregistered ptCustom for %.AddItem(%: %)", {cls, "", word}));
+                element.CustomTypeName = UpperCaseCopy(word);
+                element.DataSize = size;
+            }
+            nested->push_back(element);
+        }
+        setAll(ptArray);
+        return;
+    }
+    const TJSONCustomParserRTTIType simple = TypeNameToSimpleRTTIType(type);
+    if (simple != ptCustom) {
+        setAll(simple);
+        return;
+    }
+    // Plural names: TIntegerDynArray, TIntegers.
+    size_t itemLen = 0;
+    const std::string upper = UpperCaseCopy(type);
+    if (upper.size() >= 13 && upper.ends_with("DYNARRAY"))
+        itemLen = upper.size() - 8;
+    else if (upper.size() >= 4 && upper.back() == 'S')
+        itemLen = upper.size() - 1;
+    int size = 0, field = 0;
+    if (itemLen) {
+        const TJSONCustomParserRTTIType item = TypeNameToSimpleRTTIType(std::string_view(type).substr(1, itemLen - 1));
+        TJSONRecordNode element;
+        element.PropertyType = item;
+        if (item != ptCustom || TypeNameToSimpleBinary(std::string_view(type).substr(0, itemLen), size, field)) {
+            if (item == ptCustom) {
+                element.CustomTypeName = upper.substr(0, itemLen);
+                element.DataSize = size;
+            }
+            nested->push_back(element);
+            setAll(ptArray);
+            return;
+        }
+    }
+    if (!TypeNameToSimpleBinary(type, size, field))
+        throw EQulException(
+            FormatUTF8("Unregistered ptCustom for %.AddItem(%: %)", {cls, group.front().Name, type}));
+    for (auto& node : group) {
+        node.PropertyType = ptCustom;
+        node.CustomTypeName = upper;
+        node.DataSize = size;
+    }
+}
+
+} // namespace qul

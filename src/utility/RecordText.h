@@ -1,0 +1,56 @@
+#pragma once
+// Record layouts from text definitions such as
+//   "Timestamp:TDateTime Kernel,User:single WorkDB,VirtualKB:cardinal"
+// giving the members, their types and their sizes in the 32-bit record layout the
+// binary and JSON forms use (texts, arrays: 4 bytes; variants 16; extended 10).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qul {
+
+enum class TJSONCustomParserRTTIType {
+    ptArray, ptBoolean, ptByte, ptCardinal, ptCurrency, ptDouble, ptExtended, ptInt64, ptInteger, ptQWord,
+    ptRawByteString, ptRawJSON, ptRawUTF8, ptRecord, ptSingle, ptString, ptQulUnicode, ptDateTime, ptDateTimeMS,
+    ptGUID, ptID, ptTimeLog, ptUnicodeString, ptVariant, ptWideString, ptWord, ptCustom,
+};
+
+struct TJSONRecordNode {
+    std::string Name;
+    std::string FullName; // parent.child
+    TJSONCustomParserRTTIType PropertyType = TJSONCustomParserRTTIType::ptCustom;
+    std::string CustomTypeName; // for ptCustom (upper case) and the root
+    int DataSize = 0;
+    int NestedDataSize = 0;
+    // Nested members of a record, or of one element of an array (shared by the
+    // names of one group).
+    std::shared_ptr<std::vector<TJSONRecordNode>> NestedProperty;
+};
+
+// The table's type for a type name (case ignored); ptCustom when absent.
+TJSONCustomParserRTTIType TypeNameToSimpleRTTIType(std::string_view name);
+
+// A named simple type usable in definitions: its size in bytes, and for binary
+// values the significant field size (0: the whole size). Throws on a duplicate.
+void JSONSerializerFromTextSimpleTypeAdd(std::string_view typeName, int dataSize, int fieldSize = 0);
+bool TypeNameToSimpleBinary(std::string_view name, int& dataSize, int& fieldSize);
+
+class TJSONRecordTextDefinition {
+public:
+    // recordSize 0 skips the size check; typeName names the record in messages.
+    TJSONRecordTextDefinition(std::string_view typeName, int recordSize, std::string_view definition);
+    // The layout of a definition text, built once per text.
+    static const TJSONRecordTextDefinition& FromCache(std::string_view typeName, int recordSize,
+                                                      std::string_view definition);
+    const TJSONRecordNode& Root() const { return fRoot; }
+
+private:
+    void Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing);
+    void ParseType(std::vector<TJSONRecordNode>& group, const char*& p);
+    TJSONRecordNode fRoot;
+};
+
+} // namespace qul

@@ -1,0 +1,829 @@
+#include "utility/TextWriter.h"
+
+#include "utility/FloatText.h"
+#include "utility/FormatUTF8.h"
+#include "utility/HexBase64.h"
+#include "utility/NumberText.h"
+#include "utility/QulException.h"
+#include "utility/Utf8.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace qul {
+
+// ---- streams
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count)
+{
+    int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(fData.size()) - fPosition));
+    if (n > 0)
+        std::memcpy(buffer, fData.data() + fPosition, size_t(n));
+    fPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (size_t(fPosition + count) > fData.size())
+        fData.resize(size_t(fPosition + count));
+    std::memcpy(fData.data() + fPosition, buffer, size_t(count));
+    fPosition += count;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? fPosition : int64_t(fData.size());
+    fPosition = std::clamp<int64_t>(base + offset, 0, int64_t(fData.size()));
+    return fPosition;
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
+    : fFileName(fileName), fTempName(fileName + ".tmp")
+{
+    fFile = std::fopen(fTempName.c_str(), "w+b");
+    if (!fFile)
+        throw EQulException(FormatUTF8("TReplacingFileStream: cannot create %", {fTempName}));
+}
+
+TReplacingFileStream::~TReplacingFileStream()
+{
+    Commit();
+}
+
+int64_t TReplacingFileStream::Read(void* buffer, int64_t count)
+{
+    return fFile ? int64_t(std::fread(buffer, 1, size_t(count), fFile)) : 0;
+}
+
+int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
+{
+    if (!fFile)
+        return 0;
+    size_t n = std::fwrite(buffer, 1, size_t(count), fFile);
+    if (n != size_t(count))
+        fFailed = true;
+    return int64_t(n);
+}
+
+int64_t TReplacingFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    if (!fFile)
+        return 0;
+    int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    std::fseek(fFile, long(offset), whence);
+    return std::ftell(fFile);
+}
+
+bool TReplacingFileStream::Commit()
+{
+    if (!fFile)
+        return !fFailed;
+    fFailed |= std::fclose(fFile) != 0;
+    fFile = nullptr;
+    std::error_code ec;
+    if (fFailed) {
+        std::filesystem::remove(fTempName, ec);
+        return false;
+    }
+    std::filesystem::rename(fTempName, fFileName, ec);
+    fFailed = bool(ec);
+    return !fFailed;
+}
+
+// ---- life cycle
+
+TTextWriter::TTextWriter(TStream* stream, int bufSize)
+{
+    fTempBuf.resize(size_t(std::max(bufSize, 256)));
+    SetStream(stream);
+}
+
+TTextWriter::~TTextWriter() = default;
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(int bufSize)
+{
+    auto w = std::make_unique<TTextWriterWithEcho>(nullptr, bufSize);
+    w->SetStream(new TRawByteStringStream(), true);
+    return w;
+}
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedFileStream(const std::string& fileName, int bufSize)
+{
+    auto w = std::make_unique<TTextWriterWithEcho>(nullptr, bufSize);
+    w->SetStream(new TReplacingFileStream(fileName), true);
+    return w;
+}
+
+void TTextWriter::SetStream(TStream* stream, bool owned)
+{
+    fOwnedStream.reset(owned ? stream : nullptr);
+    fCustomOptions = owned ? (fCustomOptions | twoStreamIsOwned) : (fCustomOptions & ~twoStreamIsOwned);
+    fStream = stream;
+    if (stream) {
+        fInitialStreamPosition = stream->Seek(0, TSeekOrigin::Current);
+        fTotalFileSize = fInitialStreamPosition;
+    }
+}
+
+void TTextWriter::PushToStream(const char* block, size_t count)
+{
+    if (OnFlushToStream)
+        OnFlushToStream(block, count);
+    if (fStream && fStream->Write(block, int64_t(count)) != int64_t(count))
+        throw EQulException("TTextWriter: stream write error");
+    fTotalFileSize += int64_t(count);
+}
+
+void TTextWriter::FlushToStream()
+{
+    if (fPos == 0)
+        return;
+    PushToStream(fTempBuf.data(), fPos);
+    fPos = 0;
+    if (fCustomOptions & twoFlushToStreamNoAutoResize)
+        return;
+    const int64_t written = fTotalFileSize - fInitialStreamPosition;
+    const int64_t size = int64_t(fTempBuf.size());
+    int64_t newSize = size;
+    if (size < 49152 && written > 4 * size)
+        newSize = 2 * size;
+    else if (size < 1048576 && written > 41943040)
+        newSize = 1048576;
+    if (newSize != size) {
+        std::vector<char> fresh(static_cast<size_t>(newSize));
+        fTempBuf.swap(fresh);
+    }
+}
+
+void TTextWriter::FlushFinal()
+{
+    fCustomOptions |= twoFlushToStreamNoAutoResize;
+    FlushToStream();
+}
+
+std::string TTextWriter::Text()
+{
+    std::string s;
+    SetText(s);
+    return s;
+}
+
+void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
+{
+    FlushFinal();
+    const int64_t n = fTotalFileSize - fInitialStreamPosition;
+    text.clear();
+    if (n > 0) {
+        if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream)) {
+            if (fInitialStreamPosition != 0)
+                text = ss->DataString().substr(size_t(fInitialStreamPosition), size_t(n));
+            else {
+                text.swap(ss->DataString());
+                ss->SetSize(0);
+            }
+        } else if (auto* ms = dynamic_cast<TMemoryStream*>(fStream)) {
+            text.assign(ms->Memory().data() + fInitialStreamPosition, size_t(n));
+        } else if (fStream) {
+            fStream->Seek(fInitialStreamPosition, TSeekOrigin::Beginning);
+            text.resize(size_t(n));
+            text.resize(size_t(std::max<int64_t>(0, fStream->Read(text.data(), n))));
+        }
+    }
+    if (layout != TTextWriterJSONFormat::jsonCompact && !text.empty()) {
+        CancelAll();
+        std::string copy = text;
+        char end = 0;
+        AddJSONReformat(copy.data(), layout, &end);
+        SetText(text);
+    }
+}
+
+void TTextWriter::ForceContent(const std::string& text)
+{
+    CancelAll();
+    auto* ss = dynamic_cast<TRawByteStringStream*>(fStream);
+    if (fInitialStreamPosition == 0 && ss) {
+        ss->DataString() = text;
+        ss->Seek(0, TSeekOrigin::End);
+    } else if (fStream) {
+        fStream->Write(text.data(), int64_t(text.size()));
+    }
+    fTotalFileSize = fInitialStreamPosition + int64_t(text.size());
+}
+
+int64_t TTextWriter::TextLength() const
+{
+    return int64_t(fPos) + fTotalFileSize - fInitialStreamPosition;
+}
+
+void TTextWriter::CancelAll()
+{
+    if (fTotalFileSize != 0 && fStream) {
+        fTotalFileSize = fStream->Seek(fInitialStreamPosition, TSeekOrigin::Beginning);
+        // A string stream would otherwise keep the cancelled tail.
+        if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream))
+            ss->SetSize(fTotalFileSize);
+    }
+    fPos = 0;
+}
+
+TTextWriter& TTextWriter::InternalJSONWriter()
+{
+    if (!fInternalJSONWriter)
+        fInternalJSONWriter = CreateOwnedStream(4096);
+    else
+        fInternalJSONWriter->CancelAll();
+    return *fInternalJSONWriter;
+}
+
+// ---- plain additions
+
+void TTextWriter::Add(char c)
+{
+    Room(1);
+    fTempBuf[fPos++] = c;
+}
+
+void TTextWriter::Add(char c1, char c2)
+{
+    Room(2);
+    fTempBuf[fPos++] = c1;
+    fTempBuf[fPos++] = c2;
+}
+
+void TTextWriter::AddChars(char c, int64_t count)
+{
+    while (count > 0) {
+        Room(1);
+        const int64_t n = std::min<int64_t>(count, int64_t(fTempBuf.size() - 16 - fPos));
+        std::memset(Tail(), c, size_t(n));
+        fPos += size_t(n);
+        count -= n;
+    }
+}
+
+void TTextWriter::AddCRAndIndent()
+{
+    if (LastChar() == '\t')
+        return;
+    if (unsigned(fHumanReadableLevel) >= fTempBuf.size() - 1)
+        return;
+    Room(size_t(fHumanReadableLevel) + 2);
+    AddCR();
+    AddChars('\t', fHumanReadableLevel);
+}
+
+void TTextWriter::AddStringCopy(std::string_view s, int64_t start, int64_t len)
+{
+    if (start < 1)
+        start = 1;
+    if (len <= 0 || start > int64_t(s.size()))
+        return;
+    AddNoJSONEscape(s.substr(size_t(start - 1), size_t(len)));
+}
+
+void TTextWriter::AddNoJSONEscape(std::string_view s)
+{
+    while (!s.empty()) {
+        const size_t room = fTempBuf.size() - 16 - fPos;
+        if (s.size() <= room) {
+            std::memcpy(Tail(), s.data(), s.size());
+            fPos += s.size();
+            return;
+        }
+        // Fill to the margin and push the whole buffer; no growth here.
+        std::memcpy(Tail(), s.data(), room);
+        fPos += room;
+        s.remove_prefix(room);
+        PushToStream(fTempBuf.data(), fPos);
+        fPos = 0;
+    }
+}
+
+void TTextWriter::AddNoJSONEscape(TTextWriter& source)
+{
+    if (source.fTotalFileSize != 0)
+        AddNoJSONEscape(source.Text());
+    else
+        AddNoJSONEscape(std::string_view(source.fTempBuf.data(), source.fPos));
+}
+
+void TTextWriter::AddTrimSpaces(std::string_view s)
+{
+    for (char c : s)
+        if (uint8_t(c) > 32)
+            Add(c);
+}
+
+void TTextWriter::AddTrimLeftLowerCase(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] >= 'a' && s[i] <= 'z')
+        ++i;
+    AddShort(i == s.size() ? s : s.substr(i));
+}
+
+void TTextWriter::AddReplace(std::string_view s, char orig, char replaced)
+{
+    for (char c : s)
+        Add(c == orig ? replaced : c);
+}
+
+// ---- escaping
+
+namespace {
+
+// 0 unchanged, 1 end of text, 2 \u00XX, else the letter after the backslash.
+struct JsonEscapeTable {
+    uint8_t v[256] = {};
+    JsonEscapeTable()
+    {
+        v[0] = 1;
+        for (int i = 1; i < 32; ++i)
+            v[i] = 2;
+        v[8] = 'b';
+        v[9] = 't';
+        v[10] = 'n';
+        v[12] = 'f';
+        v[13] = 'r';
+        v['"'] = '"';
+        v['\\'] = '\\';
+    }
+};
+const JsonEscapeTable JSONEscapeTable;
+const char HexUpper[] = "0123456789ABCDEF";
+const char HexLower[] = "0123456789abcdef";
+
+} // namespace
+
+void TTextWriter::Add(std::string_view s, TTextWriterKind kind)
+{
+    switch (kind) {
+    case TTextWriterKind::twNone: AddNoJSONEscape(s); break;
+    case TTextWriterKind::twJSONEscape: AddJSONEscape(s); break;
+    case TTextWriterKind::twOnSameLine: AddOnSameLine(s); break;
+    }
+}
+
+void TTextWriter::AddJSONEscape(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t run = i;
+        while (run < s.size() && JSONEscapeTable.v[uint8_t(s[run])] == 0)
+            ++run;
+        AddNoJSONEscape(s.substr(i, run - i));
+        i = run;
+        if (i == s.size())
+            return;
+        const uint8_t e = JSONEscapeTable.v[uint8_t(s[i])];
+        if (e == 1)
+            return; // a zero byte ends the text
+        Room(10);
+        if (e == 2) {
+            std::memcpy(Tail(), "\\u00", 4);
+            fPos += 4;
+            fTempBuf[fPos++] = HexUpper[uint8_t(s[i]) >> 4];
+            fTempBuf[fPos++] = HexUpper[uint8_t(s[i]) & 15];
+        } else {
+            Add('\\', char(e));
+        }
+        ++i;
+    }
+}
+
+void TTextWriter::AddNoJSONEscapeW(std::u16string_view w)
+{
+    const char16_t* p = w.data();
+    const char16_t* end = p + w.size();
+    while (p < end && *p) {
+        Room(7);
+        if (*p <= 126)
+            fTempBuf[fPos++] = char(*p++);
+        else
+            fPos += size_t(WideCharToUTF8Bytes(Tail(), p, end));
+    }
+}
+
+void TTextWriter::AddJSONEscapeW(std::u16string_view w)
+{
+    size_t i = 0;
+    while (i < w.size()) {
+        size_t run = i;
+        while (run < w.size() && (w[run] >= 128 || JSONEscapeTable.v[w[run]] == 0))
+            ++run;
+        AddNoJSONEscapeW(w.substr(i, run - i));
+        if (run == w.size() || w[run] == 0)
+            return;
+        char c = char(w[run]);
+        AddJSONEscape(std::string_view(&c, 1));
+        i = run + 1;
+    }
+}
+
+void TTextWriter::AddOnSameLine(std::string_view s)
+{
+    for (char c : s) {
+        if (c == 0)
+            return;
+        Add(uint8_t(c) < 32 ? ' ' : c);
+    }
+}
+
+void TTextWriter::AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format)
+{
+    for (char c : s) {
+        if (c == 0)
+            return;
+        const char* rep = nullptr;
+        switch (c) {
+        case '"':
+            if (format == TTextWriterHTMLFormat::hfAnyWhere || format == TTextWriterHTMLFormat::hfWithinAttributes)
+                rep = "&quot;";
+            break;
+        case '&':
+            if (format != TTextWriterHTMLFormat::hfNone)
+                rep = "&amp;";
+            break;
+        case '<':
+        case '>':
+            if (format == TTextWriterHTMLFormat::hfAnyWhere || format == TTextWriterHTMLFormat::hfOutsideAttributes)
+                rep = c == '<' ? "&lt;" : "&gt;";
+            break;
+        default: break;
+        }
+        if (rep)
+            AddNoJSONEscape(rep);
+        else
+            Add(c);
+    }
+}
+
+void TTextWriter::AddXmlEscape(std::string_view s)
+{
+    for (char c : s) {
+        const uint8_t b = uint8_t(c);
+        if (b == 0)
+            return;
+        if (b == 9 || b == 10 || b == 13) {
+            AddNoJSONEscape("&#x");
+            AddByteToHex(b);
+            Add(';');
+        } else if (b < 32) {
+            continue;
+        } else if (c == '"') {
+            AddNoJSONEscape("&quot;");
+        } else if (c == '&') {
+            AddNoJSONEscape("&amp;");
+        } else if (c == '\'') {
+            AddNoJSONEscape("&apos;");
+        } else if (c == '<') {
+            AddNoJSONEscape("&lt;");
+        } else if (c == '>') {
+            AddNoJSONEscape("&gt;");
+        } else {
+            Add(c);
+        }
+    }
+}
+
+void TTextWriter::AddQuotedStr(std::string_view s, char quote, int64_t maximum)
+{
+    const int64_t limit = maximum <= 0 ? INT64_MAX : maximum > 5 ? maximum - 5 : maximum;
+    Add(quote);
+    int64_t written = 0;
+    for (char c : s) {
+        if (c == 0)
+            break;
+        if (written >= limit - 1) {
+            AddNoJSONEscape("...");
+            break;
+        }
+        Add(c);
+        if (c == quote)
+            Add(c);
+        ++written;
+    }
+    Add(quote);
+}
+
+void TTextWriter::AddQuotedStringAsJSON(std::string_view s)
+{
+    if (s.size() < 2 || (s.front() != '"' && s.front() != '\'') || s.back() != s.front()) {
+        AddNoJSONEscape(s);
+        return;
+    }
+    const char q = s.front();
+    std::string inner;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+        inner += s[i];
+        if (s[i] == q && i + 2 < s.size() && s[i + 1] == q)
+            ++i;
+    }
+    AddJSONString(inner);
+}
+
+void TTextWriter::AddByteToHex(uint8_t b)
+{
+    Add(HexUpper[b >> 4], HexUpper[b & 15]);
+}
+
+void TTextWriter::AddBinToHex(const void* data, size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+        AddByteToHex(p[i]);
+}
+
+void TTextWriter::AddBinToHexDisplay(const void* data, size_t count, bool lower)
+{
+    if (2 * count >= fTempBuf.size() + 1)
+        return;
+    const char* digits = lower ? HexLower : HexUpper;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = count; i-- > 0;)
+        Add(digits[p[i] >> 4], digits[p[i] & 15]);
+}
+
+void TTextWriter::AddBinToHexDisplayQuoted(const void* data, size_t count)
+{
+    if (2 * count + 2 >= fTempBuf.size())
+        return;
+    Add('"');
+    AddBinToHexDisplay(data, count, true);
+    Add('"');
+}
+
+void TTextWriter::AddBinToHexDisplayMinChars(const void* data, size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 1 && p[count - 1] == 0)
+        --count;
+    if (count == 0)
+        return;
+    AddBinToHexDisplay(data, count, true);
+}
+
+void TTextWriter::WrBase64(const void* data, size_t len, bool withMagic)
+{
+    if (withMagic) {
+        if (len == 0) {
+            AddNoJSONEscape("null");
+            return;
+        }
+        AddNoJSONEscape("\"\xEF\xBF\xB0");
+    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    const size_t chunk = ((fTempBuf.size() - 20) / 4) * 3;
+    size_t whole = len - len % 3;
+    for (size_t done = 0; done < whole;) {
+        const size_t n = std::min(chunk, whole - done);
+        Room(n / 3 * 4);
+        Base64EncodeTriples(Tail(), p + done, n);
+        fPos += n / 3 * 4;
+        done += n;
+    }
+    if (len % 3) {
+        char out[4];
+        uint8_t rest[3] = {p[whole], len % 3 == 2 ? p[whole + 1] : uint8_t(0), 0};
+        Base64EncodeTriples(out, rest, 3);
+        if (len % 3 == 1)
+            out[2] = '=';
+        out[3] = '=';
+        AddNoJSONEscape(std::string_view(out, 4));
+    }
+    if (withMagic)
+        Add('"');
+}
+
+// ---- numbers and dates
+
+void TTextWriter::Add(int64_t v)
+{
+    char tmp[24];
+    char* end = tmp + sizeof tmp;
+    char* p = WriteInt64Backward(end, v < 0 ? 0 - uint64_t(v) : uint64_t(v));
+    if (v < 0)
+        *--p = '-';
+    AddNoJSONEscape(std::string_view(p, size_t(end - p)));
+}
+
+void TTextWriter::AddQ(uint64_t v)
+{
+    char tmp[24];
+    char* end = tmp + sizeof tmp;
+    char* p = WriteInt64Backward(end, v);
+    AddNoJSONEscape(std::string_view(p, size_t(end - p)));
+}
+
+void TTextWriter::AddCurr64(int64_t v)
+{
+    std::string s = CurrencyToUTF8Text(v);
+    if (auto dot = s.find('.'); dot != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    AddNoJSONEscape(s);
+}
+
+void TTextWriter::AddDigits(uint32_t v, int width)
+{
+    static const uint32_t limits[] = {1, 10, 100, 1000, 10000};
+    if (v >= limits[width])
+        v = 0;
+    char tmp[5];
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        tmp[i] = char('0' + v % 10);
+    AddNoJSONEscape(std::string_view(tmp, size_t(width)));
+    Add(',');
+}
+
+void TTextWriter::AddMicroSec(uint32_t microSeconds)
+{
+    uint32_t seconds = std::min<uint32_t>(microSeconds / 1000000, 99);
+    char tmp[10] = {char('0' + seconds / 10), char('0' + seconds % 10), '.'};
+    const uint32_t ms = (microSeconds / 1000) % 1000, us = microSeconds % 1000;
+    tmp[3] = char('0' + ms / 100), tmp[4] = char('0' + ms / 10 % 10), tmp[5] = char('0' + ms % 10);
+    tmp[6] = '.';
+    tmp[7] = char('0' + us / 100), tmp[8] = char('0' + us / 10 % 10), tmp[9] = char('0' + us % 10);
+    AddNoJSONEscape(std::string_view(tmp, 10));
+}
+
+void TTextWriter::AddDouble(double v, bool noExponent)
+{
+    AddNoJSONEscape(DoubleToShortNan(v, noExponent));
+}
+
+void TTextWriter::AddSingle(float v, bool noExponent)
+{
+    AddNoJSONEscape(ExtendedToShortNan(v, SinglePrecision, noExponent));
+}
+
+void TTextWriter::AddDateTime(TDateTime value, char firstChar, char quote, bool withMS)
+{
+    if (value == 0 && quote == 0)
+        return;
+    if (quote)
+        Add(quote);
+    if (value != 0) {
+        char tmp[32];
+        char* p = tmp;
+        if (std::trunc(value) != 0)
+            p = WriteIsoDateOf(p, true, value);
+        if (value != std::trunc(value))
+            p = WriteIsoTimeOf(p, true, value, firstChar, withMS);
+        AddNoJSONEscape(std::string_view(tmp, size_t(p - tmp)));
+    }
+    if (fCustomOptions & twoDateTimeWithZ)
+        Add('Z');
+    if (quote)
+        Add(quote);
+}
+
+void TTextWriter::AddDateTimeMS(TDateTime value, bool expanded, char firstTimeChar, std::string_view zone)
+{
+    if (value == 0)
+        return;
+    TDecodedDate d;
+    TDecodedTime t;
+    DecodeDateTimeFast(value, d, t);
+    auto digits = [](unsigned v, int width) {
+        std::string s(size_t(width), '0');
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            s[size_t(i)] = char('0' + v % 10);
+        return s;
+    };
+    const std::string sep(1, firstTimeChar);
+    const char* form = expanded ? "%-%-%%%:%:%.%%" : "%%%%%%%%%";
+    AddNoJSONEscape(FormatUTF8(form, {digits(std::min<unsigned>(d.Year, 9999), 4), digits(d.Month, 2),
+                                      digits(d.Day, 2), sep, digits(t.Hour, 2), digits(t.Minute, 2),
+                                      digits(t.Second, 2), digits(std::min<unsigned>(t.MilliSecond, 999), 3),
+                                      zone}));
+}
+
+void TTextWriter::AddTimeLog(TTimeLog value)
+{
+    char tmp[40];
+    char* end = TimeLogToIsoBuffer(value, tmp, true, 'T');
+    AddNoJSONEscape(std::string_view(tmp, size_t(end - tmp)));
+}
+
+void TTextWriter::AddProp(std::string_view name)
+{
+    if (name.empty())
+        return;
+    if (fCustomOptions & twoForceJSONExtended) {
+        AddNoJSONEscape(name);
+        Add(':');
+        return;
+    }
+    Add('"');
+    AddNoJSONEscape(name);
+    Add('"', ':');
+}
+
+void TTextWriter::AddPropJSONString(std::string_view name, std::string_view text)
+{
+    AddProp(name);
+    AddJSONString(text);
+    Add(',');
+}
+
+void TTextWriter::AddPropJSONInt64(std::string_view name, int64_t v)
+{
+    AddProp(name);
+    Add(v);
+    Add(',');
+}
+
+// ---- echo writer
+
+void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
+{
+    if (fCustomOptions & twoEndOfLineCRLF)
+        AddCR();
+    else
+        Add('\n');
+    if (fEchos.empty())
+        return;
+    fEchoStart = CollectEchoText();
+    for (size_t i = fEchos.size(); i-- > 0;) {
+        const TOnTextWriterEcho echo = fEchos[i];
+        try {
+            echo.Code(echo.Object, *this, level, fEchoBuf);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", e.what());
+            fEchos.erase(fEchos.begin() + std::ptrdiff_t(i));
+        }
+    }
+    fEchoBuf.clear();
+}
+
+void TTextWriterWithEcho::FlushToStream()
+{
+    if (!fEchos.empty()) {
+        CollectEchoText();
+        fEchoStart = 0;
+    }
+    TTextWriter::FlushToStream();
+}
+
+void TTextWriterWithEcho::EchoAdd(TOnTextWriterEcho callback)
+{
+    for (const auto& e : fEchos)
+        if (e == callback)
+            return;
+    fEchos.push_back(callback);
+    fEchoStart = fPos;
+}
+
+void TTextWriterWithEcho::EchoRemove(TOnTextWriterEcho callback)
+{
+    std::erase(fEchos, callback);
+}
+
+void TTextWriterWithEcho::SetEndOfLineCRLF(bool on)
+{
+    fCustomOptions = on ? (fCustomOptions | twoEndOfLineCRLF) : (fCustomOptions & ~twoEndOfLineCRLF);
+}
+
+size_t TTextWriterWithEcho::CollectEchoText()
+{
+    size_t end = fPos;
+    while (end > fEchoStart && (fTempBuf[end - 1] == '\r' || fTempBuf[end - 1] == '\n'))
+        --end;
+    if (end > fEchoStart)
+        fEchoBuf.append(fTempBuf.data() + fEchoStart, end - fEchoStart);
+    return fPos;
+}
+
+// ---- byte counts
+
+std::string SizeToText(int64_t bytes, bool noSpace)
+{
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+    static const int64_t bounds[] = {943719, 966367642, 989560464999LL, 1013309916158362LL,
+                                     1037629354146162279LL};
+    const std::string space = noSpace ? "" : " ";
+    if (bytes < 922)
+        return IntegerToUTF8Text(int32_t(uint32_t(uint64_t(bytes)))) + space + "B";
+    int unit = 1;
+    while (unit <= 5 && bytes >= bounds[unit - 1])
+        ++unit;
+    uint64_t whole = uint64_t(bytes) >> (10 * unit);
+    uint64_t digit = ((uint64_t(bytes) >> (10 * (unit - 1))) & 1023) / 102;
+    if (digit == 10)
+        return UInt64ToUTF8Text(whole + 1) + space + units[unit];
+    if (digit == 0)
+        return UInt64ToUTF8Text(whole) + space + units[unit];
+    return UInt64ToUTF8Text(whole) + "." + char('0' + digit) + space + units[unit];
+}
+
+} // namespace qul

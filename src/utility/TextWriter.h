@@ -1,0 +1,219 @@
+#pragma once
+// Buffered UTF-8 and JSON text writer over a stream, with its escaping, number,
+// date and name additions, and the writer that echoes completed lines.
+
+#include "utility/DateTime.h"
+#include "utility/TextStreams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qul {
+
+enum TTextWriterOption : uint32_t {
+    twoStreamIsOwned = 1u << 0,
+    twoFlushToStreamNoAutoResize = 1u << 1,
+    twoEnumSetsAsTextInRecord = 1u << 2,
+    twoEnumSetsAsBooleanInRecord = 1u << 3,
+    twoFullSetsAsStar = 1u << 4,
+    twoTrimLeftEnumSets = 1u << 5,
+    twoForceJSONExtended = 1u << 6,
+    twoForceJSONStandard = 1u << 7,
+    twoEndOfLineCRLF = 1u << 8,
+    twoBufferIsExternal = 1u << 9,
+    twoIgnoreDefaultInRecord = 1u << 10,
+    twoDateTimeWithZ = 1u << 11,
+};
+
+enum class TTextWriterKind { twNone, twJSONEscape, twOnSameLine };
+enum class TTextWriterHTMLFormat { hfNone, hfAnyWhere, hfOutsideAttributes, hfWithinAttributes };
+enum class TTextWriterJSONFormat { jsonCompact, jsonHumanReadable, jsonUnquotedPropName, jsonUnquotedPropNameCompact };
+
+// A stream over a memory block that grows; SetText copies from it.
+class TMemoryStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    const std::vector<char>& Memory() const { return fData; }
+
+private:
+    std::vector<char> fData;
+    int64_t fPosition = 0;
+};
+
+// Writes into "<name>.tmp" and renames it over <name> when closed, so an existing
+// file is only replaced by a complete one.
+class TReplacingFileStream : public TStream {
+public:
+    explicit TReplacingFileStream(const std::string& fileName);
+    ~TReplacingFileStream() override;
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Closes and renames; false when anything failed (the old file is then kept).
+    bool Commit();
+
+private:
+    std::string fFileName;
+    std::string fTempName;
+    std::FILE* fFile = nullptr;
+    bool fFailed = false;
+};
+
+class TTextWriter {
+public:
+    static constexpr int StackBufferSize = 8192;
+
+    explicit TTextWriter(TStream* stream, int bufSize = 8192);
+    virtual ~TTextWriter();
+    TTextWriter(const TTextWriter&) = delete;
+    TTextWriter& operator=(const TTextWriter&) = delete;
+
+    static std::unique_ptr<TTextWriter> CreateOwnedStream(int bufSize = 8192);
+    static std::unique_ptr<TTextWriter> CreateOwnedFileStream(const std::string& fileName, int bufSize = 8192);
+
+    void SetStream(TStream* stream, bool owned = false);
+    TStream* Stream() const { return fStream; }
+    uint32_t& CustomOptions() { return fCustomOptions; }
+    int& HumanReadableLevel() { return fHumanReadableLevel; }
+    int BufferSize() const { return int(fTempBuf.size()); }
+    std::function<void(const char* block, size_t count)> OnFlushToStream;
+
+    // Output and retrieval.
+    virtual void FlushToStream();
+    void FlushFinal();
+    std::string Text();
+    void SetText(std::string& text, TTextWriterJSONFormat layout = TTextWriterJSONFormat::jsonCompact);
+    void ForceContent(const std::string& text);
+    int64_t TextLength() const;
+    size_t PendingBytes() const { return fPos; }
+    char LastChar() const { return fPos ? fTempBuf[fPos - 1] : '\0'; }
+    void CancelLastChar() { if (fPos) --fPos; }
+    void CancelLastChar(char c) { if (fPos && fTempBuf[fPos - 1] == c) --fPos; }
+    void CancelLastComma() { CancelLastChar(','); }
+    void CancelAll();
+    TTextWriter& InternalJSONWriter();
+
+    // Plain additions.
+    void Add(char c);
+    void Add(char c1, char c2);
+    void AddOnce(char c) { if (LastChar() != c) Add(c); }
+    void AddChars(char c, int64_t count);
+    void AddCR() { Add('\r', '\n'); }
+    void AddCRAndIndent();
+    void AddShort(std::string_view s) { AddNoJSONEscape(s.substr(0, 255)); }
+    void AddLine(std::string_view s) { AddShort(s); AddCR(); }
+    void AddString(std::string_view s) { AddNoJSONEscape(s); }
+    void AddStringCopy(std::string_view s, int64_t start, int64_t len);
+    void AddNoJSONEscape(std::string_view s);
+    void AddNoJSONEscape(TTextWriter& source);
+    void AddRawJSON(std::string_view s) { AddNoJSONEscape(s.empty() ? std::string_view("null") : s); }
+    void AddTrimSpaces(std::string_view s);
+    void AddTrimLeftLowerCase(std::string_view s);
+    void AddReplace(std::string_view s, char orig, char replaced);
+
+    // Escaping and encodings.
+    void Add(std::string_view s, TTextWriterKind kind);
+    void AddJSONEscape(std::string_view s);
+    void AddJSONString(std::string_view s) { Add('"'); AddJSONEscape(s); Add('"'); }
+    void AddJSONEscapeW(std::u16string_view w);
+    void AddNoJSONEscapeW(std::u16string_view w);
+    void AddOnSameLine(std::string_view s);
+    void AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
+    void AddXmlEscape(std::string_view s);
+    void AddQuotedStr(std::string_view s, char quote, int64_t maximum = 0);
+    void AddQuotedStringAsJSON(std::string_view s);
+    void AddByteToHex(uint8_t b);
+    void AddBinToHex(const void* data, size_t count);
+    void AddBinToHexDisplay(const void* data, size_t count, bool lower = false);
+    void AddBinToHexDisplayQuoted(const void* data, size_t count);
+    void AddBinToHexDisplayMinChars(const void* data, size_t count);
+    void AddPointer(uintptr_t p) { AddBinToHexDisplayMinChars(&p, sizeof p); }
+    void WrBase64(const void* data, size_t len, bool withMagic);
+
+    // Numbers, dates, names.
+    void Add(int64_t v);
+    void Add(int32_t v) { Add(int64_t(v)); }
+    void AddU(uint32_t v) { AddQ(v); }
+    void AddQ(uint64_t v);
+    void AddQHex(uint64_t v) { AddBinToHexDisplayQuoted(&v, sizeof v); }
+    void AddCurr64(int64_t v);
+    void Add2(uint32_t v) { AddDigits(v, 2); }
+    void Add3(uint32_t v) { AddDigits(v, 3); }
+    void Add4(uint32_t v) { AddDigits(v, 4); }
+    void AddMicroSec(uint32_t microSeconds);
+    void AddDouble(double v, bool noExponent = false);
+    void AddSingle(float v, bool noExponent = false);
+    void AddBoolean(bool b) { AddNoJSONEscape(b ? "true" : "false"); }
+    void AddDateTime(TDateTime value, char firstChar = 'T', char quote = '\0', bool withMS = false);
+    void AddDateTimeMS(TDateTime value, bool expanded = true, char firstTimeChar = 'T',
+                       std::string_view zone = "Z");
+    void AddTimeLog(TTimeLog value);
+    void AddUnixTime(int64_t seconds) { AddDateTime(double(seconds) / 86400 + 25569); }
+    void AddProp(std::string_view name);
+    void AddPropJSONString(std::string_view name, std::string_view text);
+    void AddPropJSONInt64(std::string_view name, int64_t v);
+
+    // JSON re-writing (the reader side is in Json.h).
+    const char* AddJSONReformat(char* json, TTextWriterJSONFormat format, char* endOfObject);
+    const char* AddJSONToXML(char* json, std::string_view arrayName, char* endOfObject);
+    // An object pairing the items of two JSON arrays; null unless both are arrays.
+    void AddJSONArraysAsJSONObject(const char* keys, const char* values);
+
+protected:
+    // Ensures `count` bytes fit before the margin; flushes otherwise.
+    void Room(size_t count) { if (fPos + count > fTempBuf.size() - 16) FlushToStream(); }
+    virtual void PushToStream(const char* block, size_t count);
+    void AddDigits(uint32_t v, int width);
+    char* Tail() { return fTempBuf.data() + fPos; }
+
+    std::vector<char> fTempBuf;
+    size_t fPos = 0; // pending bytes
+    TStream* fStream = nullptr;
+    std::unique_ptr<TStream> fOwnedStream;
+    int64_t fInitialStreamPosition = 0;
+    int64_t fTotalFileSize = 0;
+    uint32_t fCustomOptions = 0;
+    int fHumanReadableLevel = 0;
+    std::unique_ptr<TTextWriter> fInternalJSONWriter;
+};
+
+enum class TQulLogInfo : uint8_t { sllNone, sllInfo, sllDebug, sllTrace, sllWarning, sllError };
+
+// Hands each completed line to the registered callbacks.
+class TTextWriterWithEcho : public TTextWriter {
+public:
+    // A method: the code and the object it is called on; the pair identifies it.
+    struct TOnTextWriterEcho {
+        bool (*Code)(void* object, TTextWriter& writer, TQulLogInfo level, const std::string& line);
+        void* Object;
+        bool operator==(const TOnTextWriterEcho&) const = default;
+    };
+    using TTextWriter::TTextWriter;
+
+    void AddEndOfLine(TQulLogInfo level = TQulLogInfo::sllNone);
+    void FlushToStream() override;
+    void EchoAdd(TOnTextWriterEcho callback);
+    void EchoRemove(TOnTextWriterEcho callback);
+    void EchoReset() { fEchoBuf.clear(); }
+    bool EndOfLineCRLF() const { return fCustomOptions & twoEndOfLineCRLF; }
+    void SetEndOfLineCRLF(bool on);
+
+private:
+    size_t CollectEchoText();
+
+    size_t fEchoStart = 0;
+    std::string fEchoBuf;
+    std::vector<TOnTextWriterEcho> fEchos;
+};
+
+// "1.5 KB" style byte counts.
+std::string SizeToText(int64_t bytes, bool noSpace = false);
+
+} // namespace qul

@@ -1,0 +1,568 @@
+#include "utility/Variant.h"
+
+#include "utility/Crc.h"
+#include "utility/DateTime.h"
+#include "utility/DocVariant.h"
+#include "utility/FloatText.h"
+#include "utility/NumberText.h"
+#include "utility/TextCompare.h"
+#include "utility/Utf8.h"
+#include "utility/VarInt.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace qul {
+
+TVariant::TVariant(const TVariant& other)
+    : fVType(other.fVType), fBits(other.fBits), fText(other.fText), fWide(other.fWide)
+{
+    if (other.fDoc)
+        fDoc = (other.fDoc->VOptions & dvoValueCopiedByReference) ? other.fDoc
+                                                                    : std::make_shared<TDocVariantData>(*other.fDoc);
+}
+
+TVariant& TVariant::operator=(const TVariant& other)
+{
+    if (this != &other) {
+        TVariant copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TVariant::~TVariant() = default;
+
+TVariant TVariant::Make(uint16_t vtype, int64_t bits)
+{
+    TVariant v;
+    v.fVType = vtype;
+    v.fBits = bits;
+    return v;
+}
+
+TVariant TVariant::Null()
+{
+    return Make(varNull, 0);
+}
+
+TVariant TVariant::Double(double v)
+{
+    return Make(varDouble, std::bit_cast<int64_t>(v));
+}
+
+TVariant TVariant::Single(float v)
+{
+    return Make(varSingle, std::bit_cast<int32_t>(v));
+}
+
+TVariant TVariant::Date(double v)
+{
+    return Make(varDate, std::bit_cast<int64_t>(v));
+}
+
+TVariant TVariant::UTF8(std::string_view text)
+{
+    TVariant v = Make(varString, 0);
+    v.fText = text;
+    return v;
+}
+
+TVariant TVariant::Wide(std::u16string_view text, uint16_t vtype)
+{
+    TVariant v = Make(vtype, 0);
+    v.fWide = text;
+    return v;
+}
+
+TVariant TVariant::Doc(TDocVariantData doc)
+{
+    TVariant v = Make(DocVariantVType, 0);
+    v.fDoc = std::make_shared<TDocVariantData>(std::move(doc));
+    return v;
+}
+
+double TVariant::AsDouble() const
+{
+    return std::bit_cast<double>(fBits);
+}
+
+float TVariant::AsSingle() const
+{
+    return std::bit_cast<float>(int32_t(fBits));
+}
+
+namespace {
+
+bool IsIntegerKind(uint16_t t)
+{
+    return t == varSmallint || t == varInteger || t == varShortInt || t == varByte || t == varWord ||
+           t == varLongWord || t == varInt64 || t == varUInt64;
+}
+
+} // namespace
+
+bool VariantToInt64(const TVariant& v, int64_t& value)
+{
+    switch (v.VType()) {
+    case varEmpty:
+    case varNull: value = 0; return true;
+    case varBoolean: value = v.AsInt64Bits() != 0; return true;
+    case varUInt64:
+        if (v.AsInt64Bits() < 0)
+            return false;
+        value = v.AsInt64Bits();
+        return true;
+    default:
+        if (!IsIntegerKind(v.VType()))
+            return false;
+        value = v.AsInt64Bits();
+        return true;
+    }
+}
+
+bool VariantToInteger(const TVariant& v, int32_t& value)
+{
+    int64_t i;
+    if (!VariantToInt64(v, i) || i < INT32_MIN || i > INT32_MAX)
+        return false;
+    value = int32_t(i);
+    return true;
+}
+
+bool VariantToDouble(const TVariant& v, double& value)
+{
+    switch (v.VType()) {
+    case varSingle: value = v.AsSingle(); return true;
+    case varDouble:
+    case varDate: value = v.AsDouble(); return true;
+    case varCurrency: value = double(v.AsInt64Bits()) / 10000; return true;
+    default: {
+        int64_t i;
+        if (!VariantToInt64(v, i))
+            return false;
+        value = v.VType() == varUInt64 ? double(uint64_t(v.AsInt64Bits())) : double(i);
+        return true;
+    }
+    }
+}
+
+bool VariantToBoolean(const TVariant& v, bool& value)
+{
+    switch (v.VType()) {
+    case varBoolean: value = v.AsInt64Bits() != 0; return true;
+    case varInteger: value = v.AsInt64Bits() == 1; return true;
+    case varString: value = SameIdentifier(v.Text(), "true"); return true;
+    case varOleStr:
+    case varUString: value = SameIdentifier(UnicodeToUTF8(v.WideText()), "true"); return true;
+    default: return false;
+    }
+}
+
+std::string VariantToUTF8(const TVariant& v, bool* wasString)
+{
+    if (wasString)
+        *wasString = false;
+    const int64_t bits = v.AsInt64Bits();
+    switch (v.VType()) {
+    case varEmpty:
+    case varNull: return "null";
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varInt64: return Int64ToUTF8Text(bits);
+    case varByte:
+    case varWord:
+    case varLongWord: return CardinalToUTF8Text(uint32_t(bits));
+    case varUInt64: return UInt64ToUTF8Text(uint64_t(bits));
+    case varSingle: return ExtendedToUTF8Text(v.AsSingle(), SinglePrecision);
+    case varDouble: return DoubleToUTF8Text(v.AsDouble());
+    case varCurrency: return CurrencyToUTF8Text(bits);
+    case varDate:
+        if (wasString)
+            *wasString = true;
+        return DateTimeToIsoTextAuto(v.AsDouble(), 'T', false);
+    case varBoolean: return bits ? "1" : "0";
+    case varOleStr:
+    case varUString:
+        if (wasString)
+            *wasString = true;
+        return UnicodeToUTF8(v.WideText());
+    case varString:
+        if (wasString)
+            *wasString = true;
+        return v.Text();
+    default: return VariantToJSONText(v);
+    }
+}
+
+bool IsVoidVariant(const TVariant& v)
+{
+    switch (v.VType()) {
+    case varEmpty:
+    case varNull: return true;
+    case varDate:
+    case varBoolean: return v.AsInt64Bits() == 0;
+    case varString: return v.Text().empty();
+    case varOleStr:
+    case varUString: return v.WideText().empty();
+    case DocVariantVType: return v.DocPtr()->Count() == 0;
+    default: return false;
+    }
+}
+
+namespace {
+
+int Sign(auto a, auto b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int CompareAsText(const TVariant& a, const TVariant& b, bool caseInsensitive)
+{
+    const std::string ta = VariantToUTF8(a), tb = VariantToUTF8(b);
+    return caseInsensitive ? StrICompA(ta.c_str(), tb.c_str()) : StrCompA(ta.c_str(), tb.c_str());
+}
+
+bool IsNumericKind(uint16_t t)
+{
+    return IsIntegerKind(t) || t == varSingle || t == varDouble || t == varDate || t == varCurrency ||
+           t == varBoolean;
+}
+
+} // namespace
+
+int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive)
+{
+    const uint16_t ta = a.VType(), tb = b.VType();
+    if (a.IsEmptyOrNull() || b.IsEmptyOrNull())
+        return int(!a.IsEmptyOrNull()) - int(!b.IsEmptyOrNull());
+    if (ta == tb) {
+        switch (ta) {
+        case varUInt64: return Sign(uint64_t(a.AsInt64Bits()), uint64_t(b.AsInt64Bits()));
+        case varSingle:
+        case varDouble:
+        case varDate: {
+            double x, y;
+            VariantToDouble(a, x);
+            VariantToDouble(b, y);
+            return Sign(x, y);
+        }
+        case varOleStr:
+        case varUString: {
+            const std::string x = UnicodeToUTF8(a.WideText()), y = UnicodeToUTF8(b.WideText());
+            return caseInsensitive ? UTF8ICompare(x.c_str(), y.c_str()) : Sign(a.WideText(), b.WideText());
+        }
+        case varString:
+            return caseInsensitive ? StrICompA(a.Text().c_str(), b.Text().c_str())
+                                   : StrCompA(a.Text().c_str(), b.Text().c_str());
+        default:
+            if (IsIntegerKind(ta) || ta == varCurrency || ta == varBoolean) {
+                const int r = Sign(a.AsInt64Bits(), b.AsInt64Bits());
+                return ta == varBoolean ? -r : r; // true is stored as -1
+            }
+            return CompareAsText(a, b, caseInsensitive);
+        }
+    }
+    if (IsNumericKind(ta) && IsNumericKind(tb)) {
+        double x, y;
+        VariantToDouble(a, x);
+        VariantToDouble(b, y);
+        if (ta == varBoolean)
+            x = a.AsInt64Bits() ? 1 : 0;
+        if (tb == varBoolean)
+            y = b.AsInt64Bits() ? 1 : 0;
+        return Sign(x, y);
+    }
+    return CompareAsText(a, b, caseInsensitive);
+}
+
+// ---- JSON
+
+void AddVariant(TTextWriter& w, const TVariant& v, TTextWriterKind kind)
+{
+    const int64_t bits = v.AsInt64Bits();
+    switch (v.VType()) {
+    case varEmpty:
+    case varNull: w.AddNoJSONEscape("null"); break;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varInt64: w.Add(bits); break;
+    case varByte:
+    case varWord:
+    case varLongWord: w.AddQ(uint32_t(bits)); break;
+    case varUInt64: w.AddQ(uint64_t(bits)); break;
+    case varSingle: w.AddSingle(v.AsSingle()); break;
+    case varDouble: w.AddDouble(v.AsDouble()); break;
+    case varCurrency: w.AddCurr64(bits); break;
+    case varDate: w.AddDateTime(v.AsDouble(), 'T', '"'); break;
+    case varBoolean: w.AddBoolean(bits != 0); break;
+    case varOleStr:
+    case varUString:
+        if (kind == TTextWriterKind::twJSONEscape) {
+            w.Add('"');
+            w.AddJSONEscapeW(v.WideText());
+            w.Add('"');
+        } else {
+            w.Add(UnicodeToUTF8(v.WideText()), kind);
+        }
+        break;
+    case varString:
+        if (kind == TTextWriterKind::twJSONEscape) {
+            w.Add('"');
+            if (v.Text().size() > 2 && v.Text().starts_with("\xEF\xBF\xB0"))
+                w.AddNoJSONEscape(v.Text());
+            else
+                w.AddJSONEscape(v.Text());
+            w.Add('"');
+        } else {
+            w.Add(v.Text(), kind);
+        }
+        break;
+    case DocVariantVType: v.DocPtr()->WriteJSON(w); break;
+    default: throw EQulException(FormatUTF8("TTextWriter.AddVariant VType=%", {int(v.VType())}));
+    }
+}
+
+std::string VariantToJSONText(const TVariant& v, TTextWriterKind kind)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
+    AddVariant(w, v, kind);
+    return w.Text();
+}
+
+uint16_t NumberTextKind(std::string_view t, bool allowDouble)
+{
+    size_t i = 0;
+    if (t.empty())
+        return varString;
+    if (t[0] == '-')
+        ++i;
+    if (i >= t.size() || t[i] < '0' || t[i] > '9')
+        return varString;
+    if (t[i] == '0' && i + 1 < t.size() && t[i + 1] != '.' && !(allowDouble && (t[i + 1] | 0x20) == 'e'))
+        return varString;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        ++i;
+    const size_t intLen = i; // with the sign
+    if (i == t.size())
+        return intLen < 20 ? varInt64 : (allowDouble ? varDouble : varString);
+    if (t[i] == '.') {
+        size_t d = ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        const size_t decimals = i - d;
+        if (decimals == 0)
+            return varString;
+        if (i == t.size())
+            return decimals <= 4 ? varCurrency : (allowDouble ? varDouble : varString);
+    }
+    if (!allowDouble || (t[i] | 0x20) != 'e')
+        return varString;
+    ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    size_t e = i;
+    int exponent = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        exponent = exponent * 10 + (t[i++] - '0');
+    if (i != t.size() || i == e || i - e > 3)
+        return varString;
+    if (negative)
+        exponent = -exponent;
+    return exponent >= -323 && exponent <= 307 ? varDouble : varString;
+}
+
+bool NumericTextToVariant(std::string_view text, TVariant& v, bool allowDouble)
+{
+    const std::string t(text);
+    switch (NumberTextKind(text, allowDouble)) {
+    case varCurrency: {
+        const size_t dot = t.find('.');
+        int64_t whole = std::strtoll(t.substr(0, dot).c_str(), nullptr, 10);
+        std::string frac = t.substr(dot + 1);
+        frac.resize(4, '0');
+        const int64_t f = std::strtoll(frac.c_str(), nullptr, 10);
+        int64_t scaled;
+        if (__builtin_mul_overflow(whole, 10000, &scaled) ||
+            __builtin_add_overflow(scaled, t[0] == '-' ? -f : f, &scaled)) {
+            // Beyond the currency range: a double when allowed, else not a number.
+            if (!allowDouble)
+                return false;
+            v = TVariant::Double(std::strtod(t.c_str(), nullptr));
+            return true;
+        }
+        v = TVariant::Currency(scaled);
+        return true;
+    }
+    case varInt64: {
+        errno = 0;
+        const long long i = std::strtoll(t.c_str(), nullptr, 10);
+        if (errno == ERANGE) {
+            if (!allowDouble)
+                return false;
+            v = TVariant::Double(std::strtod(t.c_str(), nullptr));
+            return true;
+        }
+        v = i >= INT32_MIN && i <= INT32_MAX ? TVariant::Integer(int32_t(i)) : TVariant::Int64(i);
+        return true;
+    }
+    case varDouble: {
+        char* end;
+        const double d = std::strtod(t.c_str(), &end);
+        if (*end)
+            return false;
+        v = TVariant::Double(d);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool UnquotedJSONToVariant(std::string_view text, TVariant& v, bool allowDouble)
+{
+    while (!text.empty() && uint8_t(text.front()) < 33)
+        text.remove_prefix(1);
+    auto word = [&](std::string_view w) {
+        return text.starts_with(w) &&
+               (text.size() == w.size() || std::string_view("\t\n\r ,]}").find(text[w.size()]) != std::string_view::npos);
+    };
+    if (text.empty() || word("null")) {
+        v = TVariant::Null();
+        return true;
+    }
+    if (word("false") || word("true")) {
+        v = TVariant::Boolean(text[0] == 't');
+        return true;
+    }
+    return NumericTextToVariant(text, v, allowDouble);
+}
+
+// ---- binary form
+
+namespace {
+
+size_t FixedPayload(uint16_t t)
+{
+    switch (t) {
+    case varShortInt:
+    case varByte: return 1;
+    case varSmallint:
+    case varBoolean:
+    case varWord: return 2;
+    case varInteger:
+    case varSingle:
+    case varLongWord: return 4;
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varInt64:
+    case varUInt64: return 8;
+    default: return 0;
+    }
+}
+
+std::string WideBytes(const std::u16string& w)
+{
+    std::string s(w.size() * 2, '\0');
+    for (size_t i = 0; i < w.size(); ++i)
+        s[2 * i] = char(w[i] & 0xFF), s[2 * i + 1] = char(w[i] >> 8);
+    return s;
+}
+
+} // namespace
+
+void SaveVariantBinary(const TVariant& v, std::string& dest)
+{
+    const uint16_t t = v.VType();
+    AppendRaw(t, dest);
+    if (const size_t n = FixedPayload(t)) {
+        const int64_t bits = v.AsInt64Bits();
+        dest.append(reinterpret_cast<const char*>(&bits), n); // little-endian low bytes
+        return;
+    }
+    switch (t) {
+    case varEmpty:
+    case varNull: return;
+    case varOleStr:
+    case varUString: AppendVarString(WideBytes(v.WideText()), dest); return;
+    case varString: AppendVarString(v.Text(), dest); return;
+    default: AppendVarString(VariantToJSONText(v), dest); return;
+    }
+}
+
+size_t VariantBinaryLength(const TVariant& v)
+{
+    std::string s;
+    SaveVariantBinary(v, s);
+    return s.size();
+}
+
+const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* end, uint16_t documentOptions)
+{
+    v.Clear();
+    if (!p || end - p < 2)
+        return nullptr;
+    uint16_t t;
+    std::memcpy(&t, p, 2);
+    p += 2;
+    if (const size_t n = FixedPayload(t)) {
+        if (size_t(end - p) < n)
+            return nullptr;
+        int64_t bits = 0;
+        std::memcpy(&bits, p, n);
+        if (n == 1 && t == varShortInt)
+            bits = int8_t(bits);
+        else if (n == 2 && (t == varSmallint || t == varBoolean))
+            bits = int16_t(bits);
+        else if (n == 4 && (t == varInteger || t == varSingle))
+            bits = int32_t(bits);
+        v = TVariant::Ordinal(t, bits);
+        return p + n;
+    }
+    if (t <= varNull) {
+        if (t == varNull)
+            v = TVariant::Null();
+        return p;
+    }
+    std::string s;
+    if (!ReadVarString(p, end, s))
+        return nullptr;
+    if (t == varString) {
+        v = TVariant::UTF8(s);
+    } else if (t == varOleStr || t == varUString) {
+        std::u16string w(s.size() / 2, u'\0');
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] = char16_t(uint8_t(s[2 * i]) | uint8_t(s[2 * i + 1]) << 8);
+        v = TVariant::Wide(w, t);
+    } else {
+        if (!documentOptions)
+            return nullptr;
+        if (!JSONToAnyVariant(v, s.data(), nullptr, documentOptions, false))
+            return nullptr;
+    }
+    return p;
+}
+
+uint32_t VariantHash(const TVariant& v, bool caseInsensitive)
+{
+    const uint16_t t = v.VType();
+    if (t <= varNull)
+        return t;
+    if (const size_t n = FixedPayload(t)) {
+        const int64_t bits = v.AsInt64Bits();
+        return DefaultHasher(t, &bits, n);
+    }
+    std::string text = t == varString ? v.Text() : VariantToUTF8(v);
+    if (caseInsensitive) {
+        text.resize(std::min<size_t>(text.size(), 248));
+        UpperCaseInPlace(text);
+    }
+    return DefaultHasher(t, text.data(), text.size());
+}
+
+} // namespace qul

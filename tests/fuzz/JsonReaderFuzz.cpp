@@ -1,0 +1,90 @@
+// The in-place JSON readers on arbitrary text: values, names, counting,
+// comment stripping, re-formatting, XML and documents stay inside the buffer.
+
+#include "utility/DocVariant.h"
+#include "utility/Json.h"
+#include "utility/TextWriter.h"
+
+#include "FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::string Copy(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+void WalkValues(std::string text)
+{
+    char* p = text.data();
+    for (int guard = 0; p && *p && guard < 100000; ++guard) {
+        char* next;
+        bool ws;
+        char end;
+        int len;
+        qul::ParseJSONValueInPlace(p, next, &ws, &end, &len);
+        if (!next)
+            break;
+        p = next;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input = Copy(data, size);
+    WalkValues(input);
+    {
+        std::string text = input;
+        char* p = text.data();
+        qul::ParseJSONPropNameInPlace(p);
+        qul::SkipJSONPropName(input.c_str());
+        qul::SkipJSONItem(input.c_str(), true);
+        qul::SkipJSONItem(input.c_str(), false);
+        qul::SkipJSONArrayOrObject(input.c_str());
+        qul::JSONArrayItemCount(input.c_str());
+        qul::JSONArrayItemCount(input.c_str(), input.c_str() + input.size());
+        qul::JSONObjectMemberCount(input.c_str());
+        qul::IsValidPropName(input.c_str());
+        const char* q = input.c_str();
+        std::string name;
+        while (qul::NextIdentifier(q, name))
+            ;
+    }
+    {
+        std::string text = input;
+        qul::StripJSONComments(text.data());
+        std::string names, values;
+        qul::JSONObjectToArrays(text.c_str(), names, values);
+    }
+    for (auto format : {qul::TTextWriterJSONFormat::jsonCompact, qul::TTextWriterJSONFormat::jsonHumanReadable,
+                        qul::TTextWriterJSONFormat::jsonUnquotedPropNameCompact}) {
+        std::string text = input;
+        qul::TRawByteStringStream stream;
+        qul::TTextWriter w(&stream);
+        char end;
+        w.AddJSONReformat(text.data(), format, &end);
+        w.Text();
+    }
+    {
+        std::string text = input;
+        qul::TRawByteStringStream stream;
+        qul::TTextWriter w(&stream);
+        char end;
+        w.AddJSONToXML(text.data(), {}, &end);
+        w.Text();
+    }
+    qul::TDocVariantData doc;
+    if (doc.InitJSON(input, qul::JSON_OPTIONS_FAST)) {
+        // What was read writes back as JSON that reads again.
+        qul::TDocVariantData again;
+        if (!again.InitJSON(doc.ToJSON(), qul::JSON_OPTIONS_FAST))
+            FuzzFail("saved data did not load back");
+    }
+    return 0;
+}

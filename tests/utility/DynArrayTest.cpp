@@ -1,0 +1,287 @@
+// Arrays over std::vector: count and capacity rules, binary form, JSON, the hash
+// index and record text definitions.
+
+#include "utility/DynArrayHashed.h"
+#include "utility/RecordText.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qul;
+using utiltest::Hex;
+
+TEST(DynArray, GrowthAndShrinkWithExternalCount)
+{
+    std::vector<int32_t> values;
+    int count = 0;
+    TDynArray<int32_t> a(values, &count);
+    a.Add(1);
+    EXPECT_EQ(a.Capacity(), 64);
+    for (int i = 1; i < 64; ++i)
+        a.Add(i);
+    EXPECT_EQ(a.Capacity(), 64);
+    a.Add(64);
+    EXPECT_EQ(a.Capacity(), 80);
+    a.SetCount(71); // 9 spare slots: fewer than 80 / 8
+    EXPECT_EQ(a.Capacity(), 80);
+    a.SetCount(69); // 11 spare slots: cut to the count
+    EXPECT_EQ(a.Capacity(), 69);
+    EXPECT_EQ(count, 69);
+
+    std::vector<int32_t> small;
+    int n = 0;
+    TDynArray<int32_t> b(small, &n);
+    for (int i = 0; i < 20; ++i)
+        b.Add(i + 100);
+    b.SetCount(10);
+    EXPECT_EQ(b.Capacity(), 64);
+    // Slots past the count are cleared at once: New gives a zeroed item.
+    EXPECT_EQ(small[15], 0);
+    EXPECT_EQ(small[size_t(b.New())], 0);
+    b.Insert(-1, 7);
+    EXPECT_EQ(small[size_t(b.Count() - 1)], 7);
+    b.Insert(0, 9);
+    EXPECT_EQ(small[0], 9);
+    EXPECT_EQ(small[1], 100);
+    b.SetSorted(true);
+    b.SetCount(b.Count());
+    EXPECT_FALSE(b.Sorted());
+    b.SetCount(0);
+    EXPECT_EQ(b.Capacity(), 0);
+}
+
+TEST(DynArray, FailedGrowthKeepsCountAndItems)
+{
+    std::vector<TVariant> values;
+    int count = 0;
+    TDynArray<TVariant> a(values, &count);
+    a.Add(TVariant::Integer(1));
+    EXPECT_THROW(a.SetCount(100000000), std::range_error);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(a.Capacity(), 64);
+    EXPECT_EQ(values[0].AsInt64Bits(), 1);
+}
+
+TEST(DynArray, BinaryForm)
+{
+    std::vector<int32_t> values;
+    TDynArray<int32_t> a(values);
+    EXPECT_EQ(Hex(a.SaveTo()), "040000"); // size, kind, count 0
+    ASSERT_TRUE(a.LoadFromBinary(a.SaveTo()));
+    EXPECT_EQ(a.Count(), 0);
+
+    values = {1, -1};
+    const std::string bin = a.SaveTo();
+    const std::string items = utiltest::Bytes("01000000ffffffff");
+    uint32_t sum = Hash32Sum(items.data(), items.size());
+    EXPECT_EQ(bin.substr(0, 3), utiltest::Bytes("040002"));
+    EXPECT_EQ(bin.substr(3, 4), std::string(reinterpret_cast<const char*>(&sum), 4));
+    EXPECT_EQ(bin.substr(7), items);
+
+    std::vector<int32_t> back;
+    TDynArray<int32_t> b(back);
+    ASSERT_TRUE(b.LoadFromBinary(bin));
+    EXPECT_EQ(back, values);
+    std::string flipped = bin;
+    flipped.back() ^= 1;
+    EXPECT_FALSE(b.LoadFromBinary(flipped));
+    EXPECT_TRUE(b.LoadFromBinary(flipped, true));
+    std::string unchecked = flipped;
+    std::memset(unchecked.data() + 3, 0, 4); // a stored 0 disables the check
+    EXPECT_TRUE(b.LoadFromBinary(unchecked));
+    EXPECT_FALSE(b.LoadFromBinary(bin + "x"));
+    EXPECT_FALSE(b.LoadFromBinary(bin.substr(0, bin.size() - 1)));
+
+    std::vector<std::string> texts = {"abc", ""};
+    TDynArray<std::string> t(texts);
+    EXPECT_EQ(Hex(t.SaveTo()).substr(0, 6), "040a02");
+    EXPECT_EQ(Hex(t.SaveTo()).substr(14), "0361626300");
+    EXPECT_FALSE(b.LoadFromBinary(t.SaveTo())); // another element kind
+}
+
+TEST(DynArray, HugeCountsInTheInputAreRefusedBeforeAllocating)
+{
+    // Count 0xFFFFFFFF (and a count whose 32-bit product wraps) over a few bytes.
+    for (const char* hex : {"0400ffffffff0f00000000", "0400808080800400000000aabbccdd"}) {
+        std::vector<int32_t> values;
+        TDynArray<int32_t> a(values);
+        EXPECT_FALSE(a.LoadFromBinary(utiltest::Bytes(hex))) << hex;
+        EXPECT_EQ(a.Capacity(), 0);
+        std::vector<std::string> texts;
+        TDynArray<std::string> t(texts);
+        std::string bytes = utiltest::Bytes(hex);
+        bytes[1] = char(tkLString);
+        EXPECT_FALSE(t.LoadFromBinary(bytes)) << hex;
+    }
+}
+
+TEST(DynArray, JSON)
+{
+    std::vector<int32_t> ints;
+    TDynArray<int32_t> a(ints);
+    for (const char* text : {"null", "[]", "[ ]"}) {
+        ints = {1};
+        EXPECT_TRUE(a.LoadFromJSON(text)) << text;
+        EXPECT_EQ(a.Count(), 0);
+    }
+    EXPECT_TRUE(a.LoadFromJSON("[1,2,3]"));
+    EXPECT_EQ(a.SaveToJSON(), "[1,2,3]");
+    EXPECT_FALSE(a.LoadFromJSON("[\"1\"]"));
+    EXPECT_FALSE(a.LoadFromJSON("[1,2"));
+
+    std::vector<std::string> texts;
+    TDynArray<std::string> t(texts);
+    EXPECT_TRUE(t.LoadFromJSON("[\"a\",\"b\\\"\"]"));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b\""}));
+    EXPECT_EQ(t.SaveToJSON(), "[\"a\",\"b\\\"\"]");
+    std::vector<uint8_t> flags;
+    TDynArray<uint8_t> f(flags);
+    EXPECT_TRUE(f.LoadFromJSON("[1,0,255]"));
+    EXPECT_EQ(f.SaveToJSON(), "[1,0,255]");
+    std::vector<double> doubles = {0.5, 1e100};
+    TDynArray<double> d(doubles);
+    EXPECT_EQ(d.SaveToJSON(), "[0.5,1E100]");
+}
+
+namespace {
+
+TDynArrayHashed<std::string> Hashed(std::vector<std::string>& v, int* count)
+{
+    return TDynArrayHashed<std::string>(
+        v, count, [](const std::string& s) { return DefaultHasher(0, s.data(), s.size()); },
+        [](const std::string& a, const std::string& b) { return a.compare(b); });
+}
+
+} // namespace
+
+TEST(DynArrayHashed, TableSizes)
+{
+    const std::pair<int, int> cases[] = {{0, 256}, {64, 256}, {129, 512}, {131072, 262144}, {131073, 326617},
+                                         {200000, 411527}, {2000000000, 2123923447}};
+    for (const auto& [capacity, size] : cases)
+        EXPECT_EQ(HashTableSizeFor(capacity), size) << capacity;
+}
+
+TEST(DynArrayHashed, SwitchesToTheTableAndStaysConsistent)
+{
+    std::vector<std::string> v;
+    int count = 0;
+    auto h = Hashed(v, &count);
+    bool added = false;
+    for (int i = 0; i < 32; ++i) {
+        v[size_t(h.FindOrReserve("k" + std::to_string(i), added))] = "k" + std::to_string(i);
+        EXPECT_TRUE(added);
+    }
+    EXPECT_FALSE(h.TableBuilt());
+    v[size_t(h.FindOrReserve("k32", added))] = "k32";
+    EXPECT_TRUE(h.TableBuilt());
+    EXPECT_EQ(h.HashTableSize(), 256);
+    for (int i = 0; i < 1000; ++i)
+        v[size_t(h.FindOrReserve("k" + std::to_string(i), added))] = "k" + std::to_string(i);
+    EXPECT_EQ(count, 1000);
+    // Deleting renumbers the later entries.
+    for (int i = 0; i < 1000; i += 3)
+        EXPECT_GE(h.FindHashedRemove("k" + std::to_string(i)), 0);
+    for (int i = 0; i < 1000; ++i) {
+        const int index = h.FindHashed("k" + std::to_string(i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(index, -1) << i;
+        } else {
+            ASSERT_TRUE(index >= 0 && v[size_t(index)] == "k" + std::to_string(i)) << i;
+        }
+    }
+    EXPECT_EQ(h.ReHash(true), 0);
+}
+
+TEST(DynArrayHashed, AddNamedUnique)
+{
+    std::vector<std::string> v;
+    int count = 0;
+    auto h = Hashed(v, &count);
+    h.AddNamed("abc");
+    h.AddNamed("abc_1");
+    EXPECT_EQ(h.AddNamedUnique("abc"), "abc_2");
+    EXPECT_EQ(h.AddNamedUnique(""), "_");
+    EXPECT_EQ(h.AddNamedUnique(""), "__1");
+    EXPECT_THROW(h.AddNamed("abc"), EQulException);
+    EXPECT_EQ(count, 5);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, int>> Members(const TJSONRecordNode& node)
+{
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& child : *node.NestedProperty)
+        out.emplace_back(child.Name, child.DataSize);
+    return out;
+}
+
+std::string Message(std::function<void()> f)
+{
+    try {
+        f();
+    } catch (const EQulException& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(RecordText, Definitions)
+{
+    using enum TJSONCustomParserRTTIType;
+    TJSONRecordTextDefinition sys("TSys", 24, "Timestamp:TDateTime Kernel,User:single WorkDB,VirtualKB:cardinal");
+    EXPECT_EQ(Members(sys.Root()), (std::vector<std::pair<std::string, int>>{
+                                       {"Timestamp", 8}, {"Kernel", 4}, {"User", 4}, {"WorkDB", 4}, {"VirtualKB", 4}}));
+
+    TJSONRecordTextDefinition ab("", 0, "a,b:{x:integer y:double}");
+    const auto& m = *ab.Root().NestedProperty;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].DataSize, 12);
+    EXPECT_EQ(m[1].DataSize, 12);
+    EXPECT_EQ(m[0].NestedProperty, m[1].NestedProperty);
+    EXPECT_EQ((*m[0].NestedProperty)[1].FullName, "a.y");
+
+    auto types = [](std::string_view def) {
+        std::vector<TJSONCustomParserRTTIType> out;
+        TJSONRecordTextDefinition d("", 0, def);
+        for (const auto& n : *d.Root().NestedProperty) {
+            out.push_back(n.PropertyType);
+            if (n.NestedProperty)
+                for (const auto& e : *n.NestedProperty)
+                    out.push_back(e.PropertyType);
+        }
+        return out;
+    };
+    EXPECT_EQ(types("name:RawUTF8 mounted:string size:QWord"), types("name RawUTF8 mounted string size QWord"));
+    EXPECT_EQ(types("c:array of record d:integer end"), types("c:[d:integer]"));
+    for (const char* def : {"c:array of integer", "c:TIntegerDynArray", "c:TIntegers"})
+        EXPECT_EQ(types(def), (std::vector{ptArray, ptInteger})) << def;
+    EXPECT_EQ(types("'it''s':byte; /* note */ \"q\" word"), (std::vector{ptByte, ptWord}));
+
+    EXPECT_EQ(Message([] { TJSONRecordTextDefinition("", 0, "c:array of array"); }),
+              "TJSONRecordTextDefinition.Parse: expected syntax is \"array of record\" or \"array of SimpleType\"");
+    EXPECT_EQ(Message([] { TJSONRecordTextDefinition("TSmall", 16, "a,b,c:integer"); }),
+              "TJSONRecordTextDefinition.Create: TSmall text definition is not accurate, or the type has not been "
+              "defined as PACKED record: RTTI size is 16 bytes but text definition covers 12 bytes");
+    EXPECT_EQ(Message([] { TJSONRecordTextDefinition("", 0, "x:TNoSuchType"); }),
+              "Unregistered ptCustom for TJSONRecordTextDefinition.AddItem(x: TNoSuchType)");
+    EXPECT_EQ(Message([] { TJSONRecordTextDefinition("", 0, "x:"); }),
+              "TJSONRecordTextDefinition.Parse: missing field type");
+}
+
+TEST(RecordText, SimpleTypes)
+{
+    JSONSerializerFromTextSimpleTypeAdd("TTestHash", 16);
+    EXPECT_EQ(Message([] { JSONSerializerFromTextSimpleTypeAdd("ttesthash", 16); }),
+              "JSONSerializerFromTextSimpleTypeAdd(ttesthash) duplicated");
+    EXPECT_EQ(Message([] { JSONSerializerFromTextSimpleTypeAdd("TOther", 4, 8); }),
+              "JSONSerializerFromTextSimpleTypeAdd(TOther) fieldsize=8>4");
+    TJSONRecordTextDefinition d("", 20, "h:TTestHash n:integer");
+    EXPECT_EQ((*d.Root().NestedProperty)[0].PropertyType, TJSONCustomParserRTTIType::ptCustom);
+    EXPECT_EQ(&TJSONRecordTextDefinition::FromCache("A", 0, "x:byte"),
+              &TJSONRecordTextDefinition::FromCache("B", 0, "x:byte"));
+}

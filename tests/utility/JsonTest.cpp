@@ -1,0 +1,220 @@
+// The in-place JSON reader, skipping and counting, comment stripping, the
+// re-formatter and the XML conversion, identifiers.
+
+#include "utility/Json.h"
+#include "utility/TextWriter.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qul;
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    std::string value;
+    bool wasString;
+    char end;
+    bool hasNext;
+    int length;
+};
+
+Parsed Parse(std::string text)
+{
+    text.push_back('\0');
+    char* next;
+    bool ws = false;
+    char end = 0;
+    int len = -1;
+    char* v = ParseJSONValueInPlace(text.data(), next, &ws, &end, &len);
+    return {v != nullptr, v ? std::string(v, size_t(len)) : std::string(), ws, end, next != nullptr, len};
+}
+
+} // namespace
+
+TEST(JsonReader, StringsDecodeInPlace)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("\u00e9")", "\xC3\xA9"},
+        {R"("\u0000")", "?"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\ude00\ud83d")", "\xF0\x9F\x98\x80"},
+        {R"("\uzz12")", "?zz12"},
+        {R"("\ud83d")", "?"},
+        {R"("a\tb\"c\/d")", "a\tb\"c/d"},
+        {R"("\u20AC")", "\xE2\x82\xAC"},
+    };
+    for (const auto& [json, bytes] : cases) {
+        const Parsed p = Parse(json + ",");
+        EXPECT_TRUE(p.ok && p.wasString) << json;
+        EXPECT_EQ(utiltest::Hex(p.value), utiltest::Hex(bytes)) << json;
+    }
+}
+
+TEST(JsonReader, NumbersAndWords)
+{
+    EXPECT_FALSE(Parse("012,").ok);
+    EXPECT_TRUE(Parse("-012,").ok);
+    const Parsed atEnd = Parse("12");
+    EXPECT_TRUE(atEnd.ok);
+    EXPECT_EQ(atEnd.length, 0);
+    EXPECT_FALSE(atEnd.hasNext);
+    const Parsed comma = Parse("12,");
+    EXPECT_EQ(comma.value, "12");
+    EXPECT_EQ(comma.end, ',');
+    const Parsed null = Parse("null,3");
+    EXPECT_FALSE(null.ok);
+    EXPECT_TRUE(null.hasNext);
+    EXPECT_FALSE(Parse("nul,").ok);
+    EXPECT_FALSE(Parse("nul,").hasNext);
+    EXPECT_EQ(Parse("true}").value, "true");
+    EXPECT_EQ(Parse("true}").end, '}');
+    const Parsed junk = Parse("\"s\" junk ,");
+    EXPECT_EQ(junk.value, "s");
+    EXPECT_EQ(junk.end, ',');
+    EXPECT_FALSE(Parse("\"open").hasNext);
+}
+
+TEST(JsonReader, PropertyNames)
+{
+    const std::pair<std::string, std::string> accepted[] = {
+        {"\"name\":1", "name"}, {"'name' : 1", "name"}, {"a:1", "a"}, {"a = 1", "a"}, {"1a:1", "1a"}};
+    for (auto [text, name] : accepted) {
+        char* p = text.data();
+        int len = 0;
+        char* n = ParseJSONPropNameInPlace(p, &len);
+        ASSERT_NE(n, nullptr) << text;
+        EXPECT_EQ(std::string(n, size_t(len)), name);
+    }
+    for (std::string bad : {"-a:1", "\"a\" 1", "a 1"}) {
+        char* p = bad.data();
+        EXPECT_EQ(ParseJSONPropNameInPlace(p), nullptr) << bad;
+    }
+}
+
+TEST(JsonReader, NestedBodiesAndCounts)
+{
+    EXPECT_NE(SkipJSONArrayOrObject("[1 2]"), nullptr);
+    EXPECT_NE(SkipJSONArrayOrObject("{id:ObjectId(\"507f\"),re:/a,b/}"), nullptr);
+    EXPECT_EQ(SkipJSONArrayOrObject("[1:2]"), nullptr);
+    EXPECT_EQ(SkipJSONArrayOrObject("[1,{\"a\":[}]"), nullptr);
+
+    const std::pair<const char*, int> arrays[] = {
+        {"1,[2,3],\"x\"]", 3}, {"]", 0}, {"1,2", -1}, {" \"a]\" , 2 ]", 2}, {"\"open", -1}};
+    for (const auto& [text, count] : arrays)
+        EXPECT_EQ(JSONArrayItemCount(text), count) << text;
+    EXPECT_EQ(JSONObjectMemberCount("\"a\":1,b:[1,2],'c':{}}"), 3);
+    EXPECT_EQ(JSONObjectMemberCount("}"), 0);
+    EXPECT_EQ(JSONObjectMemberCount("1}"), -1);
+}
+
+TEST(JsonReader, StripComments)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"[1,2,/*c*/]", "[1,2      ]"},
+        {"[\"a//b\" // note\n,1]", "[\"a//b\"        \n,1]"},
+        {"{/*x\ny*/\"a\":1}", "{   \n   \"a\":1}"},
+        {"[1, 2/3]", "[1, 2/3]"},
+    };
+    for (auto [in, out] : cases) {
+        StripJSONComments(in.data());
+        EXPECT_EQ(in, out);
+    }
+}
+
+namespace {
+
+std::string Reformat(std::string json, TTextWriterJSONFormat format)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    char end = 0;
+    w.AddJSONReformat(json.data(), format, &end);
+    return w.Text();
+}
+
+std::string ToXML(std::string json)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    char end = 0;
+    w.AddJSONToXML(json.data(), {}, &end);
+    return w.Text();
+}
+
+} // namespace
+
+TEST(JsonReformat, Layouts)
+{
+    using F = TTextWriterJSONFormat;
+    EXPECT_EQ(Reformat("{\"a\":1}", F::jsonCompact), "{\"a\":1}");
+    EXPECT_EQ(Reformat("{ \"a\" : 1 }", F::jsonUnquotedPropNameCompact), "{a:1}");
+    EXPECT_EQ(Reformat("{\"a-b\":1}", F::jsonUnquotedPropNameCompact), "{\"a-b\":1}");
+    for (F f : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact})
+        EXPECT_EQ(Reformat("[ ]", f), "[]");
+    EXPECT_EQ(Reformat("{\"a\":[1,\"x\"],\"b\":{}}", F::jsonHumanReadable),
+              "{\r\n\t\"a\": \r\n\t[\r\n\t\t1,\r\n\t\t\"x\"\r\n\t],\r\n\t\"b\": {\r\n\t\t}\r\n}");
+    // A writer gives its text back re-formatted.
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    w.AddNoJSONEscape("{\"a\":null,\"b\":true}");
+    std::string text;
+    w.SetText(text, F::jsonUnquotedPropNameCompact);
+    EXPECT_EQ(text, "{a:null,b:true}");
+}
+
+TEST(JsonReformat, ToXML)
+{
+    EXPECT_EQ(ToXML("{\"a\":[1,2],\"b\":\"x<y\"}"), "<a>1</a><a>2</a><b>x&lt;y</b>");
+    EXPECT_EQ(ToXML("[\"p\",{\"q\":null}]"), "<0>p</0><1><q>null</q></1>");
+    EXPECT_EQ(ToXML("{\"blob\":\"\xEF\xBF\xB0QUJD\"}"), "<blob>QUJD</blob>");
+    EXPECT_EQ(ToXML("[]"), "");
+}
+
+TEST(JsonReader, ObjectToArrays)
+{
+    std::string names, values;
+    ASSERT_TRUE(JSONObjectToArrays("{\"a\":1,\"b\":[2,3],\"c\":\"x\"}", names, values));
+    EXPECT_EQ(names, "[\"a\",\"b\",\"c\"]");
+    EXPECT_EQ(values, "[1,[2,3],\"x\"]");
+    EXPECT_FALSE(JSONObjectToArrays("[1]", names, values));
+    EXPECT_FALSE(JSONObjectToArrays("{\"a\" 1}", names, values));
+
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    w.AddJSONArraysAsJSONObject("[\"a\",\"b\"]", "[1,2,3]");
+    EXPECT_EQ(w.Text(), "{\"a\":1,\"b\":2}");
+}
+
+TEST(Identifiers, IsValidPropName)
+{
+    const std::pair<const char*, bool> cases[] = {{"a.b[1]", true}, {"$x", true}, {"1abc", true}, {"_", true},
+                                                  {"a-b", false},   {"", false},   {"a b", false}, {nullptr, false}};
+    for (const auto& [name, valid] : cases)
+        EXPECT_EQ(IsValidPropName(name), valid) << (name ? name : "nil");
+}
+
+TEST(Identifiers, NextIdentifier)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        bool result;
+        char after;
+    };
+    const Case cases[] = {
+        {"  /* c */ Name : string", "Name", true, ':'},
+        {";;x", "x", true, '\0'},
+        {"=x", "", false, '='},
+        {"a_1 /* tail", "a_1", true, '\0'},
+    };
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        std::string name;
+        EXPECT_EQ(NextIdentifier(p, name), c.result) << c.text;
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(*p, c.after) << c.text;
+    }
+}

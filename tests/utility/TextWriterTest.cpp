@@ -1,0 +1,332 @@
+// The buffered text writer: growth, retrieval, plain and escaped additions,
+// numbers and dates, the echo writer and byte-count texts.
+
+#include "utility/TextWriter.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qul;
+
+namespace {
+
+// A writer over its own string stream; Text() flushes and takes the result.
+struct Writer {
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w{&stream, 8192};
+    std::string Text() { return w.Text(); }
+};
+
+template <typename F>
+std::string Write(F&& f)
+{
+    Writer x;
+    f(x.w);
+    return x.Text();
+}
+
+} // namespace
+
+TEST(TextWriter, BufferDoublesOnlyAfterFourTimesItsSizeReachedTheStream)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, 8192);
+    std::vector<int> sizesSeen;
+    const std::string block(1000, 'x');
+    int64_t written = 0;
+    while (written <= 40000) {
+        w.AddNoJSONEscape(block);
+        written += 1000;
+        w.FlushToStream();
+        sizesSeen.push_back(w.BufferSize());
+    }
+    // After 32 flushes of 1000 bytes, 32000 bytes are out: still 8192.
+    EXPECT_EQ(sizesSeen[31], 8192);
+    // The flush that takes the stream past 32768 bytes doubles the buffer.
+    EXPECT_EQ(sizesSeen[32], 16384);
+    EXPECT_EQ(w.Text(), std::string(size_t(written), 'x'));
+
+    TTextWriter big(&stream, 65536);
+    for (int i = 0; i < 300; ++i) {
+        big.AddNoJSONEscape(block);
+        big.FlushToStream();
+    }
+    EXPECT_EQ(big.BufferSize(), 65536);
+}
+
+TEST(TextWriter, LongTextsCrossTheBufferUnchanged)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += std::to_string(i) + ",";
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddNoJSONEscape(text); }), text);
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(text); }), text);
+}
+
+TEST(TextWriter, TextTakesOnlyWhatThisWriterWrote)
+{
+    TRawByteStringStream stream("0123456789");
+    stream.Seek(10, TSeekOrigin::Beginning);
+    TTextWriter w(&stream);
+    EXPECT_EQ(w.TextLength(), 0);
+    w.AddNoJSONEscape("abc");
+    EXPECT_EQ(w.TextLength(), 3);
+    EXPECT_EQ(w.Text(), "abc");
+    Writer empty;
+    EXPECT_EQ(empty.Text(), "");
+}
+
+TEST(TextWriter, CancelOperations)
+{
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddNoJSONEscape("[1,"); w.CancelLastComma(); }), "[1");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddNoJSONEscape("[1"); w.CancelLastComma(); }), "[1");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.CancelLastComma(); w.CancelLastChar(); }), "");
+    EXPECT_EQ(Write([](TTextWriter& w) {
+                  w.AddNoJSONEscape("gone");
+                  w.FlushToStream();
+                  w.CancelAll();
+                  w.AddNoJSONEscape("kept");
+              }),
+              "kept");
+}
+
+TEST(TextWriter, CRAndIndentIsWrittenOncePerLine)
+{
+    EXPECT_EQ(Write([](TTextWriter& w) {
+                  w.HumanReadableLevel() = 2;
+                  w.AddCRAndIndent();
+                  w.AddCRAndIndent();
+              }),
+              "\r\n\t\t");
+}
+
+TEST(TextWriter, PlainAdditions)
+{
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.AddTrimLeftLowerCase("twoTrimLeftEnumSets"); }, "TrimLeftEnumSets"},
+        {[](TTextWriter& w) { w.AddTrimLeftLowerCase("abc"); }, "abc"},
+        {[](TTextWriter& w) { w.AddTrimSpaces(" a b\tc "); }, "abc"},
+        {[](TTextWriter& w) { w.AddRawJSON(""); }, "null"},
+        {[](TTextWriter& w) { w.AddStringCopy("abcdef", 0, 2); }, "ab"},
+        {[](TTextWriter& w) { w.AddStringCopy("abcdef", 5, 10); }, "ef"},
+        {[](TTextWriter& w) { w.AddStringCopy("abcdef", 7, 10); }, ""},
+        {[](TTextWriter& w) { w.AddOnce('x'); w.AddOnce('x'); }, "x"},
+        {[](TTextWriter& w) { w.AddReplace("a.b.c", '.', '/'); }, "a/b/c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected);
+}
+
+TEST(TextWriter, EscapeTables)
+{
+    struct Case {
+        std::string_view input;
+        std::string json, html, xml;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"a\"b\\c", "a\\\"b\\\\c", "a&quot;b\\c", "a&quot;b\\c"},
+        {"\b\t\n\f\r", "\\b\\t\\n\\f\\r", "\b\t\n\f\r", "&#x09;&#x0A;&#x0D;"},
+        {"\x01/\x1f", "\\u0001/\\u001F", "\x01/\x1f", "/"},
+        {"<a href='x'>&", "<a href='x'>&", "&lt;a href='x'&gt;&amp;", "&lt;a href=&apos;x&apos;&gt;&amp;"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {std::string_view("ab\0cd", 5), "ab", "ab", "ab"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(c.input); }), c.json) << c.input;
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.AddHtmlEscape(c.input); }), c.html) << c.input;
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.AddXmlEscape(c.input); }), c.xml) << c.input;
+    }
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddHtmlEscape("\"<&>", TTextWriterHTMLFormat::hfWithinAttributes); }),
+              "&quot;<&amp;>");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddHtmlEscape("\"<&>", TTextWriterHTMLFormat::hfOutsideAttributes); }),
+              "\"&lt;&amp;&gt;");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddJSONEscapeW(u"\u00e9\"\n\U0001F600"); }),
+              "\xC3\xA9\\\"\\n\xF0\x9F\x98\x80");
+}
+
+TEST(TextWriter, QuotedTexts)
+{
+    struct Case {
+        std::string_view text;
+        int maximum;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"it's", 0, "'it''s'"},
+        {"abcdefghij", 0, "'abcdefghij'"},
+        // The limit is maximum - 5; limit - 1 characters, then "...".
+        {"abcdefghij", 10, "'abcd...'"},
+        {"abcdefghij", 4, "'abc...'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.AddQuotedStr(c.text, '\'', c.maximum); }), c.expected);
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddQuotedStringAsJSON("'it''s \"x\"'"); }), "\"it's \\\"x\\\"\"");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddQuotedStringAsJSON("plain"); }), "plain");
+}
+
+TEST(TextWriter, HexAndBase64)
+{
+    const uint8_t bytes[] = {0x01, 0xAB, 0x00, 0x00};
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddBinToHex(bytes, 2); }), "01AB");
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddBinToHexDisplay(bytes, 2); }), "AB01");
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddBinToHexDisplayMinChars(bytes, 4); }), "ab01");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPointer(0); }), "00");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddQHex(1); }), "\"0000000000000001\"");
+    // RFC 4648 test vectors.
+    const std::pair<std::string_view, std::string> base64[] = {
+        {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& [in, out] : base64)
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.WrBase64(in.data(), in.size(), false); }), out);
+    EXPECT_EQ(Write([](TTextWriter& w) { w.WrBase64("foo", 3, true); }), "\"\xEF\xBF\xB0Zm9v\"");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.WrBase64("", 0, true); }), "null");
+}
+
+TEST(TextWriter, Numbers)
+{
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.Add(int32_t(-1)); }, "-1"},
+        {[](TTextWriter& w) { w.Add(int32_t(1000)); }, "1000"},
+        {[](TTextWriter& w) { w.Add(INT64_MIN); }, "-9223372036854775808"},
+        {[](TTextWriter& w) { w.AddU(4294967295u); }, "4294967295"},
+        {[](TTextWriter& w) { w.AddCurr64(12300); }, "1.23"},
+        {[](TTextWriter& w) { w.AddCurr64(10000); }, "1"},
+        {[](TTextWriter& w) { w.AddCurr64(5); }, "0.0005"},
+        {[](TTextWriter& w) { w.AddCurr64(0); }, "0"},
+        {[](TTextWriter& w) { w.AddCurr64(-50000); }, "-5"},
+        {[](TTextWriter& w) { w.Add2(7); }, "07,"},
+        {[](TTextWriter& w) { w.Add2(100); }, "00,"},
+        {[](TTextWriter& w) { w.Add3(42); }, "042,"},
+        {[](TTextWriter& w) { w.Add4(12345); }, "0000,"},
+        {[](TTextWriter& w) { w.AddMicroSec(1234567); }, "01.234.567"},
+        {[](TTextWriter& w) { w.AddMicroSec(5); }, "00.000.005"},
+        {[](TTextWriter& w) { w.AddDouble(0); }, "0"},
+        {[](TTextWriter& w) { w.AddDouble(std::nan("")); }, "\"NaN\""},
+        {[](TTextWriter& w) { w.AddDouble(1.5); }, "1.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected);
+}
+
+TEST(TextWriter, IsoDates)
+{
+    // 2001-02-03 is day 36925 since 1899-12-30.
+    const double day = 36925;
+    const double noon = day + 0.5;
+    const double precise = day + (4 * 3600 + 5 * 60 + 6 + 0.007) / 86400.0;
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[&](TTextWriter& w) { w.AddDateTime(noon, 'T', '"'); }, "\"2001-02-03T12:00:00\""},
+        {[&](TTextWriter& w) { w.AddDateTime(0.5, 'T', '"'); }, "\"T12:00:00\""},
+        {[&](TTextWriter& w) { w.AddDateTime(day, 'T', '"'); }, "\"2001-02-03\""},
+        {[&](TTextWriter& w) { w.AddDateTime(0, 'T', 0); }, ""},
+        {[&](TTextWriter& w) { w.AddDateTime(0, 'T', '"'); }, "\"\""},
+        {[&](TTextWriter& w) { w.CustomOptions() |= twoDateTimeWithZ; w.AddDateTime(0, 'T', '"'); }, "\"Z\""},
+        {[&](TTextWriter& w) { w.CustomOptions() |= twoDateTimeWithZ; w.AddDateTime(noon, 'T', '"', true); },
+         "\"2001-02-03T12:00:00.000Z\""},
+        {[&](TTextWriter& w) { w.AddDateTimeMS(precise, true, 'T', "Z"); }, "2001-02-03T04:05:06.007Z"},
+        {[&](TTextWriter& w) { w.AddDateTimeMS(precise, false, 'T', "Z"); }, "20010203T040506007Z"},
+        {[&](TTextWriter& w) { w.AddUnixTime(0); }, "1970-01-01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected);
+}
+
+TEST(TextWriter, PropertyNames)
+{
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddProp("id"); }), "\"id\":");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.CustomOptions() |= twoForceJSONExtended; w.AddProp("id"); }), "id:");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropJSONString("a", "x\"y"); w.AddPropJSONInt64("b", -2); }),
+              "\"a\":\"x\\\"y\",\"b\":-2,");
+}
+
+TEST(TextWriter, SizeToText)
+{
+    const std::pair<int64_t, std::string> cases[] = {
+        {921, "921 B"},      {922, "0.9 KB"},  {1023, "1 KB"},         {1536, "1.5 KB"},
+        {1048576, "1 MB"},   {-5, "-5 B"},     {1073741824, "1 GB"},   {943718, "921.6 KB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(SizeToText(bytes), text) << bytes;
+    EXPECT_EQ(SizeToText(1536, true), "1.5KB");
+}
+
+TEST(TextWriter, OwnedFileStreamReplacesTheFileOnlyWhenComplete)
+{
+    const auto path = std::filesystem::temp_directory_path() / "calidrex_textwriter_test.txt";
+    {
+        std::ofstream(path) << "old content";
+    }
+    {
+        auto w = TTextWriter::CreateOwnedFileStream(path.string());
+        w->AddNoJSONEscape("new");
+        w->FlushFinal();
+        // Until the writer is gone the old file stands.
+        std::ifstream in(path);
+        std::string before((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(before, "old content");
+    }
+    std::ifstream in(path);
+    std::string after((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(after, "new");
+    std::filesystem::remove(path);
+}
+
+namespace {
+
+struct EchoLog {
+    std::vector<std::string> lines;
+    int throwsLeft = 0;
+    static bool Echo(void* self, TTextWriter&, TQulLogInfo, const std::string& line)
+    {
+        auto* log = static_cast<EchoLog*>(self);
+        log->lines.push_back(line);
+        if (log->throwsLeft > 0) {
+            --log->throwsLeft;
+            throw std::runtime_error("echo failed");
+        }
+        return true;
+    }
+    TTextWriterWithEcho::TOnTextWriterEcho Callback() { return {&EchoLog::Echo, this}; }
+};
+
+} // namespace
+
+TEST(TextWriterWithEcho, EchoesCompletedLines)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, 256);
+    EchoLog log, failing;
+    failing.throwsLeft = 1;
+    w.AddNoJSONEscape("before");
+    w.EchoAdd(log.Callback());
+    w.EchoAdd(log.Callback()); // the same method once
+    w.EchoAdd(failing.Callback());
+    w.AddNoJSONEscape("abc");
+    w.AddEndOfLine();
+    const std::string longLine(1000, 'L'); // crosses several flushes
+    for (char c : longLine)
+        w.Add(c);
+    w.AddEndOfLine();
+    w.SetEndOfLineCRLF(true);
+    w.AddNoJSONEscape("x");
+    w.AddEndOfLine();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"abc", longLine, "x"}));
+    EXPECT_EQ(failing.lines, (std::vector<std::string>{"abc"}));
+    EXPECT_EQ(w.Text(), "beforeabc\n" + longLine + "\nx\r\n");
+}
