@@ -8,6 +8,7 @@
 #include "app/gui/FlameAnimation.h"
 #include "app/FormInstances.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/ProgramIcon.h"
 #include "app/JobFile1D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -51,25 +52,6 @@ void SetFontColor(QWidget* w, const QColor& c)
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::ButtonText, c);
     w->setPalette(p);
-}
-
-// The program icon: a wall of three layers with flames on its left face.
-QPixmap ProgramIconPicture(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 48.0;
-    p.scale(s, s);
-    const QColor layers[] = {QColor(150, 150, 150), QColor(190, 185, 170), QColor(120, 120, 130)};
-    for (int k = 0; k < 3; ++k) {
-        p.setPen(QPen(QColor(60, 60, 60), 1));
-        p.setBrush(layers[k]);
-        p.drawRect(QRectF(20 + 8 * k, 4, 8, 40));
-    }
-    DrawFlames(p, QRectF(1, 10, 20, 34), 7);
-    return QPixmap::fromImage(image);
 }
 
 // The example button's glyph: a sheet with a flame (normal, disabled, pressed).
@@ -151,7 +133,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     ProgramIcon = NewLabel(Panel1, "ProgramIcon");
-    ProgramIcon->setPixmap(ProgramIconPicture(48));
+    ProgramIcon->setPixmap(QPixmap::fromImage(ProgramIconImage(48)));
     ProgramIcon->setFixedSize(48, 48);
 
     Label3D1 = new TLabel3D(Panel1);

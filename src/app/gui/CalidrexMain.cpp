@@ -10,6 +10,7 @@
 #include "app/JobFile1D.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
+#include "app/gui/ProgramIcon.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -140,6 +141,8 @@ TMDIAppForm::TMDIAppForm(const QStringList& arguments, QWidget* parent)
 {
     setObjectName(QStringLiteral("MDIAppForm"));
     MDIAppForm = this;
+    // Every window of the program shows the program icon.
+    InstallProgramIcon();
 
     CreateMenus();
     CreateSpeedPanel();

@@ -1,10 +1,13 @@
 #pragma once
 // Hints of menu items: while the mouse rests on a menu item that has a hint, the
-// hint is shown in a small window next to the cursor, split into lines at "|"
-// and at line breaks.
+// hint is shown in a small window beside the menu, split into lines at "|" and at
+// line breaks. The hint never covers an open menu and goes when its menu closes
+// or an item is chosen.
 
 #include <QLabel>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 class QAction;
@@ -20,6 +23,13 @@ QStringList SplitDelimited(const QString& hint);
 // the item was selected).
 inline constexpr int MenuHintPause = 500;
 inline constexpr int MenuHintHidePause = 2500;
+
+// Where a hint of `size` goes (global coordinates): beside `menu` (the menu that
+// holds the item) at the height `anchor.y()`, right of it or else left of it, or
+// else below or above it from `anchor.x()`; always inside `screen` and clear of
+// every rectangle in `avoid`. An empty rectangle when there is no such place.
+QRect PlaceMenuHint(const QSize& size, const QRect& menu, const QPoint& anchor, const QList<QRect>& avoid,
+                    const QRect& screen);
 
 class TMenuItemHint : public QLabel {
     Q_OBJECT
@@ -42,5 +52,12 @@ public:
     QTimer* hideTimer;
 
 private:
+    void Select(QWidget* source, QAction* item);
+    void MenuClosing(QMenu* menu);
+    bool Placed(const QSize& size);
+
     QPointer<QAction> fActive;
+    // The menu or menu bar that showed the active item.
+    QPointer<QWidget> fSource;
+    QPointer<QMenuBar> fBar;
 };

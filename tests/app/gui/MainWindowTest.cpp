@@ -548,12 +548,15 @@ TEST(MenuHints, SplitDelimitedBreaksAtBarsAndLineEnds)
         EXPECT_EQ(SplitDelimited(QString::fromLatin1(c.hint)), c.lines) << c.hint;
 }
 
-TEST_F(MainWindowTest, MenuHintShowsItsLinesNextToTheCursor)
+TEST_F(MainWindowTest, MenuHintShowsItsLinesBesideItsMenu)
 {
     Start();
+    ShowAndActivate();
     TMenuItemHint* hint = form->miHint;
     ASSERT_NE(hint, nullptr);
 
+    form->Opties->popup(form->mapToGlobal(QPoint(100, 30)));
+    ProcessEvents(20);
     QAction* item = form->Calculator1;
     item->setStatusTip(QStringLiteral("first line\r\nsecond line|third"));
     emit form->Opties->hovered(item);
