@@ -268,6 +268,17 @@ void RecordSurfaceHistory(int row, const double* T, int N)
     RecordHistory(row, LayerCount + 1, T[N]);
 }
 
+void RecordFinalHistory(const TRun& run, int steps)
+{
+    if (steps < 1)
+        return;
+    const int row = (steps - 1) / std::max(StoreInterval, 1) + 2;
+    const double* T = NodeTemp.data();
+    RecordSurfaceHistory(row, T, run.N);
+    for (int L = 1; L < LayerCount; ++L)
+        RecordHistory(row, L + 1, T[run.layer[L].last]);
+}
+
 bool StartStep(TRun& run, const double* T, bool beep)
 {
     if (const int bad = FindDivergence(T, run.N)) {
@@ -371,6 +382,7 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
     }
 
     StoredRowCount = StepNumber - 1;
+    RecordFinalHistory(run, StoredRowCount);
     progress.Close();
 }
 
