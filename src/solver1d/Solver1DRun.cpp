@@ -131,7 +131,12 @@ TFaceCell TRun::FaceCell(int L) const
     double capRight = right.rho * cNext[i] * right.dx;
     cell.gLeft = kOwn[i] / left.dx;
     cell.gRight = kNext[i] / right.dx;
-    if (right.cavity) {
+    if (!left.cavity && !right.cavity) {
+        // Each link conducts with the mean conductivity of its two ends, as the
+        // rows of the nodes inside the layers do.
+        cell.gLeft = 0.5 * (kOwn[i - 1] + kOwn[i]) / left.dx;
+        cell.gRight = 0.5 * (kNext[i] + kOwn[i + 1]) / right.dx;
+    } else if (right.cavity) {
         cell.cavity = cavityAtFace[i];
         cell.sign = -1;
         if (right.radiationOnly) {
