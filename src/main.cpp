@@ -7,6 +7,7 @@
 #include "app/gui/Wallpaper.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
+#include "report_editor/CalculationCommands.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     RegisterFileCommands();
     RegisterLayerCommands();
     RegisterBoundaryConditionCommand();
+    RegisterCalculationCommands();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

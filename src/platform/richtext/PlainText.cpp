@@ -1,0 +1,46 @@
+#include "platform/richtext/PlainText.h"
+
+#include "utility/CodePage1252.h"
+
+#include <QStringDecoder>
+
+QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(view);
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    if (utf8.hasError()) {
+        const std::u32string wide = cp1252::Decode(std::string_view(view.data(), size_t(view.size())));
+        text = QString::fromUcs4(wide.data(), qsizetype(wide.size()));
+        encoding = TTextEncoding::Windows1252;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (found)
+        *found = encoding;
+    return text;
+}
+
+QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEncoding* used)
+{
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const std::u32string wide = crlf.toStdU32String();
+    if (encoding == TTextEncoding::Windows1252) {
+        bool encodable = true;
+        for (char32_t c : wide)
+            encodable = encodable && cp1252::Encodable(c);
+        if (encodable) {
+            if (used)
+                *used = TTextEncoding::Windows1252;
+            const std::string bytes = cp1252::Encode(wide);
+            return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        }
+    }
+    if (used)
+        *used = TTextEncoding::Utf8;
+    return crlf.toUtf8();
+}

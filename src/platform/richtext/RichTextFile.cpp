@@ -1,0 +1,70 @@
+#include "platform/richtext/RichTextFile.h"
+
+#include "platform/richtext/RtfWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextDocument>
+
+TTextFileLoad LoadTextFile(const QString& path, QTextDocument& doc, const TRtfReadLimits& limits)
+{
+    TTextFileLoad load;
+    QFile file(path);
+    if (file.size() > limits.MaxInputBytes) {
+        load.Error = QStringLiteral("the file is too large");
+        return load;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        load.Error = file.errorString();
+        return load;
+    }
+    const QByteArray bytes = file.readAll();
+    if (LooksLikeRtf(bytes)) {
+        load.Format = TTextFileFormat::Rtf;
+        load.Rtf = ReadRtf(bytes, doc, limits);
+        load.Loaded = load.Rtf.Status != TRtfReadResult::Refused;
+        if (!load.Loaded)
+            load.Error = load.Rtf.Problem;
+        return load;
+    }
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    const QString text = DecodePlainText(bytes, &encoding);
+    doc.setPlainText(text);
+    load.Format = encoding == TTextEncoding::Utf8 ? TTextFileFormat::PlainUtf8 : TTextFileFormat::Plain1252;
+    load.Loaded = true;
+    return load;
+}
+
+TTextFileFormat TextFileFormatForName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("rtf") || suffix == QLatin1String("tmu"))
+        return TTextFileFormat::Rtf;
+    return TTextFileFormat::Plain1252;
+}
+
+QString DocumentPlainText(const QTextDocument& doc)
+{
+    QString text = doc.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
+bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error)
+{
+    QByteArray bytes;
+    if (format == TTextFileFormat::Rtf)
+        bytes = WriteRtf(doc);
+    else
+        bytes = EncodePlainText(DocumentPlainText(doc), format == TTextFileFormat::PlainUtf8
+                                                            ? TTextEncoding::Utf8
+                                                            : TTextEncoding::Windows1252);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Reads rich text (RTF) into a QTextDocument: the reports this program writes,
+// the files of its own editor and RTF from other programs.
+//
+// Read: font and colour tables; paragraphs with alignment and first, left and
+// right indents; font, size, colour, bold, italic, underline and strike-out;
+// \'hh in Windows-1252, \uN with \ucN, the escapes and the common symbol words;
+// PNG, JPEG and device-independent bitmap pictures (hex or \binN); every other
+// destination is skipped. Lengths go into the document in pixels of 96 per
+// inch (1 twip = 1/15 pixel).
+//
+// The reader is a loop over the bytes with a stack of group states, so deep
+// nesting costs memory on the heap, never the call stack; the limits below cut
+// off what would cost too much. Damaged input loads as far as it can be read.
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+class QTextCursor;
+
+struct TRtfReadLimits {
+    qsizetype MaxInputBytes = qsizetype(512) << 20;
+    int MaxGroupDepth = 1000;
+    qint64 MaxPicturePixels = qint64(40) * 1000 * 1000;
+    qsizetype MaxPictureBytes = qsizetype(64) << 20;
+};
+
+struct TRtfReadResult {
+    enum TStatus {
+        Complete, // read to its last brace
+        Partial,  // damaged or cut off: the document holds what came before
+        Refused   // not rich text, or too large: the document is unchanged
+    };
+    TStatus Status = Complete;
+    QString Problem; // English, for logs and messages; empty when complete
+    int PicturesDropped = 0;
+};
+
+// True when the bytes start as rich text ("{\rtf", blanks before it allowed).
+bool LooksLikeRtf(const QByteArray& bytes);
+
+// Replaces the content of `doc` by the rich text.
+TRtfReadResult ReadRtf(const QByteArray& rtf, QTextDocument& doc, const TRtfReadLimits& limits = {});
+
+// Inserts the rich text at the cursor (paste).
+TRtfReadResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor, const TRtfReadLimits& limits = {});

@@ -1,0 +1,235 @@
+#include "platform/richtext/RtfWriter.h"
+
+#include "platform/richtext/RichTextPictures.h"
+#include "utility/CodePage1252.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+Qt::Alignment HorizontalAlignment(Qt::Alignment a)
+{
+    a &= Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        return Qt::AlignHCenter;
+    if (a & Qt::AlignJustify)
+        return Qt::AlignJustify;
+    if (a & (Qt::AlignRight | Qt::AlignTrailing))
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+int Twips(double pixels)
+{
+    return int(std::lround(pixels * 15.0));
+}
+
+class TRtfWriter {
+public:
+    explicit TRtfWriter(const QTextDocument& doc) : doc_(doc) {}
+    QByteArray Write();
+
+private:
+    QString Family(const QTextCharFormat& f) const;
+    int FontIndex(const QString& family);
+    int ColourIndex(const QColor& c);
+    void WriteBlock(const QTextBlock& block);
+    void WriteRun(const QTextCharFormat& f, const QString& text);
+    void WritePicture(const QTextImageFormat& f);
+    void WriteText(const QString& text);
+
+    const QTextDocument& doc_;
+    QStringList fonts_;
+    std::vector<QRgb> colours_;
+    QByteArray body_;
+    QByteArray lastRunHead_;
+    qsizetype lastRunEnd_ = -1; // size of body_ right after the last text run
+};
+
+QString TRtfWriter::Family(const QTextCharFormat& f) const
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        return families.first();
+    return doc_.defaultFont().family();
+}
+
+int TRtfWriter::FontIndex(const QString& family)
+{
+    int i = int(fonts_.indexOf(family));
+    if (i < 0) {
+        fonts_ << family;
+        i = int(fonts_.size()) - 1;
+    }
+    return i;
+}
+
+int TRtfWriter::ColourIndex(const QColor& c)
+{
+    const QRgb rgb = c.rgb() | 0xFF000000u;
+    for (size_t i = 0; i < colours_.size(); ++i)
+        if (colours_[i] == rgb)
+            return int(i) + 1; // entry 0 is the automatic colour
+    colours_.push_back(rgb);
+    return int(colours_.size());
+}
+
+void TRtfWriter::WriteText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            body_ += '\\';
+            body_ += char(u);
+        } else if (u == '\t') {
+            body_ += "\\tab ";
+        } else if (u == 0x2028) {
+            body_ += "\\line ";
+        } else if (u == 0x00A0) {
+            body_ += "\\~";
+        } else if (u == 0x2011) {
+            body_ += "\\_";
+        } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
+            continue;
+        } else if (u < 0x80) {
+            body_ += char(u);
+        } else if (!QChar::isSurrogate(u) && cp1252::Encodable(u)) {
+            static const char hex[] = "0123456789abcdef";
+            const unsigned char b = cp1252::FromUnicode(u);
+            body_ += "\\'";
+            body_ += hex[b >> 4];
+            body_ += hex[b & 15];
+        } else {
+            body_ += "\\u" + QByteArray::number(int(std::int16_t(u))) + '?';
+        }
+    }
+}
+
+void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
+{
+    // Text with nothing the file can carry (control characters only) is left
+    // out, so its font and colour do not enter the tables.
+    QByteArray escaped;
+    std::swap(body_, escaped);
+    WriteText(text);
+    std::swap(body_, escaped);
+    if (escaped.isEmpty())
+        return;
+    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : doc_.defaultFont().pointSizeF();
+    QByteArray head = "{\\f" + QByteArray::number(FontIndex(Family(f)));
+    head += "\\fs" + QByteArray::number(std::max(1L, std::lround(size * 2)));
+    if (f.foreground().style() != Qt::NoBrush)
+        head += "\\cf" + QByteArray::number(ColourIndex(f.foreground().color()));
+    if (f.fontWeight() > QFont::Medium)
+        head += "\\b";
+    if (f.fontItalic())
+        head += "\\i";
+    if (f.fontUnderline())
+        head += "\\ul";
+    if (f.fontStrikeOut())
+        head += "\\strike";
+    head += ' ';
+    // Neighbours that differ only in what the file does not carry become one
+    // run, as they will be when the file is read.
+    if (head == lastRunHead_ && body_.size() == lastRunEnd_) {
+        body_.chop(1);
+    } else {
+        body_ += head;
+        lastRunHead_ = head;
+    }
+    body_ += escaped;
+    body_ += '}';
+    lastRunEnd_ = body_.size();
+}
+
+void TRtfWriter::WritePicture(const QTextImageFormat& f)
+{
+    const QImage image = PictureImage(doc_, f);
+    if (image.isNull())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const double w = f.width() > 0 ? f.width() : image.width();
+    const double h = f.height() > 0 ? f.height() : image.height();
+    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
+             QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(Twips(w)) + "\\pichgoal" +
+             QByteArray::number(Twips(h));
+    const QByteArray hex = png.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        body_ += "\r\n";
+        body_ += hex.mid(i, 128);
+    }
+    body_ += "}";
+}
+
+void TRtfWriter::WriteBlock(const QTextBlock& block)
+{
+    const QTextBlockFormat b = block.blockFormat();
+    body_ += "\\pard";
+    const Qt::Alignment a = HorizontalAlignment(b.alignment());
+    body_ += a == Qt::AlignHCenter ? "\\qc" : a == Qt::AlignRight ? "\\qr" : a == Qt::AlignJustify ? "\\qj" : "\\ql";
+    if (const int fi = Twips(b.textIndent()))
+        body_ += "\\fi" + QByteArray::number(fi);
+    if (const int li = Twips(b.leftMargin()))
+        body_ += "\\li" + QByteArray::number(li);
+    if (const int ri = Twips(b.rightMargin()))
+        body_ += "\\ri" + QByteArray::number(ri);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat f = fragment.charFormat();
+        if (f.isImageFormat()) {
+            for (qsizetype i = 0; i < fragment.length(); ++i)
+                WritePicture(f.toImageFormat());
+        } else {
+            WriteRun(f, fragment.text());
+        }
+    }
+}
+
+QByteArray TRtfWriter::Write()
+{
+    bool first = true;
+    for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+        if (!first)
+            body_ += "\\par\r\n";
+        first = false;
+        WriteBlock(block);
+    }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
+    for (qsizetype i = 0; i < fonts_.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil ";
+        // A font name holds no separators, tabs or line breaks.
+        QString name = fonts_[i];
+        name.removeIf([](QChar c) { return c == u';' || c.unicode() < 0x20 || c == QChar::LineSeparator; });
+        std::swap(body_, out);
+        WriteText(name);
+        std::swap(body_, out);
+        out += ";}";
+    }
+    out += "}\r\n{\\colortbl;";
+    for (QRgb c : colours_)
+        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
+               QByteArray::number(qBlue(c)) + ';';
+    out += "}\r\n";
+    return out + body_ + "}";
+}
+
+} // namespace
+
+QByteArray WriteRtf(const QTextDocument& doc)
+{
+    return TRtfWriter(doc).Write();
+}

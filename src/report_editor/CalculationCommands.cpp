@@ -1,0 +1,270 @@
+#include "report_editor/CalculationCommands.h"
+
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "app/FileChooser.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
+#include "app/JobFile3D.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/GraphWindowHooks.h"
+#include "app/gui/MainCommands.h"
+#include "report_editor/CalidrexEditor.h"
+#include "report/CalidrexUitvoer.h"
+#include "report/RunCalculation1D.h"
+#include "solver1d/Solver1D.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+
+QString JobExtension()
+{
+    return Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
+}
+
+QString WithoutExtension(const QString& name)
+{
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? name.left(dot) : name;
+}
+
+bool ReadJob(const QString& name)
+{
+    JobReadFailed = false;
+    const bool ok = Mode3D ? Read3DJobFile(name) : Read1DJobFile(name);
+    return ok && !JobReadFailed;
+}
+
+// Closes an open graph window and opens a new one of GraphKind.
+void ReopenGraphWindow()
+{
+    CloseGraphWindow();
+    OpenGraphWindow(MDIAppForm);
+}
+
+// Every editor window, the newest last.
+QList<QPointer<TEditForm>> Editors()
+{
+    QList<QPointer<TEditForm>> forms;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<TEditForm*>(w))
+            forms << f;
+    return forms;
+}
+
+// Closes the editors that show `report` and the visible editor of EditForm,
+// before the report is rewritten. False when one of them stays open.
+bool CloseEditorsOf(const QString& report)
+{
+    const QString path = QFileInfo(report).absoluteFilePath();
+    for (const QPointer<TEditForm>& f : Editors()) {
+        if (!f)
+            continue;
+        const bool showsReport = QFileInfo(f->Filename).absoluteFilePath() == path;
+        const bool current = f == EditForm && f->isVisible();
+        if ((showsReport || current) && !CloseWindow(f))
+            return false;
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+// Saves the job before a calculation. False when the command is to end.
+bool SaveJobBeforeCalculation()
+{
+    if (IsUntitledJobName(JobFileName) || JobModified) {
+        const bool untitled = IsUntitledJobName(JobFileName);
+        const QString before = JobFileName;
+        const bool modified = JobModified;
+        BewaarAls1Click();
+        const bool saved = JobFileName != before || (modified && !JobModified);
+        // An untitled job has nowhere to put its report: cancelling ends the command.
+        if (!saved && untitled && !JobFailed)
+            return false;
+    } else if (!SuppressAutoSave) {
+        JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
+        Write1DJobFile(JobFileName);
+    }
+    return !JobFailed;
+}
+
+// The calculation with its report (the routine the test driver runs too). True
+// when the calculation completed and the whole report was written.
+bool CalculateAndReport()
+{
+    return RunCalculation1D() == TCalculationOutcome::Calculated;
+}
+
+void RecalculateForGraph()
+{
+    ResultsUpToDate = false;
+    Calculate1D();
+    if (!StopRequested)
+        ResultsUpToDate = true;
+}
+
+} // namespace
+
+void ShowReport()
+{
+    ResultsUpToDate = !(MDIAppForm && MDIAppForm->EchoInvoergegevens);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto* form = new TEditForm;
+    EditForm = form;
+    QObject::connect(form, &QObject::destroyed, [form] {
+        if (EditForm == form)
+            EditForm = nullptr;
+    });
+    form->RichEdit1->document()->setModified(false);
+    form->RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
+    form->Open(JobFileName);
+    ShowWindow(form, TWindowKind::MdiChild);
+    QApplication::restoreOverrideCursor();
+}
+
+void Berekening1Click()
+{
+    if (Mode3D)
+        return; // the three-dimensional run is not part of this program yet
+    JobFailed = false;
+    if (!SaveJobBeforeCalculation())
+        return;
+    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+        return;
+    if (!CalculateAndReport()) {
+        CalculationProgress().Close();
+        return;
+    }
+    ShowReport();
+    ResultsUpToDate = true;
+    SpeedButton8Click();
+    JobModified = false;
+}
+
+void Echoinvoergegevens1Click()
+{
+    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+        return;
+    WriteReportInputEcho(false);
+    if (MDIAppForm)
+        MDIAppForm->EchoInvoergegevens = true;
+    ShowReport();
+    if (MDIAppForm)
+        MDIAppForm->EchoInvoergegevens = false;
+    if (!MDIAppForm)
+        ResultsUpToDate = false;
+}
+
+void Numeriek1Click()
+{
+    if (JobFileName.isEmpty()) {
+        PlainMessageDlg(LoadUIText(723), mtWarning, mbOK);
+        return;
+    }
+    const QString full = JobFileName;
+    JobFileName = WithoutExtension(JobFileName);
+    if (IsUntitledJobName(JobFileName) || JobModified) {
+        TFileChooserRequest request;
+        request.Mode = TFileChooserRequest::OpenExisting;
+        request.NameFilters = {QStringLiteral("Calidrex (*%1)").arg(JobExtension())};
+        const TFileChoice choice = ChooseFile(request);
+        if (choice.Accepted) {
+            JobFileName = choice.FileName;
+            if (MDIAppForm)
+                MDIAppForm->setWindowTitle(OpenedJobCaption(JobFileName));
+            ResultsUpToDate = false;
+            if (ReadJob(JobFileName)) {
+                JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".TMU"));
+                ShowReport();
+            }
+        } else {
+            JobFileName = full;
+        }
+    } else {
+        JobFileName += QStringLiteral(".TMU");
+        if (QFileInfo::exists(JobFileName)) {
+            ShowReport();
+        } else {
+            JobFileName = full;
+            if (ReadJob(JobFileName))
+                Berekening1Click();
+        }
+    }
+    JobFileName = ChangeFileExt(JobFileName, JobExtension());
+}
+
+void GrafischeWeergaveRekenresultatenClick()
+{
+    if (Mode3D)
+        return;
+    if (JobFileName.isEmpty()) {
+        PlainMessageDlg(LoadUIText(723), mtWarning, mbOK);
+        return;
+    }
+    GraphKind = 1;
+    GraphShowsInput = false;
+    GraphOfResults = true;
+    if (SuppressAutoSave) {
+        if (!ResultsUpToDate) {
+            Calculate1D();
+            if (StopRequested)
+                return;
+            ResultsUpToDate = true;
+        }
+        ReopenGraphWindow();
+        return;
+    }
+    const QString full = JobFileName;
+    JobFileName = WithoutExtension(JobFileName);
+    if (IsUntitledJobName(JobFileName) || JobModified) {
+        JobFileName = full;
+        const QString before = JobFileName;
+        const bool modified = JobModified;
+        BewaarAls1Click();
+        if (JobFileName == before && !(modified && !JobModified)) {
+            JobFileName = full;
+            return;
+        }
+        RecalculateForGraph();
+        if (ResultsUpToDate)
+            ReopenGraphWindow();
+        return;
+    }
+    if (!ResultsUpToDate) {
+        JobFileName = full;
+        if (!ReadJob(ChangeFileExt(full, QStringLiteral(".Calidrex"))))
+            return;
+        Calculate1D();
+        if (StopRequested)
+            return;
+        ResultsUpToDate = true;
+    }
+    JobFileName = full;
+    ReopenGraphWindow();
+}
+
+void SpeedButton8Click()
+{
+    GrafischeWeergaveRekenresultatenClick();
+    CalculationProgress().Close();
+}
+
+void RegisterCalculationCommands()
+{
+    RegisterMainCommand(QStringLiteral("Berekening1Click"), [](int) { Berekening1Click(); });
+    RegisterMainCommand(QStringLiteral("Echoinvoergegevens1Click"), [](int) { Echoinvoergegevens1Click(); });
+    RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) { Numeriek1Click(); });
+    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"),
+                        [](int) { GrafischeWeergaveRekenresultatenClick(); });
+    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) { SpeedButton8Click(); });
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The results editor: an MDI child around one rich-text control, with its menu,
+// tool bar, ruler and pop-up menu. The main window's show-report routine opens
+// every report in a new one; the window frees itself when closed.
+//
+// Files keep the format they were loaded in (rich text, UTF-8 or Windows-1252
+// text); a file named by Save As gets the format of its extension. The close
+// question closes only after a successful save. While a long command runs (a
+// paste of a picture, the figure commands) the other commands are disabled and
+// the window refuses to close.
+
+#include "platform/richtext/RichTextFile.h"
+
+#include <QFont>
+#include <QTextEdit>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QSpinBox;
+class QToolButton;
+class TEditorRuler;
+class TFindDialog;
+class TReplaceDialog;
+
+// The rich-text control: pastes pictures as well as text.
+class TRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichEdit(QWidget* parent);
+    std::function<void()> OnMouseOrKeyUp;
+    std::function<void(QPoint)> OnRightButton;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+// Settings the printer takes from the registry at every activation, print and
+// preview.
+struct TEditorPrintLayout {
+    QFont HeaderFont;
+    QString Title;
+    QString Footer;
+    bool Portrait = true;
+    bool Borders = false;
+};
+
+class TEditForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditForm(QWidget* parent = nullptr);
+    ~TEditForm() override;
+
+    // Shows a file: caption "Editor:  " + its name, its text (when it exists)
+    // with every paragraph indented 10 pt, caret at the start, not modified.
+    void Open(const QString& AFilename);
+
+    // The text attributes formatting commands change: the selection's, or the
+    // typing attributes when nothing is selected.
+    QTextCharFormat CurrText() const;
+    void SelectionChange();
+    void UpdateEditCommands();
+
+    // Commands.
+    void Inlezentekstbestand1Click();
+    bool Schrijventekstbestand1Click();   // Save; true when the file was written
+    bool SchrijventekstbestandAls1Click(); // Save As
+    void Afdrukkentekstfile1Click();
+    void Printpreview1Click();
+    void Kaderlijnenrondom1Click();
+    void Paginasnummeren1Click();
+    void Herstel1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void Tekstschermschoon1Click();
+    void SelectAll1Click();
+    void Wordwrap1Click();
+    void Fonts1Click();
+    void FontSizeChange();
+    void FontNameChange();
+    void BoldButtonClick();
+    void ItalicButtonClick();
+    void UnderlineButtonClick();
+    void AlignClick(Qt::Alignment alignment);
+    void Zoeken1Click();
+    void ZoekVolgende1Click();
+    void Vervangen1Click();
+    // Find from behind the selection (from the start when nothing is selected).
+    bool FindDialog1Find(const QString& text, QTextDocument::FindFlags flags);
+    // Replaces the first match from the selection on and selects the next one.
+    bool ReplaceDialog1Replace(const QString& text, const QString& replacement, QTextDocument::FindFlags flags);
+    // Replaces every match, going on behind each replacement; the count.
+    int ReplaceAll(const QString& text, const QString& replacement, QTextDocument::FindFlags flags);
+
+    // Inserts a picture at the caret (paste, figure commands).
+    void InsertImage(const QImage& image);
+
+    // A long command runs: the other commands wait and the window stays open.
+    bool Busy() const { return fBusy > 0; }
+
+    QString Filename;
+    bool BewerkingGeheleTekst = true; // whole-text mode of the formatting commands
+    int ToEndDocument = 0;            // characters right after opening
+    bool StoppenAfbeeldingen = false;
+    double TopLogo = 0, LeftLogo = 0, WidthLogo = 25.0, HeightLogo = 20.0;
+    TTextFileFormat FileFormat = TTextFileFormat::Rtf;
+    TEditorPrintLayout PrintLayout;
+
+    TRichEdit* RichEdit1;
+    QMenuBar* MainMenu1;
+    QWidget* SpeedBar;
+    TEditorRuler* Ruler;
+    QMenu* PopupMenu1;
+    QMenu *Bestanden1, *Printer1, *Edit1, *Karakters1;
+    QAction *Nieuwtekstbestand1, *Inlezentekstbestand1, *Schrijventekstbestand1, *SchrijventekstbestandAls1,
+        *Eindeteksteditor1;
+    QAction *Afdrukkentekstfile1, *Instellenprinter1, *Kopbovenuitvoeroppapier1, *BitmapLogobovenelkepagina1,
+        *Kaderlijnenrondom1, *Printpreview1, *Paginasnummeren1;
+    QAction *Herstel1, *Zoeken1, *ZoekVolgende1, *Vervangen1, *Cut1, *Copy1, *Paste1, *Delete1, *Tekstschermschoon1,
+        *SelectAll1;
+    QAction *Left1, *Right1, *Center1, *Wordwrap1, *Fonts1, *Vet1, *Schuin1, *Onderstreept1;
+    QAction *Cut2, *Copy2, *Paste2, *Allesselecteren1, *Printen1;
+    QToolButton *OpenButton, *SaveButton, *PrintButton, *SpeedButton2 /* preview */,
+        *SpeedButton1 /* paper settings */, *UndoButton, *CutButton, *CopyButton, *PasteButton, *BoldButton,
+        *ItalicButton, *UnderlineButton, *LeftAlign, *CenterAlign, *RightAlign, *BitBtn1 /* close */,
+        *BitBtn3 /* help */;
+    QComboBox* FontName;
+    QLineEdit* FontSize;
+    QSpinBox* UpDown1;
+    QCheckBox* CheckBox1; // whole-text mode
+    TFindDialog* FindDialog1 = nullptr;
+    TReplaceDialog* ReplaceDialog1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TEditorBusy;
+    void CreateMenus();
+    void CreateSpeedBar();
+    void ConnectMenus();
+    void ConnectSpeedBar();
+    void SetTexts();
+    void PlaceWindow();
+    void FormActivate();
+    void ApplyHeaderSettings();
+    void ReadLogoSettings();
+    void GetFontNames();
+    void SaveTo(const QString& name, bool* ok);
+    bool WriteFile();
+    template <class F>
+    void WholeText(F apply);
+    void SetBusy(bool busy);
+    bool CanQuery() const;
+
+    bool FUpdating = false;
+    int fBusy = 0;
+};
+
+// RAII: marks the editor busy while a long command runs.
+class TEditorBusy {
+public:
+    explicit TEditorBusy(TEditForm* form);
+    ~TEditorBusy();
+    TEditorBusy(const TEditorBusy&) = delete;
+    TEditorBusy& operator=(const TEditorBusy&) = delete;
+
+private:
+    TEditForm* form_;
+};
+
+// Page numbers on printed pages (registry "PaginasNummerenPrint").
+extern bool PrintPageNumbers;
+
+// The font size the size field accepts.
+inline constexpr int MinEditorFontSize = 1, MaxEditorFontSize = 1638;

@@ -1,0 +1,175 @@
+#include "report_editor/Calidrexsrch.h"
+
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+QString WithoutAccelerator(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.remove(QStringLiteral("...")).trimmed();
+}
+
+void NotFound(const QString& text)
+{
+    LocalizedMessageDlg(LoadUIText(433) + QLatin1Char('"') + text + QLatin1Char('"'), mtWarning, mbOK);
+}
+
+} // namespace
+
+TSearchDialog::TSearchDialog(QWidget* parent, const char* name, bool replace)
+    : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QString::fromLatin1(name));
+    setModal(false);
+    setWindowTitle(WithoutAccelerator(LoadUIText(replace ? 584 : 582)));
+    auto* grid = new QGridLayout;
+    FindText = new QLineEdit(this);
+    FindText->setObjectName(QStringLiteral("FindText"));
+    grid->addWidget(new QLabel(LoadUIText(1533), this), 0, 0);
+    grid->addWidget(FindText, 0, 1);
+    if (replace) {
+        ReplaceText = new QLineEdit(this);
+        ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
+        grid->addWidget(new QLabel(LoadUIText(1534), this), 1, 0);
+        grid->addWidget(ReplaceText, 1, 1);
+    }
+    MatchCase = new QCheckBox(LoadUIText(1535), this);
+    MatchCase->setObjectName(QStringLiteral("MatchCase"));
+    WholeWord = new QCheckBox(LoadUIText(1536), this);
+    WholeWord->setObjectName(QStringLiteral("WholeWord"));
+    grid->addWidget(WholeWord, 2, 0, 1, 2);
+    grid->addWidget(MatchCase, 3, 0, 1, 2);
+
+    auto* buttons = new QVBoxLayout;
+    FindButton = new QPushButton(LoadUIText(583), this);
+    FindButton->setObjectName(QStringLiteral("FindButton"));
+    FindButton->setDefault(true);
+    buttons->addWidget(FindButton);
+    if (replace) {
+        ReplaceButton = new QPushButton(WithoutAccelerator(LoadUIText(584)), this);
+        ReplaceButton->setObjectName(QStringLiteral("ReplaceButton"));
+        ReplaceAllButton = new QPushButton(LoadUIText(1537), this);
+        ReplaceAllButton->setObjectName(QStringLiteral("ReplaceAllButton"));
+        buttons->addWidget(ReplaceButton);
+        buttons->addWidget(ReplaceAllButton);
+        connect(ReplaceButton, &QPushButton::clicked, this, [this] { if (OnReplace) OnReplace(); });
+        connect(ReplaceAllButton, &QPushButton::clicked, this, [this] { if (OnReplaceAll) OnReplaceAll(); });
+    }
+    CancelButton = new QPushButton(LoadUIText(290), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+    connect(FindButton, &QPushButton::clicked, this, [this] { if (OnFind) OnFind(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(grid, 1);
+    row->addLayout(buttons);
+}
+
+QTextDocument::FindFlags TSearchDialog::Flags() const
+{
+    QTextDocument::FindFlags flags;
+    if (MatchCase->isChecked())
+        flags |= QTextDocument::FindCaseSensitively;
+    if (WholeWord->isChecked())
+        flags |= QTextDocument::FindWholeWords;
+    return flags;
+}
+
+// ---------------------------------------------------------------------------
+// The editor's search commands.
+
+void TEditForm::Zoeken1Click()
+{
+    if (!FindDialog1) {
+        FindDialog1 = new TFindDialog(this);
+        FindDialog1->OnFind = [this] { FindDialog1Find(FindDialog1->FindText->text(), FindDialog1->Flags()); };
+    }
+    FindDialog1->show();
+    FindDialog1->raise();
+    ZoekVolgende1->setEnabled(true);
+}
+
+void TEditForm::ZoekVolgende1Click()
+{
+    if (FindDialog1)
+        FindDialog1Find(FindDialog1->FindText->text(), FindDialog1->Flags());
+}
+
+void TEditForm::Vervangen1Click()
+{
+    if (!ReplaceDialog1) {
+        ReplaceDialog1 = new TReplaceDialog(this);
+        auto* d = ReplaceDialog1;
+        d->OnFind = [this, d] { FindDialog1Find(d->FindText->text(), d->Flags()); };
+        d->OnReplace = [this, d] { ReplaceDialog1Replace(d->FindText->text(), d->ReplaceText->text(), d->Flags()); };
+        d->OnReplaceAll = [this, d] {
+            if (ReplaceAll(d->FindText->text(), d->ReplaceText->text(), d->Flags()) == 0)
+                NotFound(d->FindText->text());
+        };
+    }
+    ReplaceDialog1->show();
+    ReplaceDialog1->raise();
+}
+
+bool TEditForm::FindDialog1Find(const QString& text, QTextDocument::FindFlags flags)
+{
+    const QTextCursor selection = RichEdit1->textCursor();
+    const int start = selection.hasSelection() ? selection.selectionEnd() : 0;
+    const QTextCursor found = text.isEmpty() ? QTextCursor() : RichEdit1->document()->find(text, start, flags);
+    if (found.isNull()) {
+        NotFound(text);
+        return false;
+    }
+    RichEdit1->setFocus();
+    RichEdit1->setTextCursor(found);
+    return true;
+}
+
+bool TEditForm::ReplaceDialog1Replace(const QString& text, const QString& replacement,
+                                      QTextDocument::FindFlags flags)
+{
+    const QTextCursor selection = RichEdit1->textCursor();
+    const int start = selection.hasSelection() ? selection.selectionStart() : 0;
+    QTextCursor found = text.isEmpty() ? QTextCursor() : RichEdit1->document()->find(text, start, flags);
+    if (found.isNull()) {
+        NotFound(text);
+        return false;
+    }
+    found.insertText(replacement);
+    // Go on behind the replacement: the next match is selected, else the caret
+    // stands after the replacement.
+    const QTextCursor next = RichEdit1->document()->find(text, found.position(), flags);
+    RichEdit1->setTextCursor(next.isNull() ? found : next);
+    return true;
+}
+
+int TEditForm::ReplaceAll(const QString& text, const QString& replacement, QTextDocument::FindFlags flags)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextDocument* doc = RichEdit1->document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    int count = 0, position = 0;
+    for (QTextCursor found = doc->find(text, position, flags); !found.isNull();
+         found = doc->find(text, position, flags)) {
+        found.insertText(replacement);
+        position = found.position();
+        ++count;
+    }
+    edit.endEditBlock();
+    return count;
+}

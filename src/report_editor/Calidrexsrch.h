@@ -1,0 +1,38 @@
+#pragma once
+// The editor's find and replace dialogs: small modeless windows that keep their
+// texts and choices between uses.
+
+#include <QDialog>
+#include <QTextDocument>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class TSearchDialog : public QDialog {
+    Q_OBJECT
+public:
+    TSearchDialog(QWidget* parent, const char* name, bool replace);
+
+    QTextDocument::FindFlags Flags() const;
+
+    QLineEdit* FindText;
+    QLineEdit* ReplaceText = nullptr;
+    QCheckBox *MatchCase, *WholeWord;
+    QPushButton *FindButton, *ReplaceButton = nullptr, *ReplaceAllButton = nullptr, *CancelButton;
+    std::function<void()> OnFind, OnReplace, OnReplaceAll;
+};
+
+class TFindDialog : public TSearchDialog {
+    Q_OBJECT
+public:
+    explicit TFindDialog(QWidget* parent) : TSearchDialog(parent, "FindDialog1", false) {}
+};
+
+class TReplaceDialog : public TSearchDialog {
+    Q_OBJECT
+public:
+    explicit TReplaceDialog(QWidget* parent) : TSearchDialog(parent, "ReplaceDialog1", true) {}
+};

@@ -1,0 +1,42 @@
+// The RTF reader on any bytes: it never crashes or hangs, a refused text leaves
+// the document as it was, and whatever it reads is written back in a form that
+// reads and writes again to the same bytes.
+
+#include "FuzzSupport.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static std::unique_ptr<QGuiApplication> app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "fuzz_rtf";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+    TRtfReadLimits limits;
+    limits.MaxPicturePixels = 4 * 1000 * 1000;
+    limits.MaxGroupDepth = 200;
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("before"));
+    const TRtfReadResult r = ReadRtf(input, doc, limits);
+    if (r.Status == TRtfReadResult::Refused) {
+        if (doc.toPlainText() != QLatin1String("before"))
+            FuzzFail("a refused text changed the document");
+        return 0;
+    }
+    const QByteArray first = WriteRtf(doc);
+    QTextDocument again;
+    if (ReadRtf(first, again, limits).Status != TRtfReadResult::Complete)
+        FuzzFail("the writer's text does not read completely");
+    if (WriteRtf(again) != first)
+        FuzzFail("write, read and write again changed the text");
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "EditorTestSupport.h"
+#include "MainWindowSupport.h"
+
+#include "TestEnvironment.h"
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/JobFile1D.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/GraphWindowHooks.h"
+#include "app/gui/MainCommands.h"
+#include "report_editor/CalculationCommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTextBlock>
+
+namespace {
+
+// A progress window that asks to stop at the first chance.
+class StoppingProgress : public ICalculationProgress {
+public:
+    void Open() override {}
+    void SetGauge(int) override {}
+    void BepalenRestDuur(double, double) override {}
+    void NogEvenGeduld() override {}
+    void ProcessMessages() override { StopRequested = true; }
+    void Close() override {}
+};
+
+class CalculationCommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterCalculationCommands();
+        RegisterFileCommands();
+        previousHooks = GraphWindowHooks();
+        GraphWindowHooks().Open = [this](QWidget*) { graphKinds.push_back(GraphKind); };
+        Start();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TEditForm*>(w))
+                f->RichEdit1->document()->setModified(false);
+        GraphWindowHooks() = previousHooks;
+        MainWindowTest::TearDown();
+    }
+
+    // A copy of a job file in the private folder, read as the current job.
+    QString UseJob(const QString& source, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path));
+        EXPECT_TRUE(Read1DJobFile(path));
+        JobFileName = path;
+        JobModified = false;
+        ResultsUpToDate = false;
+        return path;
+    }
+    QString SmallJob() { return UseJob(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"), QStringLiteral("slab.Calidrex")); }
+
+    QTemporaryDir dir;
+    std::vector<int> graphKinds;
+    TGraphWindowHooks previousHooks;
+};
+
+QString DocumentText(const TEditForm* f)
+{
+    return f->RichEdit1->toPlainText();
+}
+
+} // namespace
+
+TEST_F(CalculationCommandsTest, CalculateTheExample)
+{
+    const QString job = UseJob(QStringLiteral(CALIDREX_EXAMPLE_JOB), QStringLiteral("Example.Calidrex"));
+    ASSERT_TRUE(RunMainCommand(QStringLiteral("Berekening1Click")));
+
+    const QString report = dir.filePath(QStringLiteral("Example.TMU"));
+    const QByteArray bytes = ReadBytes(report);
+    EXPECT_TRUE(bytes.trimmed().endsWith('}'));
+    ASSERT_TRUE(EditForm);
+    EXPECT_EQ(EditForm->windowTitle(), QStringLiteral("Editor:  Example.TMU"));
+    const QTextDocument* doc = EditForm->RichEdit1->document();
+    EXPECT_GT(doc->blockCount(), 1000);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        ASSERT_NEAR(b.blockFormat().leftMargin() + b.blockFormat().textIndent(), 40.0 / 3, 1e-9) << b.blockNumber();
+    EXPECT_FALSE(doc->find(QStringLiteral("End of calculation")).isNull());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(graphKinds, std::vector<int>{1});
+    EXPECT_TRUE(ResultsUpToDate);
+    EXPECT_FALSE(JobModified);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral(".TMU")));
+    form->resize(1100, 760);
+    ProcessEvents();
+    QDir().mkpath(QStringLiteral(CALIDREX_GALLERY_DIR));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(CALIDREX_GALLERY_DIR "/calculated-example.png")));
+
+    // A following Save writes the job under the ".Calidrex" name of the same path.
+    ASSERT_TRUE(QFile::remove(job));
+    SaveItemClick();
+    EXPECT_TRUE(QFile::exists(job));
+}
+
+// A refused job and a stopped run: the report holds the echo, the heading and
+// the closing lines of a stopped calculation; no editor, no graph.
+TEST_F(CalculationCommandsTest, StoppedAndRefusedRuns)
+{
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "stopped");
+        graphKinds.clear();
+        SmallJob();
+        StoppingProgress stopping;
+        ICalculationProgress* previous = nullptr;
+        if (refuse)
+            LayerThickness[1] = 0;
+        else
+            previous = SetCalculationProgress(&stopping);
+        RunMainCommand(QStringLiteral("Berekening1Click"));
+        if (!refuse)
+            SetCalculationProgress(previous);
+        const QByteArray report = ReadBytes(dir.filePath(QStringLiteral("slab.TMU")));
+        EXPECT_TRUE(report.contains("I N P U T"));
+        EXPECT_TRUE(report.contains(LoadUIText(1300).trimmed().toLatin1()));
+        EXPECT_FALSE(report.contains("End of calculation"));
+        EXPECT_TRUE(report.trimmed().endsWith('}'));
+        EXPECT_EQ(EditForm, nullptr);
+        EXPECT_TRUE(graphKinds.empty());
+        EXPECT_FALSE(ResultsUpToDate);
+    }
+}
+
+// Edits in the editor of the report, then Calculate and Yes to the close
+// question: the old text is saved before the new report is written, and the new
+// editor shows the new results.
+TEST_F(CalculationCommandsTest, EditedReportIsClosedBeforeTheRewrite)
+{
+    SmallJob();
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    QPointer<TEditForm> first = EditForm;
+    ASSERT_TRUE(first);
+    first->RichEdit1->moveCursor(QTextCursor::Start);
+    first->RichEdit1->insertPlainText(QStringLiteral("OLD EDIT"));
+    messages->Answer(mrYes);
+    JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    ProcessEvents();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(EditForm);
+    EXPECT_FALSE(DocumentText(EditForm).contains(QStringLiteral("OLD EDIT")));
+    EXPECT_FALSE(ReadBytes(dir.filePath(QStringLiteral("slab.TMU"))).contains("OLD EDIT"));
+    EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("End of calculation")));
+}
+
+// Cancelling Save As of an untitled job ends the command: nothing is written.
+TEST_F(CalculationCommandsTest, UntitledJobWithoutNameIsNotCalculated)
+{
+    ScriptedChooser chooser;
+    InitializeJobData();
+    JobFileName = QStringLiteral("Naamloos");
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    EXPECT_EQ(chooser.requests, 1);
+    EXPECT_EQ(EditForm, nullptr);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("Naamloos.TMU")));
+    EXPECT_FALSE(ResultsUpToDate);
+}
+
+TEST_F(CalculationCommandsTest, NumericalOutput)
+{
+    // With the report: opened as it is, nothing calculated.
+    SmallJob();
+    WriteBytes(dir.filePath(QStringLiteral("slab.TMU")), "{\\rtf1 earlier report}");
+    RunMainCommand(QStringLiteral("Numeriek1Click"));
+    ASSERT_TRUE(EditForm);
+    EXPECT_EQ(DocumentText(EditForm), QStringLiteral("earlier report"));
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("slab.Calidrex")));
+    delete EditForm;
+
+    // Without it: the job is read and calculated.
+    QFile::remove(dir.filePath(QStringLiteral("slab.TMU")));
+    RunMainCommand(QStringLiteral("Numeriek1Click"));
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("End of calculation")));
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("slab.TMU"))).contains("End of calculation"));
+    delete EditForm;
+
+    // Without a job: text 723.
+    JobFileName.clear();
+    messages->Clear();
+    RunMainCommand(QStringLiteral("Numeriek1Click"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
+    EXPECT_EQ(EditForm, nullptr);
+}
+
+TEST_F(CalculationCommandsTest, EchoShowsTheInputAndMarksResultsOld)
+{
+    SmallJob();
+    ResultsUpToDate = true;
+    RunMainCommand(QStringLiteral("Echoinvoergegevens1Click"));
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("I N P U T")));
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral(".TMU")));
+}
+
+// The graph command calculates when the results are old (no report), then opens
+// the graph of kind 1; without a job it says text 723.
+TEST_F(CalculationCommandsTest, GraphCommand)
+{
+    SmallJob();
+    RunMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"));
+    EXPECT_TRUE(ResultsUpToDate);
+    EXPECT_EQ(graphKinds, std::vector<int>{1});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("slab.TMU"))));
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("slab.Calidrex")));
+
+    JobFileName.clear();
+    messages->Clear();
+    RunMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
+    EXPECT_EQ(graphKinds.size(), 1u);
+}
