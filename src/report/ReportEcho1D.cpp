@@ -326,21 +326,21 @@ void EchoControl1D(TReportLines& r)
     r.E();
     r.S(CN, 12, Black, B) << LoadUIText(133);
     r.E();
-    if (MethodChoiceEnabled) {
-        if (Explicit1D) {
-            r.S(CN, 10, Black, I | B) << LoadUIText(1190);
-            r.E();
-            r.P() << LoadUIText(135) << R(StabilityParameter, 8, 4);
-            r.E();
-            r.P();
-            r.E();
-        } else if (CrankNicolson1D) {
-            r.S(CN, 10, Black, I | B) << LoadUIText(1191);
-            r.E();
-        } else {
-            r.S(CN, 10, Black, I | B) << LoadUIText(1189);
-            r.E();
-        }
+    // A scheme other than the implicit one is always named; the implicit one
+    // only when the user may choose.
+    if (Explicit1D) {
+        r.S(CN, 10, Black, I | B) << LoadUIText(1190);
+        r.E();
+        r.P() << LoadUIText(135) << R(StabilityParameter, 8, 4);
+        r.E();
+        r.P();
+        r.E();
+    } else if (CrankNicolson1D) {
+        r.S(CN, 10, Black, I | B) << LoadUIText(1191);
+        r.E();
+    } else if (MethodChoiceEnabled) {
+        r.S(CN, 10, Black, I | B) << LoadUIText(1189);
+        r.E();
     }
     EchoOutputTimes(r);
 }

@@ -61,21 +61,18 @@ float History(int row, int column)
 
 void TemperatureHistory(TReportLines& r, int column)
 {
-    const auto row = [&r, column](const TStoredStep& s) {
-        r.P() << R(s.time / 60, 8, 2) << Blanks(4) << R(History(s.row, column), 8, 2);
+    const auto row = [&r, column](double time, int historyRow) {
+        r.P() << R(time / 60, 8, 2) << Blanks(4) << R(History(historyRow, column), 8, 2);
         r.E();
     };
-    TStoredStep last;
-    bool lastPrinted = true;
     WalkStoredSteps(StoredRowCount, [&](const TStoredStep& s) {
         if (s.printed)
-            row(s);
-        last = s;
-        lastPrinted = s.printed;
+            row(s.time, s.row);
     });
-    // The table ends with the last stored time.
-    if (!lastPrinted)
-        row(last);
+    // The table ends with the final state, kept in the row after the last
+    // stored one.
+    if (StoredRowCount >= 1)
+        row(double(StoredRowCount) * TimeStep, LastFilledRow() + 1);
 }
 
 void PlaceHeading(TReportLines& r, double x)

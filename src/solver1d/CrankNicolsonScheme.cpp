@@ -100,21 +100,18 @@ private:
         const int i = left.last;
         if (store)
             RecordHistory(historyRow, L + 1, T[i]);
-        if (left.cavity || right.cavity) {
-            const TFaceCell cell = run.FaceCell(L);
+        // Energy balance of the cell around the node, averaged over the step.
+        const TFaceCell cell = run.FaceCell(L);
+        double Qavg = 0;
+        if (cell.cavity >= 0) {
             const TCavity& cav = run.cavities[size_t(cell.cavity)];
-            const double Qavg = 0.5 * cell.sign * (cav.qNow + (cav.hasPrev ? cav.qPrev : cav.qNow));
-            const double hl = 0.5 * cell.f * cell.gLeft, hr = 0.5 * cell.f * cell.gRight;
-            A[i] = {-hl, 1 + hl + hr, -hr};
-            d[i] = T[i] + hl * (T[i - 1] - T[i]) + hr * (T[i + 1] - T[i]) + cell.f * Qavg;
-            if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
-                return;
-        } else {
-            const double KL = run.kOwn[i] / (2 * left.dx);
-            const double KR = run.kNext[i] / (2 * right.dx);
-            A[i] = {0, 1, 0};
-            d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
+            Qavg = 0.5 * cell.sign * (cav.qNow + (cav.hasPrev ? cav.qPrev : cav.qNow));
         }
+        const double hl = 0.5 * cell.f * cell.gLeft, hr = 0.5 * cell.f * cell.gRight;
+        A[i] = {-hl, 1 + hl + hr, -hr};
+        d[i] = T[i] + hl * (T[i - 1] - T[i]) + hr * (T[i + 1] - T[i]) + cell.f * Qavg;
+        if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
+            return;
         if (right.max100)
             HoldRowsAt100(i, i, T, A, d);
     }

@@ -31,14 +31,17 @@ public:
         for (int L = 1; L <= LayerCount; ++L) {
             const auto [ld, dtRho, inv, inv4, lo, hi, kBefore] = InteriorNodes(run, L, dt);
             double kLeft = kBefore;
-            for (int i = lo; i < hi; ++i) {
+            // Next to an interface the gradient term uses the interface node's
+            // conductivity in this layer's table, as inside the layer.
+            const int last = L < LayerCount ? hi : hi - 1;
+            for (int i = lo; i <= last; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
                 const double G = (kOwn[i + 1] - kLeft) * inv4;
                 A[i] = {-R * (K - G), 1 + 2 * R * K, -R * (K + G)};
                 kLeft = kOwn[i];
             }
-            if (lo <= hi) {
+            if (lo <= hi && last < hi) {
                 const double R = dtRho / cOwn[hi];
                 const double K = kOwn[hi] * inv;
                 A[hi] = {-R * K, 1 + 2 * R * K, -R * K};
@@ -63,19 +66,13 @@ private:
         const int i = left.last;
         if (store)
             RecordHistory(historyRow, L + 1, T[i]);
-        if (left.cavity || right.cavity) {
-            const TFaceCell cell = run.FaceCell(L);
-            const double Q = cell.sign * run.cavities[size_t(cell.cavity)].qNow;
-            A[i] = {-cell.f * cell.gLeft, 1 + cell.f * (cell.gLeft + cell.gRight), -cell.f * cell.gRight};
-            d[i] = T[i] + cell.f * Q;
-            if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
-                return;
-        } else {
-            const double KL = (run.kOwn[i - 1] + run.kOwn[i]) / left.dx;
-            const double KR = (run.kNext[i] + run.kOwn[i + 1]) / right.dx;
-            A[i] = {0, 1, 0};
-            d[i] = (KL * T[i - 2] + KR * T[i + 2]) / (KL + KR);
-        }
+        // Energy balance of the cell around the node, at the new time level.
+        const TFaceCell cell = run.FaceCell(L);
+        const double Q = cell.cavity >= 0 ? cell.sign * run.cavities[size_t(cell.cavity)].qNow : 0.0;
+        A[i] = {-cell.f * cell.gLeft, 1 + cell.f * (cell.gLeft + cell.gRight), -cell.f * cell.gRight};
+        d[i] = T[i] + cell.f * Q;
+        if ((left.radiationOnly && left.cavity) || (right.radiationOnly && right.cavity))
+            return;
         if (right.max100)
             HoldRowsAt100(i, i, T, A, d);
     }

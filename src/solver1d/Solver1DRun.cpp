@@ -131,7 +131,12 @@ TFaceCell TRun::FaceCell(int L) const
     double capRight = right.rho * cNext[i] * right.dx;
     cell.gLeft = kOwn[i] / left.dx;
     cell.gRight = kNext[i] / right.dx;
-    if (right.cavity) {
+    if (!left.cavity && !right.cavity) {
+        // Each link conducts with the mean conductivity of its two ends, as the
+        // rows of the nodes inside the layers do.
+        cell.gLeft = 0.5 * (kOwn[i - 1] + kOwn[i]) / left.dx;
+        cell.gRight = 0.5 * (kNext[i] + kOwn[i + 1]) / right.dx;
+    } else if (right.cavity) {
         cell.cavity = cavityAtFace[i];
         cell.sign = -1;
         if (right.radiationOnly) {
@@ -268,6 +273,17 @@ void RecordSurfaceHistory(int row, const double* T, int N)
     RecordHistory(row, LayerCount + 1, T[N]);
 }
 
+void RecordFinalHistory(const TRun& run, int steps)
+{
+    if (steps < 1)
+        return;
+    const int row = (steps - 1) / std::max(StoreInterval, 1) + 2;
+    const double* T = NodeTemp.data();
+    RecordSurfaceHistory(row, T, run.N);
+    for (int L = 1; L < LayerCount; ++L)
+        RecordHistory(row, L + 1, T[run.layer[L].last]);
+}
+
 bool StartStep(TRun& run, const double* T, bool beep)
 {
     if (const int bad = FindDivergence(T, run.N)) {
@@ -371,6 +387,7 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
     }
 
     StoredRowCount = StepNumber - 1;
+    RecordFinalHistory(run, StoredRowCount);
     RecordResultDimensions();
     progress.Close();
 }

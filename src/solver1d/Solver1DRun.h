@@ -130,6 +130,10 @@ void RecordHistory(int row, int column, double T);
 // Writes both surface temperatures into the history row `row`.
 void RecordSurfaceHistory(int row, const double* T, int N);
 
+// Writes the temperatures after the last of `steps` steps into the history row
+// after the last stored one.
+void RecordFinalHistory(const TRun& run, int steps);
+
 // Start of a step at the temperatures T: false after divergence (reported,
 // with a beep when `beep`); else the node properties and cavity exchanges are
 // evaluated.

@@ -2,6 +2,7 @@
 // the frame, and echo layouts that the golden report does not reach.
 
 #include "app/CalidrexDecla.h"
+#include "app/BuildSwitches.h"
 #include "report/CalidrexUitvoer.h"
 #include "app/Cp1252Text.h"
 #include "ReportTestSupport.h"
@@ -221,4 +222,45 @@ TEST(ReportFormat, SideWithPrescribedTemperatureAndBothLoads)
                            QStringLiteral("Back radiation at the surface to a temperature of the surroundings of "
                                           "   20.000 [\u00B0C]"),
                            QString()}));
+}
+
+// A scheme other than the implicit one is named in the echo whatever the method
+// switch says; the implicit one only when the user may choose it.
+TEST(ReportFormat, SchemeLineInTheEcho)
+{
+    struct TCase {
+        bool explicitScheme, crankNicolson;
+        int text; // the scheme line, 0 for none
+    };
+    const TCase cases[] = {
+        {true, false, 1190},
+        {false, true, 1191},
+        {true, true, 1190}, // the calculation runs the explicit scheme
+        {false, false, MethodChoiceEnabled ? 1189 : 0},
+    };
+    QTemporaryDir dir;
+    UseFixedEnglishNumbers();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "explicit " << c.explicitScheme << ", Crank-Nicolson " << c.crankNicolson);
+        BuildOneLayerJob();
+        ReportAsRtf = false;
+        Explicit1D = c.explicitScheme;
+        CrankNicolson1D = c.crankNicolson;
+        StabilityParameter = 0.4;
+        JobFileName = dir.filePath(QStringLiteral("scheme.Calidrex"));
+        ASSERT_TRUE(WriteReportInputEcho(false));
+        const QStringList lines = FromWindows1252(FileBytes(dir.filePath(QStringLiteral("scheme.TMU"))))
+                                      .split(QStringLiteral("\r\n"));
+        const qsizetype heading = lines.indexOf(LoadUIText(133));
+        ASSERT_GE(heading, 0);
+        ASSERT_LT(heading + 2, lines.size());
+        for (int text : {1189, 1190, 1191})
+            EXPECT_EQ(lines.contains(LoadUIText(text)), text == c.text) << "text " << text;
+        if (c.text != 0) {
+            EXPECT_EQ(lines[heading + 1], LoadUIText(c.text));
+        }
+        if (c.text == 1190) {
+            EXPECT_EQ(lines[heading + 2].toStdString(), LoadUIText(135).toStdString() + "  0.4000");
+        }
+    }
 }

@@ -62,17 +62,19 @@ struct THistoryCase {
 } // namespace
 
 // History row c holds the stored time c (c = 1 at time 0), rows up to the last
-// stored step are filled. The temperature table ends with the last stored time;
-// the derivative table stops at the last row that has a row after it.
+// stored step are filled and the row after them holds the final state. The
+// temperature table ends with the final state at the final time, whether the
+// last step falls on the store interval or not; the derivative table stops at
+// the last row that has a row after it.
 TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
 {
     const THistoryCase cases[] = {
-        {2, 14, "    6.00       60.00\n   12.00       90.00", "     6.00        5.0000"},
-        {2, 16, "    6.00       60.00\n   12.00       90.00\n   14.00      100.00",
+        {2, 14, "    6.00       60.00\n   12.00       90.00\n   14.00      500.00", "     6.00        5.0000"},
+        {2, 16, "    6.00       60.00\n   12.00       90.00\n   16.00      500.00",
          "     6.00        5.0000\n    12.00        5.0000"},
-        {1, 8, "    3.00       60.00\n    6.00       90.00\n    7.00      100.00",
+        {1, 8, "    3.00       60.00\n    6.00       90.00\n    8.00      500.00",
          "     3.00       10.0000\n     6.00       10.0000"},
-        {3, 11, "    9.00       60.00", ""},
+        {3, 11, "    9.00       60.00\n   11.00      500.00", ""},
     };
     for (const THistoryCase& c : cases) {
         ASSERT_TRUE(WriteReportOutputHeader());
@@ -83,6 +85,7 @@ TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
         InterfaceHistory.assign(size_t(filled) + 3, std::vector<float>(3, 1e6f)); // unfilled rows
         for (int row = 1; row <= filled; ++row)
             InterfaceHistory[size_t(row)][1] = float(20 + 10 * row);
+        InterfaceHistory[size_t(filled + 1)][1] = 500; // the final state
         HeatFluxLeft.assign(size_t(c.steps), 0.0f);
         HeatFluxRight.assign(size_t(c.steps), 0.0f);
         ASSERT_TRUE(WriteReportTemperatureTables());
@@ -90,6 +93,48 @@ TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
         SCOPED_TRACE(testing::Message() << "interval " << c.storeInterval << ", steps " << c.steps);
         EXPECT_EQ(RowsAfter(LoadUIText(141)), c.temperatures);
         EXPECT_EQ(RowsAfter(LoadUIText(143)), c.derivatives);
+    }
+}
+
+// Long runs: the last row of both surface tables is at steps x step, not at the
+// last stored step.
+TEST_F(ReportResults, TemperatureTablesEndAtTheFinalTime)
+{
+    struct TCase {
+        int steps;
+        double totalMinutes;
+        int storeInterval;
+        const char* lastRow;
+    };
+    const TCase cases[] = {
+        {23999, 100.536, 12, "  100.54      500.00"}, // last step not on the interval
+        {24000, 100.0, 12, "  100.00      500.00"},   // on the interval
+        {1, 0.5, 5, "    0.50      500.00"},          // a single step
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.steps << " steps");
+        ASSERT_TRUE(WriteReportOutputHeader());
+        SetOneLayerResults();
+        TimeStep = c.totalMinutes * 60 / c.steps;
+        StoreInterval = c.storeInterval;
+        StoredRowCount = c.steps;
+        const int filled = (c.steps - 1) / c.storeInterval + 1;
+        InterfaceHistory.assign(size_t(filled) + 3, std::vector<float>(3, 20.0f));
+        InterfaceHistory[size_t(filled + 1)] = {0, 500, 500};
+        HeatFluxLeft.assign(size_t(c.steps), 0.0f);
+        HeatFluxRight.assign(size_t(c.steps), 0.0f);
+        ASSERT_TRUE(WriteReportTemperatureTables());
+        ASSERT_TRUE(WriteReportEnd());
+        const QStringList lines = Text().split(QStringLiteral("\r\n"));
+        int tables = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty() && lines[i - 1].startsWith(QLatin1Char(' ')) && tables < 2
+                && lines.indexOf(LoadUIText(141)) < i) {
+                EXPECT_EQ(lines[i - 1].toStdString(), c.lastRow);
+                ++tables;
+            }
+        }
+        EXPECT_EQ(tables, 2);
     }
 }
 
@@ -102,7 +147,7 @@ TEST_F(ReportResults, NoHeatFluxSectionWithoutHeatFluxes)
     const QString text = Text();
     EXPECT_FALSE(text.contains(LoadUIText(1218)));
     EXPECT_TRUE(
-        text.contains(QStringLiteral("   10.00       26.00\r\n\r\n\r\n") + LoadUIText(143) + QStringLiteral("\r\n")));
+        text.contains(QStringLiteral("   12.00       27.00\r\n\r\n\r\n") + LoadUIText(143) + QStringLiteral("\r\n")));
 }
 
 TEST_F(ReportResults, EquivalentLoadThatCannotBeComputed)

@@ -119,6 +119,7 @@ void SetOneLayerResults()
         InterfaceHistory[size_t(c)][1] = float(20 + 10 * c);
         InterfaceHistory[size_t(c)][2] = float(20 + c);
     }
+    InterfaceHistory[7] = {0, 90, 27}; // the state after the last step
     HeatFluxLeft.assign(13, 0.0f);
     HeatFluxRight.assign(13, 0.0f);
     for (int i = 0; i < 13; ++i) {

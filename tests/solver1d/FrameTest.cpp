@@ -136,7 +136,15 @@ TEST(Frame, HistoryRows)
         EXPECT_GT(h[lastRow][1], h[lastRow][2]); // heat flows to the right
         EXPECT_GT(h[lastRow][2], h[lastRow][3]);
         EXPECT_GT(h[lastRow][3], 20);
-        EXPECT_EQ(h[lastRow + 1][1], 0.0f); // not written
+        // The row after it holds the state after the last step, which is the
+        // state of the last output time.
+        ASSERT_LT(lastRow + 2, h.size());
+        const auto& last = TemperatureAtOutputs[size_t(OutputTimeCount)];
+        const size_t face = size_t(1 + LayerElementCount[1]);
+        EXPECT_EQ(h[lastRow + 1][1], last[1]);
+        EXPECT_EQ(h[lastRow + 1][2], last[face]);
+        EXPECT_EQ(h[lastRow + 1][4], last[size_t(NodeCount)]);
+        EXPECT_EQ(h[lastRow + 2][1], 0.0f); // not written
     }
 }
 
