@@ -115,6 +115,11 @@ SymbolPlot MakeSymbolPlot()
 
 TEST(ChartsGallery, PlotDialogsAndPrintDialog)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // LeakSanitizer's exit scan crashes on a dynamic-TLS block left by the print
+    // path in this process; the pictures come from a build without sanitizers.
+    GTEST_SKIP() << "gallery of the dialogs is made without AddressSanitizer";
+#endif
     ASSERT_TRUE(QDir().mkpath(Dir));
     SymbolPlot s = MakeSymbolPlot();
     EXPECT_TRUE(s.plot->RenderImage().save(Dir + QStringLiteral("/plot-symbols.png")));
