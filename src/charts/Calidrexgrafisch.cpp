@@ -15,6 +15,7 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
+#include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
 #include "controls/PushBtn.h"
 #include "editors/CalidrexLagenInvoer.h"
@@ -184,9 +185,8 @@ TForm2::TForm2(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Window : Qt::WindowF
     ApplyTexts();
     GraphPerOutputTime = false;
     ReadSizeFile();
-    if (EditForm && EditorInsertingFigures)
-        move(x(), ScreenRect().height() - 1);
     KeepUsable();
+    SetFigureMode();
     CheckBox1->setChecked(DrawLegend);
     PlaatjeGemaakt = false;
     if (Randvoorwaarden || Form4 || PlotGeometrie3D)
@@ -217,6 +217,13 @@ void TForm2::CreateComponents()
     auto* toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     CreateMenuAndToolBar(menu, toolBar);
+
+    PJRegWdwState1 = TPJRegWdwState::Create(this);
+    if (PJRegWdwState1) {
+        PJRegWdwState1->AutoSaveRestore = true;
+        PJRegWdwState1->Options = woIgnoreState;
+        PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) { PJRegWdwState1AfterWindowRestored(); };
+    }
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -484,7 +491,9 @@ void TForm2::ReadSizeFile()
         qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
         return;
     }
-    Frame(this)->setGeometry(v[1], v[0], v[2], v[3]);
+    // Top and left are of the frame, as they are written.
+    Frame(this)->move(v[1], v[0]);
+    Frame(this)->resize(v[2], v[3]);
 }
 
 void TForm2::KeepUsable()
@@ -492,17 +501,35 @@ void TForm2::KeepUsable()
     QWidget* f = Frame(this);
     const QRect s = ScreenRect();
     int top = f->y(), left = f->x(), w = f->width(), h = f->height();
-    if (top >= s.height() || top < 0)
+    // A title bar that cannot be reached counts as off the screen.
+    constexpr int Reachable = 32;
+    if (top > s.height() - Reachable || top < 0)
         top = int(std::lround(0.35 * s.height()));
-    if (left >= s.width() || left < 0)
+    if (left > s.width() - Reachable || left < 0)
         left = int(std::lround(0.5 * s.width()));
     if (w < std::lround(0.25 * s.width()))
         w = int(std::lround(0.4 * s.width()));
     if (h < std::lround(0.25 * s.height()))
         h = int(std::lround(0.4 * s.height()));
-    if (EditForm && EditorInsertingFigures)
-        top = s.height() - 1;
-    f->setGeometry(left, top, w, h);
+    f->move(left, top);
+    f->resize(w, h);
+}
+
+void TForm2::SetFigureMode()
+{
+    QWidget* f = Frame(this);
+    fOnScreenTop = f->y();
+    FigureMode = EditForm && EditorInsertingFigures;
+    if (PJRegWdwState1)
+        PJRegWdwState1->AutoSaveRestore = !FigureMode;
+    if (FigureMode)
+        f->move(f->x(), ScreenRect().height() - 1);
+}
+
+void TForm2::PJRegWdwState1AfterWindowRestored()
+{
+    KeepFormOnScreen(this);
+    KeepUsable();
 }
 
 bool TForm2::FormCloseQuery()
@@ -511,9 +538,11 @@ bool TForm2::FormCloseQuery()
     if (name.isEmpty())
         return true;
     const QWidget* f = Frame(this);
+    // A figure-mode window keeps the top it had on the screen.
+    const int top = FigureMode ? fOnScreenTop : f->y();
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(f->y()).arg(f->x()).arg(f->width()).arg(f->height())
+        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())
                        .toLatin1());
         if (!file.commit())
             qWarning("Graph window: size file %s not written", qPrintable(name));

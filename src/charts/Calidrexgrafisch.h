@@ -26,6 +26,7 @@ class QGroupBox;
 class QTabBar;
 class QToolButton;
 class TPushBtn;
+class TPJRegWdwState;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -104,6 +105,7 @@ public:
     QAction* Allelijneninzwart1 = nullptr;
     QAction* Toonpunten1 = nullptr;
     QAction* Toonlijnen1 = nullptr;
+    TPJRegWdwState* PJRegWdwState1 = nullptr; // window-position saver
 
     // Run-time lines from index 1: one per output time (kind 1) or plane (kind 2).
     std::vector<std::unique_ptr<Tsp_XYLine>> GraphLines;
@@ -111,6 +113,9 @@ public:
     bool SpouwAanwezig = false;
     bool PlaatjeGemaakt = false;
     bool EquivalentLoadView = false;
+    // Opened by the results editor to render figures: placed below the screen,
+    // its position neither restored nor stored.
+    bool FigureMode = false;
     // Shape of the results the result kinds show, taken at set-up.
     TResultShape Shape;
 
@@ -125,6 +130,8 @@ private:
     void ApplyTexts();
     void ReadSizeFile();
     void KeepUsable();
+    void SetFigureMode();
+    void PJRegWdwState1AfterWindowRestored();
     void FormResize();
     bool FormCloseQuery();
     void SetUpKind1();
@@ -158,6 +165,8 @@ private:
     void ReadOffAtPlace(double X);
     void ReadOffAtTime(double T);
     int SelectedTab() const;
+
+    int fOnScreenTop = 0; // top before a figure-mode placement below the screen
 };
 
 // Display options that outlive the window: every line in black; legend and
