@@ -188,8 +188,10 @@ TForm2* OpenForm2(QWidget* Owner);
 // Renders a graph of `Kind` (tab `Tab`: output time or plane index from 0, -1
 // for the window's default) at Width by Height pixels, without showing a
 // window; the current GraphKind and Form2 are left as they were. An empty image
-// when results are asked for and none are up to date.
-QImage RenderGraphImage(int Kind, int Width, int Height, int Tab = -1);
+// when results are asked for and none are up to date. `Stresses` shows kind 1
+// as restrained stresses; `Scale` enlarges texts and lines with the picture
+// (the plot is laid out at the size divided by it).
+QImage RenderGraphImage(int Kind, int Width, int Height, int Tab = -1, bool Stresses = false, double Scale = 1);
 
 // Opens kind 1 on the current results; text 723 without them.
 void OpenResultGraph();
