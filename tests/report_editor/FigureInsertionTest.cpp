@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QImage>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QToolButton>
@@ -97,6 +99,7 @@ struct TPicture {
     QString after;  // the next paragraph
     QString after2; // the one after that
     QSize size;
+    QImage image;
 };
 
 std::vector<TPicture> Pictures(const QTextDocument& doc)
@@ -104,19 +107,20 @@ std::vector<TPicture> Pictures(const QTextDocument& doc)
     std::vector<TPicture> pictures;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QString line;
-        std::vector<QSize> sizes;
+        std::vector<QImage> images;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (f.charFormat().isImageFormat()) {
                 line += QString(f.length(), QLatin1Char('#'));
                 for (int i = 0; i < f.length(); ++i)
-                    sizes.push_back(PictureImage(doc, f.charFormat().toImageFormat()).size());
+                    images.push_back(PictureImage(doc, f.charFormat().toImageFormat()));
             } else {
                 line += f.text();
             }
         }
-        for (const QSize& s : sizes)
-            pictures.push_back({b.previous().text(), line, b.next().text(), b.next().next().text(), s});
+        for (const QImage& image : images)
+            pictures.push_back(
+                {b.previous().text(), line, b.next().text(), b.next().next().text(), image.size(), image});
     }
     return pictures;
 }
@@ -172,6 +176,25 @@ TEST(FigureInsertion, AllPicturesAtTheirHeadings)
         expected += place.count;
     }
     EXPECT_EQ(int(pictures.size()), expected);
+    // Temperatures and stresses of one output time are two different graphs.
+    for (size_t i = 0; i + 1 < pictures.size(); ++i)
+        if (pictures[i].line == QLatin1String("##") && pictures[i + 1].line == QLatin1String("##")) {
+            EXPECT_NE(pictures[i].image, pictures[i + 1].image) << i;
+            ++i;
+        }
+
+    // The report with its figures, for the gallery.
+    QDir().mkpath(QStringLiteral(CALIDREX_GALLERY_DIR));
+    e.resize(1000, 760);
+    const int at = e.RichEdit1->document()->find(QStringLiteral("Place    Temperature")).selectionStart();
+    QTextCursor c(e.RichEdit1->document());
+    c.setPosition(at);
+    e.RichEdit1->setTextCursor(c);
+    e.RichEdit1->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.grab().save(QStringLiteral(CALIDREX_GALLERY_DIR "/editor-with-figures.png")));
+    for (size_t i : {size_t(1), size_t(4), size_t(5), pictures.size() - 1})
+        EXPECT_TRUE(pictures[i].image.save(QStringLiteral(CALIDREX_GALLERY_DIR "/figure-%1.png").arg(i)));
 }
 
 TEST(FigureInsertion, SizeAtTwiceTheDesignSize)
@@ -232,12 +255,15 @@ public:
     int ShowMessage(const QString& msg, TMsgDlgType, TMsgDlgButtons, bool) override
     {
         ++asked;
-        if (msg.startsWith(LoadUIText(1045)) && EditForm)
+        if (msg.startsWith(LoadUIText(1045)) && EditForm) {
             closedMeanwhile = EditForm->close();
+            otherCommandOpen = EditForm->SpeedButton5->isEnabled() || EditForm->PDFKnop->isEnabled();
+        }
         return answer_;
     }
     int asked = 0;
     bool closedMeanwhile = false;
+    bool otherCommandOpen = true;
 
 private:
     int answer_;
@@ -254,6 +280,7 @@ TEST(FigureInsertion, EscapeAsksToStop)
         e.SpeedButton3->click();
         EXPECT_EQ(answerer.asked, 1);
         EXPECT_FALSE(answerer.closedMeanwhile);
+        EXPECT_FALSE(answerer.otherCommandOpen);
         EXPECT_TRUE(e.isVisible());
         EXPECT_EQ(Pictures(*e.RichEdit1->document()).size(), answer == mrYes ? 1u : 3u);
         EXPECT_EQ(e.StoppenAfbeeldingen, answer == mrYes);
