@@ -208,11 +208,17 @@ TEST(FigureInsertion, SizeAtTwiceTheDesignSize)
     for (const TPicture& p : Pictures(*e.RichEdit1->document()))
         sizes.push_back(p.size);
     EXPECT_EQ(sizes, (std::vector<QSize>{QSize(850, 780), QSize(1000, 800), QSize(1000, 800), QSize(1000, 800)}));
-    // Results figures, one output time.
+    // Result figures of the first output time only: the text after its table goes.
+    QTextDocument* doc = e.RichEdit1->document();
+    QTextCursor rest(doc);
+    rest.setPosition(doc->find(QStringLiteral("Equivalent mean RISE")).selectionStart());
+    rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    rest.removeSelectedText();
     e.SpeedButton8->click();
     const std::vector<TPicture> all = Pictures(*e.RichEdit1->document());
-    ASSERT_GT(all.size(), 4u);
-    EXPECT_EQ(all.back().size, QSize(950, 840));
+    ASSERT_EQ(all.size(), 6u); // temperatures and stresses
+    EXPECT_EQ(all[4].size, QSize(950, 840));
+    EXPECT_EQ(all[5].size, QSize(950, 840));
 }
 
 TEST(FigureInsertion, ScaleField)
