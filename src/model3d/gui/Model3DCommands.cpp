@@ -1,0 +1,16 @@
+#include "model3d/gui/Model3DCommands.h"
+
+#include "app/BuildSwitches.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/gui/ChildWindows.h"
+#include "editors/LayerCommands.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+
+void RegisterModel3DCommands()
+{
+    SetLayers3DCommand([] {
+        if (Features3DEnabled)
+            ReplaceInstance(Geometrie3D, [] { return new TGeometrie3D; });
+    });
+}
