@@ -330,3 +330,27 @@ TEST_F(Geometry3DTest, LongTablesAreCutWithANotice)
     EXPECT_EQ(Model3D.Labda[c][25].Temp, 250.0);
     EXPECT_EQ(Model3D.SM[c], 2000.0);
 }
+
+TEST_F(Geometry3DTest, FailedReadKeepsThePageAndTheCaption)
+{
+    const QString name = QDir(TestUserFolder()).filePath(QStringLiteral("geen.TempData"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some text\r\n");
+    f.close();
+    TGeometrie3D& g = Open();
+    const QString caption = g.windowTitle();
+    const TData3D before = Model3D;
+    QueuedChooser3D chooser;
+    for (const QString& file : {name, QDir(TestUserFolder()).filePath(QStringLiteral("missing.TempData"))}) {
+        messages->Clear();
+        chooser.names.push_back(file);
+        g.BitBtn16->click();
+        ProcessEvents();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->messages[0].text.endsWith(file));
+        EXPECT_EQ(messages->messages[0].type, mtError);
+        EXPECT_EQ(g.windowTitle(), caption);
+        EXPECT_TRUE(Model3D == before);
+    }
+}
