@@ -212,7 +212,8 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
     }
     if (action == TEndAction::eaRestart) {
-        if (StartSuccessor(pid, ProcessExecutable(pid), ProcessArguments(pid), ProcessFolder(pid)))
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe"; // still alive: it waits
+        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
             return RestartExitCode;
         std::fprintf(stderr, "Krellix: the program could not be restarted\n");
     }
@@ -256,7 +257,8 @@ bool StartCrashHelper()
         return false;
     // Everything the child needs is made before the fork.
     const std::vector<std::string> args = ProcessArguments(int(getpid()));
-    const std::string exe = ProcessExecutable(int(getpid()));
+    // The running file, even when a newer build has replaced it meanwhile.
+    const std::string exe = "/proc/self/exe";
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -267,7 +269,7 @@ bool StartCrashHelper()
         envp.push_back(*e);
     envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
-    if (args.empty() || exe.empty()) {
+    if (args.empty()) {
         close(fds[0]);
         close(fds[1]);
         return false;

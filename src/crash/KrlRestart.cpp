@@ -88,8 +88,6 @@ std::vector<std::string> ProcessArguments(int pid)
     return args;
 }
 
-std::string ProcessExecutable(int pid) { return ReadLink("/proc/" + std::to_string(pid) + "/exe"); }
-
 std::string ProcessFolder(int pid) { return ReadLink("/proc/" + std::to_string(pid) + "/cwd"); }
 
 bool StartSuccessor(int oldPid, const std::string& exe, const std::vector<std::string>& args,
@@ -152,7 +150,7 @@ bool StartSuccessor(int oldPid, const std::string& exe, const std::vector<std::s
 bool RestartProgram(bool terminateAtOnce)
 {
     const int self = int(getpid());
-    if (!StartSuccessor(self, ProcessExecutable(self), ProcessArguments(self), ProcessFolder(self)))
+    if (!StartSuccessor(self, "/proc/self/exe", ProcessArguments(self), ProcessFolder(self)))
         return false;
     if (terminateAtOnce)
         _exit(RestartExitCode);

@@ -24,10 +24,9 @@ bool StartSuccessor(int oldPid, const std::string& exe, const std::vector<std::s
 // process's end.
 void ReceiveRestartState();
 
-// The arguments (with the program name first), the executable and the current
-// folder of a process; empty when unknown.
+// The arguments (with the program name first) and the current folder of a
+// process; empty when unknown.
 std::vector<std::string> ProcessArguments(int pid);
-std::string ProcessExecutable(int pid);
 std::string ProcessFolder(int pid);
 
 } // namespace krl

@@ -182,6 +182,7 @@ TEST_F(CrashTarget, EachFatalWayGivesOneRequestAndClosesWithCode1)
         {"divzero", "EDivByZero", R"(Division by zero)", "14"},
         {"abort", "VyrTermination", R"(Abnormal program termination)", "2"},
         {"uncaught", "std::runtime_error", R"(nobody caught this)", "2"},
+        {"qtfatal", "krl::KrlException", R"(fatal from Qt)", "11"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -205,6 +206,11 @@ TEST_F(CrashTarget, EachFatalWayGivesOneRequestAndClosesWithCode1)
             EXPECT_EQ(Field(r, "address"), "1234");
         }
         EXPECT_FALSE(run.Has("alive"));
+        // The helper reads the crashed process: the code at the fault and its threads.
+        if (std::string(c.source) == "14") {
+            EXPECT_EQ(Field(r, "code"), std::string(c.mode) == "jump" ? "0" : "16");
+            EXPECT_NE(Field(r, "threads"), "0");
+        }
     }
 }
 

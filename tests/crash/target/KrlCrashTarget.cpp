@@ -11,6 +11,8 @@
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
 
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
                        " thread=" + std::to_string(f.threadId) +
                        " main=" + std::to_string(int(f.threadId == TThreadIdOf(f.processId))) +
                        " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.count) +
+                       " code=" + std::to_string(f.codeBytes.size()) +
+                       " threads=" + std::to_string(f.threads.size()) +
                        " class=" + krl::WideStrToUtf8(f.className);
     for (const auto& inner : f.inner)
         line += " inner=" + krl::WideStrToUtf8(inner.ExceptClass) + ":" +
@@ -155,6 +159,8 @@ int Run()
         return Divide(7, 0);
     if (Mode == "abort")
         std::abort();
+    if (Mode == "qtfatal")
+        qFatal("fatal %s", "from Qt");
     if (Mode == "uncaught" || Mode == "restartuncaught" || Mode == "restartfail")
         throw std::runtime_error("nobody caught this");
     if (Mode == "silentabort")
