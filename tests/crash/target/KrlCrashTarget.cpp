@@ -152,7 +152,10 @@ void SecondInstance(int argc, char** argv)
 int Run()
 {
     if (Mode == "segv" || Mode == "restartsegv")
-        return ReadNear(reinterpret_cast<volatile int*>(16));
+    {
+        volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
+        return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
     if (Mode == "jump")
         JumpTo(0x1234);
     if (Mode == "divzero")
