@@ -145,8 +145,13 @@ void WaitForRequest(TRequestBlock* block)
     }
 }
 
-struct TReserveAgain {
-    ~TReserveAgain() { ReserveEmergencySpace(); }
+// Every way out of a request forgets the thread's exception and takes the reserve back.
+struct TFinishRequest {
+    ~TFinishRequest()
+    {
+        ClearThreadExceptState();
+        ReserveEmergencySpace();
+    }
 };
 
 } // namespace
@@ -160,13 +165,11 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
     if (s.threadId != 0 && CurrentThreadId() == s.threadId)
         return; // an exception raised while handling is not handled again
     ReleaseEmergencySpace();
-    TReserveAgain reserveAgain; // on every way out
+    TFinishRequest finish;
     try {
         TStackSnapshot stack;
         CompleteExceptInfo(object, address, stack);
         if (object && InheritsFromName(object, "EAbort")) {
-            if (ThreadExceptState().object == ExceptObjectAddress(object))
-                ClearThreadExceptState();
             if (!continueAllowed)
                 TerminateProcessNow();
             return;
@@ -208,7 +211,6 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
         }
         WaitForRequest(block);
         ReleaseBlock(block);
-        ClearThreadExceptState();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: failure while reporting an exception: %s\n", e.what());
     }
