@@ -6,6 +6,9 @@
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/Wallpaper.h"
 #include "charts/Calidrexgrafisch.h"
+#include "crash/KrlCapture.h"
+#include "crash/KrlHandling.h"
+#include "crash/KrlStartup.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 #include "model3d/gui/Model3DCommands.h"
@@ -13,9 +16,35 @@
 
 #include <QApplication>
 
+namespace {
+
+// Exceptions that escape an event handler go to the crash library; the event
+// loop goes on.
+class TCalidrexApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            krl::ReportEventHandlerException(receiver);
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    krl::StartCrashLibrary(); // in the crash helper process this never returns
+    TCalidrexApplication app(argc, argv);
+    // While the main thread waits for its report, its windows go on working.
+    krl::SetMainThreadPump([] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return true;
+    });
     QApplication::setApplicationName(QStringLiteral("Calidrex"));
     InitializeDeclarations();
     InstallGuiMessagePresenter();
@@ -39,5 +68,7 @@ int main(int argc, char* argv[])
     FinalizeDeclarations();
     delete form;
     FreeChartDialogs();
+    krl::SetMainThreadPump(nullptr);
+    krl::StopCrashLibrary();
     return rc;
 }

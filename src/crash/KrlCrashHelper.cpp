@@ -1,0 +1,338 @@
+#include "crash/KrlCrashHelper.h"
+
+#include "crash/KrlHandling.h"
+#include "crash/KrlRestart.h"
+#include "crash/KrlTools.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace krl {
+
+namespace {
+
+constexpr const char* HelperVariable = "KRL_CRASH_HELPER";
+constexpr std::uint32_t RequestMagic = 0x4b524c31; // "KRL1"
+constexpr int HelperFd = 199;                      // the helper's end, fixed across the exec
+
+// Filled by the signal handler: plain values only.
+struct TCrashRequest {
+    std::uint32_t magic;
+    std::int32_t processId;
+    std::int32_t threadId;
+    std::int32_t signalNumber;
+    std::int32_t signalCode;
+    std::uint8_t writeAccess;
+    std::uint64_t address;
+    std::uint64_t stackPointer;
+    std::uint64_t framePointer;
+    std::uint64_t faultAddress;
+    std::int64_t exceptionTimes[10];
+};
+
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+struct sigaction PreviousActions[std::size(FatalSignals)];
+bool HandlersInstalled = false;
+void* AltStack = nullptr;
+constexpr std::size_t AltStackSize = 64 * 1024;
+
+int SocketFd = -1;   // the program's end
+pid_t HelperPid = -1;
+std::atomic<int> Crashing{0};
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Async-signal-safe from here to the end of the handler.
+void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
+{
+    if (Crashing.exchange(1) != 0) {
+        for (;;)
+            pause(); // another thread is reporting; the process ends with it
+    }
+    TCrashRequest request{};
+    request.magic = RequestMagic;
+    request.processId = int(getpid());
+    request.threadId = int(syscall(SYS_gettid));
+    request.signalNumber = signalNumber;
+    request.signalCode = info ? info->si_code : 0;
+    request.faultAddress = info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
+#if defined(__x86_64__)
+    if (context) {
+        const auto* uc = static_cast<const ucontext_t*>(context);
+        request.address = std::uint64_t(uc->uc_mcontext.gregs[REG_RIP]);
+        request.stackPointer = std::uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
+        request.framePointer = std::uint64_t(uc->uc_mcontext.gregs[REG_RBP]);
+        request.writeAccess = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+    }
+#endif
+    const auto& times = RecentExceptionTimes();
+    for (int i = 0; i < 10; ++i)
+        request.exceptionTimes[i] = times[std::size_t(i)];
+    std::uint8_t exitCode = 0;
+    if (SocketFd >= 0 && WriteAll(SocketFd, &request, sizeof request) &&
+        ReadAll(SocketFd, &exitCode, 1) && exitCode != 0)
+        _exit(exitCode);
+    // No helper: the system's default ends the process.
+    signal(signalNumber, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signalNumber);
+    _exit(CloseExitCode);
+}
+
+// --- the helper process ---
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool ReadRemote(int pid, std::uintptr_t address, void* dest, std::size_t size)
+{
+    iovec local{dest, size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(size);
+}
+
+// Stand-in for the stack tracer: follows the frame-pointer chain.
+void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
+{
+    stack.count = 0;
+    stack.items[stack.count++] = r.address;
+    std::uintptr_t frame = r.framePointer;
+    while (stack.count < MaxSnapshotItems && frame != 0 && frame % 8 == 0) {
+        std::uintptr_t pair[2] = {};
+        if (!ReadRemote(pid, frame, pair, sizeof pair) || pair[1] == 0)
+            break;
+        stack.items[stack.count++] = pair[1];
+        if (pair[0] <= frame)
+            break;
+        frame = pair[0];
+    }
+}
+
+std::vector<TThreadId> RemoteThreads(int pid)
+{
+    std::vector<TThreadId> ids;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(task.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] >= '0' && e->d_name[0] <= '9')
+                ids.push_back(TThreadId(std::strtoul(e->d_name, nullptr, 10)));
+        closedir(dir);
+    }
+    return ids;
+}
+
+std::uint8_t ServeRequest(const TCrashRequest& r)
+{
+    const int pid = r.processId;
+    for (int i = 0; i < 10; ++i)
+        RecentExceptionTimes()[std::size_t(i)] = r.exceptionTimes[i];
+    NoteExceptionTime();
+
+    TKXExceptionFacts facts;
+    facts.type = TExceptType::etNormal;
+    facts.source = r.signalNumber == SIGABRT ? TExceptSource::esVyrAbnormalProgramTermination
+                                             : TExceptSource::esSystemExceptionHandler;
+    facts.continueAllowed = false;
+    facts.processId = pid;
+    facts.threadId = TThreadId(r.threadId);
+    facts.address = r.address;
+    facts.stackPointer = r.stackPointer;
+    facts.framePointer = r.framePointer;
+    facts.signalNumber = r.signalNumber;
+    facts.signalCode = r.signalCode;
+    facts.faultAddress = r.faultAddress;
+    const std::string maps = ReadText("/proc/" + std::to_string(pid) + "/maps");
+    facts.className = SignalClassName(r.signalNumber, r.signalCode);
+    facts.message = SignalExceptionText(r.signalNumber, r.signalCode, r.address, r.faultAddress,
+                                        r.writeAccess != 0, r.stackPointer, maps);
+    facts.threads = RemoteThreads(pid);
+    facts.codeBytes.resize(16);
+    if (!ReadRemote(pid, r.address, facts.codeBytes.data(), facts.codeBytes.size()))
+        facts.codeBytes.clear();
+    WalkFrames(pid, r, facts.stack);
+
+    TEndAction action = TEndAction::eaClose;
+    try {
+        action = RunHandlingSequence(facts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
+    }
+    if (action == TEndAction::eaRestart) {
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe"; // still alive: it waits
+        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
+            return RestartExitCode;
+        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
+    }
+    return CloseExitCode;
+}
+
+[[noreturn]] void HelperMain(int fd)
+{
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (;;) {
+        TCrashRequest request{};
+        if (!ReadAll(fd, &request, sizeof request))
+            break; // the program ended
+        if (request.magic != RequestMagic)
+            break;
+        const std::uint8_t code = ServeRequest(request);
+        if (!WriteAll(fd, &code, 1))
+            break;
+    }
+    _exit(0);
+}
+
+} // namespace
+
+bool RunCrashHelperIfAsked()
+{
+    const char* value = std::getenv(HelperVariable);
+    if (!value)
+        return false;
+    const int fd = std::atoi(value);
+    unsetenv(HelperVariable);
+    HelperMain(fd);
+}
+
+bool StartCrashHelper()
+{
+    if (SocketFd >= 0)
+        return true;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    // Everything the child needs is made before the fork.
+    const std::vector<std::string> args = ProcessArguments(int(getpid()));
+    // The running file, even when a newer build has replaced it meanwhile.
+    const std::string exe = "/proc/self/exe";
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string variable = std::string(HelperVariable) + "=" + std::to_string(HelperFd);
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    if (args.empty()) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (dup2(fds[1], HelperFd) >= 0)
+            execve(exe.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return false;
+    }
+    SocketFd = fds[0];
+    HelperPid = child;
+    prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
+    return true;
+}
+
+void StopCrashHelper()
+{
+    if (SocketFd < 0)
+        return;
+    close(SocketFd); // the helper sees the end and leaves
+    SocketFd = -1;
+    if (HelperPid > 0)
+        waitpid(HelperPid, nullptr, 0);
+    HelperPid = -1;
+}
+
+int CrashHelperProcessId() { return HelperPid; }
+
+bool InstallSignalHandlers()
+{
+    if (HandlersInstalled)
+        return true;
+    AltStack = std::malloc(AltStackSize);
+    if (AltStack) {
+        stack_t ss{};
+        ss.ss_sp = AltStack;
+        ss.ss_size = AltStackSize;
+        sigaltstack(&ss, nullptr);
+    }
+    struct sigaction action {};
+    action.sa_sigaction = FatalSignalHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(FatalSignals); ++i)
+        sigaction(FatalSignals[i], &action, &PreviousActions[i]);
+    HandlersInstalled = true;
+    return true;
+}
+
+void RemoveSignalHandlers()
+{
+    if (!HandlersInstalled)
+        return;
+    for (std::size_t i = 0; i < std::size(FatalSignals); ++i)
+        sigaction(FatalSignals[i], &PreviousActions[i], nullptr);
+    HandlersInstalled = false;
+    // The alternate stack stays: a late signal may still run on it.
+}
+
+} // namespace krl

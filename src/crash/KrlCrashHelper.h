@@ -1,0 +1,37 @@
+#pragma once
+// Fatal signals. After one, nothing in the process may be trusted, so the
+// signal handler only fills a fixed-size request and writes it to the crash
+// helper: a small process started at start-up (this program again, in helper
+// mode) and connected by a socket pair. The helper reads the crashed process's
+// threads and memory, runs the handling sequence and answers with the exit
+// code; the crashed process then ends. A fatal signal never continues.
+
+#include "crash/KrlStrings.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace krl {
+
+// In the helper process: serves requests until the program ends and exits;
+// returns false in the program itself.
+bool RunCrashHelperIfAsked();
+bool StartCrashHelper();
+void StopCrashHelper();
+int CrashHelperProcessId();
+
+// Handlers (on an alternate stack) for SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT and SIGTRAP; the previous ones are restored by the removal.
+bool InstallSignalHandlers();
+void RemoveSignalHandlers();
+
+// The class and the text of the exception a signal stands for. mapsText is the
+// crashed process's /proc/<pid>/maps; writeAccess comes from the fault's error code.
+WideString SignalClassName(int signalNumber, int signalCode);
+WideString SignalExceptionText(int signalNumber, int signalCode, std::uintptr_t address,
+                               std::uintptr_t faultAddress, bool writeAccess,
+                               std::uintptr_t stackPointer, std::string_view mapsText);
+// "$" and lower-case hexadecimal without leading zeros.
+WideString HexAddress(std::uintptr_t address);
+
+} // namespace krl

@@ -1,0 +1,64 @@
+#pragma once
+// Where and how each C++ exception was thrown: the throw hooks record the throw
+// address and a stack snapshot per thrown object, and each thread keeps its
+// current exception. A rethrow ("throw;", std::rethrow_exception) keeps the
+// record of the first throw.
+
+#include "crash/KrlStrings.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+namespace krl {
+
+enum { MaxSnapshotItems = 64 };
+
+// Return addresses from the throw site outwards.
+struct TStackSnapshot {
+    std::uint32_t count = 0;
+    std::uintptr_t items[MaxSnapshotItems] = {};
+};
+
+struct TThrowRecord {
+    const void* object = nullptr;
+    std::uintptr_t address = 0; // inside the throwing call
+    TStackSnapshot stack;
+};
+
+// An exception wrapped by the current one (std::nested_exception), outermost first.
+struct TInnerException {
+    WideString ExceptClass;
+    WideString ExceptMessage;
+    std::uintptr_t ExceptAddr = 0;
+};
+
+// The throw hooks report here; both are no-ops until the library is started.
+void NoteExceptionAllocated(const void* object);
+void NoteExceptionThrown(const void* object, std::uintptr_t address);
+void SetThrowRecording(bool on);
+
+// The thrown object behind an exception pointer.
+const void* ExceptObjectAddress(const std::exception_ptr& object);
+// The record of that object's first throw; false when none is known.
+bool FindThrowRecord(const void* object, TThrowRecord& record);
+
+// Takes a snapshot of the calling thread's stack, skipping `skip` frames.
+void SnapshotStack(TStackSnapshot& stack, int skip);
+
+// The calling thread's current exception (the last one thrown in it).
+struct TThreadExceptState {
+    const void* object = nullptr;
+    std::uintptr_t address = 0;
+};
+TThreadExceptState& ThreadExceptState();
+void ClearThreadExceptState();
+
+// Fills what is still missing: the object from the thread's current
+// exception, its throw address and stack from the throw record.
+void CompleteExceptInfo(std::exception_ptr& object, std::uintptr_t& address,
+                        TStackSnapshot& stack);
+// The chain of exceptions nested in this one.
+std::vector<TInnerException> InnerExceptions(const std::exception_ptr& object);
+
+} // namespace krl

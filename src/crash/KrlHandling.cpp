@@ -1,0 +1,340 @@
+#include "crash/KrlHandling.h"
+
+#include "crash/KrlExceptInfo.h"
+#include "crash/KrlRestart.h"
+#include "crash/KrlTools.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace krl {
+
+namespace {
+
+// Shared by the raising thread and the handling thread; whoever lets go last
+// frees it, so a raising thread that stops waiting early leaves the facts valid.
+struct TRequestBlock {
+    std::atomic<int> refs{2};
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+    TKXExceptionFacts facts;
+};
+
+void ReleaseBlock(TRequestBlock* block)
+{
+    if (block->refs.fetch_sub(1) == 1)
+        delete block;
+}
+
+// Written whole into the pipe (well below the size the pipe writes atomically).
+struct TExceptionRequest {
+    TRequestBlock* block; // null in the stop request
+    std::uint32_t threadId;
+    std::uint8_t type;
+    std::uint8_t source;
+    std::uint8_t continueAllowed;
+    std::uintptr_t address;
+};
+
+struct THandlingState {
+    int readFd = -1;
+    int writeFd = -1;
+    pthread_t thread{};
+    bool running = false;
+    std::atomic<TThreadId> threadId{0};
+    std::mutex pumpLock;
+    std::function<bool()> pump;
+};
+THandlingState& State()
+{
+    static THandlingState state;
+    return state;
+}
+
+std::mutex ReserveLock;
+constexpr std::size_t ReserveSizes[2] = {0x400000, 0x80000};
+void* Reserve[8] = {};
+bool Reserved = false;
+
+void HandleBlock(TRequestBlock* block)
+{
+    TKXExceptionFacts& facts = block->facts;
+    try {
+        if (facts.object) {
+            facts.className = ExceptClassName(facts.object);
+            facts.message = ExceptObjectMessage(facts.object);
+            facts.inner = InnerExceptions(facts.object);
+        }
+        NoteExceptionTime();
+        const TEndAction action = RunHandlingSequence(facts);
+        CarryOutEndAction(action, facts.continueAllowed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: exception while handling an exception ignored: %s\n",
+                     e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Krellix: exception while handling an exception ignored\n");
+    }
+}
+
+bool ReadWhole(int fd, void* buffer, std::size_t size)
+{
+    auto* p = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, p + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return true;
+}
+
+void* HandlingThreadMain(void*)
+{
+    auto& s = State();
+    s.threadId = CurrentThreadId();
+    AssignThreadName(s.threadId, u"Krellix - HandleExceptionThread");
+    for (;;) {
+        TExceptionRequest request{};
+        if (!ReadWhole(s.readFd, &request, sizeof request) || !request.block)
+            break;
+        HandleBlock(request.block);
+        {
+            std::lock_guard lock(request.block->lock);
+            request.block->done = true;
+        }
+        request.block->cv.notify_all();
+        ReleaseBlock(request.block);
+    }
+    return nullptr;
+}
+
+void WaitForRequest(TRequestBlock* block)
+{
+    auto& s = State();
+    std::function<bool()> pump;
+    if (CurrentThreadId() == MainThreadId()) {
+        std::lock_guard lock(s.pumpLock);
+        pump = s.pump;
+    }
+    std::unique_lock lock(block->lock);
+    while (!block->done) {
+        if (!pump) {
+            block->cv.wait(lock);
+            continue;
+        }
+        if (block->cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return block->done; }))
+            break;
+        lock.unlock();
+        const bool goOn = pump();
+        lock.lock();
+        if (!goOn)
+            break;
+    }
+}
+
+// Every way out of a request forgets the thread's exception and takes the reserve back.
+struct TFinishRequest {
+    ~TFinishRequest()
+    {
+        ClearThreadExceptState();
+        ReserveEmergencySpace();
+    }
+};
+
+} // namespace
+
+void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_t address,
+                      bool continueAllowed, std::uintptr_t stackPointer,
+                      std::uintptr_t framePointer, TExceptSource source,
+                      const void* relatedObject)
+{
+    auto& s = State();
+    if (s.threadId != 0 && CurrentThreadId() == s.threadId)
+        return; // an exception raised while handling is not handled again
+    ReleaseEmergencySpace();
+    TFinishRequest finish;
+    try {
+        TStackSnapshot stack;
+        CompleteExceptInfo(object, address, stack);
+        if (object && InheritsFromName(object, "EAbort")) {
+            if (!continueAllowed)
+                TerminateProcessNow();
+            return;
+        }
+        if (stackPointer == 0)
+            stackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (framePointer == 0)
+            framePointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (stack.count == 0)
+            SnapshotStack(stack, 1);
+        if (s.writeFd < 0)
+            return; // no handling thread: not handled
+
+        auto* block = new TRequestBlock;
+        TKXExceptionFacts& f = block->facts;
+        f.type = type;
+        f.source = source;
+        f.continueAllowed = continueAllowed;
+        f.processId = int(getpid());
+        f.threadId = CurrentThreadId();
+        f.address = address;
+        f.stackPointer = stackPointer;
+        f.framePointer = framePointer;
+        f.object = object;
+        f.relatedObject = relatedObject;
+        f.stack = stack;
+
+        const TExceptionRequest request{block, f.threadId, std::uint8_t(type),
+                                        std::uint8_t(source), std::uint8_t(continueAllowed),
+                                        address};
+        ssize_t n;
+        do
+            n = write(s.writeFd, &request, sizeof request);
+        while (n < 0 && errno == EINTR);
+        if (n != ssize_t(sizeof request)) {
+            ReleaseBlock(block); // the handling thread never saw it
+            ReleaseBlock(block);
+            return;
+        }
+        WaitForRequest(block);
+        ReleaseBlock(block);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: failure while reporting an exception: %s\n", e.what());
+    }
+}
+
+void ReportCurrentException(TExceptSource source, const void* relatedObject)
+{
+    ProcessException(TExceptType::etNormal, std::current_exception(), 0, true, 0, 0, source,
+                     relatedObject);
+}
+
+bool StartHandlingThread()
+{
+    auto& s = State();
+    if (s.running)
+        return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    s.readFd = fds[0];
+    s.writeFd = fds[1];
+    if (pthread_create(&s.thread, nullptr, HandlingThreadMain, nullptr) != 0) {
+        close(s.readFd);
+        close(s.writeFd);
+        s.readFd = s.writeFd = -1;
+        return false;
+    }
+    s.running = true;
+    return true;
+}
+
+void StopHandlingThread()
+{
+    auto& s = State();
+    if (!s.running)
+        return;
+    const TExceptionRequest stop{};
+    const bool written = write(s.writeFd, &stop, sizeof stop) == ssize_t(sizeof stop);
+    timespec limit{};
+    clock_gettime(CLOCK_REALTIME, &limit);
+    limit.tv_nsec += 500'000'000;
+    if (limit.tv_nsec >= 1'000'000'000) {
+        limit.tv_sec += 1;
+        limit.tv_nsec -= 1'000'000'000;
+    }
+    if (written && pthread_timedjoin_np(s.thread, nullptr, &limit) == 0) {
+        close(s.readFd);
+        close(s.writeFd);
+    } else {
+        // Still busy with a request: it keeps its pipe and ends with the process.
+        std::fprintf(stderr, "Krellix: the handling thread did not stop in time\n");
+        pthread_detach(s.thread);
+    }
+    s.readFd = s.writeFd = -1;
+    s.running = false;
+    s.threadId = 0;
+}
+
+TThreadId HandlingThreadId() { return State().threadId; }
+
+void SetMainThreadPump(std::function<bool()> pump)
+{
+    auto& s = State();
+    std::lock_guard lock(s.pumpLock);
+    s.pump = std::move(pump);
+}
+
+void ReserveEmergencySpace()
+{
+    std::lock_guard lock(ReserveLock);
+    if (Reserved)
+        return;
+    for (int i = 0; i < 8; ++i) {
+        void* p = mmap(nullptr, ReserveSizes[i % 2], PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        Reserve[i] = p == MAP_FAILED ? nullptr : p;
+    }
+    Reserved = true;
+}
+
+void ReleaseEmergencySpace()
+{
+    std::lock_guard lock(ReserveLock);
+    if (!Reserved)
+        return;
+    for (int i = 0; i < 8; ++i) {
+        if (Reserve[i])
+            munmap(Reserve[i], ReserveSizes[i % 2]);
+        Reserve[i] = nullptr;
+    }
+    Reserved = false;
+}
+
+bool EmergencySpaceReserved()
+{
+    std::lock_guard lock(ReserveLock);
+    return Reserved;
+}
+
+void CarryOutEndAction(TEndAction action, bool continueAllowed)
+{
+    switch (action) {
+    case TEndAction::eaRestart:
+        if (RestartProgram(true))
+            return; // not reached
+        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
+        if (!continueAllowed)
+            TerminateProcessNow();
+        return;
+    case TEndAction::eaClose:
+        TerminateProcessNow();
+    case TEndAction::eaContinue:
+        if (!continueAllowed)
+            TerminateProcessNow();
+        return;
+    }
+}
+
+void NoteExceptionTime()
+{
+    auto& times = RecentExceptionTimes();
+    for (std::size_t i = times.size() - 1; i > 0; --i)
+        times[i] = times[i - 1];
+    times[0] = UtcSecondsNow();
+}
+
+} // namespace krl

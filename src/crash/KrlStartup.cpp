@@ -1,0 +1,87 @@
+#include "crash/KrlStartup.h"
+
+#include "crash/KrlCapture.h"
+#include "crash/KrlCrashHelper.h"
+#include "crash/KrlExceptState.h"
+#include "crash/KrlHandling.h"
+#include "crash/KrlMapFile.h"
+#include "crash/KrlRestart.h"
+#include "crash/KrlSettings.h"
+#include "crash/KrlThreads.h"
+#include "crash/KrlTools.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace krl {
+
+namespace {
+
+TLibraryState State = TLibraryState::lsStopped;
+bool RegistryAttached = false;
+
+} // namespace
+
+void StartCrashLibrary()
+{
+    if (State != TLibraryState::lsStopped)
+        return;
+    RunCrashHelperIfAsked(); // returns only in the program itself
+    InitOwnModuleHandle();
+    RecentExceptionTimes(); // made now, read later by the signal handler
+    ReceiveRestartState();
+
+    const IKXModuleSettings settings = SettingsOfModule(LibraryInstance);
+    if (!settings || !settings->IsValid()) {
+        State = TLibraryState::lsPassive;
+        return;
+    }
+    SetMainSettings(settings);
+    try {
+        AttachThreadRegistry();
+        RegistryAttached = true;
+    } catch (const std::exception& e) {
+        // Without the registry the library stays out of the program's way.
+        std::fprintf(stderr, "Krellix: thread registry not available: %s\n", e.what());
+        State = TLibraryState::lsPassive;
+        return;
+    }
+    State = TLibraryState::lsPassive;
+    if (!settings->Enabled())
+        return;
+
+    InstallMapFileHooks();
+    SetThrowRecording(true);
+    StartHandlingThread();
+    StartCrashHelper();
+    InstallSignalHandlers();
+    InstallTerminateHook();
+    InstallQtMessageHook();
+    ReserveEmergencySpace();
+    State = TLibraryState::lsStarted;
+}
+
+void StopCrashLibrary()
+{
+    if (State == TLibraryState::lsStopped)
+        return;
+    if (State == TLibraryState::lsStarted) {
+        RemoveQtMessageHook();
+        RemoveTerminateHook();
+        RemoveSignalHandlers();
+        StopHandlingThread();
+        StopCrashHelper();
+        SetThrowRecording(false);
+    }
+    if (RegistryAttached)
+        DetachThreadRegistry();
+    RegistryAttached = false;
+    ReleaseEmergencySpace();
+    ClearBugReportTempFolder();
+    SetMainSettings(nullptr);
+    State = TLibraryState::lsStopped;
+}
+
+TLibraryState CrashLibraryState() { return State; }
+
+} // namespace krl

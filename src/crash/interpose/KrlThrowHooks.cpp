@@ -1,0 +1,57 @@
+// Takes the place of the C++ runtime's exception allocation and throw so that
+// every thrown object gets its throw site recorded. Linked only into programs
+// that start the crash library (and its tests).
+
+#include "crash/KrlExceptState.h"
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <typeinfo>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+using TAllocate = void* (*)(std::size_t);
+using TThrow = void (*)(void*, std::type_info*, void (*)(void*));
+
+template <typename T>
+T NextSymbol(const char* name)
+{
+    void* p = dlsym(RTLD_NEXT, name);
+    if (!p)
+        std::abort(); // the C++ runtime is always there
+    return reinterpret_cast<T>(p);
+}
+
+} // namespace
+
+extern "C" {
+
+void* __cxa_allocate_exception(std::size_t size) noexcept
+{
+    static const auto real = NextSymbol<TAllocate>("__cxa_allocate_exception");
+    void* object = real(size);
+    krl::NoteExceptionAllocated(object);
+    return object;
+}
+
+[[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
+{
+    static const auto real = NextSymbol<TThrow>("__cxa_throw");
+    // The return address lies after the call; one byte back is inside it.
+    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
+    krl::NoteExceptionThrown(object, address);
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_handle_no_return();
+#endif
+    real(object, type, destroy);
+    std::abort();
+}
+
+} // extern "C"

@@ -1,0 +1,346 @@
+// The crash target program crashes in chosen ways with the crash library
+// started; each handled exception is one line in its output file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> r;
+        for (const auto& l : lines)
+            if (l.rfind("req ", 0) == 0)
+                r.push_back(l);
+        return r;
+    }
+    bool Has(const std::string& line) const
+    {
+        for (const auto& l : lines)
+            if (l == line)
+                return true;
+        return false;
+    }
+};
+
+std::string Field(const std::string& line, const std::string& name)
+{
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + name.size() + 2;
+    if (name == "message")
+        return line.substr(start);
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+std::vector<std::string> ReadLines(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+bool ProcessAlive(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all;
+    if (!std::getline(stat, all))
+        return false;
+    const auto close = all.rfind(')');
+    return close == std::string::npos || close + 2 >= all.size() || all[close + 2] != 'Z';
+}
+
+// Waits at most 20 s for a condition.
+template <typename F>
+bool WaitFor(F condition)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+class CrashTarget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/krl-capture-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        fFolder = folder;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(fFolder, ec);
+    }
+
+    TRun Run(const std::string& mode, std::vector<std::string> extra = {})
+    {
+        const fs::path out = fFolder / "lines.txt";
+        std::vector<std::string> args{KRL_CRASH_TARGET, mode, out.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, (fFolder / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, fFolder.c_str());
+        const int rc = posix_spawn(&pid, KRL_CRASH_TARGET, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        TRun run;
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start the crash target";
+            return run;
+        }
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the crash target hung in mode " << mode;
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.lines = ReadLines(out);
+        // The helper leaves with the program.
+        for (const auto& l : run.lines)
+            if (l.rfind("helper=", 0) == 0) {
+                const int helper = std::atoi(l.c_str() + 7);
+                EXPECT_GT(helper, 0);
+                EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(helper); }))
+                    << "crash helper left behind";
+            }
+        return run;
+    }
+
+    // Waits for the restarted instance's line and for its end.
+    std::string SecondInstanceLine()
+    {
+        std::string second;
+        WaitFor([&] {
+            for (const auto& l : ReadLines(fFolder / "lines.txt"))
+                if (l.rfind("second ", 0) == 0)
+                    second = l;
+            return !second.empty();
+        });
+        if (!second.empty()) {
+            const int pid = std::atoi(Field(second, "pid").c_str());
+            EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); })) << "second instance left";
+        }
+        return second;
+    }
+
+    fs::path fFolder;
+};
+
+struct TFatalCase {
+    const char* mode;
+    const char* className;
+    const char* messagePattern;
+    const char* source;
+};
+
+TEST_F(CrashTarget, EachFatalWayGivesOneRequestAndClosesWithCode1)
+{
+    const TFatalCase cases[] = {
+        {"segv", "EAccessViolation",
+         R"(Access violation at address \$([0-9a-f]+) in module 'krl_crash_target'\. Read of address \$10)",
+         "14"},
+        {"jump", "EAccessViolation", R"(Access Violation)", "14"},
+        {"divzero", "EDivByZero", R"(Division by zero)", "14"},
+        {"abort", "VyrTermination", R"(Abnormal program termination)", "2"},
+        {"uncaught", "std::runtime_error", R"(nobody caught this)", "2"},
+        {"qtfatal", "krl::KrlException", R"(fatal from Qt)", "11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, 1);
+        const auto requests = run.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::string& r = requests[0];
+        EXPECT_EQ(Field(r, "class"), c.className);
+        EXPECT_EQ(Field(r, "source"), c.source);
+        EXPECT_EQ(Field(r, "cont"), "0");
+        EXPECT_EQ(Field(r, "main"), "1");
+        std::smatch m;
+        const std::string message = Field(r, "message");
+        ASSERT_TRUE(std::regex_match(message, m, std::regex(c.messagePattern))) << message;
+        if (m.size() > 1) {
+            EXPECT_EQ(m[1].str(), Field(r, "address")); // the faulting instruction
+        }
+        if (std::string(c.mode) == "jump") {
+            EXPECT_EQ(Field(r, "address"), "1234");
+        }
+        EXPECT_FALSE(run.Has("alive"));
+        // The helper reads the crashed process: the code at the fault and its threads.
+        if (std::string(c.source) == "14") {
+            EXPECT_EQ(Field(r, "code"), std::string(c.mode) == "jump" ? "0" : "16");
+            EXPECT_NE(Field(r, "threads"), "0");
+        }
+    }
+}
+
+TEST_F(CrashTarget, SilentAbortIsNeverReported)
+{
+    const TRun run = Run("silentabort");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Requests().empty());
+}
+
+TEST_F(CrashTarget, ThrowInAWorkerThreadNamesThatThread)
+{
+    const TRun run = Run("worker");
+    EXPECT_EQ(run.exitCode, 1);
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Field(requests[0], "main"), "0");
+    EXPECT_NE(Field(requests[0], "thread"), Field(requests[0], "pid"));
+    EXPECT_EQ(Field(requests[0], "message"), "thrown in a worker");
+}
+
+TEST_F(CrashTarget, TwoThreadsThrowingAtOnceAreHandledOneAfterTheOther)
+{
+    const TRun run = Run("twothreads");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(run.Has("overlap"));
+    EXPECT_NE(Field(requests[0], "thread"), Field(requests[1], "thread"));
+    EXPECT_EQ(Field(requests[0], "cont"), "1");
+    EXPECT_TRUE(run.Has("alive"));
+}
+
+TEST_F(CrashTarget, ExceptionInsideTheHandlingThreadIsIgnored)
+{
+    const TRun run = Run("inhandler");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    EXPECT_TRUE(run.Has("alive"));
+}
+
+TEST_F(CrashTarget, NestedExceptionIsListedAsInner)
+{
+    const TRun run = Run("nested");
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Field(requests[0], "message"), "outer text");
+    EXPECT_NE(requests[0].find(" inner=std::runtime_error:inner cause "), std::string::npos);
+}
+
+TEST_F(CrashTarget, CloseEndsWithCode1EvenWhenTheExceptionCouldContinue)
+{
+    const TRun run = Run("close");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    EXPECT_FALSE(run.Has("alive"));
+}
+
+TEST_F(CrashTarget, RestartStartsTheSameProgramAfterTheOldOneIsGone)
+{
+    for (const char* mode : {"restartuncaught", "restartsegv", "restartcont"}) {
+        SCOPED_TRACE(mode);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run(mode, {"one", "two words"});
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_EQ(run.Requests().size(), 1u);
+        const std::string second = SecondInstanceLine();
+        ASSERT_FALSE(second.empty());
+        EXPECT_EQ(Field(second, "oldgone"), "1");
+        EXPECT_NE(Field(second, "time0"), "0"); // the old instance's exception time
+        EXPECT_EQ(Field(second, "cwd"), fFolder.string());
+        EXPECT_NE(second.find(std::string(" args=") + mode + "|" + (fFolder / "lines.txt").string() +
+                              "|one|two words"),
+                  std::string::npos)
+            << second;
+    }
+}
+
+TEST_F(CrashTarget, FailedRestartClosesOrContinues)
+{
+    // The target moves into a folder that it then removes: no new instance can start there.
+    TRun run = Run("restartfail");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    fs::remove(fFolder / "lines.txt");
+    run = Run("restartfailcont");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    EXPECT_TRUE(run.Has("alive"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const auto& l : ReadLines(fFolder / "lines.txt"))
+        EXPECT_NE(l.rfind("second ", 0), 0u);
+}
+
+// The symbol table of the target, read by nm: start and size of a function.
+bool FunctionRange(const std::string& name, unsigned long long& start, unsigned long long& size)
+{
+    const std::string command = std::string("nm -S -C ") + KRL_CRASH_TARGET + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return false;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        const std::string l(line);
+        if (l.find(name) == std::string::npos)
+            continue;
+        if (std::sscanf(line, "%llx %llx", &start, &size) == 2)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(CrashTarget, RethrownExceptionKeepsTheAddressOfTheFirstThrow)
+{
+    unsigned long long start = 0, size = 0;
+    if (!FunctionRange("ThrowInF()", start, size))
+        GTEST_SKIP() << "nm (binutils) is needed to read the target's symbol table";
+    const TRun run = Run("rethrow");
+    EXPECT_EQ(run.exitCode, 1);
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    unsigned long long loadedF = 0;
+    for (const auto& l : run.lines)
+        if (l.rfind("f=", 0) == 0)
+            loadedF = std::strtoull(l.c_str() + 2, nullptr, 16);
+    ASSERT_NE(loadedF, 0u);
+    const unsigned long long address = std::strtoull(Field(requests[0], "address").c_str(), nullptr, 16);
+    const unsigned long long inFile = address - (loadedF - start);
+    EXPECT_GE(inFile, start);
+    EXPECT_LT(inFile, start + size);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// A program that crashes in the way its first argument names, with the crash
+// library started. Every handled exception becomes one line in the file named
+// by the second argument; a restarted instance writes a "second" line instead
+// of crashing again.
+//
+// krl_crash_target <mode> <file>
+
+#include "crash/KrlCrashHelper.h"
+#include "crash/KrlException.h"
+#include "crash/KrlHandling.h"
+#include "crash/KrlStartup.h"
+#include "crash/KrlTools.h"
+
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Mode;
+std::string OutFile;
+std::atomic<int> Inside{0};
+
+// The main thread's id is the process id.
+krl::TThreadId TThreadIdOf(int pid) { return krl::TThreadId(pid); }
+
+void AppendLine(const std::string& line)
+{
+    const int fd = open(OutFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t n = write(fd, text.data(), text.size());
+    close(fd);
+}
+
+std::string Hex(std::uintptr_t value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
+{
+    if (Inside.fetch_add(1) != 0)
+        AppendLine("overlap");
+    std::string line = "req source=" + std::to_string(int(f.source)) +
+                       " type=" + std::to_string(int(f.type)) +
+                       " cont=" + std::to_string(int(f.continueAllowed)) +
+                       " pid=" + std::to_string(f.processId) +
+                       " thread=" + std::to_string(f.threadId) +
+                       " main=" + std::to_string(int(f.threadId == TThreadIdOf(f.processId))) +
+                       " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.count) +
+                       " code=" + std::to_string(f.codeBytes.size()) +
+                       " threads=" + std::to_string(f.threads.size()) +
+                       " class=" + krl::WideStrToUtf8(f.className);
+    for (const auto& inner : f.inner)
+        line += " inner=" + krl::WideStrToUtf8(inner.ExceptClass) + ":" +
+                krl::WideStrToUtf8(inner.ExceptMessage);
+    line += " message=" + krl::WideStrToUtf8(f.message);
+    AppendLine(line);
+    if (Mode == "twothreads")
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (Mode == "inhandler") {
+        try {
+            throw std::logic_error("raised while handling");
+        } catch (...) {
+            krl::ReportCurrentException(); // ignored: this is the handling thread
+        }
+        throw std::logic_error("escapes the handling sequence");
+    }
+    Inside.fetch_sub(1);
+    if (StartsWith(Mode, "restart"))
+        return krl::TEndAction::eaRestart;
+    if (Mode == "close")
+        return krl::TEndAction::eaClose;
+    return f.continueAllowed ? krl::TEndAction::eaContinue : krl::TEndAction::eaClose;
+}
+
+// The crashes are plain machine faults, not seen by the sanitizers first.
+#define KRL_RAW_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+KRL_RAW_FAULT int ReadNear(volatile int* p) { return *p; }
+KRL_RAW_FAULT int Divide(int a, int b)
+{
+    volatile int divisor = b;
+    return a / divisor;
+}
+KRL_RAW_FAULT void JumpTo(std::uintptr_t address) { reinterpret_cast<void (*)()>(address)(); }
+
+__attribute__((noinline)) void ThrowInF() { throw std::runtime_error("thrown in f"); }
+__attribute__((noinline)) void RethrowInG()
+{
+    try {
+        ThrowInF();
+    } catch (...) {
+        throw;
+    }
+}
+
+bool ProcessGone(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all;
+    if (!std::getline(stat, all))
+        return true;
+    const auto close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
+}
+
+int OldPidFromFile()
+{
+    std::ifstream in(OutFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto at = line.find(" pid=");
+        if (StartsWith(line, "req") && at != std::string::npos)
+            return std::atoi(line.c_str() + at + 5);
+    }
+    return 0;
+}
+
+void SecondInstance(int argc, char** argv)
+{
+    std::string args;
+    for (int i = 1; i < argc; ++i)
+        args += std::string(i > 1 ? "|" : "") + argv[i];
+    const auto& times = krl::RecentExceptionTimes();
+    char cwd[4096] = {};
+    [[maybe_unused]] const char* ok = getcwd(cwd, sizeof cwd);
+    const int oldPid = OldPidFromFile();
+    AppendLine("second pid=" + std::to_string(getpid()) + " time0=" + std::to_string(times[0]) +
+               " oldgone=" + std::to_string(int(oldPid != 0 && ProcessGone(oldPid))) +
+               " cwd=" + cwd + " args=" + args);
+}
+
+int Run()
+{
+    if (Mode == "segv" || Mode == "restartsegv")
+    {
+        volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
+        return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
+    if (Mode == "jump")
+        JumpTo(0x1234);
+    if (Mode == "divzero")
+        return Divide(7, 0);
+    if (Mode == "abort")
+        std::abort();
+    if (Mode == "qtfatal")
+        qFatal("fatal %s", "from Qt");
+    if (Mode == "uncaught" || Mode == "restartuncaught" || Mode == "restartfail")
+        throw std::runtime_error("nobody caught this");
+    if (Mode == "silentabort")
+        throw krl::EAbort(u"silent");
+    if (Mode == "rethrow") {
+        AppendLine("f=" + Hex(reinterpret_cast<std::uintptr_t>(&ThrowInF)));
+        RethrowInG();
+    }
+    if (Mode == "worker") {
+        std::thread([] { throw std::runtime_error("thrown in a worker"); }).join();
+    }
+    if (Mode == "twothreads") {
+        std::atomic<int> ready{0};
+        auto body = [&ready](const char* text) {
+            ++ready;
+            while (ready < 2) {
+            }
+            try {
+                throw std::runtime_error(text);
+            } catch (...) {
+                krl::ReportCurrentException();
+            }
+        };
+        std::thread a(body, "first thread"), b(body, "second thread");
+        a.join();
+        b.join();
+    }
+    if (Mode == "nested") {
+        try {
+            try {
+                throw std::runtime_error("inner cause");
+            } catch (...) {
+                std::throw_with_nested(std::logic_error("outer text"));
+            }
+        } catch (...) {
+            krl::ReportCurrentException();
+        }
+    }
+    if (Mode == "inhandler" || Mode == "close" || Mode == "restartcont" ||
+        Mode == "restartfailcont") {
+        try {
+            throw std::runtime_error("outer");
+        } catch (...) {
+            krl::ReportCurrentException();
+        }
+    }
+    AppendLine("alive");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 64;
+    Mode = argv[1];
+    OutFile = argv[2];
+    krl::SetHandlingSequence(Sequence);
+    krl::StartCrashLibrary();
+    if (krl::RecentExceptionTimes()[0] != 0) {
+        SecondInstance(argc, argv);
+        krl::StopCrashLibrary();
+        return 0;
+    }
+    AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()));
+    if (StartsWith(Mode, "restartfail")) {
+        // A folder that is gone cannot be the new instance's folder.
+        char folder[] = "/tmp/krl-gone-XXXXXX";
+        if (mkdtemp(folder) && chdir(folder) == 0)
+            rmdir(folder);
+    }
+    const int rc = Run();
+    krl::StopCrashLibrary();
+    return rc;
+}
