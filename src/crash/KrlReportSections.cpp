@@ -273,8 +273,10 @@ WideString TIKXException::GetBugReport(bool mustBeComplete, std::uint32_t timeou
     {
         std::lock_guard lock(fSection);
         number = fCorrectBugReportNo;
-        const bool rebuild = fCreateBugReport.load() && fBugReport.empty();
-        if (!rebuild && !(mustBeComplete && !fComplete.load()))
+        // Without a report to build, the text is whatever SetBugReport stored.
+        if (!fCreateBugReport.load())
+            return fBugReport;
+        if (!fBugReport.empty() && !(mustBeComplete && !fComplete.load()))
             return fBugReport;
     }
     GetBugReportHeader();
