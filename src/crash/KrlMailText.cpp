@@ -308,10 +308,9 @@ TSendFiles CollectAttachments(TIKXAttachments& attachments)
                 names.push_back(FileNameOfPath(b.sendAs));
             }
         }
-        const WideString folder = GetBugReportTempFolder();
-        if (folder.empty())
+        const WideString archive = BugReportTempFile(zipName);
+        if (archive.empty())
             continue;
-        const WideString archive = folder + zipName;
         if (!CreateZipFile(WideStrToUtf8(archive), files, names)) {
             qWarning("Bug report: zip attachment %s not made", WideStrToUtf8(zipName).c_str());
             continue;
