@@ -152,7 +152,8 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
         const WideString cls = report.GetExceptClass();
         const WideString message = report.GetExceptMessage();
         p.emplace_back(u"exception class", cls);
-        if (message != cls)
+        // The message carries a full stop of its own, so "EAbort" matches "EAbort.".
+        if (message != cls && message != EndSentence(cls))
             p.emplace_back(u"exception message", OneLineMessage(EndSentence(message)));
     }
     return p;
