@@ -163,6 +163,7 @@ private:
     IKXFields fBugReportHeader;
     IKXFields fBugReportSections;
     std::mutex fListsMade; // guards the creation of the two lists and fThreadStacks
+    std::recursive_mutex fBuildLock; // one thread fills an empty header or section list
     WideString fBugReport;
     std::atomic<bool> fComplete{false};
     TScreenShot fScreenShot;

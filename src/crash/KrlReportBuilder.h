@@ -28,9 +28,13 @@ public:
     void SetSectionContent(const WideString& title, const WideString& text);
     bool Aborted() const { return r.fAbortCompleteThread.load(); }
     void Complete();
+    // Registers, stack dump, disassembly; then the plugin sections. False once aborted.
+    bool CompleteDetails();
+    bool CompletePlugins();
 
 private:
     TIKXException& r;
+    std::uintptr_t fFunctionEntry = 0, fFunctionAddr = 0;
 };
 
 } // namespace krl

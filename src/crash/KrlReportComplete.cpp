@@ -113,6 +113,53 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
     return result;
 }
 
+bool TReportBuilder::CompleteDetails()
+{
+    const TExceptionFacts& f = r.fFacts;
+    const bool outer = OuterExceptionDetailsOnly.load() || f.inner.empty();
+    const std::optional<TContextRecord>& context = outer ? f.context : f.inner.back().context;
+    if (Aborted())
+        return false;
+    if (r.GetShowCpuRegisters() && f.context)
+        SetSectionContent(u"cpu registers", context ? GetCpuRegisters(*context) : WideString());
+    if (Aborted())
+        return false;
+    if (r.GetShowStackDump() && f.context) {
+        WideString dump;
+        if (context) {
+            const std::uintptr_t end = RegionEnd(context->rsp);
+            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load());
+        }
+        SetSectionContent(u"stack dump", dump);
+    }
+    const auto& disassemble = ReportServices().disassemble;
+    if (outer && r.GetShowDisAsm() && disassemble && !Aborted())
+        SetSectionContent(u"disassembling",
+                          fFunctionEntry ? disassemble(fFunctionEntry, fFunctionAddr) : WideString());
+    return !Aborted();
+}
+
+bool TReportBuilder::CompletePlugins()
+{
+    const WideString list = r.GetPropStr("Plugins");
+    for (int i = 1, n = CountPartsW(list, '|'); i <= n; ++i) {
+        if (Aborted())
+            return false;
+        const auto plugin = FindReportPlugin(NthPartW(list, i, '|'));
+        if (!plugin || !plugin->ownSection)
+            continue;
+        WideString text;
+        try {
+            text = CallReportPlugin(*plugin, r.Self());
+        } catch (const std::exception& e) {
+            qWarning("Bug report: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(), e.what());
+            text = StackInternalErrorText("plugin");
+        }
+        SetSectionContent(plugin->name, text);
+    }
+    return !Aborted();
+}
+
 void TReportBuilder::Complete()
 {
     if (!r.GetListThreads()) {
@@ -140,44 +187,12 @@ void TReportBuilder::Complete()
         r.fCallstackCrc[2].store(t.chainCrc);
         if (t.firstAddr)
             r.fExceptAddr.store(t.firstAddr);
+        fFunctionEntry = t.functionEntry;
+        fFunctionAddr = t.functionAddr;
         SetSectionContent(entryTitle(0), t.text);
     }
-    const TExceptionFacts& f = r.fFacts;
-    const bool outer = OuterExceptionDetailsOnly.load() || f.inner.empty();
-    const std::optional<TContextRecord>& context = outer ? f.context : f.inner.back().context;
-    if (Aborted())
+    if (!CompleteDetails() || !CompletePlugins())
         return;
-    if (r.GetShowCpuRegisters() && f.context)
-        SetSectionContent(u"cpu registers", context ? GetCpuRegisters(*context) : WideString());
-    if (Aborted())
-        return;
-    if (r.GetShowStackDump() && f.context) {
-        WideString dump;
-        if (context) {
-            const std::uintptr_t end = RegionEnd(context->rsp);
-            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load());
-        }
-        SetSectionContent(u"stack dump", dump);
-    }
-    const auto& disassemble = ReportServices().disassemble;
-    if (outer && r.GetShowDisAsm() && disassemble && !Aborted())
-        SetSectionContent(u"disassembling", disassemble(r.fExceptAddr.load(), r.fExceptAddr.load()));
-    const WideString list = r.GetPropStr("Plugins");
-    for (int i = 1, n = CountPartsW(list, '|'); i <= n; ++i) {
-        if (Aborted())
-            return;
-        const auto plugin = FindReportPlugin(NthPartW(list, i, '|'));
-        if (!plugin || !plugin->ownSection)
-            continue;
-        WideString text;
-        try {
-            text = CallReportPlugin(*plugin, r.Self());
-        } catch (const std::exception& e) {
-            qWarning("Bug report: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(), e.what());
-            text = StackInternalErrorText("plugin");
-        }
-        SetSectionContent(plugin->name, text);
-    }
     for (int i = 1; i < entryCount(); ++i) {
         if (Aborted())
             return;

@@ -176,6 +176,9 @@ IKXFields TIKXException::GetBugReportHeader()
     }
     if (!fCreateBugReport.load() || header->GetItemCount() != 0)
         return header;
+    std::lock_guard build(fBuildLock);
+    if (header->GetItemCount() != 0)
+        return header;
     header->AcceptData();
     const Pairs pairs = GatherHeader(*this, Self());
     header->Lock();

@@ -169,6 +169,9 @@ IKXFields TIKXException::GetBugReportSections()
     }
     if (!fCreateBugReport.load() || sections->GetItemCount() != 0)
         return sections;
+    std::unique_lock build(fBuildLock);
+    if (sections->GetItemCount() != 0)
+        return sections;
     sections->AcceptData();
     Pairs pairs;
     {
@@ -195,6 +198,7 @@ IKXFields TIKXException::GetBugReportSections()
         qWarning("Bug report: setting the sections failed: %s", e.what());
     }
     sections->Unlock();
+    build.unlock();
     if (!fDontCompleteYet.load())
         StartCompletion();
     return sections;

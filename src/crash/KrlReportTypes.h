@@ -77,6 +77,8 @@ struct TTraceResult {
     TStackTrace callstack;
     std::uint32_t topCrc = 0, chainCrc = 0;
     std::uintptr_t firstAddr = 0;
+    // Entry and address of the function of the most recent item, for the disassembly.
+    std::uintptr_t functionEntry = 0, functionAddr = 0;
     bool hasLines = false;
 };
 
