@@ -1,0 +1,106 @@
+#include "solver3d/Properties3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The usable points of a category's table: 0 when the category is not in it.
+int UsablePoints(const TCategorieEigenschappen& table, int category, int points)
+{
+    if (category < 0 || size_t(category) >= table.size())
+        return 0;
+    const int held = int(table[size_t(category)].size()) - 1; // pair 0 is not used
+    return std::clamp(points, 0, std::max(held, 0));
+}
+
+} // namespace
+
+void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int PointCount, double T, double& Value)
+{
+    const int n = UsablePoints(Table, Category, PointCount);
+    if (n < 1) {
+        Value = 0;
+        return;
+    }
+    const auto& p = Table[size_t(Category)];
+    Value = p[1].Waarde;
+    if (T <= p[1].Temp)
+        return;
+    if (T >= p[size_t(n)].Temp) {
+        Value = p[size_t(n)].Waarde;
+        return;
+    }
+    for (int i = 1; i < n; ++i) {
+        const TEigenschapPunt& a = p[size_t(i)];
+        const TEigenschapPunt& b = p[size_t(i) + 1];
+        if (a.Temp <= T && T <= b.Temp) {
+            if (b.Temp == a.Temp) {
+                Value = a.Waarde;
+                return;
+            }
+            const double s = (b.Waarde - a.Waarde) / (b.Temp - a.Temp);
+            Value = s * T + (a.Waarde - s * a.Temp);
+            return;
+        }
+    }
+}
+
+void TCategoryTable3D::Build(const TCategorieEigenschappen& table, int category, int points)
+{
+    const int n = UsablePoints(table, category, points);
+    T_.clear();
+    Y_.clear();
+    s_.clear();
+    b_.clear();
+    ascending_ = true;
+    if (n < 1) {
+        T_.push_back(0.0);
+        Y_.push_back(0.0);
+        return;
+    }
+    const auto& p = table[size_t(category)];
+    for (int i = 1; i <= n; ++i) {
+        T_.push_back(p[size_t(i)].Temp);
+        Y_.push_back(p[size_t(i)].Waarde);
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        const double dT = T_[size_t(i) + 1] - T_[size_t(i)];
+        const double s = dT != 0 ? (Y_[size_t(i) + 1] - Y_[size_t(i)]) / dT : 0.0;
+        s_.push_back(s);
+        b_.push_back(dT != 0 ? Y_[size_t(i)] - s * T_[size_t(i)] : Y_[size_t(i)]);
+        ascending_ = ascending_ && dT > 0;
+    }
+}
+
+int TCategoryTable3D::Search(double t) const
+{
+    // The first segment that holds t, as InterpolateProperty takes it.
+    for (size_t i = 0; i + 1 < T_.size(); ++i)
+        if (T_[i] <= t && t <= T_[i + 1])
+            return int(i);
+    return -1;
+}
+
+void ComputeNodeSpacing(int I, int J, int K)
+{
+    TData3D& m = Model3D;
+    const auto& rc = m.RasterCoordinaten;
+    auto at = [&](int i, int j, int k) -> const VectorType& { return rc[size_t(i) - 1][size_t(j) - 1][size_t(k) - 1]; };
+    auto pair = [](double self, double below, double above, bool first, bool last, double& minus, double& plus) {
+        minus = first ? std::fabs(above - self) : std::fabs(self - below);
+        plus = last ? std::fabs(self - below) : std::fabs(above - self);
+    };
+    const VectorType& c = at(I, J, K);
+    pair(c.x, I > 1 ? at(I - 1, J, K).x : 0, I < m.NX ? at(I + 1, J, K).x : 0, I == 1, I == m.NX, m.DeltaX_1, m.DeltaX);
+    pair(c.y, J > 1 ? at(I, J - 1, K).y : 0, J < m.NY ? at(I, J + 1, K).y : 0, J == 1, J == m.NY, m.DeltaY_1, m.DeltaY);
+    pair(c.z, K > 1 ? at(I, J, K - 1).z : 0, K < m.NZ ? at(I, J, K + 1).z : 0, K == 1, K == m.NZ, m.DeltaZ_1, m.DeltaZ);
+}
+
+void ComputeFourierNumbers(double timeStep, double lambda, double rho, double c, double& Rx, double& Ry, double& Rz)
+{
+    const double f = timeStep * lambda / (rho * c);
+    Rx = f / (Model3D.DeltaX * Model3D.DeltaX);
+    Ry = f / (Model3D.DeltaY * Model3D.DeltaY);
+    Rz = f / (Model3D.DeltaZ * Model3D.DeltaZ);
+}
