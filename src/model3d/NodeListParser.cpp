@@ -1,0 +1,144 @@
+#include "model3d/NodeListParser.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int TextRangesNeedCommas = 790;
+constexpr int TextWrongCharacters = 791;
+constexpr int TextNodeZero = 792;
+constexpr int TextNodeTooLarge = 793;
+
+void Refuse(const QString& message)
+{
+    if (BeepOnMessages)
+        MessageBeep(TBeepKind::Exclamation);
+    LocalizedMessageDlg(message, mtError, mbOK);
+}
+
+// Digits as a number; saturates far above any node count; empty is 0.
+std::uint64_t DigitsValue(QStringView digits)
+{
+    constexpr std::uint64_t ceiling = std::numeric_limits<std::uint32_t>::max() + std::uint64_t(1);
+    std::uint64_t value = 0;
+    for (QChar c : digits)
+        value = std::min(value * 10 + std::uint64_t(c.unicode() - '0'), ceiling);
+    return value;
+}
+
+struct TItem {
+    std::uint64_t Start = 0, End = 0;
+};
+
+// A plain number is a range of one; with "-" the readings before each "-" and
+// at the end alternate between start and end.
+TItem ReadItem(QStringView item)
+{
+    TItem r;
+    if (!item.contains(QLatin1Char('-'))) {
+        r.Start = r.End = DigitsValue(item);
+        return r;
+    }
+    int reading = 0;
+    qsizetype from = 0;
+    auto take = [&](qsizetype to) {
+        const std::uint64_t v = DigitsValue(item.sliced(from, to - from));
+        (reading++ % 2 == 0 ? r.Start : r.End) = v;
+    };
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        if (item[i] == QLatin1Char('-')) {
+            take(i);
+            from = i + 1;
+        }
+    }
+    take(item.size());
+    return r;
+}
+
+// The first number of the item, walked from start to end, that is 0 or above
+// `nodes`: its message number, or none.
+std::optional<int> FirstFault(const TItem& item, std::uint64_t nodes)
+{
+    const auto zero = [](std::uint64_t v) { return v == 0; };
+    const auto large = [&](std::uint64_t v) { return v > nodes; };
+    if (item.Start <= item.End) {
+        if (zero(item.Start))
+            return TextNodeZero;
+        if (large(item.End))
+            return TextNodeTooLarge;
+    } else {
+        if (large(item.Start))
+            return TextNodeTooLarge;
+        if (zero(item.End))
+            return TextNodeZero;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void CopyPasteKnoopOntleden(const QString& TekstComb, bool& Fout, TNGelijk& NGelijk,
+                            std::uint32_t& RapAantalCombKnopen)
+{
+    Fout = false;
+    const TData3D& m = Model3D;
+    if (!TekstComb.contains(QLatin1Char(',')) && TekstComb.count(QLatin1Char('-')) > 1) {
+        Refuse(LoadUIText(TextRangesNeedCommas));
+        Fout = true;
+        return;
+    }
+    const QString text = TekstComb + QLatin1Char(',');
+    for (QChar c : text) {
+        if (c.unicode() > 255 || !IntegerListChars[c.unicode()]) {
+            Refuse(LoadUIText(TextWrongCharacters));
+            Fout = true;
+            return;
+        }
+    }
+
+    // Items end at each ",": the appended one closes the last.
+    const std::uint64_t nodes = std::uint64_t(std::max(m.NX, 0)) * std::uint64_t(std::max(m.NY, 0)) *
+                                std::uint64_t(std::max(m.NZ, 0));
+    std::vector<TItem> items;
+    std::uint64_t entries = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char(','))
+            continue;
+        const TItem item = ReadItem(QStringView(text).sliced(from, i - from));
+        from = i + 1;
+        if (const auto fault = FirstFault(item, nodes)) {
+            QString message = LoadUIText(*fault);
+            if (*fault == TextNodeTooLarge)
+                message += QStringLiteral(" <= ") + QString::number(nodes);
+            Refuse(message);
+            Fout = true;
+            return;
+        }
+        items.push_back(item);
+        entries += std::max(item.Start, item.End) - std::min(item.Start, item.End) + 1;
+    }
+
+    NGelijk.assign(std::max<size_t>(size_t(entries), size_t(std::max(m.NCategorien, 0)) + 1), 0);
+    size_t at = 0;
+    for (const TItem& item : items) {
+        if (item.Start <= item.End) {
+            for (std::uint64_t n = item.Start; n <= item.End; ++n)
+                NGelijk[at++] = std::uint32_t(n);
+        } else {
+            for (std::uint64_t n = item.Start;; --n) {
+                NGelijk[at++] = std::uint32_t(n);
+                if (n == item.End)
+                    break;
+            }
+        }
+    }
+    RapAantalCombKnopen = std::uint32_t(entries - 1);
+}
