@@ -4,6 +4,7 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "model3d/Grid3D.h"
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
 #include "solver3d/Texts3D.h"
@@ -249,8 +250,10 @@ void Calculate3D(TPlotTempArray& TN3D)
     ResultsUpToDate = false;
     Solver3DState.StepsDone = 0;
     const int method = Method3D;
-    if (!CheckJob3D(method))
+    if (!CheckJob3D(method)) {
+        TN3D.clear(); // results of an earlier run no longer belong to the job
         return;
+    }
 
     TData3D& m = Model3D;
     auto run = std::make_unique<TRun3D>();
@@ -264,6 +267,7 @@ void Calculate3D(TPlotTempArray& TN3D)
 
     TN3D.assign(size_t(OutputTimeCount) + 1, std::vector<double>(size_t(N) + 1, 0.0));
     NumberNodes3D(m);
+    NumberGridNodes();
     run->Prepare(m);
     run->Faces.Prepare(m, BoundaryConditions, run->Grid);
     std::unique_ptr<IScheme3D> scheme = MakeScheme3D(method);

@@ -142,7 +142,12 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
 
 void TFaceBoundaries3D::Update(double time, double timeStep)
 {
-    for (Face& f : faces_)
-        if (f.curve)
-            CurveGasTemperature(f.bc, f.rabtTrain, time, timeStep, f.inside.GasTemperature);
+    // A prescribed face gives the node its value at the end of the step,
+    // which the field after the step belongs to.
+    for (Face& f : faces_) {
+        if (!f.curve)
+            continue;
+        const double t = f.inside.Kind == TBoundaryKind3D::Prescribed ? time + timeStep : time;
+        CurveGasTemperature(f.bc, f.rabtTrain, t, timeStep, f.inside.GasTemperature);
+    }
 }

@@ -73,9 +73,10 @@ inline double SurfaceInflowSlope3D(const TFaceCondition3D& c, double Ts)
 class TFaceBoundaries3D {
 public:
     void Prepare(const TData3D& model, const std::vector<TTempRandvoorwaarden>& conditions, const TSolverGrid3D& grid);
-    // Gas temperatures of every face at `time` (s); the curves hold one step
-    // `timeStep` past their durations. Where a curve gives no value the face
-    // keeps its last one (first: its start temperature TEMPTNUL).
+    // Gas temperatures of every face for the step from `time` (s) to
+    // `time` + `timeStep`: at its start for heat transfer, at its end for a
+    // prescribed face. The curves hold one step past their durations. Where a
+    // curve gives no value the face keeps its last one (first: TEMPTNUL).
     void Update(double time, double timeStep);
     // The condition of node (I, J, K) on `face`.
     const TFaceCondition3D& Condition(int face, int I, int J, int K) const
