@@ -8,27 +8,33 @@
 
 namespace {
 
+// Conductances of one X plane: towards the next plane (X), and within the
+// plane towards the next Y line and the next Z node; index (J-1)·NZ + K-1.
+struct TPlaneConductances {
+    std::vector<double> x, y, z;
+};
+
 class TExplicitScheme3D final : public IScheme3D {
 public:
     void Prepare(TRun3D& run) override;
     void Step(TRun3D& run) override;
 
 private:
-    void Conductances(const TRun3D& run, int I);
-    void Plane(const TRun3D& run, int I);
-    double BoundaryNode(const TRun3D& run, int I, int J, int K) const;
+    // Planes lo..hi, with the conductances of plane lo - 1 computed again.
+    void Planes(const TRun3D& run, int lo, int hi, int block);
+    void Conductances(const TRun3D& run, int I, TPlaneConductances& g) const;
+    double BoundaryNode(const TRun3D& run, int I, int J, int K, const TPlaneConductances& before,
+                        const TPlaneConductances& here) const;
 
-    std::vector<double> next_;               // temperatures at the end of the step
-    std::array<std::vector<double>, 3> g_;   // [axis][n]: conductance between n and its next node along the axis
-    std::array<std::vector<double>, 3> invWidth_; // [axis][index]
+    std::vector<double> next_;                     // temperatures at the end of the step
+    std::array<std::vector<double>, 3> invWidth_;  // [axis][index]
+    std::vector<std::array<TPlaneConductances, 2>> work_; // per block: two planes in turn
 };
 
 void TExplicitScheme3D::Prepare(TRun3D& run)
 {
-    const size_t size = size_t(run.Grid.NodeCount) + 2;
-    next_.assign(size, 0.0);
+    next_.assign(size_t(run.Grid.NodeCount) + 2, 0.0);
     for (int a = 0; a < 3; ++a) {
-        g_[size_t(a)].assign(size, 0.0);
         const TAxis3D& axis = run.Grid.Axis[size_t(a)];
         invWidth_[size_t(a)].assign(size_t(axis.Count) + 1, 0.0);
         for (int i = 1; i <= axis.Count; ++i)
@@ -36,102 +42,123 @@ void TExplicitScheme3D::Prepare(TRun3D& run)
     }
 }
 
-void TExplicitScheme3D::Conductances(const TRun3D& run, int I)
+void TExplicitScheme3D::Conductances(const TRun3D& run, int I, TPlaneConductances& g) const
 {
     const TSolverGrid3D& grid = run.Grid;
-    const double* lambda = run.Conductivity.data();
-    const std::int64_t sx = grid.Stride[0], sy = grid.Stride[1];
     const int NY = grid.NY, NZ = grid.NZ;
-    double* gx = g_[0].data();
-    double* gy = g_[1].data();
-    double* gz = g_[2].data();
-    const double* hz = grid.Axis[2].HPlus.data();
+    const size_t plane = size_t(NY) * size_t(NZ);
+    g.x.resize(plane);
+    g.y.resize(plane);
+    g.z.resize(plane);
+    const double* lambda = run.Conductivity.data() + grid.Node(I, 1, 1);
+    const std::int64_t sx = grid.Stride[0];
+    const double* hz = grid.Axis[2].HPlus.data() + 1;
+    if (I < grid.NX) {
+        const double h = grid.Axis[0].HPlus[size_t(I)];
+        for (size_t m = 0; m < plane; ++m)
+            g.x[m] = PairConductance3D(lambda[m], lambda[m + size_t(sx)], h);
+    }
+    for (int J = 1; J < NY; ++J) {
+        const double h = grid.Axis[1].HPlus[size_t(J)];
+        const size_t base = size_t(J - 1) * size_t(NZ);
+        for (size_t k = 0; k < size_t(NZ); ++k)
+            g.y[base + k] = PairConductance3D(lambda[base + k], lambda[base + k + size_t(NZ)], h);
+    }
     for (int J = 1; J <= NY; ++J) {
-        const std::int64_t base = grid.Node(I, J, 0);
-        if (I < grid.NX) {
-            const double h = grid.Axis[0].HPlus[size_t(I)];
-            for (int K = 1; K <= NZ; ++K)
-                gx[base + K] = PairConductance3D(lambda[base + K], lambda[base + K + sx], h);
-        }
-        if (J < NY) {
-            const double h = grid.Axis[1].HPlus[size_t(J)];
-            for (int K = 1; K <= NZ; ++K)
-                gy[base + K] = PairConductance3D(lambda[base + K], lambda[base + K + sy], h);
-        }
-        for (int K = 1; K < NZ; ++K)
-            gz[base + K] = PairConductance3D(lambda[base + K], lambda[base + K + 1], hz[K]);
+        const size_t base = size_t(J - 1) * size_t(NZ);
+        for (size_t k = 0; k + 1 < size_t(NZ); ++k)
+            g.z[base + k] = PairConductance3D(lambda[base + k], lambda[base + k + 1], hz[k]);
     }
 }
 
-double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K) const
+double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K, const TPlaneConductances& before,
+                                       const TPlaneConductances& here) const
 {
     if (const TFaceCondition3D* p = PrescribedCondition3D(run, I, J, K))
         return p->GasTemperature;
     const TSolverGrid3D& grid = run.Grid;
     const double* T = run.Temperature.data();
     const std::int64_t n = grid.Node(I, J, K);
+    const size_t m = size_t(J - 1) * size_t(grid.NZ) + size_t(K - 1);
     const double t = T[n];
     const int idx[3] = {I, J, K};
+    // Conductance towards the lower and the upper neighbour along each axis.
+    const double* lower[3] = {before.x.data(), here.y.data(), here.z.data()};
+    const double* upper[3] = {here.x.data(), here.y.data(), here.z.data()};
+    const size_t lowerAt[3] = {m, m - size_t(grid.NZ), m - 1};
     double sum = 0;
     for (int a = 0; a < 3; ++a) {
         const std::int64_t s = grid.Stride[size_t(a)];
         const int i = idx[a];
-        const int count = grid.Axis[size_t(a)].Count;
         double f = 0;
         if (i > 1)
-            f += g_[size_t(a)][size_t(n - s)] * (T[n - s] - t);
+            f += lower[a][lowerAt[a]] * (T[n - s] - t);
         else if (const auto& c = run.Faces.Condition(FaceOf3D(a, false), I, J, K); c.Kind == TBoundaryKind3D::Convective)
             f += SurfaceInflow3D(c, t);
-        if (i < count)
-            f += g_[size_t(a)][size_t(n)] * (T[n + s] - t);
+        if (i < grid.Axis[size_t(a)].Count)
+            f += upper[a][m] * (T[n + s] - t);
         else if (const auto& c = run.Faces.Condition(FaceOf3D(a, true), I, J, K); c.Kind == TBoundaryKind3D::Convective)
             f += SurfaceInflow3D(c, t);
         sum += f * invWidth_[size_t(a)][size_t(i)];
     }
-    return t + run.StepOverCapacity[size_t(n)] * sum;
+    return t + run.StepOverCapacity(n) * sum;
 }
 
-void TExplicitScheme3D::Plane(const TRun3D& run, int I)
+void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int block)
 {
     const TSolverGrid3D& grid = run.Grid;
     const int NY = grid.NY, NZ = grid.NZ;
-    const std::int64_t sx = grid.Stride[0], sy = grid.Stride[1];
-    const double* T = run.Temperature.data();
-    const double* soc = run.StepOverCapacity.data();
-    const double* gx = g_[0].data();
-    const double* gy = g_[1].data();
-    const double* gz = g_[2].data();
+    const std::int64_t sx = grid.Stride[0];
+    const double* sod = run.StepOverDensity.data();
+    const double* heat = run.SpecificHeat.data();
     const double* wz = invWidth_[2].data();
     double* out = next_.data();
-    const bool innerI = I > 1 && I < grid.NX;
-    for (int J = 1; J <= NY; ++J) {
-        const std::int64_t base = grid.Node(I, J, 0);
-        if (!innerI || J == 1 || J == NY) {
-            for (int K = 1; K <= NZ; ++K)
-                out[base + K] = BoundaryNode(run, I, J, K);
-            continue;
+    auto& work = work_[size_t(block)];
+    int before = 0;
+    if (lo > 1)
+        Conductances(run, lo - 1, work[0]);
+    for (int I = lo; I <= hi; ++I) {
+        const TPlaneConductances& gb = work[size_t(before)];
+        TPlaneConductances& g = work[size_t(1 - before)];
+        Conductances(run, I, g);
+        const bool innerI = I > 1 && I < grid.NX;
+        const double* T = run.Temperature.data();
+        for (int J = 1; J <= NY; ++J) {
+            const std::int64_t base = grid.Node(I, J, 0);
+            if (!innerI || J == 1 || J == NY) {
+                for (int K = 1; K <= NZ; ++K)
+                    out[base + K] = BoundaryNode(run, I, J, K, gb, g);
+                continue;
+            }
+            const double wx = invWidth_[0][size_t(I)], wy = invWidth_[1][size_t(J)];
+            const size_t mb = size_t(J - 1) * size_t(NZ) - 1; // m of node K is mb + K
+            const double* gxb = gb.x.data() + mb;
+            const double* gx = g.x.data() + mb;
+            const double* gyb = g.y.data() + mb - size_t(NZ);
+            const double* gy = g.y.data() + mb;
+            const double* gz = g.z.data() + mb;
+            const double* t0 = T + base;
+            out[base + 1] = BoundaryNode(run, I, J, 1, gb, g);
+            for (int K = 2; K < NZ; ++K) {
+                const double t = t0[K];
+                const double fx = (gxb[K] * (t0[K - sx] - t) + gx[K] * (t0[K + sx] - t)) * wx;
+                const double fy = (gyb[K] * (t0[K - NZ] - t) + gy[K] * (t0[K + NZ] - t)) * wy;
+                const double fz = (gz[K - 1] * (t0[K - 1] - t) + gz[K] * (t0[K + 1] - t)) * wz[K];
+                out[base + K] = t + sod[base + K] * (fx + fy + fz) / heat[base + K];
+            }
+            out[base + NZ] = BoundaryNode(run, I, J, NZ, gb, g);
         }
-        const double wx = invWidth_[0][size_t(I)], wy = invWidth_[1][size_t(J)];
-        out[base + 1] = BoundaryNode(run, I, J, 1);
-        for (int K = 2; K < NZ; ++K) {
-            const std::int64_t n = base + K;
-            const double t = T[n];
-            const double fx = (gx[n - sx] * (T[n - sx] - t) + gx[n] * (T[n + sx] - t)) * wx;
-            const double fy = (gy[n - sy] * (T[n - sy] - t) + gy[n] * (T[n + sy] - t)) * wy;
-            const double fz = (gz[n - 1] * (T[n - 1] - t) + gz[n] * (T[n + 1] - t)) * wz[K];
-            out[n] = t + soc[n] * (fx + fy + fz);
-        }
-        out[base + NZ] = BoundaryNode(run, I, J, NZ);
+        before = 1 - before;
     }
 }
 
 void TExplicitScheme3D::Step(TRun3D& run)
 {
     run.Faces.Update(run.Time, run.TimeStep);
-    const int NX = run.Grid.NX;
-    ParallelFor3D(1, NX, [&](int I) { Conductances(run, I); });
-    ParallelFor3D(1, NX, [&](int I) { Plane(run, I); });
-    std::copy(next_.begin() + 1, next_.begin() + 1 + run.Grid.NodeCount, run.Temperature.begin() + 1);
+    if (work_.size() < size_t(BlockCount3D()))
+        work_.resize(size_t(BlockCount3D()));
+    ParallelForBlocks3D(1, run.Grid.NX, [&](int lo, int hi, int block) { Planes(run, lo, hi, block); });
+    run.Temperature.swap(next_); // every node was written
 }
 
 } // namespace

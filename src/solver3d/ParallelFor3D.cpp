@@ -121,6 +121,23 @@ void ParallelFor3D(int first, int last, const std::function<void(int)>& body)
     Pool().Run(first, last, body);
 }
 
+void ParallelForBlocks3D(int first, int last, const std::function<void(int, int, int)>& body)
+{
+    const int blocks = std::min(Pool().Threads(), std::max(last - first + 1, 1));
+    Pool().Run(0, blocks - 1, [&](int b) {
+        const int n = last - first + 1;
+        const int lo = first + int(std::int64_t(n) * b / blocks);
+        const int hi = first + int(std::int64_t(n) * (b + 1) / blocks) - 1;
+        if (lo <= hi)
+            body(lo, hi, b);
+    });
+}
+
+int BlockCount3D()
+{
+    return Pool().Threads();
+}
+
 void SetSolverThreads3D(int count)
 {
     TPool& pool = Pool();

@@ -9,6 +9,11 @@
 // threads (the calling thread takes the first block); returns when all are done.
 void ParallelFor3D(int first, int last, const std::function<void(int)>& body);
 
+// Runs body(lo, hi, block) once per block of first..last: the same blocks as
+// ParallelFor3D, `block` counting from 0 below BlockCount3D().
+void ParallelForBlocks3D(int first, int last, const std::function<void(int, int, int)>& body);
+int BlockCount3D();
+
 // Threads the solver uses (1: everything on the calling thread). The default
 // is the number of processors, at most 8.
 void SetSolverThreads3D(int count);

@@ -48,27 +48,21 @@ void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int
 
 void TCategoryTable3D::Build(const TCategorieEigenschappen& table, int category, int points)
 {
-    const int n = UsablePoints(table, category, points);
-    T_.clear();
-    Y_.clear();
-    s_.clear();
-    b_.clear();
-    ascending_ = true;
-    if (n < 1) {
-        T_.push_back(0.0);
-        Y_.push_back(0.0);
+    const int n = std::min(UsablePoints(table, category, points), MaxTablePoints);
+    *this = TCategoryTable3D{};
+    if (n < 1)
         return;
-    }
+    n_ = n;
     const auto& p = table[size_t(category)];
-    for (int i = 1; i <= n; ++i) {
-        T_.push_back(p[size_t(i)].Temp);
-        Y_.push_back(p[size_t(i)].Waarde);
+    for (int i = 0; i < n; ++i) {
+        T_[size_t(i)] = p[size_t(i) + 1].Temp;
+        Y_[size_t(i)] = p[size_t(i) + 1].Waarde;
     }
     for (int i = 0; i + 1 < n; ++i) {
-        const double dT = T_[size_t(i) + 1] - T_[size_t(i)];
-        const double s = dT != 0 ? (Y_[size_t(i) + 1] - Y_[size_t(i)]) / dT : 0.0;
-        s_.push_back(s);
-        b_.push_back(dT != 0 ? Y_[size_t(i)] - s * T_[size_t(i)] : Y_[size_t(i)]);
+        const size_t a = size_t(i), b = a + 1;
+        const double dT = T_[b] - T_[a];
+        s_[a] = dT != 0 ? (Y_[b] - Y_[a]) / dT : 0.0;
+        b_[a] = dT != 0 ? Y_[a] - s_[a] * T_[a] : Y_[a];
         ascending_ = ascending_ && dT > 0;
     }
 }
@@ -76,9 +70,9 @@ void TCategoryTable3D::Build(const TCategorieEigenschappen& table, int category,
 int TCategoryTable3D::Search(double t) const
 {
     // The first segment that holds t, as InterpolateProperty takes it.
-    for (size_t i = 0; i + 1 < T_.size(); ++i)
-        if (T_[i] <= t && t <= T_[i + 1])
-            return int(i);
+    for (int i = 0; i + 1 < n_; ++i)
+        if (T_[size_t(i)] <= t && t <= T_[size_t(i) + 1])
+            return i;
     return -1;
 }
 

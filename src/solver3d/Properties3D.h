@@ -4,6 +4,8 @@
 
 #include "app/CalidrexDecla.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 // Value of the table of `Category` (points 1..PointCount) at temperature T:
@@ -18,28 +20,28 @@ void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int
 class TCategoryTable3D {
 public:
     void Build(const TCategorieEigenschappen& table, int category, int points);
-    bool Constant() const { return T_.size() <= 1; }
-    double Eval(double t, int& hint) const
+    bool Constant() const { return n_ <= 1; }
+    double Eval(double t, std::uint8_t& hint) const
     {
-        const int n = int(T_.size());
-        if (n <= 1 || t <= T_[0])
+        if (n_ <= 1 || t <= T_[0])
             return Y_[0];
-        if (T_[size_t(n) - 1] <= t)
-            return Y_[size_t(n) - 1];
+        if (T_[n_ - 1] <= t)
+            return Y_[n_ - 1];
         int h = hint;
-        if (!ascending_ || !(h >= 0 && h < n - 1 && T_[size_t(h)] < t && t <= T_[size_t(h) + 1])) {
+        if (!ascending_ || !(h < n_ - 1 && T_[h] < t && t <= T_[h + 1])) {
             h = Search(t);
             if (h < 0)
                 return Y_[0];
-            hint = h;
+            hint = std::uint8_t(h);
         }
-        return s_[size_t(h)] * t + b_[size_t(h)];
+        return s_[h] * t + b_[h];
     }
 
 private:
     int Search(double t) const;
+    int n_ = 1;
     bool ascending_ = true; // the hint is only trusted in a rising table
-    std::vector<double> T_{0.0}, Y_{0.0}, s_, b_;
+    std::array<double, MaxTablePoints> T_{}, Y_{}, s_{}, b_{};
 };
 
 // Writes DeltaX, DeltaY, DeltaZ (distance to the next node along the axis) and

@@ -10,7 +10,6 @@ void TRun3D::Prepare(const TData3D& model)
     Temperature.assign(size, 0.0);
     Conductivity.assign(size, 0.0);
     SpecificHeat.assign(size, 0.0);
-    StepOverCapacity.assign(size, 0.0);
     HintLambda.assign(size, 0);
     HintHeat.assign(size, 0);
 
@@ -23,22 +22,25 @@ void TRun3D::Prepare(const TData3D& model)
         HeatTable[size_t(c)].Build(model.SW, c, model.SWN[size_t(c)]);
         Density[size_t(c)] = model.SM[size_t(c)];
     }
+    StepOverDensity.assign(size, 0.0);
+    for (std::int64_t n = 1; n <= N; ++n)
+        StepOverDensity[size_t(n)] = TimeStep / Density[Category[size_t(n)]];
     for (std::int64_t n = 1; n <= N; ++n)
         Temperature[size_t(n)] = model.StartTemp[Category[size_t(n)]];
 }
 
 void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
 {
-    const double dt = TimeStep;
+    const TCategoryTable3D* lambdaTable = LambdaTable.data();
+    const TCategoryTable3D* heatTable = HeatTable.data();
+    const std::uint8_t* category = Category.data();
+    const double* T = Temperature.data();
+    double* lambda = Conductivity.data();
+    double* heat = SpecificHeat.data();
     for (std::int64_t n = first; n <= last; ++n) {
-        const size_t s = size_t(n);
-        const int c = Category[s];
-        const double t = Temperature[s];
-        const double lambda = LambdaTable[size_t(c)].Eval(t, HintLambda[s]);
-        const double heat = HeatTable[size_t(c)].Eval(t, HintHeat[s]);
-        Conductivity[s] = lambda;
-        SpecificHeat[s] = heat;
-        StepOverCapacity[s] = dt / (Density[size_t(c)] * heat);
+        const int c = category[n];
+        lambda[n] = lambdaTable[c].Eval(T[n], HintLambda[size_t(n)]);
+        heat[n] = heatTable[c].Eval(T[n], HintHeat[size_t(n)]);
     }
 }
 

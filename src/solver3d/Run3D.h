@@ -8,6 +8,7 @@
 #include "solver3d/SolverGrid3D.h"
 #include "solver3d/Solver3D.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,25 +26,27 @@ struct TRun3D {
     std::vector<double> Temperature;     // °C, the start of the step until the scheme replaces it
     std::vector<double> Conductivity;    // λ at Temperature
     std::vector<double> SpecificHeat;    // c at Temperature
-    std::vector<double> StepOverCapacity; // TimeStep / (ρ·c)
+    std::vector<double> StepOverDensity;  // TimeStep / ρ (fixed for the run)
 
     std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
     std::vector<double> Density;                          // per category
-    std::vector<int> HintLambda, HintHeat;                // per node: last table segment
+    std::vector<std::uint8_t> HintLambda, HintHeat;       // per node: last table segment
 
     // Sizes the arrays, takes the categories and tables of the model and the
-    // start temperatures.
+    // start temperatures (TimeStep set first).
     void Prepare(const TData3D& model);
-    // λ, c and dt/(ρc) of the nodes first..last at their temperatures.
+    // λ and c of the nodes first..last at their temperatures.
     void EvaluateProperties(std::int64_t first, std::int64_t last);
+    // TimeStep / (ρ·c) of node n.
+    double StepOverCapacity(std::int64_t n) const { return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)]; }
 };
 
 // Conductance per area (W/m²°C) between two nodes at distance h with
 // conductivities a and b: the series resistance of two half spacings.
 inline double PairConductance3D(double a, double b, double h)
 {
-    const double s = a + b;
-    return s > 0 ? 2 * a * b / (s * h) : 0.0;
+    // Without a branch, so that loops of it vectorise; a + b = 0 gives 0.
+    return 2 * a * b / (std::max(a + b, 1e-300) * h);
 }
 
 // The conduction of node n (indices I, J, K) along `axis`, as a balance of its

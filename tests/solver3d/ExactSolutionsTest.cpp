@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -172,5 +173,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SteadyConduction3D,
                                            SteadyCase{"ratio_30", false, 30.0},
                                            SteadyCase{"ratio_30_two_steps", true, 1.0 / 30}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Several threads compute every node with the same arithmetic as one: a job
+// with two materials, temperature-dependent tables and every kind of face
+// gives bit-identical rows.
+TEST(Explicit3D, ThreadsGiveBitIdenticalResults)
+{
+    auto run = [](int threads) {
+        NewJob3D();
+        SetGridCoordinates3D(Spaced(0.3, 13), {0, 0.02, 0.05, 0.1, 0.12, 0.2, 0.3}, Spaced(0.2, 9));
+        SetCategory3D(2, 45, 7850, 600, 20);
+        Model3D.Labda[1] = {{0, 0}, {20, 1.6}, {400, 1.1}, {1200, 0.6}};
+        Model3D.LabdaN[1] = 3;
+        Model3D.SW[1] = {{0, 0}, {20, 900}, {100, 1200}, {200, 1000}};
+        Model3D.SWN[1] = 3;
+        for (int I = 4; I <= 9; ++I)
+            for (int J = 2; J <= 5; ++J)
+                SetNodeCategory3D(I, J, 5, 2);
+        SetGasFace(0, 900, 25, true, 0.7);
+        SetGasFace(2, 20, 4);
+        SetPrescribedFace(5, 300);
+        SetGasFace(1, 600, 10);
+        Model3D.α[3][1] = Model3D.α[4][1] = 0.5;
+        Model3D.RestVanDeRand[1] = 0;
+        Model3D.TempLucht[1] = 50;
+        SetTimes({5, 10}, 600);
+        SetSolverThreads3D(threads);
+        Calculate3D(Model3D.TN3D);
+        SetSolverThreads3D(1);
+        EXPECT_FALSE(StopRequested);
+        return Model3D.TN3D;
+    };
+    const TPlotTempArray one = run(1);
+    for (int threads : {2, 5}) {
+        const TPlotTempArray many = run(threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (size_t r = 0; r < one.size(); ++r)
+            EXPECT_EQ(std::memcmp(many[r].data(), one[r].data(), one[r].size() * sizeof(double)), 0) << threads;
+    }
+    EXPECT_GT(one[2][14 * 7 * 10 / 2], 20.0);
+}
 
 } // namespace

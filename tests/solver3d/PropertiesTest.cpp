@@ -20,7 +20,7 @@ TEST(Properties3D, InterpolatesAndHoldsTheEndValues)
         EXPECT_NEAR(v, c.v, 1e-12) << c.t;
         TCategoryTable3D fast;
         fast.Build(table, 1, 3);
-        int hint = 0;
+        std::uint8_t hint = 0;
         EXPECT_EQ(fast.Eval(c.t, hint), v) << c.t;
     }
 }
@@ -43,7 +43,7 @@ TEST(Properties3D, NeverReadsBeyondTheTable)
     EXPECT_DOUBLE_EQ(v, 1.0 + 2.0 * 30 / 280);
     TCategoryTable3D fast;
     fast.Build(unsorted, 1, 3);
-    int hint = 1;
+    std::uint8_t hint = 1;
     EXPECT_EQ(fast.Eval(50, hint), v);
 }
 
