@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,30 +51,58 @@ void TCategoryTable3D::Build(const TCategorieEigenschappen& table, int category,
 {
     const int n = std::min(UsablePoints(table, category, points), MaxTablePoints);
     *this = TCategoryTable3D{};
-    if (n < 1)
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (n < 1) {
+        segment_[0] = {-inf, inf, 0, 0};
         return;
-    n_ = n;
-    const auto& p = table[size_t(category)];
-    for (int i = 0; i < n; ++i) {
-        T_[size_t(i)] = p[size_t(i) + 1].Temp;
-        Y_[size_t(i)] = p[size_t(i) + 1].Waarde;
     }
-    for (int i = 0; i + 1 < n; ++i) {
-        const size_t a = size_t(i), b = a + 1;
-        const double dT = T_[b] - T_[a];
-        s_[a] = dT != 0 ? (Y_[b] - Y_[a]) / dT : 0.0;
-        b_[a] = dT != 0 ? Y_[a] - s_[a] * T_[a] : Y_[a];
-        ascending_ = ascending_ && dT > 0;
+    count_ = n;
+    for (int i = 1; i <= n; ++i)
+        point_[size_t(i)] = table[size_t(category)][size_t(i)];
+    const double first = point_[1].Temp, last = point_[size_t(n)].Temp;
+    if (n == 1) {
+        segment_[0] = {-inf, inf, 0, point_[1].Waarde};
+        return;
     }
+    // Segments as InterpolateProperty chooses them: the first value up to and
+    // including the first temperature, the first bracketing pair inside, the
+    // last value from the last temperature on.
+    segment_[0] = {-inf, first, 0, point_[1].Waarde};
+    for (int i = 1; i < n; ++i) {
+        const TEigenschapPunt& a = point_[size_t(i)];
+        const TEigenschapPunt& b = point_[size_t(i) + 1];
+        ascending_ = ascending_ && a.Temp < b.Temp;
+        const double s = b.Temp != a.Temp ? (b.Waarde - a.Waarde) / (b.Temp - a.Temp) : 0.0;
+        const double hi = i + 1 == n ? std::nextafter(last, -inf) : b.Temp;
+        segment_[size_t(i)] = {a.Temp, hi, s, a.Waarde - s * a.Temp};
+    }
+    segment_[size_t(n)] = {std::nextafter(last, -inf), inf, 0, point_[size_t(n)].Waarde};
 }
 
-int TCategoryTable3D::Search(double t) const
+std::uint8_t TCategoryTable3D::Find(double t) const
 {
-    // The first segment that holds t, as InterpolateProperty takes it.
-    for (int i = 0; i + 1 < n_; ++i)
-        if (T_[size_t(i)] <= t && t <= T_[size_t(i) + 1])
-            return i;
-    return -1;
+    for (int i = 0; i <= count_; ++i)
+        if (segment_[size_t(i)].lo < t && t <= segment_[size_t(i)].hi)
+            return std::uint8_t(i);
+    return 0; // not a number
+}
+
+double TCategoryTable3D::Slow(double t) const
+{
+    const TEigenschapPunt* p = point_.data();
+    if (t <= p[1].Temp)
+        return p[1].Waarde;
+    if (t >= p[count_].Temp)
+        return p[count_].Waarde;
+    for (int i = 1; i < count_; ++i) {
+        if (p[i].Temp <= t && t <= p[i + 1].Temp) {
+            if (p[i + 1].Temp == p[i].Temp)
+                return p[i].Waarde;
+            const double s = (p[i + 1].Waarde - p[i].Waarde) / (p[i + 1].Temp - p[i].Temp);
+            return s * t + (p[i].Waarde - s * p[i].Temp);
+        }
+    }
+    return p[1].Waarde;
 }
 
 void ComputeNodeSpacing(int I, int J, int K)

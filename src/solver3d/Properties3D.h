@@ -20,28 +20,32 @@ void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int
 class TCategoryTable3D {
 public:
     void Build(const TCategorieEigenschappen& table, int category, int points);
-    bool Constant() const { return n_ <= 1; }
+    bool Constant() const { return count_ <= 1; }
     double Eval(double t, std::uint8_t& hint) const
     {
-        if (n_ <= 1 || t <= T_[0])
-            return Y_[0];
-        if (T_[n_ - 1] <= t)
-            return Y_[n_ - 1];
-        int h = hint;
-        if (!ascending_ || !(h < n_ - 1 && T_[h] < t && t <= T_[h + 1])) {
-            h = Search(t);
-            if (h < 0)
-                return Y_[0];
-            hint = std::uint8_t(h);
+        if (!ascending_)
+            return Slow(t);
+        const TSegment* g = &segment_[hint];
+        if (!(g->lo < t && t <= g->hi)) {
+            hint = Find(t);
+            g = &segment_[hint];
         }
-        return s_[h] * t + b_[h];
+        return g->s * t + g->b;
     }
 
 private:
-    int Search(double t) const;
-    int n_ = 1;
-    bool ascending_ = true; // the hint is only trusted in a rising table
-    std::array<double, MaxTablePoints> T_{}, Y_{}, s_{}, b_{};
+    // Value s·t + b on lo < t <= hi. Segment 0 holds the first value below
+    // the table, the last one the last value from the table's end on.
+    struct TSegment {
+        double lo, hi, s, b;
+    };
+    std::uint8_t Find(double t) const;
+    double Slow(double t) const;
+
+    int count_ = 1;         // points
+    bool ascending_ = true; // the segments are only used for a rising table
+    std::array<TEigenschapPunt, MaxTablePoints + 1> point_{};
+    std::array<TSegment, MaxTablePoints + 1> segment_{};
 };
 
 // Writes DeltaX, DeltaY, DeltaZ (distance to the next node along the axis) and
