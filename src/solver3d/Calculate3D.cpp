@@ -203,7 +203,9 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
             if (outputStep[size_t(r)] == step + 1)
                 StoreRow(TN3D, r, run);
     }
-    return true;
+    // The field of the last step is checked too: a run never ends as
+    // complete with temperatures out of range.
+    return TemperaturesPlausible(run);
 }
 
 } // namespace

@@ -82,3 +82,19 @@ const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, i
     }
     return winner;
 }
+
+void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz)
+{
+    const std::int64_t n = run.Grid.Node(I, J, K);
+    const double f = run.StepOverCapacity(n) * run.Conductivity[size_t(n)];
+    const int idx[3] = {I, J, K};
+    double r[3];
+    for (int a = 0; a < 3; ++a) {
+        const TAxis3D& axis = run.Grid.Axis[size_t(a)];
+        const double h = 0.5 * (axis.HMinus[size_t(idx[a])] + axis.HPlus[size_t(idx[a])]);
+        r[a] = f / (h * h);
+    }
+    Rx = r[0];
+    Ry = r[1];
+    Rz = r[2];
+}

@@ -62,6 +62,10 @@ struct TAxisBalance3D {
 };
 TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K);
 
+// Fourier numbers λ·dt/(ρ·c·h²) of node n (indices I, J, K) along X, Y and
+// Z, with the mean of the node's two spacings on each axis.
+void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz);
+
 // The condition that wins for a node on several faces: a prescribed face, the
 // last in the order X, Y, Z and low before high; null when none is prescribed.
 const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, int K);

@@ -129,6 +129,22 @@ TEST(Driver3D, ImplausibleTemperaturesStopTheRun)
     }
 }
 
+// A run that diverges in its last step is not reported complete.
+TEST(Driver3D, LastStepIsCheckedToo)
+{
+    NewJob3D();
+    SetGridCoordinates3D(Spaced(0.4, 4), Spaced(0.1, 1), Spaced(0.1, 1));
+    SetCategory3D(1, 1000, 1000, 1, 0); // Fourier number 6000 per step
+    SetPrescribedFace(2, 100);
+    SetTimes({2}, 2); // the face reaches 100 °C in step 1, its neighbour runs away in step 2
+    MessageRecorder messages;
+    Calculate3D(Model3D.TN3D);
+    EXPECT_TRUE(StopRequested);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_EQ(Calculation3DStepsDone(), 2);
+    EXPECT_TRUE(messages.Has(Text3D::TemperatureTooHigh) || messages.Has(Text3D::TemperatureBelowZero));
+}
+
 // Jobs the run refuses before it starts, each with its message; the results
 // of an earlier run are dropped.
 TEST(Driver3D, RefusesJobsItCannotCalculate)
