@@ -41,7 +41,8 @@ void ConcreteCube(int n)
     m.NX = m.NY = m.NZ = n;
     m.AantalBlokkenXRichting = m.AantalBlokkenYRichting = m.AantalBlokkenZRichting = 1;
     const double h = 0.5 / (n - 1);
-    m.RasterCoordinaten.assign(size_t(n), std::vector<std::vector<VectorType>>(size_t(n), std::vector<VectorType>(size_t(n))));
+    m.RasterCoordinaten.assign(
+        size_t(n), std::vector<std::vector<VectorType>>(size_t(n), std::vector<VectorType>(size_t(n))));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < n; ++k)
@@ -93,8 +94,8 @@ void Explicit50(benchmark::State& state)
     SetSolverThreads3D(1);
     const double nodeSteps = double(n) * n * n * TimeStepCount;
     state.SetItemsProcessed(int64_t(state.iterations() * nodeSteps));
-    state.counters["ns_per_node_step"] =
-        benchmark::Counter(nodeSteps * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node_step"] = benchmark::Counter(
+        nodeSteps * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Explicit50)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

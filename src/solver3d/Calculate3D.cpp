@@ -45,8 +45,8 @@ double AvailableMemory()
 bool CheckSizes()
 {
     const TData3D& m = Model3D;
-    if (OutputTimeCount < 1 || OutputTimeCount > MaxOutputTimes || TimeStepCount < 1
-        || !(OutputTimes[size_t(OutputTimeCount)] > 0) || !std::isfinite(OutputTimes[size_t(OutputTimeCount)])) {
+    if (OutputTimeCount < 1 || OutputTimeCount > MaxOutputTimes || TimeStepCount < 1 ||
+        !(OutputTimes[size_t(OutputTimeCount)] > 0) || !std::isfinite(OutputTimes[size_t(OutputTimeCount)])) {
         Refuse(LoadUIText(Text3D::BadTimes));
         return false;
     }
@@ -68,15 +68,16 @@ bool CheckCategories()
 {
     const TData3D& m = Model3D;
     const int nc = m.NCategorien;
-    if (nc < 1 || m.Labda.size() <= size_t(nc) || m.SW.size() <= size_t(nc) || m.LabdaN.size() <= size_t(nc)
-        || m.SWN.size() <= size_t(nc) || m.SM.size() <= size_t(nc) || m.StartTemp.size() <= size_t(nc)) {
+    if (nc < 1 || m.Labda.size() <= size_t(nc) || m.SW.size() <= size_t(nc) ||
+        m.LabdaN.size() <= size_t(nc) || m.SWN.size() <= size_t(nc) || m.SM.size() <= size_t(nc) ||
+        m.StartTemp.size() <= size_t(nc)) {
         Refuse(LoadUIText(Text3D::BadCategoryTable) + QString::number(std::max(nc, 1)));
         return false;
     }
     for (int c = 1; c <= nc; ++c) {
         const int nl = m.LabdaN[size_t(c)], ns = m.SWN[size_t(c)];
-        bool ok = nl >= 1 && ns >= 1 && m.Labda[size_t(c)].size() > size_t(nl) && m.SW[size_t(c)].size() > size_t(ns)
-                  && m.SM[size_t(c)] > 0;
+        bool ok = nl >= 1 && ns >= 1 && m.Labda[size_t(c)].size() > size_t(nl) &&
+                  m.SW[size_t(c)].size() > size_t(ns) && m.SM[size_t(c)] > 0;
         for (int p = 1; ok && p <= ns; ++p)
             ok = m.SW[size_t(c)][size_t(p)].Waarde > 0;
         for (int p = 1; ok && p <= nl; ++p)
@@ -130,7 +131,8 @@ std::int64_t OutputStep(int r, double timeStep, std::int64_t stepCount)
 void StoreRow(TPlotTempArray& TN3D, int row, const TRun3D& run)
 {
     auto& dest = TN3D[size_t(row)];
-    std::copy(run.Temperature.begin() + 1, run.Temperature.begin() + 1 + run.Grid.NodeCount, dest.begin() + 1);
+    std::copy(run.Temperature.begin() + 1, run.Temperature.begin() + 1 + run.Grid.NodeCount,
+              dest.begin() + 1);
 }
 
 // The plausibility test of the start-of-step temperatures: false after a
@@ -149,16 +151,18 @@ bool TemperaturesPlausible(const TRun3D& run)
         ++n;
     if (BeepOnMessages)
         MessageBeep(TBeepKind::Error);
-    const QString advice = LoadUIText(Text3D::Unstable) + QLatin1Char(' ') + LoadUIText(Text3D::MoreTimeSteps);
+    const QString advice =
+        LoadUIText(Text3D::Unstable) + QLatin1Char(' ') + LoadUIText(Text3D::MoreTimeSteps);
     if (!(T[n] >= -273.15)) {
-        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureBelowZero) + QLatin1Char(' ') + advice, mtError, mbOK);
+        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureBelowZero) + QLatin1Char(' ') + advice, mtError,
+                            mbOK);
         StopRequested = true;
         PlotTemperatures3D = true;
         if (g_closePicture)
             g_closePicture();
     } else {
-        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") + QStringLiteral("10000")
-                                + QStringLiteral(") ") + advice,
+        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") +
+                                QStringLiteral("10000") + QStringLiteral(") ") + advice,
                             mtError, mbOK);
         StopRequested = true;
     }
@@ -265,7 +269,8 @@ void Calculate3D(TPlotTempArray& TN3D)
     run->StepCount = TimeStepCount;
     run->TimeStep = run->EndTime / TimeStepCount;
     TimeStep3D = run->TimeStep;
-    UniformGrid3D = m.AantalBlokkenXRichting == 1 && m.AantalBlokkenYRichting == 1 && m.AantalBlokkenZRichting == 1;
+    UniformGrid3D =
+        m.AantalBlokkenXRichting == 1 && m.AantalBlokkenYRichting == 1 && m.AantalBlokkenZRichting == 1;
 
     TN3D.assign(size_t(OutputTimeCount) + 1, std::vector<double>(size_t(N) + 1, 0.0));
     NumberNodes3D(m);

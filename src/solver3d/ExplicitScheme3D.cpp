@@ -26,8 +26,8 @@ private:
     double BoundaryNode(const TRun3D& run, int I, int J, int K, const TPlaneConductances& before,
                         const TPlaneConductances& here) const;
 
-    std::vector<double> next_;                     // temperatures at the end of the step
-    std::array<std::vector<double>, 3> invWidth_;  // [axis][index]
+    std::vector<double> next_;                            // temperatures at the end of the step
+    std::array<std::vector<double>, 3> invWidth_;         // [axis][index]
     std::vector<std::array<TPlaneConductances, 2>> work_; // per block: two planes in turn
 };
 
@@ -71,8 +71,8 @@ void TExplicitScheme3D::Conductances(const TRun3D& run, int I, TPlaneConductance
     }
 }
 
-double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K, const TPlaneConductances& before,
-                                       const TPlaneConductances& here) const
+double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K,
+                                       const TPlaneConductances& before, const TPlaneConductances& here) const
 {
     if (const TFaceCondition3D* p = PrescribedCondition3D(run, I, J, K))
         return p->GasTemperature;
@@ -93,11 +93,13 @@ double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K, c
         double f = 0;
         if (i > 1)
             f += lower[a][lowerAt[a]] * (T[n - s] - t);
-        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, false), I, J, K); c.Kind == TBoundaryKind3D::Convective)
+        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, false), I, J, K);
+                 c.Kind == TBoundaryKind3D::Convective)
             f += SurfaceInflow3D(c, t);
         if (i < grid.Axis[size_t(a)].Count)
             f += upper[a][m] * (T[n + s] - t);
-        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, true), I, J, K); c.Kind == TBoundaryKind3D::Convective)
+        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, true), I, J, K);
+                 c.Kind == TBoundaryKind3D::Convective)
             f += SurfaceInflow3D(c, t);
         sum += f * invWidth_[size_t(a)][size_t(i)];
     }

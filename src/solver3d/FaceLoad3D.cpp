@@ -19,7 +19,8 @@ struct TFacePlane {
 TFacePlane FacePlane(const TData3D& m, int face, double x, double y, double z)
 {
     const auto& rc = m.RasterCoordinaten;
-    const double lx = rc[size_t(m.NX) - 1][0][0].x, ly = rc[0][size_t(m.NY) - 1][0].y, lz = rc[0][0][size_t(m.NZ) - 1].z;
+    const double lx = rc[size_t(m.NX) - 1][0][0].x, ly = rc[0][size_t(m.NY) - 1][0].y,
+                 lz = rc[0][0][size_t(m.NZ) - 1].z;
     const int axis = FaceAxis3D(face);
     const double A = axis == 0 ? ly : lx;
     const double B = axis == 2 ? ly : lz;
@@ -101,7 +102,8 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
         f.bc = conditions[size_t(face)];
         f.rabtTrain = RabtZtvTrain[size_t(face)];
         const TTempRandvoorwaarden& bc = f.bc;
-        const double epsSigma = m.BrandInclBoltzMannStraling[size_t(face)] ? m.EmissieOpp[size_t(face)] * StefanBoltzmann : 0.0;
+        const double epsSigma =
+            m.BrandInclBoltzMannStraling[size_t(face)] ? m.EmissieOpp[size_t(face)] * StefanBoltzmann : 0.0;
         f.inside = {TBoundaryKind3D::Mirror, bc.TEMPTNUL, bc.Alfa, epsSigma};
         if (bc.VirtueleRand)
             continue;
@@ -134,7 +136,8 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
                 c[axisP] = grid.Axis[size_t(axisP)].Coord[size_t(P)];
                 c[axisQ] = grid.Axis[size_t(axisQ)].Coord[size_t(Q)];
                 const TFacePlane plane = FacePlane(m, face, c[0], c[1], c[2]);
-                f.mask[size_t(P - 1) * size_t(nQ) + size_t(Q - 1)] = PointInPolygon(plane.polygon, 4, plane.point);
+                f.mask[size_t(P - 1) * size_t(nQ) + size_t(Q - 1)] =
+                    PointInPolygon(plane.polygon, 4, plane.point);
             }
         }
     }

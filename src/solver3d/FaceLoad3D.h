@@ -11,9 +11,18 @@
 #include <vector>
 
 // Faces: 0 Z minimum, 1 Z maximum, 2 X minimum, 3 X maximum, 4 Y minimum, 5 Y maximum.
-inline constexpr int FaceAxis3D(int face) { return face < 2 ? 2 : face < 4 ? 0 : 1; }
-inline constexpr bool FaceIsHigh3D(int face) { return face % 2 == 1; }
-inline constexpr int FaceOf3D(int axis, bool high) { return (axis == 2 ? 0 : axis == 0 ? 2 : 4) + (high ? 1 : 0); }
+inline constexpr int FaceAxis3D(int face)
+{
+    return face < 2 ? 2 : face < 4 ? 0 : 1;
+}
+inline constexpr bool FaceIsHigh3D(int face)
+{
+    return face % 2 == 1;
+}
+inline constexpr int FaceOf3D(int axis, bool high)
+{
+    return (axis == 2 ? 0 : axis == 0 ? 2 : 4) + (high ? 1 : 0);
+}
 
 // The in-plane node indices (P, Q) of a node on `face`: (I, J) on faces 0 and
 // 1, (J, K) on 2 and 3, (I, K) on 4 and 5.
@@ -72,7 +81,8 @@ inline double SurfaceInflowSlope3D(const TFaceCondition3D& c, double Ts)
 // every step.
 class TFaceBoundaries3D {
 public:
-    void Prepare(const TData3D& model, const std::vector<TTempRandvoorwaarden>& conditions, const TSolverGrid3D& grid);
+    void Prepare(const TData3D& model, const std::vector<TTempRandvoorwaarden>& conditions,
+                 const TSolverGrid3D& grid);
     // Gas temperatures of every face for the step from `time` (s) to
     // `time` + `timeStep`: at its start for heat transfer, at its end for a
     // prescribed face. The curves hold one step past their durations. Where a
@@ -92,13 +102,15 @@ public:
     bool HasPrescribed(int face) const
     {
         const Face& f = faces_[size_t(face)];
-        return f.inside.Kind == TBoundaryKind3D::Prescribed || (f.partial && f.rest.Kind == TBoundaryKind3D::Prescribed);
+        return f.inside.Kind == TBoundaryKind3D::Prescribed ||
+               (f.partial && f.rest.Kind == TBoundaryKind3D::Prescribed);
     }
     // True when every node of `face` is a mirror.
     bool AllMirror(int face) const
     {
         const Face& f = faces_[size_t(face)];
-        return f.inside.Kind == TBoundaryKind3D::Mirror && (!f.partial || f.rest.Kind == TBoundaryKind3D::Mirror);
+        return f.inside.Kind == TBoundaryKind3D::Mirror &&
+               (!f.partial || f.rest.Kind == TBoundaryKind3D::Mirror);
     }
 
 private:
@@ -109,7 +121,7 @@ private:
         TFaceCondition3D inside, rest;  // the whole face or the polygon; the rest of a partial face
         TTempRandvoorwaarden bc;
         bool rabtTrain = false;
-        bool curve = false;             // the polygon part follows the face's curve
+        bool curve = false; // the polygon part follows the face's curve
     };
     std::array<Face, FaceCount3D> faces_;
 };

@@ -17,7 +17,8 @@ int UsablePoints(const TCategorieEigenschappen& table, int category, int points)
 
 } // namespace
 
-void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int PointCount, double T, double& Value)
+void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int PointCount, double T,
+                         double& Value)
 {
     const int n = UsablePoints(Table, Category, PointCount);
     if (n < 1) {
@@ -109,18 +110,25 @@ void ComputeNodeSpacing(int I, int J, int K)
 {
     TData3D& m = Model3D;
     const auto& rc = m.RasterCoordinaten;
-    auto at = [&](int i, int j, int k) -> const VectorType& { return rc[size_t(i) - 1][size_t(j) - 1][size_t(k) - 1]; };
-    auto pair = [](double self, double below, double above, bool first, bool last, double& minus, double& plus) {
+    auto at = [&](int i, int j, int k) -> const VectorType& {
+        return rc[size_t(i) - 1][size_t(j) - 1][size_t(k) - 1];
+    };
+    auto pair = [](double self, double below, double above, bool first, bool last, double& minus,
+                   double& plus) {
         minus = first ? std::fabs(above - self) : std::fabs(self - below);
         plus = last ? std::fabs(self - below) : std::fabs(above - self);
     };
     const VectorType& c = at(I, J, K);
-    pair(c.x, I > 1 ? at(I - 1, J, K).x : 0, I < m.NX ? at(I + 1, J, K).x : 0, I == 1, I == m.NX, m.DeltaX_1, m.DeltaX);
-    pair(c.y, J > 1 ? at(I, J - 1, K).y : 0, J < m.NY ? at(I, J + 1, K).y : 0, J == 1, J == m.NY, m.DeltaY_1, m.DeltaY);
-    pair(c.z, K > 1 ? at(I, J, K - 1).z : 0, K < m.NZ ? at(I, J, K + 1).z : 0, K == 1, K == m.NZ, m.DeltaZ_1, m.DeltaZ);
+    pair(c.x, I > 1 ? at(I - 1, J, K).x : 0, I < m.NX ? at(I + 1, J, K).x : 0, I == 1, I == m.NX, m.DeltaX_1,
+         m.DeltaX);
+    pair(c.y, J > 1 ? at(I, J - 1, K).y : 0, J < m.NY ? at(I, J + 1, K).y : 0, J == 1, J == m.NY, m.DeltaY_1,
+         m.DeltaY);
+    pair(c.z, K > 1 ? at(I, J, K - 1).z : 0, K < m.NZ ? at(I, J, K + 1).z : 0, K == 1, K == m.NZ, m.DeltaZ_1,
+         m.DeltaZ);
 }
 
-void ComputeFourierNumbers(double timeStep, double lambda, double rho, double c, double& Rx, double& Ry, double& Rz)
+void ComputeFourierNumbers(double timeStep, double lambda, double rho, double c, double& Rx, double& Ry,
+                           double& Rz)
 {
     const double f = timeStep * lambda / (rho * c);
     Rx = f / (Model3D.DeltaX * Model3D.DeltaX);

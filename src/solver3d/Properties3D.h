@@ -13,7 +13,8 @@
 // above the last, linear in between. The search never reads past the points
 // the table holds; an unsorted table without a bracketing pair gives the
 // first value. A category or point count outside the table gives 0.
-void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int PointCount, double T, double& Value);
+void InterpolateProperty(const TCategorieEigenschappen& Table, int Category, int PointCount, double T,
+                         double& Value);
 
 // One category's table prepared for lookups in a time loop; gives the values of
 // InterpolateProperty. `hint` is the segment found last time for this node.
@@ -56,4 +57,5 @@ void ComputeNodeSpacing(int I, int J, int K);
 // Fourier numbers λ·dt/(ρ·c·h²) per axis of a node with conductivity `lambda`,
 // density `rho` and specific heat `c`, with the forward spacings of the last
 // ComputeNodeSpacing.
-void ComputeFourierNumbers(double timeStep, double lambda, double rho, double c, double& Rx, double& Ry, double& Rz);
+void ComputeFourierNumbers(double timeStep, double lambda, double rho, double c, double& Rx, double& Ry,
+                           double& Rz);

@@ -5,8 +5,8 @@
 
 #include "solver3d/FaceLoad3D.h"
 #include "solver3d/Properties3D.h"
-#include "solver3d/SolverGrid3D.h"
 #include "solver3d/Solver3D.h"
+#include "solver3d/SolverGrid3D.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct TRun3D {
     std::vector<double> Temperature;     // °C, the start of the step until the scheme replaces it
     std::vector<double> Conductivity;    // λ at Temperature
     std::vector<double> SpecificHeat;    // c at Temperature
-    std::vector<double> StepOverDensity;  // TimeStep / ρ (fixed for the run)
+    std::vector<double> StepOverDensity; // TimeStep / ρ (fixed for the run)
 
     std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
     std::vector<double> Density;                          // per category
@@ -38,7 +38,10 @@ struct TRun3D {
     // λ and c of the nodes first..last at their temperatures.
     void EvaluateProperties(std::int64_t first, std::int64_t last);
     // TimeStep / (ρ·c) of node n.
-    double StepOverCapacity(std::int64_t n) const { return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)]; }
+    double StepOverCapacity(std::int64_t n) const
+    {
+        return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)];
+    }
 };
 
 // Conductance per area (W/m²°C) between two nodes at distance h with
@@ -55,8 +58,8 @@ inline double PairConductance3D(double a, double b, double h)
 // mirror, the gas exchange SurfaceInflow3D for heat transfer; a prescribed
 // face sets Prescribed (the node takes its temperature).
 struct TAxisBalance3D {
-    double GMinus = 0, GPlus = 0;     // W/m²°C, 0 on a face side
-    double Width = 0;                 // m, the cell's width along the axis
+    double GMinus = 0, GPlus = 0;           // W/m²°C, 0 on a face side
+    double Width = 0;                       // m, the cell's width along the axis
     const TFaceCondition3D* Face = nullptr; // the face the node lies on along this axis, or null
     bool Prescribed = false;
 };

@@ -14,7 +14,8 @@ bool Prepare3DGrid()
         return false;
     }
     m.CategorieNummer.resize(size_t(nodes) + 1, 0);
-    m.RasterCoordinaten.assign(size_t(m.NX), std::vector<std::vector<VectorType>>(size_t(m.NY), std::vector<VectorType>(size_t(m.NZ))));
+    m.RasterCoordinaten.assign(size_t(m.NX), std::vector<std::vector<VectorType>>(
+                                                 size_t(m.NY), std::vector<VectorType>(size_t(m.NZ))));
     m.TekenenKnopen.resize(size_t(nodes) + 1, false);
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
     if (m.PrismaVormCategorie.empty())

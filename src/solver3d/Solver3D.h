@@ -15,12 +15,12 @@
 
 // State of the last or running calculation.
 struct TSolver3DState {
-    double TimeStep3D = 0;           // s
-    bool UniformGrid3D = false;      // one block on every axis
-    bool PartialFaceActive = false;  // flags of the last ComputeFaceLoad call of a scheme
+    double TimeStep3D = 0;          // s
+    bool UniformGrid3D = false;     // one block on every axis
+    bool PartialFaceActive = false; // flags of the last ComputeFaceLoad call of a scheme
     bool NodeInPolygon = false;
     bool Running = false;
-    std::int64_t StepsDone = 0;      // steps computed by the last run
+    std::int64_t StepsDone = 0; // steps computed by the last run
 };
 extern TSolver3DState Solver3DState;
 

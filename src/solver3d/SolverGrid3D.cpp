@@ -5,8 +5,7 @@
 namespace {
 
 // Coordinates of one axis, read along the first grid line of that axis.
-template <class TGet>
-bool BuildAxis(int count, TGet coordinate, TAxis3D& axis)
+template <class TGet> bool BuildAxis(int count, TGet coordinate, TAxis3D& axis)
 {
     if (count < 2)
         return false;
@@ -53,16 +52,19 @@ bool BuildSolverGrid3D(const TData3D& model, TSolverGrid3D& grid)
     grid.NZ = nz;
     grid.Stride = {std::int64_t(ny) * nz, nz, 1};
     grid.NodeCount = std::int64_t(nx) * ny * nz;
-    return BuildAxis(nx, [&](int i) { return rc[size_t(i)][0][0].x; }, grid.Axis[0])
-           && BuildAxis(ny, [&](int j) { return rc[0][size_t(j)][0].y; }, grid.Axis[1])
-           && BuildAxis(nz, [&](int k) { return rc[0][0][size_t(k)].z; }, grid.Axis[2]);
+    return BuildAxis(
+               nx, [&](int i) { return rc[size_t(i)][0][0].x; }, grid.Axis[0]) &&
+           BuildAxis(
+               ny, [&](int j) { return rc[0][size_t(j)][0].y; }, grid.Axis[1]) &&
+           BuildAxis(
+               nz, [&](int k) { return rc[0][0][size_t(k)].z; }, grid.Axis[2]);
 }
 
 void NumberNodes3D(TData3D& model)
 {
     const int nx = model.NX, ny = model.NY, nz = model.NZ;
-    model.Adres.assign(size_t(nx) + 1,
-                       std::vector<std::vector<std::uint32_t>>(size_t(ny) + 1, std::vector<std::uint32_t>(size_t(nz) + 1, 0)));
+    model.Adres.assign(size_t(nx) + 1, std::vector<std::vector<std::uint32_t>>(
+                                           size_t(ny) + 1, std::vector<std::uint32_t>(size_t(nz) + 1, 0)));
     std::uint32_t n = 0;
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j)

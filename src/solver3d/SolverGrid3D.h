@@ -11,11 +11,11 @@
 
 // Axes: 0 X (index I), 1 Y (J), 2 Z (K).
 struct TAxis3D {
-    int Count = 0;               // nodes along the axis (at least 2)
-    std::vector<double> Coord;   // [1..Count] m
-    std::vector<double> HMinus;  // [1..Count] distance to the node below; at index 1 the one above
-    std::vector<double> HPlus;   // [1..Count] distance to the node above; at index Count the one below
-    std::vector<double> Width;   // [1..Count] cell width: (h- + h+)/2 inside, h/2 at both ends
+    int Count = 0;              // nodes along the axis (at least 2)
+    std::vector<double> Coord;  // [1..Count] m
+    std::vector<double> HMinus; // [1..Count] distance to the node below; at index 1 the one above
+    std::vector<double> HPlus;  // [1..Count] distance to the node above; at index Count the one below
+    std::vector<double> Width;  // [1..Count] cell width: (h- + h+)/2 inside, h/2 at both ends
 };
 
 // Place of a node along one axis.
@@ -34,7 +34,9 @@ struct TSolverGrid3D {
     }
     TAxisPlace Place(int axis, int index) const
     {
-        return index == 1 ? TAxisPlace::Low : index == Axis[size_t(axis)].Count ? TAxisPlace::High : TAxisPlace::Interior;
+        return index == 1                          ? TAxisPlace::Low
+               : index == Axis[size_t(axis)].Count ? TAxisPlace::High
+                                                   : TAxisPlace::Interior;
     }
 };
 

@@ -54,7 +54,8 @@ TEST(Driver3D, RowZeroIsTheStartAndRowsFollowTheirOutputTimes)
         ASSERT_EQ(Model3D.TN3D[0].size(), 28u);
         EXPECT_EQ(Result3D(0, 2, 2, 1), -5.0);
         for (size_t r = 1; r <= c.outputs.size(); ++r)
-            EXPECT_NEAR(Result3D(int(r), 2, 2, 1), c.rowTimes[r - 1], 1e-9) << "row " << r << " of " << c.steps;
+            EXPECT_NEAR(Result3D(int(r), 2, 2, 1), c.rowTimes[r - 1], 1e-9)
+                << "row " << r << " of " << c.steps;
         EXPECT_EQ(Model3D.TN3D[0][0], 0.0);
     }
 }
@@ -98,9 +99,10 @@ struct ImplausibleCase {
 
 TEST(Driver3D, ImplausibleTemperaturesStopTheRun)
 {
-    const ImplausibleCase cases[] = {{-300, Text3D::TemperatureBelowZero, true},
-                                     {std::numeric_limits<double>::quiet_NaN(), Text3D::TemperatureBelowZero, true},
-                                     {10001, Text3D::TemperatureTooHigh, false}};
+    const ImplausibleCase cases[] = {
+        {-300, Text3D::TemperatureBelowZero, true},
+        {std::numeric_limits<double>::quiet_NaN(), Text3D::TemperatureBelowZero, true},
+        {10001, Text3D::TemperatureTooHigh, false}};
     for (const ImplausibleCase& c : cases) {
         NewJob3D();
         SetGridCoordinates3D(Spaced(1, 2), Spaced(1, 2), Spaced(1, 2));
@@ -160,9 +162,18 @@ TEST(Driver3D, RefusesJobsItCannotCalculate)
         {"category beyond", [] { SetNodeCategory3D(1, 1, 1, 2); }, Text3D::UnknownCategory},
         {"empty table", [] { Model3D.LabdaN[1] = 0; }, Text3D::BadCategoryTable},
         {"count beyond table", [] { Model3D.SWN[1] = 9; }, Text3D::BadCategoryTable},
-        {"radiation only", [] { SetGasFace(3, 500, 10); BoundaryConditions[3].TypeRandvoorwaarde = BcRadiationOnly; },
+        {"radiation only",
+         [] {
+             SetGasFace(3, 500, 10);
+             BoundaryConditions[3].TypeRandvoorwaarde = BcRadiationOnly;
+         },
          Text3D::RadiationOnlyFace},
-        {"no curve", [] { SetGasFace(4, 500, 10); BoundaryConditions[4].TEMPVERLOOP = 0; }, Text3D::NoGasCurve},
+        {"no curve",
+         [] {
+             SetGasFace(4, 500, 10);
+             BoundaryConditions[4].TEMPVERLOOP = 0;
+         },
+         Text3D::NoGasCurve},
         {"no time steps", [] { TimeStepCount = 0; }, Text3D::BadTimes},
         {"no grid", [] { Model3D.RasterCoordinaten.pop_back(); }, Text3D::NoGrid},
         {"too large", [] { Model3D.NX = Model3D.NY = Model3D.NZ = 200000; }, Text3D::ResultsTooLarge},

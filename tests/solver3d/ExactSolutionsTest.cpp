@@ -74,7 +74,8 @@ TEST(Explicit3D, ColumnEqualsSeriesSolutionAndOneDimensionalSolver)
     ASSERT_FALSE(StopRequested);
     for (int r = 1; r <= 3; ++r)
         for (int I = 1; I <= 21; I += 4)
-            EXPECT_NEAR(column[size_t(r)][size_t(I - 1)], TemperatureAt(r, L * (I - 1) / 20), 0.1) << "node " << I;
+            EXPECT_NEAR(column[size_t(r)][size_t(I - 1)], TemperatureAt(r, L * (I - 1) / 20), 0.1)
+                << "node " << I;
 }
 
 // A cube heated on all six faces: the product of three slab solutions.
@@ -98,8 +99,12 @@ TEST(Explicit3D, CubeEqualsProductOfSlabSolutions)
         const char* name;
         int I, J, K;
     };
-    const Point points[] = {{"corner", 1, 1, 1}, {"edge", 1, 1, 11}, {"face", 1, 11, 11}, {"centre", 11, 11, 11},
-                            {"corner opposite", 21, 21, 21}, {"edge Y", 21, 11, 1}};
+    const Point points[] = {{"corner", 1, 1, 1},
+                            {"edge", 1, 1, 11},
+                            {"face", 1, 11, 11},
+                            {"centre", 11, 11, 11},
+                            {"corner opposite", 21, 21, 21},
+                            {"edge Y", 21, 11, 1}};
     for (int r = 1; r <= 2; ++r) {
         const double fourier = lambda / rhoc * (r == 1 ? 600 : 1500) / (a * a);
         for (const Point& p : points) {
@@ -116,8 +121,8 @@ TEST(Explicit3D, CubeEqualsProductOfSlabSolutions)
 
 struct SteadyCase {
     const char* name;
-    bool graded;        // two blocks: 0..0.4 in steps of 0.1, then 0.4..1 in steps of 0.05
-    double lambdaB;     // conductivity of the nodes beyond x = 0.4 (λ = 1 before)
+    bool graded;    // two blocks: 0..0.4 in steps of 0.1, then 0.4..1 in steps of 0.05
+    double lambdaB; // conductivity of the nodes beyond x = 0.4 (λ = 1 before)
 };
 
 class SteadyConduction3D : public ::testing::TestWithParam<SteadyCase> {};
@@ -169,7 +174,8 @@ TEST_P(SteadyConduction3D, EqualsPiecewiseLinearProfile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SteadyConduction3D,
-                         ::testing::Values(SteadyCase{"two_steps", true, 1.0}, SteadyCase{"two_materials", false, 4.0},
+                         ::testing::Values(SteadyCase{"two_steps", true, 1.0},
+                                           SteadyCase{"two_materials", false, 4.0},
                                            SteadyCase{"ratio_30", false, 30.0},
                                            SteadyCase{"ratio_30_two_steps", true, 1.0 / 30}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -213,7 +219,8 @@ TEST(Explicit3D, ThreadsGiveBitIdenticalResults)
         const TPlotTempArray many = run(threads);
         ASSERT_EQ(many.size(), one.size());
         for (size_t r = 0; r < one.size(); ++r)
-            EXPECT_EQ(std::memcmp(many[r].data(), one[r].data(), one[r].size() * sizeof(double)), 0) << threads;
+            EXPECT_EQ(std::memcmp(many[r].data(), one[r].data(), one[r].size() * sizeof(double)), 0)
+                << threads;
     }
     EXPECT_GT(one[2][14 * 7 * 10 / 2], 20.0);
 }

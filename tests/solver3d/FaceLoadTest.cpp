@@ -74,8 +74,12 @@ TEST(FaceLoad3D, FireCurvesAsTheOneDimensionalSolverGivesThem)
     };
     const double hc10 = 20 + 1080 * (1 - 0.325 * std::exp(-1.67) - 0.675 * std::exp(-25.0));
     const double hcm10 = 20 + 1280 * (1 - 0.325 * std::exp(-1.67) - 0.675 * std::exp(-25.0));
-    const Case cases[] = {{CurveEurocodeHydrocarbon, 10, hc10}, {CurveHcm, 10, hcm10}, {CurveRabtZtv, 5, 1200},
-                          {CurveRabtZtv, 2.5, 600},       {CurveRabtZtv, 100, -1000}, {CurveRws, 7, -1000},
+    const Case cases[] = {{CurveEurocodeHydrocarbon, 10, hc10},
+                          {CurveHcm, 10, hcm10},
+                          {CurveRabtZtv, 5, 1200},
+                          {CurveRabtZtv, 2.5, 600},
+                          {CurveRabtZtv, 100, -1000},
+                          {CurveRws, 7, -1000},
                           {CurveEurocodeHydrocarbon, 55, -1000}};
     for (const Case& c : cases) {
         SmallGrid();

@@ -30,13 +30,15 @@ std::vector<double> Spaced(double length, int n)
     return v;
 }
 
-void SetGridCoordinates3D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z)
+void SetGridCoordinates3D(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& z)
 {
     TData3D& m = Model3D;
     m.NX = int(x.size());
     m.NY = int(y.size());
     m.NZ = int(z.size());
-    m.RasterCoordinaten.assign(x.size(), std::vector<std::vector<VectorType>>(y.size(), std::vector<VectorType>(z.size())));
+    m.RasterCoordinaten.assign(
+        x.size(), std::vector<std::vector<VectorType>>(y.size(), std::vector<VectorType>(z.size())));
     for (size_t i = 0; i < x.size(); ++i)
         for (size_t j = 0; j < y.size(); ++j)
             for (size_t k = 0; k < z.size(); ++k)

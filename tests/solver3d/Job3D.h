@@ -11,7 +11,8 @@
 void NewJob3D();
 
 // The grid from the node coordinates of each axis (every node category 1).
-void SetGridCoordinates3D(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
+void SetGridCoordinates3D(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& z);
 // `n` + 1 equally spaced coordinates from 0 to `length`.
 std::vector<double> Spaced(double length, int n);
 

@@ -14,7 +14,8 @@ TEST(Properties3D, InterpolatesAndHoldsTheEndValues)
     struct Case {
         double t, v;
     };
-    for (const Case c : {Case{20, 1.6}, Case{110, 1.4}, Case{1500, 0.6}, Case{-10, 1.6}, Case{200, 1.2}, Case{700, 0.9}}) {
+    for (const Case c :
+         {Case{20, 1.6}, Case{110, 1.4}, Case{1500, 0.6}, Case{-10, 1.6}, Case{200, 1.2}, Case{700, 0.9}}) {
         double v = -1;
         InterpolateProperty(table, 1, 3, c.t, v);
         EXPECT_NEAR(v, c.v, 1e-12) << c.t;

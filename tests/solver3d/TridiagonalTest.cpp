@@ -18,11 +18,10 @@ TEST(Tridiagonal3D, OneRow)
 // what each line gives alone; checked against the rows themselves.
 TEST(Tridiagonal3D, LinesBackToBackAreSolvedIndependently)
 {
-    const std::vector<TAMatRow> rows = {{0, 0, 0},    {0, 4, -1},  {-1, 4, -1}, {-1, 3, 0}, // line 1
-                                        {0, 5, -2},   {-2, 6, -2}, {-1, 4, -1}, {-1, 5, -1},
-                                        {-2, 7, -1},  {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1},
-                                        {-1, 4, -1},  {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1},
-                                        {-1, 4, -1},  {-1, 3, 0}};
+    const std::vector<TAMatRow> rows = {{0, 0, 0},   {0, 4, -1},  {-1, 4, -1}, {-1, 3, 0}, // line 1
+                                        {0, 5, -2},  {-2, 6, -2}, {-1, 4, -1}, {-1, 5, -1}, {-2, 7, -1},
+                                        {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1},
+                                        {-1, 4, -1}, {-1, 4, -1}, {-1, 4, -1}, {-1, 3, 0}};
     const int N = int(rows.size()) - 1;
     TPlaatsGrootheid D(size_t(N) + 1);
     for (int i = 1; i <= N; ++i)
@@ -32,7 +31,8 @@ TEST(Tridiagonal3D, LinesBackToBackAreSolvedIndependently)
     SolveTridiagonalSystem(A, N, D, X);
     for (int i = 1; i <= N; ++i) {
         const auto& r = rows[size_t(i)];
-        const double lhs = r[0] * (i > 1 ? X[size_t(i) - 1] : 0) + r[1] * X[size_t(i)] + r[2] * (i < N ? X[size_t(i) + 1] : 0);
+        const double lhs = r[0] * (i > 1 ? X[size_t(i) - 1] : 0) + r[1] * X[size_t(i)] +
+                           r[2] * (i < N ? X[size_t(i) + 1] : 0);
         EXPECT_NEAR(lhs, D[size_t(i)], 1e-12) << i;
     }
     TAMat line1(rows.begin(), rows.begin() + 4);

@@ -43,8 +43,8 @@ bool WriteCsv(const QString& fileName)
             for (int k = 0; k < m.NZ; ++k) {
                 const VectorType& c = m.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)];
                 ++n;
-                text += QByteArray::number(qulonglong(n)) + ',' + Number(c.x, 17) + ',' + Number(c.y, 17) + ','
-                        + Number(c.z, 17);
+                text += QByteArray::number(qulonglong(n)) + ',' + Number(c.x, 17) + ',' + Number(c.y, 17) +
+                        ',' + Number(c.z, 17);
                 for (int r = 1; r <= OutputTimeCount; ++r)
                     text += ',' + Number(m.TN3D[size_t(r)][n], 9);
                 text += '\n';

@@ -47,7 +47,8 @@ QString WriteJob(const QTemporaryDir& dir, bool radiation)
     bc.TEMPVERLOOP = CurveIso;
     bc.IsoQDUUR = 600;
     SetTimes({10, 30}, 600);
-    const QString file = dir.filePath(radiation ? QStringLiteral("rad.Calidrex3D") : QStringLiteral("none.Calidrex3D"));
+    const QString file =
+        dir.filePath(radiation ? QStringLiteral("rad.Calidrex3D") : QStringLiteral("none.Calidrex3D"));
     EXPECT_TRUE(Write3DJobFile(file));
     return file;
 }
@@ -98,7 +99,8 @@ TEST(Run3DJob, ExitCodes)
     const QString job = WriteJob(dir, true);
     EXPECT_EQ(RunDriver({job, QStringLiteral("--method"), QStringLiteral("4")}), 1);
     EXPECT_EQ(RunDriver({dir.filePath(QStringLiteral("missing.Calidrex3D"))}), 2);
-    EXPECT_EQ(RunDriver({job, QStringLiteral("--csv"), dir.filePath(QStringLiteral("no/such/folder/out.csv"))}), 3);
+    EXPECT_EQ(
+        RunDriver({job, QStringLiteral("--csv"), dir.filePath(QStringLiteral("no/such/folder/out.csv"))}), 3);
     EXPECT_EQ(RunDriver({}), 64);
 }
 
