@@ -8,6 +8,7 @@
 #include "charts/Calidrexgrafisch.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
+#include "model3d/gui/Model3DCommands.h"
 #include "report_editor/CalculationCommands.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     RegisterDialogCommands();
     RegisterFileCommands();
     RegisterLayerCommands();
+    RegisterModel3DCommands();
     RegisterBoundaryConditionCommand();
     RegisterGraphWindow();
     CreateChartDialogs();

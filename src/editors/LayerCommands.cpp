@@ -6,6 +6,19 @@
 #include "app/gui/MainCommands.h"
 #include "editors/CalidrexLagenInvoer.h"
 
+namespace {
+std::function<void()>& Layers3DCommand()
+{
+    static std::function<void()> command;
+    return command;
+}
+} // namespace
+
+void SetLayers3DCommand(std::function<void()> command)
+{
+    Layers3DCommand() = std::move(command);
+}
+
 void RegisterLayerCommands()
 {
     RegisterMainCommand(CommandId::Layers, [](int) {
@@ -13,8 +26,11 @@ void RegisterLayerCommands()
         GraphShowsInput = true;
         CloseAboutBox();
         // The three-dimensional model input takes this command in three-dimensional mode.
-        if (Mode3D)
+        if (Mode3D) {
+            if (Layers3DCommand())
+                Layers3DCommand()();
             return;
+        }
         ReplaceInstance(Form4, [] { return new TForm4; });
     });
 }

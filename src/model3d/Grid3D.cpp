@@ -57,11 +57,12 @@ bool AxisValid(const std::vector<double>& lengths, const std::vector<int>& inter
     return IntervalSum(intervals, blocks) + 1 == std::int64_t(nodes);
 }
 
-// Coordinates of every node; throws std::bad_alloc when memory runs out.
+// Coordinates of every node, in place; throws std::bad_alloc when memory runs out.
 void FillCoordinates(TData3D& m, const std::vector<double>& xs, const std::vector<double>& ys,
                      const std::vector<double>& zs)
 {
-    TRasterCoordinaten3D grid(size_t(m.NX));
+    TRasterCoordinaten3D& grid = m.RasterCoordinaten;
+    grid.resize(size_t(m.NX));
     for (int i = 0; i < m.NX; ++i) {
         grid[size_t(i)].resize(size_t(m.NY));
         for (int j = 0; j < m.NY; ++j) {
@@ -71,7 +72,6 @@ void FillCoordinates(TData3D& m, const std::vector<double>& xs, const std::vecto
                 line[size_t(k)] = VectorType{xs[size_t(i)], ys[size_t(j)], zs[size_t(k)]};
         }
     }
-    m.RasterCoordinaten = std::move(grid);
 }
 
 // ---- transition nodes
@@ -210,8 +210,18 @@ void GenerateGrid3D(int Category, bool& Failed)
         const auto zs = AxisCoordinates3D(m.BlokZCoord, m.NZBlok, m.AantalBlokkenZRichting, &dz);
         const size_t nodes = size_t(m.NX) * size_t(m.NY) * size_t(m.NZ);
 
-        // Everything is built aside first, so a failure leaves the model as it was.
-        std::vector<std::uint8_t> categories = m.CategorieNummer;
+        // Unusable blocks were refused above, before anything changed; from here
+        // only memory can run out.
+        FillCoordinates(m, xs, ys, zs);
+        m.DeltaX = dx;
+        m.DeltaY = dy;
+        m.DeltaZ = dz;
+        if (Method3D == 1) {
+            ResizeFlags(m.RandKnoopXr, m.NX, m.NY, m.NZ);
+            ResizeFlags(m.RandKnoopYr, m.NX, m.NY, m.NZ);
+            ResizeFlags(m.RandKnoopZr, m.NX, m.NY, m.NZ);
+        }
+        std::vector<std::uint8_t>& categories = m.CategorieNummer;
         const size_t oldSize = categories.size();
         categories.resize(nodes + 1);
         if (Category >= 0) {
@@ -221,20 +231,6 @@ void GenerateGrid3D(int Category, bool& Failed)
             for (size_t n = std::max<size_t>(oldSize, 1); n <= nodes; ++n)
                 categories[n] = base;
         }
-        TFlags3D fx = m.RandKnoopXr, fy = m.RandKnoopYr, fz = m.RandKnoopZr;
-        if (Method3D == 1) {
-            ResizeFlags(fx, m.NX, m.NY, m.NZ);
-            ResizeFlags(fy, m.NX, m.NY, m.NZ);
-            ResizeFlags(fz, m.NX, m.NY, m.NZ);
-        }
-        FillCoordinates(m, xs, ys, zs);
-        m.DeltaX = dx;
-        m.DeltaY = dy;
-        m.DeltaZ = dz;
-        m.CategorieNummer = std::move(categories);
-        m.RandKnoopXr = std::move(fx);
-        m.RandKnoopYr = std::move(fy);
-        m.RandKnoopZr = std::move(fz);
     } catch (const std::exception& e) {
         qWarning("Grid generation failed: %s", e.what());
         Failed = true;

@@ -1,0 +1,186 @@
+#pragma once
+// The geometry window of the three-dimensional model: grid blocks per axis,
+// material categories with their tables, density, start temperature and
+// description, the base material, the category of every grid node, the grid
+// command and the material files. Everything shown lives in Model3D; each
+// control group is stored when it is left, when its tab changes and at OK.
+// Cancel closes without undoing what was stored.
+
+#include "app/gui/DialogSupport.h"
+
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class TLabelEffect;
+class TPropertyGrid;
+class TRealEdit;
+class TSpinButton;
+class TSpinEdit;
+class TNodeTableModel3D;
+class TNodeListModel3D;
+struct TMaterialProperties;
+
+// What the window asks of windows that other parts of the program provide.
+struct TGeometry3DHooks {
+    // Closes an open picture window and opens a new one of the current grid.
+    std::function<void()> OpenPicture;
+    std::function<void()> ClosePicture;
+    // Closes an open category generator and opens a new one owned by `owner`.
+    std::function<void(QWidget* owner)> OpenGenerator;
+    std::function<void()> CloseGenerator;
+    // True while the visible-nodes dialog is open.
+    std::function<bool()> VisibleNodesDialogOpen;
+};
+TGeometry3DHooks& Geometry3DHooks();
+
+class TGeometrie3D : public TCalidrexForm {
+    Q_OBJECT
+public:
+    explicit TGeometrie3D(QWidget* parent = nullptr);
+    ~TGeometrie3D() override;
+
+    void FormActivate() override;
+
+    // Which table the concrete window fills: 1 conductivity, 2 specific heat.
+    int CodeEurocode = 1;
+    // The grid command opens the picture.
+    bool RasterGrafischWeergeven = true;
+    // The category whose page is shown (1-based).
+    int ShownCategory() const;
+
+    // ---- Event handlers
+    void TabControl2Change(int tab);
+    void Edit1Change();
+    void SpinButton1Click(int step);
+    bool StoreAxisBlocks(int axis);
+    void StringGrid1CellChanged(int row, int column);
+    void ShowBlockTotals();
+    void SpinEdit1Change();
+    void SpinEdit1Exit();
+    void TabControl1Changing();
+    void TabControl1Change(int tab);
+    void PointCountChange(int code);
+    void HyperGrid1Exit();
+    void HyperGrid2Exit();
+    void MaskEdit3Exit();
+    void MaskEdit5Exit();
+    void Memo1Change();
+    void ComboBox1Change(int index);
+    void ComboBox2Change(int index);
+    void Button1Click();  // ^Equal^
+    void Button2Click();  // copy all properties
+    void BitBtn4Click();  // generate grid
+    void BitBtn1Click();  // OK
+    void BitBtn2Click();  // Cancel
+    void PictureClick(int code);
+    void ConcreteClick(int code);
+    void GeneratorClick();
+    void CategoryPictureClick();
+    void BitBtn16Click(); // read a material file
+    void BitBtn17Click(); // write a material file
+
+    // The page's controls as a material, and the reverse.
+    TMaterialProperties PageMaterial() const;
+    void ShowMaterial(const TMaterialProperties& material);
+    // Puts a concrete table into the grid of `code` and stores it (the
+    // concrete window's way in).
+    void ApplyTable(int code, const std::vector<std::pair<double, double>>& points);
+
+    // ---- Components
+    TLabelEffect* LabelEffect1; // axis title
+    TLabelEffect *LabelEffect2, *LabelEffect3, *LabelEffect4, *LabelEffect5; // group titles
+    QTabBar* TabControl2;       // axis tabs
+    QLabel* Label21;            // number of blocks caption
+    QLineEdit* Edit1;           // number of blocks
+    TSpinButton* SpinButton1;   // steps the number of blocks
+    QTableWidget* StringGrid1;  // grid blocks of the shown axis
+    QPushButton* BitBtn4;       // generate grid
+    QLabel* Label26;            // number of grid points after generation
+    QFrame* Panel2;             // number of categories (blinks)
+    QLabel *Label1, *Label2;    // its caption
+    TSpinEdit* SpinEdit1;       // number of categories
+    QTabBar* TabControl1;       // category tabs
+    QLabel *Label6, *Label15;   // shown category
+    QLabel *Label3, *Label4;    // point-count captions
+    TSpinEdit *SpinEdit2, *SpinEdit3;   // conductivity and specific-heat points
+    TPropertyGrid *HyperGrid1, *HyperGrid2;
+    QPushButton *BitBtn6, *BitBtn5;     // graphs of the two tables
+    QPushButton *BitBtn14, *BitBtn15;   // concrete tables
+    QLabel *Label8, *Label9;            // density and start-temperature captions
+    TRealEdit *MaskEdit3, *MaskEdit5;   // density, start temperature
+    QLabel *Label10, *Label11;          // description captions
+    QPlainTextEdit* Memo1;              // description
+    QLabel* Label20;                    // drawing colour caption
+    QFrame* Shape3;                     // colour of the shown category
+    QFrame* Panel6;                     // copy panel
+    QLabel *Label7, *Label13, *Label12; // copy captions
+    QLineEdit* MaskEdit6;               // category to copy from
+    QPushButton* Button2;               // copy
+    QPushButton *BitBtn16, *BitBtn17;   // read and write a material file
+    QLabel* Label14;                    // base material caption
+    QComboBox* ComboBox1;               // base material
+    QFrame* Shape2;                     // its colour
+    QTableView* StringGrid2;            // grid points with coordinates and category
+    QLabel* Label5;                     // number of grid points
+    QPushButton* Button1;               // ^Equal^
+    QLabel *Label19, *Label22;          // category list captions
+    QComboBox* ComboBox2;               // category whose grid points are listed
+    QFrame* Shape1;                     // its colour
+    QTableView* StringGrid3;            // grid points of that category
+    QToolButton* SpeedButton10;         // picture of that category
+    QLabel* Label25;                    // material categories --> grid points
+    QPushButton* BitBtn7;               // category generator
+    QLabel *Label16, *Label23;          // generator captions
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
+    QTimer *Timer1, *Timer2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildGridColumn();
+    void BuildCategoryColumn();
+    void BuildNodeColumn();
+    void LayOut();
+    void SetCaptions();
+    void ConnectHandlers();
+    void ShowAxis();
+    void ShowConductivityPage();
+    void ShowSpecificHeatPage();
+    void ShowDensityPage();
+    void ShowCategoryPage();
+    void ShowTable(int code);
+    void StoreTable(int code);
+    void StorePage();
+    void RebuildCategoryTabs();
+    void SelectCategoryTab(int category);
+    void FillBaseChoice();
+    void FillListChoice();
+    void UpdateCategoryButtons();
+    int ListCategoryNodes();
+    void FillNodeTable(bool withCoordinates);
+    void Blink();
+
+    int fAxis = 0;                 // shown axis
+    int fCategory = 1;             // category of the shown page
+    bool fFilling = false;         // controls are being filled by code
+    bool Schakelaar = false;       // blink phase of the generator button
+    bool SchakelaarPanel2 = false; // blink phase of the category count
+    TNodeTableModel3D* fNodes;
+    TNodeListModel3D* fCategoryNodes;
+};
+
+// The colour of a category as a style sheet of a QFrame.
+void PaintCategoryColour(QFrame* shape, int category);

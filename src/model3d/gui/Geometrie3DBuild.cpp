@@ -1,0 +1,477 @@
+// The geometry window: construction, captions and wiring.
+#include "model3d/gui/CalidrexGeometrie3D.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/gui/SpinEdit.h"
+#include "controls/LBLEFFCT.h"
+#include "controls/RealSpin.h"
+#include "editors/LayerFormWidgets.h"
+#include "model3d/gui/NodeTables3D.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+
+namespace {
+
+template <class W>
+W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name)
+{
+    return Named(new QLabel(parent), name);
+}
+
+QFrame* NewShape(QWidget* parent, const char* name)
+{
+    auto* f = Named(new QFrame(parent), name);
+    f->setFixedSize(22, 16);
+    f->setFrameStyle(QFrame::Box | QFrame::Plain);
+    return f;
+}
+
+QTableView* NewNodeView(QWidget* parent, const char* name)
+{
+    auto* v = Named(new QTableView(parent), name);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 4);
+    v->horizontalHeader()->setStretchLastSection(true);
+    return v;
+}
+
+} // namespace
+
+TGeometry3DHooks& Geometry3DHooks()
+{
+    static TGeometry3DHooks hooks;
+    return hooks;
+}
+
+void PaintCategoryColour(QFrame* shape, int category)
+{
+    const auto& colours = Model3D.CategorieKleuren;
+    const TColor c = category >= 1 && size_t(category) <= colours.size() ? colours[size_t(category - 1)] : 0;
+    shape->setStyleSheet(QStringLiteral("QFrame { background-color: rgb(%1, %2, %3); }")
+                             .arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
+}
+
+TGeometrie3D::TGeometrie3D(QWidget* parent)
+    : TCalidrexForm(QStringLiteral("Geometrie3D"), parent)
+{
+    fNodes = new TNodeTableModel3D(this);
+    fCategoryNodes = new TNodeListModel3D(this);
+    BuildGridColumn();
+    BuildCategoryColumn();
+    BuildNodeColumn();
+    BitBtn1 = NewButton(this, "BitBtn1");
+    BitBtn1->setDefault(true);
+    BitBtn2 = NewButton(this, "BitBtn2");
+    BitBtn3 = NewHelpButton(this, "BitBtn3");
+    Timer1 = Named(new QTimer(this), "Timer1");
+    Timer1->setInterval(500);
+    Timer2 = Named(new QTimer(this), "Timer2");
+    Timer2->setInterval(750);
+    LayOut();
+    ConnectHandlers();
+
+    RasterGrafischWeergeven = true;
+    SetCaptions();
+    FillBaseChoice();
+    Edit1->setText(QString::number(Model3D.AantalBlokkenXRichting));
+    fNodes->Refill(false);
+    resize(1180, 720);
+    ScaleFormToScreen(this);
+    Timer1->start();
+    Timer2->start();
+}
+
+TGeometrie3D::~TGeometrie3D()
+{
+    if (Geometrie3D == this)
+        Geometrie3D = nullptr;
+}
+
+void TGeometrie3D::BuildGridColumn()
+{
+    LabelEffect2 = NewHeadline(this, "LabelEffect2");
+    LabelEffect1 = NewHeadline(this, "LabelEffect1");
+    TabControl2 = Named(new QTabBar(this), "TabControl2");
+    for (int axis = 0; axis < 3; ++axis)
+        TabControl2->addTab(QString());
+    Label21 = NewLabel(this, "Label21");
+    Edit1 = Named(new QLineEdit(this), "Edit1");
+    Edit1->setFixedWidth(50);
+    SpinButton1 = Named(new TSpinButton(this), "SpinButton1");
+    SpinButton1->setFixedWidth(16);
+    SpinButton1->SetFocusControl(Edit1);
+    StringGrid1 = Named(new QTableWidget(this), "StringGrid1");
+    StringGrid1->setColumnCount(5);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StringGrid1->setMinimumWidth(420);
+    BitBtn4 = NewButton(this, "BitBtn4");
+    Label26 = NewLabel(this, "Label26");
+    Label26->hide();
+}
+
+void TGeometrie3D::BuildCategoryColumn()
+{
+    LabelEffect3 = NewHeadline(this, "LabelEffect3");
+    Panel2 = Named(new QFrame(this), "Panel2");
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setAutoFillBackground(true);
+    Label1 = NewLabel(Panel2, "Label1");
+    Label2 = NewLabel(Panel2, "Label2");
+    SpinEdit1 = Named(new TSpinEdit(Panel2), "SpinEdit1");
+    SpinEdit1->MinValue = 1;
+    SpinEdit1->MaxValue = MaxCategories;
+    SpinEdit1->setFixedWidth(60);
+    TabControl1 = Named(new QTabBar(this), "TabControl1");
+    TabControl1->setExpanding(false);
+    TabControl1->setUsesScrollButtons(true);
+    Label6 = NewLabel(this, "Label6");
+    Label15 = NewLabel(this, "Label15");
+    Label3 = NewLabel(this, "Label3");
+    Label4 = NewLabel(this, "Label4");
+    SpinEdit2 = Named(new TSpinEdit(this), "SpinEdit2");
+    SpinEdit3 = Named(new TSpinEdit(this), "SpinEdit3");
+    for (TSpinEdit* s : {SpinEdit2, SpinEdit3}) {
+        s->MinValue = 1;
+        s->MaxValue = 25;
+        s->setFixedWidth(60);
+    }
+    HyperGrid1 = new TPropertyGrid(this, "HyperGrid1", 3);
+    HyperGrid2 = new TPropertyGrid(this, "HyperGrid2", 3);
+    BitBtn6 = NewButton(this, "BitBtn6");
+    BitBtn5 = NewButton(this, "BitBtn5");
+    BitBtn14 = NewButton(this, "BitBtn14");
+    BitBtn15 = NewButton(this, "BitBtn15");
+    Label8 = NewLabel(this, "Label8");
+    Label9 = NewLabel(this, "Label9");
+    MaskEdit3 = new TRealEdit(this, "MaskEdit3");
+    MaskEdit5 = new TRealEdit(this, "MaskEdit5");
+    MaskEdit3->setMinimumWidth(100);
+    MaskEdit5->setMinimumWidth(100);
+    Label10 = NewLabel(this, "Label10");
+    Label11 = NewLabel(this, "Label11");
+    Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setMaximumHeight(90);
+    Label20 = NewLabel(this, "Label20");
+    Shape3 = NewShape(this, "Shape3");
+    Panel6 = Named(new QFrame(this), "Panel6");
+    Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label7 = NewLabel(Panel6, "Label7");
+    Label13 = NewLabel(Panel6, "Label13");
+    Label12 = NewLabel(Panel6, "Label12");
+    MaskEdit6 = Named(new QLineEdit(Panel6), "MaskEdit6");
+    MaskEdit6->setInputMask(QStringLiteral("99"));
+    MaskEdit6->setFixedWidth(36);
+    Button2 = NewButton(Panel6, "Button2");
+    BitBtn16 = NewButton(this, "BitBtn16");
+    BitBtn16->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    BitBtn17 = NewButton(this, "BitBtn17");
+    BitBtn17->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    LabelEffect4 = NewHeadline(this, "LabelEffect4");
+    Label14 = NewLabel(this, "Label14");
+    ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    Shape2 = NewShape(this, "Shape2");
+}
+
+void TGeometrie3D::BuildNodeColumn()
+{
+    LabelEffect5 = NewHeadline(this, "LabelEffect5");
+    StringGrid2 = NewNodeView(this, "StringGrid2");
+    StringGrid2->setModel(fNodes);
+    StringGrid2->horizontalHeader()->setStretchLastSection(false);
+    StringGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    StringGrid2->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    StringGrid2->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    StringGrid2->setMinimumWidth(320);
+    Label5 = NewLabel(this, "Label5");
+    Button1 = NewButton(this, "Button1");
+    Label19 = NewLabel(this, "Label19");
+    Label22 = NewLabel(this, "Label22");
+    ComboBox2 = Named(new QComboBox(this), "ComboBox2");
+    Shape1 = NewShape(this, "Shape1");
+    StringGrid3 = NewNodeView(this, "StringGrid3");
+    StringGrid3->setModel(fCategoryNodes);
+    StringGrid3->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid3->setFocusPolicy(Qt::NoFocus);
+    StringGrid3->horizontalHeader()->setStretchLastSection(false);
+    StringGrid3->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    StringGrid3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid3->setFixedWidth(90);
+    SpeedButton10 = Named(new QToolButton(this), "SpeedButton10");
+    SpeedButton10->setText(QStringLiteral("3D"));
+    Label25 = NewLabel(this, "Label25");
+    BitBtn7 = NewButton(this, "BitBtn7");
+    Label16 = NewLabel(this, "Label16");
+    Label23 = NewLabel(this, "Label23");
+}
+
+void TGeometrie3D::LayOut()
+{
+    auto* grid = new QVBoxLayout;
+    grid->addWidget(LabelEffect2);
+    grid->addWidget(LabelEffect1);
+    grid->addWidget(TabControl2);
+    auto* count = new QHBoxLayout;
+    count->addWidget(Label21);
+    count->addWidget(Edit1);
+    count->addWidget(SpinButton1);
+    count->addStretch(1);
+    grid->addLayout(count);
+    grid->addWidget(StringGrid1, 1);
+    auto* generate = new QHBoxLayout;
+    generate->addWidget(BitBtn4);
+    generate->addWidget(Label26, 1);
+    grid->addLayout(generate);
+
+    auto* panel2 = new QGridLayout(Panel2);
+    panel2->addWidget(Label1, 0, 0);
+    panel2->addWidget(Label2, 1, 0);
+    panel2->addWidget(SpinEdit1, 0, 1, 2, 1);
+    auto* copy = new QGridLayout(Panel6);
+    copy->addWidget(Label7, 0, 0, 1, 3);
+    copy->addWidget(Label13, 1, 0);
+    copy->addWidget(MaskEdit6, 1, 1);
+    copy->addWidget(Label12, 1, 2);
+    copy->addWidget(Button2, 1, 3);
+
+    auto* tables = new QGridLayout;
+    tables->addWidget(Label6, 0, 0, 1, 3);
+    tables->addWidget(Label3, 1, 0, 1, 3);
+    tables->addWidget(SpinEdit2, 2, 0);
+    tables->addWidget(BitBtn6, 2, 1);
+    tables->addWidget(BitBtn14, 2, 2);
+    tables->addWidget(HyperGrid1, 3, 0, 1, 3);
+    tables->addWidget(Label15, 0, 3, 1, 3);
+    tables->addWidget(Label4, 1, 3, 1, 3);
+    tables->addWidget(SpinEdit3, 2, 3);
+    tables->addWidget(BitBtn5, 2, 4);
+    tables->addWidget(BitBtn15, 2, 5);
+    tables->addWidget(HyperGrid2, 3, 3, 1, 3);
+    auto* fields = new QGridLayout;
+    fields->addWidget(Label8, 0, 0);
+    fields->addWidget(MaskEdit3, 0, 1);
+    fields->addWidget(Label20, 0, 2);
+    fields->addWidget(Shape3, 0, 3);
+    fields->addWidget(Label9, 1, 0);
+    fields->addWidget(MaskEdit5, 1, 1);
+    fields->addWidget(BitBtn16, 1, 2);
+    fields->addWidget(BitBtn17, 1, 3);
+    fields->addWidget(Label10, 2, 0);
+    fields->addWidget(Label11, 3, 0, Qt::AlignTop);
+    fields->addWidget(Memo1, 2, 1, 2, 3);
+    auto* base = new QHBoxLayout;
+    base->addWidget(Label14);
+    base->addWidget(ComboBox1);
+    base->addWidget(Shape2);
+    base->addStretch(1);
+
+    auto* categories = new QVBoxLayout;
+    categories->addWidget(LabelEffect3);
+    categories->addWidget(Panel2, 0, Qt::AlignLeft);
+    categories->addWidget(TabControl1);
+    categories->addLayout(tables, 1);
+    categories->addLayout(fields);
+    categories->addWidget(Panel6);
+    categories->addWidget(LabelEffect4);
+    categories->addLayout(base);
+
+    auto* listHead = new QHBoxLayout;
+    listHead->addWidget(Label19);
+    listHead->addWidget(ComboBox2);
+    listHead->addWidget(Label22);
+    listHead->addWidget(Shape1);
+    listHead->addWidget(SpeedButton10);
+    listHead->addStretch(1);
+    auto* nodeTables = new QHBoxLayout;
+    nodeTables->addWidget(StringGrid2, 1);
+    nodeTables->addWidget(StringGrid3);
+    auto* equal = new QHBoxLayout;
+    equal->addWidget(Label5, 1);
+    equal->addWidget(Button1);
+    auto* generator = new QGridLayout;
+    generator->addWidget(Label25, 0, 0, 1, 2);
+    generator->addWidget(BitBtn7, 1, 0, 2, 1);
+    generator->addWidget(Label16, 1, 1);
+    generator->addWidget(Label23, 2, 1);
+    auto* nodes = new QVBoxLayout;
+    nodes->addWidget(LabelEffect5);
+    nodes->addLayout(listHead);
+    nodes->addLayout(nodeTables, 1);
+    nodes->addLayout(equal);
+    nodes->addLayout(generator);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(grid, 5);
+    columns->addLayout(categories, 5);
+    columns->addLayout(nodes, 4);
+    auto* form = new QVBoxLayout(this);
+    form->addLayout(columns, 1);
+    form->addLayout(RightAlignedButtons({BitBtn1, BitBtn2, BitBtn3}));
+}
+
+void TGeometrie3D::SetCaptions()
+{
+    const auto t = [](int n) { return LoadUIText(n); };
+    setWindowTitle(t(767));
+    const QString direction = QStringLiteral(" - ") + t(770);
+    TabControl2->setTabText(0, QStringLiteral("X") + direction);
+    TabControl2->setTabText(1, QStringLiteral("Y") + direction);
+    TabControl2->setTabText(2, t(1101) + QStringLiteral(" Z") + direction);
+    StringGrid1->setHorizontalHeaderLabels({t(959), t(768) + QStringLiteral("\n[m]"), QString(t(960)).replace(QLatin1Char(' '), QLatin1Char('\n')), QStringLiteral("Δn\n[m]"),
+                                            t(961) + QStringLiteral("\n[m]")});
+    StringGrid1->horizontalHeaderItem(1)->setToolTip(t(797));
+    StringGrid1->horizontalHeaderItem(2)->setToolTip(t(797));
+    StringGrid1->horizontalHeaderItem(3)->setToolTip(t(963));
+    StringGrid1->horizontalHeaderItem(4)->setToolTip(t(963));
+    LabelEffect2->SetCaption(t(964));
+    LabelEffect3->SetCaption(t(1098));
+    LabelEffect4->SetCaption(t(974));
+    LabelEffect5->SetCaption(t(1097));
+    StringGrid2->setToolTip(t(796));
+    Label1->setText(t(780));
+    Label2->setText(t(781));
+    SpinEdit1->setToolTip(t(798));
+    TabControl1->setToolTip(t(795));
+    HyperGrid1->SetHeaders(t(242), t(158) + QStringLiteral(" [°C]"), t(776));
+    HyperGrid2->SetHeaders(t(242), t(158) + QStringLiteral(" [°C]"), t(168));
+    Label3->setText(t(247));
+    Label4->setText(t(247));
+    HyperGrid1->setToolTip(t(262) + QStringLiteral(" [W/m°C]"));
+    HyperGrid2->setToolTip(t(168) + QStringLiteral(" [J/kg°C]"));
+    const QString ec = t(715) + QStringLiteral("Eurocode EN 1992-1-2");
+    SetButtonTexts(BitBtn14, QStringLiteral("EC"), ec);
+    SetButtonTexts(BitBtn15, QStringLiteral("EC"), ec);
+    SetButtonTexts(BitBtn6, t(260), t(261));
+    SetButtonTexts(BitBtn5, t(260), t(261));
+    Label8->setText(t(286) + QStringLiteral(" [kg/m3]"));
+    Label9->setText(t(282) + QStringLiteral(" [°C]"));
+    MaskEdit3->setToolTip(t(287));
+    MaskEdit5->setToolTip(t(283));
+    Label10->setText(t(775));
+    Label11->setText(t(774));
+    Label20->setText(t(818));
+    Label7->setText(t(783));
+    Label13->setText(t(784));
+    SetButtonTexts(Button2, t(786));
+    SetButtonTexts(BitBtn16, t(721), t(716));
+    SetButtonTexts(BitBtn17, t(721), t(717));
+    Label14->setText(t(772));
+    ComboBox1->setToolTip(t(800));
+    SetButtonTexts(BitBtn4, t(771), t(799));
+    SetButtonTexts(Button1, t(777), t(801));
+    Label19->setText(t(924));
+    Label22->setText(t(818));
+    StringGrid3->setToolTip(t(822));
+    SpeedButton10->setToolTip(t(925));
+    Label25->setText(t(1102));
+    SetButtonTexts(BitBtn7, t(779), t(794));
+    Label16->setText(t(912));
+    Label23->setText(t(975));
+    SetButtonTexts(BitBtn1, t(1179));
+    SetButtonTexts(BitBtn2, t(290));
+    SetButtonTexts(BitBtn3, t(33), t(1223));
+}
+
+void TGeometrie3D::ConnectHandlers()
+{
+    connect(TabControl2, &QTabBar::currentChanged, this, &TGeometrie3D::TabControl2Change);
+    connect(Edit1, &QLineEdit::textChanged, this, [this] {
+        if (!fFilling)
+            Edit1Change();
+    });
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        QString s = typed;
+        FilterIntegerText(s);
+        if (s != typed)
+            Edit1->setText(s);
+    });
+    SpinButton1->OnUpClick = [this](QObject*) { SpinButton1Click(1); };
+    SpinButton1->OnDownClick = [this](QObject*) { SpinButton1Click(-1); };
+    connect(StringGrid1, &QTableWidget::cellChanged, this, &TGeometrie3D::StringGrid1CellChanged);
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { ShowBlockTotals(); });
+
+    // The number of categories applies when it is committed (Enter, leaving the
+    // field, the spin buttons), not at every keystroke: a count passing through 1
+    // on the way to 12 would move every node to the base material.
+    SpinEdit1->OnExit = [this] { SpinEdit1Exit(); };
+    connect(SpinEdit1->Edit(), &QLineEdit::returnPressed, this, [this] { SpinEdit1Exit(); });
+    TSpinButton* steps = SpinEdit1->Button();
+    for (auto* handler : {&steps->OnUpClick, &steps->OnDownClick}) {
+        auto step = *handler;
+        *handler = [this, step](QObject* sender) {
+            step(sender);
+            SpinEdit1Exit();
+        };
+    }
+    connect(TabControl1, &QTabBar::tabBarClicked, this, [this] { TabControl1Changing(); });
+    connect(TabControl1, &QTabBar::currentChanged, this, &TGeometrie3D::TabControl1Change);
+    SpinEdit2->OnChange = [this] { PointCountChange(1); };
+    SpinEdit3->OnChange = [this] { PointCountChange(2); };
+    HyperGrid1->OnEdited = [this] { HyperGrid1Exit(); };
+    HyperGrid2->OnEdited = [this] { HyperGrid2Exit(); };
+    MaskEdit3->OnExit = [this] { MaskEdit3Exit(); };
+    MaskEdit5->OnExit = [this] { MaskEdit5Exit(); };
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TGeometrie3D::Memo1Change);
+    connect(ComboBox1, &QComboBox::activated, this, &TGeometrie3D::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TGeometrie3D::ComboBox2Change);
+
+    connect(Button1, &QPushButton::clicked, this, &TGeometrie3D::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TGeometrie3D::Button2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TGeometrie3D::BitBtn4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TGeometrie3D::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TGeometrie3D::BitBtn2Click);
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { PictureClick(1); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { PictureClick(2); });
+    connect(BitBtn14, &QPushButton::clicked, this, [this] { ConcreteClick(1); });
+    connect(BitBtn15, &QPushButton::clicked, this, [this] { ConcreteClick(2); });
+    connect(BitBtn7, &QPushButton::clicked, this, &TGeometrie3D::GeneratorClick);
+    connect(SpeedButton10, &QToolButton::clicked, this, &TGeometrie3D::CategoryPictureClick);
+    connect(BitBtn16, &QPushButton::clicked, this, &TGeometrie3D::BitBtn16Click);
+    connect(BitBtn17, &QPushButton::clicked, this, &TGeometrie3D::BitBtn17Click);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Schakelaar = !Schakelaar;
+        Blink();
+    });
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        SchakelaarPanel2 = !SchakelaarPanel2;
+        Blink();
+    });
+}
+
+void TGeometrie3D::Blink()
+{
+    if (BitBtn7->isEnabled()) {
+        BitBtn7->setStyleSheet(Schakelaar ? QStringLiteral("color: blue;") : QStringLiteral("color: red;"));
+        BitBtn7->setLayoutDirection(Schakelaar ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    QPalette p = Panel2->palette();
+    p.setColor(QPalette::Window, SchakelaarPanel2 ? QColor(Qt::green) : palette().color(QPalette::Base));
+    Panel2->setPalette(p);
+}

@@ -1,0 +1,166 @@
+// The geometry window: activation, the node table, the grid command, OK and
+// Cancel.
+#include "model3d/gui/CalidrexGeometrie3D.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/MainCommands.h"
+#include "app/gui/SpinEdit.h"
+#include "editors/LayerBackup.h"
+#include "model3d/Categories3D.h"
+#include "model3d/Grid3D.h"
+#include "model3d/gui/Europa3D.h"
+#include "model3d/gui/NodeTables3D.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+constexpr int TextNodeCount = 778;
+} // namespace
+
+void TGeometrie3D::FormActivate()
+{
+    StorePage();
+    TData3D& m = Model3D;
+    m.NCategorien = std::clamp(m.NCategorien, 1, MaxCategories);
+    SizeCategoryArrays3D();
+    RebuildCategoryTabs();
+    const bool filling = std::exchange(fFilling, true);
+    SpinEdit1->SetValue(m.NCategorien);
+    fFilling = filling;
+    UpdateCategoryButtons();
+    ShowAxis();
+    FillNodeTable(false);
+    FillListChoice();
+    FillBaseChoice();
+    // The page of the base material, under its tab.
+    fCategory = std::clamp(ComboBox1->currentIndex() + 1, 1, m.NCategorien);
+    {
+        const QSignalBlocker quiet(TabControl1);
+        TabControl1->setCurrentIndex(fCategory - 1);
+    }
+    ShowCategoryPage();
+    StringGrid1->setFocus();
+}
+
+void TGeometrie3D::FillNodeTable(bool withCoordinates)
+{
+    const TData3D& m = Model3D;
+    const long long nodes = (long long)m.NX * m.NY * m.NZ;
+    Label5->setText(LoadUIText(TextNodeCount) + QString::number(nodes));
+    fNodes->Refill(withCoordinates);
+}
+
+void TGeometrie3D::Button1Click()
+{
+    auto& c = Model3D.CategorieNummer;
+    if (c.size() < 2)
+        return;
+    const std::uint8_t first = std::uint8_t(std::clamp<int>(c[1], 1, std::max(Model3D.NCategorien, 1)));
+    std::vector<std::uint8_t> same(c.size(), first);
+    same[0] = c[0];
+    StoreJobValue(c, same);
+    fNodes->Refill(false);
+    ListCategoryNodes();
+}
+
+void TGeometrie3D::BitBtn4Click()
+{
+    TBusyCursor busy;
+    TData3D& m = Model3D;
+    try {
+        UpdateNodeCounts3D();
+        if (!StoreAxisBlocks(fAxis))
+            return;
+        StorePage();
+        m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
+        if (m.PrismaVormCategorie.empty())
+            m.PrismaVormCategorie = {1};
+        m.BasisMatCat = std::clamp(m.BasisMatCat, 1, std::max(m.NCategorien, 1));
+        bool failed = false;
+        GenerateGrid3D(m.BasisMatCat, failed);
+        if (failed)
+            return;
+        MarkLayerDataChanged();
+        const size_t nodes = size_t(m.NX) * size_t(m.NY) * size_t(m.NZ);
+        m.TekenenKnopen.assign(nodes, true);
+        FillNodeTable(true);
+        if (!(Geometry3DHooks().VisibleNodesDialogOpen && Geometry3DHooks().VisibleNodesDialogOpen()))
+            m.TekenenCategorie.assign(size_t(m.NCategorien), true);
+        ResultsUpToDate = false;
+        PlotTemperatures3D = false;
+        const bool outline = m.AlleenBuitenOmtrek, volumes = m.VolumeEntiteitenTonen;
+        m.AlleenBuitenOmtrek = m.VolumeEntiteitenTonen = false;
+        m.RegisterGebruiken = false;
+        if (RasterGrafischWeergeven && Geometry3DHooks().OpenPicture)
+            Geometry3DHooks().OpenPicture();
+        m.AlleenBuitenOmtrek = outline;
+        m.VolumeEntiteitenTonen = volumes;
+        m.RegisterGebruiken = true;
+        m.AllesTegelijkGenereren = false;
+        m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
+        ScratchText = QString::number(nodes);
+        Label26->setText(LoadUIText(TextNodeCount) + ScratchText);
+        Label26->show();
+        ListCategoryNodes();
+    } catch (const std::exception& e) {
+        qWarning("Grid command ended: %s", e.what());
+    }
+}
+
+void TGeometrie3D::CategoryPictureClick()
+{
+    TBusyCursor busy;
+    StorePage();
+    const int category = ComboBox2->currentIndex() + 1;
+    RunMainCommand(QString::fromLatin1(CommandId::GridPicture));
+    TData3D& m = Model3D;
+    m.TekenenCategorie.assign(size_t(std::max(m.NCategorien, 0)), false);
+    if (category >= 1 && category <= m.NCategorien)
+        m.TekenenCategorie[size_t(category - 1)] = true;
+    m.AlleenBuitenOmtrek = false;
+}
+
+void TGeometrie3D::BitBtn1Click()
+{
+    StorePage();
+    const QString message = CheckCategoryProperties3D();
+    if (!message.isEmpty()) {
+        LocalizedMessageDlg(message, mtError, mbOK);
+        return;
+    }
+    StoreJobValue(Model3D.BasisMatCat, ComboBox1->currentIndex() + 1);
+    if (!StoreAxisBlocks(fAxis))
+        return;
+    ResultsUpToDate = false;
+    CloseChecked();
+}
+
+void TGeometrie3D::BitBtn2Click()
+{
+    CloseChecked();
+}
+
+void TGeometrie3D::closeEvent(QCloseEvent* event)
+{
+    TCalidrexForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // Windows that work through this one close with it.
+    CloseInstance(VolgensEurocode3D);
+    if (Geometry3DHooks().CloseGenerator)
+        Geometry3DHooks().CloseGenerator();
+    if (Geometry3DHooks().ClosePicture)
+        Geometry3DHooks().ClosePicture();
+}

@@ -1,0 +1,23 @@
+#include "model3d/gui/Model3DCommands.h"
+
+#include "app/BuildSwitches.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
+#include "editors/LayerCommands.h"
+#include "model3d/Grid3D.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+
+void RegisterModel3DCommands()
+{
+    // A generated grid is ready to be shown.
+    SetGridReadyNotifier([] {
+        if (MDIAppForm)
+            MDIAppForm->WeergaveRaster = true;
+    });
+    SetLayers3DCommand([] {
+        if (Features3DEnabled)
+            ReplaceInstance(Geometrie3D, [] { return new TGeometrie3D; });
+    });
+}

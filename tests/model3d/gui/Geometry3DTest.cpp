@@ -1,0 +1,356 @@
+// The geometry window: blocks, categories, the node table, the grid command and
+// the material files.
+
+#include "Geometry3DTestSupport.h"
+
+#include "app/MessageDlg.h"
+#include "model3d/Grid3D.h"
+#include "model3d/gui/NodeTables3D.h"
+#include "solver1d/MaterialFile.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+// Three categories of valid properties; every node of category 3.
+void ThreeCategories()
+{
+    TData3D& m = Model3D;
+    m.NCategorien = 3;
+    m.LabdaN = {0, 1, 1, 1};
+    m.SWN = {0, 1, 1, 1};
+    m.Labda = {{}, {{}, {20, 1.5}}, {{}, {20, 0.8}}, {{}, {20, 0.2}}};
+    m.SW = {{}, {{}, {20, 900}}, {{}, {20, 1000}}, {{}, {20, 1100}}};
+    m.SM = {0, 2400, 2000, 500};
+    m.StartTemp = {0, 20, 20, 20};
+    m.CategorieBeschrijvingen.assign(4, LaagBeschrijving{});
+    m.BasisMatCat = 1;
+    m.CategorieNummer.assign(size_t(m.NX) * m.NY * m.NZ + 1, 3);
+}
+
+} // namespace
+
+TEST_F(Geometry3DTest, TypedBlocksGiveStepsAndTotals)
+{
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    TypeBlocks(g, {{QStringLiteral("1.0"), QStringLiteral("2")}, {QStringLiteral("2.0"), QStringLiteral("4")}});
+    ASSERT_EQ(g.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(g.StringGrid1->item(0, 0)->text(), T(962) + QStringLiteral("1"));
+    EXPECT_EQ(g.StringGrid1->item(0, 3)->text(), QStringLiteral("0.50000"));
+    EXPECT_EQ(g.StringGrid1->item(1, 3)->text(), QStringLiteral("0.50000"));
+    EXPECT_EQ(g.StringGrid1->item(0, 4)->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(g.StringGrid1->item(1, 4)->text(), QStringLiteral("3.000"));
+    // Columns 3 and 4 cannot be typed into.
+    EXPECT_FALSE(g.StringGrid1->item(0, 3)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(g.StringGrid1->item(1, 4)->flags() & Qt::ItemIsEditable);
+    // A step that is not above 0 shows "-".
+    EditCell(g.StringGrid1, 1, 1, QStringLiteral("0"));
+    EXPECT_EQ(g.StringGrid1->item(1, 3)->text(), QStringLiteral("-"));
+    EditCell(g.StringGrid1, 1, 1, QStringLiteral("2x.0"));
+    EXPECT_EQ(g.StringGrid1->item(1, 1)->text(), QStringLiteral("2.0")); // letters are dropped
+
+    g.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(Geometrie3D, nullptr);
+    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_EQ(Model3D.NX, 7);
+    EXPECT_DOUBLE_EQ(Model3D.MaxXCoord, 3.0);
+    EXPECT_EQ(Model3D.NXBlok, (std::vector<int>{2, 4}));
+    EXPECT_EQ(Model3D.BlokXCoord, (std::vector<double>{1.0, 2.0}));
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobModified);
+}
+
+TEST_F(Geometry3DTest, UnusableBlocksAreNamed)
+{
+    struct Case {
+        int axis;
+        QString length, intervals;
+        QString message;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("0.5"), QStringLiteral("1"), T(951) + QStringLiteral(" X") + T(952) + QStringLiteral("2") + T(953)},
+        {1, QStringLiteral("0"), QStringLiteral("4"), T(954) + QStringLiteral("Y") + T(955) + QStringLiteral("2") + T(956)},
+        {2, QStringLiteral("-1"), QStringLiteral("4"), T(954) + QStringLiteral("Z") + T(955) + QStringLiteral("2") + T(956)},
+        {2, QStringLiteral("1"), QStringLiteral("x"), T(951) + QStringLiteral(" Z") + T(952) + QStringLiteral("2") + T(953)},
+    };
+    TGeometrie3D& g = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        messages->Clear();
+        g.TabControl2->setCurrentIndex(c.axis);
+        ProcessEvents();
+        TypeBlocks(g, {{QStringLiteral("1.0"), QStringLiteral("2")}, {c.length, c.intervals}});
+        g.BitBtn1->click();
+        ProcessEvents();
+        ASSERT_NE(Geometrie3D, nullptr) << "the window stays open";
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, c.message);
+        EXPECT_EQ(messages->messages[0].type, mtError);
+        // Put it right for the next case.
+        EditCell(g.StringGrid1, 1, 1, QStringLiteral("1"));
+        EditCell(g.StringGrid1, 1, 2, QStringLiteral("2"));
+    }
+    messages->Clear();
+    Type(g.Edit1, QStringLiteral("0"));
+    g.BitBtn4->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(949) + QStringLiteral(" Z") + T(950));
+}
+
+TEST_F(Geometry3DTest, ZeroConductivityKeepsTheWindowOpen)
+{
+    ThreeCategories();
+    Model3D.Labda[2][1].Waarde = 0.0;
+    TGeometrie3D& g = Open();
+    g.BitBtn1->click();
+    ProcessEvents();
+    ASSERT_NE(Geometrie3D, nullptr);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(913));
+
+    // A density of 0 warns when the field is left and is refused at OK.
+    messages->Clear();
+    Model3D.Labda[2][1].Waarde = 0.5;
+    g.TabControl1->setCurrentIndex(2);
+    ProcessEvents();
+    ASSERT_EQ(g.ShownCategory(), 3);
+    TypeAndLeave(g.MaskEdit3, QStringLiteral("0"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(789));
+    EXPECT_FALSE(messages->messages[0].localized);
+    g.BitBtn1->click();
+    ProcessEvents();
+    ASSERT_NE(Geometrie3D, nullptr);
+    EXPECT_EQ(messages->messages.back().text, T(915));
+}
+
+TEST_F(Geometry3DTest, FewerCategoriesLeaveNoNodeAbove)
+{
+    ThreeCategories();
+    TData3D& m = Model3D;
+    m.BasisMatCat = 2;
+    m.CategorieNummer[5] = 1;
+    m.NVolumesLagen = 1;
+    m.LagenVorm = {{0}, {0.0}, {0.05}};
+    m.LagenVormCategorie = {3};
+    TGeometrie3D& g = Open();
+    TypeAndLeave(g.SpinEdit1, QStringLiteral("2"));
+    EXPECT_EQ(m.NCategorien, 2);
+    EXPECT_EQ(FirstInvalidNodeCategory3D(), 0u);
+    EXPECT_EQ(m.CategorieNummer[5], 1);
+    EXPECT_EQ(m.CategorieNummer[6], 2); // category 3 became the base material
+    EXPECT_EQ(m.LagenVormCategorie[0], 2);
+    EXPECT_EQ(g.TabControl1->count(), 2);
+    EXPECT_TRUE(Messages().contains(T(2850)));
+
+    // One category: every node in it, the generator and copy panel off.
+    messages->Clear();
+    TypeAndLeave(g.SpinEdit1, QStringLiteral("1"));
+    EXPECT_EQ(m.NCategorien, 1);
+    for (size_t n = 1; n < m.CategorieNummer.size(); ++n)
+        ASSERT_EQ(m.CategorieNummer[n], 1) << n;
+    EXPECT_EQ(m.NVolumesLagen, 0);
+    EXPECT_FALSE(g.BitBtn7->isEnabled());
+    EXPECT_FALSE(g.Panel6->isVisibleTo(&g));
+    EXPECT_FALSE(g.Button1->isVisibleTo(&g));
+    EXPECT_EQ(g.ComboBox1->count(), 1);
+    EXPECT_FALSE(g.ComboBox1->isEnabled());
+}
+
+TEST_F(Geometry3DTest, TypedNodeCategoriesStayInRange)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    QAbstractItemModel* nodes = g.StringGrid2->model();
+    struct Case {
+        const char* typed;
+        int stored;
+    };
+    for (const Case& c : {Case{"20", 3}, Case{"0", 1}, Case{"2", 2}, Case{"x", 1}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(nodes->setData(nodes->index(9, 2), QString::fromLatin1(c.typed), Qt::EditRole));
+        EXPECT_EQ(Model3D.CategorieNummer[10], c.stored);
+        EXPECT_EQ(nodes->index(9, 2).data().toString(), QString::number(c.stored));
+    }
+    // ^Equal^ gives every node the category of node 1.
+    Model3D.CategorieNummer[1] = 2;
+    g.Button1->click();
+    for (size_t n = 1; n < Model3D.CategorieNummer.size(); ++n)
+        ASSERT_EQ(Model3D.CategorieNummer[n], 2) << n;
+}
+
+TEST_F(Geometry3DTest, CopyFromAMissingCategoryIsRefused)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    for (const char* from : {"0", "4", ""}) {
+        messages->Clear();
+        g.MaskEdit6->setText(QString::fromLatin1(from));
+        g.Button2->click();
+        ASSERT_EQ(messages->Count(), 1) << from;
+        EXPECT_EQ(messages->messages[0].text, T(241));
+    }
+    messages->Clear();
+    g.TabControl1->setCurrentIndex(1);
+    g.MaskEdit6->setText(QStringLiteral("3"));
+    g.Button2->click();
+    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_EQ(Model3D.SM[2], 500.0);
+    EXPECT_EQ(Model3D.SW[2], Model3D.SW[3]);
+    EXPECT_EQ(Model3D.Labda[2][1].Waarde, 0.2);
+}
+
+TEST_F(Geometry3DTest, GridCommandGivesEveryNodeTheBaseMaterial)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    int pictures = 0;
+    Geometry3DHooks().OpenPicture = [&] { ++pictures; };
+    g.ComboBox1->setCurrentIndex(1);
+    g.ComboBox1->activated(1);
+    ProcessEvents();
+    EXPECT_EQ(g.ShownCategory(), 2);
+    EXPECT_EQ(g.TabControl1->currentIndex(), 1);
+    TypeBlocks(g, {{QStringLiteral("0.2"), QStringLiteral("4")}});
+    g.BitBtn4->click();
+    ProcessEvents();
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(Model3D.NX, 5);
+    const size_t nodes = size_t(5) * 22 * 22;
+    ASSERT_EQ(Model3D.CategorieNummer.size(), nodes + 1);
+    for (size_t n = 1; n <= nodes; ++n)
+        ASSERT_EQ(Model3D.CategorieNummer[n], 2) << n;
+    EXPECT_TRUE(g.Label26->isVisibleTo(&g));
+    EXPECT_EQ(g.Label26->text(), T(778) + QString::number(nodes));
+    EXPECT_DOUBLE_EQ(Model3D.RasterCoordinaten[4][0][0].x, 0.2);
+    EXPECT_EQ(g.StringGrid2->model()->rowCount(), int(nodes));
+    EXPECT_EQ(g.StringGrid2->model()->index(0, 1).data().toString(), QStringLiteral("0.000,0.0,0.0"));
+    EXPECT_EQ(Model3D.TekenenKnopen.size(), nodes);
+}
+
+TEST_F(Geometry3DTest, MaterialFileRoundTrip)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    g.TabControl1->setCurrentIndex(1);
+    ProcessEvents();
+    g.Memo1->setPlainText(QStringLiteral("Beton C30/37\nkalksteen"));
+    TypeAndLeave(g.MaskEdit3, QStringLiteral("2350"));
+    g.SpinEdit2->SetValue(2);
+    EditCell(g.HyperGrid1, 0, 1, QStringLiteral("20"));
+    EditCell(g.HyperGrid1, 0, 2, QStringLiteral("1.25"));
+    EditCell(g.HyperGrid1, 1, 1, QStringLiteral("600"));
+    EditCell(g.HyperGrid1, 1, 2, QStringLiteral("0.75"));
+    EditCell(g.HyperGrid2, 0, 2, QStringLiteral("880"));
+
+    QueuedChooser3D chooser;
+    const QString name = QDir(TestUserFolder()).filePath(QStringLiteral("beton.txt"));
+    chooser.names.push_back(name);
+    g.BitBtn17->click();
+    ProcessEvents();
+    const QString written = QDir(TestUserFolder()).filePath(QStringLiteral("beton.TempData"));
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Calidrex material properties for a certain material\r\n"
+                                      "Beton C30/37\r\n"
+                                      "kalksteen\r\n"
+                                      "Specific mass\r\n"
+                                      " 2.35000000000000E+0003\r\n"
+                                      "Temperature   Heat conduction coefficients\r\n"
+                                      " 2.00000000000000E+0001  1.25000000000000E+0000\r\n"
+                                      " 6.00000000000000E+0002  7.50000000000000E-0001\r\n"
+                                      "Temperature   Specific heat\r\n"
+                                      " 2.00000000000000E+0001  8.80000000000000E+0002\r\n"
+                                      "E-modulus\r\n"));
+    f.close();
+
+    // Another category reads it back.
+    const auto before2 = std::make_tuple(Model3D.Labda[2], Model3D.SW[2], Model3D.SM[2],
+                                         Model3D.CategorieBeschrijvingen[2]);
+    g.TabControl1->setCurrentIndex(2);
+    ProcessEvents();
+    chooser.names.push_back(written);
+    g.BitBtn16->click();
+    ProcessEvents();
+    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_EQ(std::make_tuple(Model3D.Labda[3], Model3D.SW[3], Model3D.SM[3], Model3D.CategorieBeschrijvingen[3]),
+              before2);
+    EXPECT_EQ(Model3D.LabdaN[3], 2);
+    EXPECT_EQ(Model3D.SWN[3], 1);
+    EXPECT_EQ(g.windowTitle(), T(59) + written);
+}
+
+TEST_F(Geometry3DTest, FailedWriteIsReported)
+{
+    TGeometrie3D& g = Open();
+    QueuedChooser3D chooser;
+    chooser.names.push_back(QDir(TestUserFolder()).filePath(QStringLiteral("missing/folder/x.TempData")));
+    g.BitBtn17->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.startsWith(T(1304)));
+}
+
+TEST_F(Geometry3DTest, LongTablesAreCutWithANotice)
+{
+    QByteArray bytes = "Calidrex material properties for a certain material\r\nlang\r\nSpecific mass\r\n2000\r\n"
+                       "Temperature   Heat conduction coefficients\r\n";
+    for (int p = 1; p <= 30; ++p)
+        bytes += QByteArray::number(p * 10) + ' ' + QByteArray::number(1.0 + p / 100.0) + "\r\n";
+    bytes += "Temperature   Specific heat\r\n20 900\r\nE-modulus\r\n";
+    const QString name = QDir(TestUserFolder()).filePath(QStringLiteral("lang.TempData"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    TGeometrie3D& g = Open();
+    QueuedChooser3D chooser;
+    chooser.names.push_back(name);
+    g.BitBtn16->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(2851) + name);
+    EXPECT_EQ(messages->messages[0].type, mtWarning);
+    const int c = g.ShownCategory();
+    EXPECT_EQ(Model3D.LabdaN[c], 25);
+    EXPECT_EQ(Model3D.Labda[c][25].Temp, 250.0);
+    EXPECT_EQ(Model3D.SM[c], 2000.0);
+}
+
+TEST_F(Geometry3DTest, FailedReadKeepsThePageAndTheCaption)
+{
+    const QString name = QDir(TestUserFolder()).filePath(QStringLiteral("geen.TempData"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some text\r\n");
+    f.close();
+    TGeometrie3D& g = Open();
+    const QString caption = g.windowTitle();
+    const TData3D before = Model3D;
+    QueuedChooser3D chooser;
+    for (const QString& file : {name, QDir(TestUserFolder()).filePath(QStringLiteral("missing.TempData"))}) {
+        messages->Clear();
+        chooser.names.push_back(file);
+        g.BitBtn16->click();
+        ProcessEvents();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->messages[0].text.endsWith(file));
+        EXPECT_EQ(messages->messages[0].type, mtError);
+        EXPECT_EQ(g.windowTitle(), caption);
+        EXPECT_TRUE(Model3D == before);
+    }
+}
