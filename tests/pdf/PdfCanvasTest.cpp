@@ -176,3 +176,31 @@ TEST(PdfCanvas, ShapesAndXObjects)
         EXPECT_STREQ(e.what(), "DrawXObject: unknown Nope");
     }
 }
+
+TEST(PdfCanvas, LogicalCoordinatesAndArcs)
+{
+    Page p;
+    TPdfCanvas::TMapping& m = p.c().Mapping();
+    m.DevScaleX = m.DevScaleY = 0.75f; // 96 pixels per inch
+    m.WinSize = {200, 200};
+    m.ViewSize = {100, 100}; // two logical units per pixel
+    EXPECT_DOUBLE_EQ(p.c().ToPdfX(200), 75);
+    EXPECT_DOUBLE_EQ(p.c().ToPdfY(200), 842 - 75);
+    const TPdfRect r = p.c().ToPdfRect(0, 0, 101, 101, true);
+    EXPECT_FLOAT_EQ(r.Left, 0);
+    EXPECT_FLOAT_EQ(r.Right, 37.5f);
+    EXPECT_FLOAT_EQ(r.Top, 842 - 37.5f);
+    EXPECT_FLOAT_EQ(r.Bottom, 842);
+    TPdfPoint32 position{-1, -1};
+    const std::string arc = p.Added([&](TPdfCanvas& c) {
+        c.LogicalArc(0, 0, 201, 201, 100, 0, 0, 100, true, TArcKind::ArcTo, position);
+    });
+    EXPECT_EQ(arc.substr(0, 27), "37.5 842 l\n37.5 842 m\n37.5 ");
+    EXPECT_EQ(std::count(arc.begin(), arc.end(), 'c'), 4);
+    EXPECT_EQ(position.X, 0);
+    EXPECT_EQ(position.Y, 100);
+    EXPECT_EQ(p.Added([&](TPdfCanvas& c) {
+                  c.LogicalArc(0, 0, 1, 201, 100, 0, 0, 100, true, TArcKind::Pie, position);
+              }),
+              "");
+}

@@ -249,8 +249,10 @@ TEST(PdfTrueTypeFonts, OutsideToolsReadTheFile)
         if (!HasProgram(tool))
             GTEST_SKIP() << tool << " is not installed (qpdf, poppler-utils)";
     QTemporaryDir dir;
-    for (const bool pdfa : {false, true}) {
+    for (const int variant : {0, 1, 2}) {
+        const bool pdfa = variant == 1;
         TPdfDocument doc(false, 0, pdfa, nullptr, SystemFonts());
+        doc.SetGeneratePDF15File(variant == 2); // fonts inside an object stream
         doc.SetStandardFontsReplace(true);
         doc.AddPage();
         TPdfCanvas& c = *doc.Canvas();
@@ -260,7 +262,7 @@ TEST(PdfTrueTypeFonts, OutsideToolsReadTheFile)
         c.TextOut(72, 700, "Calidrex");
         c.TextOutW(72, 650, u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1");
         const std::string bytes = Saved(doc);
-        const std::string path = dir.filePath(pdfa ? "pdfa.pdf" : "fonts.pdf").toStdString();
+        const std::string path = dir.filePath(QString("fonts%1.pdf").arg(variant)).toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
         // PDF/A-1 lists the glyphs of a subset CID font
         EXPECT_EQ(bytes.find("/CIDSet") != std::string::npos, pdfa);
@@ -292,4 +294,36 @@ TEST(PdfTrueTypeFonts, SameInputGivesTheSameFile)
     const std::string first = make();
     EXPECT_EQ(first, make());
     EXPECT_NE(first.find("+LiberationSerif,Italic"), std::string::npos);
+}
+
+TEST(PdfTrueTypeFonts, CharacterWidthsAndGlyphs)
+{
+    TPdfDocument doc(false, 0, false, nullptr, SystemFonts());
+    doc.AddPage();
+    TPdfCanvas& c = *doc.Canvas();
+    auto* sans = dynamic_cast<TPdfFontTrueType*>(c.SetFont("Liberation Sans", 10, 0));
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(sans->GetWideCharWidth(u'\u20AC'), 556); // euro: from the WinAnsi table (code 128)
+    EXPECT_FALSE(sans->WideCharUsed());
+    EXPECT_EQ(sans->GetWideCharWidth(u'\u03A9'), 748); // omega: from the character map (1531 units)
+    EXPECT_TRUE(sans->WideCharUsed());
+    EXPECT_EQ(sans->GetWideCharWidth(u'\u2603'), 0);   // not in the face
+    // the fall-back face measures what the face lacks
+    EXPECT_NEAR(c.UnicodeTextWidth(u"\u03A9"), 7.48, 1e-6);
+    EXPECT_GT(c.UnicodeTextWidth(u"\u2603"), 0);
+    // a fixed-pitch face gives every WinAnsi code the width of the space
+    TPdfFont* mono = c.SetFont("Liberation Mono", 10, 0);
+    for (const char* text : {" ", "i", "W", "\xE9"})
+        EXPECT_EQ(mono->GetAnsiCharWidth(text, 0), 600) << text;
+    // glyphs already shaped are recorded with their character
+    c.SetFont("Liberation Sans", 10, 0);
+    const std::uint16_t omega = sans->GlyphOf(u'\u03A9'), alpha = sans->GlyphOf(u'\u03B1');
+    const std::uint16_t glyphs[] = {alpha, 0xFFF0, omega};
+    const std::uint16_t attrs[] = {0, 0, 0x40}; // the last one zero-width: left out
+    const std::size_t before = Content(doc).size();
+    c.ShowGlyph(glyphs, 3, attrs);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "/F1 10 Tf\n<%04X0000> Tj\n", alpha);
+    EXPECT_EQ(Content(doc).substr(before), expected);
+    EXPECT_EQ(sans->UsedWideChars(), (std::vector<char16_t>{u'\u03A9', u'\u03B1', u'\u2603'}));
 }
