@@ -269,9 +269,7 @@ void TPdfCanvas::AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& 
 
 std::uint16_t TPdfCanvas::GlyphOfUsed(TPdfFontTrueType* font, char16_t c)
 {
-    const int index = font->FindOrAddUsedWideChar(c);
-    (void)index;
-    return font->GlyphOf(c);
+    return font->UsedGlyph(font->FindOrAddUsedWideChar(c));
 }
 
 void TPdfCanvas::AddUnicodeHexText(std::u16string_view text, bool nextLine)
@@ -301,7 +299,7 @@ void TPdfCanvas::AddUnicodeHexText(std::u16string_view text, bool nextLine)
         CloseGlyphString(state, first, nextLine);
     }
     // a fall-back face does not stay selected
-    if (font && FPage->Font() != pageFont && dynamic_cast<TPdfFontTrueType*>(FPage->Font())->WinAnsiFont() != font)
+    if (font && FPage->Font() != pageFont && CurrentTrueType() != font)
         SetPDFFont(font, size);
 }
 

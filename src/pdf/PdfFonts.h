@@ -88,6 +88,8 @@ public:
 
     // Records a character outside code page 1252; its index in the used lists.
     int FindOrAddUsedWideChar(char16_t c);
+    // The glyph of a used character by its index.
+    std::uint16_t UsedGlyph(int index) const { return fWinAnsiFont->fUsedWide[std::size_t(index)].Glyph; }
     int GetWideCharWidth(char16_t c);
     // The glyph of a character in the face (0 when missing).
     std::uint16_t GlyphOf(char16_t c);

@@ -1,5 +1,8 @@
 // Canvas operators, text state, text in rectangles and measuring.
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfImage.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +206,50 @@ TEST(PdfCanvas, LogicalCoordinatesAndArcs)
                   c.LogicalArc(0, 0, 1, 201, 100, 0, 0, 100, true, TArcKind::Pie, position);
               }),
               "");
+}
+
+TEST(PdfCanvas, XObjectsAndMarkedContent)
+{
+    Page p;
+    p.doc.AddXObject("Pic", new TPdfImage(&p.doc, QImage(2, 2, QImage::Format_RGB32)));
+    EXPECT_EQ(p.Added([](TPdfCanvas& c) { c.DrawXObject(10, 20, 30, 40, "Pic"); }),
+              "q\n30.000000 0.000000 0.000000 40.000000 10.000000 20.000000 cm\n/Pic Do\nQ\n");
+    TPdfDictionary* xobjects =
+        p.doc.CurrentPage()->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject");
+    EXPECT_NE(xobjects->ValueByName("Pic"), nullptr);
+    EXPECT_EQ(p.Added([](TPdfCanvas& c) { c.DrawXObjectEx(0, 0, 5, 5, 1, 2, 3, 4, "Pic"); }).substr(0, 21),
+              "q\n1 2 3 4 re\nW\nn\n5.00");
+    EXPECT_FALSE(p.c().IsNewPath());
+
+    TPdfDocument layered(false, 0, false, nullptr, {[] { return 45000.0; }, PdfSeededRandom(1), nullptr});
+    layered.SetUseOptionalContent(true);
+    layered.AddPage();
+    TPdfOptionalContentGroup* group = layered.CreateOptionalContentGroup(nullptr, u"Grid", true);
+    layered.Canvas()->BeginMarkedContent(group);
+    layered.Canvas()->EndMarkedContent();
+    layered.Canvas()->BeginMarkedContent();
+    const std::string name = "oc" + std::to_string(group->ObjectNumber());
+    EXPECT_EQ(layered.CurrentPage()->Contents()->Writer().ToPDFString(),
+              "/OC /" + name + " BDC\nEMC\n/OC BMC\n");
+    EXPECT_EQ(layered.CurrentPage()->PdfDictionaryByName("Resources")->PdfDictionaryByName("Properties")->ValueByName(
+                  name),
+              group);
+}
+
+TEST(PdfCanvas, LogFontSelection)
+{
+    Page p;
+    p.doc.SetStandardFontsReplace(false);
+    TPdfLogFont bold;
+    bold.Weight = 700;
+    bold.FaceName = u"Arial";
+    bold.PitchAndFamily = 1;
+    TPdfFont* first = p.c().SetFont(bold, 12);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Name(), "LiberationSans,Bold");
+    EXPECT_EQ(p.c().SetFont("Arial", 12, pfsBold), first);
+    // a registered face of the same description is found again
+    TPdfLogFont same = dynamic_cast<TPdfFontTrueType*>(first)->LogFont();
+    EXPECT_EQ(p.c().SetFont(same, 14), first);
+    EXPECT_EQ(p.Out(), "/F0 12 Tf\n/F0 14 Tf\n");
 }
