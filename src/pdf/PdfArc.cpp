@@ -13,9 +13,9 @@ constexpr double kThreshold = 0.5;
 using TCoeffs = double[8][4];
 // Error estimate of cubic approximations of elliptic arcs (L. Maisonobe).
 constexpr TCoeffs kCoeffsLow = {
-    {3.85268, -21.229, -0.330434, 0.0127842},      {-1.61486, 0.706564, 0.225945, 0.263682},
-    {-0.910164, 0.388383, 0.00551445, 0.00671814}, {-0.630184, 0.192402, 0.0098871, 0.0102527},
-    {-0.162211, 9.94329, 0.13723, 0.0124084},      {-0.253135, 0.00187735, 0.0230286, 0.01264},
+    {3.85268, -21.229, -0.330434, 0.0127842},       {-1.61486, 0.706564, 0.225945, 0.263682},
+    {-0.910164, 0.388383, 0.00551445, 0.00671814},  {-0.630184, 0.192402, 0.0098871, 0.0102527},
+    {-0.162211, 9.94329, 0.13723, 0.0124084},       {-0.253135, 0.00187735, 0.0230286, 0.01264},
     {-0.0695069, -0.0437594, 0.0120636, 0.0163087}, {-0.0328856, -0.00926032, -0.00173573, 0.00527385}};
 constexpr TCoeffs kCoeffsHigh = {
     {0.0899116, -19.2349, -4.11711, 0.183362},     {0.138148, -1.45804, 1.32044, 1.38474},
@@ -35,8 +35,10 @@ double EstimateError(double a, double b, double etaA, double etaB)
     const TCoeffs& c = x < 0.25 ? kCoeffsLow : kCoeffsHigh;
     const double eta = (etaA + etaB) / 2;
     const double cos2 = std::cos(2 * eta), cos4 = std::cos(4 * eta), cos6 = std::cos(6 * eta);
-    const double e0 = Rational(x, c[0]) + Rational(x, c[1]) * cos2 + Rational(x, c[2]) * cos4 + Rational(x, c[3]) * cos6;
-    const double e1 = Rational(x, c[4]) + Rational(x, c[5]) * cos2 + Rational(x, c[6]) * cos4 + Rational(x, c[7]) * cos6;
+    const double e0 =
+        Rational(x, c[0]) + Rational(x, c[1]) * cos2 + Rational(x, c[2]) * cos4 + Rational(x, c[3]) * cos6;
+    const double e1 =
+        Rational(x, c[4]) + Rational(x, c[5]) * cos2 + Rational(x, c[6]) * cos4 + Rational(x, c[7]) * cos6;
     return Rational(x, kSafety) * a * std::exp(e0 + e1 * (etaB - etaA));
 }
 
@@ -96,7 +98,9 @@ bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, i
     const double dEta = (eta2 - eta1) / n;
 
     switch (kind) {
-    case TArcKind::Arc: elements.push_back(Element(tcaRes::caMoveto, p1x, p1y)); break;
+    case TArcKind::Arc:
+        elements.push_back(Element(tcaRes::caMoveto, p1x, p1y));
+        break;
     case TArcKind::ArcTo:
         elements.push_back(Element(tcaRes::caLine, clockwise ? p1x : p2x, clockwise ? p1y : p2y));
         elements.push_back(Element(tcaRes::caMoveto, p1x, p1y));
@@ -105,7 +109,9 @@ bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, i
         elements.push_back(Element(tcaRes::caMoveto, centerX, centerY));
         elements.push_back(Element(tcaRes::caLine, p1x, p1y));
         break;
-    case TArcKind::Chord: elements.push_back(Element(tcaRes::caMoveto, p1x, p1y)); break;
+    case TArcKind::Chord:
+        elements.push_back(Element(tcaRes::caMoveto, p1x, p1y));
+        break;
     }
     const double t = std::tan(dEta / 2);
     const double alpha = std::sin(dEta) * (std::sqrt(4 + 3 * t * t) - 1) / 3;
@@ -127,9 +133,14 @@ bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, i
     case TArcKind::ArcTo:
         elements.push_back(Element(tcaRes::caPosition, clockwise ? p2x : p1x, clockwise ? p2y : p1y));
         break;
-    case TArcKind::Pie: elements.push_back(Element(tcaRes::caLine, centerX, centerY)); break;
-    case TArcKind::Chord: elements.push_back(Element(tcaRes::caLine, p1x, p1y)); break;
-    case TArcKind::Arc: break;
+    case TArcKind::Pie:
+        elements.push_back(Element(tcaRes::caLine, centerX, centerY));
+        break;
+    case TArcKind::Chord:
+        elements.push_back(Element(tcaRes::caLine, p1x, p1y));
+        break;
+    case TArcKind::Arc:
+        break;
     }
     return elements.size() > 1;
 }

@@ -61,8 +61,13 @@ void TPdfCanvas::GRestore()
 void TPdfCanvas::ConcatToCTM(double a, double b, double c, double d, double e, double f, int decimals)
 {
     if (auto* w = W())
-        w->AddWithSpace(a, decimals).AddWithSpace(b, decimals).AddWithSpace(c, decimals).AddWithSpace(d, decimals)
-            .AddWithSpace(e, decimals).AddWithSpace(f, decimals).Add("cm\n");
+        w->AddWithSpace(a, decimals)
+            .AddWithSpace(b, decimals)
+            .AddWithSpace(c, decimals)
+            .AddWithSpace(d, decimals)
+            .AddWithSpace(e, decimals)
+            .AddWithSpace(f, decimals)
+            .Add("cm\n");
 }
 
 void TPdfCanvas::SetFlat(int flatness)
@@ -122,7 +127,12 @@ void TPdfCanvas::LineTo(double x, double y)
 void TPdfCanvas::CurveToC(double x1, double y1, double x2, double y2, double x3, double y3)
 {
     if (auto* w = W())
-        w->AddWithSpace(x1).AddWithSpace(y1).AddWithSpace(x2).AddWithSpace(y2).AddWithSpace(x3).AddWithSpace(y3)
+        w->AddWithSpace(x1)
+            .AddWithSpace(y1)
+            .AddWithSpace(x2)
+            .AddWithSpace(y2)
+            .AddWithSpace(x3)
+            .AddWithSpace(y3)
             .Add("c\n");
 }
 
@@ -144,11 +154,11 @@ void TPdfCanvas::Rectangle(double x, double y, double width, double height)
         w->AddWithSpace(x).AddWithSpace(y).AddWithSpace(width).AddWithSpace(height).Add("re\n");
 }
 
-#define CALIDREX_PDF_OPERATOR(method, text)                                                                   \
-    void TPdfCanvas::method()                                                                                 \
-    {                                                                                                         \
-        if (auto* w = W())                                                                                    \
-            w->Add(text);                                                                                     \
+#define CALIDREX_PDF_OPERATOR(method, text)                                                                  \
+    void TPdfCanvas::method()                                                                                \
+    {                                                                                                        \
+        if (auto* w = W())                                                                                   \
+            w->Add(text);                                                                                    \
     }
 CALIDREX_PDF_OPERATOR(Closepath, "h\n")
 CALIDREX_PDF_OPERATOR(Stroke, "S\n")
@@ -188,13 +198,21 @@ void TPdfCanvas::SetRGBStrokeColor(std::int32_t color)
 void TPdfCanvas::SetCMYKFillColor(int c, int m, int y, int k)
 {
     if (auto* w = W())
-        w->AddWithSpace(c / 100.0).AddWithSpace(m / 100.0).AddWithSpace(y / 100.0).AddWithSpace(k / 100.0).Add("k\n");
+        w->AddWithSpace(c / 100.0)
+            .AddWithSpace(m / 100.0)
+            .AddWithSpace(y / 100.0)
+            .AddWithSpace(k / 100.0)
+            .Add("k\n");
 }
 
 void TPdfCanvas::SetCMYKStrokeColor(int c, int m, int y, int k)
 {
     if (auto* w = W())
-        w->AddWithSpace(c / 100.0).AddWithSpace(m / 100.0).AddWithSpace(y / 100.0).AddWithSpace(k / 100.0).Add("K\n");
+        w->AddWithSpace(c / 100.0)
+            .AddWithSpace(m / 100.0)
+            .AddWithSpace(y / 100.0)
+            .AddWithSpace(k / 100.0)
+            .Add("K\n");
 }
 
 void TPdfCanvas::Ellipse(double x, double y, double width, double height)
@@ -287,7 +305,12 @@ void TPdfCanvas::MoveTextPoint(double tx, double ty)
 void TPdfCanvas::SetTextMatrix(double a, double b, double c, double d, double x, double y)
 {
     if (auto* w = W())
-        w->AddWithSpace(a).AddWithSpace(b).AddWithSpace(c).AddWithSpace(d).AddWithSpace(x).AddWithSpace(y)
+        w->AddWithSpace(a)
+            .AddWithSpace(b)
+            .AddWithSpace(c)
+            .AddWithSpace(d)
+            .AddWithSpace(x)
+            .AddWithSpace(y)
             .Add("Tm\n");
 }
 
@@ -393,7 +416,8 @@ double TPdfCanvas::ToPdfX(double x) const
 double TPdfCanvas::ToPdfY(double y) const
 {
     const double height = FPage ? FPage->PageHeight() : 0;
-    return height - fMap.OffsetYDef - (fMap.WorldFactorY * WindowToViewportY(y) + fMap.WorldOffsetY) * fMap.DevScaleY;
+    return height - fMap.OffsetYDef -
+           (fMap.WorldFactorY * WindowToViewportY(y) + fMap.WorldOffsetY) * fMap.DevScaleY;
 }
 
 TPdfRect TPdfCanvas::ToPdfRect(int left, int top, int right, int bottom, bool normalize) const
@@ -438,8 +462,12 @@ void TPdfCanvas::LogicalArc(int centerX, int centerY, int width, int height, int
     for (const teaDrawtype& e : elements) {
         const auto& p = e.pts;
         switch (e.res) {
-        case tcaRes::caMoveto: MoveTo(ToPdfX(p[0][0]), ToPdfY(p[0][1])); break;
-        case tcaRes::caLine: LineTo(ToPdfX(p[0][0]), ToPdfY(p[0][1])); break;
+        case tcaRes::caMoveto:
+            MoveTo(ToPdfX(p[0][0]), ToPdfY(p[0][1]));
+            break;
+        case tcaRes::caLine:
+            LineTo(ToPdfX(p[0][0]), ToPdfY(p[0][1]));
+            break;
         case tcaRes::caCurve:
             CurveToC(ToPdfX(p[0][0]), ToPdfY(p[0][1]), ToPdfX(p[1][0]), ToPdfY(p[1][1]), ToPdfX(p[2][0]),
                      ToPdfY(p[2][1]));

@@ -34,8 +34,8 @@ public:
     explicit TPdfCanvas(TPdfDocument* aDoc);
     virtual ~TPdfCanvas() = default;
     virtual void SetPage(TPdfPage* aPage);
-    TPdfPage* Page() const;        // raises "GetPage" without a page
-    TPdfDocument* Doc() const;     // raises "GetDoc" without a document
+    TPdfPage* Page() const;    // raises "GetPage" without a page
+    TPdfDocument* Doc() const; // raises "GetDoc" without a document
     TPdfStream* Contents() const { return FContents; }
     bool RightToLeftText() const { return fRightToLeftText; }
     void SetRightToLeftText(bool v) { fRightToLeftText = v; }
@@ -145,8 +145,8 @@ public:
     void LogicalLineTo(int x, int y);
     void LogicalCurveTo(int x1, int y1, int x2, int y2, int x3, int y3);
     void LogicalRoundRect(int x1, int y1, int x2, int y2, int cx, int cy);
-    void LogicalArc(int centerX, int centerY, int width, int height, int startX, int startY, int endX, int endY,
-                    bool clockwise, TArcKind kind, TPdfPoint32& position);
+    void LogicalArc(int centerX, int centerY, int width, int height, int startX, int startY, int endX,
+                    int endY, bool clockwise, TArcKind kind, TPdfPoint32& position);
 
 private:
     TPdfWrite* W() const;

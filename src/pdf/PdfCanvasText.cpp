@@ -22,11 +22,17 @@ struct TStandardFamily {
     const char* Styles[4];
 };
 constexpr TStandardFamily kStandardFamilies[3] = {
-    {{"Times", "Times New Roman"}, "TIMES", "Times New Roman",
+    {{"Times", "Times New Roman"},
+     "TIMES",
+     "Times New Roman",
      {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}},
-    {{"Helvetica", "Arial"}, "HELVETICA", "Arial",
+    {{"Helvetica", "Arial"},
+     "HELVETICA",
+     "Arial",
      {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
-    {{"Courier", "Courier New"}, "COURIER", "Courier New",
+    {{"Courier", "Courier New"},
+     "COURIER",
+     "Courier New",
      {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
 };
 constexpr int kHelveticaFamily = 1;
@@ -241,8 +247,9 @@ void TPdfCanvas::AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& 
     std::uint16_t glyph = GlyphOfUsed(font, c);
     const int fallBack = FDoc->FontFallBackIndex();
     if (glyph == 0 && FDoc->PDFA() != TPdfALevel::pdfaNone && fallBack < 0)
-        throw PdfError("PDFA expects font fallback to be enabled, and the required font is not available on this "
-                       "system");
+        throw PdfError(
+            "PDFA expects font fallback to be enabled, and the required font is not available on this "
+            "system");
     bool opening = false;
     if (glyph != 0 || !FDoc->UseFontFallBack() || fallBack < 0) {
         if (state == fFallBack)
@@ -361,8 +368,8 @@ double TPdfCanvas::UnicodeTextWidth(std::u16string_view text)
         for (const char16_t c : text) {
             int w = font->GetWideCharWidth(c);
             if (w == 0 && FDoc->UseFontFallBack() && FDoc->FontFallBackIndex() >= 0)
-                if (auto* fb = dynamic_cast<TPdfFontTrueType*>(SetFont({}, FPage->FontSize(), font->Style(),
-                                                                       FDoc->CharSet(), FDoc->FontFallBackIndex())))
+                if (auto* fb = dynamic_cast<TPdfFontTrueType*>(SetFont(
+                        {}, FPage->FontSize(), font->Style(), FDoc->CharSet(), FDoc->FontFallBackIndex())))
                     w = fb->GetWideCharWidth(c);
             sum += w == 0 ? 600 : w;
         }
@@ -376,7 +383,8 @@ double TPdfCanvas::UnicodeTextWidth(std::u16string_view text)
 
 // ---- text in rectangles -----------------------------------------------------------
 
-void TPdfCanvas::TextRect(const TPdfRect& aRect, std::string_view text, TPdfAlignment alignment, bool clipping)
+void TPdfCanvas::TextRect(const TPdfRect& aRect, std::string_view text, TPdfAlignment alignment,
+                          bool clipping)
 {
     const double w = TextWidth(text);
     const double width = aRect.Right - aRect.Left;

@@ -63,7 +63,8 @@ TPdfFont* TPdfDocument::GetRegisteredNotTrueTypeFont(std::string_view aName) con
     return nullptr;
 }
 
-TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(int aFontIndex, TPdfFontStyles aStyle, int aCharSet) const
+TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(int aFontIndex, TPdfFontStyles aStyle,
+                                                          int aCharSet) const
 {
     for (const auto& f : FFontList)
         if (auto* t = dynamic_cast<TPdfFontTrueType*>(f.get());
@@ -76,17 +77,20 @@ TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(int aFontIndex, TPdfFo
 TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(const TPdfLogFont& aLogFont) const
 {
     for (const auto& f : FFontList)
-        if (auto* t = dynamic_cast<TPdfFontTrueType*>(f.get()); t && !t->Unicode() && t->LogFont().SameFace(aLogFont))
+        if (auto* t = dynamic_cast<TPdfFontTrueType*>(f.get());
+            t && !t->Unicode() && t->LogFont().SameFace(aLogFont))
             return t;
     return nullptr;
 }
 
-std::string TPdfDocument::BaseFontName(int aFontIndex, TPdfFontStyles aStyle, const fonts::TFontFace* face) const
+std::string TPdfDocument::BaseFontName(int aFontIndex, TPdfFontStyles aStyle,
+                                       const fonts::TFontFace* face) const
 {
     std::string family = aFontIndex >= 0 && aFontIndex < int(FTrueTypeFonts.size())
                              ? FTrueTypeFonts[std::size_t(aFontIndex)]
                              : std::string();
-    const bool ascii = std::all_of(family.begin(), family.end(), [](char c) { return std::uint8_t(c) < 127; });
+    const bool ascii =
+        std::all_of(family.begin(), family.end(), [](char c) { return std::uint8_t(c) < 127; });
     if (!ascii && face && !face->PostScriptName().empty())
         family = face->PostScriptName();
     std::string name;

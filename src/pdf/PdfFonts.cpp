@@ -62,9 +62,11 @@ int Thousandths(int units, const fonts::TFontMetrics& m)
 }
 } // namespace
 
-TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* aDoc, TPdfFontTrueType* aWinAnsiPart, const TPdfLogFont& aLogFont,
-                                   TPdfFontStyles aStyle, int aFontIndex, std::shared_ptr<const fonts::TFontFace> face)
-    : TPdfFontWinAnsi(aDoc, aWinAnsiPart ? aWinAnsiPart->Name() : aDoc->BaseFontName(aFontIndex, aStyle, face.get())),
+TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* aDoc, TPdfFontTrueType* aWinAnsiPart,
+                                   const TPdfLogFont& aLogFont, TPdfFontStyles aStyle, int aFontIndex,
+                                   std::shared_ptr<const fonts::TFontFace> face)
+    : TPdfFontWinAnsi(aDoc, aWinAnsiPart ? aWinAnsiPart->Name()
+                                         : aDoc->BaseFontName(aFontIndex, aStyle, face.get())),
       fStyle(aStyle), fFace(std::move(face)), fLogFont(aLogFont)
 {
     fTrueTypeFontsIndex = aFontIndex + 1;
@@ -105,10 +107,10 @@ void TPdfFontTrueType::InitWinAnsi()
     fFontDescriptor->AddItem("ItalicAngle", new TPdfReal(m.ItalicAngle));
     fFontDescriptor->AddItem("StemV", 87);
     fFontDescriptor->AddItem("Flags", symbolic ? 4 : 32);
-    fFontDescriptor->AddItem("FontBBox", new TPdfArray(fDoc->Xref(), {Thousandths(m.FontBox[0], m),
-                                                                       Thousandths(m.FontBox[1], m),
-                                                                       Thousandths(m.FontBox[2], m),
-                                                                       Thousandths(m.FontBox[3], m)}));
+    fFontDescriptor->AddItem(
+        "FontBBox",
+        new TPdfArray(fDoc->Xref(), {Thousandths(m.FontBox[0], m), Thousandths(m.FontBox[1], m),
+                                     Thousandths(m.FontBox[2], m), Thousandths(m.FontBox[3], m)}));
     FData->AddItem("FontDescriptor", fFontDescriptor);
     fDoc->RegisterFont(this);
 }

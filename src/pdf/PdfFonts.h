@@ -32,8 +32,8 @@ struct TPdfLogFont {
     std::u16string FaceName;
     bool SameFace(const TPdfLogFont& o) const
     {
-        return Weight == o.Weight && Italic == o.Italic && Underline == o.Underline && StrikeOut == o.StrikeOut &&
-               CharSet == o.CharSet && FaceName == o.FaceName;
+        return Weight == o.Weight && Italic == o.Italic && Underline == o.Underline &&
+               StrikeOut == o.StrikeOut && CharSet == o.CharSet && FaceName == o.FaceName;
     }
 };
 
@@ -135,6 +135,5 @@ private:
 TPdfFontTrueType* CreateUnicodeFont(TPdfFontTrueType* winAnsiPart);
 // The glyph, recorded as used when the face maps a character to it; 0 otherwise.
 std::uint16_t MarkUsedGlyph(TPdfFontTrueType* winAnsiPart, std::uint16_t glyph);
-
 
 } // namespace qpdf

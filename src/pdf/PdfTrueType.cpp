@@ -43,12 +43,14 @@ void TPdfFontTrueType::CompleteWinAnsi()
     for (int c = fFirstChar; c <= fLastChar; ++c)
         widths += (fWinAnsiUsed.test(std::size_t(c)) || fFirstChar == fLastChar
                        ? std::to_string((*fWinAnsiWidth)[std::size_t(c - 32)])
-                       : std::string("0")) + " ";
+                       : std::string("0")) +
+                  " ";
     widths += "]";
     FData->AddItem("FirstChar", fFirstChar);
     FData->AddItem("LastChar", fLastChar);
     FData->AddItem("Widths", new TPdfRawText(widths));
-    if (fDoc->PDFA() != TPdfALevel::pdfaNone || (fDoc->EmbeddedTTF() && !fDoc->EmbeddedTTFIgnored(fFace->Family())))
+    if (fDoc->PDFA() != TPdfALevel::pdfaNone ||
+        (fDoc->EmbeddedTTF() && !fDoc->EmbeddedTTFIgnored(fFace->Family())))
         EmbedFontProgram();
 }
 
@@ -85,9 +87,10 @@ void TPdfFontTrueType::EmbedFontProgram()
 std::string TPdfFontTrueType::ToUnicodeCMap() const
 {
     const TPdfFontTrueType* w = fWinAnsiFont;
-    std::string s = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (" +
-                    fShortCut + "+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/" + fShortCut +
-                    "+0 def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::string s =
+        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (" +
+        fShortCut + "+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/" + fShortCut +
+        "+0 def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     const std::size_t n = w->fUsedWideChar.size();
     for (std::size_t block = 0; block < n; block += 99) {
         const std::size_t end = std::min(n, block + 99);

@@ -11,7 +11,8 @@ namespace {
 
 int Curves(const teaDrawArray& e)
 {
-    return int(std::count_if(e.begin(), e.end(), [](const teaDrawtype& d) { return d.res == tcaRes::caCurve; }));
+    return int(
+        std::count_if(e.begin(), e.end(), [](const teaDrawtype& d) { return d.res == tcaRes::caCurve; }));
 }
 
 // How far a point is off the ellipse, in units of the equation.
@@ -39,7 +40,8 @@ TEST(PdfArc, SegmentCountsAndEndPointsOnTheEllipse)
     };
     for (const Case& k : cases) {
         teaDrawArray e;
-        EXPECT_TRUE(BuildArcPath(k.cx, k.cy, k.w, k.h, k.sx, k.sy, k.ex, k.ey, k.clockwise, TArcKind::Arc, e));
+        EXPECT_TRUE(
+            BuildArcPath(k.cx, k.cy, k.w, k.h, k.sx, k.sy, k.ex, k.ey, k.clockwise, TArcKind::Arc, e));
         if (k.curves > 0) {
             EXPECT_EQ(Curves(e), k.curves) << k.what;
         }

@@ -14,8 +14,8 @@ namespace {
 
 struct Page {
     TPdfDocument doc{false, 0, false, nullptr,
-                     TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); }, PdfSeededRandom(5),
-                                          nullptr}};
+                     TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); },
+                                          PdfSeededRandom(5), nullptr}};
     Page()
     {
         doc.SetStandardFontsReplace(true);
@@ -45,27 +45,69 @@ TEST(PdfCanvas, Operators)
         {"line width", [](TPdfCanvas& c) { c.SetLineWidth(0.5); }, "0.5 w\n"},
         {"thin line width", [](TPdfCanvas& c) { c.SetLineWidth(0.004); }, "0 w\n"},
         {"empty dash", [](TPdfCanvas& c) { c.SetDash({}, 0); }, "[] 0 d\n"},
-        {"dash", [](TPdfCanvas& c) { c.SetDash({3, 1}, 2); }, "[3 1 ] 2 d\n"},
-        {"dash starting with 0", [](TPdfCanvas& c) { c.SetDash({0, 4}, 0); }, "[] 0 d\n"},
-        {"path", [](TPdfCanvas& c) { c.MoveTo(1, 2.5); c.LineTo(-3.1, 4); c.Closepath(); c.Stroke(); },
+        {"dash",
+         [](TPdfCanvas& c) {
+             c.SetDash({3, 1}, 2);
+         },
+         "[3 1 ] 2 d\n"},
+        {"dash starting with 0",
+         [](TPdfCanvas& c) {
+             c.SetDash({0, 4}, 0);
+         },
+         "[] 0 d\n"},
+        {"path",
+         [](TPdfCanvas& c) {
+             c.MoveTo(1, 2.5);
+             c.LineTo(-3.1, 4);
+             c.Closepath();
+             c.Stroke();
+         },
          "1 2.5 m\n-3.1 4 l\nh\nS\n"},
         {"curve", [](TPdfCanvas& c) { c.CurveToC(1, 2, 3, 4, 5, 6); }, "1 2 3 4 5 6 c\n"},
         {"rectangle", [](TPdfCanvas& c) { c.Rectangle(10, 20, 30.25, 40); }, "10 20 30.25 40 re\n"},
-        {"fill operators", [](TPdfCanvas& c) { c.EoFill(); c.FillStroke(); c.ClosepathEofillStroke(); c.EoClip(); },
+        {"fill operators",
+         [](TPdfCanvas& c) {
+             c.EoFill();
+             c.FillStroke();
+             c.ClosepathEofillStroke();
+             c.EoClip();
+         },
          "f*\nB\nb*\nW*\n"},
-        {"colours", [](TPdfCanvas& c) { c.SetRGBFillColor(0x0000FF); c.SetRGBStrokeColor(0xFF8000); },
+        {"colours",
+         [](TPdfCanvas& c) {
+             c.SetRGBFillColor(0x0000FF);
+             c.SetRGBStrokeColor(0xFF8000);
+         },
          "1 0 0 rg\n0 0.5 1 RG\n"},
         {"cmyk", [](TPdfCanvas& c) { c.SetCMYKFillColor(100, 50, 0, 25); }, "1 0.5 0 0.25 k\n"},
         {"matrix", [](TPdfCanvas& c) { c.ConcatToCTM(1, 0, 0, 1, 10, 20); },
          "1.000000 0.000000 0.000000 1.000000 10.000000 20.000000 cm\n"},
-        {"text state", [](TPdfCanvas& c) { c.SetTextRenderingMode(2); c.SetTextRise(3); c.SetLineCap(1); },
+        {"text state",
+         [](TPdfCanvas& c) {
+             c.SetTextRenderingMode(2);
+             c.SetTextRise(3);
+             c.SetLineCap(1);
+         },
          "2 Tr\n3 Ts\n1 J\n"},
-        {"word spacing once", [](TPdfCanvas& c) { c.SetWordSpace(2); c.SetWordSpace(2); }, "2 Tw\n"},
+        {"word spacing once",
+         [](TPdfCanvas& c) {
+             c.SetWordSpace(2);
+             c.SetWordSpace(2);
+         },
+         "2 Tw\n"},
         {"char spacing", [](TPdfCanvas& c) { c.SetCharSpace(-1.5); }, "-1.5 Tc\n"},
         {"horizontal scaling", [](TPdfCanvas& c) { c.SetHorizontalScaling(500); }, "500 Tz\n"},
-        {"text out", [](TPdfCanvas& c) { c.SetFont("Helvetica", 10, 0); c.TextOut(5, 6, "a(b)"); },
+        {"text out",
+         [](TPdfCanvas& c) {
+             c.SetFont("Helvetica", 10, 0);
+             c.TextOut(5, 6, "a(b)");
+         },
          "/F0 10 Tf\nBT\n5 6 Td\n(a\\(b\\)) Tj\nET\n"},
-        {"no marked content without layers", [](TPdfCanvas& c) { c.BeginMarkedContent(); c.EndMarkedContent(); },
+        {"no marked content without layers",
+         [](TPdfCanvas& c) {
+             c.BeginMarkedContent();
+             c.EndMarkedContent();
+         },
          ""},
         {"new path", [](TPdfCanvas& c) { c.NewPath(); }, "n\n"},
     };
@@ -142,7 +184,9 @@ TEST(PdfCanvas, TextRectAlignment)
     for (const Case& k : cases) {
         Page p;
         p.c().SetFont("Helvetica", 10, 0);
-        EXPECT_EQ(p.Added([&](TPdfCanvas& c) { c.TextRect({10, 100, 110, 80}, "AA", k.alignment, k.clipping); }),
+        EXPECT_EQ(p.Added([&](TPdfCanvas& c) {
+            c.TextRect({10, 100, 110, 80}, "AA", k.alignment, k.clipping);
+        }),
                   k.expected);
     }
 }
@@ -203,8 +247,8 @@ TEST(PdfCanvas, LogicalCoordinatesAndArcs)
     EXPECT_EQ(position.X, 0);
     EXPECT_EQ(position.Y, 100);
     EXPECT_EQ(p.Added([&](TPdfCanvas& c) {
-                  c.LogicalArc(0, 0, 1, 201, 100, 0, 0, 100, true, TArcKind::Pie, position);
-              }),
+        c.LogicalArc(0, 0, 1, 201, 100, 0, 0, 100, true, TArcKind::Pie, position);
+    }),
               "");
 }
 
@@ -231,8 +275,10 @@ TEST(PdfCanvas, XObjectsAndMarkedContent)
     const std::string name = "oc" + std::to_string(group->ObjectNumber());
     EXPECT_EQ(layered.CurrentPage()->Contents()->Writer().ToPDFString(),
               "/OC /" + name + " BDC\nEMC\n/OC BMC\n");
-    EXPECT_EQ(layered.CurrentPage()->PdfDictionaryByName("Resources")->PdfDictionaryByName("Properties")->ValueByName(
-                  name),
+    EXPECT_EQ(layered.CurrentPage()
+                  ->PdfDictionaryByName("Resources")
+                  ->PdfDictionaryByName("Properties")
+                  ->ValueByName(name),
               group);
 }
 

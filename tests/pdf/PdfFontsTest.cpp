@@ -86,21 +86,24 @@ TEST(PdfStandardFonts, WidthsEqualTheUrwBase35Metrics)
         GTEST_SKIP() << "needs python3-fonttools and the AFM files of fonts-urw-base35";
     const QString script = TestDataFolder() + "/../pdf/afm_widths.py";
     const std::pair<const char*, const char*> fonts[] = {
-        {"Times", "NimbusRoman-Regular"},         {"Times", "NimbusRoman-Bold"},
-        {"Times", "NimbusRoman-Italic"},          {"Times", "NimbusRoman-BoldItalic"},
-        {"Helvetica", "NimbusSans-Regular"},      {"Helvetica", "NimbusSans-Bold"},
-        {"Helvetica", "NimbusSans-Italic"},       {"Helvetica", "NimbusSans-BoldItalic"}};
+        {"Times", "NimbusRoman-Regular"},    {"Times", "NimbusRoman-Bold"},
+        {"Times", "NimbusRoman-Italic"},     {"Times", "NimbusRoman-BoldItalic"},
+        {"Helvetica", "NimbusSans-Regular"}, {"Helvetica", "NimbusSans-Bold"},
+        {"Helvetica", "NimbusSans-Italic"},  {"Helvetica", "NimbusSans-BoldItalic"}};
     for (std::size_t i = 0; i < std::size(fonts); ++i) {
-        const TPdfFontStyles style = (i % 2 == 1 ? TPdfFontStyles(pfsBold) : 0u) | (i % 4 >= 2 ? TPdfFontStyles(pfsItalic) : 0u);
+        const TPdfFontStyles style =
+            (i % 2 == 1 ? TPdfFontStyles(pfsBold) : 0u) | (i % 4 >= 2 ? TPdfFontStyles(pfsItalic) : 0u);
         TPdfFont* font = c.SetFont(fonts[i].first, 10, style);
-        const OutsideToolResult r = RunOutsideTool(python, {script, afmFolder + "/" + fonts[i].second + ".afm"});
+        const OutsideToolResult r =
+            RunOutsideTool(python, {script, afmFolder + "/" + fonts[i].second + ".afm"});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         std::istringstream expected(r.Out);
         for (int code = 32; code < 256; ++code) {
             int w = -1;
             expected >> w;
             const char byte = char(code);
-            EXPECT_EQ(font->GetAnsiCharWidth(std::string_view(&byte, 1), 0), w) << fonts[i].second << " " << code;
+            EXPECT_EQ(font->GetAnsiCharWidth(std::string_view(&byte, 1), 0), w)
+                << fonts[i].second << " " << code;
         }
     }
 }
@@ -127,8 +130,9 @@ TEST(PdfTrueTypeFonts, WindowsNamesAndLastResort)
         EXPECT_EQ(font->Name(), k.baseFont) << k.name;
     }
     // nothing of the list can be opened: the standard Helvetica stands in, so text has a font
-    TPdfDocument none(false, 0, false, nullptr,
-                      SystemFonts(std::make_shared<TPdfFixedFontFamilies>(std::vector<std::string>{"Missing Face"})));
+    TPdfDocument none(
+        false, 0, false, nullptr,
+        SystemFonts(std::make_shared<TPdfFixedFontFamilies>(std::vector<std::string>{"Missing Face"})));
     none.AddPage();
     TPdfFont* font = none.Canvas()->SetFont("Missing Face", 9, 0);
     ASSERT_NE(font, nullptr);
@@ -148,7 +152,8 @@ TEST(PdfTrueTypeFonts, WidthsOfTheUsedWinAnsiCodes)
     // Liberation Sans: "A" 1366 and "B" 1366 of 2048 units, space 569
     const Case cases[] = {
         {u"AB", "65", "66", "[667 667 ]"},
-        {u"A\u00A0", "32", "65", "[278 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 667 ]"},
+        {u"A\u00A0", "32", "65",
+         "[278 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 667 ]"},
         {u"\u03B1", "32", "32", "[278 ]"}, // no WinAnsi code used: the entries are still written
     };
     for (const Case& k : cases) {
@@ -183,7 +188,9 @@ TEST(PdfTrueTypeFonts, UnicodeTextOutput)
     const Case cases[] = {
         {u"Hello", false, "(Hello) Tj\n"},
         {u"Hello", true, "(Hello) '\n"},
-        {u"A\u20ACB", false, "(A\x80" "B) Tj\n"},
+        {u"A\u20ACB", false,
+         "(A\x80"
+         "B) Tj\n"},
         {u"A(\\)", false, "(A\\(\\\\\\)) Tj\n"},
         {u"A\u03B1", false, std::string("(A) Tj\n/F1 10 Tf\n<") + alpha + "> Tj\n"},
         {u"\u03B1A", true, std::string("/F1 10 Tf\n<") + alpha + "> '\n/F0 10 Tf\n(A) Tj\n"},
@@ -206,21 +213,23 @@ TEST(PdfTrueTypeFonts, MissingGlyphsComeFromTheFallBackFace)
     // alpha is in Liberation Sans, the snowman only in DejaVu Sans
     c.ShowText(std::u16string(u"\u03B1\u2603\u03B1"), false);
     const std::string out = Content(doc);
-    const std::regex shape("/F0 10 Tf\n/F1 10 Tf\n<[0-9A-F]{4}> Tj\n/F3 10 Tf\n<[0-9A-F]{4}> Tj\n/F1 10 Tf\n<[0-9A-F]{4}> "
-                           "Tj\n");
+    const std::regex shape(
+        "/F0 10 Tf\n/F1 10 Tf\n<[0-9A-F]{4}> Tj\n/F3 10 Tf\n<[0-9A-F]{4}> Tj\n/F1 10 Tf\n<[0-9A-F]{4}> "
+        "Tj\n");
     EXPECT_TRUE(std::regex_match(out, shape)) << out;
     EXPECT_EQ(doc.Fonts()[2]->Name(), "DejaVuSans");
     // PDF/A needs a fall-back face for a missing glyph
-    TPdfDocument pdfa(false, 0, true, nullptr,
-                      SystemFonts(std::make_shared<TPdfFixedFontFamilies>(std::vector<std::string>{"Liberation Sans"})));
+    TPdfDocument pdfa(
+        false, 0, true, nullptr,
+        SystemFonts(std::make_shared<TPdfFixedFontFamilies>(std::vector<std::string>{"Liberation Sans"})));
     pdfa.AddPage();
     pdfa.Canvas()->SetFont("Liberation Sans", 10, 0);
     try {
         pdfa.Canvas()->ShowText(std::u16string(u"\u2603"), false);
         FAIL() << "no error";
     } catch (const PdfError& e) {
-        EXPECT_STREQ(e.what(),
-                     "PDFA expects font fallback to be enabled, and the required font is not available on this system");
+        EXPECT_STREQ(e.what(), "PDFA expects font fallback to be enabled, and the required font is not "
+                               "available on this system");
     }
 }
 
@@ -271,8 +280,8 @@ TEST(PdfTrueTypeFonts, OutsideToolsReadTheFile)
         const OutsideToolResult fonts = RunOutsideTool("pdffonts", {QString::fromStdString(path)});
         EXPECT_TRUE(std::regex_search(fonts.Out, std::regex("\nHelvetica +Type 1 +WinAnsi +no +no +no ")))
             << fonts.Out;
-        EXPECT_TRUE(std::regex_search(fonts.Out,
-                                      std::regex("\n[A-P]{6}\\+DejaVuSans +TrueType +WinAnsi +yes +yes +no ")))
+        EXPECT_TRUE(std::regex_search(
+            fonts.Out, std::regex("\n[A-P]{6}\\+DejaVuSans +TrueType +WinAnsi +yes +yes +no ")))
             << fonts.Out;
         EXPECT_TRUE(std::regex_search(
             fonts.Out, std::regex("\n[A-P]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes ")))
@@ -307,7 +316,7 @@ TEST(PdfTrueTypeFonts, CharacterWidthsAndGlyphs)
     EXPECT_FALSE(sans->WideCharUsed());
     EXPECT_EQ(sans->GetWideCharWidth(u'\u03A9'), 748); // omega: from the character map (1531 units)
     EXPECT_TRUE(sans->WideCharUsed());
-    EXPECT_EQ(sans->GetWideCharWidth(u'\u2603'), 0);   // not in the face
+    EXPECT_EQ(sans->GetWideCharWidth(u'\u2603'), 0); // not in the face
     // the fall-back face measures what the face lacks
     EXPECT_NEAR(c.UnicodeTextWidth(u"\u03A9"), 7.48, 1e-6);
     EXPECT_GT(c.UnicodeTextWidth(u"\u2603"), 0);

@@ -15,7 +15,8 @@ struct OutsideToolResult {
     std::string Err;
 };
 
-inline OutsideToolResult RunOutsideTool(const QString& program, const QStringList& args, int timeoutMs = 60000)
+inline OutsideToolResult RunOutsideTool(const QString& program, const QStringList& args,
+                                        int timeoutMs = 60000)
 {
     OutsideToolResult r;
     QProcess p;

@@ -30,7 +30,8 @@ bool LessNoCase(const std::string& a, const std::string& b)
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
@@ -96,7 +97,8 @@ std::string ResolveFamilyAlias(std::string_view name, const std::vector<std::str
     // Same-metric aliases are added with a strong binding; the generic defaults weakly.
     FcValue value;
     FcValueBinding binding;
-    for (int i = 1; result.empty() && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+    for (int i = 1;
+         result.empty() && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
          ++i) {
         if (binding != FcValueBindingStrong || value.type != FcTypeString)
             continue;
@@ -177,8 +179,8 @@ bool TFontFace::Open()
     fFt = std::make_unique<FreeType>();
     if (FT_Init_FreeType(&fFt->Library) != 0)
         return false;
-    if (FT_New_Memory_Face(fFt->Library, reinterpret_cast<const FT_Byte*>(fData.data()), FT_Long(fData.size()),
-                           fIndex, &fFt->Face) != 0)
+    if (FT_New_Memory_Face(fFt->Library, reinterpret_cast<const FT_Byte*>(fData.data()),
+                           FT_Long(fData.size()), fIndex, &fFt->Face) != 0)
         return false;
     FT_Face f = fFt->Face;
     if (!FT_IS_SFNT(f) || Table("glyf").empty())
@@ -238,7 +240,8 @@ std::array<std::uint16_t, 224> TFontFace::WinAnsiWidths() const
 {
     std::array<std::uint16_t, 224> widths{};
     for (int code = 32; code < 256; ++code) {
-        const char32_t ch = fCharMap.Symbol ? char32_t(code) : cp1252::ToUnicode(static_cast<unsigned char>(code));
+        const char32_t ch =
+            fCharMap.Symbol ? char32_t(code) : cp1252::ToUnicode(static_cast<unsigned char>(code));
         widths[std::size_t(code - 32)] = std::uint16_t(GlyphWidth(GlyphOf(char16_t(ch))));
     }
     return widths;
@@ -256,8 +259,8 @@ std::string TFontFace::PostScriptName() const
 
 std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vector<char32_t>& keep)
 {
-    hb_blob_t* blob = hb_blob_create(fileData.data(), unsigned(fileData.size()), HB_MEMORY_MODE_READONLY,
-                                     nullptr, nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(fileData.data(), unsigned(fileData.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, unsigned(faceIndex));
     hb_blob_destroy(blob);
     hb_subset_input_t* input = hb_subset_input_create_or_fail();

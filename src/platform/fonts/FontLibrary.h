@@ -38,7 +38,7 @@ struct TFontMetrics {
     int WinAscent = 0, WinDescent = 0;   // OS/2 usWinAscent, usWinDescent (descent positive)
     int TypoAscent = 0, TypoDescent = 0; // OS/2 sTypoAscender, sTypoDescender (descent negative)
     int CapHeight = 0;
-    double ItalicAngle = 0; // degrees, from "post"
+    double ItalicAngle = 0;       // degrees, from "post"
     std::array<int, 4> FontBox{}; // xMin, yMin, xMax, yMax of "head"
     bool FixedPitch = false;
     int GlyphCount = 0;

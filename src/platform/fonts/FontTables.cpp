@@ -170,7 +170,8 @@ std::string FilterFontTables(std::string_view data)
     std::vector<TTableRecord> kept;
     for (std::size_t i = 0; i < numTables && 12 + i * 16 + 16 <= data.size(); ++i) {
         const std::size_t rec = 12 + i * 16;
-        TTableRecord r{data.substr(rec, 4), ReadU32(data, rec + 4), ReadU32(data, rec + 8), ReadU32(data, rec + 12)};
+        TTableRecord r{data.substr(rec, 4), ReadU32(data, rec + 4), ReadU32(data, rec + 8),
+                       ReadU32(data, rec + 12)};
         const bool inside = r.Offset <= data.size() && r.Length <= data.size() - r.Offset;
         if (inside && IsEmbeddedTable(r.Tag) &&
             std::none_of(kept.begin(), kept.end(), [&](const TTableRecord& k) { return k.Tag == r.Tag; }))

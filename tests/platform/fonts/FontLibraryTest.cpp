@@ -45,8 +45,9 @@ TEST(FontLibrary, FamiliesSortedWithoutCffOnlyFamilies)
 {
     const std::vector<std::string> families = InstalledTrueTypeFamilies();
     ASSERT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
-    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(),
-                               [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }));
+    EXPECT_TRUE(
+        std::is_sorted(families.begin(), families.end(),
+                       [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); }));
     for (const std::string& f : families)
         EXPECT_NE(f.front(), '@');
     if (!HasProgram("fc-list"))
@@ -76,9 +77,10 @@ TEST(FontLibrary, FamiliesSortedWithoutCffOnlyFamilies)
 TEST(FontLibrary, WindowsNamesResolveToLiberation)
 {
     const std::vector<std::string> families = InstalledTrueTypeFamilies();
-    const std::pair<const char*, const char*> cases[] = {
-        {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-        {"No Such Family 1234", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"Arial", "Liberation Sans"},
+                                                         {"Times New Roman", "Liberation Serif"},
+                                                         {"Courier New", "Liberation Mono"},
+                                                         {"No Such Family 1234", ""}};
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(ResolveFamilyAlias(name, families), expected) << name;
     const auto bold = MatchFace("Liberation Sans", true, false);

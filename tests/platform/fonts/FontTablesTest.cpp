@@ -171,7 +171,8 @@ total = sum(struct.unpack(">%dL" % (len(zeroed) // 4), zeroed)) & 0xFFFFFFFF
 adjust = struct.unpack(">L", data[head + 8:head + 12])[0]
 print("checksum", "ok" if (0xB1B0AFBA - total) & 0xFFFFFFFF == adjust else "bad")
 )";
-    const OutsideToolResult r = RunOutsideTool(python, {"-c", script, QString::fromStdString(path), QString::fromStdString(rawPath)});
+    const OutsideToolResult r =
+        RunOutsideTool(python, {"-c", script, QString::fromStdString(path), QString::fromStdString(rawPath)});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const int glyphA = face->GlyphOf(u'A'), glyphB = face->GlyphOf(u'B');
     std::ostringstream expected;
