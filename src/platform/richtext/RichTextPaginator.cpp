@@ -104,10 +104,22 @@ void TRichTextPaginator::drawLines(QPainter& painter, QPointF topLeft, int first
     // Wide horizontally: text that runs beyond the rectangle stays visible.
     const QRectF clip(-m_rect.width(), top, 3 * m_rect.width() / scale, height);
     painter.setClipRect(clip, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = clip;
-    ctx.palette.setColor(QPalette::Text, Qt::black);
-    m_doc->documentLayout()->draw(&painter, ctx);
+    painter.setPen(Qt::black);
+    // Line by line, so that a paragraph split over two pages leaves no hidden
+    // text on either page (a PDF's text would hold it).
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    for (int i = first; i <= last; ++i) {
+        const QTextBlock block = m_doc->findBlock(m_lines[i].position);
+        const QTextLine line = block.layout()->lineForTextPosition(m_lines[i].position - block.position());
+        if (!line.isValid())
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush)
+            painter.fillRect(QRectF(rect.left(), m_lines[i].top, rect.width(), m_lines[i].bottom - m_lines[i].top),
+                             background);
+        line.draw(&painter, rect.topLeft());
+    }
     painter.restore();
 }
 

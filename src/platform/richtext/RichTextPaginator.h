@@ -8,7 +8,9 @@
 // Every page holds at least one line: a line taller than the rectangle (a big
 // picture) is drawn alone, scaled down to fit. An empty last paragraph that
 // does not fit the page is not carried to a page of its own. Page breaks of
-// the paragraphs' formats are kept.
+// the paragraphs' formats are kept. Pages are drawn line by line: the text
+// with its formats, pictures and paragraph backgrounds (no table borders or
+// list bullets).
 
 #include <QPointF>
 #include <QSizeF>
