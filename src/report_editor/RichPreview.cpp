@@ -239,7 +239,11 @@ void TRichPreviewForm::FillImagelist(const QByteArray& metafile)
             QStringLiteral("Can not save the page information (MetaFiles) to %1").arg(name).toStdString());
     MetafileCount = k;
     ImageIndex = k + 1;
-    Redraw();
+    // While pages arrive, the newest is shown a few times a second.
+    if (!fLoadingShown.isValid() || fLoadingShown.elapsed() > 250) {
+        fLoadingShown.start();
+        Redraw();
+    }
 }
 
 std::optional<QByteArray> TRichPreviewForm::LoadPage(int k) const
@@ -266,9 +270,11 @@ QImage TRichPreviewForm::RenderPage(int k, QSize size) const
 
 void TRichPreviewForm::DeletePageFiles()
 {
+    if (fFilesDeleted)
+        return;
+    fFilesDeleted = true;
     for (int k = 0; k <= MetafileCount; ++k)
         QFile::remove(PageFileName(k));
-    MetafileCount = -1;
     if (fDir.isValid() && !QDir().rmdir(fDir.path()) && QDir(fDir.path()).exists())
         qWarning("Print preview: folder %s holds files of others; left in place", qPrintable(fDir.path()));
 }
@@ -373,6 +379,9 @@ void TRichPreviewForm::SetCompact(bool compact)
 void TRichPreviewForm::ZoomChanged()
 {
     Zoomfactor = std::clamp(Zoomfactor, 1.0, MaxZoomFactor);
+    if (Zoomfactor == fDrawnZoom)
+        return;
+    fDrawnZoom = Zoomfactor;
     SpeedButton3->setEnabled(Zoomfactor > 1.00001);
     Label7->setText(QString::number(Zoomfactor, 'f', 3).rightJustified(5));
     Image1->setToolTip(Zoomfactor > 1.00001 ? QStringLiteral("Click right mouse button for original size") : QString());
@@ -459,13 +468,17 @@ void TRichPreviewForm::DrawPages(QLabel* image, QScrollArea* box, const QVector<
     QImage view(size, QImage::Format_RGB32);
     view.fill(Qt::white);
     QPainter p(&view);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int q = 0; q < pages.size(); ++q) {
         QRect target(QPoint(0, 0), size);
         if (quadrants) {
             const int w = Rnd(size.width() / 2.0), h = Rnd(size.height() / 2.0);
             target = QRect((q % 4) % 2 * w, (q % 4) / 2 * h, w, h);
         }
-        p.drawImage(target, RenderPage(pages[q], target.size()));
+        QString error;
+        if (const auto page = LoadPage(pages[q]); page && !emf::PlayEmf(*page, p, QRectF(target), &error))
+            qWarning("Print preview: page %d: %s", pages[q] + 1, qPrintable(error));
         if (quadrants) {
             p.setPen(Qt::gray);
             p.drawRect(target.adjusted(0, 0, -1, -1));

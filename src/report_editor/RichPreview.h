@@ -8,6 +8,7 @@
 // read, and closing deletes exactly the files this preview wrote.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -43,7 +44,7 @@ TPreviewSizing PreviewWindowSizing(QSize screen, double aspect, double heightFra
                                    bool secondWindow = false);
 
 // The zoom factor stays within 1 and this.
-inline constexpr double MaxZoomFactor = 8.0;
+inline constexpr double MaxZoomFactor = 4.0;
 
 class TRichPreviewForm : public QWidget {
     Q_OBJECT
@@ -130,6 +131,9 @@ private:
     void SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const;
 
     QTemporaryDir fDir;
+    QElapsedTimer fLoadingShown;
+    double fDrawnZoom = 1.0;
+    bool fFilesDeleted = false;
     QVector<int> fShownMain, fShownFacing;
     bool fClosed = false;
 };

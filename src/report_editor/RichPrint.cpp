@@ -656,7 +656,15 @@ void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int Star
     StartPagePaper = StartPage;
     BeginDoc();
     try {
-        TRichTextPaginator pages(PRichEditorTrans, fCanvas->device(), QSizeF(TextAreaWidth(), TextAreaHeight()));
+        // The layout keeps its device: in preview mode one of the pages' size and
+        // resolution that lives as long as the job.
+        std::unique_ptr<emf::EmfPaintDevice> measure;
+        QPaintDevice* device = fCanvas->device();
+        if (RichPrintPreview) {
+            measure = std::make_unique<emf::EmfPaintDevice>(fPreviewDevice->pageSize(), fPreviewDevice->dpi());
+            device = measure.get();
+        }
+        TRichTextPaginator pages(PRichEditorTrans, device, QSizeF(TextAreaWidth(), TextAreaHeight()));
         int next = 0;
         while (true) {
             next = pages.formatRange(next, fCanvas, QPointF(LeftBand(), TopBand()));
