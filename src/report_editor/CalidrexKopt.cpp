@@ -106,6 +106,7 @@ TForm77::TForm77(QWidget* parent) : TCalidrexForm(QStringLiteral("Form77"), pare
     RichPrinter1->SetFont_HeaderFooter(HeaderFont);
     RichPrinter1->ReadIniFile();
     Edit1->setText(PrintHeaderText);
+    Edit1->setCursorPosition(0);
     ShowFont();
 
     ChooseFont = [this](QFont& font, QColor& color) {

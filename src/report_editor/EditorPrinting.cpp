@@ -3,6 +3,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
@@ -54,6 +55,7 @@ void TEditForm::ApplyPrintLayout()
     RichPrinter1->ReadIniFile();
     RichPrinter1->SetTitle(PrintLayout.Title);
     RichPrinter1->PageBorders = PrintFrameLines ? (pbTop | pbBottom | pbLeft | pbRight) : 0;
+    PrintLayout.Footer = PrintPageNumbers ? LoadUIText(649) : QString();
     RichPrinter1->Footer = PrintLayout.Footer;
     if (!LogoFileName.isEmpty()) {
         RichPrinter1->LogoTop = TopLogo;

@@ -195,8 +195,8 @@ void TRichPreviewForm::PlaceControls()
     Label1->setGeometry(30, 2, 44, 14);
     Label3->setGeometry(30, 16, 44, 14);
     Edit1->setGeometry(79, 4, 44, 22);
-    Label4->setGeometry(128, 8, 80, 14);
-    Label10->setGeometry(208, 8, 48, 14);
+    Label10->setGeometry(128, 8, 48, 14);
+    Label4->setGeometry(79, 28, 90, 14);
     ArrowButton1->setGeometry(4, 32, 24, 24);
     Label2->setGeometry(30, 30, 60, 14);
     Label9->setGeometry(30, 44, 44, 14);
