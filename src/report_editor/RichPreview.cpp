@@ -233,8 +233,14 @@ void TRichPreviewForm::FillImagelist(const QByteArray& metafile)
 {
     const int k = MetafileCount + 1;
     const QString name = PageFileName(k);
-    QString error;
-    if (!fDir.isValid() || !emf::SavePageFile(name, metafile, CompressPreview, &error))
+    // A scratch file in our own folder: written directly, without the sync of
+    // a safe save.
+    QFile file(name);
+    const QByteArray bytes = CompressPreview ? emf::CompressPage(metafile) : metafile;
+    const bool written = fDir.isValid() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written)
         throw std::runtime_error(
             QStringLiteral("Can not save the page information (MetaFiles) to %1").arg(name).toStdString());
     MetafileCount = k;
