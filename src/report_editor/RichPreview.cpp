@@ -194,13 +194,13 @@ void TRichPreviewForm::PlaceControls()
     ArrowButton2->setGeometry(4, 4, 24, 24);
     Label1->setGeometry(30, 2, 44, 14);
     Label3->setGeometry(30, 16, 44, 14);
-    Edit1->setGeometry(79, 4, 44, 22);
-    Label10->setGeometry(128, 8, 48, 14);
-    Label4->setGeometry(79, 28, 90, 14);
+    Label4->setGeometry(92, 8, 84, 14);
+    Edit1->setGeometry(176, 4, 44, 22);
+    Label10->setGeometry(224, 8, 44, 14);
     ArrowButton1->setGeometry(4, 32, 24, 24);
     Label2->setGeometry(30, 30, 60, 14);
     Label9->setGeometry(30, 44, 44, 14);
-    int x = 260;
+    int x = 272;
     for (QWidget* w : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(SpeedButton2),
                        static_cast<QWidget*>(SpeedButton3)}) {
         w->setGeometry(x, 4, 70, 24);
@@ -209,9 +209,9 @@ void TRichPreviewForm::PlaceControls()
     BitBtn1->setGeometry(x, 4, 60, 24);
     Label8->setGeometry(96, 60, 76, 14);
     Label7->setGeometry(172, 60, 40, 14);
-    Label6->setGeometry(260, 60, 66, 14);
-    MaskEdit1->setGeometry(326, 56, 50, 22);
-    CheckBox1->setGeometry(260, 32, 90, 22);
+    Label6->setGeometry(272, 60, 66, 14);
+    MaskEdit1->setGeometry(338, 56, 50, 22);
+    CheckBox1->setGeometry(272, 32, 90, 22);
     for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
                        static_cast<QWidget*>(MaskEdit1)})
         w->setVisible(Sizing.ZoomControls);
