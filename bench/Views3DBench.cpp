@@ -1,6 +1,7 @@
 // Drawing speed of the 3D picture: a 50 x 50 x 50 model in temperature mode with
-// contour lines into a 1600 x 1000 image (argument 0), and the grid picture of
-// the same model (argument 1).
+// contour lines into a 1600 x 1000 image (argument 0), the grid picture of the
+// same model (argument 1), and the temperature picture onto a vector target, a
+// QPicture as for printing and copying (argument 2).
 #include "views3d/CalidrexTeken3D.h"
 
 #include "app/CalidrexDecla.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,8 @@ void MakeModel(int n)
     ResetAll();
     TData3D& m = Model3D;
     m.NX = m.NY = m.NZ = n;
-    m.RasterCoordinaten.assign(size_t(n), std::vector<std::vector<VectorType>>(size_t(n), std::vector<VectorType>(size_t(n))));
+    m.RasterCoordinaten.assign(
+        size_t(n), std::vector<std::vector<VectorType>>(size_t(n), std::vector<VectorType>(size_t(n))));
     const double h = 1.0 / (n - 1);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
@@ -47,7 +50,8 @@ void MakeModel(int n)
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < n; ++k)
-                m.TN3D[1][++node] = 20 + 1000 * std::exp(-3.0 * k * h) * (0.7 + 0.3 * std::cos(4.0 * i * h)) + 50 * j * h;
+                m.TN3D[1][++node] =
+                    20 + 1000 * std::exp(-3.0 * k * h) * (0.7 + 0.3 * std::cos(4.0 * i * h)) + 50 * j * h;
     PanX3D = CentredPanX3D;
 }
 
@@ -56,7 +60,8 @@ void DrawModel(benchmark::State& state)
     const bool smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
     const int n = smoke ? 8 : 50;
     MakeModel(n);
-    PlotTemperatures3D = state.range(0) == 0;
+    PlotTemperatures3D = state.range(0) != 1;
+    const bool vector = state.range(0) == 2;
     QImage img(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     img.setDotsPerMeterX(3780);
     img.setDotsPerMeterY(3780);
@@ -64,17 +69,25 @@ void DrawModel(benchmark::State& state)
     window.TimeIndex = 1;
     window.TimeText = QStringLiteral("  60 min.");
     for (auto _ : state) {
-        QPainter p(&img);
-        Draw3DPicture(p, img.width(), img.height(), window);
-        p.end();
-        benchmark::DoNotOptimize(img.constBits());
+        if (vector) {
+            QPicture picture;
+            QPainter p(&picture);
+            Draw3DPicture(p, img.width(), img.height(), window);
+            p.end();
+            benchmark::DoNotOptimize(picture.size());
+        } else {
+            QPainter p(&img);
+            Draw3DPicture(p, img.width(), img.height(), window);
+            p.end();
+            benchmark::DoNotOptimize(img.constBits());
+        }
     }
     state.counters["nodes"] = double(n) * n * n;
 }
 
 } // namespace
 
-BENCHMARK(DrawModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawModel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -4,8 +4,8 @@
 #include "views3d/Render3D.h"
 
 #include "app/NumberFormat.h"
-#include "model3d/Grid3D.h"
 #include "charts/PlotGeometry.h"
+#include "model3d/Grid3D.h"
 
 #include <QDebug>
 
@@ -49,7 +49,10 @@ QPoint TViewport3D::ProjectToScreen3D(double XN, double YN) const
     return {pixel(HalfWidth * XN + CentreX), pixel(HalfHeight * YN + CentreY)};
 }
 
-QColor TemperatureColour3D(double Fraction) { return ToQColor(MakeColor(TemperatureToRGB(Fraction))); }
+QColor TemperatureColour3D(double Fraction)
+{
+    return ToQColor(MakeColor(TemperatureToRGB(Fraction)));
+}
 
 TRender3D::TRender3D(QPainter& Painter, int Width, int Height, const TPicture3DWindow& Window)
     : Painter_(Painter), Canvas_{Painter}, Window_(Window), M_(Model3D), Vp_(Viewport3D(Width, Height)),
@@ -89,8 +92,8 @@ void TRender3D::Draw()
     if (BadCategoryNodes_ > 0) {
         static int lastReported = 0;
         if (lastReported != BadCategoryNodes_)
-            qWarning() << "3D picture:" << BadCategoryNodes_
-                       << "nodes have a material category outside 1 .." << M_.NCategorien << "and are left out";
+            qWarning() << "3D picture:" << BadCategoryNodes_ << "nodes have a material category outside 1 .."
+                       << M_.NCategorien << "and are left out";
         lastReported = BadCategoryNodes_;
     }
 }
@@ -163,9 +166,11 @@ void TRender3D::ShowViewInWindow3D()
     ViewFlags3D[11] = false;
     const auto field = [](double v) { return QString::asprintf("%8.3f", v); };
     const std::array<QString, 10> texts = {
-        field(LookAtPoint3D.x),    field(LookAtPoint3D.y),    field(LookAtPoint3D.z), field(EyePoint3D.x),
-        field(EyePoint3D.y),       field(EyePoint3D.z),       field(RotationVector3D.x),
-        field(RotationVector3D.y), field(RotationVector3D.z), QString::asprintf("%7.3f", ViewAngle3D * 180 / M_PI)};
+        field(LookAtPoint3D.x),    field(LookAtPoint3D.y),
+        field(LookAtPoint3D.z),    field(EyePoint3D.x),
+        field(EyePoint3D.y),       field(EyePoint3D.z),
+        field(RotationVector3D.x), field(RotationVector3D.y),
+        field(RotationVector3D.z), QString::asprintf("%7.3f", ViewAngle3D * 180 / M_PI)};
     try {
         if (Window_.ShowView)
             Window_.ShowView(texts);
@@ -183,14 +188,14 @@ QPoint TRender3D::ProjectCamera(const VectorType& C) const
     return Vp_.ProjectToScreen3D(xn, yn);
 }
 
-void TRender3D::DrawWorldSegment3D(const VectorType& P1, const VectorType& P2, int Node, TColor Colour, bool Label,
-                                   double Level, TSegmentKind3D Kind)
+void TRender3D::DrawWorldSegment3D(const VectorType& P1, const VectorType& P2, int Node, TColor Colour,
+                                   bool Label, double Level, TSegmentKind3D Kind)
 {
     DrawCameraSegment3D(Camera_.ToCamera(P1), Camera_.ToCamera(P2), Node, Colour, Label, Level, Kind);
 }
 
-void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TColor Colour, bool Label, double Level,
-                                    TSegmentKind3D Kind)
+void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TColor Colour, bool Label,
+                                    double Level, TSegmentKind3D Kind)
 {
     for (double* v : {&C1.x, &C1.y, &C1.z, &C2.x, &C2.y, &C2.z})
         if (!(std::fabs(*v) <= 1e50))
@@ -200,7 +205,8 @@ void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TCol
     C2.x += PanX3D * C2.z;
     C1.y -= PanY3D * C1.z;
     C2.y -= PanY3D * C2.z;
-    const bool axis = Kind == TSegmentKind3D::AxisX || Kind == TSegmentKind3D::AxisY || Kind == TSegmentKind3D::AxisZ;
+    const bool axis =
+        Kind == TSegmentKind3D::AxisX || Kind == TSegmentKind3D::AxisY || Kind == TSegmentKind3D::AxisZ;
     if (!axis && !ClipToViewPyramid3D(C1, C2))
         return;
     const QPoint a = ProjectCamera(C1), b = ProjectCamera(C2);
@@ -227,7 +233,8 @@ void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TCol
     }
     CanvasLine(Canvas_, a.x(), a.y(), b.x(), b.y());
     if (Kind == TSegmentKind3D::Contour && Label) {
-        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), Zoomed(FigureFontSize - 4), ToQColor(Blue3D), true);
+        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), Zoomed(FigureFontSize - 4), ToQColor(Blue3D),
+                   true);
         CanvasText(Canvas_, a.x(), a.y(), RealToStr(8, 8, 2, Level));
     }
 }
@@ -246,7 +253,8 @@ int TRender3D::NodeCategory(std::uint32_t Node) const
 
 bool TRender3D::CategoryShown(int Category) const
 {
-    return Category >= 1 && size_t(Category) <= M_.TekenenCategorie.size() && M_.TekenenCategorie[size_t(Category - 1)];
+    return Category >= 1 && size_t(Category) <= M_.TekenenCategorie.size() &&
+           M_.TekenenCategorie[size_t(Category - 1)];
 }
 
 TColor TRender3D::CategoryColour(int Category) const

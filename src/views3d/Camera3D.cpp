@@ -4,11 +4,26 @@
 
 #include <cmath>
 
-double Dot3D(const VectorType& A, const VectorType& B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
-double Length3D(const VectorType& A) { return std::sqrt(Dot3D(A, A)); }
-VectorType Difference3D(const VectorType& A, const VectorType& B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
-VectorType Sum3D(const VectorType& A, const VectorType& B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
-VectorType Scaled3D(const VectorType& A, double F) { return {A.x * F, A.y * F, A.z * F}; }
+double Dot3D(const VectorType& A, const VectorType& B)
+{
+    return A.x * B.x + A.y * B.y + A.z * B.z;
+}
+double Length3D(const VectorType& A)
+{
+    return std::sqrt(Dot3D(A, A));
+}
+VectorType Difference3D(const VectorType& A, const VectorType& B)
+{
+    return {A.x - B.x, A.y - B.y, A.z - B.z};
+}
+VectorType Sum3D(const VectorType& A, const VectorType& B)
+{
+    return {A.x + B.x, A.y + B.y, A.z + B.z};
+}
+VectorType Scaled3D(const VectorType& A, double F)
+{
+    return {A.x * F, A.y * F, A.z * F};
+}
 
 VectorType Cross3D(const VectorType& A, const VectorType& B)
 {
@@ -22,7 +37,10 @@ VectorType Divided3D(const VectorType& A, double D)
     return {A.x / D, A.y / D, A.z / D};
 }
 
-VectorType Normalised3D(const VectorType& A) { return Divided3D(A, Length3D(A)); }
+VectorType Normalised3D(const VectorType& A)
+{
+    return Divided3D(A, Length3D(A));
+}
 
 void TBox3D::Add(const VectorType& P)
 {
@@ -34,7 +52,10 @@ void TBox3D::Add(const VectorType& P)
     MaxZ = std::max(MaxZ, P.z);
 }
 
-double TBox3D::Diagonal() const { return Length3D({MaxX - MinX, MaxY - MinY, MaxZ - MinZ}); }
+double TBox3D::Diagonal() const
+{
+    return Length3D({MaxX - MinX, MaxY - MinY, MaxZ - MinZ});
+}
 
 VectorType AutomaticLookAtPoint3D(const TBox3D& Box, bool FullScreen)
 {
@@ -68,8 +89,8 @@ double AutomaticViewAngle3D(const TBox3D& Box, const VectorType& Eye, const Vect
     return std::atan(Box.Diagonal() / g);
 }
 
-TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up, double& ViewAngle,
-                        const VectorType& PreviousW)
+TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up,
+                        double& ViewAngle, const VectorType& PreviousW)
 {
     if (!(std::fabs(ViewAngle) >= 1e-10))
         ViewAngle = 0.087;

@@ -46,8 +46,8 @@ struct TCamera3D {
 
 // Sets up the camera. A view angle below 1e-10 in size becomes 0.087 (written
 // back). PreviousW is the viewing direction kept when eye and look-at point coincide.
-TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up, double& ViewAngle,
-                        const VectorType& PreviousW);
+TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up,
+                        double& ViewAngle, const VectorType& PreviousW);
 
 // Region code of a camera point against the view pyramid -Z <= X, Y <= Z:
 // 1 left, 2 right, 4 below, 8 above.

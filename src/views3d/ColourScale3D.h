@@ -26,4 +26,7 @@ inline std::uint32_t MakeColor(std::uint8_t R, std::uint8_t G, std::uint8_t B)
 {
     return std::uint32_t(R) | (std::uint32_t(G) << 8) | (std::uint32_t(B) << 16);
 }
-inline std::uint32_t MakeColor(const TRGB3D& c) { return MakeColor(c.R, c.G, c.B); }
+inline std::uint32_t MakeColor(const TRGB3D& c)
+{
+    return MakeColor(c.R, c.G, c.B);
+}

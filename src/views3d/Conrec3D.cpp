@@ -12,7 +12,10 @@ constexpr int Case[3][3][3] = {
     {{9, 6, 7}, {5, 2, 0}, {8, 0, 0}},
 };
 
-int Sign(double h) { return h > 0 ? 1 : (h < 0 ? -1 : 0); }
+int Sign(double h)
+{
+    return h > 0 ? 1 : (h < 0 ? -1 : 0);
+}
 
 } // namespace
 

@@ -57,7 +57,10 @@ void NarrowToRange(int Count, double Lo, double Hi, double MaxCoord, F Spacing, 
     MinCd = std::min(MinCd, MaxCd);
 }
 
-QRgb ToQRgb(TColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QRgb ToQRgb(TColor c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 } // namespace
 
@@ -80,7 +83,8 @@ void TRender3D::AxisPositions()
 void TRender3D::FillAdres()
 {
     const size_t nx = size_t(M_.NX), ny = size_t(M_.NY), nz = size_t(M_.NZ);
-    M_.Adres.assign(nx + 1, std::vector<std::vector<std::uint32_t>>(ny + 1, std::vector<std::uint32_t>(nz + 1, 0)));
+    M_.Adres.assign(nx + 1,
+                    std::vector<std::vector<std::uint32_t>>(ny + 1, std::vector<std::uint32_t>(nz + 1, 0)));
     std::uint32_t n = 0;
     for (size_t i = 1; i <= nx; ++i)
         for (size_t j = 1; j <= ny; ++j)
@@ -138,7 +142,10 @@ bool TRender3D::TemperaturesAvailable() const
            M_.TN3D[size_t(TimeIndex_)].size() > size_t(N_) && M_.Adres.size() == size_t(M_.NX) + 1;
 }
 
-double TRender3D::NodeTemperature(std::uint32_t Node) const { return M_.TN3D[size_t(TimeIndex_)][Node]; }
+double TRender3D::NodeTemperature(std::uint32_t Node) const
+{
+    return M_.TN3D[size_t(TimeIndex_)][Node];
+}
 
 void TRender3D::DrawModel3D()
 {
@@ -175,7 +182,8 @@ std::vector<TGesorteerdeTriangles> TRender3D::BuildCells()
         return !M_.VlakBuitenOmtrek || M_.VlakNrContourlijnen == face || M_.VlakNrContourlijnen == 6;
     };
     // Sized from the loops that will run.
-    const size_t nI = size_t(std::max(M_.MaxICd - M_.MinICd, 0)), nJ = size_t(std::max(M_.MaxJCd - M_.MinJCd, 0)),
+    const size_t nI = size_t(std::max(M_.MaxICd - M_.MinICd, 0)),
+                 nJ = size_t(std::max(M_.MaxJCd - M_.MinJCd, 0)),
                  nK = size_t(std::max(M_.MaxKCd - M_.MinKCd, 0));
     const size_t perFace[FaceCount3D] = {nI * nJ, nI * nJ, nI * nK, nI * nK, nJ * nK, nJ * nK};
     size_t count = 0;
@@ -187,9 +195,10 @@ std::vector<TGesorteerdeTriangles> TRender3D::BuildCells()
         if (built(f))
             BuildFace(f, cells);
     // Painter's order: farthest first.
-    std::stable_sort(cells.begin(), cells.end(), [](const TGesorteerdeTriangles& a, const TGesorteerdeTriangles& b) {
-        return a.AfstOogPt > b.AfstOogPt;
-    });
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const TGesorteerdeTriangles& a, const TGesorteerdeTriangles& b) {
+                         return a.AfstOogPt > b.AfstOogPt;
+                     });
     return cells;
 }
 
@@ -197,7 +206,7 @@ void TRender3D::BuildFace(int Face, std::vector<TGesorteerdeTriangles>& Cells)
 {
     // Face planes and in-plane axes: 0/1 k fixed (x, y), 2/3 j fixed (x, z), 4/5 i fixed (y, z).
     const bool zFace = Face <= 1, yFace = Face == 2 || Face == 3;
-    const int plane = Face == 0 ? M_.MinKCd
+    const int plane = Face == 0   ? M_.MinKCd
                       : Face == 1 ? M_.MaxKCd
                       : Face == 2 ? M_.MinJCd
                       : Face == 3 ? M_.MaxJCd
@@ -303,8 +312,8 @@ void TRender3D::ContourCell3D(const TGesorteerdeTriangles& Cell)
                          done = true;
                      }
                      DrawWorldSegment3D(PlaneToWorld(Cell.VlakNummer, s.X1, s.Y1, Cell.DerdeWaarde),
-                                        PlaneToWorld(Cell.VlakNummer, s.X2, s.Y2, Cell.DerdeWaarde), 0, Black3D,
-                                        label, Levels_[size_t(s.Level)], TSegmentKind3D::Contour);
+                                        PlaneToWorld(Cell.VlakNummer, s.X2, s.Y2, Cell.DerdeWaarde), 0,
+                                        Black3D, label, Levels_[size_t(s.Level)], TSegmentKind3D::Contour);
                  });
 }
 
@@ -322,7 +331,7 @@ void TRender3D::DrawSectionContours3D()
 void TRender3D::ContourFace(int Face)
 {
     const bool zFace = Face <= 1, yFace = Face == 2 || Face == 3;
-    const int plane = Face == 0 ? M_.MinKCd
+    const int plane = Face == 0   ? M_.MinKCd
                       : Face == 1 ? M_.MaxKCd
                       : Face == 2 ? M_.MinJCd
                       : Face == 3 ? M_.MaxJCd
@@ -347,16 +356,17 @@ void TRender3D::ContourFace(int Face)
         int XC = 1, YC = 1;
     };
     std::array<TWaardePlot, ContourLevelCount> labels{};
-    Conrec3D(value, 0, int(X.size()) - 1, 0, int(Y.size()) - 1, X, Y, Levels_, [&](const TContourSegment3D& s) {
-        const int k = s.Level;
-        bool label = false;
-        if (M_.WaardenContLijnTonen && !labels[size_t(k)].Algehad && s.I > 1 && s.J > 1 &&
-            (k == 0 || (labels[size_t(k - 1)].XC == labels[size_t(k)].XC &&
-                        labels[size_t(k - 1)].YC == labels[size_t(k)].YC)))
-            label = true;
-        DrawWorldSegment3D(PlaneToWorld(Face, s.X1, s.Y1, third0), PlaneToWorld(Face, s.X2, s.Y2, third0), 0, Black3D,
-                           label, Levels_[size_t(k)], TSegmentKind3D::Contour);
-        if (label)
-            labels[size_t(k)] = {true, s.I, s.J};
-    });
+    Conrec3D(
+        value, 0, int(X.size()) - 1, 0, int(Y.size()) - 1, X, Y, Levels_, [&](const TContourSegment3D& s) {
+            const int k = s.Level;
+            bool label = false;
+            if (M_.WaardenContLijnTonen && !labels[size_t(k)].Algehad && s.I > 1 && s.J > 1 &&
+                (k == 0 || (labels[size_t(k - 1)].XC == labels[size_t(k)].XC &&
+                            labels[size_t(k - 1)].YC == labels[size_t(k)].YC)))
+                label = true;
+            DrawWorldSegment3D(PlaneToWorld(Face, s.X1, s.Y1, third0), PlaneToWorld(Face, s.X2, s.Y2, third0),
+                               0, Black3D, label, Levels_[size_t(k)], TSegmentKind3D::Contour);
+            if (label)
+                labels[size_t(k)] = {true, s.I, s.J};
+        });
 }

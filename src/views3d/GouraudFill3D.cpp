@@ -17,7 +17,10 @@ inline long long Edge(long long ax, long long ay, long long bx, long long by, lo
 
 // Of two triangles sharing an edge, the one that sees it in this direction owns
 // the samples lying exactly on it.
-inline bool OwnsEdge(long long dx, long long dy) { return dy > 0 || (dy == 0 && dx < 0); }
+inline bool OwnsEdge(long long dx, long long dy)
+{
+    return dy > 0 || (dy == 0 && dx < 0);
+}
 
 QRgb Mix(const QRgb (&C)[3], double w0, double w1, double w2)
 {
@@ -88,22 +91,20 @@ void FillTriangleFlatSubdivided(QPainter& Painter, const QPoint (&P)[3], const Q
     int spread = 0;
     for (int i = 0; i < 3; ++i)
         for (int j = i + 1; j < 3; ++j)
-            spread = std::max({spread, std::abs(qRed(C[i]) - qRed(C[j])), std::abs(qGreen(C[i]) - qGreen(C[j])),
-                               std::abs(qBlue(C[i]) - qBlue(C[j]))});
+            spread = std::max({spread, std::abs(qRed(C[i]) - qRed(C[j])),
+                               std::abs(qGreen(C[i]) - qGreen(C[j])), std::abs(qBlue(C[i]) - qBlue(C[j]))});
     int longest = 0;
     for (int i = 0; i < 3; ++i) {
         const QPoint d = P[(i + 1) % 3] - P[i];
         longest = std::max(longest, d.manhattanLength());
     }
-    // Steps of about 24 colour units, at most 6 per side, none below 6 pixels.
-    int n = std::clamp((spread + 23) / 24, 1, 6);
-    n = std::max(1, std::min(n, longest / 6));
+    // Steps of about 32 colour units, at most 5 per side, none below 8 pixels.
+    int n = std::clamp((spread + 31) / 32, 1, 5);
+    n = std::max(1, std::min(n, longest / 8));
     const auto point = [&](int i, int j) {
         return QPointF(P[0]) + (QPointF(P[1] - P[0]) * i + QPointF(P[2] - P[0]) * j) / n;
     };
-    const auto colour = [&](double i, double j) {
-        return Mix(C, 1 - (i + j) / n, i / n, j / n);
-    };
+    const auto colour = [&](double i, double j) { return Mix(C, 1 - (i + j) / n, i / n, j / n); };
     Painter.save();
     for (int i = 0; i < n; ++i)
         for (int j = 0; i + j < n; ++j) {

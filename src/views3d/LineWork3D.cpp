@@ -13,9 +13,12 @@
 #include <exception>
 
 namespace {
-constexpr int TextXAxis = 760, TextYAxis = 761, TextZAxis = 762;
+constexpr int TextXAxis = TextNo(760), TextYAxis = TextNo(761), TextZAxis = TextNo(762);
 
-int Round(double v) { return int(RoundHalfEven(v)); }
+int Round(double v)
+{
+    return int(RoundHalfEven(v));
+}
 } // namespace
 
 void TRender3D::DrawCoordinateAxes3D()
@@ -42,20 +45,24 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
         CanvasPen(Canvas_, ToQColor(Red3D), Qt::SolidLine, pmCopy, PenWidth(1, 3));
         CanvasLine(Canvas_, x1, y1, xe, ye);
         DrawArrowHead(false, x1, y1, xe, ye);
-        const int caption = Kind == TSegmentKind3D::AxisX ? TextXAxis : Kind == TSegmentKind3D::AxisY ? TextYAxis
-                                                                                                       : TextZAxis;
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 2), ToQColor(Blue3D), true);
-        CanvasText(Canvas_, xe + Round(0.0075 * Vp_.Width), ye + Round(0.0075 * Vp_.Height) - 5, LoadUIText(caption));
+        const int caption = Kind == TSegmentKind3D::AxisX   ? TextXAxis
+                            : Kind == TSegmentKind3D::AxisY ? TextYAxis
+                                                            : TextZAxis;
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 2), ToQColor(Blue3D),
+                   true);
+        CanvasText(Canvas_, xe + Round(0.0075 * Vp_.Width), ye + Round(0.0075 * Vp_.Height) - 5,
+                   LoadUIText(caption));
         if (!AxisDivisions3D)
             return;
-        const double lo = Kind == TSegmentKind3D::AxisX ? M_.MinXCoord
+        const double lo = Kind == TSegmentKind3D::AxisX   ? M_.MinXCoord
                           : Kind == TSegmentKind3D::AxisY ? M_.MinYCoord
                                                           : M_.MinZCoord;
-        const double hi = Kind == TSegmentKind3D::AxisX ? M_.MaxXCoord
+        const double hi = Kind == TSegmentKind3D::AxisX   ? M_.MaxXCoord
                           : Kind == TSegmentKind3D::AxisY ? M_.MaxYCoord
                                                           : M_.MaxZCoord;
         CanvasPen(Canvas_, ToQColor(Blue3D), Qt::SolidLine, pmCopy, PenWidth(1, 3));
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 4), ToQColor(Red3D), false);
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 4), ToQColor(Red3D),
+                   false);
         for (int k = 1; k <= 10; ++k) {
             const int x = Round(x1 + k * (x2 - x1) / 10.0), y = Round(y1 + k * (y2 - y1) / 10.0);
             CanvasCircle(Canvas_, x, y, 6);
@@ -74,8 +81,10 @@ void TRender3D::DrawArrowHead(bool Double, int X0, int Y0, int X1, int Y1)
     const double q = dx != 0 ? std::atan(double(dy) / dx) : (Y1 > Y0 ? M_PI / 2 : -M_PI / 2);
     const int s = dx >= 0 ? 1 : -1;
     const auto wings = [&](int x, int y) {
-        CanvasLine(Canvas_, x, y, x + s * Round(L * std::sin(q - M_PI / 4)), y - s * Round(L * std::sin(q + M_PI / 4)));
-        CanvasLine(Canvas_, x, y, x - s * Round(L * std::sin(q + M_PI / 4)), y - s * Round(L * std::sin(q - M_PI / 4)));
+        CanvasLine(Canvas_, x, y, x + s * Round(L * std::sin(q - M_PI / 4)),
+                   y - s * Round(L * std::sin(q + M_PI / 4)));
+        CanvasLine(Canvas_, x, y, x - s * Round(L * std::sin(q + M_PI / 4)),
+                   y - s * Round(L * std::sin(q - M_PI / 4)));
     };
     wings(X1, Y1);
     if (Double)
@@ -184,7 +193,8 @@ void TRender3D::DrawNodeSymbol(int Node, QPoint At, TSegmentKind3D Kind, TColor 
         NodeValuePositions.Y[size_t(Node - 1)] = At.y();
     }
     if (M_.KnoopnummersPlotten && shown) {
-        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), Zoomed(FigureFontSize - 4), ToQColor(Blue3D), true);
+        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), Zoomed(FigureFontSize - 4), ToQColor(Blue3D),
+                   true);
         CanvasText(Canvas_, At.x(), At.y(), QString::number(Node));
     }
 }
@@ -199,11 +209,14 @@ void TRender3D::DrawPartialLoadOutline()
     for (int i = 0; i < 4; ++i) {
         const double al = M_.α[size_t(i + 1)][size_t(plane)], be = M_.β[size_t(i + 1)][size_t(plane)];
         if (plane <= 1)
-            p[i] = {b.MinX + al * (b.MaxX - b.MinX), b.MinY + be * (b.MaxY - b.MinY), plane == 0 ? b.MinZ : b.MaxZ};
+            p[i] = {b.MinX + al * (b.MaxX - b.MinX), b.MinY + be * (b.MaxY - b.MinY),
+                    plane == 0 ? b.MinZ : b.MaxZ};
         else if (plane <= 3)
-            p[i] = {plane == 2 ? b.MinX : b.MaxX, b.MinY + al * (b.MaxY - b.MinY), b.MinZ + be * (b.MaxZ - b.MinZ)};
+            p[i] = {plane == 2 ? b.MinX : b.MaxX, b.MinY + al * (b.MaxY - b.MinY),
+                    b.MinZ + be * (b.MaxZ - b.MinZ)};
         else
-            p[i] = {b.MinX + al * (b.MaxX - b.MinX), plane == 4 ? b.MinY : b.MaxY, b.MinZ + be * (b.MaxZ - b.MinZ)};
+            p[i] = {b.MinX + al * (b.MaxX - b.MinX), plane == 4 ? b.MinY : b.MaxY,
+                    b.MinZ + be * (b.MaxZ - b.MinZ)};
     }
     for (int i = 0; i < 4; ++i)
         DrawWorldSegment3D(p[i], p[(i + 1) % 4], 0, Red3D, false, 0, TSegmentKind3D::PartialOutline);
@@ -225,7 +238,8 @@ void TRender3D::DrawModelBox3D()
 void TRender3D::DrawGridLines3D()
 {
     const auto& R = M_.RasterCoordinaten;
-    const size_t nx = size_t(std::max(M_.NX, 0)), ny = size_t(std::max(M_.NY, 0)), nz = size_t(std::max(M_.NZ, 0));
+    const size_t nx = size_t(std::max(M_.NX, 0)), ny = size_t(std::max(M_.NY, 0)),
+                 nz = size_t(std::max(M_.NZ, 0));
     const auto line = [&](const VectorType& a, const VectorType& b) {
         DrawWorldSegment3D(a, b, 0, Silver3D, false, 0, TSegmentKind3D::GridLine);
     };
@@ -256,12 +270,13 @@ void TRender3D::DrawEightPointVolumes3D()
         return;
     static constexpr int Edges[12][2] = {{0, 3}, {1, 2}, {4, 7}, {5, 6}, {0, 4}, {1, 5},
                                          {3, 7}, {2, 6}, {0, 1}, {4, 5}, {3, 2}, {7, 6}};
-    const size_t n = std::min({size_t(M_.NVolumes8Point), M_.PrismaVorm.size(), M_.PrismaVormCategorie.size()});
+    const size_t n =
+        std::min({size_t(M_.NVolumes8Point), M_.PrismaVorm.size(), M_.PrismaVormCategorie.size()});
     for (size_t v = 0; v < n; ++v) {
         const TColor colour = CategoryColour(M_.PrismaVormCategorie[v]);
         for (const auto& e : Edges)
-            DrawWorldSegment3D(M_.PrismaVorm[v][size_t(e[0])], M_.PrismaVorm[v][size_t(e[1])], 0, colour, false, 0,
-                               TSegmentKind3D::Volume);
+            DrawWorldSegment3D(M_.PrismaVorm[v][size_t(e[0])], M_.PrismaVorm[v][size_t(e[1])], 0, colour,
+                               false, 0, TSegmentKind3D::Volume);
     }
 }
 
@@ -270,8 +285,8 @@ void TRender3D::DrawCylinderVolumes3D()
     if (M_.NVolumesCilinder <= 0 || !(M_.CilinderGeneren || M_.AllesTegelijkGenereren))
         return;
     const auto& c = M_.CilinderVorm;
-    const size_t n =
-        std::min({size_t(M_.NVolumesCilinder), c.Coordinaten.size(), c.Straal.size(), M_.CilinderCategorie.size()});
+    const size_t n = std::min(
+        {size_t(M_.NVolumesCilinder), c.Coordinaten.size(), c.Straal.size(), M_.CilinderCategorie.size()});
     constexpr double Step = M_PI / 18;
     for (size_t v = 0; v < n; ++v) {
         const VectorType A = c.Coordinaten[v][0], B = c.Coordinaten[v][1];

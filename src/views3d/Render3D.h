@@ -45,7 +45,10 @@ struct TRendererMemory3D {
 };
 TRendererMemory3D& RendererMemory3D();
 
-inline QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+inline QColor ToQColor(TColor c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 inline constexpr TColor Red3D = 0x0000FF, Blue3D = 0xFF0000, Black3D = 0, Silver3D = 0xC0C0C0;
 

@@ -14,12 +14,16 @@
 #include <exception>
 
 namespace {
-constexpr int TextPointInTime = 161, TextCategory = 782, TextMinTemperature = 845, TextMaxTemperature = 846,
-              TextMaterial = 847, TextTemperature = 848, TextLegend = 849, TextDistribution = 850,
-              TextTitleTemperatures = 851, TextTitleGrid = 852, TextTemperatureScale = 856, TextFileName = 857,
-              TextGridPointCount = 989;
+constexpr int TextPointInTime = TextNo(161), TextCategory = TextNo(782), TextMinTemperature = TextNo(845),
+              TextMaxTemperature = TextNo(846), TextMaterial = TextNo(847), TextTemperature = TextNo(848),
+              TextLegend = TextNo(849), TextDistribution = TextNo(850), TextTitleTemperatures = TextNo(851),
+              TextTitleGrid = TextNo(852), TextTemperatureScale = TextNo(856), TextFileName = TextNo(857),
+              TextGridPointCount = TextNo(989);
 
-int Round(double v) { return int(RoundHalfEven(v)); }
+int Round(double v)
+{
+    return int(RoundHalfEven(v));
+}
 
 const QString TimesNewRoman = QStringLiteral("Times New Roman");
 } // namespace
@@ -68,8 +72,8 @@ void TRender3D::DrawTitleBlock3D()
     if (!PlotTemperatures3D) {
         CanvasFont(Canvas_, TimesNewRoman, Zoomed(FigureFontSize - 3), ToQColor(Red3D), true);
         CanvasText(Canvas_, Round(1.2 * L), Round(0.6 * T),
-                   QStringLiteral("(") + LoadUIText(TextGridPointCount) + QStringLiteral(" ") + QString::number(N_) +
-                       QStringLiteral(")"));
+                   QStringLiteral("(") + LoadUIText(TextGridPointCount) + QStringLiteral(" ") +
+                       QString::number(N_) + QStringLiteral(")"));
     }
     if (!JobFileName.isEmpty()) {
         const int xf = -L + Round(0.85 * (Vp_.AreaRight - Vp_.AreaLeft));
@@ -88,8 +92,10 @@ void TRender3D::DrawLegend3D()
         CanvasRectangle(Canvas_, 0, T, L, H - 4);
         CanvasLine(Canvas_, 0, Round(1.6 * T), L, Round(1.6 * T));
         CanvasFont(Canvas_, TimesNewRoman, 10, ToQColor(Red3D), true);
-        CanvasText(Canvas_, 2, Round(1.05 * T), LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial));
-        CanvasText(Canvas_, 2, Round(1.3 * T), LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend));
+        CanvasText(Canvas_, 2, Round(1.05 * T),
+                   LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial));
+        CanvasText(Canvas_, 2, Round(1.3 * T),
+                   LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend));
         const int s = Round(H / 40.0), x0 = Round(0.005 * W);
         if (PlotTemperatures3D) {
             CanvasFont(Canvas_, TimesNewRoman, 10, ToQColor(Blue3D), true);
@@ -106,13 +112,15 @@ void TRender3D::DrawLegend3D()
                 CanvasLine(Canvas_, x0, y, x0 + Round(0.015 * W), y);
                 CanvasFont(Canvas_, QStringLiteral("Courier New"), Zoomed(FigureFontSize - 3), c, true);
                 CanvasText(Canvas_, x0 + Round(0.02 * W), y - 5,
-                           QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * f) + QStringLiteral("°C"));
+                           QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * f) +
+                               QStringLiteral("°C"));
             }
         } else {
             int y = Round(1.9 * T);
             for (int i = 1; i <= M_.NCategorien; ++i) {
                 CanvasFont(Canvas_, TimesNewRoman, 9, ToQColor(CategoryColour(i)), true);
-                CanvasText(Canvas_, 2, y, LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i));
+                CanvasText(Canvas_, 2, y,
+                           LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i));
                 y += s;
             }
         }

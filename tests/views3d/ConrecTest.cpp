@@ -8,10 +8,12 @@
 
 namespace {
 
-std::vector<TContourSegment3D> Cell(double d00, double d01, double d10, double d11, const std::vector<double>& levels)
+std::vector<TContourSegment3D> Cell(double d00, double d01, double d10, double d11,
+                                    const std::vector<double>& levels)
 {
     std::vector<TContourSegment3D> out;
-    ConrecCell3D(d00, d01, d10, d11, 0, 2, 0, 4, levels, 0, 0, [&](const TContourSegment3D& s) { out.push_back(s); });
+    ConrecCell3D(d00, d01, d10, d11, 0, 2, 0, 4, levels, 0, 0,
+                 [&](const TContourSegment3D& s) { out.push_back(s); });
     return out;
 }
 

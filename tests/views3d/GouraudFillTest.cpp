@@ -56,7 +56,7 @@ TEST(GouraudFill3D, TwoTrianglesOfAQuadCoverEveryInsidePixelOnce)
 {
     const QPoint quads[][4] = {
         {{3, 2}, {41, 7}, {37, 33}, {5, 29}},
-        {{20, 1}, {39, 20}, {20, 39}, {1, 20}},   // diagonal edges through pixel centres
+        {{20, 1}, {39, 20}, {20, 39}, {1, 20}}, // diagonal edges through pixel centres
         {{0, 0}, {39, 0}, {39, 39}, {0, 39}},
         {{10, 4}, {30, 12}, {33, 38}, {8, 21}},
     };

@@ -9,12 +9,14 @@ void MakeBoxModel3D(int NX, int NY, int NZ, double LX, double LY, double LZ, int
     m.NX = NX;
     m.NY = NY;
     m.NZ = NZ;
-    m.RasterCoordinaten.assign(size_t(NX), std::vector<std::vector<VectorType>>(size_t(NY), std::vector<VectorType>(size_t(NZ))));
+    m.RasterCoordinaten.assign(
+        size_t(NX), std::vector<std::vector<VectorType>>(size_t(NY), std::vector<VectorType>(size_t(NZ))));
     const auto at = [](int i, int n, double l) { return n > 1 ? l * i / (n - 1) : 0.0; };
     for (int i = 0; i < NX; ++i)
         for (int j = 0; j < NY; ++j)
             for (int k = 0; k < NZ; ++k)
-                m.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)] = {at(i, NX, LX), at(j, NY, LY), at(k, NZ, LZ)};
+                m.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)] = {at(i, NX, LX), at(j, NY, LY),
+                                                                        at(k, NZ, LZ)};
     m.MinXCoord = m.MinYCoord = m.MinZCoord = 0;
     m.MaxXCoord = LX;
     m.MaxYCoord = LY;
@@ -22,8 +24,8 @@ void MakeBoxModel3D(int NX, int NY, int NZ, double LX, double LY, double LZ, int
     m.NCategorien = Categories;
     m.CategorieNummer.assign(size_t(NX) * NY * NZ + 1, 1);
     m.CategorieNummer[0] = 0;
-    const TColor palette[] = {RGBColor(128, 0, 0), RGBColor(0, 128, 0), RGBColor(0, 0, 255), RGBColor(255, 0, 255),
-                              RGBColor(0, 128, 128)};
+    const TColor palette[] = {RGBColor(128, 0, 0), RGBColor(0, 128, 0), RGBColor(0, 0, 255),
+                              RGBColor(255, 0, 255), RGBColor(0, 128, 128)};
     m.CategorieKleuren.clear();
     for (int c = 0; c < Categories; ++c)
         m.CategorieKleuren.push_back(palette[c % 5]);
@@ -47,7 +49,10 @@ void SetTemperatures3D(int Rows, const std::function<double(double, double, doub
     OutputTimeCount = Rows - 1;
 }
 
-int NodeNumber3D(int i, int j, int k) { return ((i - 1) * Model3D.NY + (j - 1)) * Model3D.NZ + k; }
+int NodeNumber3D(int i, int j, int k)
+{
+    return ((i - 1) * Model3D.NY + (j - 1)) * Model3D.NZ + k;
+}
 
 QImage WhiteImage3D(int Width, int Height)
 {

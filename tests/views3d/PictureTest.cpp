@@ -33,14 +33,26 @@ std::vector<TGesorteerdeTriangles> CellsOf(int W = 800, int H = 600, int TimeInd
 }
 
 // A field that rises along x and z, so every face has a range of temperatures.
-double Warm(double x, double y, double z, int row) { return 20 + 100 * x + 300 * z * z + 10 * y + 50 * row; }
+double Warm(double x, double y, double z, int row)
+{
+    return 20 + 100 * x + 300 * z * z + 10 * y + 50 * row;
+}
 
 struct Vec {
     double x, y, z;
 };
-Vec Minus(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Minus(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec Unit(Vec a)
 {
     const double l = std::sqrt(Dot(a, a));
@@ -99,8 +111,7 @@ TEST(Picture3D, PlottedBoxOfASectionAlongX)
         {0.2, 0.55, 3, 6}, // nodes at 0.2 .. 0.5 m
         {0.2, 0.5, 3, 5},  // a node on the upper limit is not counted
         {0.55, 0.2, 3, 6}, // limits the wrong way round are swapped
-        {1.5, 2.0, 11, 11},
-        {-1, 5, 1, 11},
+        {1.5, 2.0, 11, 11}, {-1, 5, 1, 11},
     };
     for (const auto& c : cases) {
         MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
@@ -243,13 +254,14 @@ TEST(Picture3D, TemperatureLegendWithEightBars)
     window.TimeIndex = 1;
     window.TimeText = QStringLiteral("  60 min.");
     Draw(dev, 1000, 800, window);
-    for (const char* t : {"Temperature", "Distribution", "Point in time: ", "  60 min.", "Temp. scale:",
-                          "Graphical depiction of temperature distribution"})
+    for (const char* t : {"Temperature", "Distribution", "Point in time: ", "  60 min.",
+                          "Temp. scale:", "Graphical depiction of temperature distribution"})
         EXPECT_NE(dev.FindText(QString::fromUtf8(t)), nullptr) << t;
-    EXPECT_EQ(dev.FindText(QStringLiteral("Graphical depiction of temperature distribution"))->Font.pointSize(),
-              15); // round(12 * 1.25)
-    const char* labels[] = {"   20.00°C",  "  120.00°C", "  220.00°C", "  320.00°C",
-                            "  420.00°C",  "  520.00°C", "  620.00°C", "  720.00°C"};
+    EXPECT_EQ(
+        dev.FindText(QStringLiteral("Graphical depiction of temperature distribution"))->Font.pointSize(),
+        15); // round(12 * 1.25)
+    const char* labels[] = {"   20.00°C", "  120.00°C", "  220.00°C", "  320.00°C",
+                            "  420.00°C", "  520.00°C", "  620.00°C", "  720.00°C"};
     const QColor colours[] = {{131, 0, 181}, {0, 54, 255}, {0, 255, 210}, {134, 255, 0},
                               {255, 228, 0}, {255, 54, 0}, {255, 0, 0},   {200, 0, 0}};
     double lastY = 0;
@@ -301,7 +313,7 @@ TEST(Picture3D, SmallModelsStartInsideThePicture)
         double lx, ly, lz;
         int w, h;
     } cases[] = {
-        {5, 3, 3, 0.2, 0.1, 0.1, 1000, 800}, {3, 3, 3, 0.03, 0.03, 0.03, 1000, 800},
+        {5, 3, 3, 0.2, 0.1, 0.1, 1000, 800},     {3, 3, 3, 0.03, 0.03, 0.03, 1000, 800},
         {3, 3, 3, 0.03, 0.03, 0.03, 1600, 1000}, {5, 3, 3, 0.2, 0.1, 0.1, 640, 480},
         {11, 6, 21, 20, 10, 40, 1000, 800},
     };
@@ -385,12 +397,14 @@ TEST(Picture3D, ViewWrittenBackIntoTheWindow)
     QImage img = WhiteImage3D(400, 300);
     Draw(img, 400, 300, window);
     EXPECT_FALSE(ViewFlags3D[11]);
-    const double degrees = std::atan(std::sqrt(3.0) / (0.85 * std::sqrt(2 * 86.5 * 86.5 + 69.1 * 69.1))) * 180 / M_PI;
+    const double degrees =
+        std::atan(std::sqrt(3.0) / (0.85 * std::sqrt(2 * 86.5 * 86.5 + 69.1 * 69.1))) * 180 / M_PI;
     const std::array<QString, 10> expected = {
-        QStringLiteral("   0.500"), QStringLiteral("   0.500"), QStringLiteral("   0.500"),
-        QStringLiteral("  87.000"), QStringLiteral("  69.600"), QStringLiteral("  87.000"),
-        QStringLiteral("   1.000"), QStringLiteral("  -1.000"), QStringLiteral("   1.000"),
-        QString::number(degrees, 'f', 3).rightJustified(7)};
+        QStringLiteral("   0.500"), QStringLiteral("   0.500"),
+        QStringLiteral("   0.500"), QStringLiteral("  87.000"),
+        QStringLiteral("  69.600"), QStringLiteral("  87.000"),
+        QStringLiteral("   1.000"), QStringLiteral("  -1.000"),
+        QStringLiteral("   1.000"), QString::number(degrees, 'f', 3).rightJustified(7)};
     EXPECT_EQ(shown, expected);
     EXPECT_DOUBLE_EQ(SavedEyePoint3D.x, 87);
     EXPECT_DOUBLE_EQ(SavedEyePoint3D.y, 69.6);

@@ -33,9 +33,15 @@ void TRecordingEngine::drawPolygon(const QPointF* Points, int Count, PolygonDraw
     Polygons.push_back({p, brush_.style() == Qt::NoBrush ? QColor() : brush_.color()});
 }
 
-void TRecordingEngine::drawPath(const QPainterPath&) { ++Paths; }
+void TRecordingEngine::drawPath(const QPainterPath&)
+{
+    ++Paths;
+}
 
-void TRecordingEngine::drawEllipse(const QRectF& R) { Ellipses.push_back(transform_.mapRect(R)); }
+void TRecordingEngine::drawEllipse(const QRectF& R)
+{
+    Ellipses.push_back(transform_.mapRect(R));
+}
 
 void TRecordingEngine::drawRects(const QRectF* R, int Count)
 {

@@ -34,12 +34,13 @@ void Save(const QString& Name, int W = 1000, int H = 800, int TimeIndex = 0, con
 }
 
 // A wall 0.6 x 0.4 x 0.3 m heated from below (z = 0), hottest in the middle of x.
-void FireFromBelow()
+void FireFromBelow(int NX = 31, int NY = 21, int NZ = 16)
 {
-    MakeBoxModel3D(31, 21, 16, 0.6, 0.4, 0.3);
+    MakeBoxModel3D(NX, NY, NZ, 0.6, 0.4, 0.3);
     SetTemperatures3D(3, [](double x, double y, double z, int row) {
         const double heat = 900.0 * row / 2 + 100;
-        return 20 + heat * std::exp(-z / 0.06) * (0.6 + 0.4 * std::cos((x - 0.3) * 5)) * (0.9 + 0.1 * y / 0.4);
+        return 20 +
+               heat * std::exp(-z / 0.06) * (0.6 + 0.4 * std::cos((x - 0.3) * 5)) * (0.9 + 0.1 * y / 0.4);
     });
     PlotTemperatures3D = true;
     Model3D.ContourLijnenTonen = true;
@@ -66,7 +67,10 @@ TEST(Views3DGallery, Pictures)
     for (int i = 1; i <= 13; ++i)
         for (int j = 1; j <= 9; ++j)
             for (int k = 1; k <= 11; ++k)
-                Model3D.CategorieNummer[size_t(NodeNumber3D(i, j, k))] = std::uint8_t(k <= 3 ? 2 : (i >= 5 && i <= 8 && j >= 3 && j <= 6 && k >= 6) ? 3 : 1);
+                Model3D.CategorieNummer[size_t(NodeNumber3D(i, j, k))] =
+                    std::uint8_t(k <= 3                                             ? 2
+                                 : (i >= 5 && i <= 8 && j >= 3 && j <= 6 && k >= 6) ? 3
+                                                                                    : 1);
     Model3D.KnoopnummersPlotten = false;
     Model3D.VolumeEntiteitenTonen = true;
     Model3D.AllesTegelijkGenereren = true;
@@ -76,8 +80,14 @@ TEST(Views3DGallery, Pictures)
     Model3D.LagenVorm.HoogsteWaarde = {0.2};
     Model3D.LagenVormCategorie = {2};
     Model3D.NVolumes8Point = 1;
-    Model3D.PrismaVorm = {{VectorType{0.4, 0.2, 0.5}, {0.4, 0.6, 0.5}, {0.7, 0.6, 0.5}, {0.7, 0.2, 0.5},
-                           {0.4, 0.2, 1.0}, {0.4, 0.6, 1.0}, {0.7, 0.6, 1.0}, {0.7, 0.2, 1.0}}};
+    Model3D.PrismaVorm = {{VectorType{0.4, 0.2, 0.5},
+                           {0.4, 0.6, 0.5},
+                           {0.7, 0.6, 0.5},
+                           {0.7, 0.2, 0.5},
+                           {0.4, 0.2, 1.0},
+                           {0.4, 0.6, 1.0},
+                           {0.7, 0.6, 1.0},
+                           {0.7, 0.2, 1.0}}};
     Model3D.PrismaVormCategorie = {3};
     Model3D.NVolumesCilinder = 1;
     Model3D.CilinderVorm.Coordinaten = {{VectorType{0, 0.4, 0.4}, VectorType{1.2, 0.4, 0.4}}};
@@ -89,7 +99,6 @@ TEST(Views3DGallery, Pictures)
     // Temperatures with contour lines after 60 minutes.
     FireFromBelow();
     Save(QStringLiteral("temperatures.png"), 1000, 800, 2, QStringLiteral("  60 min."));
-    Save(QStringLiteral("temperatures-1600x1000.png"), 1600, 1000, 2, QStringLiteral("  60 min."));
 
     // A section x = 0.2 .. 0.4 m of the same field.
     FireFromBelow();
@@ -99,8 +108,8 @@ TEST(Views3DGallery, Pictures)
     Model3D.KnoopnummersIndicatie = false; // the model's outline instead of the node symbols
     Save(QStringLiteral("section.png"), 1000, 800, 2, QStringLiteral("  60 min."));
 
-    // The temperature picture through a vector target (SVG), shown as an image.
-    FireFromBelow();
+    // The temperature picture of a coarser grid through a vector target (SVG), shown as an image.
+    FireFromBelow(13, 9, 11);
     QSvgGenerator svg;
     svg.setFileName(Dir + QStringLiteral("/temperatures.svg"));
     svg.setSize(QSize(1000, 800));
