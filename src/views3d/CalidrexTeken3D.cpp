@@ -19,6 +19,10 @@ TRendererMemory3D& RendererMemory3D()
     return memory;
 }
 
+namespace {
+const bool RendererMemoryResetAdded = AddStateReset([] { RendererMemory3D() = TRendererMemory3D{}; });
+} // namespace
+
 TViewport3D Viewport3D(int Width, int Height)
 {
     TViewport3D v;
@@ -89,13 +93,12 @@ void TRender3D::Draw()
     DrawTitleBlock3D();
     DrawLegend3D();
     DrawPlotIcon3D();
-    if (BadCategoryNodes_ > 0) {
-        static int lastReported = 0;
-        if (lastReported != BadCategoryNodes_)
-            qWarning() << "3D picture:" << BadCategoryNodes_ << "nodes have a material category outside 1 .."
-                       << M_.NCategorien << "and are left out";
-        lastReported = BadCategoryNodes_;
-    }
+    // Said once, until the number of such nodes changes.
+    int& reported = RendererMemory3D().ReportedBadCategoryNodes;
+    if (BadCategoryNodes_ > 0 && BadCategoryNodes_ != reported)
+        qWarning() << "3D picture:" << BadCategoryNodes_ << "nodes have a material category outside 1 .."
+                   << M_.NCategorien << "and are left out";
+    reported = BadCategoryNodes_;
 }
 
 void TRender3D::SetUpViewport()

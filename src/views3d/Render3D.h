@@ -42,6 +42,7 @@ struct TGesorteerdeTriangles {
 struct TRendererMemory3D {
     TBox3D Box;       // of the last automatic view
     VectorType LastW; // viewing direction, kept when eye and look-at point coincide
+    int ReportedBadCategoryNodes = 0;
 };
 TRendererMemory3D& RendererMemory3D();
 

@@ -420,3 +420,83 @@ TEST(Picture3D, EmptyModelDrawsOnlyTheFrame)
     Draw(img, 300, 200);
     EXPECT_TRUE(NodeValuePositions.X.empty());
 }
+
+TEST(Picture3D, TransitionSymbolsAndPrinterSizes)
+{
+    // Categories A A A B B B A A A along x: the numbering flags nodes 4 and 6.
+    const struct {
+        bool printing, transitions;
+        double small, large; // ellipse widths of ordinary and transition symbols
+        int largeCount;
+    } cases[] = {
+        {false, true, 2, 6, 2},
+        {true, true, 20, 60, 2},
+        {false, false, 2, 0, 0}, // transition symbols off: all ordinary
+    };
+    for (const auto& c : cases) {
+        MakeBoxModel3D(9, 1, 1, 0.8, 0, 0, 2);
+        for (int i = 4; i <= 6; ++i)
+            Model3D.CategorieNummer[size_t(i)] = 2;
+        Model3D.DiameterKnopen = 2;
+        Model3D.OvergangSymbolenTonen = c.transitions;
+        Method3D = 1;
+        DrawAxes3D = false;
+        TRecordingDevice dev(800, 600);
+        TPicture3DWindow window;
+        window.Printing = c.printing;
+        Draw(dev, 800, 600, window);
+        int small = 0, large = 0;
+        for (const QRectF& e : dev.Engine().Ellipses) {
+            // CanvasCircle draws a diameter d into a d - 1 wide rectangle.
+            if (std::fabs(e.width() + 1 - c.small) < 0.5)
+                ++small;
+            else if (std::fabs(e.width() + 1 - c.large) < 0.5)
+                ++large;
+        }
+        EXPECT_EQ(large, c.largeCount) << c.printing << c.transitions;
+        EXPECT_EQ(small, 9 - c.largeCount) << c.printing << c.transitions;
+    }
+}
+
+TEST(Picture3D, VolumeOutlines)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1, 3);
+    Model3D.KnoopnummersIndicatie = false;
+    DrawAxes3D = false;
+    Model3D.VolumeEntiteitenTonen = true;
+    Model3D.AllesTegelijkGenereren = true;
+    Model3D.CategorieKleuren = {RGBColor(0, 0, 0), RGBColor(0, 200, 0), RGBColor(0, 0, 200)};
+    // A layer volume across z (two rectangles) in category 2.
+    Model3D.NVolumesLagen = 1;
+    Model3D.LagenVorm = {{2}, {0.2}, {0.4}};
+    Model3D.LagenVormCategorie = {2};
+    // A cylinder whose axis passes through the origin (category 3): no radial
+    // directions, every piece lies on its axis.
+    Model3D.NVolumesCilinder = 1;
+    Model3D.CilinderVorm.Coordinaten = {{VectorType{0, 0, 0}, VectorType{1, 1, 1}}};
+    Model3D.CilinderVorm.Straal = {0.3};
+    Model3D.CilinderCategorie = {3};
+    TRecordingDevice dev(800, 600);
+    Draw(dev, 800, 600);
+    int green = 0, blue = 0;
+    QLineF axis;
+    for (const auto& l : dev.Engine().Lines)
+        if (l.Colour == QColor(0, 0, 200)) {
+            axis = l.Line.length() > axis.length() ? l.Line : axis;
+        }
+    for (const auto& l : dev.Engine().Lines) {
+        if (l.Colour == QColor(0, 200, 0)) {
+            ++green;
+            EXPECT_EQ(l.Width, 2);
+        } else if (l.Colour == QColor(0, 0, 200)) {
+            ++blue;
+            // Both ends on the line of the axis.
+            for (const QPointF& p : {l.Line.p1(), l.Line.p2()}) {
+                const QPointF d = axis.p2() - axis.p1(), e = p - axis.p1();
+                EXPECT_LT(std::fabs(d.x() * e.y() - d.y() * e.x()) / axis.length(), 1.5);
+            }
+        }
+    }
+    EXPECT_EQ(green, 8);
+    EXPECT_EQ(blue, 37 * 3);
+}
