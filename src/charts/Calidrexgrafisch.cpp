@@ -15,6 +15,7 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
+#include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
 #include "controls/PushBtn.h"
 #include "editors/CalidrexLagenInvoer.h"
@@ -38,8 +39,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
-#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -71,12 +70,6 @@ QWidget* Frame(QWidget* w)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
         return sub;
     return w;
-}
-
-QRect ScreenRect()
-{
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
 enum class TToolGlyph { Copy, Print, Limits, Axes, Black, Points, Lines };
@@ -184,9 +177,8 @@ TForm2::TForm2(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Window : Qt::WindowF
     ApplyTexts();
     GraphPerOutputTime = false;
     ReadSizeFile();
-    if (EditForm && EditorInsertingFigures)
-        move(x(), ScreenRect().height() - 1);
     KeepUsable();
+    SetFigureMode();
     CheckBox1->setChecked(DrawLegend);
     PlaatjeGemaakt = false;
     if (Randvoorwaarden || Form4 || PlotGeometrie3D)
@@ -217,6 +209,13 @@ void TForm2::CreateComponents()
     auto* toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     CreateMenuAndToolBar(menu, toolBar);
+
+    PJRegWdwState1 = TPJRegWdwState::Create(this);
+    if (PJRegWdwState1) {
+        PJRegWdwState1->AutoSaveRestore = true;
+        PJRegWdwState1->Options = woIgnoreState;
+        PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) { PJRegWdwState1AfterWindowRestored(); };
+    }
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -459,66 +458,6 @@ void TForm2::ApplyTexts()
     RadioItems->button(0)->setText(T(224));
     RadioItems->button(1)->setText(T(225));
     RadioItems->button(2)->setText(T(1145));
-}
-
-QString TForm2::SizeFileName()
-{
-    if (JobFileName.isEmpty())
-        return {};
-    const QString folder = QFileInfo(JobFileName).absolutePath();
-    return QDir(folder).filePath(GraphShowsInput ? QStringLiteral("CalidrexGraphicsSizeInput.ini")
-                                                 : QStringLiteral("CalidrexGraphicsSizeOutput.ini"));
-}
-
-void TForm2::ReadSizeFile()
-{
-    const QString name = SizeFileName();
-    if (name.isEmpty())
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // Four integers: top, left, width, height. Anything else leaves the defaults.
-    int v[4];
-    if (file.size() > 256 || !ParseGraphSizeFile(file.readAll(), v)) {
-        qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
-        return;
-    }
-    Frame(this)->setGeometry(v[1], v[0], v[2], v[3]);
-}
-
-void TForm2::KeepUsable()
-{
-    QWidget* f = Frame(this);
-    const QRect s = ScreenRect();
-    int top = f->y(), left = f->x(), w = f->width(), h = f->height();
-    if (top >= s.height() || top < 0)
-        top = int(std::lround(0.35 * s.height()));
-    if (left >= s.width() || left < 0)
-        left = int(std::lround(0.5 * s.width()));
-    if (w < std::lround(0.25 * s.width()))
-        w = int(std::lround(0.4 * s.width()));
-    if (h < std::lround(0.25 * s.height()))
-        h = int(std::lround(0.4 * s.height()));
-    if (EditForm && EditorInsertingFigures)
-        top = s.height() - 1;
-    f->setGeometry(left, top, w, h);
-}
-
-bool TForm2::FormCloseQuery()
-{
-    const QString name = SizeFileName();
-    if (name.isEmpty())
-        return true;
-    const QWidget* f = Frame(this);
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(f->y()).arg(f->x()).arg(f->width()).arg(f->height())
-                       .toLatin1());
-        if (!file.commit())
-            qWarning("Graph window: size file %s not written", qPrintable(name));
-    }
-    return true;
 }
 
 void TForm2::closeEvent(QCloseEvent* e)

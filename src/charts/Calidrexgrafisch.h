@@ -26,6 +26,7 @@ class QGroupBox;
 class QTabBar;
 class QToolButton;
 class TPushBtn;
+class TPJRegWdwState;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -104,6 +105,7 @@ public:
     QAction* Allelijneninzwart1 = nullptr;
     QAction* Toonpunten1 = nullptr;
     QAction* Toonlijnen1 = nullptr;
+    TPJRegWdwState* PJRegWdwState1 = nullptr; // window-position saver
 
     // Run-time lines from index 1: one per output time (kind 1) or plane (kind 2).
     std::vector<std::unique_ptr<Tsp_XYLine>> GraphLines;
@@ -111,6 +113,9 @@ public:
     bool SpouwAanwezig = false;
     bool PlaatjeGemaakt = false;
     bool EquivalentLoadView = false;
+    // Opened by the results editor to render figures: placed below the screen,
+    // its position neither restored nor stored.
+    bool FigureMode = false;
     // Shape of the results the result kinds show, taken at set-up.
     TResultShape Shape;
 
@@ -125,6 +130,8 @@ private:
     void ApplyTexts();
     void ReadSizeFile();
     void KeepUsable();
+    void SetFigureMode();
+    void PJRegWdwState1AfterWindowRestored();
     void FormResize();
     bool FormCloseQuery();
     void SetUpKind1();
@@ -158,6 +165,8 @@ private:
     void ReadOffAtPlace(double X);
     void ReadOffAtTime(double T);
     int SelectedTab() const;
+
+    int fOnScreenTop = 0; // top before a figure-mode placement below the screen
 };
 
 // Display options that outlive the window: every line in black; legend and
@@ -179,8 +188,10 @@ TForm2* OpenForm2(QWidget* Owner);
 // Renders a graph of `Kind` (tab `Tab`: output time or plane index from 0, -1
 // for the window's default) at Width by Height pixels, without showing a
 // window; the current GraphKind and Form2 are left as they were. An empty image
-// when results are asked for and none are up to date.
-QImage RenderGraphImage(int Kind, int Width, int Height, int Tab = -1);
+// when results are asked for and none are up to date. `Stresses` shows kind 1
+// as restrained stresses; `Scale` enlarges texts and lines with the picture
+// (the plot is laid out at the size divided by it).
+QImage RenderGraphImage(int Kind, int Width, int Height, int Tab = -1, bool Stresses = false, double Scale = 1);
 
 // Opens kind 1 on the current results; text 723 without them.
 void OpenResultGraph();

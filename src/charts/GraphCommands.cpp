@@ -12,6 +12,7 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "controls/PushBtn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -387,8 +388,10 @@ void TForm2::DrawPlaneNumbers(Tsp_XYPlot* Plot)
 
 // ---- figures -------------------------------------------------------------------------
 
-QImage RenderGraphImage(int Kind, int Width, int Height, int Tab)
+QImage RenderGraphImage(int Kind, int Width, int Height, int Tab, bool Stresses, double Scale)
 {
+    if (Width <= 0 || Height <= 0 || !(Scale > 0))
+        return {};
     const bool results = Kind == 1 || Kind == 2 || Kind == 13;
     if (results && !ResultsUpToDate)
         return {};
@@ -402,14 +405,23 @@ QImage RenderGraphImage(int Kind, int Width, int Height, int Tab)
         TForm2 form;
         // The window's own creation must not replace the open one.
         Form2 = open;
+        if (Stresses && Kind == 1 && !form.SpouwAanwezig) {
+            form.PushBtn2->SetState(true);
+            form.PushBtn2PushBtnChanged(true);
+        }
         if (Tab >= 0 && Tab < form.TabControl1->count())
             form.TabControl1->setCurrentIndex(Tab);
         Tsp_XYPlot* plot = form.VisiblePlot();
-        plot->resize(Width, Height);
+        // Drawn at the size divided by the scale on a scaled painter, so texts
+        // and lines grow with the figure.
+        const int w = std::max(1, int(std::lround(Width / Scale)));
+        const int h = std::max(1, int(std::lround(Height / Scale)));
+        plot->resize(w, h);
         image = QImage(Width, Height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter p(&image);
-        plot->DrawPlot(&p, Width, Height);
+        p.scale(double(Width) / w, double(Height) / h);
+        plot->DrawPlot(&p, w, h);
     }
     Form2 = open;
     GraphKind = oldKind;

@@ -164,12 +164,14 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     Ruler = new TEditorRuler(this, RichEdit1);
     CreateMenus();
     CreateSpeedBar();
+    CreateFigureBar();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(MainMenu1);
     layout->addWidget(SpeedBar);
+    layout->addWidget(FigureBar);
     layout->addWidget(Ruler);
     layout->addWidget(RichEdit1, 1);
 
@@ -179,7 +181,9 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     Ruler->DrawRulerTicks();
     PlaceWindow();
     UpdateEditCommands();
+    ReadFigureScale();
     StoppenAfbeeldingen = false;
+    SpeedButton8->setEnabled(ResultsUpToDate);
 
     Ruler->OnIndentsChanged = [this] { SelectionChange(); };
     RichEdit1->OnMouseOrKeyUp = [this] { UpdateEditCommands(); };
@@ -706,6 +710,7 @@ void TEditForm::SetBusy(bool busy)
 {
     MainMenu1->setEnabled(!busy);
     SpeedBar->setEnabled(!busy);
+    FigureBar->setEnabled(!busy);
     Ruler->setEnabled(!busy);
     RichEdit1->setReadOnly(busy);
     for (QAction* a : actions())

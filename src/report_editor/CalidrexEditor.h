@@ -25,6 +25,7 @@ class QMenuBar;
 class QSpinBox;
 class QToolButton;
 class TEditorRuler;
+class TSpinButton;
 class TFindDialog;
 class TReplaceDialog;
 
@@ -107,6 +108,24 @@ public:
     // Inserts a picture at the caret (paste, figure commands).
     void InsertImage(const QImage& image);
 
+    // Figures at the report headings (each command runs once per window).
+    void SpeedButton3Click(); // boundary-condition figures
+    void SpeedButton5Click(); // layer-property figures
+    void SpeedButton8Click(); // result figures
+    void SpeedButton6Click(); // all pictures
+    void SpinButton1UpClick();
+    void SpinButton1DownClick();
+    void Edit2Change();
+    void ReadFigureScale();
+    int SchaalFactorFiguren = 100; // figure size, percent
+    bool FiguresRunning() const { return fFigures != nullptr; }
+
+    // Exports; true when the file was written and handed on.
+    bool WordEditorClick();
+    bool OpenOfficeWriterClick();
+    bool SpeedButton17Click(); // HTML
+    bool PDFKnopClick();
+
     // A long command runs: the other commands wait and the window stays open.
     bool Busy() const { return fBusy > 0; }
 
@@ -140,6 +159,12 @@ public:
     QLineEdit* FontSize;
     QSpinBox* UpDown1;
     QCheckBox* CheckBox1; // whole-text mode
+    QWidget* FigureBar;   // figure size, figure commands and exports
+    QLabel* Label1;       // caption of the figure size
+    QLineEdit* Edit2;     // figure size
+    TSpinButton* SpinButton1;
+    QToolButton *SpeedButton3, *SpeedButton5, *SpeedButton8, *SpeedButton6;
+    QToolButton *PDFKnop, *WordEditor, *OpenOfficeWriter, *SpeedButton17;
     TFindDialog* FindDialog1 = nullptr;
     TReplaceDialog* ReplaceDialog1 = nullptr;
 
@@ -167,8 +192,18 @@ private:
     void SetBusy(bool busy);
     bool CanQuery() const;
 
+    // Figures and exports (FigureInsertion.cpp, EditorExports.cpp).
+    friend struct TFigureRun;
+    void CreateFigureBar();
+    void ConnectFigureBar();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void AskStopFigures();
+    QString HandOffRtf(int inUseText);
+    bool StartWordProcessor(bool writer);
+
     bool FUpdating = false;
     int fBusy = 0;
+    struct TFigureRun* fFigures = nullptr; // the figure command running
 };
 
 // RAII: marks the editor busy while a long command runs.

@@ -13,6 +13,9 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "controls/PushBtn.h"
+#include "app/gui/PJWdwState.h"
+#include "platform/RegistryIni.h"
+#include "report_editor/CalidrexEditor.h"
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
@@ -20,6 +23,9 @@
 #include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -354,6 +360,127 @@ TEST(GraphWindow, SizeFile)
     f->close();
     EXPECT_FALSE(QFile::exists(sizeFile));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The window-position saver brings a shown window back where it was closed,
+// pulled onto the screen; a figure-mode window neither restores nor stores.
+QRect FrameOf(const QWidget& w)
+{
+    return QRect(w.pos(), w.size());
+}
+
+void Settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+TEST(GraphWindow, PositionSaverRestoresAndKeepsOnScreen)
+{
+    JobFileName.clear();
+    GasSide(CurveIso, 60);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    {
+        auto f = OpenKind(3);
+        ASSERT_NE(f->PJRegWdwState1, nullptr);
+        EXPECT_TRUE(f->PJRegWdwState1->AutoSaveRestore);
+        f->show();
+        Settle();
+        f->move(70, 90);
+        f->resize(520, 430);
+        f->hide();
+    }
+    {
+        auto f = OpenKind(3);
+        f->show();
+        Settle();
+        EXPECT_EQ(FrameOf(*f), QRect(70, 90, 520, 430));
+        // Stored far off the screen: back on it after the restore.
+        f->move(screen.width() + 400, screen.height() - 3);
+        f->hide();
+    }
+    auto f = OpenKind(3);
+    f->show();
+    Settle();
+    EXPECT_LE(f->x(), screen.width() - 32);
+    EXPECT_LE(f->y(), screen.height() - 32);
+    EXPECT_GE(f->y(), 0);
+}
+
+TEST(GraphWindow, SizeFileOffScreenIsRepaired)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = true;
+    GasSide(CurveIso, 60);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        int top, left;
+        bool keeps;
+    } cases[] = {
+        {100, 120, true},
+        {screen.height() - 1, 120, false}, // title bar just below the screen
+        {-40, 120, false},
+        {100, screen.width() - 5, false},
+        {100, -900, false},
+    };
+    for (const auto& c : cases) {
+        QFile file(dir.filePath("CalidrexGraphicsSizeInput.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("%1\r\n%2\r\n600\r\n450\r\n").arg(c.top).arg(c.left).toLatin1());
+        file.close();
+        auto f = OpenKind(3);
+        if (c.keeps) {
+            EXPECT_EQ(f->pos(), QPoint(c.left, c.top));
+        } else {
+            EXPECT_GE(f->y(), 0) << c.top << "," << c.left;
+            EXPECT_LE(f->y(), screen.height() - 32) << c.top << "," << c.left;
+            EXPECT_GE(f->x(), 0) << c.top << "," << c.left;
+            EXPECT_LE(f->x(), screen.width() - 32) << c.top << "," << c.left;
+        }
+        EXPECT_EQ(f->size(), QSize(600, 450));
+    }
+    GraphShowsInput = false;
+    JobFileName.clear();
+}
+
+TEST(GraphWindow, FigureModeStaysBelowTheScreenAndStoresNoPosition)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    GasSide(CurveIso, 60);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    QFile file(sizeFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("110\r\n130\r\n600\r\n450\r\n");
+    file.close();
+
+    TEditForm editor;
+    EditForm = &editor;
+    for (bool inserting : {false, true}) {
+        EditorInsertingFigures = inserting;
+        auto* f = OpenKind(3).release();
+        EXPECT_EQ(f->PJRegWdwState1->AutoSaveRestore, !inserting);
+        EXPECT_EQ(f->y(), inserting ? screen.height() - 1 : 110);
+        f->show();
+        Settle();
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The size file keeps the top the window had on the screen.
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().split('\n').value(0).trimmed(), "110") << inserting;
+        file.close();
+    }
+    // The figure-mode window stored no position: a registry left empty by it
+    // gives the size-file placement again.
+    TRegistryIni reg(QStringLiteral("\\Software\\%1\\Window\\Form2")
+                         .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -7), 110);
+    EditorInsertingFigures = false;
+    EditForm = nullptr;
+    JobFileName.clear();
 }
 
 TEST(GraphWindow, PaletteAndAllLinesBlack)

@@ -61,7 +61,8 @@ bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat
                                                             ? TTextEncoding::Utf8
                                                             : TTextEncoding::Windows1252);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // commit() misses an error of the buffered write: flush first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

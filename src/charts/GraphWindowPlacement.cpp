@@ -1,0 +1,121 @@
+// Where the graph window stands: the size file beside the job, the window-position
+// saver, the figure-mode placement below the screen and the repair of a
+// placement off the screen.
+
+#include "charts/Calidrexgrafisch.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/gui/PJWdwState.h"
+#include "app/gui/ScreenScaling.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QSaveFile>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+// The window frame that carries the geometry: the workspace frame when there is one.
+QWidget* Frame(QWidget* w)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        return sub;
+    return w;
+}
+
+QRect ScreenRect()
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+QString TForm2::SizeFileName()
+{
+    if (JobFileName.isEmpty())
+        return {};
+    const QString folder = QFileInfo(JobFileName).absolutePath();
+    return QDir(folder).filePath(GraphShowsInput ? QStringLiteral("CalidrexGraphicsSizeInput.ini")
+                                                 : QStringLiteral("CalidrexGraphicsSizeOutput.ini"));
+}
+
+void TForm2::ReadSizeFile()
+{
+    const QString name = SizeFileName();
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Four integers: top, left, width, height. Anything else leaves the defaults.
+    int v[4];
+    if (file.size() > 256 || !ParseGraphSizeFile(file.readAll(), v)) {
+        qWarning("Graph window: size file %s is not four integers; ignored", qPrintable(name));
+        return;
+    }
+    // Top and left are of the frame, as they are written.
+    Frame(this)->move(v[1], v[0]);
+    Frame(this)->resize(v[2], v[3]);
+}
+
+void TForm2::KeepUsable()
+{
+    QWidget* f = Frame(this);
+    const QRect s = ScreenRect();
+    int top = f->y(), left = f->x(), w = f->width(), h = f->height();
+    // A title bar that cannot be reached counts as off the screen.
+    constexpr int Reachable = 32;
+    if (top > s.height() - Reachable || top < 0)
+        top = int(std::lround(0.35 * s.height()));
+    if (left > s.width() - Reachable || left < 0)
+        left = int(std::lround(0.5 * s.width()));
+    if (w < std::lround(0.25 * s.width()))
+        w = int(std::lround(0.4 * s.width()));
+    if (h < std::lround(0.25 * s.height()))
+        h = int(std::lround(0.4 * s.height()));
+    f->move(left, top);
+    f->resize(w, h);
+}
+
+void TForm2::SetFigureMode()
+{
+    QWidget* f = Frame(this);
+    fOnScreenTop = f->y();
+    FigureMode = EditForm && EditorInsertingFigures;
+    if (PJRegWdwState1)
+        PJRegWdwState1->AutoSaveRestore = !FigureMode;
+    if (FigureMode)
+        f->move(f->x(), ScreenRect().height() - 1);
+}
+
+void TForm2::PJRegWdwState1AfterWindowRestored()
+{
+    KeepFormOnScreen(this);
+    KeepUsable();
+}
+
+bool TForm2::FormCloseQuery()
+{
+    const QString name = SizeFileName();
+    if (name.isEmpty())
+        return true;
+    const QWidget* f = Frame(this);
+    // A figure-mode window keeps the top it had on the screen.
+    const int top = FigureMode ? fOnScreenTop : f->y();
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())
+                       .toLatin1());
+        if (!file.commit())
+            qWarning("Graph window: size file %s not written", qPrintable(name));
+    }
+    return true;
+}
+

@@ -1,0 +1,247 @@
+// The editor's exports: rich text for the word processors, HTML for the
+// browser, PDF through the report page engine.
+
+#include "report_editor/EditorExports.h"
+
+#include "report_editor/CalidrexEditor.h"
+#include "report_editor/ReportPdfEngine.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/gui/ShellCommands.h"
+#include "platform/richtext/RichTextPictures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr int TextWordMissing = 1018, TextWordInUse = 1019, TextFolderReadOnly = 1020, TextWriterMissing = 1023,
+              TextWriterInUse = 1024, TextPdfUnavailable = 1581, TextPdfNotWritten = 1582,
+              TextHtmlNotWritten = 1583;
+
+TReportFileOpener& Opener()
+{
+    static TReportFileOpener opener;
+    return opener;
+}
+
+QString T(int n)
+{
+    return LoadUIText(n);
+}
+
+// The hourglass for as long as an export runs.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+void Warn(const QString& text, TMsgDlgType type = mtWarning)
+{
+    if (BeepOnMessages)
+        QApplication::beep();
+    PlainMessageDlg(text, type, mbOK);
+}
+
+QString WithExtension(const QString& path, const QString& extension)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + extension);
+}
+
+// Size and time of a file, to tell whether an export touched it.
+std::pair<qint64, QDateTime> Stamp(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? std::pair{info.size(), info.lastModified()} : std::pair{qint64(-1), QDateTime()};
+}
+
+} // namespace
+
+TReportFileOpener SetReportFileOpener(TReportFileOpener opener)
+{
+    return std::exchange(Opener(), std::move(opener));
+}
+
+bool OpenReportFile(const QString& path)
+{
+    if (Opener())
+        return Opener()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+QString HandOffFileName(const QString& reportFile)
+{
+    if (!reportFile.isEmpty())
+        return QFileInfo(WithExtension(reportFile, QStringLiteral(".rtf"))).absoluteFilePath();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(cache);
+    return QDir(cache).absoluteFilePath(QStringLiteral("Calidrex.rtf"));
+}
+
+bool WriteHtmlFile(const QTextDocument& doc, const QString& path, QString* error)
+{
+    // Every picture's resource name becomes the PNG data itself.
+    std::map<QString, QString> pictures;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            if (pictures.count(image.name()))
+                continue;
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            PictureImage(doc, image).save(&buffer, "PNG");
+            pictures[image.name()] = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        }
+    QString html = doc.toHtml();
+    for (const auto& [name, data] : pictures)
+        html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(data));
+
+    QSaveFile file(path);
+    // A failed flush is checked here: commit() does not see an error of the
+    // buffered write and would rename a truncated file into place.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.flush();
+    if (!written || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ---- the editor's buttons ----------------------------------------------------------
+
+QString TEditForm::HandOffRtf(int inUseText)
+{
+    const QString name = HandOffFileName(Filename);
+    QString error;
+    if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))
+        return name;
+    const QString folder = QFileInfo(name).absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        Warn(T(TextFolderReadOnly) + QStringLiteral(" (") + folder + QLatin1Char(')'));
+    else
+        Warn(T(inUseText) + QStringLiteral(" (") + name + QLatin1Char(')'));
+    return {};
+}
+
+bool TEditForm::WordEditorClick()
+{
+    const QString name = HandOffRtf(TextWordInUse);
+    if (name.isEmpty())
+        return false;
+    // No Word here: the desktop's application for rich-text files.
+    if (!OpenReportFile(name)) {
+        Warn(T(TextWordMissing));
+        return false;
+    }
+    return true;
+}
+
+bool TEditForm::OpenOfficeWriterClick()
+{
+    QString program = FindProgram(QStringLiteral("lowriter"));
+    QStringList arguments;
+    if (program.isEmpty()) {
+        program = FindProgram(QStringLiteral("soffice"));
+        arguments << QStringLiteral("--writer");
+    }
+    if (program.isEmpty()) {
+        Warn(T(TextWriterMissing));
+        return false;
+    }
+    const QString name = HandOffRtf(TextWriterInUse);
+    if (name.isEmpty())
+        return false;
+    // An absolute path never reads as an option.
+    arguments << name;
+    if (!StartProgram(program, arguments)) {
+        Warn(T(TextWriterMissing));
+        return false;
+    }
+    return true;
+}
+
+bool TEditForm::SpeedButton17Click()
+{
+    TWaitCursor wait;
+    QString html;
+    if (Filename.isEmpty()) {
+        html = WithExtension(HandOffFileName(Filename), QStringLiteral(".html"));
+    } else {
+        if (QFileInfo(Filename).suffix().isEmpty())
+            Filename += QStringLiteral(".ShtOut");
+        if (!QFileInfo(OutputFolder).isDir())
+            OutputFolder = ProgramStartDirectory();
+        if (!Filename.contains(QLatin1Char('/')))
+            Filename = QDir(OutputFolder).filePath(Filename);
+        html = WithExtension(Filename, QStringLiteral(".html"));
+    }
+    QString error;
+    if (!WriteHtmlFile(*RichEdit1->document(), html, &error)) {
+        Warn(T(TextHtmlNotWritten) + html + QStringLiteral(": ") + error, mtError);
+        return false;
+    }
+    if (!OpenReportFile(html)) {
+        Warn(QStringLiteral("The file ") + html + QStringLiteral(" could not be opened"), mtError);
+        return false;
+    }
+    return true;
+}
+
+bool TEditForm::PDFKnopClick()
+{
+    TWaitCursor wait;
+    if (!ReportPdfExporterInstalled()) {
+        Warn(T(TextPdfUnavailable), mtError);
+        return false;
+    }
+    TReportPdfRequest request;
+    request.Document = RichEdit1->document();
+    request.FileName = QFileInfo(Filename.isEmpty() ? HandOffFileName(Filename) : Filename).absoluteFilePath();
+    request.FileName = WithExtension(request.FileName, QStringLiteral(".pdf"));
+    request.FooterFontPt = 10;
+    request.FooterDoubleLine = true;
+    request.PageNumberText = QStringLiteral("%d/%d");
+    request.PageNumberXMm = request.MarginMm;
+    const auto before = Stamp(request.FileName);
+    TReportPdfResult result = ExportReportPdf(request);
+    if (result.Written && !QFileInfo(request.FileName).isFile()) {
+        result.Written = false;
+        result.Error = QStringLiteral("no file");
+    }
+    if (!result.Written) {
+        // What the failed write left behind goes; an older file it never touched stays.
+        if (Stamp(request.FileName) != before && !QFile::remove(request.FileName))
+            qWarning("PDF export: the partial file %s could not be removed", qPrintable(request.FileName));
+        Warn(T(TextPdfNotWritten) + request.FileName + QStringLiteral(": ") + result.Error, mtError);
+        return false;
+    }
+    if (!OpenReportFile(request.FileName)) {
+        Warn(QStringLiteral("The file ") + request.FileName + QStringLiteral(" could not be opened"), mtError);
+        return false;
+    }
+    return true;
+}

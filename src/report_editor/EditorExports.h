@@ -1,0 +1,25 @@
+#pragma once
+// Where the results editor's exports go and how their files are opened. The
+// opener is QDesktopServices with a file URL; tests replace it, so no test
+// starts a program.
+
+#include <QString>
+
+#include <functional>
+
+class QTextDocument;
+
+using TReportFileOpener = std::function<bool(const QString& path)>;
+// Installs an opener (an empty function restores the desktop's); returns the previous one.
+TReportFileOpener SetReportFileOpener(TReportFileOpener opener);
+bool OpenReportFile(const QString& path);
+
+// The rich-text file handed to a word processor: the report's name with ".rtf"
+// beside the report; "Calidrex.rtf" in the user's cache folder for an editor
+// without a file.
+QString HandOffFileName(const QString& reportFile);
+
+// The document as one HTML file: blanks kept, pictures embedded as PNG.
+// False with `error` set when the file was not written; an existing file is
+// then left as it was.
+bool WriteHtmlFile(const QTextDocument& doc, const QString& path, QString* error = nullptr);

@@ -1,0 +1,260 @@
+// The editor's exports: the word processors get the absolute path of a rich-text
+// file beside the report, HTML is written in process and opened only when
+// written, PDF goes through the registered engine.
+
+#include "EditorTestSupport.h"
+#include "MessageRecorder.h"
+
+#include "report_editor/EditorExports.h"
+#include "report_editor/ReportPdfEngine.h"
+#include "report_editor/re_bmp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray ReportText = "*** Conditions at SIDE    1   ***\r\n"
+                              "\r\n"
+                              "Place    Temperature\r\n"
+                              "  0.0000    100.00\r\n";
+
+// Records the files the exports open, and answers as told.
+struct RecordingOpener {
+    RecordingOpener() { previous = SetReportFileOpener([this](const QString& p) { opened << p; return answer; }); }
+    ~RecordingOpener() { SetReportFileOpener(previous); }
+    QStringList opened;
+    bool answer = true;
+    TReportFileOpener previous;
+};
+
+// PATH holds only one folder while it lives.
+struct OnlyPath {
+    explicit OnlyPath(const QString& folder) : saved(qgetenv("PATH")) { qputenv("PATH", folder.toLocal8Bit()); }
+    ~OnlyPath() { qputenv("PATH", saved); }
+    QByteArray saved;
+};
+
+QString WriteReport(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    WriteBytes(path, ReportText);
+    return path;
+}
+
+QStringList WaitForLines(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray all = f.readAll();
+            if (all.endsWith("END\n")) {
+                QStringList lines = QString::fromLocal8Bit(all).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                lines.removeLast();
+                return lines;
+            }
+        }
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+TEST(EditorExports, WriterGetsOneAbsolutePath)
+{
+    QTemporaryDir bin, dir;
+    const QString record = bin.filePath(QStringLiteral("args"));
+    // A stand-in for the word processor: writes its argument count and arguments.
+    const QString fake = bin.filePath(QStringLiteral("lowriter"));
+    WriteBytes(fake, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; echo END; } > \"" +
+                         record.toLocal8Bit() + "\"\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    OnlyPath path(bin.path());
+    QDir(dir.path()).mkpath(QStringLiteral("job folder"));
+    for (const char* name : {"report.TMU", "job folder/my report.TMU", "-dash.TMU"}) {
+        QFile::remove(record);
+        std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QString::fromLatin1(name))));
+        ASSERT_TRUE(e->OpenOfficeWriterClick()) << name;
+        const QStringList args = WaitForLines(record);
+        const QString rtf = QFileInfo(dir.filePath(QString::fromLatin1(name))).absolutePath() + QLatin1Char('/') +
+                            QFileInfo(QString::fromLatin1(name)).completeBaseName() + QStringLiteral(".rtf");
+        EXPECT_EQ(args, (QStringList{QStringLiteral("1"), rtf})) << name;
+        EXPECT_TRUE(ReadBytes(rtf).startsWith("{\\rtf")) << name;
+    }
+    // Nothing is written into the current folder.
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("report.rtf"))));
+
+    QFile::remove(fake);
+    MessageRecorder messages;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("report.TMU"))));
+    EXPECT_FALSE(e->OpenOfficeWriterClick());
+    EXPECT_TRUE(messages.Has(1023));
+}
+
+TEST(EditorExports, WordButtonOpensTheRtfWithTheDesktop)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    RecordingOpener opener;
+    MessageRecorder messages;
+    EXPECT_TRUE(e->WordEditorClick());
+    EXPECT_EQ(opener.opened, QStringList{dir.filePath(QStringLiteral("job.rtf"))});
+    opener.answer = false;
+    EXPECT_FALSE(e->WordEditorClick());
+    EXPECT_TRUE(messages.Has(1018));
+    // Without a file name the hand-off goes to the cache folder, not the current one.
+    TEditForm unnamed;
+    opener.answer = true;
+    opener.opened.clear();
+    EXPECT_TRUE(unnamed.WordEditorClick());
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].endsWith(QStringLiteral("/Calidrex.rtf")));
+    EXPECT_NE(QFileInfo(opener.opened[0]).absolutePath(), QDir::currentPath());
+}
+
+TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    InsertBitmapIntoRichEdit(e->RichEdit1, red);
+    InsertBitmapIntoRichEdit(e->RichEdit1, red);
+    RecordingOpener opener;
+    ASSERT_TRUE(e->SpeedButton17Click());
+    const QString html = dir.filePath(QStringLiteral("job.html"));
+    EXPECT_EQ(opener.opened, QStringList{html});
+    const QByteArray bytes = ReadBytes(html);
+    EXPECT_TRUE(bytes.contains("*** Conditions at SIDE"));
+    EXPECT_TRUE(bytes.contains("Place    Temperature"));
+    EXPECT_TRUE(bytes.contains("pre-wrap"));
+    EXPECT_EQ(bytes.count("<img"), 2);
+    EXPECT_EQ(bytes.count("src=\"data:image/png;base64,"), 2);
+}
+
+// Files cannot grow while it lives: every write fails.
+struct NoFileGrowth {
+    NoFileGrowth()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved{};
+};
+
+TEST(EditorExports, FailedHtmlOpensNothing)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    const QString html = dir.filePath(QStringLiteral("job.html"));
+    WriteBytes(html, "stale");
+    RecordingOpener opener;
+    MessageRecorder messages;
+    const QString rtf = dir.filePath(QStringLiteral("job.rtf"));
+    WriteBytes(rtf, "stale");
+    {
+        NoFileGrowth full;
+        EXPECT_FALSE(e->SpeedButton17Click());
+        EXPECT_FALSE(e->WordEditorClick());
+    }
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(messages.Has(1583));
+    EXPECT_TRUE(messages.Has(1019));
+    EXPECT_EQ(ReadBytes(html), "stale");
+    EXPECT_EQ(ReadBytes(rtf), "stale");
+}
+
+// A stand-in for the report page engine.
+struct FakePdfEngine {
+    enum Mode { Write, WritePartialAndFail, FailUntouched, ClaimWithoutFile } mode = Write;
+    TReportPdfRequest seen;
+    int calls = 0;
+    TReportPdfExporter previous;
+
+    FakePdfEngine()
+    {
+        previous = SetReportPdfExporter([this](const TReportPdfRequest& r) {
+            ++calls;
+            seen = r;
+            switch (mode) {
+            case Write:
+                WriteBytes(r.FileName, "%PDF-1.4\n%%EOF\n");
+                return TReportPdfResult{true, {}};
+            case WritePartialAndFail:
+                WriteBytes(r.FileName, "%PDF-1.4\n");
+                return TReportPdfResult{false, QStringLiteral("disk full")};
+            case FailUntouched:
+                return TReportPdfResult{false, QStringLiteral("cannot create")};
+            case ClaimWithoutFile:
+                return TReportPdfResult{true, {}};
+            }
+            return TReportPdfResult{};
+        });
+    }
+    ~FakePdfEngine() { SetReportPdfExporter(previous); }
+};
+
+TEST(EditorExports, PdfThroughTheEngine)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    RecordingOpener opener;
+    MessageRecorder messages;
+    {
+        // No engine: a message, nothing opened.
+        const TReportPdfExporter none = SetReportPdfExporter({});
+        EXPECT_FALSE(e->PDFKnopClick());
+        EXPECT_TRUE(messages.Has(1581));
+        SetReportPdfExporter(none);
+    }
+    FakePdfEngine engine;
+    ASSERT_TRUE(e->PDFKnopClick());
+    EXPECT_EQ(engine.seen.FileName, pdf);
+    EXPECT_EQ(engine.seen.Document, e->RichEdit1->document());
+    EXPECT_EQ(engine.seen.PageNumberText, QStringLiteral("%d/%d"));
+    EXPECT_TRUE(engine.seen.FooterDoubleLine);
+    EXPECT_EQ(engine.seen.FooterFontPt, 10);
+    EXPECT_EQ(opener.opened, QStringList{pdf});
+    EXPECT_EQ(e->Filename, dir.filePath(QStringLiteral("job.TMU")));
+
+    const struct {
+        FakePdfEngine::Mode mode;
+        bool older; // an earlier export is there
+        bool fileAfter;
+    } failures[] = {
+        {FakePdfEngine::WritePartialAndFail, false, false},
+        {FakePdfEngine::WritePartialAndFail, true, false},
+        {FakePdfEngine::FailUntouched, true, true}, // the earlier file was not touched
+        {FakePdfEngine::ClaimWithoutFile, false, false},
+    };
+    for (const auto& c : failures) {
+        QFile::remove(pdf);
+        if (c.older)
+            WriteBytes(pdf, "%PDF-1.4 earlier\n%%EOF\n");
+        engine.mode = c.mode;
+        opener.opened.clear();
+        messages.Clear();
+        EXPECT_FALSE(e->PDFKnopClick()) << c.mode;
+        EXPECT_TRUE(opener.opened.isEmpty()) << c.mode;
+        EXPECT_TRUE(messages.Has(1582)) << c.mode;
+        EXPECT_EQ(QFile::exists(pdf), c.fileAfter) << c.mode;
+    }
+}
+
+} // namespace
