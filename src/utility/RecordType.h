@@ -101,6 +101,8 @@ bool Fits(const TJSONRecordNode& node)
 {
     using enum TJSONCustomParserRTTIType;
     const auto t = node.PropertyType;
+    if (t == ptCustom)
+        return std::is_trivially_copyable_v<T> && int(sizeof(T)) == node.DataSize;
     if constexpr (std::is_same_v<T, std::string>)
         return t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON;
     else if constexpr (std::is_same_v<T, std::u16string>)
@@ -123,8 +125,6 @@ bool Fits(const TJSONRecordNode& node)
         return (t == ptByte || t == ptWord || t == ptInteger || t == ptCardinal || t == ptInt64 ||
                 t == ptQWord || t == ptCurrency || t == ptID || t == ptTimeLog) &&
                int(sizeof(T)) == node.DataSize;
-    else if constexpr (std::is_trivially_copyable_v<T>)
-        return t == ptCustom && int(sizeof(T)) == node.DataSize;
     else
         return false;
 }
