@@ -187,6 +187,7 @@ bool ValueEquals(const void* a, const void* b, const TJSONRecordNode& node, cons
 void TRecordType::Start(std::string_view name, std::type_index type, std::string_view definition, size_t bound)
 {
     Name = name;
+    Definition = definition;
     Type = type;
     Root = &TJSONRecordTextDefinition::FromCache(name, 0, definition).Root();
     const auto& nodes = *Root->NestedProperty;

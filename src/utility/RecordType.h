@@ -63,6 +63,7 @@ TNestedMember<R, M> Nested(M R::*member, const TRecordType& type)
 
 struct TRecordType {
     std::string Name;
+    std::string Definition;
     std::type_index Type = typeid(void);
     const TJSONRecordNode* Root = nullptr;
     std::vector<TBoundMember> Members;
