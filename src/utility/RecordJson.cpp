@@ -232,6 +232,22 @@ char* ReadArray(char* p, void* vec, const TBoundMember& m, uint8_t options, char
     return nullptr;
 }
 
+// The zero value of a simple member (false, 0, an empty text).
+void StoreZero(void* data, const TJSONRecordNode& node)
+{
+    const auto t = node.PropertyType;
+    if (t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON)
+        static_cast<std::string*>(data)->clear();
+    else if (IsWide(t))
+        static_cast<std::u16string*>(data)->clear();
+    else if (t == ptBoolean)
+        *static_cast<bool*>(data) = false;
+    else if (t == ptExtended)
+        *static_cast<long double*>(data) = 0;
+    else
+        std::memset(data, 0, size_t(node.DataSize));
+}
+
 // A simple or binary value by the type table; null stores the zero value.
 char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
 {
@@ -247,21 +263,8 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
         next = EmptyText;
     if (!value && !isNull)
         return nullptr;
-    if (isNull) {
-        if (t == ptCustom)
-            return nullptr;
-        if (t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON)
-            static_cast<std::string*>(data)->clear();
-        else if (IsWide(t))
-            static_cast<std::u16string*>(data)->clear();
-        else if (t == ptBoolean)
-            *static_cast<bool*>(data) = false;
-        else if (t == ptExtended)
-            *static_cast<long double*>(data) = 0;
-        else
-            std::memset(data, 0, size_t(node.DataSize));
-        return next;
-    }
+    if (isNull)
+        return t == ptCustom ? nullptr : (StoreZero(data, node), next);
     if (t == ptCustom) {
         const int field = BinaryFieldSize(node);
         std::memset(data, 0, size_t(node.DataSize));
