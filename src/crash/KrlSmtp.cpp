@@ -1,0 +1,378 @@
+#include "crash/KrlSmtp.h"
+
+#include "crash/KrlCrypt.h"
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace krl {
+
+std::atomic<int> SmtpTimeoutSecs{7};
+AnsiString SmtpHeloName;
+std::string SmtpCaFile;
+std::atomic<bool> SocketLoopbackOnly{false};
+
+namespace {
+
+constexpr size_t ChunkSize = 1024;
+
+std::string Utf8(const WideString& text) { return QString::fromStdU16String(text).toStdString(); }
+
+AnsiString FirstLine(const AnsiString& reply)
+{
+    return TrimmedA(reply.substr(0, reply.find("\r\n")));
+}
+
+bool ContainsNoCase(const AnsiString& text, const AnsiString& sub)
+{
+    return FindTextA(sub, text, 1, static_cast<int>(text.size())) > 0;
+}
+
+bool WaitFor(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    int rc;
+    do
+        rc = poll(&p, 1, SmtpTimeoutSecs.load() * 1000);
+    while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & events) != 0;
+}
+
+// SIGPIPE blocked for this thread while OpenSSL writes to a socket the peer
+// may have closed; a pending one is consumed afterwards.
+class TNoSigPipe {
+public:
+    TNoSigPipe()
+    {
+        sigemptyset(&FSet);
+        sigaddset(&FSet, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &FSet, &FOld);
+    }
+    ~TNoSigPipe()
+    {
+        timespec zero{0, 0};
+        while (sigtimedwait(&FSet, nullptr, &zero) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    TNoSigPipe(const TNoSigPipe&) = delete;
+    TNoSigPipe& operator=(const TNoSigPipe&) = delete;
+
+private:
+    sigset_t FSet{};
+    sigset_t FOld{};
+};
+
+} // namespace
+
+struct TSmtp::Tls {
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+    ~Tls()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (ctx)
+            SSL_CTX_free(ctx);
+    }
+};
+
+bool ReplyComplete(const AnsiString& reply)
+{
+    if (reply.size() <= 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)
+        return false;
+    size_t start = reply.rfind("\r\n", reply.size() - 3);
+    start = start == AnsiString::npos ? 0 : start + 2;
+    return reply.size() - start > 3 && reply[start + 3] == ' ';
+}
+
+TSmtp::TSmtp(const AnsiString& server, int port, bool ssl, bool tls, const WideString& userName,
+             const WideString& password)
+    : FServer(server)
+{
+    if (port == 0)
+        port = ssl ? 465 : (tls && (!userName.empty() || !password.empty()) ? 587 : 25);
+    if (!connectTo(server, port))
+        return;
+    if (ssl && !NegotiateTls()) {
+        FLastErrorStr = "SSL failed";
+        return;
+    }
+    AnsiString name = SmtpHeloName;
+    if (name.empty()) {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        name = host;
+    }
+    AnsiString reply;
+    if (!greet(name, reply))
+        return;
+    FServerOk = true;
+    bool tlsOffered = !ssl && (ContainsNoCase(reply, "250-STARTTLS\r\n") || ContainsNoCase(reply, "250 STARTTLS\r\n"));
+    bool hasCredentials = !userName.empty() || !password.empty();
+    // TLS is required, not opportunistic, when asked for or when a password is to be sent.
+    if (!ssl && (tls || hasCredentials)) {
+        if (!tlsOffered) {
+            FLastErrorStr = "TLS failed";
+            return;
+        }
+        if (!Transact("STARTTLS", "220", reply) || !NegotiateTls()) {
+            FLastErrorStr = "TLS failed";
+            return;
+        }
+        if (!Transact("EHLO " + name, "250", reply) && !Transact("HELO " + name, "250", reply)) {
+            FLastErrorStr = "2nd HELO failed (" + FirstLine(reply) + ")";
+            return;
+        }
+    }
+    FAuthOk = true;
+    authenticate(userName, password, reply);
+}
+
+bool TSmtp::connectTo(const AnsiString& server, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = getaddrinfo(server.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        FLastErrorStr = "Server not found (" + std::string(gai_strerror(rc)) + ")";
+        return false;
+    }
+    sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    freeaddrinfo(found);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (SocketLoopbackOnly && address.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+        FLastErrorStr = "No connection to server";
+        return false;
+    }
+    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (FSocket < 0)
+        return false;
+    rc = connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int err = 0;
+    socklen_t len = sizeof err;
+    if ((rc != 0 && (errno != EINPROGRESS || !WaitFor(FSocket, POLLOUT))) ||
+        getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+        FLastErrorStr = "No connection to server";
+        return false;
+    }
+    fcntl(FSocket, F_SETFL, fcntl(FSocket, F_GETFL) & ~O_NONBLOCK);
+    timeval timeout{SmtpTimeoutSecs.load(), 0};
+    setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    return true;
+}
+
+bool TSmtp::greet(const AnsiString& name, AnsiString& reply)
+{
+    if (!ReadReply("220", reply) ||
+        (!Transact("EHLO " + name, "250", reply) && !Transact("HELO " + name, "250", reply))) {
+        FLastErrorStr = "HELO failed (" + FirstLine(reply) + ")";
+        return false;
+    }
+    return true;
+}
+
+void TSmtp::authenticate(const WideString& userName, const WideString& password, AnsiString reply)
+{
+    for (char& ch : reply)
+        if (ch == '-' || ch == '=')
+            ch = ' ';
+    int at = FindTextA("\r\n250 AUTH", reply, 1, static_cast<int>(reply.size()));
+    if (at <= 0)
+        return;
+    AnsiString line = reply.substr(static_cast<size_t>(at) + 1);
+    line = line.substr(0, line.find("\r\n")) + " ";
+    if (!ContainsNoCase(line, " LOGIN ") || (userName.empty() && password.empty()))
+        return;
+    if (!FSslOk) {
+        FAuthOk = false;
+        FLastErrorStr = "Authentication failed (no TLS)";
+        return;
+    }
+    FAuthOk = Transact("AUTH LOGIN", "334", reply) && Transact(Base64EncodeStr(Utf8(userName)), "334", reply) &&
+              Transact(Base64EncodeStr(Utf8(password)), "235", reply);
+    if (!FAuthOk)
+        FLastErrorStr = "Authentication failed (" + FirstLine(reply) + ")";
+}
+
+bool TSmtp::NegotiateTls()
+{
+    FTls = std::make_unique<Tls>();
+    FTls->ctx = SSL_CTX_new(TLS_client_method());
+    if (!FTls->ctx)
+        return false;
+    SSL_CTX_set_min_proto_version(FTls->ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(FTls->ctx, SSL_VERIFY_PEER, nullptr);
+    bool trusted = SmtpCaFile.empty() ? SSL_CTX_set_default_verify_paths(FTls->ctx) == 1
+                                      : SSL_CTX_load_verify_locations(FTls->ctx, SmtpCaFile.c_str(), nullptr) == 1;
+    if (!trusted)
+        return false;
+    FTls->ssl = SSL_new(FTls->ctx);
+    if (!FTls->ssl || SSL_set_fd(FTls->ssl, FSocket) != 1 || SSL_set1_host(FTls->ssl, FServer.c_str()) != 1)
+        return false;
+    in_addr numeric{};
+    if (inet_pton(AF_INET, FServer.c_str(), &numeric) != 1)
+        SSL_set_tlsext_host_name(FTls->ssl, FServer.c_str());
+    TNoSigPipe guard;
+    if (SSL_connect(FTls->ssl) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    FSslOk = true;
+    return true;
+}
+
+bool TSmtp::SendText(const AnsiString& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        size_t n = std::min(ChunkSize, text.size() - done);
+        long sent;
+        if (FSslOk) {
+            TNoSigPipe guard;
+            sent = SSL_write(FTls->ssl, text.data() + done, static_cast<int>(n));
+        } else {
+            do
+                sent = ::send(FSocket, text.data() + done, n, MSG_NOSIGNAL);
+            while (sent < 0 && errno == EINTR);
+        }
+        if (sent <= 0)
+            return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool TSmtp::Transact(const AnsiString& command, const char* expectedCode, AnsiString& reply)
+{
+    reply.clear();
+    if (!SendText(command + "\r\n"))
+        return false;
+    return ReadReply(expectedCode, reply);
+}
+
+long TSmtp::receive(char* buffer, size_t size)
+{
+    if (FSslOk) {
+        int n = SSL_read(FTls->ssl, buffer, static_cast<int>(size));
+        if (n <= 0)
+            ERR_clear_error();
+        return n;
+    }
+    long n;
+    do
+        n = ::recv(FSocket, buffer, size, 0);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// A close or a time-out before the complete reply is a failure.
+bool TSmtp::ReadReply(const char* expectedCode, AnsiString& reply)
+{
+    reply.clear();
+    if (FSocket < 0)
+        return false;
+    char buffer[4096];
+    while (!ReplyComplete(reply)) {
+        long n = receive(buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        reply.append(buffer, static_cast<size_t>(n));
+        if (reply.size() > (1u << 20))
+            return false;
+    }
+    return reply.compare(0, 3, expectedCode) == 0;
+}
+
+bool TSmtp::SendMail(const TMailMessage& message)
+{
+    if (!FAuthOk)
+        return false;
+    AnsiString reply;
+    if (!Transact("MAIL FROM:" + EncodeMailAddress(message.sender, false), "250", reply))
+        return false;
+    WideString list = message.recipients;
+    NormalizeAddressList(list);
+    int accepted = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(u',', start);
+        if (end == WideString::npos)
+            end = list.size();
+        WideString address = TrimmedW(list.substr(start, end - start));
+        AnsiString encoded = EncodeMailAddress(address, false);
+        if (!address.empty() && !encoded.empty() && Transact("RCPT TO:" + encoded, "250", reply))
+            ++accepted;
+        start = end + 1;
+    }
+    if (accepted == 0)
+        return false;
+    AnsiString text = ComposeMailMessage(message);
+    if (text.empty() || !Transact("DATA", "354", reply))
+        return false;
+    FFinalNeeded = true;
+    return SendText(DotStuffed(text));
+}
+
+bool TSmtp::Finalize()
+{
+    bool result = true;
+    AnsiString reply;
+    if (FFinalNeeded && !FFinalDone) {
+        FFinalDone = true;
+        result = Transact("\r\n.", "250", reply);
+    }
+    if (FServerOk && !FQuitDone) {
+        FQuitDone = true;
+        result = Transact("QUIT", "221", reply) && result;
+    }
+    return result;
+}
+
+TSmtp::~TSmtp()
+{
+    AnsiString reply;
+    if (FFinalNeeded && !FFinalDone)
+        Transact("\r\n.", "250", reply);
+    if (FServerOk && !FQuitDone) {
+        Transact("RSET", "250", reply);
+        Transact("QUIT", "221", reply);
+    }
+    if (FTls && FTls->ssl && FSslOk) {
+        TNoSigPipe guard;
+        SSL_shutdown(FTls->ssl);
+        ERR_clear_error();
+    }
+    FTls.reset();
+    if (FSocket >= 0)
+        close(FSocket);
+}
+
+bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port, bool ssl, bool tls,
+                 const WideString& account, const WideString& password, std::string* error)
+{
+    TSmtp smtp(server, port, ssl, tls, account, password);
+    bool sent = smtp.ready() && smtp.SendMail(message);
+    sent = sent && smtp.Finalize();
+    if (error)
+        *error = smtp.lastError();
+    return sent;
+}
+
+} // namespace krl

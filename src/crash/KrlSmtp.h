@@ -1,0 +1,71 @@
+#pragma once
+// Blocking SMTP client for bug-report mail: POSIX TCP socket, implicit TLS or
+// STARTTLS through OpenSSL (chain and host name always verified, TLS 1.2 at
+// least), AUTH LOGIN only over TLS.
+
+#include "crash/KrlMailText.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace krl {
+
+// Seconds to wait for the connection and for each reply.
+extern std::atomic<int> SmtpTimeoutSecs;
+// Name sent with EHLO/HELO; the host name when empty.
+extern AnsiString SmtpHeloName;
+// A file of trusted CA certificates used instead of the system store (tests).
+extern std::string SmtpCaFile;
+// When set, connections go only to 127.0.0.1 (the test build sets it).
+extern std::atomic<bool> SocketLoopbackOnly;
+
+class TSmtp {
+public:
+    TSmtp(const AnsiString& server, int port, bool ssl, bool tls, const WideString& userName,
+          const WideString& password);
+    ~TSmtp();
+    TSmtp(const TSmtp&) = delete;
+    TSmtp& operator=(const TSmtp&) = delete;
+
+    bool ready() const { return FAuthOk; }
+    const std::string& lastError() const { return FLastErrorStr; }
+    bool tlsActive() const { return FSslOk; }
+
+    // Envelope and the whole message; true when DATA was accepted and written.
+    bool SendMail(const TMailMessage& message);
+    // Ends the data and quits; true when the server confirmed both.
+    bool Finalize();
+
+private:
+    struct Tls;
+    bool connectTo(const AnsiString& server, int port);
+    bool greet(const AnsiString& name, AnsiString& reply);
+    void authenticate(const WideString& userName, const WideString& password, AnsiString reply);
+    bool NegotiateTls();
+    bool SendText(const AnsiString& text);
+    bool Transact(const AnsiString& command, const char* expectedCode, AnsiString& reply);
+    bool ReadReply(const char* expectedCode, AnsiString& reply);
+    long receive(char* buffer, size_t size);
+
+    AnsiString FServer;
+    int FSocket = -1;
+    std::unique_ptr<Tls> FTls;
+    bool FServerOk = false;
+    bool FSslOk = false;
+    bool FAuthOk = false;
+    bool FFinalNeeded = false;
+    bool FFinalDone = false;
+    bool FQuitDone = false;
+    std::string FLastErrorStr;
+};
+
+// True for a complete reply: ends with CR LF and its last line has a space as
+// fourth character.
+bool ReplyComplete(const AnsiString& reply);
+
+// One connection for all recipients; false when the mail was not confirmed.
+bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port, bool ssl, bool tls,
+                 const WideString& account, const WideString& password, std::string* error = nullptr);
+
+} // namespace krl

@@ -1,0 +1,184 @@
+#include "KrlFakeServer.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace krltest {
+
+namespace {
+
+void AddExtension(X509* cert, int nid, const char* value)
+{
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+}
+
+} // namespace
+
+TTestCert MakeSelfSignedCert(const std::string& dir, const std::string& dnsName)
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(dnsName.c_str()),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    AddExtension(cert, NID_basic_constraints, "critical,CA:TRUE");
+    AddExtension(cert, NID_subject_alt_name, ("DNS:" + dnsName).c_str());
+    X509_sign(cert, key, EVP_sha256());
+    TTestCert result{dir + "/" + dnsName + "-cert.pem", dir + "/" + dnsName + "-key.pem"};
+    FILE* f = fopen(result.certFile.c_str(), "w");
+    PEM_write_X509(f, cert);
+    fclose(f);
+    f = fopen(result.keyFile.c_str(), "w");
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+    fclose(f);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return result;
+}
+
+TFakeConn::~TFakeConn() { close(); }
+
+void TFakeConn::close()
+{
+    if (FSsl) {
+        SSL_shutdown(FSsl);
+        SSL_free(FSsl);
+        FSsl = nullptr;
+    }
+    if (FCtx) {
+        SSL_CTX_free(FCtx);
+        FCtx = nullptr;
+    }
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+    ERR_clear_error();
+}
+
+bool TFakeConn::startTls(const TTestCert& cert)
+{
+    FCtx = SSL_CTX_new(TLS_server_method());
+    if (SSL_CTX_use_certificate_file(FCtx, cert.certFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(FCtx, cert.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        return false;
+    FSsl = SSL_new(FCtx);
+    SSL_set_fd(FSsl, FFd);
+    bool ok = SSL_accept(FSsl) == 1;
+    if (!ok) {
+        ERR_clear_error();
+        SSL_free(FSsl);
+        FSsl = nullptr;
+    }
+    return ok;
+}
+
+bool TFakeConn::write(const std::string& text)
+{
+    if (FFd < 0)
+        return false;
+    if (FSsl)
+        return SSL_write(FSsl, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    return ::send(FFd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+bool TFakeConn::fill()
+{
+    if (FFd < 0)
+        return false;
+    pollfd p{FFd, POLLIN, 0};
+    if (!FSsl || SSL_pending(FSsl) == 0)
+        if (poll(&p, 1, 10000) <= 0)
+            return false;
+    char buffer[4096];
+    long n = FSsl ? SSL_read(FSsl, buffer, sizeof buffer) : ::recv(FFd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        ERR_clear_error();
+        return false;
+    }
+    FPending.append(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+bool TFakeConn::readUntil(const std::string& marker, std::string& text)
+{
+    size_t at;
+    while ((at = FPending.find(marker)) == std::string::npos)
+        if (!fill())
+            return false;
+    text = FPending.substr(0, at + marker.size());
+    FPending.erase(0, at + marker.size());
+    return true;
+}
+
+bool TFakeConn::readBytes(size_t count, std::string& text)
+{
+    while (FPending.size() < count)
+        if (!fill())
+            return false;
+    text = FPending.substr(0, count);
+    FPending.erase(0, count);
+    return true;
+}
+
+bool TFakeConn::readLine(std::string& line)
+{
+    if (!readUntil("\r\n", line))
+        return false;
+    line.resize(line.size() - 2);
+    return true;
+}
+
+TFakeServer::TFakeServer(std::function<void(TFakeConn&)> handler, int connections)
+{
+    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(FListen, 4);
+    socklen_t len = sizeof address;
+    getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &len);
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this, handler, connections] {
+        for (int i = 0; i < connections; ++i) {
+            pollfd p{FListen, POLLIN, 0};
+            if (poll(&p, 1, 15000) <= 0)
+                return;
+            int fd = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            TFakeConn conn(fd);
+            handler(conn);
+        }
+    });
+}
+
+TFakeServer::~TFakeServer()
+{
+    shutdown(FListen, SHUT_RDWR);
+    FThread.join();
+    ::close(FListen);
+}
+
+} // namespace krltest

@@ -1,0 +1,240 @@
+#include "crash/KrlSmtp.h"
+
+#include "KrlFakeServer.h"
+#include "crash/KrlCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+using namespace krl;
+using namespace krltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test of this program talks only to servers on 127.0.0.1.
+class LoopbackOnly : public ::testing::Environment {
+public:
+    void SetUp() override { SocketLoopbackOnly = true; }
+};
+const auto* const LoopbackEnv = ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
+
+struct SmtpBehaviour {
+    bool implicitTls = false;
+    bool offerStartTls = false;
+    bool offerAuth = false;
+    bool closeAfterDot = false;
+    std::set<std::string> refused;
+};
+
+struct SmtpLog {
+    std::vector<std::string> commands; // as received; "<tls>" marks the switch to TLS
+    std::string data;
+};
+
+void ServeSmtp(TFakeConn& c, const SmtpBehaviour& b, const TTestCert& cert, SmtpLog& log)
+{
+    bool tls = false;
+    if (b.implicitTls) {
+        if (!c.startTls(cert))
+            return;
+        tls = true;
+        log.commands.push_back("<tls>");
+    }
+    c.write("220 fake ESMTP ready\r\n");
+    std::string line;
+    while (c.readLine(line)) {
+        log.commands.push_back(line);
+        if (line.rfind("EHLO", 0) == 0) {
+            std::string reply = "250-fake greets you\r\n";
+            if (b.offerStartTls && !tls)
+                reply += "250-STARTTLS\r\n";
+            if (b.offerAuth)
+                reply += "250-AUTH=PLAIN LOGIN\r\n";
+            c.write(reply + "250 SIZE 10000000\r\n");
+        } else if (line == "STARTTLS") {
+            c.write("220 go ahead\r\n");
+            if (!c.startTls(cert))
+                return;
+            tls = true;
+            log.commands.push_back("<tls>");
+        } else if (line == "AUTH LOGIN") {
+            c.write("334 VXNlcm5hbWU6\r\n");
+            c.readLine(line);
+            log.commands.push_back("user " + Base64DecodeStr(line));
+            c.write("334 UGFzc3dvcmQ6\r\n");
+            c.readLine(line);
+            log.commands.push_back("password " + Base64DecodeStr(line));
+            c.write("235 accepted\r\n");
+        } else if (line.rfind("RCPT TO:", 0) == 0) {
+            c.write(b.refused.count(line.substr(8)) ? "550 no such user\r\n" : "250 ok\r\n");
+        } else if (line == "DATA") {
+            c.write("354 go on\r\n");
+            c.readUntil("\r\n.\r\n", log.data);
+            if (b.closeAfterDot)
+                return;
+            c.write("250 queued\r\n");
+        } else if (line == "QUIT") {
+            c.write("221 bye\r\n");
+            return;
+        } else {
+            c.write(line.rfind("MAIL FROM:", 0) == 0 || line == "RSET" ? "250 ok\r\n" : "500 what\r\n");
+        }
+    }
+}
+
+class KrlSmtpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("krlsmtp-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        cert = MakeSelfSignedCert(dir.string(), "localhost");
+        SmtpCaFile = cert.certFile;
+        SmtpTimeoutSecs = 5;
+        message.sender = u"crash@example.org";
+        message.recipients = u"support@example.org";
+        message.subject = u"Bug report";
+        message.body = u"Line one\r\n.leading dot\r\n";
+        message.attachments.push_back({u"bugreport.txt", "report text\n"});
+    }
+    void TearDown() override
+    {
+        SmtpCaFile.clear();
+        fs::remove_all(dir);
+    }
+    bool send(const SmtpBehaviour& b, bool ssl, bool tls, const std::u16string& user = {},
+              const std::u16string& password = {})
+    {
+        TFakeServer server([&](TFakeConn& c) { ServeSmtp(c, b, cert, log); });
+        return SendViaSmtp(message, "localhost", server.port(), ssl, tls, user, password, &error);
+    }
+    size_t indexOf(const std::string& command) const
+    {
+        return static_cast<size_t>(std::find(log.commands.begin(), log.commands.end(), command) -
+                                   log.commands.begin());
+    }
+
+    fs::path dir;
+    TTestCert cert;
+    TMailMessage message;
+    SmtpLog log;
+    std::string error;
+};
+
+} // namespace
+
+TEST_F(KrlSmtpTest, PlainDialogueDeliversTheMessage)
+{
+    ASSERT_TRUE(send({}, false, false)) << error;
+    ASSERT_GE(log.commands.size(), 5u);
+    EXPECT_EQ(log.commands[0].rfind("EHLO ", 0), 0u);
+    EXPECT_EQ(log.commands[1], "MAIL FROM:<crash@example.org>");
+    EXPECT_EQ(log.commands[2], "RCPT TO:<support@example.org>");
+    EXPECT_EQ(log.commands[3], "DATA");
+    EXPECT_EQ(log.commands.back(), "QUIT");
+    // The leading dot of the body goes doubled; the data ends with the end-of-data line.
+    EXPECT_NE(log.data.find("\r\n..leading dot\r\n"), std::string::npos);
+    EXPECT_EQ(log.data.substr(log.data.size() - 5), "\r\n.\r\n");
+    EXPECT_NE(log.data.find("Subject: Bug report"), std::string::npos);
+}
+
+TEST_F(KrlSmtpTest, StartTlsAndImplicitTlsCarryTheLogin)
+{
+    struct Case {
+        const char* name;
+        bool ssl;
+        bool tls;
+    };
+    for (const Case& c : {Case{"starttls", false, true}, Case{"implicit", true, false}}) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        SmtpBehaviour b;
+        b.implicitTls = c.ssl;
+        b.offerStartTls = !c.ssl;
+        b.offerAuth = true;
+        ASSERT_TRUE(send(b, c.ssl, c.tls, u"anna", u"s\u00e9cret")) << error;
+        size_t tlsAt = indexOf("<tls>");
+        size_t authAt = indexOf("AUTH LOGIN");
+        ASSERT_LT(tlsAt, log.commands.size());
+        ASSERT_LT(authAt, log.commands.size());
+        EXPECT_LT(tlsAt, authAt);
+        EXPECT_EQ(log.commands[authAt + 1], "user anna");
+        EXPECT_EQ(log.commands[authAt + 2], "password s\xC3\xA9" "cret");
+        EXPECT_NE(log.data.find("report text"), std::string::npos);
+    }
+}
+
+TEST_F(KrlSmtpTest, PasswordIsNeverSentWithoutTls)
+{
+    SmtpBehaviour b;
+    b.offerAuth = true; // no STARTTLS on offer
+    EXPECT_FALSE(send(b, false, false, u"anna", u"secret"));
+    EXPECT_EQ(error, "TLS failed");
+    for (const std::string& command : log.commands) {
+        EXPECT_NE(command, "AUTH LOGIN");
+        EXPECT_EQ(command.find("MAIL FROM"), std::string::npos);
+    }
+}
+
+TEST_F(KrlSmtpTest, RefusedRecipients)
+{
+    message.recipients = u"a@example.org, b@example.org, c@example.org";
+    SmtpBehaviour b;
+    b.refused = {"<b@example.org>"};
+    EXPECT_TRUE(send(b, false, false)) << error;
+    EXPECT_LT(indexOf("RCPT TO:<c@example.org>"), log.commands.size());
+    EXPECT_LT(indexOf("DATA"), log.commands.size());
+
+    log = {};
+    b.refused = {"<a@example.org>", "<b@example.org>", "<c@example.org>"};
+    EXPECT_FALSE(send(b, false, false));
+    EXPECT_EQ(indexOf("DATA"), log.commands.size());
+}
+
+TEST_F(KrlSmtpTest, CloseAfterEndOfDataIsAFailure)
+{
+    SmtpBehaviour b;
+    b.closeAfterDot = true;
+    EXPECT_FALSE(send(b, false, false));
+    EXPECT_FALSE(log.data.empty());
+}
+
+TEST_F(KrlSmtpTest, UntrustedOrMisnamedCertificatesAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool giveCa;
+        std::string certName;
+        bool ssl;
+        const char* error;
+    };
+    for (const Case& c : {Case{"no CA, implicit", false, "localhost", true, "SSL failed"},
+                          Case{"no CA, STARTTLS", false, "localhost", false, "TLS failed"},
+                          Case{"other host name", true, "mail.example.org", true, "SSL failed"}}) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        cert = MakeSelfSignedCert(dir.string(), c.certName);
+        SmtpCaFile = c.giveCa ? cert.certFile : (dir / "empty-ca.pem").string();
+        std::ofstream(dir / "empty-ca.pem") << "";
+        SmtpBehaviour b;
+        b.implicitTls = c.ssl;
+        b.offerStartTls = !c.ssl;
+        EXPECT_FALSE(send(b, c.ssl, !c.ssl));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(indexOf("MAIL FROM:<crash@example.org>"), log.commands.size());
+    }
+}
+
+TEST(KrlSmtpGuard, OtherDestinationsAreRefused)
+{
+    TMailMessage m{u"a@example.org", u"b@example.org", {}, u"s", u"b", {}};
+    std::string error;
+    EXPECT_FALSE(SendViaSmtp(m, "192.0.2.1", 25, false, false, {}, {}, &error));
+    EXPECT_EQ(error, "No connection to server");
+}
