@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -88,6 +89,29 @@ void ServeSmtp(TFakeConn& c, const SmtpBehaviour& b, const TTestCert& cert, Smtp
     }
 }
 
+// Subject, text part, attachment name and content of the received data as
+// Python's mail parser reads them after undoing the dot doubling.
+std::string ParsedByPython(const std::string& data, const fs::path& dir)
+{
+    if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0)
+        return "no python3";
+    std::ofstream(dir / "data.eml", std::ios::binary) << data;
+    std::string command = "python3 -c \"import email,sys\n"
+                          "raw=open(sys.argv[1],'rb').read()[:-5].replace(b'\\r\\n..',b'\\r\\n.')\n"
+                          "m=email.message_from_bytes(raw)\n"
+                          "parts=[p for p in m.walk() if not p.is_multipart()]\n"
+                          "text=parts[0].get_payload(decode=True).decode().replace('\\r\\n','\\n')\n"
+                          "out=str(email.header.make_header(email.header.decode_header(m['Subject'])))+'|'+text\n"
+                          "h=lambda t: str(email.header.make_header(email.header.decode_header(t)))\n"
+                          "out+='|'+h(parts[1].get_filename())+'|'+parts[1].get_payload(decode=True).decode()\n"
+                          "open(sys.argv[2],'w').write(out)\" " +
+                          (dir / "data.eml").string() + " " + (dir / "parsed.txt").string();
+    if (std::system(command.c_str()) != 0)
+        return "python3 failed";
+    std::ifstream in(dir / "parsed.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class KrlSmtpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,10 +162,8 @@ TEST_F(KrlSmtpTest, PlainDialogueDeliversTheMessage)
     EXPECT_EQ(log.commands[2], "RCPT TO:<support@example.org>");
     EXPECT_EQ(log.commands[3], "DATA");
     EXPECT_EQ(log.commands.back(), "QUIT");
-    // The leading dot of the body goes doubled; the data ends with the end-of-data line.
-    EXPECT_NE(log.data.find("\r\n..leading dot\r\n"), std::string::npos);
     EXPECT_EQ(log.data.substr(log.data.size() - 5), "\r\n.\r\n");
-    EXPECT_NE(log.data.find("Subject: Bug report"), std::string::npos);
+    EXPECT_EQ(ParsedByPython(log.data, dir), "Bug report|Line one\n.leading dot\n|bugreport.txt|report text\n");
 }
 
 TEST_F(KrlSmtpTest, StartTlsAndImplicitTlsCarryTheLogin)
@@ -166,7 +188,7 @@ TEST_F(KrlSmtpTest, StartTlsAndImplicitTlsCarryTheLogin)
         EXPECT_LT(tlsAt, authAt);
         EXPECT_EQ(log.commands[authAt + 1], "user anna");
         EXPECT_EQ(log.commands[authAt + 2], "password s\xC3\xA9" "cret");
-        EXPECT_NE(log.data.find("report text"), std::string::npos);
+        EXPECT_EQ(ParsedByPython(log.data, dir), "Bug report|Line one\n.leading dot\n|bugreport.txt|report text\n");
     }
 }
 
