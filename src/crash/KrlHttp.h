@@ -1,0 +1,55 @@
+#pragma once
+// HTTP client of the bug-report delivery through libcurl: GET and a
+// multipart/form-data POST with a declared length. Certificates are always
+// verified, Basic authentication only over HTTPS, redirects are recorded and
+// never opened.
+
+#include "crash/KrlStrings.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace krl {
+
+// A file of trusted CA certificates used instead of the system store (tests).
+extern std::string HttpCaFile;
+// The Location of the last redirect reply.
+extern AnsiString HttpRedirectUrl;
+
+struct THttpFile {
+    WideString field;
+    WideString sendAs;
+    std::string bytes;
+};
+
+// The body of a form post: every field part, every file part and the closing
+// boundary, each part started by CR LF.
+std::string MultipartBody(const AnsiString& boundary, const std::vector<std::pair<WideString, WideString>>& fields,
+                          const std::vector<THttpFile>& files);
+
+class THttp {
+public:
+    THttp(const AnsiString& url, bool ssl, int port, const WideString& user = {}, const WideString& password = {});
+
+    // The reply body of a 200 (or a redirect); false otherwise.
+    bool Get(const AnsiString& path, AnsiString& reply);
+    bool Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
+              const std::vector<THttpFile>& files, AnsiString& reply);
+    int lastStatus() const { return FStatus; }
+    const std::string& lastError() const { return FLastErrorStr; }
+
+private:
+    bool request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply);
+
+    AnsiString FServer;
+    AnsiString FPath;
+    bool FSsl;
+    int FPort;
+    std::string FUser;
+    std::string FPassword;
+    int FStatus = 0;
+    std::string FLastErrorStr;
+};
+
+} // namespace krl
