@@ -4,6 +4,7 @@
 #include "crash/KrlFunctionParser.h"
 #include "crash/KrlMapFileInternal.h"
 #include "crash/KrlStackTraceInternal.h"
+#include "crash/KrlStackTraceText.h"
 #include "crash/KrlSymbols.h"
 #include "crash/KrlZip.h"
 
@@ -303,6 +304,52 @@ WideString TraceStack(const std::vector<TAddress>& frames, TStackModules& module
                 FormatStackLine(input.exceptAddr, input.relativeAddrs, input.relativeLines);
     }
     return result;
+}
+
+std::vector<std::uintptr_t> CurrentThreadFrames(int skip)
+{
+    TStackSnapshot stack;
+    SnapshotStack(stack, skip + 1);
+    return {stack.items, stack.items + stack.count};
+}
+
+TCallStackText TraceCallStack(const TCallStackRequest& request)
+{
+    TTraceInput in;
+    in.exceptAddr = request.exceptAddr;
+    in.exceptThread = request.exceptThread;
+    in.creatorAddr = request.creatorAddr;
+    in.relativeAddrs = request.relativeAddrs;
+    in.relativeLines = request.relativeLines;
+    in.hideUglyItems = request.hideUglyItems;
+    in.abortFlag = request.abort;
+    TStackTrace items;
+    in.callstack = &items;
+    TTraceOutput out;
+    const std::vector<TAddress> frames(request.frames.begin(), request.frames.end());
+    TCallStackText t;
+    if (request.processId == 0 || request.processId == int(getpid())) {
+        TOwnProcessModules modules;
+        t.text = TraceStack(frames, modules, in, &out);
+    } else {
+        TRemoteProcessModules modules(request.processId);
+        t.text = TraceStack(frames, modules, in, &out);
+    }
+    std::size_t at = 0;
+    while (!t.text.empty() && at <= t.text.size()) {
+        const auto end = t.text.find(u"\r\n", at);
+        t.lines.push_back(t.text.substr(at, end == WideString::npos ? WideString::npos : end - at));
+        if (end == WideString::npos)
+            break;
+        at = end + 2;
+    }
+    t.topCrc = out.topCrc;
+    t.chainCrc = out.chainCrc;
+    t.firstAddr = out.firstAddr;
+    t.functionEntry = out.firstFuncEntry;
+    t.functionAddr = out.firstFuncAddr;
+    t.hasLines = out.hasLines;
+    return t;
 }
 
 WideString ExceptionCallStack(const TKXExceptionFacts& facts, TThreadId thread,

@@ -2,7 +2,9 @@
 // columns, the choice of chains, repeated areas and the internal-error text.
 
 #include "crash/KrlStackTrace.h"
+#include "crash/KrlExceptState.h"
 #include "crash/KrlStackTraceInternal.h"
+#include "crash/KrlStackTraceText.h"
 #include "crash/KrlZip.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +318,42 @@ TEST(KrlStackTrace, TraceOfFixedModules)
     EXPECT_EQ(Utf8(TraceStack({0x1131, 0x1021}, modules, in)),
               "00001131 +31 prog main.cpp 24 +4 Helper\r\n"
               "00001020 +20 prog main.cpp 13 +3 Run");
+}
+
+} // namespace
+
+namespace {
+
+TEST(KrlStackTrace, PackedFramesRoundTrip)
+{
+    const std::vector<std::uintptr_t> frames = {0x7f0012345678, 0x401000, 0};
+    const AnsiString packed = PackFrames(frames);
+    EXPECT_EQ(packed.size(), 4u + 9u * 3u);
+    EXPECT_EQ(UnpackFrames(packed), frames);
+    EXPECT_TRUE(UnpackFrames(packed.substr(0, 20)).empty()); // count beyond the bytes
+    EXPECT_TRUE(UnpackFrames("").empty());
+}
+
+// The service the bug report calls traces the calling thread itself.
+__attribute__((noinline)) TCallStackText TraceHere()
+{
+    TCallStackRequest r;
+    TStackSnapshot stack;
+    SnapshotStack(stack, 0);
+    r.frames.assign(stack.items, stack.items + stack.count);
+    return TraceCallStack(r);
+}
+
+TEST(KrlStackTrace, OwnThreadNamesThisTest)
+{
+    const TCallStackText t = TraceHere();
+    ASSERT_FALSE(t.lines.empty());
+    int named = 0;
+    for (const auto& l : t.lines)
+        named += Utf8(l).find("KrlStackTraceTest.cpp") != std::string::npos &&
+            Utf8(l).find("TraceHere") != std::string::npos;
+    EXPECT_EQ(named, 1) << Utf8(t.text);
+    EXPECT_TRUE(t.hasLines);
 }
 
 } // namespace
