@@ -61,6 +61,7 @@ TSpinEdit* NewCount(QWidget* parent, const char* name)
 QTableWidget* NewPointGrid(QWidget* parent, const char* name, int rows)
 {
     auto* g = Named(new QTableWidget(rows, 3, parent), name);
+    g->setMinimumWidth(300);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     g->setFixedHeight(g->horizontalHeader()->sizeHint().height() + rows * (g->fontMetrics().height() + 4) + 4);
@@ -205,8 +206,8 @@ QWidget* TGeneratieCategorien::BuildLayerSection()
     g->addWidget(Label15, 1, 0, 1, 3);
     g->addWidget(SpinEdit3, 1, 3);
     g->addWidget(TabControl3, 2, 0, 1, 4);
-    g->addWidget(RadioGroup1, 3, 0, 2, 1);
-    g->addWidget(StringGrid3, 3, 1, 1, 3);
+    g->addWidget(RadioGroup1, 3, 0, 1, 4);
+    g->addWidget(StringGrid3, 4, 0, 1, 4);
     g->addWidget(Label16, 5, 0, 1, 2);
     g->addWidget(ComboBox4, 5, 2);
     g->addWidget(Label7, 6, 0, 1, 2);
@@ -244,6 +245,7 @@ QWidget* TGeneratieCategorien::BuildVolumeSection()
     g->addWidget(Label23, 6, 0, 1, 2);
     g->addWidget(Shape1, 6, 2);
     g->addWidget(BitBtn7, 6, 3);
+    g->setRowStretch(7, 1);
     return s;
 }
 
@@ -311,7 +313,7 @@ QWidget* TGeneratieCategorien::BuildCylinderSection()
 void TGeneratieCategorien::LayOut(QWidget* layers, QWidget* volumes, QWidget* list, QWidget* cylinders)
 {
     auto* head = new QGridLayout;
-    head->addWidget(LabelEffect6, 0, 0, 1, 3);
+    head->addWidget(LabelEffect6, 0, 0, 1, 2);
     head->addWidget(Label4, 1, 0);
     head->addWidget(Label5, 1, 1);
     head->addWidget(Label1, 2, 0);
@@ -324,13 +326,14 @@ void TGeneratieCategorien::LayOut(QWidget* layers, QWidget* volumes, QWidget* li
         size->addWidget(low[a], a + 1, 0);
         size->addWidget(high[a], a + 1, 1);
     }
-    head->addLayout(size, 0, 2, 3, 1);
+    head->setColumnMinimumWidth(2, 16);
+    head->addLayout(size, 0, 3, 3, 1);
     auto* pictures = new QHBoxLayout;
     for (QLabel* image : {Image1, Image2, Image3, Image5, Image6, Image7})
         pictures->addWidget(image);
     pictures->addStretch(1);
-    head->addLayout(pictures, 0, 3, 3, 1);
-    head->setColumnStretch(3, 1);
+    head->addLayout(pictures, 0, 4, 3, 1);
+    head->setColumnStretch(4, 1);
 
     auto* grid = new QGridLayout;
     grid->addWidget(layers, 0, 0);
