@@ -192,7 +192,6 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
         RadioGroup2->hide();
         TabSet1->hide();
         RadioButton13->hide();
-        resize(std::max(width(), 1000), 645);
     }
 
     MakeBackup();
@@ -202,8 +201,11 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     resize(std::max(width(), minimumSizeHint().width()), height());
     GuardClosing();
     ShowSide();
-    if (fFaces)
+    if (fFaces) {
         ShowFace(0);
+        // The face panel needs a little more room than the design height of 645.
+        resize(std::max(width(), 1000), 700);
+    }
     SetHelpContext(this, fFaces ? 530 : 120);
     SetHelpContext(BitBtn3, fFaces ? 530 : 120);
 }

@@ -115,6 +115,7 @@ void TRandvoorwaarden::CreateFacePanels()
     TabControl1->setFocusPolicy(Qt::StrongFocus);
     Panel14 = Named(new QFrame(this), QStringLiteral("Panel14"));
     Panel14->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel14->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     LabelEffect11 = NewHeadline(Panel14, "LabelEffect11");
     Image1 = Named(new QLabel(Panel14), QStringLiteral("Image1"));
     Image2 = Named(new QLabel(Panel14), QStringLiteral("Image2"));
@@ -165,7 +166,7 @@ void TRandvoorwaarden::CreateFacePanels()
         quad->addWidget(LabeledEdit3to10[size_t(right)], row + 1, column + 2);
     }
     Image7 = Named(new QLabel(Vierhoek), QStringLiteral("Image7"));
-    Image7->setFixedSize(150, 110);
+    Image7->setFixedSize(130, 90);
     CheckBox6 = Named(new QCheckBox(Vierhoek), QStringLiteral("CheckBox6"));
     Label42 = Named(new QLabel(Vierhoek), QStringLiteral("Label42"));
     Label47 = Named(new QLabel(Vierhoek), QStringLiteral("Label47"));
@@ -174,6 +175,7 @@ void TRandvoorwaarden::CreateFacePanels()
     quad->addWidget(Label42, 5, 3, 1, 3);
     quad->addWidget(CheckBox6, 6, 3, 1, 3);
     quad->setRowStretch(8, 1);
+    PageControl1->setMinimumHeight(Vierhoek->sizeHint().height() + PageControl1->tabBar()->sizeHint().height() + 8);
 
     auto* poly = new QGridLayout(Polygoon);
     Label48 = Named(new QLabel(Polygoon), QStringLiteral("Label48"));
