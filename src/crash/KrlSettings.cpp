@@ -1,5 +1,7 @@
 #include "crash/KrlSettings.h"
 
+#include "crash/KrlFields.h"
+
 #include <link.h>
 
 namespace krl {
@@ -157,6 +159,11 @@ bool TIKXSettings::SetPropStr(const AnsiString& name, const WideString& value)
 {
     TKXProperty v;
     v.vStr = value;
+    if (EqualsNoCaseA(name, "AddFields") || EqualsNoCaseA(name, "AddAttachs")) {
+        std::lock_guard lock(fListsLock);
+        fAddFields.reset();
+        fAddAttachs.reset();
+    }
     return SetProp(name, TPropertyType::ptString, v);
 }
 
@@ -186,8 +193,10 @@ std::vector<TKXAttachment> TIKXSettings::GetAdditionalAttachments()
     if (!fAddAttachs) {
         fAddAttachs.emplace();
         for (const WideString& item : Parts(GetPropStr("AddAttachs"), '|'))
-            fAddAttachs->push_back({NthPartW(item, 1, '>'), NthPartW(item, 2, '>'),
-                                    NthPartW(item, 3, '>'), NthPartW(item, 4, '>')});
+            fAddAttachs->push_back({UnescapeListValue(NthPartW(item, 1, '>')),
+                                    UnescapeListValue(NthPartW(item, 2, '>')),
+                                    UnescapeListValue(NthPartW(item, 3, '>')),
+                                    UnescapeListValue(NthPartW(item, 4, '>'))});
     }
     return *fAddAttachs;
 }
@@ -198,7 +207,8 @@ std::vector<TKXField> TIKXSettings::GetAdditionalFields()
     if (!fAddFields) {
         fAddFields.emplace();
         for (const WideString& item : Parts(GetPropStr("AddFields"), '|'))
-            fAddFields->push_back({NthPartW(item, 1, '='), NthPartW(item, 2, '=')});
+            fAddFields->push_back({UnescapeListValue(NthPartW(item, 1, '=')),
+                                   UnescapeListValue(NthPartW(item, 2, '='))});
     }
     return *fAddFields;
 }

@@ -15,6 +15,27 @@ namespace qpdf {
 namespace {
 constexpr const char* kProducer = "Quillar PDF engine 1.18.6439";
 constexpr const char* kDocumentIsNull = "TPdfDocument.Document is null";
+constexpr const char* kLastResortFamily = "DejaVu Sans";
+
+int CharsetOfCodePage(std::uint32_t codePage)
+{
+    switch (codePage) {
+    case 874: return 222;
+    case 932: return 128;
+    case 936: return 134;
+    case 949: return 129;
+    case 950: return 136;
+    case 1250: return 238;
+    case 1251: return 204;
+    case 1253: return 161;
+    case 1254: return 162;
+    case 1255: return 177;
+    case 1256: return 178;
+    case 1257: return 186;
+    case 1258: return 163;
+    default: return 0;
+    }
+}
 
 bool LessNoCase(const std::string& a, const std::string& b)
 {
@@ -50,7 +71,11 @@ TPdfDocument::TPdfDocument(bool aUseOutlines, std::uint32_t aCodePage, bool aPDF
         fServices.Clock = PdfSystemClockUTC;
     if (!fServices.Random)
         fServices.Random = PdfSystemRandom();
+    if (!fServices.FontFamilies)
+        fServices.FontFamilies = std::make_shared<TPdfSystemFontFamilies>();
+    FCharSet = CharsetOfCodePage(FCodePage);
     LoadFontFamilies();
+    FCanvas = std::make_unique<TPdfCanvas>(this);
     NewDoc();
 }
 
@@ -76,6 +101,10 @@ void TPdfDocument::LoadFontFamilies()
     for (std::size_t i = 0; fFontFallBackIndex < 0 && i < FTrueTypeFonts.size(); ++i)
         if (FTrueTypeFonts[i].find("Unicode") != std::string::npos)
             fFontFallBackIndex = int(i);
+    // None of those is found on Linux: DejaVu Sans covers most scripts.
+    fLastResortFontIndex = TrueTypeFontIndex(kLastResortFamily);
+    if (fFontFallBackIndex < 0)
+        fFontFallBackIndex = fLastResortFontIndex;
 }
 
 int TPdfDocument::TrueTypeFontIndex(std::string_view name) const
@@ -95,6 +124,7 @@ bool TPdfDocument::AddTrueTypeFont(std::string_view name)
     FTrueTypeFonts.emplace_back(name);
     std::sort(FTrueTypeFonts.begin(), FTrueTypeFonts.end(), LessNoCase);
     SetFontFallBackName(fallBack);
+    fLastResortFontIndex = TrueTypeFontIndex(kLastResortFamily);
     return true;
 }
 
@@ -113,6 +143,10 @@ void TPdfDocument::FreeDoc()
     fLastOutline = nullptr;
     fCurrentPage = nullptr;
     fRawPages.clear();
+    while (!FFontList.empty())
+        FFontList.pop_back();
+    if (FCanvas)
+        FCanvas->SetPage(nullptr);
     fBookMarks.clear();
     fMissingBookmarks.clear();
     FXObjectList.clear();
@@ -286,6 +320,7 @@ TPdfPage* TPdfDocument::AddPage()
     page->AddItem("Contents", contents);
     page->SetContents(contents);
     fCurrentPage = page;
+    FCanvas->SetPage(page);
     return page;
 }
 
@@ -387,6 +422,9 @@ void TPdfDocument::SaveToStreamDirectEnd()
     TPdfWrite& w = *fSaveToStreamWriter;
     if (FOutlineRoot)
         FOutlineRoot->Save();
+    for (const auto& font : FFontList)
+        if (auto* trueType = dynamic_cast<TPdfFontTrueType*>(font.get()))
+            trueType->CompleteFontObjects();
     // PDF/A-1 forbids object and cross-reference streams.
     const bool streams = fFileFormat >= TPdfFileFormat::pdf15 && fPDFA != TPdfALevel::pdfa1A &&
                          fPDFA != TPdfALevel::pdfa1B;

@@ -5,7 +5,9 @@
 // SaveToStream, or page by page with the direct streaming save).
 
 #include "pdf/PdfEncryption.h"
+#include "pdf/PdfCanvas.h"
 #include "pdf/PdfFontFamilies.h"
+#include "pdf/PdfFonts.h"
 #include "pdf/PdfInfo.h"
 #include "pdf/PdfObjects.h"
 #include "pdf/PdfXref.h"
@@ -31,10 +33,35 @@ public:
     void SetContents(TPdfStream* s) { FContents = s; }
     int PageWidth() const;
     int PageHeight() const;
+    void SetPageWidth(int v);
+    void SetPageHeight(int v);
+    bool PageLandscape() const { return PageWidth() > PageHeight(); }
+    void SetPageLandscape(bool v);
+
+    // Text state; the setters raise EPdfInvalidValue (with their name) out of range.
+    double CharSpace() const { return FCharSpace; }
+    void SetCharSpace(double v);   // -30..300
+    double WordSpace() const { return FWordSpace; }
+    void SetWordSpace(double v);   // >= 0
+    double FontSize() const { return FFontSize; }
+    void SetFontSize(double v);    // 0..2000
+    double Leading() const { return FLeading; }
+    void SetLeading(double v);     // 0..300
+    double HorizontalScaling() const { return FHorizontalScaling; }
+    void SetHorizontalScaling(double v); // clamped to 10..300
+    TPdfFont* Font() const { return FFont; }
+    void SetFont(TPdfFont* f) { FFont = f; }
+    // Width in points of 8-bit text in the current font and size.
+    double TextWidth(std::string_view text) const;
+    // How many leading bytes fit in `width`.
+    int MeasureText(std::string_view text, double width) const;
 
 private:
     TPdfDocument* FDoc;
     TPdfStream* FContents = nullptr;
+    double FWordSpace = 0, FCharSpace = 0, FFontSize = 0, FLeading = 0;
+    double FHorizontalScaling = 0; // 0: 100 %
+    TPdfFont* FFont = nullptr;
 };
 
 // What a document takes from outside. Null members get the system's defaults.
@@ -103,6 +130,39 @@ public:
     // False when the family was already listed.
     bool AddTrueTypeFont(std::string_view name);
     const std::vector<TPdfPage*>& RawPages() const { return fRawPages; }
+
+    // ---- fonts
+    TPdfCanvas* Canvas() const { return FCanvas.get(); }
+    // GDI character set of the code page (0 for 1252).
+    int CharSet() const { return FCharSet; }
+    bool StandardFontsReplace() const { return FStandardFontsReplace; }
+    // Kept only for the ANSI character set.
+    void SetStandardFontsReplace(bool v) { FStandardFontsReplace = v && FCharSet == 0; }
+    // Embeds subsets of the TrueType fonts used (the default: the faces used here are
+    // rarely installed where the file is read).
+    bool EmbeddedTTF() const { return fEmbeddedTTF; }
+    void SetEmbeddedTTF(bool v) { fEmbeddedTTF = v; }
+    bool EmbeddedWholeTTF() const { return fEmbeddedWholeTTF; }
+    void SetEmbeddedWholeTTF(bool v) { fEmbeddedWholeTTF = v; }
+    // Family names never embedded.
+    std::vector<std::string>& EmbeddedTTFIgnore() { return fEmbeddedTTFIgnore; }
+    bool EmbeddedTTFIgnored(std::string_view family) const;
+    int FontFallBackIndex() const { return fFontFallBackIndex; }
+    // Index of the face that stands in when nothing else is found (DejaVu Sans), -1 when none.
+    int LastResortFontIndex() const { return fLastResortFontIndex; }
+    // Index of an installed family or of the family fontconfig substitutes for it; -1 when none.
+    int FontFamilyIndex(std::string_view name) const;
+    double ScreenLogPixels() const { return 96; }
+    // Gives the font its shortcut "F<n>" and keeps it.
+    void RegisterFont(TPdfFont* aFont);
+    const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
+    TPdfFont* GetRegisteredNotTrueTypeFont(std::string_view aName) const;
+    TPdfFontTrueType* GetRegisteredTrueTypeFont(int aFontIndex, TPdfFontStyles aStyle, int aCharSet) const;
+    TPdfFontTrueType* GetRegisteredTrueTypeFont(const TPdfLogFont& aLogFont) const;
+    // The BaseFont name of a face index and style.
+    std::string BaseFontName(int aFontIndex, TPdfFontStyles aStyle, const fonts::TFontFace* face) const;
+    // The face file of an installed family in a style; null when it cannot be opened.
+    std::shared_ptr<const fonts::TFontFace> OpenFace(int aFontIndex, TPdfFontStyles aStyle) const;
     const TPdfRandomSource& Random() const { return fServices.Random; }
     const std::string& FileID() const { return fFileID; }
 
@@ -204,6 +264,15 @@ private:
     std::uint32_t FCodePage;
     std::vector<std::string> FTrueTypeFonts;
     std::vector<TPdfPage*> fRawPages;
+    std::unique_ptr<TPdfCanvas> FCanvas;
+    std::vector<std::unique_ptr<TPdfFont>> FFontList;
+    int FCharSet = 0;
+    bool FStandardFontsReplace = false;
+    bool fEmbeddedTTF = true;
+    bool fEmbeddedWholeTTF = false;
+    std::vector<std::string> fEmbeddedTTFIgnore;
+    int fLastResortFontIndex = -1;
+    mutable std::map<std::string, std::string> fAliases; // name → installed family, "" when none
     TPdfPage* fCurrentPage = nullptr;
     int fForceJPEGCompression = 0;
     bool fForceNoBitmapReuse = false;

@@ -57,16 +57,18 @@ double Hydrocarbon(double top, double tm)
     return top * (1 - 0.325 * std::exp(-0.167 * tm) - 0.675 * std::exp(-2.5 * tm));
 }
 
-void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& tg)
+} // namespace
+
+void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double t, double holdExtra, double& tg)
 {
     const double t0 = bc.TEMPTNUL;
     const double tm = t / 60;
     switch (bc.TEMPVERLOOP) {
     case CurveBlock:
-        tg = t <= bc.BlokvormigTempVerloop.Qduur * 60 ? bc.LUCHTTEMP : t0;
+        tg = t <= bc.BlokvormigTempVerloop.Qduur * 60 + holdExtra ? bc.LUCHTTEMP : t0;
         break;
     case CurveIso:
-        tg = t <= bc.IsoQDUUR * 60 ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
+        tg = t <= bc.IsoQDUUR * 60 + holdExtra ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
         break;
     case CurveRws: {
         // The table follows from the start temperature, duration and cooling flag.
@@ -120,25 +122,23 @@ void GasTemperature(int side, const TTempRandvoorwaarden& bc, double t, double& 
         break;
     }
     case CurveEurocodeHydrocarbon:
-        tg = t <= bc.EuroCodeDuur * 60 ? Hydrocarbon(1080, tm) + t0 : t0;
+        tg = t <= bc.EuroCodeDuur * 60 + holdExtra ? Hydrocarbon(1080, tm) + t0 : t0;
         break;
     case CurveHcm:
-        tg = t <= bc.DuurGemodificeerdeKromme * 60 ? Hydrocarbon(1280, tm) + t0 : t0;
+        tg = t <= bc.DuurGemodificeerdeKromme * 60 + holdExtra ? Hydrocarbon(1280, tm) + t0 : t0;
         break;
     case CurveConstant:
         tg = bc.ConstanteTemp;
         break;
     case CurveRabtZtv:
         // After the cooling the gas keeps its last temperature.
-        if (t < RabtZtvTimes(RabtZtvTrain[side]).CoolEnd * 60)
-            tg = RabtZtvGasTemperature(RabtZtvTrain[side], tm);
+        if (t < RabtZtvTimes(rabtTrain).CoolEnd * 60)
+            tg = RabtZtvGasTemperature(rabtTrain, tm);
         break;
     default:
         break;
     }
 }
-
-} // namespace
 
 bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value)
 {
@@ -167,7 +167,7 @@ void ComputeBoundaryLoad(int side, double& gasTemperature, double& radiation, do
         radiation = Radiation(side, bc, time);
     }
     if (type == BcGasOnly || type == BcGasAndRadiation)
-        GasTemperature(side, bc, time, gasTemperature);
+        CurveGasTemperature(bc, RabtZtvTrain[side], time, 0.0, gasTemperature);
 }
 
 double SurfaceFlux(int side, double Ts, double Tg, double R)

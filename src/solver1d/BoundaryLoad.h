@@ -1,11 +1,19 @@
 #pragma once
 // Loads on the two surfaces of a one-dimensional wall as functions of time.
 
+#include "app/CalidrexDecla.h"
+
 // Gas temperature (°C) and absorbed radiation (W/m²) of `side` (0 left, 1 right)
 // at `time` (s). The gas temperature is only assigned for a side with a gas
 // load (types 1 and 3), and some curves leave it as it was; the radiation is
 // only assigned for a side with a radiation load (types 2 and 3).
 void ComputeBoundaryLoad(int side, double& gasTemperature, double& radiation, double time);
+
+// Gas temperature (°C) of the curve (TEMPVERLOOP) of `bc` at `time` (s).
+// `rabtTrain` chooses the tunnel kind of the RABT-ZTV curve; the block, ISO
+// and hydrocarbon curves hold until their duration plus `holdExtra` (s).
+// Leaves `tg` as it was where the curve gives no value.
+void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double time, double holdExtra, double& tg);
 
 // Surface flux q (W/m², positive into the construction) of `side` with surface
 // temperature Ts, gas temperature Tg and radiation R, for a surface whose

@@ -1,0 +1,95 @@
+#include "crash/KrlConsoleOutput.h"
+
+#include "crash/KrlBugReportFile.h"
+#include "crash/KrlReport.h"
+
+namespace krl {
+
+std::function<WideString(const WideString&, TIKXSettings&)> BugReportHtmlProc = BuildDefaultHtmlPage;
+
+namespace {
+
+WideString Expanded(const WideString& text, TIKXSettings& settings)
+{
+    const auto& expand = ReportServices().expandText;
+    auto* report = dynamic_cast<TIKXException*>(&settings);
+    return expand && report ? expand(text, report->Self()) : text;
+}
+
+} // namespace
+
+WideString HtmlEscaped(const WideString& text)
+{
+    WideString out;
+    out.reserve(text.size());
+    for (const char16_t ch : text) {
+        switch (ch) {
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'&': out += u"&amp;"; break;
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&#39;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+WideString BuildDefaultHtmlPage(const WideString& bugReport, TIKXSettings& s)
+{
+    WideString message = HtmlEscaped(Expanded(s.GetExceptMsg(), s));
+    ReplaceAllNoCaseW(message, u"%LF%", u"<br>\r\n");
+    const WideString continueCaption =
+        HtmlEscaped(s.GetContinueBtnVisible() ? s.GetContinueBtnCaption() : u"continue application");
+    const bool autoShow = s.GetAutoShowBugReport();
+    const WideString showPart =
+        autoShow || !s.GetShowBtnVisible()
+            ? WideString(u"&nbsp;")
+            : u"<button onClick=\"document.getElementById('bugReport').style.visibility='visible';"
+              u"this.style.visibility='hidden';\" style=\"height:19.5pt;\">&nbsp;" +
+                  HtmlEscaped(s.GetShowBtnCaption()) + u"&nbsp;</button>";
+    const WideString crlf = u"\r\n";
+    return u"<html><head><title>" + HtmlEscaped(Expanded(s.GetTitleBar(), s)) +
+           u"</title></head><body>" + crlf +
+           u"<table border=\"0\" width=\"100%\" height=\"100%\">" + crlf +
+           u"<tr><td colspan=4 style=\"height:2pt;\"></td></tr>" + crlf +
+           u"<tr><td colspan=4 valign=\"top\"><p style=\"font-family:Tahoma,'MS Sans Serif';"
+           u"font-size:13pt;margin-left:4px;\">" + message + u"</p></td></tr>" + crlf +
+           u"<tr><td colspan=4 style=\"height:8pt;\"></td></tr>" + crlf +
+           u"<tr><td><button onClick=\"history.back();\" style=\"height:19.5pt;\">&nbsp;" +
+           continueCaption + u"&nbsp;</button></td>" + crlf +
+           u"<td><p>&nbsp;&nbsp;</p></td>" + crlf +
+           u"<td>" + showPart + u"</td>" + crlf +
+           u"<td width=\"100%\"></td></tr>" + crlf +
+           u"<tr><td colspan=4 style=\"height:8pt;\"></td></tr>" + crlf +
+           u"<tr><td colspan=4 height=\"100%\">" + crlf +
+           u"<textarea id=\"bugReport\" readonly cols=\"80\" rows=\"20\" style=\"width:100%;height:100%;" +
+           (autoShow ? u"" : u"visibility:hidden;") + u"\">" + crlf +
+           HtmlEscaped(bugReport) + u"</textarea></td></tr></table></body></html>";
+}
+
+WideString ConsoleText(const IKXException& report)
+{
+    WideString text = report->GetExceptType() == etFrozen ? report->GetFrozenMsg() : report->GetExceptMsg();
+    text = Expanded(text, *report);
+    if (report->GetAutoShowBugReport() || report->GetShowBtnVisible()) {
+        report->SetShowPleaseWaitBox(false);
+        text += u"\n\n" + report->GetBugReport(true, InfiniteWait);
+    }
+    return text;
+}
+
+WideString HtmlErrorText(const IKXException& report)
+{
+    const WideString bugReport = report->GetBugReport(true, InfiniteWait);
+    const auto& page = BugReportHtmlProc ? BugReportHtmlProc : BuildDefaultHtmlPage;
+    return u"Content-Type: text/html\r\n\r\n" + page(bugReport, *report);
+}
+
+bool WriteConsoleException(const IKXException& report, bool html, std::FILE* out)
+{
+    const std::string text = WideStrToUtf8(html ? HtmlErrorText(report) : ConsoleText(report)) + "\n";
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+} // namespace krl

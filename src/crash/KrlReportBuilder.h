@@ -1,0 +1,40 @@
+#pragma once
+// Steps of building and completing the sections of one report.
+
+#include "crash/KrlReport.h"
+
+namespace krl {
+
+using Pairs = std::vector<std::pair<WideString, WideString>>;
+inline const WideString Placeholder = u">> will be calculated soon";
+
+// End of the readable memory run that holds the address; 0 when unknown.
+std::uintptr_t RegionEnd(std::uintptr_t address);
+// Nine register lines "rax = 00000000004a1f20".
+WideString GetCpuRegisters(const TContextRecord& context);
+// Lines of 16 bytes from the stack pointer up to the end of its memory run.
+WideString GetStackDump(std::uintptr_t stackPointer, std::uintptr_t end, int maxLines);
+
+// Builds the sections and runs the completion steps of one report.
+class TReportBuilder {
+public:
+    explicit TReportBuilder(TIKXException& report) : r(report) {}
+
+    void CollectThreadSections(Pairs& pairs);
+    void GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerException& e,
+                        const TContextRecord* context, const AnsiString* preparedStack,
+                        int level, bool exceptThread);
+    TTraceResult GetThreadReport(int index);
+    void SetSectionContent(const WideString& title, const WideString& text);
+    bool Aborted() const { return r.fAbortCompleteThread.load(); }
+    void Complete();
+    // Registers, stack dump, disassembly; then the plugin sections. False once aborted.
+    bool CompleteDetails();
+    bool CompletePlugins();
+
+private:
+    TIKXException& r;
+    std::uintptr_t fFunctionEntry = 0, fFunctionAddr = 0;
+};
+
+} // namespace krl

@@ -1,0 +1,220 @@
+// The completion of a bug report: traces, registers, stack dump, plugins and
+// the call-stack hashes replace the placeholders one section at a time.
+#include "crash/KrlReportBuilder.h"
+
+#include "crash/KrlMemory.h"
+#include "crash/KrlPlugins.h"
+#include "crash/KrlZip.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+
+namespace krl {
+namespace {
+
+const WideString Crlf = u"\r\n";
+
+WideString Hex(std::uint64_t v, int digits)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(v));
+    return AnsiToWide(text);
+}
+
+} // namespace
+
+WideString GetCpuRegisters(const TContextRecord& c)
+{
+    const std::pair<const char16_t*, std::uint64_t> regs[] = {
+        {u"rax", c.rax}, {u"rbx", c.rbx}, {u"rcx", c.rcx}, {u"rdx", c.rdx}, {u"rsi", c.rsi},
+        {u"rdi", c.rdi}, {u"rip", c.rip}, {u"rsp", c.rsp}, {u"rbp", c.rbp}};
+    WideString text;
+    for (const auto& [name, value] : regs)
+        text += (text.empty() ? u"" : Crlf) + name + u" = " + Hex(value, 16);
+    return text;
+}
+
+WideString GetStackDump(std::uintptr_t start, std::uintptr_t end, int maxLines)
+{
+    WideString text;
+    for (int line = 0; line < maxLines; ++line) {
+        const std::uintptr_t at = start + std::uintptr_t(line) * 16;
+        if (at >= end || at < start)
+            break;
+        std::uint8_t bytes[16] = {};
+        const size_t valid = std::min<std::uintptr_t>(16, end - at);
+        if (!TryReadMemory(at, bytes, valid))
+            break;
+        WideString hex, chars;
+        for (size_t i = 0; i < 16; ++i) {
+            if (i == 8)
+                hex += i < valid ? u"- " : u"  ";
+            hex += i < valid ? Hex(bytes[i], 2) + u' ' : WideString(u"   ");
+            if (i < valid)
+                chars += bytes[i] >= 0x20 && bytes[i] <= 0x7E ? char16_t(bytes[i]) : u'.';
+        }
+        text += (line ? Crlf : WideString()) + Hex(at, 16) + u"  " + hex + u' ' + chars;
+    }
+    return text;
+}
+
+void TReportBuilder::SetSectionContent(const WideString& title, const WideString& text)
+{
+    if (Aborted())
+        return;
+    IKXFields sections = r.GetBugReportSections();
+    r.BeginUpdate();
+    sections->SetContent(title, text);
+    r.EndUpdate();
+}
+
+TTraceResult TReportBuilder::GetThreadReport(int index)
+{
+    TThreadStack entry;
+    {
+        std::lock_guard lock(r.fListsMade);
+        entry = r.fThreadStacks[size_t(index)];
+    }
+    TTraceResult result;
+    try {
+        TTraceRequest request;
+        request.tid = entry.tid;
+        request.exceptAddr = entry.exceptAddr;
+        request.exceptThread = entry.exceptThread;
+        request.extException = entry.extException;
+        request.stackBottom = entry.stackBottom;
+        request.stackTop = entry.stackTop;
+        request.framePointer = entry.ebp;
+        request.vyrTermination = entry.vyrTermination;
+        request.preparedStack = &entry.preparedStack;
+        request.abort = &r.fAbortCompleteThread;
+        request.relativeAddrs = r.GetShowRelativeAddrs();
+        request.relativeLines = r.GetShowRelativeLines();
+        const auto& trace = ReportServices().traceStack;
+        result = trace ? trace(request) : DefaultTraceStack(request);
+        if (entry.innerExceptNo > 0)
+            result.text = u">> " + entry.innerExceptClass + u", " + entry.innerExceptMessage + Crlf +
+                          result.text;
+        if (entry.creatorAddr && !Aborted() && !result.text.empty() && result.text[0] != u'>') {
+            const size_t lastCr = result.text.rfind(u'\r');
+            if (lastCr != WideString::npos)
+                result.text.insert(lastCr, Crlf + u">> created by " +
+                                               DescribeThread(entry.creatorTid, true) + u" at:");
+        }
+        std::lock_guard lock(r.fListsMade);
+        if (size_t(index) < r.fThreadStacks.size())
+            r.fThreadStacks[size_t(index)].callstack = result.callstack;
+    } catch (const std::exception& e) {
+        qWarning("Bug report: tracing a thread failed: %s", e.what());
+        result = {};
+        result.text = StackInternalErrorText("GetThreadReport");
+    }
+    return result;
+}
+
+bool TReportBuilder::CompleteDetails()
+{
+    const TExceptionFacts& f = r.fFacts;
+    const bool outer = OuterExceptionDetailsOnly.load() || f.inner.empty();
+    const std::optional<TContextRecord>& context = outer ? f.context : f.inner.back().context;
+    if (Aborted())
+        return false;
+    if (r.GetShowCpuRegisters() && f.context)
+        SetSectionContent(u"cpu registers", context ? GetCpuRegisters(*context) : WideString());
+    if (Aborted())
+        return false;
+    if (r.GetShowStackDump() && f.context) {
+        WideString dump;
+        if (context) {
+            const std::uintptr_t end = RegionEnd(context->rsp);
+            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load());
+        }
+        SetSectionContent(u"stack dump", dump);
+    }
+    const auto& disassemble = ReportServices().disassemble;
+    if (outer && r.GetShowDisAsm() && disassemble && !Aborted())
+        SetSectionContent(u"disassembling",
+                          fFunctionEntry ? disassemble(fFunctionEntry, fFunctionAddr) : WideString());
+    return !Aborted();
+}
+
+bool TReportBuilder::CompletePlugins()
+{
+    const WideString list = r.GetPropStr("Plugins");
+    for (int i = 1, n = CountPartsW(list, '|'); i <= n; ++i) {
+        if (Aborted())
+            return false;
+        const auto plugin = FindReportPlugin(NthPartW(list, i, '|'));
+        if (!plugin || !plugin->ownSection)
+            continue;
+        WideString text;
+        try {
+            text = CallReportPlugin(*plugin, r.Self());
+        } catch (const std::exception& e) {
+            qWarning("Bug report: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(), e.what());
+            text = StackInternalErrorText("plugin");
+        }
+        SetSectionContent(plugin->name, text);
+    }
+    return !Aborted();
+}
+
+void TReportBuilder::Complete()
+{
+    if (!r.GetListThreads()) {
+        std::lock_guard lock(r.fListsMade);
+        auto& stacks = r.fThreadStacks;
+        size_t keep = 0;
+        while (keep < stacks.size() && stacks[keep].tid == r.fFacts.crashedThreadId)
+            ++keep;
+        stacks.resize(keep);
+    }
+    const auto entryCount = [&] {
+        std::lock_guard lock(r.fListsMade);
+        return int(r.fThreadStacks.size());
+    };
+    const auto entryTitle = [&](int i) {
+        std::lock_guard lock(r.fListsMade);
+        return r.fThreadStacks[size_t(i)].threadName;
+    };
+    if (Aborted())
+        return;
+    if (entryCount() > 0) {
+        const TTraceResult t = GetThreadReport(0);
+        r.fCallstackCrc[0].store(t.topCrc);
+        r.fCallstackCrc[1].store(t.chainCrc);
+        r.fCallstackCrc[2].store(t.chainCrc);
+        if (t.firstAddr)
+            r.fExceptAddr.store(t.firstAddr);
+        fFunctionEntry = t.functionEntry;
+        fFunctionAddr = t.functionAddr;
+        SetSectionContent(entryTitle(0), t.text);
+    }
+    if (!CompleteDetails() || !CompletePlugins())
+        return;
+    for (int i = 1; i < entryCount(); ++i) {
+        if (Aborted())
+            return;
+        const TTraceResult t = GetThreadReport(i);
+        if (t.hasLines) {
+            const std::uint32_t chain = t.chainCrc;
+            const std::uint8_t bytes[4] = {std::uint8_t(chain), std::uint8_t(chain >> 8),
+                                           std::uint8_t(chain >> 16), std::uint8_t(chain >> 24)};
+            r.fCallstackCrc[2].store(Crc32Update(r.fCallstackCrc[2].load(), bytes, 4));
+        }
+        SetSectionContent(entryTitle(i), t.text);
+    }
+    if (Aborted())
+        return;
+    IKXFields header = r.GetBugReportHeader();
+    r.BeginUpdate();
+    const auto crc = [&](int i) { return u'$' + Hex(r.fCallstackCrc[size_t(i)].load(), 8); };
+    header->SetContent(u"callstack crc", crc(0) + u", " + crc(1) + u", " + crc(2));
+    r.fComplete.store(true);
+    // A report whose callbacks see it complete must not miss the last change.
+    r.SetModified();
+    r.EndUpdate();
+}
+
+} // namespace krl

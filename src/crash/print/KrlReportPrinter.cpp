@@ -1,0 +1,75 @@
+#include "crash/print/KrlReportPrinter.h"
+
+#include "crash/KrlReportTypes.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QtGlobal>
+
+namespace krl {
+
+bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString& documentName)
+{
+    printer.setDocName(QString::fromStdU16String(documentName));
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qWarning("Bug report: the printer did not start the document");
+        return false;
+    }
+    const double dpmX = printer.logicalDpiX() / 25.4, dpmY = printer.logicalDpiY() / 25.4;
+    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+    const int top = int(10 * dpmY + 0.5);
+    const int bottom = page.height() - 2 * top;
+    const int left = int(20 * dpmX + 0.5);
+    const int width = page.width() - left - int(10 * dpmX + 0.5);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+    const QString text = QString::fromStdU16String(report);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    int y = top;
+    bool ok = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines[i].isEmpty())
+            break;
+        const QString line = lines[i].isEmpty() ? QStringLiteral(" ") : lines[i];
+        const QRect need = painter.boundingRect(QRect(left, 0, width, bottom), flags, line);
+        if (y + need.height() > bottom && y > top) {
+            if (!printer.newPage()) {
+                ok = false;
+                break;
+            }
+            y = top;
+        }
+        const QRect drawn = QRect(left, y, width, need.height());
+        painter.drawText(drawn, flags, line);
+        y += need.height();
+    }
+    return painter.end() && ok;
+}
+
+bool PrintReportWithDialog(const WideString& report, const WideString& documentName, QWidget* parent)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return PrintReportOn(printer, report, documentName);
+}
+
+void InstallReportPrinter()
+{
+    ReportServices().printReport = [](const WideString& report, const WideString& name) {
+        return PrintReportWithDialog(report, name, nullptr);
+    };
+}
+
+} // namespace krl

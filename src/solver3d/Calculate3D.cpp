@@ -1,0 +1,302 @@
+#include "solver3d/Solver3D.h"
+
+#include "app/CalculationProgress.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "model3d/Grid3D.h"
+#include "solver3d/ParallelFor3D.h"
+#include "solver3d/Run3D.h"
+#include "solver3d/Texts3D.h"
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+TSolver3DState Solver3DState;
+
+namespace {
+
+std::function<void()> g_closePicture;
+
+const bool g_registered = AddStateReset([] { Solver3DState = TSolver3DState{}; });
+
+void Refuse(const QString& text)
+{
+    LocalizedMessageDlg(text, mtError, mbOK);
+    StopRequested = true;
+}
+
+// Memory the system can still give us (bytes).
+double AvailableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    double value = 0;
+    std::string unit;
+    while (meminfo >> key >> value >> unit)
+        if (key == "MemAvailable:")
+            return value * 1024;
+    const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? double(pages) * double(page) : 0.0;
+}
+
+bool CheckSizes()
+{
+    const TData3D& m = Model3D;
+    if (OutputTimeCount < 1 || OutputTimeCount > MaxOutputTimes || TimeStepCount < 1 ||
+        !(OutputTimes[size_t(OutputTimeCount)] > 0) || !std::isfinite(OutputTimes[size_t(OutputTimeCount)])) {
+        Refuse(LoadUIText(Text3D::BadTimes));
+        return false;
+    }
+    if (m.NX < 2 || m.NY < 2 || m.NZ < 2) {
+        Refuse(LoadUIText(Text3D::NoGrid));
+        return false;
+    }
+    // The result rows and about a dozen work arrays of doubles, in 64 bits.
+    const double nodes = double(m.NX) * double(m.NY) * double(m.NZ);
+    const double bytes = 8.0 * (double(OutputTimeCount) + 1 + 12) * (nodes + 2);
+    if (nodes > 4.0e9 || bytes > AvailableMemory()) {
+        Refuse(LoadUIText(Text3D::ResultsTooLarge));
+        return false;
+    }
+    return true;
+}
+
+bool CheckCategories()
+{
+    const TData3D& m = Model3D;
+    const int nc = m.NCategorien;
+    if (nc < 1 || m.Labda.size() <= size_t(nc) || m.SW.size() <= size_t(nc) ||
+        m.LabdaN.size() <= size_t(nc) || m.SWN.size() <= size_t(nc) || m.SM.size() <= size_t(nc) ||
+        m.StartTemp.size() <= size_t(nc)) {
+        Refuse(LoadUIText(Text3D::BadCategoryTable) + QString::number(std::max(nc, 1)));
+        return false;
+    }
+    for (int c = 1; c <= nc; ++c) {
+        const int nl = m.LabdaN[size_t(c)], ns = m.SWN[size_t(c)];
+        bool ok = nl >= 1 && ns >= 1 && m.Labda[size_t(c)].size() > size_t(nl) &&
+                  m.SW[size_t(c)].size() > size_t(ns) && m.SM[size_t(c)] > 0;
+        for (int p = 1; ok && p <= ns; ++p)
+            ok = m.SW[size_t(c)][size_t(p)].Waarde > 0;
+        for (int p = 1; ok && p <= nl; ++p)
+            ok = m.Labda[size_t(c)][size_t(p)].Waarde >= 0;
+        if (!ok) {
+            Refuse(LoadUIText(Text3D::BadCategoryTable) + QString::number(c));
+            return false;
+        }
+    }
+    const std::int64_t N = std::int64_t(m.NX) * m.NY * m.NZ;
+    if (m.CategorieNummer.size() < size_t(N) + 1) {
+        Refuse(LoadUIText(Text3D::NoGrid));
+        return false;
+    }
+    for (std::int64_t n = 1; n <= N; ++n) {
+        const int c = m.CategorieNummer[size_t(n)];
+        if (c < 1 || c > nc) {
+            Refuse(LoadUIText(Text3D::UnknownCategory) + QString::number(n));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckFaces()
+{
+    if (BoundaryConditions.size() < size_t(FaceCount3D)) {
+        Refuse(LoadUIText(Text3D::NoGasCurve) + QLatin1Char('0'));
+        return false;
+    }
+    for (int face = 0; face < FaceCount3D; ++face) {
+        if (const int text = FaceFault3D(Model3D, BoundaryConditions, face)) {
+            Refuse(LoadUIText(text) + QString::number(face));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The step after which output time r (1-based) is stored: the first whose end
+// reaches it. Output times at or before the start go with the start field.
+std::int64_t OutputStep(int r, double timeStep, std::int64_t stepCount)
+{
+    const double steps = OutputTimes[size_t(r)] * 60 / timeStep;
+    if (!(steps > 0))
+        return 0;
+    const double s = std::ceil(steps - 1e-9 * std::max(1.0, steps));
+    return std::min<std::int64_t>(std::int64_t(s), stepCount);
+}
+
+void StoreRow(TPlotTempArray& TN3D, int row, const TRun3D& run)
+{
+    auto& dest = TN3D[size_t(row)];
+    std::copy(run.Temperature.begin() + 1, run.Temperature.begin() + 1 + run.Grid.NodeCount,
+              dest.begin() + 1);
+}
+
+// The plausibility test of the start-of-step temperatures: false after a
+// message when a node is below absolute zero, not a number, or above 10000 °C.
+bool TemperaturesPlausible(const TRun3D& run)
+{
+    const double* T = run.Temperature.data();
+    const std::int64_t N = run.Grid.NodeCount;
+    std::int64_t good = 0;
+    for (std::int64_t n = 1; n <= N; ++n)
+        good += std::int64_t(T[n] >= -273.15) & std::int64_t(T[n] <= 10000.0);
+    if (good == N)
+        return true;
+    std::int64_t n = 1;
+    while (T[n] >= -273.15 && T[n] <= 10000.0)
+        ++n;
+    if (BeepOnMessages)
+        MessageBeep(TBeepKind::Error);
+    const QString advice =
+        LoadUIText(Text3D::Unstable) + QLatin1Char(' ') + LoadUIText(Text3D::MoreTimeSteps);
+    if (!(T[n] >= -273.15)) {
+        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureBelowZero) + QLatin1Char(' ') + advice, mtError,
+                            mbOK);
+        StopRequested = true;
+        PlotTemperatures3D = true;
+        if (g_closePicture)
+            g_closePicture();
+    } else {
+        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") +
+                                QStringLiteral("10000") + QStringLiteral(") ") + advice,
+                            mtError, mbOK);
+        StopRequested = true;
+    }
+    return false;
+}
+
+struct TRunningGuard {
+    TRunningGuard() { Solver3DState.Running = true; }
+    ~TRunningGuard() { Solver3DState.Running = false; }
+};
+
+// The time loop; false when stopped or implausible.
+bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
+{
+    ICalculationProgress& progress = CalculationProgress();
+    std::vector<std::int64_t> outputStep(size_t(OutputTimeCount) + 1, 0);
+    for (int r = 1; r <= OutputTimeCount; ++r)
+        outputStep[size_t(r)] = OutputStep(r, run.TimeStep, run.StepCount);
+    StoreRow(TN3D, 0, run);
+    for (int r = 1; r <= OutputTimeCount; ++r)
+        if (outputStep[size_t(r)] == 0)
+            StoreRow(TN3D, r, run);
+
+    bool estimateShown = false;
+    for (std::int64_t step = 0; step < run.StepCount; ++step) {
+        run.Time = double(step) * run.TimeStep;
+        progress.SetGauge(int(std::trunc(100 * run.Time / run.EndTime)));
+        if (!estimateShown && run.Time >= 0.025 * run.EndTime) {
+            progress.BepalenRestDuur(0.025, run.EndTime / 60);
+            estimateShown = true;
+        }
+        progress.ProcessMessages();
+        if (StopRequested)
+            return false;
+        if (!TemperaturesPlausible(run))
+            return false;
+        const std::int64_t plane = run.Grid.Stride[0];
+        ParallelFor3D(1, run.Grid.NX, [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
+        scheme.Step(run);
+        Solver3DState.StepsDone = step + 1;
+        for (int r = 1; r <= OutputTimeCount; ++r)
+            if (outputStep[size_t(r)] == step + 1)
+                StoreRow(TN3D, r, run);
+    }
+    // The field of the last step is checked too: a run never ends as
+    // complete with temperatures out of range.
+    return TemperaturesPlausible(run);
+}
+
+} // namespace
+
+bool Calculation3DRunning()
+{
+    return Solver3DState.Running;
+}
+
+std::int64_t Calculation3DStepsDone()
+{
+    return Solver3DState.StepsDone;
+}
+
+std::function<void()> SetPictureWindowCloser3D(std::function<void()> closer)
+{
+    std::swap(closer, g_closePicture);
+    return closer;
+}
+
+bool CheckJob3D(int method)
+{
+    if (!MakeScheme3D(method)) {
+        Refuse(LoadUIText(Text3D::UnknownMethod) + QString::number(method));
+        return false;
+    }
+    TSolverGrid3D grid;
+    if (!CheckSizes())
+        return false;
+    if (!BuildSolverGrid3D(Model3D, grid)) {
+        Refuse(LoadUIText(Text3D::NoGrid));
+        return false;
+    }
+    return CheckCategories() && CheckFaces();
+}
+
+void Calculate3D(TPlotTempArray& TN3D)
+{
+    if (Solver3DState.Running) {
+        LocalizedMessageDlg(LoadUIText(Text3D::AlreadyRunning), mtError, mbOK);
+        return;
+    }
+    TRunningGuard running;
+    ResultsUpToDate = false;
+    Solver3DState.StepsDone = 0;
+    const int method = Method3D;
+    if (!CheckJob3D(method)) {
+        TN3D.clear(); // results of an earlier run no longer belong to the job
+        return;
+    }
+
+    TData3D& m = Model3D;
+    auto run = std::make_unique<TRun3D>();
+    BuildSolverGrid3D(m, run->Grid);
+    const std::int64_t N = run->Grid.NodeCount;
+    run->EndTime = OutputTimes[size_t(OutputTimeCount)] * 60;
+    run->StepCount = TimeStepCount;
+    run->TimeStep = run->EndTime / TimeStepCount;
+    TimeStep3D = run->TimeStep;
+    UniformGrid3D =
+        m.AantalBlokkenXRichting == 1 && m.AantalBlokkenYRichting == 1 && m.AantalBlokkenZRichting == 1;
+
+    TN3D.assign(size_t(OutputTimeCount) + 1, std::vector<double>(size_t(N) + 1, 0.0));
+    NumberNodes3D(m);
+    NumberGridNodes();
+    run->Prepare(m);
+    run->Faces.Prepare(m, BoundaryConditions, run->Grid);
+    std::unique_ptr<IScheme3D> scheme = MakeScheme3D(method);
+    scheme->Prepare(*run);
+
+    StopRequested = false;
+    ICalculationProgress& progress = CalculationProgress();
+    progress.Open();
+    if (!RunSteps(*run, *scheme, TN3D))
+        return;
+    progress.SetGauge(0);
+    progress.NogEvenGeduld();
+    progress.ProcessMessages();
+    ResultsUpToDate = true;
+}
+
+std::unique_ptr<IScheme3D> MakeScheme3D(int method)
+{
+    switch (method) {
+    case 5:
+        return MakeExplicitScheme3D();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,156 @@
+#include "solver3d/FaceLoad3D.h"
+
+#include "charts/PlotGeometry.h"
+#include "solver1d/BoundaryLoad.h"
+#include "solver3d/Solver3D.h"
+#include "solver3d/Texts3D.h"
+
+#include <cmath>
+
+namespace {
+
+// The polygon of a partial face and the in-plane place of a node on it.
+struct TFacePlane {
+    std::array<VectorTyp2D, 4> polygon;
+    VectorTyp2D point;
+};
+
+// Body lengths along the face's two in-plane axes, from the last node of each axis.
+TFacePlane FacePlane(const TData3D& m, int face, double x, double y, double z)
+{
+    const auto& rc = m.RasterCoordinaten;
+    const double lx = rc[size_t(m.NX) - 1][0][0].x, ly = rc[0][size_t(m.NY) - 1][0].y,
+                 lz = rc[0][0][size_t(m.NZ) - 1].z;
+    const int axis = FaceAxis3D(face);
+    const double A = axis == 0 ? ly : lx;
+    const double B = axis == 2 ? ly : lz;
+    TFacePlane f;
+    for (int p = 1; p <= 4; ++p)
+        f.polygon[size_t(p) - 1] = {m.α[size_t(p)][size_t(face)] * A, m.β[size_t(p)][size_t(face)] * B};
+    f.point = axis == 2 ? VectorTyp2D{x, y} : axis == 0 ? VectorTyp2D{y, z} : VectorTyp2D{x, z};
+    return f;
+}
+
+bool GasLoad(const TTempRandvoorwaarden& bc)
+{
+    return bc.TypeRandvoorwaarde == BcGasOnly || bc.TypeRandvoorwaarde == BcGasAndRadiation;
+}
+
+} // namespace
+
+bool PartialFace3D(const TData3D& m, int face)
+{
+    static constexpr double whole[5][2] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int p = 1; p <= 4; ++p)
+        if (m.α[size_t(p)][size_t(face)] != whole[p][0] || m.β[size_t(p)][size_t(face)] != whole[p][1])
+            return true;
+    return false;
+}
+
+void ComputeFaceLoad(int I, int J, int K, int Face, double Time, double& GasTemperature, bool& PartialFace,
+                     bool& InsidePolygon)
+{
+    const TData3D& m = Model3D;
+    PartialFace = false;
+    InsidePolygon = false;
+    if (PartialFace3D(m, Face)) {
+        PartialFace = true;
+        const VectorType& c = m.RasterCoordinaten[size_t(I) - 1][size_t(J) - 1][size_t(K) - 1];
+        const TFacePlane f = FacePlane(m, Face, c.x, c.y, c.z);
+        InsidePolygon = PointInPolygon(f.polygon, 4, f.point);
+    }
+    const TTempRandvoorwaarden& bc = BoundaryConditions[size_t(Face)];
+    if (!GasLoad(bc))
+        return;
+    if (PartialFace && !InsidePolygon) {
+        if (m.RestVanDeRand[size_t(Face)] == 0)
+            GasTemperature = m.TempLucht[size_t(Face)];
+        else if (m.RestVanDeRand[size_t(Face)] == 1)
+            GasTemperature = m.TempVast[size_t(Face)];
+        return;
+    }
+    CurveGasTemperature(bc, RabtZtvTrain[size_t(Face)], Time, TimeStep3D, GasTemperature);
+}
+
+int FaceFault3D(const TData3D& m, const std::vector<TTempRandvoorwaarden>& conditions, int face)
+{
+    const TTempRandvoorwaarden& bc = conditions[size_t(face)];
+    if (bc.VirtueleRand)
+        return 0;
+    if (!GasLoad(bc))
+        return Text3D::RadiationOnlyFace;
+    if (bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv)
+        return Text3D::NoGasCurve;
+    const bool partial = PartialFace3D(m, face);
+    if (partial && m.RestVanDeRand[size_t(face)] > 2)
+        return Text3D::UnknownRestCode;
+    const bool radiation = m.BrandInclBoltzMannStraling[size_t(face)];
+    const double eps = m.EmissieOpp[size_t(face)];
+    if (!bc.DirectOpgelegdeTemp || partial) {
+        if (!(bc.Alfa >= 0) || !std::isfinite(bc.Alfa) || (radiation && !(eps >= 0 && eps <= 1)))
+            return Text3D::BadTransfer;
+    }
+    return 0;
+}
+
+void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoorwaarden>& conditions,
+                                const TSolverGrid3D& grid)
+{
+    for (int face = 0; face < FaceCount3D; ++face) {
+        Face& f = faces_[size_t(face)];
+        f = Face{};
+        f.bc = conditions[size_t(face)];
+        f.rabtTrain = RabtZtvTrain[size_t(face)];
+        const TTempRandvoorwaarden& bc = f.bc;
+        const double epsSigma =
+            m.BrandInclBoltzMannStraling[size_t(face)] ? m.EmissieOpp[size_t(face)] * StefanBoltzmann : 0.0;
+        f.inside = {TBoundaryKind3D::Mirror, bc.TEMPTNUL, bc.Alfa, epsSigma};
+        if (bc.VirtueleRand)
+            continue;
+        f.curve = true;
+        f.inside.Kind = bc.DirectOpgelegdeTemp ? TBoundaryKind3D::Prescribed : TBoundaryKind3D::Convective;
+        f.partial = PartialFace3D(m, face);
+        if (!f.partial)
+            continue;
+        // The rest: air (convective, or prescribed on a prescribed face), a
+        // fixed temperature, or a virtual continuation.
+        switch (m.RestVanDeRand[size_t(face)]) {
+        case 0:
+            f.rest = {f.inside.Kind, m.TempLucht[size_t(face)], bc.Alfa, epsSigma};
+            break;
+        case 1:
+            f.rest = {TBoundaryKind3D::Prescribed, m.TempVast[size_t(face)], 0, 0};
+            break;
+        default:
+            f.rest = {TBoundaryKind3D::Mirror, 0, 0, 0};
+            break;
+        }
+        const int axis = FaceAxis3D(face);
+        const int axisP = axis == 0 ? 1 : 0, axisQ = axis == 2 ? 1 : 2;
+        const int nP = grid.Axis[size_t(axisP)].Count, nQ = grid.Axis[size_t(axisQ)].Count;
+        f.countQ = nQ;
+        f.mask.assign(size_t(nP) * size_t(nQ), 0);
+        for (int P = 1; P <= nP; ++P) {
+            for (int Q = 1; Q <= nQ; ++Q) {
+                double c[3] = {0, 0, 0};
+                c[axisP] = grid.Axis[size_t(axisP)].Coord[size_t(P)];
+                c[axisQ] = grid.Axis[size_t(axisQ)].Coord[size_t(Q)];
+                const TFacePlane plane = FacePlane(m, face, c[0], c[1], c[2]);
+                f.mask[size_t(P - 1) * size_t(nQ) + size_t(Q - 1)] =
+                    PointInPolygon(plane.polygon, 4, plane.point);
+            }
+        }
+    }
+}
+
+void TFaceBoundaries3D::Update(double time, double timeStep)
+{
+    // A prescribed face gives the node its value at the end of the step,
+    // which the field after the step belongs to.
+    for (Face& f : faces_) {
+        if (!f.curve)
+            continue;
+        const double t = f.inside.Kind == TBoundaryKind3D::Prescribed ? time + timeStep : time;
+        CurveGasTemperature(f.bc, f.rabtTrain, t, timeStep, f.inside.GasTemperature);
+    }
+}

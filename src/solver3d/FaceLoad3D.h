@@ -1,0 +1,130 @@
+#pragma once
+// Loads of the six faces of the body: the gas temperature of every face node,
+// the partial-face polygons, and the one classification of a face node's
+// boundary that all three schemes use.
+
+#include "solver1d/Solver1D.h"
+#include "solver3d/SolverGrid3D.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Faces: 0 Z minimum, 1 Z maximum, 2 X minimum, 3 X maximum, 4 Y minimum, 5 Y maximum.
+inline constexpr int FaceAxis3D(int face)
+{
+    return face < 2 ? 2 : face < 4 ? 0 : 1;
+}
+inline constexpr bool FaceIsHigh3D(int face)
+{
+    return face % 2 == 1;
+}
+inline constexpr int FaceOf3D(int axis, bool high)
+{
+    return (axis == 2 ? 0 : axis == 0 ? 2 : 4) + (high ? 1 : 0);
+}
+
+// The in-plane node indices (P, Q) of a node on `face`: (I, J) on faces 0 and
+// 1, (J, K) on 2 and 3, (I, K) on 4 and 5.
+inline void FacePlaneIndices3D(int face, int I, int J, int K, int& P, int& Q)
+{
+    const int axis = FaceAxis3D(face);
+    P = axis == 0 ? J : I;
+    Q = axis == 2 ? J : K;
+}
+
+// True when the partial-face polygon of `face` (fractions α, β of Model3D)
+// differs from the whole face.
+bool PartialFace3D(const TData3D& model, int face);
+
+// The gas temperature in front of node (I, J, K) on `Face` at `Time` (s), and
+// whether the face is loaded partially and the node lies inside its polygon.
+// The block, ISO and hydrocarbon curves hold one time step (TimeStep3D) past
+// their durations. GasTemperature is written only for gas loads (kinds 1 and
+// 3) and only where the curve or the rest of the face gives a value.
+void ComputeFaceLoad(int I, int J, int K, int Face, double Time, double& GasTemperature, bool& PartialFace,
+                     bool& InsidePolygon);
+
+// The boundary a face node sees along the face normal: a mirror (virtual face,
+// or the rest of a partial face that continues virtually), heat transfer to
+// a gas (convection α·(Tg − T) plus, where the face exchanges radiation,
+// εσ((Tg+273.15)⁴ − (T+273.15)⁴)), or a prescribed temperature.
+enum class TBoundaryKind3D : std::uint8_t { Mirror, Convective, Prescribed };
+
+struct TFaceCondition3D {
+    TBoundaryKind3D Kind = TBoundaryKind3D::Mirror;
+    double GasTemperature = 0; // °C: the gas of a convective face, the value of a prescribed one
+    double Alfa = 0;           // W/m²°C
+    double EpsSigma = 0;       // ε·σ, 0 without radiation
+};
+
+// Heat flux (W/m², into the body) from the gas to a surface at Ts.
+inline double SurfaceInflow3D(const TFaceCondition3D& c, double Ts)
+{
+    double q = c.Alfa * (c.GasTemperature - Ts);
+    if (c.EpsSigma != 0) {
+        const double g = c.GasTemperature + KelvinOffset, s = Ts + KelvinOffset;
+        q += c.EpsSigma * ((g * g) * (g * g) - (s * s) * (s * s));
+    }
+    return q;
+}
+
+// Derivative of SurfaceInflow3D by Ts (for implicit rows): −α − 4εσ(Ts+273.15)³.
+inline double SurfaceInflowSlope3D(const TFaceCondition3D& c, double Ts)
+{
+    const double s = Ts + KelvinOffset;
+    return -c.Alfa - 4 * c.EpsSigma * s * s * s;
+}
+
+// The conditions of all face nodes of one run. Prepare once per run (it
+// tests every face node against its face's polygon), Update at the start of
+// every step.
+class TFaceBoundaries3D {
+public:
+    void Prepare(const TData3D& model, const std::vector<TTempRandvoorwaarden>& conditions,
+                 const TSolverGrid3D& grid);
+    // Gas temperatures of every face for the step from `time` (s) to
+    // `time` + `timeStep`: at its start for heat transfer, at its end for a
+    // prescribed face. The curves hold one step past their durations. Where a
+    // curve gives no value the face keeps its last one (first: TEMPTNUL).
+    void Update(double time, double timeStep);
+    // The condition of node (I, J, K) on `face`.
+    const TFaceCondition3D& Condition(int face, int I, int J, int K) const
+    {
+        const Face& f = faces_[size_t(face)];
+        if (!f.partial)
+            return f.inside;
+        int P = 0, Q = 0;
+        FacePlaneIndices3D(face, I, J, K, P, Q);
+        return f.mask[size_t(P - 1) * size_t(f.countQ) + size_t(Q - 1)] ? f.inside : f.rest;
+    }
+    // True when some node of `face` takes a prescribed temperature.
+    bool HasPrescribed(int face) const
+    {
+        const Face& f = faces_[size_t(face)];
+        return f.inside.Kind == TBoundaryKind3D::Prescribed ||
+               (f.partial && f.rest.Kind == TBoundaryKind3D::Prescribed);
+    }
+    // True when every node of `face` is a mirror.
+    bool AllMirror(int face) const
+    {
+        const Face& f = faces_[size_t(face)];
+        return f.inside.Kind == TBoundaryKind3D::Mirror &&
+               (!f.partial || f.rest.Kind == TBoundaryKind3D::Mirror);
+    }
+
+private:
+    struct Face {
+        bool partial = false;
+        int countQ = 0;
+        std::vector<std::uint8_t> mask; // [(P-1)·countQ + Q-1]: inside the polygon
+        TFaceCondition3D inside, rest;  // the whole face or the polygon; the rest of a partial face
+        TTempRandvoorwaarden bc;
+        bool rabtTrain = false;
+        bool curve = false; // the polygon part follows the face's curve
+    };
+    std::array<Face, FaceCount3D> faces_;
+};
+
+// Why a face cannot be calculated, or 0: the text number of the fault.
+int FaceFault3D(const TData3D& model, const std::vector<TTempRandvoorwaarden>& conditions, int face);

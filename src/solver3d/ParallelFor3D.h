@@ -1,0 +1,20 @@
+#pragma once
+// Work over independent grid planes on several threads. Each index is handled
+// by exactly one thread with the same arithmetic as on one thread, so the
+// results do not depend on the number of threads.
+
+#include <functional>
+
+// Runs body(i) for i = first..last, in contiguous blocks over the solver's
+// threads (the calling thread takes the first block); returns when all are done.
+void ParallelFor3D(int first, int last, const std::function<void(int)>& body);
+
+// Runs body(lo, hi, block) once per block of first..last: the same blocks as
+// ParallelFor3D, `block` counting from 0 below BlockCount3D().
+void ParallelForBlocks3D(int first, int last, const std::function<void(int, int, int)>& body);
+int BlockCount3D();
+
+// Threads the solver uses (1: everything on the calling thread). The default
+// is the number of processors, at most 8.
+void SetSolverThreads3D(int count);
+int SolverThreads3D();

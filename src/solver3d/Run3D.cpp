@@ -1,0 +1,100 @@
+#include "solver3d/Run3D.h"
+
+void TRun3D::Prepare(const TData3D& model)
+{
+    const std::int64_t N = Grid.NodeCount;
+    const size_t size = size_t(N) + 2;
+    Category.assign(size, 0);
+    for (std::int64_t n = 1; n <= N; ++n)
+        Category[size_t(n)] = model.CategorieNummer[size_t(n)];
+    Temperature.assign(size, 0.0);
+    Conductivity.assign(size, 0.0);
+    SpecificHeat.assign(size, 0.0);
+    HintLambda.assign(size, 0);
+    HintHeat.assign(size, 0);
+
+    const int categories = model.NCategorien;
+    LambdaTable.assign(size_t(categories) + 1, TCategoryTable3D{});
+    HeatTable.assign(size_t(categories) + 1, TCategoryTable3D{});
+    Density.assign(size_t(categories) + 1, 0.0);
+    for (int c = 1; c <= categories; ++c) {
+        LambdaTable[size_t(c)].Build(model.Labda, c, model.LabdaN[size_t(c)]);
+        HeatTable[size_t(c)].Build(model.SW, c, model.SWN[size_t(c)]);
+        Density[size_t(c)] = model.SM[size_t(c)];
+    }
+    StepOverDensity.assign(size, 0.0);
+    for (std::int64_t n = 1; n <= N; ++n)
+        StepOverDensity[size_t(n)] = TimeStep / Density[Category[size_t(n)]];
+    for (std::int64_t n = 1; n <= N; ++n)
+        Temperature[size_t(n)] = model.StartTemp[Category[size_t(n)]];
+}
+
+void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
+{
+    const TCategoryTable3D* lambdaTable = LambdaTable.data();
+    const TCategoryTable3D* heatTable = HeatTable.data();
+    const std::uint8_t* category = Category.data();
+    const double* T = Temperature.data();
+    double* lambda = Conductivity.data();
+    double* heat = SpecificHeat.data();
+    for (std::int64_t n = first; n <= last; ++n) {
+        const int c = category[n];
+        lambda[n] = lambdaTable[c].Eval(T[n], HintLambda[size_t(n)]);
+        heat[n] = heatTable[c].Eval(T[n], HintHeat[size_t(n)]);
+    }
+}
+
+TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K)
+{
+    const TSolverGrid3D& g = run.Grid;
+    const TAxis3D& a = g.Axis[size_t(axis)];
+    const int idx[3] = {I, J, K};
+    const int i = idx[axis];
+    const std::int64_t n = g.Node(I, J, K), s = g.Stride[size_t(axis)];
+    const double* lambda = run.Conductivity.data();
+    TAxisBalance3D b;
+    b.Width = a.Width[size_t(i)];
+    if (i > 1)
+        b.GMinus = PairConductance3D(lambda[n], lambda[n - s], a.HMinus[size_t(i)]);
+    if (i < a.Count)
+        b.GPlus = PairConductance3D(lambda[n], lambda[n + s], a.HPlus[size_t(i)]);
+    if (i == 1 || i == a.Count) {
+        const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, i != 1), I, J, K);
+        b.Face = &c;
+        b.Prescribed = c.Kind == TBoundaryKind3D::Prescribed;
+    }
+    return b;
+}
+
+const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, int K)
+{
+    const int idx[3] = {I, J, K};
+    const TFaceCondition3D* winner = nullptr;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int count = run.Grid.Axis[size_t(axis)].Count;
+        for (bool high : {false, true}) {
+            if (idx[axis] != (high ? count : 1))
+                continue;
+            const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, high), I, J, K);
+            if (c.Kind == TBoundaryKind3D::Prescribed)
+                winner = &c;
+        }
+    }
+    return winner;
+}
+
+void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz)
+{
+    const std::int64_t n = run.Grid.Node(I, J, K);
+    const double f = run.StepOverCapacity(n) * run.Conductivity[size_t(n)];
+    const int idx[3] = {I, J, K};
+    double r[3];
+    for (int a = 0; a < 3; ++a) {
+        const TAxis3D& axis = run.Grid.Axis[size_t(a)];
+        const double h = 0.5 * (axis.HMinus[size_t(idx[a])] + axis.HPlus[size_t(idx[a])]);
+        r[a] = f / (h * h);
+    }
+    Rx = r[0];
+    Ry = r[1];
+    Rz = r[2];
+}

@@ -1,0 +1,87 @@
+#pragma once
+// What the three schemes share in one run: the grid, the face conditions, the
+// node temperatures and properties, and the conservative conduction terms.
+// Internal to the solver.
+
+#include "solver3d/FaceLoad3D.h"
+#include "solver3d/Properties3D.h"
+#include "solver3d/Solver3D.h"
+#include "solver3d/SolverGrid3D.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TRun3D {
+    TSolverGrid3D Grid;
+    TFaceBoundaries3D Faces;
+    double TimeStep = 0; // s
+    double EndTime = 0;  // s
+    double Time = 0;     // s, start of the step in progress
+    std::int64_t StepCount = 0;
+
+    // Per node number 1..NodeCount (entries 0 and NodeCount + 1 unused).
+    std::vector<std::uint8_t> Category;
+    std::vector<double> Temperature;     // °C, the start of the step until the scheme replaces it
+    std::vector<double> Conductivity;    // λ at Temperature
+    std::vector<double> SpecificHeat;    // c at Temperature
+    std::vector<double> StepOverDensity; // TimeStep / ρ (fixed for the run)
+
+    std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
+    std::vector<double> Density;                          // per category
+    std::vector<std::uint8_t> HintLambda, HintHeat;       // per node: last table segment
+
+    // Sizes the arrays, takes the categories and tables of the model and the
+    // start temperatures (TimeStep set first).
+    void Prepare(const TData3D& model);
+    // λ and c of the nodes first..last at their temperatures.
+    void EvaluateProperties(std::int64_t first, std::int64_t last);
+    // TimeStep / (ρ·c) of node n.
+    double StepOverCapacity(std::int64_t n) const
+    {
+        return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)];
+    }
+};
+
+// Conductance per area (W/m²°C) between two nodes at distance h with
+// conductivities a and b: the series resistance of two half spacings.
+inline double PairConductance3D(double a, double b, double h)
+{
+    // Without a branch, so that loops of it vectorise; a + b = 0 gives 0.
+    return 2 * a * b / (std::max(a + b, 1e-300) * h);
+}
+
+// The conduction of node n (indices I, J, K) along `axis`, as a balance of its
+// cell: Flux(T) = (G-·(T[n-] − T[n]) + G+·(T[n+] − T[n]) + inflow) / Width
+// [W/m³]. At a face the missing side is the face's condition: nothing for a
+// mirror, the gas exchange SurfaceInflow3D for heat transfer; a prescribed
+// face sets Prescribed (the node takes its temperature).
+struct TAxisBalance3D {
+    double GMinus = 0, GPlus = 0;           // W/m²°C, 0 on a face side
+    double Width = 0;                       // m, the cell's width along the axis
+    const TFaceCondition3D* Face = nullptr; // the face the node lies on along this axis, or null
+    bool Prescribed = false;
+};
+TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K);
+
+// Fourier numbers λ·dt/(ρ·c·h²) of node n (indices I, J, K) along X, Y and
+// Z, with the mean of the node's two spacings on each axis.
+void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz);
+
+// The condition that wins for a node on several faces: a prescribed face, the
+// last in the order X, Y, Z and low before high; null when none is prescribed.
+const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, int K);
+
+// One scheme: advances run.Temperature by one step from the start-of-step
+// temperatures and the properties the driver evaluated at them.
+class IScheme3D {
+public:
+    virtual ~IScheme3D() = default;
+    virtual void Prepare(TRun3D& run) = 0;
+    virtual void Step(TRun3D& run) = 0;
+};
+
+// The scheme of a method code, or null for a code without one.
+std::unique_ptr<IScheme3D> MakeScheme3D(int method);
+std::unique_ptr<IScheme3D> MakeExplicitScheme3D();

@@ -1,0 +1,65 @@
+#include "crash/print/KrlReportPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace krl;
+
+namespace {
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(KrlReportPrinter, PdfHoldsTheReportText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdftotext/pdfinfo (poppler-utils) are not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    WideString report = u"date/time : 2024-03-05, 07:08:09, 45ms\r\n\r\nmain thread ($1a2c):\r\n";
+    const WideString longLine = u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+                                u"omicron pi rho sigma tau upsilon phi chi psi omega and so on to the end";
+    report += longLine;
+    for (int i = 0; i < 120; ++i)
+        report += u"\r\nline " + IntToDecW(i);
+    ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QString words = text;
+    words.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    EXPECT_TRUE(words.contains(QStringLiteral("date/time : 2024-03-05, 07:08:09, 45ms main thread ($1a2c): "
+                                              "alpha beta gamma"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QString::fromStdU16String(longLine))) << "wrapped, every word kept";
+    EXPECT_TRUE(words.contains(QStringLiteral("line 118 line 119")));
+    // The long line wraps inside the page: it spans more than one text line.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    EXPECT_FALSE(lines.contains(QString::fromStdU16String(longLine)));
+}
+
+TEST(KrlReportPrinter, DocumentThatCannotStartIsAFailure)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/report.pdf"));
+    EXPECT_FALSE(PrintReportOn(printer, u"text", u"doc"));
+}

@@ -1,0 +1,100 @@
+// Test driver: reads a three-dimensional job file and calculates it with the
+// routine of the Calculation command (RunCalculation3D), without windows.
+//
+//   calidrex_run3d JOBFILE [--method N] [--csv FILE]
+//
+// --method replaces the job's calculation method. With --csv, FILE gets one
+// row per node: the node number, its x, y, z (m), then its temperature (°C) at
+// every output time; the header row holds node, x_m, y_m, z_m and the output
+// times (min). Exit status: 0 calculated, 1 refused or stopped, 2 the job file
+// could not be read, 3 the CSV file could not be written, 64 wrong
+// arguments. Messages go to standard error.
+
+#include "app/CalidrexDecla.h"
+#include "app/JobFile3D.h"
+#include "solver3d/Run3DCalculation.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray Number(double v, int digits)
+{
+    return QByteArray::number(v, 'g', digits);
+}
+
+bool WriteCsv(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const TData3D& m = Model3D;
+    QByteArray text = "node,x_m,y_m,z_m";
+    for (int k = 1; k <= OutputTimeCount; ++k)
+        text += ',' + Number(OutputTimes[size_t(k)], 17);
+    text += '\n';
+    std::size_t n = 0;
+    for (int i = 0; i < m.NX; ++i) {
+        for (int j = 0; j < m.NY; ++j) {
+            for (int k = 0; k < m.NZ; ++k) {
+                const VectorType& c = m.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)];
+                ++n;
+                text += QByteArray::number(qulonglong(n)) + ',' + Number(c.x, 17) + ',' + Number(c.y, 17) +
+                        ',' + Number(c.z, 17);
+                for (int r = 1; r <= OutputTimeCount; ++r)
+                    text += ',' + Number(m.TN3D[size_t(r)][n], 9);
+                text += '\n';
+            }
+        }
+    }
+    file.write(text);
+    return file.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString jobFile, csvFile;
+    int method = 0;
+    bool usage = false;
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--csv") && i + 1 < args.size())
+            csvFile = args[++i];
+        else if (args[i] == QLatin1String("--method") && i + 1 < args.size())
+            method = args[++i].toInt(&ok);
+        else if (jobFile.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            jobFile = args[i];
+        else
+            usage = true;
+        usage = usage || !ok;
+    }
+    if (usage || jobFile.isEmpty()) {
+        std::fprintf(stderr, "usage: calidrex_run3d JOBFILE [--method N] [--csv FILE]\n");
+        return 64;
+    }
+
+    InitializeDeclarations();
+    Mode3D = true;
+    InitializeJobData();
+    JobFailed = JobReadFailed = false;
+    if (!Read3DJobFile(jobFile) || JobFailed || JobReadFailed)
+        return 2;
+    if (method != 0)
+        Method3D = method;
+    JobFileName = jobFile;
+    if (!RunCalculation3D())
+        return 1;
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
+        return 3;
+    }
+    return 0;
+}

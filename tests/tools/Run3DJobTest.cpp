@@ -1,0 +1,107 @@
+// The three-dimensional test driver end to end: a job file in, the node
+// temperatures at the output times out.
+
+#include "DriverCsv.h"
+#include "Job3D.h"
+#include "TestEnvironment.h"
+#include "app/JobFile3D.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int RunDriver(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CALIDREX_RUN3D), args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A 0.2 × 0.2 × 0.1 m block at 20 °C whose face 1 (Z max) sees the ISO fire
+// by radiation only (α = 0, emissivity 0.8) when `radiation`; every other face
+// is virtual.
+QString WriteJob(const QTemporaryDir& dir, bool radiation)
+{
+    NewJob3D();
+    TData3D& m = Model3D;
+    m.BlokXCoord = {0.2};
+    m.BlokYCoord = {0.2};
+    m.BlokZCoord = {0.1};
+    m.NXBlok = {4};
+    m.NYBlok = {4};
+    m.NZBlok = {10};
+    m.NX = 5;
+    m.NY = 5;
+    m.NZ = 11;
+    m.CategorieNummer.assign(5 * 5 * 11 + 1, 1);
+    SetCategory3D(1, 1.0, 2300, 1000, 20);
+    m.Labda[1] = {{0, 0}, {20, 1.6}, {1200, 0.6}};
+    m.LabdaN[1] = 2;
+    SetGasFace(1, 20, 0.0, radiation, 0.8);
+    TTempRandvoorwaarden& bc = BoundaryConditions[1];
+    bc.TEMPVERLOOP = CurveIso;
+    bc.IsoQDUUR = 600;
+    SetTimes({10, 30}, 600);
+    const QString file =
+        dir.filePath(radiation ? QStringLiteral("rad.Calidrex3D") : QStringLiteral("none.Calidrex3D"));
+    EXPECT_TRUE(Write3DJobFile(file));
+    return file;
+}
+
+TEST(Run3DJob, GasWithRadiationHeatsItsFace)
+{
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_EQ(RunDriver({WriteJob(dir, true), QStringLiteral("--csv"), csvFile}), 0);
+    const Csv csv = ReadCsv(csvFile);
+    ASSERT_EQ(csv.header.size(), 6);
+    EXPECT_EQ(csv.header[0], "node");
+    EXPECT_EQ(csv.header[3], "z_m");
+    EXPECT_EQ(csv.header[5].toDouble(), 30.0);
+    ASSERT_EQ(csv.rows.size(), size_t(5 * 5 * 11));
+    for (const auto& row : csv.rows) {
+        ASSERT_EQ(row.size(), 6u);
+        const double z = row[3];
+        if (z > 0.0999) {
+            // ISO gas at 10 min about 680 °C: εσ(T_g⁴ − T⁴) is some 20 kW/m² or more.
+            EXPECT_GT(row[4], 150.0) << "node " << row[0];
+            EXPECT_GT(row[5], row[4]);
+        }
+        if (z < 0.0001) {
+            // 0.1 m deep the heat arrives late (erfc(1.4) of the surface rise).
+            EXPECT_LT(row[4], 25.0) << "node " << row[0];
+            EXPECT_LT(row[5], 60.0) << "node " << row[0];
+        }
+    }
+    EXPECT_EQ(csv.rows[10][0], 11.0);
+    EXPECT_DOUBLE_EQ(csv.rows[11][2], 0.05); // node 12: i 1, j 2, k 1
+}
+
+TEST(Run3DJob, WithoutRadiationAndTransferTheFaceStaysCold)
+{
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_EQ(RunDriver({WriteJob(dir, false), QStringLiteral("--csv"), csvFile}), 0);
+    const Csv csv = ReadCsv(csvFile);
+    ASSERT_EQ(csv.rows.size(), size_t(5 * 5 * 11));
+    for (const auto& row : csv.rows)
+        EXPECT_EQ(row[5], 20.0);
+}
+
+TEST(Run3DJob, ExitCodes)
+{
+    QTemporaryDir dir;
+    const QString job = WriteJob(dir, true);
+    EXPECT_EQ(RunDriver({job, QStringLiteral("--method"), QStringLiteral("4")}), 1);
+    EXPECT_EQ(RunDriver({dir.filePath(QStringLiteral("missing.Calidrex3D"))}), 2);
+    EXPECT_EQ(
+        RunDriver({job, QStringLiteral("--csv"), dir.filePath(QStringLiteral("no/such/folder/out.csv"))}), 3);
+    EXPECT_EQ(RunDriver({}), 64);
+}
+
+} // namespace
