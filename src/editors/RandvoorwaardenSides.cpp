@@ -537,6 +537,8 @@ void TRandvoorwaarden::closeEvent(QCloseEvent* event)
 
 void TRandvoorwaarden::BitBtn4Click()
 {
+    if (fFaces)
+        StoreSide(Side());
     GraphKind = 3;
     GraphSide = Side();
     CloseGraphWindow();
@@ -545,6 +547,8 @@ void TRandvoorwaarden::BitBtn4Click()
 
 void TRandvoorwaarden::BitBtn5Click()
 {
+    if (fFaces)
+        StoreSide(Side());
     GraphKind = 4;
     GraphSide = Side();
     CloseGraphWindow();
