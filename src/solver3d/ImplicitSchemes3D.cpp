@@ -10,11 +10,11 @@
 // over the whole step: S − F = ½·L(F) + ½·L(S), F the field before the sweep.
 // Method 1 (three passes): S1 − T = ½Lx(T + S1) + Ly(T) + Lz(T), then
 // S2 − S1 = ½(Ly(S2) − Ly(T)), then T' − S2 = ½(Lz(T') − Lz(T)).
-// A node on a prescribed face takes the face's value in every sweep.
+// A node on a prescribed face takes the face's value in every sweep. The
+// lines of one plane are solved side by side, the planes on several threads.
 
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
-#include "solver3d/Tridiagonal3D.h"
 
 namespace {
 
@@ -29,30 +29,49 @@ struct TSweep3D {
     double AddWeight[2] = {0, 0};
     double ExplicitWeight = 0.5;
     bool Solve = true;
-    double* Out = nullptr; // may be Field or Base: a line reads only its own nodes before writing
+    double* Out = nullptr; // may be Field or Base: a plane reads only its own nodes before writing
 };
 
-struct TLineWork {
-    std::vector<double> a, c, f, load, slope;
-    TAMat A;
-    TPlaatsGrootheid d;
+// The lines of one plane, solved side by side: entry [i·B + q] belongs to
+// node i of line q (B lines), so that the loops run across the lines.
+struct TPlaneWork {
+    std::vector<double> a, c, f, sub, diag, sup, d, gBefore;
+    std::vector<double> load, implicitLoad, slope; // [end·B + q], end 0 low, 1 high
+    void Size(int N, int B)
+    {
+        const size_t rows = size_t(N + 2) * size_t(B);
+        for (auto* v : {&a, &c, &f, &sub, &diag, &sup, &d})
+            v->resize(rows);
+        for (auto* v : {&load, &implicitLoad, &slope})
+            v->resize(2 * size_t(B));
+        gBefore.resize(size_t(B));
+    }
 };
 
 class TSweeps3D {
 public:
     void Prepare(const TRun3D& run);
-    // Faces at the start and the end of the step in progress.
+    // Faces at the start and the end of the step in progress, and dt/(ρc) of
+    // every node at the step's properties.
     void Update(TRun3D& run);
     void Sweep(const TRun3D& run, const TSweep3D& s);
 
 private:
-    void Line(const TRun3D& run, const TSweep3D& s, int P, int Q, TLineWork& w) const;
-    void FaceTerms(const TRun3D& run, int axis, bool high, const int idx[3], std::int64_t n, double f,
-                   double& explicitLoad, double& implicitLoad, double& slope) const;
+    void Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
+    void Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
+    void Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
 
     TFaceBoundaries3D end_; // the face conditions at the end of the step
     bool anyPrescribed_ = false;
-    std::vector<TLineWork> work_; // per block
+    std::vector<double> capacity_;                // dt/(ρc) per node
+    std::array<std::vector<double>, 3> invWidth_; // [axis][index]
+    std::vector<TPlaneWork> work_;                // per block
+};
+
+// The sweep's axis, the axis of the planes (P) and the axis across the lines of a plane (Q).
+struct TSweepAxes {
+    int line, p, q;
+    explicit TSweepAxes(int axis) : line(axis), p(axis == 0 ? 1 : 0), q(axis == 2 ? 1 : 2) {}
 };
 
 void TSweeps3D::Prepare(const TRun3D& run)
@@ -61,115 +80,191 @@ void TSweeps3D::Prepare(const TRun3D& run)
     anyPrescribed_ = false;
     for (int face = 0; face < FaceCount3D; ++face)
         anyPrescribed_ = anyPrescribed_ || run.Faces.HasPrescribed(face);
+    capacity_.assign(size_t(run.Grid.NodeCount) + 2, 0.0);
+    for (int a = 0; a < 3; ++a) {
+        const TAxis3D& axis = run.Grid.Axis[size_t(a)];
+        invWidth_[size_t(a)].assign(size_t(axis.Count) + 1, 0.0);
+        for (int i = 1; i <= axis.Count; ++i)
+            invWidth_[size_t(a)][size_t(i)] = 1 / axis.Width[size_t(i)];
+    }
 }
 
 void TSweeps3D::Update(TRun3D& run)
 {
     run.Faces.Update(run.Time, run.TimeStep);
     end_.Update(run.Time + run.TimeStep, run.TimeStep);
+    const std::int64_t plane = run.Grid.Stride[0];
+    ParallelFor3D(1, run.Grid.NX, [&](int I) {
+        for (std::int64_t n = (I - 1) * plane + 1; n <= I * plane; ++n)
+            capacity_[size_t(n)] = run.StepOverCapacity(n);
+    });
 }
 
-// The gas load of a line end, over dt/(ρc·width): the inflow at the start of
-// the step and at its end (both at the surface temperature f), and the slope
-// of the end inflow by the surface temperature.
-void TSweeps3D::FaceTerms(const TRun3D& run, int axis, bool high, const int idx[3], std::int64_t n, double f,
-                          double& explicitLoad, double& implicitLoad, double& slope) const
+// The gas loads of the line ends, over dt/(ρc·width): the inflow at the start
+// of the step and at its end (both at the surface temperature of Field), and
+// the slope of the end inflow by the surface temperature.
+void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
 {
-    const TAxisBalance3D b = AxisBalance3D(run, axis, idx[0], idx[1], idx[2]);
-    explicitLoad = implicitLoad = slope = 0;
-    if (!b.Face || b.Face->Kind != TBoundaryKind3D::Convective)
-        return;
-    const TFaceCondition3D& later = end_.Condition(FaceOf3D(axis, high), idx[0], idx[1], idx[2]);
-    const double r = run.StepOverCapacity(n) / b.Width;
-    explicitLoad = r * SurfaceInflow3D(*b.Face, f);
-    implicitLoad = r * SurfaceInflow3D(later, f);
-    slope = r * SurfaceInflowSlope3D(later, f);
-}
-
-void TSweeps3D::Line(const TRun3D& run, const TSweep3D& s, int P, int Q, TLineWork& w) const
-{
-    const TSolverGrid3D& g = run.Grid;
-    const int axis = s.Axis;
-    const TAxis3D& ax = g.Axis[size_t(axis)];
-    const int N = ax.Count;
-    const int pAxis = axis == 0 ? 1 : 0, qAxis = axis == 2 ? 1 : 2;
+    const TSweepAxes ax(s.Axis);
+    const int N = run.Grid.Axis[size_t(ax.line)].Count, B = run.Grid.Axis[size_t(ax.q)].Count;
     int idx[3];
-    idx[pAxis] = P;
-    idx[qAxis] = Q;
-    idx[axis] = 1;
-    const std::int64_t n0 = g.Node(idx[0], idx[1], idx[2]), st = g.Stride[size_t(axis)];
-    const double* lambda = run.Conductivity.data();
-    const double* F = s.Field;
-
-    double gBefore = 0;
-    w.f[0] = w.f[size_t(N) + 1] = 0;
-    for (int i = 1; i <= N; ++i) {
-        const std::int64_t n = n0 + (i - 1) * st;
-        const double r = run.StepOverCapacity(n) / ax.Width[size_t(i)];
-        const double gAfter = i < N ? PairConductance3D(lambda[n], lambda[n + st], ax.HPlus[size_t(i)]) : 0.0;
-        w.a[size_t(i)] = r * gBefore;
-        w.c[size_t(i)] = r * gAfter;
-        w.f[size_t(i)] = F[n];
-        w.load[size_t(i)] = w.slope[size_t(i)] = 0;
-        gBefore = gAfter;
-    }
-    double implicitLoad[2] = {0, 0};
-    for (bool high : {false, true}) {
-        const int i = high ? N : 1;
-        idx[axis] = i;
-        FaceTerms(run, axis, high, idx, n0 + (i - 1) * st, w.f[size_t(i)], w.load[size_t(i)],
-                  implicitLoad[high ? 1 : 0], w.slope[size_t(i)]);
-    }
-
-    const bool lineOnFace = P == 1 || P == g.Axis[size_t(pAxis)].Count || Q == 1 || Q == g.Axis[size_t(qAxis)].Count;
-    for (int i = 1; i <= N; ++i) {
-        const std::int64_t n = n0 + (i - 1) * st;
-        const double a = w.a[size_t(i)], c = w.c[size_t(i)], f = w.f[size_t(i)];
-        const double L = a * (w.f[size_t(i) - 1] - f) + c * (w.f[size_t(i) + 1] - f) + w.load[size_t(i)];
-        if (!s.Solve) {
-            s.Out[n] = L;
-            continue;
-        }
-        if (anyPrescribed_ && (lineOnFace || i == 1 || i == N)) {
-            idx[axis] = i;
-            if (const TFaceCondition3D* p = PrescribedCondition3D(run, idx[0], idx[1], idx[2])) {
-                w.A[size_t(i)] = {0.0, 1.0, 0.0};
-                w.d[size_t(i)] = p->GasTemperature;
+    idx[ax.p] = P;
+    for (int end = 0; end < 2; ++end) {
+        idx[ax.line] = end ? N : 1;
+        for (int q = 1; q <= B; ++q) {
+            idx[ax.q] = q;
+            const size_t e = size_t(end) * size_t(B) + size_t(q - 1);
+            w.load[e] = w.implicitLoad[e] = w.slope[e] = 0;
+            const TAxisBalance3D b = AxisBalance3D(run, ax.line, idx[0], idx[1], idx[2]);
+            if (!b.Face || b.Face->Kind != TBoundaryKind3D::Convective)
                 continue;
+            const std::int64_t n = run.Grid.Node(idx[0], idx[1], idx[2]);
+            const TFaceCondition3D& later = end_.Condition(FaceOf3D(ax.line, end == 1), idx[0], idx[1], idx[2]);
+            const double r = capacity_[size_t(n)] / b.Width, f = s.Field[n];
+            w.load[e] = r * SurfaceInflow3D(*b.Face, f);
+            w.implicitLoad[e] = r * SurfaceInflow3D(later, f);
+            w.slope[e] = r * SurfaceInflowSlope3D(later, f);
+        }
+    }
+}
+
+// Rows of nodes on a prescribed face: the face's value.
+void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+{
+    const TSweepAxes ax(s.Axis);
+    const TSolverGrid3D& g = run.Grid;
+    const int N = g.Axis[size_t(ax.line)].Count, B = g.Axis[size_t(ax.q)].Count;
+    const bool planeOnFace = P == 1 || P == g.Axis[size_t(ax.p)].Count;
+    int idx[3];
+    idx[ax.p] = P;
+    for (int i = 1; i <= N; ++i)
+        for (int q = 1; q <= B; ++q) {
+            if (!planeOnFace && i != 1 && i != N && q != 1 && q != B)
+                continue;
+            idx[ax.line] = i;
+            idx[ax.q] = q;
+            if (const TFaceCondition3D* p = PrescribedCondition3D(run, idx[0], idx[1], idx[2])) {
+                const size_t m = size_t(i) * size_t(B) + size_t(q - 1);
+                w.sub[m] = w.sup[m] = 0;
+                w.diag[m] = 1;
+                w.d[m] = p->GasTemperature;
             }
         }
-        const double sl = w.slope[size_t(i)];
-        const double end = i == 1 ? implicitLoad[0] : i == N ? implicitLoad[1] : 0.0;
-        w.A[size_t(i)] = {-0.5 * a, 1 + 0.5 * (a + c) - 0.5 * sl, -0.5 * c};
-        double rhs = s.Base[n] + s.ExplicitWeight * L + 0.5 * (end - sl * f);
-        for (int k = 0; k < 2; ++k)
-            if (s.Add[k])
-                rhs += s.AddWeight[k] * s.Add[k][n];
-        w.d[size_t(i)] = rhs;
+}
+
+void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+{
+    const TSweepAxes ax(s.Axis);
+    const TSolverGrid3D& g = run.Grid;
+    const TAxis3D& line = g.Axis[size_t(ax.line)];
+    const int N = line.Count, B = g.Axis[size_t(ax.q)].Count;
+    const size_t Bs = size_t(B);
+    const std::int64_t st = g.Stride[size_t(ax.line)], sq = g.Stride[size_t(ax.q)];
+    int idx[3] = {1, 1, 1};
+    idx[ax.p] = P;
+    const std::int64_t n0 = g.Node(idx[0], idx[1], idx[2]); // node (i, q) = n0 + (i-1)·st + (q-1)·sq
+    const double* lambda = run.Conductivity.data();
+    const double* F = s.Field;
+    const double* cap = capacity_.data();
+    const double* invWidth = invWidth_[size_t(ax.line)].data();
+
+    std::fill(w.gBefore.begin(), w.gBefore.end(), 0.0);
+    std::fill(w.f.begin(), w.f.begin() + std::ptrdiff_t(Bs), 0.0);
+    std::fill(w.f.end() - std::ptrdiff_t(Bs), w.f.end(), 0.0);
+    for (int i = 1; i <= N; ++i) {
+        const std::int64_t ni = n0 + (i - 1) * st;
+        const double h = i < N ? line.HPlus[size_t(i)] : 1.0, iw = invWidth[i];
+        const std::int64_t next = i < N ? st : 0;
+        double* a = w.a.data() + size_t(i) * Bs;
+        double* c = w.c.data() + size_t(i) * Bs;
+        double* f = w.f.data() + size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q) {
+            const std::int64_t n = ni + std::int64_t(q) * sq;
+            const double r = cap[n] * iw;
+            const double gAfter = i < N ? PairConductance3D(lambda[n], lambda[n + next], h) : 0.0;
+            a[q] = r * w.gBefore[q];
+            c[q] = r * gAfter;
+            f[q] = F[n];
+            w.gBefore[q] = gAfter;
+        }
+    }
+    Ends(run, s, P, w);
+
+    for (int i = 1; i <= N; ++i) {
+        const std::int64_t ni = n0 + (i - 1) * st;
+        const size_t row = size_t(i) * Bs;
+        const int end = i == 1 ? 0 : i == N ? 1 : -1;
+        for (size_t q = 0; q < Bs; ++q) {
+            const std::int64_t n = ni + std::int64_t(q) * sq;
+            const size_t m = row + q;
+            const double a = w.a[m], c = w.c[m], f = w.f[m];
+            double L = a * (w.f[m - Bs] - f) + c * (w.f[m + Bs] - f), sl = 0, later = 0;
+            if (end >= 0) {
+                const size_t e = size_t(end) * Bs + q;
+                L += w.load[e];
+                sl = w.slope[e];
+                later = w.implicitLoad[e];
+            }
+            if (!s.Solve) {
+                s.Out[n] = L;
+                continue;
+            }
+            w.sub[m] = -0.5 * a;
+            w.diag[m] = 1 + 0.5 * (a + c) - 0.5 * sl;
+            w.sup[m] = -0.5 * c;
+            double rhs = s.Base[n] + s.ExplicitWeight * L + 0.5 * (later - sl * f);
+            for (int k = 0; k < 2; ++k)
+                if (s.Add[k])
+                    rhs += s.AddWeight[k] * s.Add[k][n];
+            w.d[m] = rhs;
+        }
     }
     if (!s.Solve)
         return;
-    SolveTridiagonalSystem(w.A, N, w.d, w.d);
-    for (int i = 1; i <= N; ++i)
-        s.Out[n0 + (i - 1) * st] = w.d[size_t(i)];
+    if (anyPrescribed_)
+        Fixed(run, s, P, w);
+
+    // Thomas elimination of all lines at once (row 1 has no Sub, row N no Super).
+    double* sup = w.sup.data();
+    double* d = w.d.data();
+    for (size_t q = 0; q < Bs; ++q) {
+        const size_t m = Bs + q;
+        sup[m] /= w.diag[m];
+        d[m] /= w.diag[m];
+    }
+    for (int i = 2; i <= N; ++i) {
+        const size_t row = size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q) {
+            const size_t m = row + q;
+            const double pivot = w.diag[m] - w.sub[m] * sup[m - Bs];
+            sup[m] /= pivot;
+            d[m] = (d[m] - w.sub[m] * d[m - Bs]) / pivot;
+        }
+    }
+    for (int i = N - 1; i >= 1; --i) {
+        const size_t row = size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q)
+            d[row + q] -= sup[row + q] * d[row + q + Bs];
+    }
+    for (int i = 1; i <= N; ++i) {
+        const std::int64_t ni = n0 + (i - 1) * st;
+        const double* x = d + size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q)
+            s.Out[ni + std::int64_t(q) * sq] = x[q];
+    }
 }
 
 void TSweeps3D::Sweep(const TRun3D& run, const TSweep3D& s)
 {
+    const TSweepAxes ax(s.Axis);
     const TSolverGrid3D& g = run.Grid;
-    const int pAxis = s.Axis == 0 ? 1 : 0, qAxis = s.Axis == 2 ? 1 : 2;
-    const int N = g.Axis[size_t(s.Axis)].Count, NQ = g.Axis[size_t(qAxis)].Count;
     if (work_.size() < size_t(BlockCount3D()))
         work_.resize(size_t(BlockCount3D()));
-    ParallelForBlocks3D(1, g.Axis[size_t(pAxis)].Count, [&](int lo, int hi, int block) {
-        TLineWork& w = work_[size_t(block)];
-        for (auto* v : {&w.a, &w.c, &w.f, &w.load, &w.slope})
-            v->resize(size_t(N) + 2);
-        w.A.resize(size_t(N) + 1);
-        w.d.resize(size_t(N) + 1);
+    ParallelForBlocks3D(1, g.Axis[size_t(ax.p)].Count, [&](int lo, int hi, int block) {
+        TPlaneWork& w = work_[size_t(block)];
+        w.Size(g.Axis[size_t(ax.line)].Count, g.Axis[size_t(ax.q)].Count);
         for (int P = lo; P <= hi; ++P)
-            for (int Q = 1; Q <= NQ; ++Q)
-                Line(run, s, P, Q, w);
+            Plane(run, s, P, w);
     });
 }
 
