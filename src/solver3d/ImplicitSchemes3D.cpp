@@ -190,33 +190,54 @@ void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
     }
     Ends(run, s, P, w);
 
+    const double* add0 = s.Add[0];
+    const double* add1 = s.Add[1];
+    const double w0 = s.AddWeight[0], w1 = s.AddWeight[1], we = s.ExplicitWeight;
     for (int i = 1; i <= N; ++i) {
         const std::int64_t ni = n0 + (i - 1) * st;
         const size_t row = size_t(i) * Bs;
-        const int end = i == 1 ? 0 : i == N ? 1 : -1;
+        const double* a = w.a.data() + row;
+        const double* c = w.c.data() + row;
+        const double* f = w.f.data() + row;
+        const double* fm = f - Bs; // the row before (row 0 is zero)
+        const double* fp = f + Bs; // the row after (row N + 1 is zero)
+        if (!s.Solve) {
+            for (size_t q = 0; q < Bs; ++q)
+                s.Out[ni + std::int64_t(q) * sq] = a[q] * (fm[q] - f[q]) + c[q] * (fp[q] - f[q]);
+            continue;
+        }
+        double* sub = w.sub.data() + row;
+        double* diag = w.diag.data() + row;
+        double* sup = w.sup.data() + row;
+        double* d = w.d.data() + row;
         for (size_t q = 0; q < Bs; ++q) {
             const std::int64_t n = ni + std::int64_t(q) * sq;
-            const size_t m = row + q;
-            const double a = w.a[m], c = w.c[m], f = w.f[m];
-            double L = a * (w.f[m - Bs] - f) + c * (w.f[m + Bs] - f), sl = 0, later = 0;
-            if (end >= 0) {
-                const size_t e = size_t(end) * Bs + q;
-                L += w.load[e];
-                sl = w.slope[e];
-                later = w.implicitLoad[e];
-            }
+            const double L = a[q] * (fm[q] - f[q]) + c[q] * (fp[q] - f[q]);
+            sub[q] = -0.5 * a[q];
+            diag[q] = 1 + 0.5 * (a[q] + c[q]);
+            sup[q] = -0.5 * c[q];
+            d[q] = s.Base[n] + we * L;
+        }
+        if (add0)
+            for (size_t q = 0; q < Bs; ++q)
+                d[q] += w0 * add0[ni + std::int64_t(q) * sq];
+        if (add1)
+            for (size_t q = 0; q < Bs; ++q)
+                d[q] += w1 * add1[ni + std::int64_t(q) * sq];
+    }
+    // The gas loads of the line ends.
+    for (int end = 0; end < 2; ++end) {
+        const int i = end ? N : 1;
+        const std::int64_t ni = n0 + (i - 1) * st;
+        const size_t row = size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q) {
+            const size_t e = size_t(end) * Bs + q;
             if (!s.Solve) {
-                s.Out[n] = L;
+                s.Out[ni + std::int64_t(q) * sq] += w.load[e];
                 continue;
             }
-            w.sub[m] = -0.5 * a;
-            w.diag[m] = 1 + 0.5 * (a + c) - 0.5 * sl;
-            w.sup[m] = -0.5 * c;
-            double rhs = s.Base[n] + s.ExplicitWeight * L + 0.5 * (later - sl * f);
-            for (int k = 0; k < 2; ++k)
-                if (s.Add[k])
-                    rhs += s.AddWeight[k] * s.Add[k][n];
-            w.d[m] = rhs;
+            w.diag[row + q] -= 0.5 * w.slope[e];
+            w.d[row + q] += we * w.load[e] + 0.5 * (w.implicitLoad[e] - w.slope[e] * w.f[row + q]);
         }
     }
     if (!s.Solve)
@@ -229,16 +250,17 @@ void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
     double* d = w.d.data();
     for (size_t q = 0; q < Bs; ++q) {
         const size_t m = Bs + q;
-        sup[m] /= w.diag[m];
-        d[m] /= w.diag[m];
+        const double inv = 1 / w.diag[m];
+        sup[m] *= inv;
+        d[m] *= inv;
     }
     for (int i = 2; i <= N; ++i) {
         const size_t row = size_t(i) * Bs;
         for (size_t q = 0; q < Bs; ++q) {
             const size_t m = row + q;
-            const double pivot = w.diag[m] - w.sub[m] * sup[m - Bs];
-            sup[m] /= pivot;
-            d[m] = (d[m] - w.sub[m] * d[m - Bs]) / pivot;
+            const double inv = 1 / (w.diag[m] - w.sub[m] * sup[m - Bs]);
+            sup[m] *= inv;
+            d[m] = (d[m] - w.sub[m] * d[m - Bs]) * inv;
         }
     }
     for (int i = N - 1; i >= 1; --i) {
