@@ -48,6 +48,34 @@ struct TPlaneWork {
     }
 };
 
+// Thomas elimination of the B lines of a plane at once (row 1 has no Sub,
+// row N no Super); the solution replaces w.d.
+void SolveLines(TPlaneWork& w, int N, size_t Bs)
+{
+    double* sup = w.sup.data();
+    double* d = w.d.data();
+    for (size_t q = 0; q < Bs; ++q) {
+        const size_t m = Bs + q;
+        const double inv = 1 / w.diag[m];
+        sup[m] *= inv;
+        d[m] *= inv;
+    }
+    for (int i = 2; i <= N; ++i) {
+        const size_t row = size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q) {
+            const size_t m = row + q;
+            const double inv = 1 / (w.diag[m] - w.sub[m] * sup[m - Bs]);
+            sup[m] *= inv;
+            d[m] = (d[m] - w.sub[m] * d[m - Bs]) * inv;
+        }
+    }
+    for (int i = N - 1; i >= 1; --i) {
+        const size_t row = size_t(i) * Bs;
+        for (size_t q = 0; q < Bs; ++q)
+            d[row + q] -= sup[row + q] * d[row + q + Bs];
+    }
+}
+
 class TSweeps3D {
 public:
     void Prepare(const TRun3D& run);
@@ -58,6 +86,7 @@ public:
 
 private:
     void Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
+    void Couplings(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
     void Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
     void Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
 
@@ -119,7 +148,8 @@ void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w)
             if (!b.Face || b.Face->Kind != TBoundaryKind3D::Convective)
                 continue;
             const std::int64_t n = run.Grid.Node(idx[0], idx[1], idx[2]);
-            const TFaceCondition3D& later = end_.Condition(FaceOf3D(ax.line, end == 1), idx[0], idx[1], idx[2]);
+            const TFaceCondition3D& later =
+                end_.Condition(FaceOf3D(ax.line, end == 1), idx[0], idx[1], idx[2]);
             const double r = capacity_[size_t(n)] / b.Width, f = s.Field[n];
             w.load[e] = r * SurfaceInflow3D(*b.Face, f);
             w.implicitLoad[e] = r * SurfaceInflow3D(later, f);
@@ -152,7 +182,8 @@ void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
         }
 }
 
-void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+// a and c of every node of the plane, and the field along the lines.
+void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
 {
     const TSweepAxes ax(s.Axis);
     const TSolverGrid3D& g = run.Grid;
@@ -188,6 +219,20 @@ void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
             w.gBefore[q] = gAfter;
         }
     }
+}
+
+void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+{
+    const TSweepAxes ax(s.Axis);
+    const TSolverGrid3D& g = run.Grid;
+    const int N = g.Axis[size_t(ax.line)].Count, B = g.Axis[size_t(ax.q)].Count;
+    const size_t Bs = size_t(B);
+    const std::int64_t st = g.Stride[size_t(ax.line)], sq = g.Stride[size_t(ax.q)];
+    int idx[3] = {1, 1, 1};
+    idx[ax.p] = P;
+    const std::int64_t n0 = g.Node(idx[0], idx[1], idx[2]); // node (i, q) = n0 + (i-1)·st + (q-1)·sq
+
+    Couplings(run, s, P, w);
     Ends(run, s, P, w);
 
     const double* add0 = s.Add[0];
@@ -245,29 +290,8 @@ void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
     if (anyPrescribed_)
         Fixed(run, s, P, w);
 
-    // Thomas elimination of all lines at once (row 1 has no Sub, row N no Super).
-    double* sup = w.sup.data();
-    double* d = w.d.data();
-    for (size_t q = 0; q < Bs; ++q) {
-        const size_t m = Bs + q;
-        const double inv = 1 / w.diag[m];
-        sup[m] *= inv;
-        d[m] *= inv;
-    }
-    for (int i = 2; i <= N; ++i) {
-        const size_t row = size_t(i) * Bs;
-        for (size_t q = 0; q < Bs; ++q) {
-            const size_t m = row + q;
-            const double inv = 1 / (w.diag[m] - w.sub[m] * sup[m - Bs]);
-            sup[m] *= inv;
-            d[m] = (d[m] - w.sub[m] * d[m - Bs]) * inv;
-        }
-    }
-    for (int i = N - 1; i >= 1; --i) {
-        const size_t row = size_t(i) * Bs;
-        for (size_t q = 0; q < Bs; ++q)
-            d[row + q] -= sup[row + q] * d[row + q + Bs];
-    }
+    SolveLines(w, N, Bs);
+    const double* d = w.d.data();
     for (int i = 1; i <= N; ++i) {
         const std::int64_t ni = n0 + (i - 1) * st;
         const double* x = d + size_t(i) * Bs;

@@ -155,7 +155,8 @@ TEST_P(Implicit3D, HeatAlongXNeverLeaksAlongYOrZ)
         for (int I = 1; I <= 10; ++I)
             for (int J = 1; J <= 4; ++J)
                 for (int K = 1; K <= 5; ++K)
-                    ASSERT_NEAR(Result3D(r, I, J, K), Result3D(r, I, 1, 1), 1e-11) << I << "," << J << "," << K;
+                    ASSERT_NEAR(Result3D(r, I, J, K), Result3D(r, I, 1, 1), 1e-11)
+                        << I << "," << J << "," << K;
     EXPECT_GT(Result3D(2, 1, 1, 1), 300.0);
 }
 
