@@ -334,7 +334,8 @@ void TPdfEnum::Shape(const EmfRecord& r)
         return;
     if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
         NeedBrushAndPen();
-        const TPdfRect pr = Canvas.ToPdfRect(b.left, b.top, b.right, b.bottom, true);
+        // the corners are the outline's own, as our recordings and their player take them
+        const TPdfRect pr = Canvas.ToPdfRect(b.left, b.top, b.right + 1, b.bottom + 1, true);
         if (type == EMR_ELLIPSE)
             Canvas.Ellipse(pr.Left, pr.Top, pr.Right - pr.Left, pr.Bottom - pr.Top);
         else

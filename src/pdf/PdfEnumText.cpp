@@ -252,8 +252,9 @@ void TPdfEnum::TextOut(const EmfRecord& r)
 
     // placement
     const TPdfTransform& wt = s.WorldTransform;
+    // a uniform scale is no rotation: the angle comes from the direction of the x axis
     const bool rotation = wt.m11 == wt.m22 && wt.m21 == -wt.m12;
-    const double worldAngle = std::acos(std::clamp(double(wt.m11), -1.0, 1.0));
+    const double worldAngle = std::atan2(double(wt.m12), double(wt.m11));
     double x = 0, y = 0, c = 1, sn = 0;
     if (angle != 0) {
         const double theta = angle * std::numbers::pi / 180;
@@ -268,8 +269,9 @@ void TPdfEnum::TextOut(const EmfRecord& r)
         Canvas.MoveTextPoint(Canvas.ToPdfX(x), Canvas.ToPdfY(y));
     } else {
         const double tx = rx * wt.m11 + ry * wt.m21 + wt.dx, ty = rx * wt.m12 + ry * wt.m22 + wt.dy;
-        const double k = std::abs(worldAngle - std::numbers::pi) < 0.0001 ? 1 : -1;
-        Canvas.SetTextMatrix(k * wt.m11, k * wt.m12, k * wt.m21, k * wt.m22, Canvas.ToPdfX(tx), Canvas.ToPdfY(ty));
+        // y runs down in the metafile and up on the page
+        const double k = 1 / std::hypot(double(wt.m11), double(wt.m12));
+        Canvas.SetTextMatrix(k * wt.m11, -k * wt.m12, -k * wt.m21, k * wt.m22, Canvas.ToPdfX(tx), Canvas.ToPdfY(ty));
     }
 
     // the text
