@@ -7,6 +7,7 @@
 #include "utility/Crc.h"
 #include "utility/DocVariant.h"
 #include "utility/FormatUTF8.h"
+#include "utility/ItemCompare.h"
 #include "utility/Json.h"
 #include "utility/QulException.h"
 #include "utility/TextWriter.h"
@@ -15,6 +16,7 @@
 #include "utility/Variant.h"
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -245,6 +247,204 @@ public:
     }
     void Reverse() { std::reverse(fValue.begin(), fValue.begin() + Count()); }
 
+    // ---- comparison, searching and sorting
+
+    using TEventDynArraySortCompare = std::function<int(const void* a, const void* b)>;
+    // The comparison of the element kind by default.
+    TDynArraySortCompare fCompare = KindCompare<T>(false);
+
+    // Linear, or binary when flagged sorted and holding more than 11 items.
+    int Find(const T& item) const
+    {
+        const int n = Count();
+        if (!fCompare || n == 0)
+            return -1;
+        if (fSorted && n > 11)
+            return BinaryFind(item, [this](int i) { return i; }, fCompare);
+        for (int i = 0; i < n; ++i)
+            if (fCompare(&fValue[size_t(i)], &item) == 0)
+                return i;
+        return -1;
+    }
+    // Through an ordered index when it covers the array, else linear with compare.
+    int Find(const T& item, const std::vector<int32_t>& index, TDynArraySortCompare compare) const
+    {
+        const int n = Count();
+        if (!compare || n == 0)
+            return -1;
+        if (n > 11 && index.size() >= size_t(n)) {
+            const int at = BinaryFind(item, [&index](int i) { return int(index[size_t(i)]); }, compare);
+            return at;
+        }
+        for (int i = 0; i < n; ++i)
+            if (compare(&fValue[size_t(i)], &item) == 0)
+                return i;
+        return -1;
+    }
+    int FindIndex(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr) const
+    {
+        if (index)
+            return Find(item, *index, compare);
+        if (compare)
+            return Find(item, {}, compare);
+        return Find(item);
+    }
+    int FindCopy(T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr) const
+    {
+        const int i = FindIndex(item, index, compare);
+        if (i >= 0)
+            item = fValue[size_t(i)];
+        return i;
+    }
+    int FindRemove(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr)
+    {
+        const int i = FindIndex(item, index, compare);
+        if (i >= 0)
+            Delete(i);
+        return i;
+    }
+    int FindReplace(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr)
+    {
+        const int i = FindIndex(item, index, compare);
+        if (i >= 0)
+            fValue[size_t(i)] = item;
+        return i;
+    }
+    // -1 after appending an absent item, else the found index.
+    int FindOrAdd(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr)
+    {
+        const int i = FindIndex(item, index, compare);
+        if (i < 0)
+            Add(item);
+        return i;
+    }
+
+    // True with the item's index, or false with its insertion position (-1 when
+    // the array is not flagged sorted, 0 when empty).
+    bool LocateSorted(const T& item, int& index) const
+    {
+        index = -1;
+        if (!fCompare)
+            return false;
+        const int n = Count();
+        if (n == 0) {
+            index = 0;
+            return false;
+        }
+        if (!fSorted)
+            return false;
+        const int last = fCompare(&fValue[size_t(n - 1)], &item);
+        if (last == 0) {
+            index = n - 1;
+            return true;
+        }
+        if (last < 0) {
+            index = n;
+            return false;
+        }
+        int low = 0, high = n - 1;
+        while (low <= high) {
+            const int mid = (low + high) >> 1;
+            const int c = fCompare(&fValue[size_t(mid)], &item);
+            if (c == 0) {
+                index = mid;
+                return true;
+            }
+            if (c < 0)
+                low = mid + 1;
+            else
+                high = mid - 1;
+        }
+        index = low;
+        return false;
+    }
+    bool FindEqualRange(const T& item, int& first, int& last) const
+    {
+        if (!LocateSorted(item, first))
+            return false;
+        last = first;
+        while (first > 0 && fCompare(&fValue[size_t(first - 1)], &item) == 0)
+            --first;
+        while (last + 1 < Count() && fCompare(&fValue[size_t(last + 1)], &item) == 0)
+            ++last;
+        return true;
+    }
+    void InsertSorted(int index, const T& item)
+    {
+        Insert(index, item);
+        fSorted = true;
+    }
+    bool DeleteSorted(int index)
+    {
+        const bool done = Delete(index);
+        fSorted = true;
+        return done;
+    }
+    int LocateOrInsertSorted(const T& item, bool* wasAdded = nullptr)
+    {
+        if (wasAdded)
+            *wasAdded = false;
+        int index;
+        if (LocateSorted(item, index) || index < 0)
+            return index;
+        InsertSorted(index, item);
+        if (wasAdded)
+            *wasAdded = true;
+        return index;
+    }
+
+    // Flags the array sorted, whatever comparison was used.
+    void Sort(TDynArraySortCompare compare = nullptr)
+    {
+        SortRange(0, Count() - 1, compare);
+        fSorted = true;
+    }
+    void SortRange(int start, int stop, TDynArraySortCompare compare = nullptr)
+    {
+        if (!compare)
+            compare = fCompare;
+        if (start >= stop || !compare || Count() == 0)
+            return;
+        QuickSort(start, stop, [&](int a, int b) { return compare(&fValue[size_t(a)], &fValue[size_t(b)]); },
+                  [&](int a, int b) { std::swap(fValue[size_t(a)], fValue[size_t(b)]); }, false);
+    }
+    // Descending with reverse; the sorted flag is left alone.
+    void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false)
+    {
+        if (!compare || Count() == 0)
+            return;
+        QuickSort(0, Count() - 1, [&](int a, int b) { return compare(&fValue[size_t(a)], &fValue[size_t(b)]); },
+                  [&](int a, int b) { std::swap(fValue[size_t(a)], fValue[size_t(b)]); }, reverse);
+    }
+    // Item indexes in sorted order; the array stays in place.
+    void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
+    {
+        if (!compare)
+            compare = fCompare;
+        const int n = Count();
+        if (!compare || n == 0)
+            return;
+        if (index.size() < size_t(n)) {
+            index.assign(size_t(n), 0);
+            for (int i = 0; i < n; ++i)
+                index[size_t(i)] = i;
+        }
+        QuickSort(0, n - 1,
+                  [&](int a, int b) { return compare(&fValue[size_t(index[size_t(a)])], &fValue[size_t(index[size_t(b)])]); },
+                  [&](int a, int b) { std::swap(index[size_t(a)], index[size_t(b)]); }, false);
+    }
+    // After an Add: the new item's entry, then the whole index sorted again.
+    void ExtendOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
+    {
+        const int n = Count() - 1;
+        if (n < 0)
+            return;
+        if (index.size() <= size_t(n))
+            index.resize(size_t(NextGrow(n)));
+        index[size_t(n)] = n;
+        BuildOrderedIndex(index, compare);
+    }
+
     // Binary form: element size, kind, count, checksum of the items, items.
     std::string SaveTo() const
     {
@@ -362,6 +562,59 @@ public:
     }
 
 private:
+    template <typename At>
+    int BinaryFind(const T& item, At at, TDynArraySortCompare compare) const
+    {
+        int low = 0, high = Count() - 1;
+        while (low <= high) {
+            const int mid = (low + high) >> 1;
+            const int c = compare(&fValue[size_t(at(mid))], &item);
+            if (c == 0)
+                return at(mid);
+            if (c < 0)
+                low = mid + 1;
+            else
+                high = mid - 1;
+        }
+        return -1;
+    }
+
+    // Hoare partition around the middle item, followed as it moves; recursion
+    // into the smaller side.
+    template <typename Cmp, typename Swap>
+    static void QuickSort(int low, int high, const Cmp& cmp, const Swap& swap, bool reverse)
+    {
+        const int sign = reverse ? -1 : 1;
+        while (low < high) {
+            int i = low, j = high, p = (low + high) >> 1;
+            do {
+                while (sign * cmp(i, p) < 0)
+                    ++i;
+                while (sign * cmp(j, p) > 0)
+                    --j;
+                if (i <= j) {
+                    if (i != j)
+                        swap(i, j);
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (j - low < high - i) {
+                if (low < j)
+                    QuickSort(low, j, cmp, swap, reverse);
+                low = i;
+            } else {
+                if (i < high)
+                    QuickSort(i, high, cmp, swap, reverse);
+                high = j;
+            }
+        }
+    }
+
     void Resize(int newLength, int oldCount)
     {
         if (newLength <= 0) {

@@ -4,6 +4,8 @@
 #include "utility/DateTime.h"
 #include "utility/DocVariant.h"
 #include "utility/FloatText.h"
+#include "utility/InvokeableVariant.h"
+#include "utility/JsonSerializers.h"
 #include "utility/NumberText.h"
 #include "utility/TextCompare.h"
 #include "utility/Utf8.h"
@@ -322,7 +324,14 @@ void AddVariant(TTextWriter& w, const TVariant& v, TTextWriterKind kind)
         }
         break;
     case DocVariantVType: v.DocPtr()->WriteJSON(w); break;
-    default: throw EQulException(FormatUTF8("TTextWriter.AddVariant VType=%", {int(v.VType())}));
+    default:
+        // Registered custom kinds write themselves, else through the registry.
+        if (const auto* type = FindCustomVariantType(v.VType()))
+            type->ToJSON(w, v, kind);
+        else if (GlobalJSONParsers().VariantSearch(v.VType()) >= 0)
+            GlobalJSONParsers().VariantWrite(v.VType(), w, kind, v);
+        else
+            throw EQulException(FormatUTF8("TTextWriter.AddVariant VType=%", {int(v.VType())}));
     }
 }
 

@@ -1,10 +1,11 @@
 // The binary loaders on arbitrary bytes: arrays of numbers, texts and variants,
-// single variants and the dictionary's compressed form. No read past the input,
+// single variants, described records and the dictionary's compressed form. No read past the input,
 // no allocation sized by an unchecked count, and what loads saves back equal.
 
 #include "utility/Dictionary.h"
 #include "utility/DynArray.h"
 
+#include "FuzzRecordType.h"
 #include "FuzzSupport.h"
 
 #include <cstddef>
@@ -43,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int guard = 0; p && p < end && guard < 10000; ++guard) {
             qul::TVariant v;
             p = qul::LoadVariantBinary(v, p, end, options);
+        }
+    }
+    {
+        fuzzrecord::TRecord r;
+        if (qul::RecordLoad(&r, bytes, fuzzrecord::RecordType())) {
+            fuzzrecord::TRecord again;
+            if (!qul::RecordLoad(&again, qul::RecordSave(&r, fuzzrecord::RecordType()), fuzzrecord::RecordType()) ||
+                !qul::RecordEquals(&r, &again, fuzzrecord::RecordType()))
+                FuzzFail("saved record did not load back equal");
         }
     }
     qul::TQulDictionary<std::string, std::string> dict;

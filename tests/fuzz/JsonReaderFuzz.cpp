@@ -1,10 +1,12 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
-// comment stripping, re-formatting, XML and documents stay inside the buffer.
+// comment stripping, re-formatting, XML, documents and described records stay
+// inside the buffer.
 
 #include "utility/DocVariant.h"
 #include "utility/Json.h"
 #include "utility/TextWriter.h"
 
+#include "FuzzRecordType.h"
 #include "FuzzSupport.h"
 
 #include <cstddef>
@@ -39,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input = Copy(data, size);
     WalkValues(input);
+    for (uint8_t options : {uint8_t(0), uint8_t(qul::soReadIgnoreUnknownFields)}) {
+        fuzzrecord::TRecord r;
+        qul::RecordLoadJSON(&r, input, fuzzrecord::RecordType(), options);
+    }
     {
         std::string text = input;
         char* p = text.data();

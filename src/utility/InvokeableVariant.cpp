@@ -1,0 +1,189 @@
+#include "utility/InvokeableVariant.h"
+
+#include "utility/DocVariant.h"
+#include "utility/FormatUTF8.h"
+#include "utility/Utf8.h"
+
+#include <mutex>
+
+namespace qul {
+
+namespace {
+
+struct TRegistered {
+    std::type_index Class;
+    std::unique_ptr<TQulInvokeableVariantType> Type;
+};
+
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TRegistered>& Registry()
+{
+    static std::vector<TRegistered> types;
+    return types;
+}
+
+} // namespace
+
+bool TQulInvokeableVariantType::IntGet(TVariant&, const TVariant&, std::string_view name) const
+{
+    throw EQulException(FormatUTF8("Unexpected %.IntGet(%): this kind of custom variant does not support sub-fields",
+                                   {fClassName, name}));
+}
+
+bool TQulInvokeableVariantType::IntSet(TVariant&, const TVariant&, std::string_view name) const
+{
+    throw EQulException(
+        FormatUTF8("Unexpected %.IntSet(%): this kind of custom variant is read-only", {fClassName, name}));
+}
+
+bool TQulInvokeableVariantType::TryJSONToVariant(char*&, TVariant&, char*) const { return false; }
+
+void TQulInvokeableVariantType::ToJSON(TTextWriter&, const TVariant&, TTextWriterKind) const
+{
+    throw EQulException(FormatUTF8("%.ToJSON: unimplemented variant type", {fClassName}));
+}
+
+int TQulInvokeableVariantType::IterateCount(const TVariant&) const { return -1; }
+void TQulInvokeableVariantType::Iterate(TVariant&, const TVariant&, int) const {}
+
+bool TQulInvokeableVariantType::GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const
+{
+    std::string utf8 = UnicodeToUTF8(name);
+    if (utf8.size() > 255)
+        utf8.resize(255);
+    IntGet(dest, value, utf8);
+    return true;
+}
+
+bool TQulInvokeableVariantType::SetProperty(TVariant& value, std::u16string_view name, const TVariant& newValue) const
+{
+    std::string utf8 = UnicodeToUTF8(name);
+    if (utf8.size() > 255)
+        utf8.resize(255);
+    if (newValue.VType() == varOleStr || newValue.VType() == varUString)
+        return IntSet(value, TVariant::UTF8(UnicodeToUTF8(newValue.WideText())), utf8);
+    return IntSet(value, newValue, utf8);
+}
+
+bool TQulInvokeableVariantType::FindQulVariantType(uint16_t code, const TQulInvokeableVariantType*& type) const
+{
+    type = code == fVarType ? this : FindCustomVariantType(code);
+    return type != nullptr;
+}
+
+void TQulInvokeableVariantType::Lookup(TVariant& dest, const TVariant& value, std::string_view path) const
+{
+    dest.Clear();
+    TVariant current = value;
+    bool more = true;
+    while (more) {
+        if (current.VType() <= 256)
+            return;
+        const size_t dot = path.find('.');
+        const std::string_view segment = path.substr(0, dot);
+        more = dot != std::string_view::npos;
+        path = more ? path.substr(dot + 1) : std::string_view();
+        if (segment.empty() || segment.size() >= 255)
+            return;
+        const TQulInvokeableVariantType* type;
+        if (!FindQulVariantType(current.VType(), type))
+            return;
+        TVariant member;
+        if (!type->IntGet(member, current, segment))
+            return;
+        if (member.VType() == DocVariantVType && member.DocPtr()->Count() == 0)
+            member = TVariant::Null();
+        current = std::move(member);
+    }
+    dest = std::move(current);
+}
+
+TQulInvokeableVariantType* TQulInvokeableVariantType::Registered(std::type_index cls)
+{
+    std::lock_guard guard(RegistryLock());
+    for (auto& r : Registry())
+        if (r.Class == cls)
+            return r.Type.get();
+    return nullptr;
+}
+
+TQulInvokeableVariantType& TQulInvokeableVariantType::Register(std::type_index cls,
+                                                               std::unique_ptr<TQulInvokeableVariantType> type)
+{
+    std::lock_guard guard(RegistryLock());
+    for (auto& r : Registry())
+        if (r.Class == cls)
+            return *r.Type;
+    return *Registry().emplace_back(TRegistered{cls, std::move(type)}).Type;
+}
+
+const TQulInvokeableVariantType* FindCustomVariantType(uint16_t code)
+{
+    if (code == DocVariantVType)
+        return &TQulInvokeableVariantType::RegisterVariantType<TDocVariant>();
+    std::lock_guard guard(RegistryLock());
+    for (auto& r : Registry())
+        if (r.Type->VarType() == code)
+            return r.Type.get();
+    return nullptr;
+}
+
+uint16_t NextCustomVariantCode()
+{
+    std::lock_guard guard(RegistryLock());
+    uint16_t code = DocVariantVType;
+    for (auto& r : Registry())
+        code = std::max(code, r.Type->VarType());
+    return uint16_t(code + 1);
+}
+
+// ---- documents
+
+bool TDocVariant::IntGet(TVariant& dest, const TVariant& value, std::string_view name) const
+{
+    const TDocVariantData* doc = value.DocPtr();
+    if (!doc)
+        return false;
+    if (doc->GetValueIndex(name) < 0 && !(name.size() > 4 && name[0] == '_') &&
+        !(doc->Kind() == TDocVariantKind::dvArray))
+        return false;
+    dest = doc->Get(name);
+    return true;
+}
+
+bool TDocVariant::IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const
+{
+    TDocVariantData* doc = value.DocPtr();
+    if (!doc)
+        return false;
+    doc->Set(name, newValue);
+    return true;
+}
+
+void TDocVariant::ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind) const
+{
+    if (const TDocVariantData* doc = value.DocPtr())
+        doc->WriteJSON(w);
+    else
+        w.AddNoJSONEscape("null");
+}
+
+int TDocVariant::IterateCount(const TVariant& value) const
+{
+    const TDocVariantData* doc = value.DocPtr();
+    return doc && doc->Kind() == TDocVariantKind::dvArray ? doc->Count() : -1;
+}
+
+void TDocVariant::Iterate(TVariant& dest, const TVariant& value, int index) const
+{
+    const TDocVariantData* doc = value.DocPtr();
+    if (doc && unsigned(index) < unsigned(doc->Count()))
+        dest = doc->Values(index);
+}
+
+} // namespace qul

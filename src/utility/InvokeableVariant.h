@@ -1,0 +1,84 @@
+#pragma once
+// Custom variant kinds whose values have members read and written by name at run
+// time, registered once per class with a type code of their own. The document
+// kind (TDocVariant) is the library's one concrete kind.
+
+#include "utility/QulException.h"
+#include "utility/TextWriter.h"
+#include "utility/Variant.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace qul {
+
+class TQulInvokeableVariantType {
+public:
+    TQulInvokeableVariantType(std::string className, uint16_t varType)
+        : fClassName(std::move(className)), fVarType(varType)
+    {
+    }
+    virtual ~TQulInvokeableVariantType() = default;
+
+    uint16_t VarType() const { return fVarType; }
+    const std::string& ClassName() const { return fClassName; }
+
+    // Member access by UTF-8 name; the defaults refuse.
+    virtual bool IntGet(TVariant& dest, const TVariant& value, std::string_view name) const;
+    virtual bool IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const;
+    virtual bool TryJSONToVariant(char*& json, TVariant& value, char* endOfValue) const;
+    virtual void ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind kind) const;
+    virtual void CopyByValue(TVariant& dest, const TVariant& source) const { dest = source; }
+    virtual int IterateCount(const TVariant& value) const;
+    virtual void Iterate(TVariant& dest, const TVariant& value, int index) const;
+    virtual std::string AdjustIdentifier(std::string_view name) const { return std::string(name); }
+
+    // Late-bound entries with UTF-16 names (at most 255 UTF-8 bytes are kept).
+    bool GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const;
+    // UTF-16 texts are passed on as UTF-8 texts.
+    bool SetProperty(TVariant& value, std::u16string_view name, const TVariant& newValue) const;
+    bool IsOfType(const TVariant& value) const { return value.VType() == fVarType; }
+    // This type for its own code, else the first registered type with the code.
+    bool FindQulVariantType(uint16_t code, const TQulInvokeableVariantType*& type) const;
+    // The value at a dotted path of members; empty when a step cannot be taken.
+    void Lookup(TVariant& dest, const TVariant& value, std::string_view path) const;
+
+    // The one instance of T, created and given a code on first call.
+    template <typename T>
+    static T& RegisterVariantType();
+
+private:
+    static TQulInvokeableVariantType* Registered(std::type_index cls);
+    static TQulInvokeableVariantType& Register(std::type_index cls, std::unique_ptr<TQulInvokeableVariantType> type);
+    std::string fClassName;
+    uint16_t fVarType;
+};
+
+// The registered type of a code, or nullptr.
+const TQulInvokeableVariantType* FindCustomVariantType(uint16_t code);
+// A code not yet used by a registered type.
+uint16_t NextCustomVariantCode();
+
+// The document kind: members are the document's values, with its pseudo-members.
+class TDocVariant : public TQulInvokeableVariantType {
+public:
+    TDocVariant() : TQulInvokeableVariantType("TDocVariant", DocVariantVType) {}
+    bool IntGet(TVariant& dest, const TVariant& value, std::string_view name) const override;
+    bool IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const override;
+    void ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind kind) const override;
+    int IterateCount(const TVariant& value) const override;
+    void Iterate(TVariant& dest, const TVariant& value, int index) const override;
+};
+
+template <typename T>
+T& TQulInvokeableVariantType::RegisterVariantType()
+{
+    if (auto* found = Registered(typeid(T)))
+        return static_cast<T&>(*found);
+    return static_cast<T&>(Register(typeid(T), std::make_unique<T>()));
+}
+
+} // namespace qul

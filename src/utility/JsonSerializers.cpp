@@ -1,0 +1,399 @@
+#include "utility/JsonSerializers.h"
+
+#include "utility/QulException.h"
+#include "utility/SystemInfo.h"
+#include "utility/TextCompare.h"
+
+#include <cstring>
+#include <memory>
+
+namespace qul {
+
+namespace {
+
+TDynArrayJSONCustomWriter LayoutWriter(const TRecordType* type, const TJSONCustomParserRegistration* reg)
+{
+    (void)reg;
+    return [type](TTextWriter& w, const void* value) {
+        int index = GlobalJSONParsers().RecordSearch(type->Type);
+        const auto* r = GlobalJSONParsers().Registration(index);
+        RecordWriteJSON(w, value, *type, r ? r->Options : 0);
+    };
+}
+
+TDynArrayJSONCustomReader LayoutReader(const TRecordType* type)
+{
+    return [type](char* p, void* value, bool& valid, uint16_t) -> char* {
+        int index = GlobalJSONParsers().RecordSearch(type->Type);
+        const auto* r = GlobalJSONParsers().Registration(index);
+        char ec = 0;
+        char* next = RecordReadJSON(p, value, *type, r ? r->Options : 0, &ec);
+        valid = next != nullptr;
+        // The caller sees the separator: step back onto it.
+        if (next && ec && next[-1] == ec)
+            --next;
+        return next;
+    };
+}
+
+} // namespace
+
+TJSONCustomParsers& GlobalJSONParsers()
+{
+    static std::unique_ptr<TJSONCustomParsers> parsers;
+    if (!parsers) {
+        parsers = std::make_unique<TJSONCustomParsers>();
+        RegisterLibraryJSONSerializers();
+    }
+    return *parsers;
+}
+
+const TJSONCustomParserRegistration* TJSONCustomParsers::Registration(int index) const
+{
+    return unsigned(index) < fParser.size() ? &fParser[size_t(index)] : nullptr;
+}
+
+TJSONCustomParserRegistration* TJSONCustomParsers::Registration(int index)
+{
+    return unsigned(index) < fParser.size() ? &fParser[size_t(index)] : nullptr;
+}
+
+int TJSONCustomParsers::RecordSearch(std::type_index recordType)
+{
+    if (const auto* r = Registration(fLastRecordIndex); r && r->RecordTypeInfo == recordType)
+        return fLastRecordIndex;
+    for (size_t i = 0; i < fParser.size(); ++i)
+        if (fParser[i].RecordTypeInfo == recordType && !fParser[i].DynArrayTypeInfo)
+            return fLastRecordIndex = int(i);
+    return -1;
+}
+
+int TJSONCustomParsers::RecordSearch(const TRecordType& type, bool add)
+{
+    const int index = RecordSearch(type.Type);
+    if (index >= 0 || !add)
+        return index;
+    return AddFromTypeInfo({}, type);
+}
+
+int TJSONCustomParsers::RecordSearch(std::string_view name)
+{
+    if (const auto* r = Registration(fLastRecordIndex); r && SameIdentifier(r->RecordTypeName, name))
+        return fLastRecordIndex;
+    for (size_t i = 0; i < fParser.size(); ++i)
+        if (SameIdentifier(fParser[i].RecordTypeName, name))
+            return fLastRecordIndex = int(i);
+    return -1;
+}
+
+int TJSONCustomParsers::DynArraySearch(std::type_index arrayType, std::optional<std::type_index> elementType)
+{
+    if (const auto* r = Registration(fLastDynArrayIndex); r && r->DynArrayTypeInfo == arrayType)
+        return fLastDynArrayIndex;
+    if (elementType) {
+        if (const auto* r = Registration(fLastRecordIndex); r && r->RecordTypeInfo == elementType)
+            return fLastRecordIndex;
+    }
+    for (size_t i = 0; i < fParser.size(); ++i)
+        if (fParser[i].DynArrayTypeInfo == arrayType || (elementType && fParser[i].RecordTypeInfo == elementType)) {
+            fLastDynArrayIndex = fLastRecordIndex = int(i);
+            return int(i);
+        }
+    return -1;
+}
+
+int TJSONCustomParsers::AddFromTypeInfo(std::optional<std::type_index> arrayType, const TRecordType& type)
+{
+    if (type.Name.empty() || RecordSearch(std::string_view(type.Name)) >= 0)
+        return -1;
+    TJSONCustomParserRegistration reg;
+    reg.RecordTypeName = type.Name;
+    reg.DynArrayTypeInfo = arrayType;
+    reg.RecordTypeInfo = type.Type;
+    reg.RecordCustomParser = &type;
+    reg.Writer = LayoutWriter(&type, nullptr);
+    reg.Reader = LayoutReader(&type);
+    return fLastRecordIndex = Add(std::move(reg));
+}
+
+bool TJSONCustomParsers::FindRecordWriter(const TRecordType& type, TDynArrayJSONCustomWriter& writer,
+                                          const TRecordType*& layout)
+{
+    const auto* r = Registration(RecordSearch(type, true));
+    if (!r || !r->Writer)
+        return false;
+    writer = r->Writer;
+    layout = r->RecordCustomParser;
+    return true;
+}
+
+int TJSONCustomParsers::Add(TJSONCustomParserRegistration reg)
+{
+    fParser.push_back(std::move(reg));
+    return int(fParser.size()) - 1;
+}
+
+// Replaces the entry of the same name, else adds one.
+int TJSONCustomParsers::Store(TJSONCustomParserRegistration reg)
+{
+    if (reg.RecordTypeName.empty())
+        throw EQulException(FormatUTF8("%.Search(%) has no type name", {"TJSONCustomParsers", "?"}));
+    const int index = RecordSearch(std::string_view(reg.RecordTypeName));
+    if (index >= 0) {
+        fParser[size_t(index)] = std::move(reg);
+        return index;
+    }
+    return Add(std::move(reg));
+}
+
+void TJSONCustomParsers::Delete(int index)
+{
+    fParser.erase(fParser.begin() + index);
+    fLastDynArrayIndex = fLastRecordIndex = -1;
+}
+
+int TJSONCustomParsers::RegisterCallbacks(std::type_index type, std::string_view name,
+                                          TDynArrayJSONCustomReader reader, TDynArrayJSONCustomWriter writer,
+                                          std::optional<std::type_index> elementType)
+{
+    const bool isArray = elementType.has_value();
+    const int found = isArray ? DynArraySearch(type, {}) : RecordSearch(type);
+    if (!reader && !writer) {
+        if (found >= 0)
+            Delete(found);
+        return -1;
+    }
+    TJSONCustomParserRegistration reg;
+    reg.RecordTypeName = name;
+    if (isArray) {
+        reg.DynArrayTypeInfo = type;
+        reg.RecordTypeInfo = elementType;
+    } else {
+        reg.RecordTypeInfo = type;
+    }
+    reg.Reader = std::move(reader);
+    reg.Writer = std::move(writer);
+    if (found >= 0) {
+        fParser[size_t(found)] = std::move(reg);
+        return found;
+    }
+    return Store(std::move(reg));
+}
+
+const TRecordType* TJSONCustomParsers::RegisterFromText(const TRecordType& type, bool remove)
+{
+    const int found = RecordSearch(type.Type);
+    if (remove) {
+        if (found >= 0)
+            Delete(found);
+        return nullptr;
+    }
+    TJSONCustomParserRegistration reg;
+    reg.RecordTypeName = type.Name;
+    reg.RecordTypeInfo = type.Type;
+    reg.RecordTextDefinition = type.Definition;
+    reg.RecordCustomParser = &type;
+    reg.Writer = LayoutWriter(&type, nullptr);
+    reg.Reader = LayoutReader(&type);
+    if (found >= 0)
+        fParser[size_t(found)] = std::move(reg);
+    else
+        Store(std::move(reg));
+    return &type;
+}
+
+void TJSONCustomParsers::RegisterCallbacksVariant(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer)
+{
+    const int i = VariantSearch(vtype);
+    if (i >= 0)
+        fVariants[size_t(i)] = {vtype, std::move(reader), std::move(writer)};
+    else
+        fVariants.push_back({vtype, std::move(reader), std::move(writer)});
+}
+
+int TJSONCustomParsers::VariantSearch(uint16_t vtype) const
+{
+    for (size_t i = 0; i < fVariants.size(); ++i)
+        if (fVariants[i].VType == vtype)
+            return int(i);
+    return -1;
+}
+
+void TJSONCustomParsers::VariantWrite(uint16_t vtype, TTextWriter& w, TTextWriterKind kind, const TVariant& value) const
+{
+    const int i = VariantSearch(vtype);
+    if (i >= 0 && fVariants[size_t(i)].Writer) {
+        fVariants[size_t(i)].Writer(w, value, kind);
+        return;
+    }
+    const bool quoted = kind == TTextWriterKind::twJSONEscape;
+    if (quoted)
+        w.Add('"');
+    w.Add(VariantToUTF8(value), kind);
+    if (quoted)
+        w.Add('"');
+}
+
+void RegisterCustomJSONSerializer(std::type_index type, std::string_view name, TDynArrayJSONCustomReader reader,
+                                  TDynArrayJSONCustomWriter writer)
+{
+    GlobalJSONParsers().RegisterCallbacks(type, name, std::move(reader), std::move(writer));
+}
+
+void UnRegisterCustomJSONSerializer(std::type_index type)
+{
+    GlobalJSONParsers().RegisterCallbacks(type, {}, nullptr, nullptr);
+}
+
+const TRecordType* RegisterCustomJSONSerializerFromText(const TRecordType& type)
+{
+    return GlobalJSONParsers().RegisterFromText(type);
+}
+
+void RegisterCustomJSONSerializerFromTextRemove(const TRecordType& type)
+{
+    GlobalJSONParsers().RegisterFromText(type, true);
+}
+
+bool RegisterCustomJSONSerializerSetOptions(std::type_index type, TJSONCustomParserSerializationOptions options)
+{
+    auto& parsers = GlobalJSONParsers();
+    int index = parsers.RecordSearch(type);
+    if (index < 0)
+        index = parsers.DynArraySearch(type, {});
+    auto* r = parsers.Registration(index);
+    if (!r || !r->RecordCustomParser)
+        return false;
+    r->Options = options;
+    return true;
+}
+
+const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type)
+{
+    auto& parsers = GlobalJSONParsers();
+    int index = parsers.RecordSearch(type);
+    if (index < 0)
+        index = parsers.DynArraySearch(type, {});
+    const auto* r = parsers.Registration(index);
+    return r ? r->RecordCustomParser : nullptr;
+}
+
+void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer)
+{
+    GlobalJSONParsers().RegisterCallbacksVariant(vtype, std::move(reader), std::move(writer));
+}
+
+void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize)
+{
+    JSONSerializerFromTextSimpleTypeAdd(name, dataSize, 0);
+}
+
+void RegisterCustomJSONSerializerFromTextBinaryType(std::string_view name, int dataSize, int fieldSize)
+{
+    JSONSerializerFromTextSimpleTypeAdd(name, dataSize, fieldSize);
+}
+
+void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type)
+{
+    TDynArrayJSONCustomWriter writer;
+    const TRecordType* layout = nullptr;
+    if (!record)
+        throw EQulException(FormatUTF8("Invalid %.AddRecordJSON(%)", {"TTextWriter", type.Name}));
+    if (GlobalJSONParsers().FindRecordWriter(type, writer, layout)) {
+        writer(w, record);
+        return;
+    }
+    const std::string bin = RecordSave(record, type);
+    w.WrBase64(bin.data(), bin.size(), true);
+}
+
+void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
+{
+    // A record of zeros: every member at its default value.
+    w.Add('{');
+    for (const auto& m : type.Members) {
+        w.AddProp(m.Node->Name);
+        switch (m.Node->PropertyType) {
+        using enum TJSONCustomParserRTTIType;
+        case ptArray: w.AddNoJSONEscape("[]"); break;
+        case ptVariant:
+        case ptRawByteString:
+        case ptRawJSON: w.AddNoJSONEscape("null"); break;
+        case ptBoolean: w.AddBoolean(false); break;
+        case ptRawUTF8:
+        case ptString:
+        case ptQulUnicode:
+        case ptUnicodeString:
+        case ptWideString:
+        case ptDateTime:
+        case ptDateTimeMS:
+        case ptCustom: w.AddNoJSONEscape("\"\""); break;
+        case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
+        case ptRecord: AddVoidRecordJSON(w, *m.Record); break;
+        default: w.Add('0'); break;
+        }
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    w.Add('}');
+}
+
+char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, char* endOfObject)
+{
+    auto& parsers = GlobalJSONParsers();
+    const auto* r = parsers.Registration(parsers.RecordSearch(type, true));
+    if (!r || !r->Reader)
+        return RecordReadJSON(p, record, type, 0, endOfObject);
+    bool valid = false;
+    char* next = r->Reader(p, record, valid, 0);
+    if (!valid || !next)
+        return nullptr;
+    if (endOfObject)
+        *endOfObject = *next;
+    return *next ? next + 1 : next;
+}
+
+void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const TBoundMember& member,
+                          std::type_index arrayType)
+{
+    if (count == 0) {
+        w.AddNoJSONEscape("[]");
+        return;
+    }
+    auto& parsers = GlobalJSONParsers();
+    const auto* r = parsers.Registration(parsers.DynArraySearch(arrayType, member.Record->Type));
+    w.Add('[');
+    if (!r || !r->Writer) {
+        // No per-element output: the whole binary form as one string.
+        std::string bin;
+        RecordArraySave(vec, member, bin);
+        w.WrBase64(bin.data(), bin.size(), true);
+        w.Add(']');
+        return;
+    }
+    const bool human = r->Options & soWriteHumanReadable;
+    if (human)
+        ++w.HumanReadableLevel();
+    for (size_t i = 0; i < count; ++i) {
+        r->Writer(w, member.Vector.At(const_cast<void*>(vec), i));
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    if (human) {
+        --w.HumanReadableLevel();
+        w.AddCRAndIndent();
+    }
+    w.Add(']');
+}
+
+void RegisterLibraryJSONSerializers()
+{
+    // Found files; the names are UTF-8 here. The signer parameters are not
+    // registered: their secret would be written in clear.
+    static const TRecordType& findFiles = TRecordType::Make<TFindFiles>(
+        "TFindFiles", "Name:RawUTF8 Attr:Integer Size:Int64 Timestamp:TDateTime", &TFindFiles::Name,
+        &TFindFiles::Attr, &TFindFiles::Size, &TFindFiles::Timestamp);
+    GlobalJSONParsers().RegisterFromText(findFiles);
+}
+
+} // namespace qul

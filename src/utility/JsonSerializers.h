@@ -1,0 +1,128 @@
+#pragma once
+// The JSON serializer registry: how a record type, an array type (std::vector of
+// records) or a custom variant kind is written to and read from JSON. Types are
+// found by std::type_index and by name (case ignored); a registration holds the
+// program's callbacks or a described record's layout (RecordJson.h).
+
+#include "utility/RecordJson.h"
+#include "utility/TextWriter.h"
+#include "utility/Variant.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace qul {
+
+// Reads one value at p (a writable text decoded in place); returns the position
+// after it, valid telling whether it was read.
+using TDynArrayJSONCustomReader = std::function<char*(char* p, void* value, bool& valid, uint16_t documentOptions)>;
+using TDynArrayJSONCustomWriter = std::function<void(TTextWriter& w, const void* value)>;
+
+struct TJSONCustomParserRegistration {
+    std::string RecordTypeName;
+    std::string RecordTextDefinition;
+    std::optional<std::type_index> DynArrayTypeInfo;
+    std::optional<std::type_index> RecordTypeInfo;
+    TDynArrayJSONCustomReader Reader;
+    TDynArrayJSONCustomWriter Writer;
+    const TRecordType* RecordCustomParser = nullptr; // the layout behind the callbacks
+    TJSONCustomParserSerializationOptions Options = 0;
+};
+
+using TVariantJSONReader = std::function<char*(char* p, TVariant& value, bool& valid)>;
+using TVariantJSONWriter = std::function<void(TTextWriter& w, const TVariant& value, TTextWriterKind kind)>;
+
+// The registry; GlobalJSONParsers() is the program's one. Not locked: register
+// before several threads serialize.
+class TJSONCustomParsers {
+public:
+    // By record type: the cached index, else a linear search; with add, a record
+    // not yet registered gets a layout from its description.
+    int RecordSearch(std::type_index recordType);
+    int RecordSearch(const TRecordType& type, bool add);
+    int RecordSearch(std::string_view name);
+    // By array type, else by its element type; -1 when absent.
+    int DynArraySearch(std::type_index arrayType, std::optional<std::type_index> elementType);
+    // A layout registration from a description; -1 when its name is taken.
+    int AddFromTypeInfo(std::optional<std::type_index> arrayType, const TRecordType& type);
+    bool FindRecordWriter(const TRecordType& type, TDynArrayJSONCustomWriter& writer, const TRecordType*& layout);
+
+    // Callbacks for a type under a name; both empty removes the registration.
+    int RegisterCallbacks(std::type_index type, std::string_view name, TDynArrayJSONCustomReader reader,
+                          TDynArrayJSONCustomWriter writer, std::optional<std::type_index> elementType = {});
+    // The description's layout; nullptr and removal with remove set.
+    const TRecordType* RegisterFromText(const TRecordType& type, bool remove = false);
+    const TJSONCustomParserRegistration* Registration(int index) const;
+    TJSONCustomParserRegistration* Registration(int index);
+    int Count() const { return int(fParser.size()); }
+
+    // Custom variant kinds.
+    void RegisterCallbacksVariant(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer);
+    int VariantSearch(uint16_t vtype) const;
+    // The kind's writer, else the value's text with the escape kind.
+    void VariantWrite(uint16_t vtype, TTextWriter& w, TTextWriterKind kind, const TVariant& value) const;
+
+private:
+    int Add(TJSONCustomParserRegistration reg);
+    int Store(TJSONCustomParserRegistration reg);
+    void Delete(int index);
+
+    int fLastDynArrayIndex = -1;
+    int fLastRecordIndex = -1;
+    std::vector<TJSONCustomParserRegistration> fParser;
+    struct TVariantEntry {
+        uint16_t VType;
+        TVariantJSONReader Reader;
+        TVariantJSONWriter Writer;
+    };
+    std::vector<TVariantEntry> fVariants;
+};
+
+TJSONCustomParsers& GlobalJSONParsers();
+
+// The writer's class operations.
+void RegisterCustomJSONSerializer(std::type_index type, std::string_view name, TDynArrayJSONCustomReader reader,
+                                  TDynArrayJSONCustomWriter writer);
+void UnRegisterCustomJSONSerializer(std::type_index type);
+const TRecordType* RegisterCustomJSONSerializerFromText(const TRecordType& type);
+// Removes the registration of a described type (an empty definition).
+void RegisterCustomJSONSerializerFromTextRemove(const TRecordType& type);
+bool RegisterCustomJSONSerializerSetOptions(std::type_index type, TJSONCustomParserSerializationOptions options);
+const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type);
+void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer);
+// The simple-type and binary-type names of text definitions.
+void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize);
+void RegisterCustomJSONSerializerFromTextBinaryType(std::string_view name, int dataSize, int fieldSize);
+
+// The registered writer of the record's type (registering its layout on first
+// use), else its binary form as a Base64 string with the magic.
+void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type);
+// A zero value of the type.
+void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type);
+// Reads a record by its registration (or its layout): the position after it, or nullptr.
+char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, char* endOfObject = nullptr);
+
+// An array of records: each element by the registered writer of the array or
+// element type, else one Base64 string of the array's binary form.
+template <typename R>
+void AddDynArrayJSON(TTextWriter& w, const std::vector<R>& items, const TRecordType& type);
+void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const TBoundMember& member,
+                          std::type_index arrayType);
+
+template <typename R>
+void AddDynArrayJSON(TTextWriter& w, const std::vector<R>& items, const TRecordType& type)
+{
+    TBoundMember member;
+    member.Record = &type;
+    member.Vector = record_detail::VectorOpsOf<R>();
+    AddDynArrayJSONItems(w, &items, items.size(), member, typeid(std::vector<R>));
+}
+
+// Start-up registrations of the library's own record types.
+void RegisterLibraryJSONSerializers();
+
+} // namespace qul

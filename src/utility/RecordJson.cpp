@@ -1,0 +1,496 @@
+#include "utility/RecordJson.h"
+
+#include "utility/ArrayRoutines.h"
+#include "utility/DateTime.h"
+#include "utility/DocVariant.h"
+#include "utility/FloatText.h"
+#include "utility/Json.h"
+#include "utility/JsonInternal.h"
+#include "utility/TextCompare.h"
+#include "utility/Utf8.h"
+
+#include <cstring>
+
+namespace qul {
+
+using enum TJSONCustomParserRTTIType;
+using namespace json_detail;
+
+namespace {
+
+char EmptyText[1] = {0};
+
+bool IsWide(TJSONCustomParserRTTIType t)
+{
+    return t == ptString || t == ptQulUnicode || t == ptUnicodeString || t == ptWideString;
+}
+
+bool NeedsString(TJSONCustomParserRTTIType t)
+{
+    return t == ptRawUTF8 || IsWide(t) || t == ptDateTime || t == ptDateTimeMS || t == ptGUID;
+}
+
+int BinaryFieldSize(const TJSONRecordNode& node)
+{
+    int dataSize = 0, fieldSize = 0;
+    return TypeNameToSimpleBinary(node.CustomTypeName, dataSize, fieldSize) ? fieldSize : node.DataSize;
+}
+
+bool AllZero(const void* p, size_t n)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i])
+            return false;
+    return true;
+}
+
+// ---- writing
+
+void WriteRecord(TTextWriter& w, const void* record, const TRecordType& type, uint8_t options);
+
+bool IsDefault(const void* data, const TBoundMember& m)
+{
+    const TJSONRecordNode& node = *m.Node;
+    switch (node.PropertyType) {
+    case ptArray: return m.Vector.Size(data) == 0;
+    case ptVariant: return static_cast<const TVariant*>(data)->IsEmptyOrNull();
+    case ptCustom: return false;
+    case ptRecord: {
+        for (const auto& sub : m.Record->Members)
+            if (!IsDefault(sub.At(data), sub))
+                return false;
+        return true;
+    }
+    case ptRawUTF8:
+    case ptRawByteString:
+    case ptRawJSON: return static_cast<const std::string*>(data)->empty();
+    default:
+        if (IsWide(node.PropertyType))
+            return static_cast<const std::u16string*>(data)->empty();
+        return AllZero(data, size_t(node.DataSize));
+    }
+}
+
+void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options)
+{
+    switch (node.PropertyType) {
+    case ptBoolean: w.AddBoolean(*static_cast<const bool*>(data)); break;
+    case ptByte: w.AddQ(*static_cast<const uint8_t*>(data)); break;
+    case ptWord: w.AddQ(*static_cast<const uint16_t*>(data)); break;
+    case ptCardinal: w.AddQ(*static_cast<const uint32_t*>(data)); break;
+    case ptInteger: w.Add(*static_cast<const int32_t*>(data)); break;
+    case ptInt64:
+    case ptID:
+    case ptTimeLog: w.Add(*static_cast<const int64_t*>(data)); break;
+    case ptQWord: w.AddQ(*static_cast<const uint64_t*>(data)); break;
+    case ptCurrency: w.AddCurr64(*static_cast<const int64_t*>(data)); break;
+    case ptDouble: w.AddDouble(*static_cast<const double*>(data)); break;
+    case ptSingle: w.AddSingle(*static_cast<const float*>(data)); break;
+    case ptExtended: w.AddNoJSONEscape(ExtendedToShortNan(*static_cast<const long double*>(data), 18, false)); break;
+    case ptDateTime:
+    case ptDateTimeMS:
+        w.AddDateTime(*static_cast<const double*>(data), 'T', '"', node.PropertyType == ptDateTimeMS);
+        break;
+    case ptGUID: {
+        char text[40];
+        w.Add('"');
+        w.AddNoJSONEscape(std::string_view(text, size_t(GUIDToText(*static_cast<const TGUID*>(data), text) - text)));
+        w.Add('"');
+        break;
+    }
+    case ptRawUTF8: w.AddJSONString(*static_cast<const std::string*>(data)); break;
+    case ptRawJSON: w.AddRawJSON(*static_cast<const std::string*>(data)); break;
+    case ptRawByteString: {
+        const auto& s = *static_cast<const std::string*>(data);
+        w.WrBase64(s.data(), s.size(), true);
+        break;
+    }
+    case ptVariant: AddVariant(w, *static_cast<const TVariant*>(data), TTextWriterKind::twJSONEscape); break;
+    case ptRecord: WriteRecord(w, data, *m->Record, options); break;
+    case ptArray: {
+        w.Add('[');
+        ++w.HumanReadableLevel();
+        const size_t n = m->Vector.Size(data);
+        for (size_t i = 0; i < n; ++i) {
+            if (options & soWriteHumanReadable)
+                w.AddCRAndIndent();
+            const void* item = m->Vector.At(const_cast<void*>(data), i);
+            if (m->Record)
+                WriteRecord(w, item, *m->Record, options);
+            else
+                WriteValue(w, item, *m->Element, nullptr, options);
+            w.Add(',');
+        }
+        w.CancelLastComma();
+        w.Add(']');
+        --w.HumanReadableLevel();
+        break;
+    }
+    case ptCustom: {
+        const int field = BinaryFieldSize(node);
+        if (field <= 8 && AllZero(data, size_t(field)))
+            w.AddNoJSONEscape("\"\"");
+        else
+            w.AddBinToHexDisplayQuoted(data, size_t(field));
+        break;
+    }
+    default:
+        if (IsWide(node.PropertyType)) {
+            w.Add('"');
+            w.AddJSONEscapeW(*static_cast<const std::u16string*>(data));
+            w.Add('"');
+        }
+        break;
+    }
+}
+
+void WriteRecord(TTextWriter& w, const void* record, const TRecordType& type, uint8_t options)
+{
+    const bool human = options & soWriteHumanReadable;
+    w.Add('{');
+    ++w.HumanReadableLevel();
+    for (const auto& m : type.Members) {
+        const void* data = m.At(record);
+        if ((options & soWriteIgnoreDefault) && IsDefault(data, m))
+            continue;
+        if (human)
+            w.AddCRAndIndent();
+        w.AddProp(m.Node->Name);
+        if (human)
+            w.Add(' ');
+        WriteValue(w, data, *m.Node, &m, options);
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    --w.HumanReadableLevel();
+    if (human)
+        w.AddCRAndIndent();
+    w.Add('}');
+}
+
+// ---- reading
+
+bool IsNull(const char* p)
+{
+    return std::strncmp(p, "null", 4) == 0 && (JSONCharClasses[uint8_t(p[4])] & jcEndOfJSONValueField);
+}
+
+// After a closing bracket or a skipped word: blanks, then the separator is
+// reported and consumed.
+char* ReportSeparator(char* p, char& ec)
+{
+    p = SkipBlanks(p);
+    ec = *p;
+    return *p ? p + 1 : p;
+}
+
+char* ReadObject(char* p, void* record, const TRecordType& type, uint8_t options, char& ec);
+char* ReadValue(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options, char& ec);
+
+char* ReadArray(char* p, void* vec, const TBoundMember& m, uint8_t options, char& ec)
+{
+    p = SkipBlanks(p);
+    if (IsNull(p)) {
+        m.Vector.Resize(vec, 0);
+        return ReportSeparator(p + 4, ec);
+    }
+    if (*p != '[')
+        return nullptr;
+    ++p;
+    while (*p == ' ')
+        ++p;
+    m.Vector.Resize(vec, 0);
+    if (*SkipBlanks(p) == ']')
+        return ReportSeparator(SkipBlanks(p) + 1, ec);
+    // The items are counted ahead within a bounded look-ahead.
+    const int known = JSONArrayItemCount(p, p + strnlen(p, 131072));
+    size_t room = known > 0 ? size_t(known) : 512;
+    m.Vector.Resize(vec, room);
+    size_t n = 0;
+    for (;;) {
+        if (n == room) {
+            if (known > 0)
+                break; // more items than counted
+            room = size_t(NextGrow(std::ptrdiff_t(room)));
+            m.Vector.Resize(vec, room);
+        }
+        void* item = m.Vector.At(vec, n);
+        p = m.Record ? ReadObject(p, item, *m.Record, options, ec) : ReadValue(p, item, *m.Element, nullptr, options, ec);
+        if (!p)
+            break;
+        ++n;
+        if (ec == ',')
+            continue;
+        if (ec != ']' || (known > 0 && n != size_t(known)))
+            break;
+        if (known <= 0)
+            m.Vector.Resize(vec, n);
+        return ReportSeparator(p, ec);
+    }
+    m.Vector.Resize(vec, 0);
+    return nullptr;
+}
+
+// The zero value of a simple member (false, 0, an empty text).
+void StoreZero(void* data, const TJSONRecordNode& node)
+{
+    const auto t = node.PropertyType;
+    if (t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON)
+        static_cast<std::string*>(data)->clear();
+    else if (IsWide(t))
+        static_cast<std::u16string*>(data)->clear();
+    else if (t == ptBoolean)
+        *static_cast<bool*>(data) = false;
+    else if (t == ptExtended)
+        *static_cast<long double*>(data) = 0;
+    else
+        std::memset(data, 0, size_t(node.DataSize));
+}
+
+// A simple or binary value by the type table; null stores the zero value.
+char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
+{
+    p = SkipBlanks(p);
+    const auto t = node.PropertyType;
+    const bool isNull = IsNull(p);
+    char* next = nullptr;
+    bool wasString = false;
+    int len = 0;
+    ec = 0;
+    char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &len);
+    if (!next)
+        next = EmptyText;
+    if (!value && !isNull)
+        return nullptr;
+    if (isNull)
+        return t == ptCustom ? nullptr : (StoreZero(data, node), next);
+    if (t == ptCustom) {
+        const int field = BinaryFieldSize(node);
+        std::memset(data, 0, size_t(node.DataSize));
+        if (wasString)
+            return len == 0 || (len == 2 * field && HexDisplayToBin(value, data, field)) ? next : nullptr;
+        if (field > 8)
+            return nullptr;
+        const uint64_t v = TextToUInt64(value);
+        std::memcpy(data, &v, std::min<size_t>(8, size_t(node.DataSize)));
+        return next;
+    }
+    if (t == ptRawByteString) {
+        std::string bytes;
+        if (!wasString || !Base64MagicToBin(std::string_view(value, size_t(len)), bytes))
+            return nullptr;
+        *static_cast<std::string*>(data) = std::move(bytes);
+        return next;
+    }
+    if (wasString != NeedsString(t))
+        return nullptr;
+    int err = 0;
+    switch (t) {
+    case ptBoolean: *static_cast<bool*>(data) = TextToBoolean(value); break;
+    case ptByte: *static_cast<uint8_t*>(data) = uint8_t(TextToCardinal(value)); break;
+    case ptWord: *static_cast<uint16_t*>(data) = uint16_t(TextToCardinal(value)); break;
+    case ptCardinal: *static_cast<uint32_t*>(data) = TextToCardinal(value); break;
+    case ptInteger: *static_cast<int32_t*>(data) = TextToInteger(value); break;
+    case ptInt64:
+    case ptID:
+    case ptTimeLog: *static_cast<int64_t*>(data) = TextToInt64(value); break;
+    case ptQWord: *static_cast<uint64_t*>(data) = TextToUInt64(value); break;
+    case ptCurrency: *static_cast<int64_t*>(data) = TextToCurrency(value); break;
+    case ptDouble: {
+        const long double v = TextToExtended(value, err);
+        *static_cast<double*>(data) = err ? 0 : double(v);
+        break;
+    }
+    case ptSingle: {
+        const long double v = TextToExtended(value, err);
+        *static_cast<float*>(data) = err ? 0 : float(v);
+        break;
+    }
+    case ptExtended: {
+        const long double v = TextToExtended(value, err);
+        *static_cast<long double*>(data) = err ? 0 : v;
+        break;
+    }
+    case ptDateTime:
+    case ptDateTimeMS: *static_cast<double*>(data) = IsoToDateTime(value, size_t(len)); break;
+    case ptGUID:
+        if (!TextToGUID(value, *static_cast<TGUID*>(data)))
+            return nullptr;
+        break;
+    case ptRawUTF8: static_cast<std::string*>(data)->assign(value, size_t(len)); break;
+    default:
+        if (!IsWide(t))
+            return nullptr;
+        *static_cast<std::u16string*>(data) = UTF8ToUnicodeString(std::string_view(value, size_t(len)));
+        break;
+    }
+    return next;
+}
+
+char* ReadValue(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options, char& ec)
+{
+    switch (node.PropertyType) {
+    case ptArray: return ReadArray(p, data, *m, options, ec);
+    case ptRecord:
+        p = SkipBlanks(p);
+        if (IsNull(p))
+            return ReportSeparator(p + 4, ec);
+        return ReadObject(p, data, *m->Record, options, ec);
+    case ptVariant: {
+        uint16_t doc = dvoReturnNullForUnknownProperty;
+        if (options & soCustomVariantCopiedByReference)
+            doc |= dvoValueCopiedByReference;
+        ec = 0;
+        p = JSONToAnyVariant(*static_cast<TVariant*>(data), p, &ec, doc);
+        return p;
+    }
+    case ptRawJSON: {
+        p = SkipBlanks(p);
+        char* end = const_cast<char*>(SkipJSONItem(p));
+        if (!end)
+            return nullptr;
+        char* last = end;
+        while (last > p && IsBlank(last[-1]))
+            --last;
+        static_cast<std::string*>(data)->assign(p, size_t(last - p));
+        ec = *end;
+        return *end ? end + 1 : end;
+    }
+    default: return ReadSimple(p, data, node, ec);
+    }
+}
+
+bool SameName(const char* name, int len, const std::string& expected)
+{
+    return size_t(len) == expected.size() && SameIdentifierLen(name, expected.data(), expected.size());
+}
+
+// Members found out of order: each name is matched among the remaining members
+// and its value position kept; values are then read in layout order.
+char* ReadByPosition(char* p, char* name, int len, void* record, const TRecordType& type, size_t first,
+                     uint8_t options, char& ec)
+{
+    std::vector<char*> at(type.Members.size(), nullptr);
+    for (;;) {
+        size_t i = first;
+        while (i < type.Members.size() && !SameName(name, len, type.Members[i].Node->Name))
+            ++i;
+        if (i < type.Members.size())
+            at[i] = p;
+        else if (!(options & soReadIgnoreUnknownFields))
+            return nullptr;
+        char* end = const_cast<char*>(SkipJSONItem(p));
+        if (!end || !*end)
+            return nullptr;
+        ec = *end;
+        p = end + 1;
+        if (ec == '}')
+            break;
+        if (ec != ',' || !(name = ParseJSONPropNameInPlace(p, &len)))
+            return nullptr;
+    }
+    for (size_t i = first; i < type.Members.size(); ++i) {
+        const TBoundMember& m = type.Members[i];
+        char ignored;
+        if (at[i] && !ReadValue(at[i], m.At(record), *m.Node, &m, options, ignored))
+            return nullptr;
+    }
+    return p;
+}
+
+char* ReadObject(char* p, void* record, const TRecordType& type, uint8_t options, char& ec)
+{
+    p = SkipBlanks(p);
+    if (*p != '{')
+        return nullptr;
+    p = SkipBlanks(p + 1);
+    if (*p == '}')
+        return ReportSeparator(p + 1, ec);
+    ec = ',';
+    size_t i = 0;
+    while (i < type.Members.size()) {
+        int len = 0;
+        char* name = ParseJSONPropNameInPlace(p, &len);
+        if (!name || !len)
+            return nullptr;
+        const TBoundMember& m = type.Members[i];
+        if (!SameName(name, len, m.Node->Name)) {
+            p = ReadByPosition(p, name, len, record, type, i, options, ec);
+            if (!p)
+                return nullptr;
+            break;
+        }
+        p = ReadValue(p, m.At(record), *m.Node, &m, options, ec);
+        if (!p)
+            return nullptr;
+        ++i;
+        if (ec == '}')
+            break;
+        if (ec != ',')
+            return nullptr;
+    }
+    if (ec == ',') {
+        // Members beyond the layout.
+        if (!(options & soReadIgnoreUnknownFields))
+            return nullptr;
+        do {
+            if (!ParseJSONPropNameInPlace(p, nullptr))
+                return nullptr;
+            char* end = const_cast<char*>(SkipJSONItem(p));
+            if (!end || !*end)
+                return nullptr;
+            ec = *end;
+            p = end + 1;
+        } while (ec == ',');
+    }
+    if (ec != '}')
+        return nullptr;
+    return ReportSeparator(p, ec);
+}
+
+} // namespace
+
+void RecordWriteJSON(TTextWriter& w, const void* record, const TRecordType& type,
+                     TJSONCustomParserSerializationOptions options)
+{
+    if (!record) {
+        w.AddNoJSONEscape("null");
+        return;
+    }
+    if (w.CustomOptions() & twoIgnoreDefaultInRecord)
+        options |= soWriteIgnoreDefault;
+    WriteRecord(w, record, type, options);
+}
+
+std::string RecordSaveJSON(const void* record, const TRecordType& type, TJSONCustomParserSerializationOptions options)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, TTextWriter::StackBufferSize);
+    RecordWriteJSON(w, record, type, options);
+    return w.Text();
+}
+
+char* RecordReadJSON(char* p, void* record, const TRecordType& type, TJSONCustomParserSerializationOptions options,
+                     char* endOfObject)
+{
+    char ec = 0;
+    if (!p)
+        return nullptr;
+    p = SkipBlanks(p);
+    p = IsNull(p) ? ReportSeparator(p + 4, ec) : ReadObject(p, record, type, options, ec);
+    if (p && endOfObject)
+        *endOfObject = ec;
+    return p;
+}
+
+bool RecordLoadJSON(void* record, std::string_view json, const TRecordType& type,
+                    TJSONCustomParserSerializationOptions options)
+{
+    std::string copy(json);
+    char ec = 0;
+    const char* end = RecordReadJSON(copy.data(), record, type, options, &ec);
+    return end && ec == 0;
+}
+
+} // namespace qul

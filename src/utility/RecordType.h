@@ -1,0 +1,212 @@
+#pragma once
+// Records described for the binary and JSON serializers: a text definition
+// (RecordText.h) bound, member by member and in order, to member pointers of a
+// C++ struct. Each bound member is checked against its definition type (kind and
+// byte size); the definition gives the member names and the 32-bit layout sizes
+// of the saved forms.
+//
+//   struct TPoint { int32_t X; double Y; };
+//   const TRecordType& PointType = TRecordType::Make<TPoint>("TPoint", "X:integer Y:double",
+//                                                            &TPoint::X, &TPoint::Y);
+//
+// Nested records ("{...}") and arrays of records ("[...]") bind through
+// Nested(&R::member, nestedType), whose definition must match the nested one.
+
+#include "utility/FormatUTF8.h"
+#include "utility/HexBase64.h"
+#include "utility/QulException.h"
+#include "utility/RecordText.h"
+#include "utility/Variant.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+namespace qul {
+
+struct TRecordType;
+
+// The operations on a std::vector member that the serializers need.
+struct TVectorOps {
+    size_t (*Size)(const void* vec) = nullptr;
+    void (*Resize)(void* vec, size_t n) = nullptr;
+    void* (*At)(void* vec, size_t i) = nullptr;
+};
+
+struct TBoundMember {
+    const TJSONRecordNode* Node = nullptr;
+    std::function<void*(void*)> Address;
+    // Arrays: the vector; its elements are records of Record, or simple values
+    // of Element (the array node's unnamed element).
+    TVectorOps Vector;
+    const TJSONRecordNode* Element = nullptr;
+    // Nested records, and the element type of arrays of records.
+    const TRecordType* Record = nullptr;
+
+    void* At(const void* record) const { return Address(const_cast<void*>(record)); }
+};
+
+template <typename R, typename M>
+struct TNestedMember {
+    M R::*Member;
+    const TRecordType* Type;
+};
+template <typename R, typename M>
+TNestedMember<R, M> Nested(M R::*member, const TRecordType& type)
+{
+    return {member, &type};
+}
+
+struct TRecordType {
+    std::string Name;
+    std::string Definition;
+    std::type_index Type = typeid(void);
+    const TJSONRecordNode* Root = nullptr;
+    std::vector<TBoundMember> Members;
+    int Size = 0;         // bytes of the 32-bit layout
+    bool Managed = false; // holds texts, variants or arrays (element kind tkRecord)
+
+    // The description of R, built once per definition and kept for the program's life.
+    template <typename R, typename... M>
+    static const TRecordType& Make(std::string_view name, std::string_view definition, M... members);
+
+    template <typename R, typename M>
+    void Bind(size_t index, M R::*member);
+    template <typename R, typename M>
+    void Bind(size_t index, TNestedMember<R, M> nested);
+
+private:
+    void Start(std::string_view name, std::type_index type, std::string_view definition, size_t bound);
+    void Finish();
+    [[noreturn]] void Mismatch(const TJSONRecordNode& node, std::string_view what) const;
+    void CheckNested(const TJSONRecordNode& node, const TRecordType& nested) const;
+    static const TRecordType& Keep(TRecordType type);
+};
+
+namespace record_detail {
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename E>
+struct IsVector<std::vector<E>> : std::true_type {
+    using Element = E;
+};
+
+// Whether a C++ member of type T can hold a value of the node's type.
+template <typename T>
+bool Fits(const TJSONRecordNode& node)
+{
+    using enum TJSONCustomParserRTTIType;
+    const auto t = node.PropertyType;
+    if (t == ptCustom)
+        return std::is_trivially_copyable_v<T> && int(sizeof(T)) == node.DataSize;
+    if constexpr (std::is_same_v<T, std::string>)
+        return t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON;
+    else if constexpr (std::is_same_v<T, std::u16string>)
+        return t == ptString || t == ptQulUnicode || t == ptUnicodeString || t == ptWideString;
+    else if constexpr (std::is_same_v<T, TVariant>)
+        return t == ptVariant;
+    else if constexpr (IsVector<T>::value)
+        return t == ptArray;
+    else if constexpr (std::is_same_v<T, long double>)
+        return t == ptExtended;
+    else if constexpr (std::is_same_v<T, bool>)
+        return t == ptBoolean;
+    else if constexpr (std::is_same_v<T, float>)
+        return t == ptSingle;
+    else if constexpr (std::is_same_v<T, double>)
+        return t == ptDouble || t == ptDateTime || t == ptDateTimeMS;
+    else if constexpr (std::is_same_v<T, TGUID>)
+        return t == ptGUID;
+    else if constexpr (std::is_integral_v<T>)
+        return (t == ptByte || t == ptWord || t == ptInteger || t == ptCardinal || t == ptInt64 ||
+                t == ptQWord || t == ptCurrency || t == ptID || t == ptTimeLog) &&
+               int(sizeof(T)) == node.DataSize;
+    else
+        return false;
+}
+
+template <typename E>
+TVectorOps VectorOpsOf()
+{
+    using V = std::vector<E>;
+    TVectorOps ops;
+    ops.Size = [](const void* v) { return static_cast<const V*>(v)->size(); };
+    ops.Resize = [](void* v, size_t n) { static_cast<V*>(v)->resize(n); };
+    ops.At = [](void* v, size_t i) -> void* { return &(*static_cast<V*>(v))[i]; };
+    return ops;
+}
+
+} // namespace record_detail
+
+template <typename R, typename... M>
+const TRecordType& TRecordType::Make(std::string_view name, std::string_view definition, M... members)
+{
+    TRecordType type;
+    type.Start(name, typeid(R), definition, sizeof...(M));
+    size_t i = 0;
+    (type.Bind(i++, members), ...);
+    type.Finish();
+    return Keep(std::move(type));
+}
+
+template <typename R, typename M>
+void TRecordType::Bind(size_t index, M R::*member)
+{
+    TBoundMember& b = Members[index];
+    const TJSONRecordNode& node = *b.Node;
+    if (!record_detail::Fits<M>(node))
+        Mismatch(node, typeid(M).name());
+    b.Address = [member](void* r) -> void* { return &(static_cast<R*>(r)->*member); };
+    if constexpr (record_detail::IsVector<M>::value) {
+        using E = typename record_detail::IsVector<M>::Element;
+        const auto& nested = *node.NestedProperty;
+        if (nested.size() != 1 || !nested.front().Name.empty())
+            Mismatch(node, "an array of records needs Nested()");
+        if (!record_detail::Fits<E>(nested.front()))
+            Mismatch(node, typeid(E).name());
+        b.Vector = record_detail::VectorOpsOf<E>();
+        b.Element = &nested.front();
+    }
+}
+
+template <typename R, typename M>
+void TRecordType::Bind(size_t index, TNestedMember<R, M> nested)
+{
+    TBoundMember& b = Members[index];
+    const TJSONRecordNode& node = *b.Node;
+    auto member = nested.Member;
+    b.Address = [member](void* r) -> void* { return &(static_cast<R*>(r)->*member); };
+    b.Record = nested.Type;
+    if constexpr (record_detail::IsVector<M>::value) {
+        using E = typename record_detail::IsVector<M>::Element;
+        if (node.PropertyType != TJSONCustomParserRTTIType::ptArray || nested.Type->Type != typeid(E))
+            Mismatch(node, typeid(M).name());
+        b.Vector = record_detail::VectorOpsOf<E>();
+    } else {
+        if (node.PropertyType != TJSONCustomParserRTTIType::ptRecord || nested.Type->Type != typeid(M))
+            Mismatch(node, typeid(M).name());
+    }
+    CheckNested(node, *nested.Type);
+}
+
+// Binary form of a record (varint texts, variant and array forms, other members
+// as their bytes). RecordSaveLength is the length RecordSave writes.
+size_t RecordSaveLength(const void* record, const TRecordType& type);
+void RecordSave(const void* record, const TRecordType& type, std::string& dest);
+std::string RecordSave(const void* record, const TRecordType& type);
+// Bounded by end; nullptr on truncated or malformed data (the record may then be
+// partly overwritten).
+const uint8_t* RecordLoad(void* record, const uint8_t* p, const uint8_t* end, const TRecordType& type);
+bool RecordLoad(void* record, std::string_view bytes, const TRecordType& type);
+bool RecordEquals(const void* a, const void* b, const TRecordType& type);
+
+// Binary form of an array of records (the dynamic-array form, element kind 14 for
+// records with managed members, else 0).
+void RecordArraySave(const void* vec, const TBoundMember& member, std::string& dest);
+
+} // namespace qul

@@ -1,0 +1,111 @@
+#include "utility/TypedJson.h"
+
+namespace qul {
+
+namespace {
+
+void AddName(TTextWriter& w, const std::string& name)
+{
+    w.Add('"');
+    if (w.CustomOptions() & twoTrimLeftEnumSets)
+        w.AddTrimLeftLowerCase(name);
+    else
+        w.AddJSONEscape(name);
+    w.Add('"');
+}
+
+} // namespace
+
+void AddTypedJSONEnum(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value)
+{
+    const uint32_t options = w.CustomOptions();
+    const bool named = value < type.Names.size();
+    if (named && (options & twoEnumSetsAsBooleanInRecord)) {
+        AddName(w, type.Names[value]);
+        w.AddNoJSONEscape(":true");
+    } else if (named && (options & twoEnumSetsAsTextInRecord)) {
+        AddName(w, type.Names[value]);
+    } else {
+        w.AddQ(value);
+    }
+}
+
+void AddTypedJSONSet(TTextWriter& w, const TEnumTypeInfo& element, uint64_t bits)
+{
+    const uint32_t options = w.CustomOptions();
+    const int highest = element.Highest();
+    if (options & twoEnumSetsAsBooleanInRecord) {
+        w.Add('{');
+        for (int i = 0; i <= highest; ++i) {
+            AddName(w, element.Names[size_t(i)]);
+            w.Add(':');
+            w.AddBoolean(i < 64 && (bits >> i) & 1);
+            w.Add(',');
+        }
+        w.CancelLastComma();
+        w.Add('}');
+        return;
+    }
+    if (!(options & twoEnumSetsAsTextInRecord)) {
+        // The set's storage: 1, 2 or 4 bytes, else its first 8 bytes signed.
+        if (highest <= 7)
+            w.AddQ(bits & 0xFF);
+        else if (highest <= 15)
+            w.AddQ(bits & 0xFFFF);
+        else if (highest <= 31)
+            w.AddQ(bits & 0xFFFFFFFF);
+        else
+            w.Add(int64_t(bits));
+        return;
+    }
+    w.Add('[');
+    const uint64_t all = highest >= 63 ? ~uint64_t(0) : (uint64_t(1) << (highest + 1)) - 1;
+    if ((options & twoFullSetsAsStar) && highest <= 31 && (bits & all) == all) {
+        w.AddNoJSONEscape("\"*\"]");
+        return;
+    }
+    for (int i = 0; i <= highest && i < 64; ++i)
+        if ((bits >> i) & 1) {
+            AddName(w, element.Names[size_t(i)]);
+            w.Add(',');
+        }
+    w.CancelLastComma();
+    w.Add(']');
+}
+
+void WriteObject(TTextWriter& w, std::nullptr_t, uint32_t)
+{
+    w.AddNoJSONEscape("null");
+}
+
+void WriteObject(TTextWriter& w, std::string_view className, const std::exception& e, uint32_t)
+{
+    w.Add('{');
+    w.Add('"');
+    w.AddNoJSONEscape(className);
+    w.AddNoJSONEscape("\":\"");
+    w.AddJSONEscape(e.what());
+    w.AddNoJSONEscape("\"}");
+}
+
+void WriteObject(TTextWriter& w, const TRawUTF8List& list, uint32_t)
+{
+    w.Add('[');
+    for (const auto& text : list.Texts()) {
+        w.AddJSONString(text);
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    w.Add(']');
+}
+
+std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, TTextWriter::StackBufferSize);
+    w.CustomOptions() |= writerOptions;
+    AddTypedJSONEnum(w, type, value);
+    return w.Text();
+}
+
+} // namespace qul

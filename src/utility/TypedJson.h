@@ -1,0 +1,59 @@
+#pragma once
+// JSON of values by an explicit type description: enumerations and sets by
+// their value names, records through the serializer registry, and the objects
+// the writer knows (exceptions, text lists).
+
+#include "utility/JsonSerializers.h"
+#include "utility/RawUTF8List.h"
+#include "utility/TextWriter.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qul {
+
+// An enumeration: its name and the names of its values 0..highest.
+struct TEnumTypeInfo {
+    std::string Name;
+    std::vector<std::string> Names;
+    int Highest() const { return int(Names.size()) - 1; }
+};
+
+// An ordinal as its number, its quoted name, or "name":true, by the writer's
+// enumeration options.
+void AddTypedJSONEnum(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value);
+// A set of the enumeration (bit i: value i) as a number, an array of names, or an
+// object of booleans, by the writer's enumeration options.
+void AddTypedJSONSet(TTextWriter& w, const TEnumTypeInfo& element, uint64_t bits);
+inline void AddTypedJSON(TTextWriter& w, const TVariant& value) { AddVariant(w, value, TTextWriterKind::twJSONEscape); }
+inline void AddTypedJSON(TTextWriter& w, const void* record, const TRecordType& type) { AddRecordJSON(w, record, type); }
+
+enum TTextWriterWriteObjectOption : uint32_t {
+    woHumanReadable = 1u << 0,
+    woDontStoreDefault = 1u << 1,
+    woFullExpand = 1u << 2,
+};
+
+// null.
+void WriteObject(TTextWriter& w, std::nullptr_t, uint32_t options = 0);
+// An object with one member: the class name, and the message as its value.
+void WriteObject(TTextWriter& w, std::string_view className, const std::exception& e, uint32_t options = 0);
+// An array of the list's texts.
+void WriteObject(TTextWriter& w, const TRawUTF8List& list, uint32_t options = 0);
+// The JSON of WriteObject as one JSON string.
+template <typename... A>
+void WriteObjectAsString(TTextWriter& w, const A&... args)
+{
+    TRawByteStringStream stream;
+    TTextWriter inner(&stream, TTextWriter::StackBufferSize);
+    WriteObject(inner, args...);
+    w.AddJSONString(inner.Text());
+}
+
+// A text of the typed JSON of an enumeration value with extra writer options.
+std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions);
+
+} // namespace qul
