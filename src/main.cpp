@@ -13,6 +13,7 @@
 #include "editors/LayerCommands.h"
 #include "model3d/gui/Model3DCommands.h"
 #include "report_editor/CalculationCommands.h"
+#include "report_editor/ReportPdfEngine.h"
 
 #include <QApplication>
 
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
     RegisterGraphWindow();
     CreateChartDialogs();
     RegisterCalculationCommands();
+    InstallReportPdfEngine();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
