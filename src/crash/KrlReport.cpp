@@ -28,14 +28,6 @@ TReportServices& ReportServices()
     return services;
 }
 
-WideString EndSentence(const WideString& text)
-{
-    size_t n = text.size();
-    while (n > 0 && (text[n - 1] == u'.' || text[n - 1] == u'!'))
-        --n;
-    return text.substr(0, n) + u'.';
-}
-
 TIKXException::TIKXException(KrlModule module) : TIKXSettings(module, false)
 {
     fValid = true;
