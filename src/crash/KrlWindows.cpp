@@ -2,6 +2,7 @@
 
 #include "crash/KrlReport.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace krl {
@@ -50,6 +51,34 @@ void InstallWindowServices()
         auto w = Windows();
         return w && w->PrintReport(report, name);
     };
+}
+
+WideString BreakLongMessage(const WideString& message)
+{
+    WideString msg = message;
+    if (msg.size() < 30)
+        return msg;
+    for (int i = int(msg.size()) - 10; i >= 20; --i)
+        if (msg[std::size_t(i - 1)] == u'.' && msg[std::size_t(i)] == u' ') {
+            msg[std::size_t(i)] = u'\r';
+            msg.insert(std::size_t(i) + 1, 1, u'\n');
+        }
+    return msg;
+}
+
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount)
+{
+    int over = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        if (((colour >> shift) & 0xFF) + ((amount >> shift) & 0xFF) > 256)
+            ++over;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int c = int((colour >> shift) & 0xFF), a = int((amount >> shift) & 0xFF);
+        const int v = over < 2 ? std::min(c + a, 255) : std::max(c - a, 0);
+        out |= std::uint32_t(v) << shift;
+    }
+    return out;
 }
 
 bool IsValidEmailAddress(const WideString& address)

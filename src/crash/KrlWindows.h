@@ -44,6 +44,12 @@ std::shared_ptr<TKrlWindows> Windows();
 // screenshot, save dialog, printing); entries without a host stay as they are.
 void InstallWindowServices();
 
+// Breaks a long exception message after ". " (not near either end) for the box.
+WideString BreakLongMessage(const WideString& message);
+// A colour (0xBBGGRR) lighter by amount per channel, or darker when two or more
+// channels would pass 256.
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount);
+
 // The e-mail address check of the contact form.
 bool IsValidEmailAddress(const WideString& address);
 

@@ -46,3 +46,19 @@ TEST(KrlWindows, ProgressAreas)
     small.SetCurrentArea(7); // beyond the end: ignored
     EXPECT_EQ(small.CurrentArea(), 1);
 }
+
+TEST(KrlWindows, BreakLongMessage)
+{
+    // 29 characters: never broken.
+    EXPECT_EQ(BreakLongMessage(u"Disk full. Try again later ok"), u"Disk full. Try again later ok");
+    // Only dots between position 20 and length - 10 break.
+    const WideString msg = u"First sentence. The second one is here. Last bit.";
+    EXPECT_EQ(BreakLongMessage(msg), u"First sentence. The second one is here.\r\nLast bit.");
+}
+
+TEST(KrlWindows, Shade)
+{
+    EXPECT_EQ(ShadeColour(0xF0F0F0, 0x101010), 0xFFFFFFu); // sums of 256 do not count as passing
+    EXPECT_EQ(ShadeColour(0xF8F8F8, 0x101010), 0xE8E8E8u);
+    EXPECT_EQ(ShadeColour(0x102030, 0x080808), 0x182838u);
+}
