@@ -409,7 +409,7 @@ std::string TINVBitmap::AsBmpStr() const
     PutLe(s, 32, 2);
     PutLe(s, 0, 4);
     PutLe(s, image, 4);
-    PutLe(s, 0, 16);
+    s.append(16, char(0)); // resolution and colour counts
     s.append(reinterpret_cast<const char*>(fBits.data()), fBits.size());
     return s;
 }

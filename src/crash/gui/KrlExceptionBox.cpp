@@ -49,10 +49,10 @@ constexpr char16_t LinkUrl[] = u"https://calidrex.example/crash-reports";
 
 // ---- buttons ----
 
-TBoxButton::TBoxButton(int kind, const QString& caption, bool ownerDraw, QWidget* parent)
+TBoxButton::TBoxButton(int kind, const QString& caption, bool ownerDraw, bool picture, QWidget* parent)
     : QPushButton(caption, parent), fKind(kind), fOwnerDraw(ownerDraw)
 {
-    if (!ownerDraw)
+    if (!ownerDraw && picture)
         setIcon(ButtonPicture(kind, style()));
 }
 
@@ -198,7 +198,7 @@ TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool s
 {
     if (!show)
         return nullptr;
-    auto* b = new TBoxButton(kind, Q(caption), !fDefaultMsgBox && !fExc->GetNoOwnerDrawButtons(), this);
+    auto* b = new TBoxButton(kind, Q(caption), !fDefaultMsgBox && !fExc->GetNoOwnerDrawButtons(), !fDefaultMsgBox, this);
     static const char* Names[] = {"FSend", "FSave", "FPrint", "FDetails", "FContinue", "FRestart", "FClose"};
     b->setObjectName(QLatin1String(Names[kind]));
     b->setAutoDefault(false);

@@ -32,7 +32,7 @@ inline void (*ExceptionBoxClosedHook)() = nullptr;
 class TBoxButton : public QPushButton {
     Q_OBJECT
 public:
-    TBoxButton(int kind, const QString& caption, bool ownerDraw, QWidget* parent);
+    TBoxButton(int kind, const QString& caption, bool ownerDraw, bool picture, QWidget* parent);
     int Kind() const { return fKind; }
     void SetKind(int kind) { fKind = kind; }
     // The countdown line's x, -1 for none.
