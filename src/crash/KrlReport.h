@@ -4,6 +4,7 @@
 // user-level actions. It is a settings object too: settings written through it
 // change this exception only.
 
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
 #include "crash/KrlReportTypes.h"
 #include "crash/KrlSettings.h"
@@ -207,8 +208,6 @@ extern std::atomic<bool> KeepEmptyReportLines;
 // The number of the last header built.
 std::int64_t ExceptionCounterValue();
 
-// "Access denied!" and "Done..." end with exactly one full stop.
-WideString EndSentence(const WideString& text);
 // The report text of a header and a section list (the layout every reader parses).
 WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepEmptyLines);
 

@@ -164,6 +164,7 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     Ruler = new TEditorRuler(this, RichEdit1);
     CreateMenus();
     CreateSpeedBar();
+    CreatePrinter();
     CreateFigureBar();
 
     auto* layout = new QVBoxLayout(this);
@@ -282,8 +283,7 @@ void TEditForm::ConnectMenus()
     connect(Afdrukkentekstfile1, &QAction::triggered, this, &TEditForm::Afdrukkentekstfile1Click);
     connect(Printen1, &QAction::triggered, this, &TEditForm::Afdrukkentekstfile1Click);
     // Page set-up and the paper-settings window come with the printer.
-    connect(Instellenprinter1, &QAction::triggered, this,
-            [] { LocalizedMessageDlg(LoadUIText(1530), mtInformation, mbOK); });
+    connect(Instellenprinter1, &QAction::triggered, this, &TEditForm::Instellenprinter1Click);
     connect(Printpreview1, &QAction::triggered, this, &TEditForm::Printpreview1Click);
     connect(Kaderlijnenrondom1, &QAction::triggered, this, &TEditForm::Kaderlijnenrondom1Click);
     connect(Paginasnummeren1, &QAction::triggered, this, &TEditForm::Paginasnummeren1Click);
@@ -392,8 +392,7 @@ void TEditForm::ConnectSpeedBar()
     connect(SaveButton, &QToolButton::clicked, this, &TEditForm::SchrijventekstbestandAls1Click);
     connect(PrintButton, &QToolButton::clicked, this, &TEditForm::Afdrukkentekstfile1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TEditForm::Printpreview1Click);
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [] { LocalizedMessageDlg(LoadUIText(1530), mtInformation, mbOK); });
+    connect(SpeedButton1, &QToolButton::clicked, this, &TEditForm::SpeedButton1Click);
     connect(UndoButton, &QToolButton::clicked, this, &TEditForm::Herstel1Click);
     connect(CutButton, &QToolButton::clicked, this, &TEditForm::Cut1Click);
     connect(CopyButton, &QToolButton::clicked, this, &TEditForm::Copy1Click);
@@ -660,6 +659,7 @@ void TEditForm::ReadLogoSettings()
     TopLogo = LeftLogo = 0;
     WidthLogo = 25.0;
     HeightLogo = 20.0;
+    LogoFileName.clear();
     const QString section = QStringLiteral("BedrijfsLogo");
     if (!SettingExists(section))
         return;
@@ -667,20 +667,8 @@ void TEditForm::ReadLogoSettings()
     LeftLogo = ReadSettingFloat(section, QStringLiteral("LeftLogo"), 0, 0);
     WidthLogo = ReadSettingFloat(section, QStringLiteral("WidthLogo"), 25.0, 25.0);
     HeightLogo = ReadSettingFloat(section, QStringLiteral("HeightLogo"), 20.0, 20.0);
+    LogoFileName = ReadSettingString(section, QStringLiteral("LogoFileName"), {}, {});
     PrintNoLogo = ReadSettingBool(section, QStringLiteral("GeenLogo"), false, false);
-}
-
-void TEditForm::Afdrukkentekstfile1Click()
-{
-    ReadLogoSettings();
-    ApplyHeaderSettings();
-    LocalizedMessageDlg(LoadUIText(1530), mtInformation, mbOK);
-}
-
-void TEditForm::Printpreview1Click()
-{
-    ReadLogoSettings();
-    LocalizedMessageDlg(LoadUIText(1530), mtInformation, mbOK);
 }
 
 void TEditForm::Kaderlijnenrondom1Click()

@@ -25,6 +25,8 @@ class QMenuBar;
 class QSpinBox;
 class QToolButton;
 class TEditorRuler;
+class TRichPrinter;
+class QPrinter;
 class TSpinButton;
 class TFindDialog;
 class TReplaceDialog;
@@ -78,6 +80,8 @@ public:
     bool SchrijventekstbestandAls1Click(); // Save As
     void Afdrukkentekstfile1Click();
     void Printpreview1Click();
+    void Instellenprinter1Click(); // page set-up: the printer's margins
+    void SpeedButton1Click();      // the paper-settings window
     void Kaderlijnenrondom1Click();
     void Paginasnummeren1Click();
     void Herstel1Click();
@@ -136,6 +140,11 @@ public:
     double TopLogo = 0, LeftLogo = 0, WidthLogo = 25.0, HeightLogo = 20.0;
     TTextFileFormat FileFormat = TTextFileFormat::Rtf;
     TEditorPrintLayout PrintLayout;
+    QString LogoFileName;
+    TRichPrinter* RichPrinter1;
+    // The print and page set-up dialogs on the printer; true when confirmed.
+    // Tests replace them.
+    std::function<bool(QPrinter*)> RunPrintDialog, RunPageSetupDialog;
 
     TRichEdit* RichEdit1;
     QMenuBar* MainMenu1;
@@ -184,6 +193,8 @@ private:
     void FormActivate();
     void ApplyHeaderSettings();
     void ReadLogoSettings();
+    void CreatePrinter();
+    void ApplyPrintLayout(); // the settings onto RichPrinter1, logo included
     void GetFontNames();
     void SaveTo(const QString& name, bool* ok);
     bool WriteFile();

@@ -1,0 +1,135 @@
+#include "platform/richtext/RichTextPaginator.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+// Rounding slack of the layout's fixed-point heights.
+constexpr double Slack = 0.01;
+} // namespace
+
+TRichTextPaginator::TRichTextPaginator(const QTextDocument& document, QPaintDevice* device, QSizeF textRect)
+    : m_doc(document.clone()), m_rect(textRect)
+{
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setUseDesignMetrics(true);
+    m_doc->documentLayout()->setPaintDevice(device);
+    m_doc->setDocumentMargin(0);
+    m_doc->setTextWidth(std::max(1.0, textRect.width()));
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    // The layout scales fixed line heights from screen pixels to the device's.
+    const double scaling = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
+    layout->documentSize(); // lays the whole document out
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* tl = b.layout();
+        const QRectF rect = layout->blockBoundingRect(b);
+        const int count = tl->lineCount();
+        const QTextBlockFormat f = b.blockFormat();
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const double top = rect.top() + line.y();
+            m_lines.push_back({b.position() + line.textStart(), top, top + f.lineHeight(line.height(), scaling),
+                               i == 0 && (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore),
+                               i == count - 1 && (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)});
+        }
+    }
+    m_length = std::max(0, m_doc->characterCount() - 1);
+}
+
+TRichTextPaginator::~TRichTextPaginator() = default;
+
+int TRichTextPaginator::textLength() const
+{
+    return m_length;
+}
+
+int TRichTextPaginator::lineIndexAt(int position) const
+{
+    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), position,
+                                     [](int pos, const Line& l) { return pos < l.position; });
+    return std::max(0, int(it - m_lines.begin()) - 1);
+}
+
+int TRichTextPaginator::formatRange(int from, QPainter* painter, QPointF topLeft) const
+{
+    if (from >= m_length || m_lines.isEmpty())
+        return m_length;
+    const int first = lineIndexAt(std::max(0, from));
+    const double pageTop = m_lines[first].top;
+    const int n = int(m_lines.size());
+    int j = first;
+    while (j < n) {
+        const Line& l = m_lines[j];
+        if (j > first && (l.breakBefore || l.bottom - pageTop > m_rect.height() + Slack))
+            break;
+        ++j;
+        if (l.breakAfter)
+            break;
+    }
+    if (painter)
+        drawLines(*painter, topLeft, first, j - 1);
+    if (j >= n)
+        return m_length;
+    // A lone empty last paragraph opens no page.
+    const QTextBlock last = m_doc->lastBlock();
+    if (j == n - 1 && last.length() == 1 && m_lines[j].position == last.position())
+        return m_length;
+    return m_lines[j].position;
+}
+
+void TRichTextPaginator::drawLines(QPainter& painter, QPointF topLeft, int first, int last) const
+{
+    const double top = m_lines[first].top;
+    const double height = m_lines[last].bottom - top;
+    double scale = 1.0;
+    if (first == last && height > m_rect.height() + Slack) {
+        // One line (a picture) taller or wider than the rectangle: scaled to fit.
+        const QTextBlock block = m_doc->findBlock(m_lines[first].position);
+        const QTextLine line = block.layout()->lineForTextPosition(m_lines[first].position - block.position());
+        const double width = line.isValid() ? line.naturalTextWidth() : 0.0;
+        scale = m_rect.height() / height;
+        if (width > m_rect.width())
+            scale = std::min(scale, m_rect.width() / width);
+    }
+    painter.save();
+    painter.translate(topLeft);
+    painter.scale(scale, scale);
+    painter.translate(0, -top);
+    // Wide horizontally: text that runs beyond the rectangle stays visible.
+    const QRectF clip(-m_rect.width(), top, 3 * m_rect.width() / scale, height);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.setPen(Qt::black);
+    // Line by line, so that a paragraph split over two pages leaves no hidden
+    // text on either page (a PDF's text would hold it).
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    for (int i = first; i <= last; ++i) {
+        const QTextBlock block = m_doc->findBlock(m_lines[i].position);
+        const QTextLine line = block.layout()->lineForTextPosition(m_lines[i].position - block.position());
+        if (!line.isValid())
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush)
+            painter.fillRect(QRectF(rect.left(), m_lines[i].top, rect.width(), m_lines[i].bottom - m_lines[i].top),
+                             background);
+        line.draw(&painter, rect.topLeft());
+    }
+    painter.restore();
+}
+
+QVector<int> TRichTextPaginator::pageStarts() const
+{
+    QVector<int> starts;
+    int next = 0;
+    do {
+        starts.push_back(next);
+        next = formatRange(next);
+    } while (next < m_length);
+    return starts;
+}

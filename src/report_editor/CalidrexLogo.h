@@ -1,0 +1,35 @@
+#pragma once
+// The company-logo window: the logo's position and size in millimetres and its
+// bitmap file. Every close stores the settings.
+
+#include "app/gui/DialogSupport.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm85 : public TCalidrexForm {
+    Q_OBJECT
+public:
+    explicit TForm85(QWidget* parent = nullptr);
+
+    void BitBtn1Click(); // load a bitmap
+    void BitBtn3Click(); // no logo
+    void StoreSettings();
+
+    double TopLogo = 0, LeftLogo = 0, WidthLogo = 25, HeightLogo = 20;
+    QString LogoFileName;
+    QLabel *Label5, *Label1, *Label2, *Label3, *Label4, *Label6, *Label7, *Image1;
+    QLineEdit *MaskEdit1, *MaskEdit2, *MaskEdit3, *MaskEdit4;
+    QPushButton *BitBtn1, *BitBtn3, *BitBtn2, *BitBtn4;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowPicture(const QString& file);
+    bool fHasPicture = false;
+    bool fStored = false;
+};
+
+extern TForm85* Form85;

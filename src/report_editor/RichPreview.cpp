@@ -1,0 +1,716 @@
+#include "report_editor/RichPreview.h"
+
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/gui/ScreenScaling.h"
+#include "controls/arrowbtn.h"
+#include "platform/RegistryIni.h"
+#include "platform/emf/EmfPageFile.h"
+#include "platform/emf/EmfPlayer.h"
+#include "report_editor/RichPrint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <stdexcept>
+
+QPointer<TRichPreviewForm> RichPreviewForm;
+
+namespace {
+
+int Rnd(double x)
+{
+    return int(std::nearbyint(x));
+}
+
+const QColor Teal(0x00, 0x80, 0x80);
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QToolButton* NewButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+bool ReadCompressSetting()
+{
+    // Written by the printer before every preview; missing: compressed.
+    const TRegistryIni ini(QStringLiteral("RichPrint.Settings"));
+    return ini.ReadBool(QStringLiteral("Compress"), QStringLiteral("CompressPreview"), true);
+}
+
+} // namespace
+
+TPreviewSizing PreviewWindowSizing(QSize screen, double aspect, double heightFraction, bool secondWindow)
+{
+    TPreviewSizing s;
+    int imageHeight = Rnd(screen.height() * heightFraction);
+    int clientHeight = imageHeight - 27;
+    int imageWidth = aspect > 0 ? Rnd((clientHeight * 0.98 - 87) / aspect) : Rnd((clientHeight * 0.98 - 87) * 0.707);
+    if (Rnd(imageWidth * 1.0204) > screen.width()) {
+        imageHeight = Rnd(imageHeight * (screen.width() / 1.0204) / imageWidth);
+        imageWidth = Rnd(screen.width() * 0.98);
+    }
+    s.Height = imageHeight;
+    s.ClientHeight = s.Height - 27;
+    s.Width = Rnd(imageWidth * 1.0204);
+    s.ClientWidth = s.Width - 8;
+    if (s.ClientWidth < Rnd(s.ClientWidth * 0.02) + 417) {
+        s.ZoomControls = false;
+        if (!secondWindow && s.ClientWidth < Rnd(s.ClientWidth * 0.02) + 310) {
+            s.Width = Rnd((s.ClientWidth * 0.02 + 310) * 1.0204);
+            s.ClientWidth = s.Width - 8;
+        }
+    }
+    s.Image = QRect(Rnd(s.ClientWidth * 0.01) + 18, Rnd(s.ClientHeight * 0.01) + 16,
+                    Rnd(s.ClientWidth * 0.98) - 18, Rnd(s.ClientHeight * 0.98) - 87);
+    return s;
+}
+
+TRichPreviewForm::TRichPreviewForm(const TRichPreviewSetup& setup, QWidget* parent)
+    : QWidget(parent, Qt::Window), Setup(setup)
+{
+    setObjectName(QStringLiteral("RichPreviewForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Print Preview (Formatting)"));
+    fDir.setAutoRemove(false);
+    if (!fDir.isValid())
+        qWarning("Print preview: no private folder for the page files: %s", qPrintable(fDir.errorString()));
+    CompressPreview = ReadCompressSetting();
+    const double aspect = setup.PaperWidthUnits > 0 ? setup.PaperHeightUnits / setup.PaperWidthUnits : 0.0;
+    QSize screen = ScreenSize();
+    if (!screen.isValid())
+        screen = QSize(1920, 1080);
+    Sizing = PreviewWindowSizing(screen, aspect);
+    CreateControls();
+    PlaceControls();
+    RichPreviewForm = this;
+}
+
+TRichPreviewForm::~TRichPreviewForm()
+{
+    DeletePageFiles();
+    delete Preview2;
+}
+
+void TRichPreviewForm::CreateControls()
+{
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    Image1 = NewLabel(nullptr, "Image1", {});
+    Image1->installEventFilter(this);
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setBackgroundRole(QPalette::Dark);
+
+    Panel = new QWidget(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    ArrowButton2 = new TArrowButton(Panel);
+    ArrowButton2->setObjectName(QStringLiteral("ArrowButton2"));
+    ArrowButton2->SetDirection(arwUP);
+    ArrowButton2->SetButtonColor(Teal);
+    ArrowButton2->setToolTip(QStringLiteral("Showing next pages [PgUp]"));
+    ArrowButton2->OnClick = [this](QObject*) { NextPages(); };
+    ArrowButton1 = new TArrowButton(Panel);
+    ArrowButton1->setObjectName(QStringLiteral("ArrowButton1"));
+    ArrowButton1->SetDirection(arwDOWN);
+    ArrowButton1->SetButtonColor(Teal);
+    ArrowButton1->setToolTip(QStringLiteral("Showing previous pages [PgDn]"));
+    ArrowButton1->OnClick = [this](QObject*) { PreviousPages(); };
+    Label1 = NewLabel(Panel, "Label1", QStringLiteral("NEXT "));
+    Label3 = NewLabel(Panel, "Label3", QStringLiteral("page"));
+    Label2 = NewLabel(Panel, "Label2", QStringLiteral("PREVIOUS"));
+    Label9 = NewLabel(Panel, "Label9", QStringLiteral("page"));
+    Label4 = NewLabel(Panel, "Label4", QStringLiteral("Page number:"));
+    Edit1 = new QLineEdit(Panel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("Number of current page (can be changed manually) "));
+    Edit1->setAlignment(Qt::AlignRight);
+    connect(Edit1, &QLineEdit::textEdited, this, &TRichPreviewForm::TypePage);
+    Label10 = NewLabel(Panel, "Label10", {});
+    Label10->setToolTip(QStringLiteral("Total number of pages"));
+    Label10->setStyleSheet(QStringLiteral("background: yellow"));
+    Label10->hide();
+    SpeedButton1 = NewButton(Panel, "SpeedButton1", QStringLiteral("&Printing"),
+                             QStringLiteral("Printing of selection from document ['P' key]"));
+    connect(SpeedButton1, &QToolButton::clicked, this, &TRichPreviewForm::SpeedButton1Click);
+    SpeedButton2 = NewButton(Panel, "SpeedButton2", QStringLiteral("&Larger"), QStringLiteral("Larger zoom ['L' key]"));
+    connect(SpeedButton2, &QToolButton::clicked, this, &TRichPreviewForm::ZoomLarger);
+    SpeedButton3 = NewButton(Panel, "SpeedButton3", QStringLiteral("&Smaller"), QStringLiteral("Smaller zoom ['S' key]"));
+    SpeedButton3->setEnabled(false);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TRichPreviewForm::ZoomSmaller);
+    Label8 = NewLabel(Panel, "Label8", QStringLiteral("Zoom factor:"));
+    Label7 = NewLabel(Panel, "Label7", QStringLiteral("1.000"));
+    Label7->setToolTip(QStringLiteral("Actual size of the zoom (double click for a value of one)"));
+    Label7->setStyleSheet(QStringLiteral("color: teal"));
+    Label7->installEventFilter(this);
+    Label6 = NewLabel(Panel, "Label6", QStringLiteral("Zoom step:"));
+    MaskEdit1 = new QLineEdit(QStringLiteral("0.250"), Panel);
+    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    MaskEdit1->setInputMask(QStringLiteral("9.999"));
+    MaskEdit1->setToolTip(QStringLiteral("Input step size zooming"));
+    connect(MaskEdit1, &QLineEdit::textEdited, this, &TRichPreviewForm::SetZoomStepText);
+    CheckBox1 = new QCheckBox(QStringLiteral("Compact"), Panel);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setToolTip(QStringLiteral("Four pages on one window"));
+    connect(CheckBox1, &QCheckBox::toggled, this, &TRichPreviewForm::SetCompact);
+    BitBtn1 = NewButton(Panel, "BitBtn1", QStringLiteral("Close"), QStringLiteral("Closing this preview"));
+    connect(BitBtn1, &QToolButton::clicked, this, &QWidget::close);
+    Label5 = NewLabel(this, "Label5", Setup.Inches ? QStringLiteral("inch") : QStringLiteral("mm"));
+    Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+}
+
+void TRichPreviewForm::PlaceControls()
+{
+    resize(Sizing.Width - 8, Sizing.ClientHeight);
+    ScrollBox1->setGeometry(Sizing.Image);
+    Image1->resize(Sizing.Image.size());
+    Label5->setGeometry(0, 0, 22, 14);
+    const QRect img = Sizing.Image;
+    Panel->setGeometry(0, img.bottom() + 1 + 3, img.width() + 22, 84);
+    // Two rows: navigation and page number; print, zoom, compact and close.
+    ArrowButton2->setGeometry(4, 4, 24, 24);
+    Label1->setGeometry(30, 2, 44, 14);
+    Label3->setGeometry(30, 16, 44, 14);
+    Label4->setGeometry(92, 8, 84, 14);
+    Edit1->setGeometry(176, 4, 44, 22);
+    Label10->setGeometry(224, 8, 44, 14);
+    ArrowButton1->setGeometry(4, 32, 24, 24);
+    Label2->setGeometry(30, 30, 60, 14);
+    Label9->setGeometry(30, 44, 44, 14);
+    int x = 272;
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(SpeedButton2),
+                       static_cast<QWidget*>(SpeedButton3)}) {
+        w->setGeometry(x, 4, 70, 24);
+        x += 74;
+    }
+    BitBtn1->setGeometry(x, 4, 60, 24);
+    Label8->setGeometry(96, 60, 76, 14);
+    Label7->setGeometry(172, 60, 40, 14);
+    Label6->setGeometry(272, 60, 66, 14);
+    MaskEdit1->setGeometry(338, 56, 50, 22);
+    CheckBox1->setGeometry(272, 32, 90, 22);
+    for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
+                       static_cast<QWidget*>(MaskEdit1)})
+        w->setVisible(Sizing.ZoomControls);
+    resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
+}
+
+QString TRichPreviewForm::Folder() const
+{
+    return fDir.path();
+}
+
+QString TRichPreviewForm::PageFileName(int k) const
+{
+    return fDir.filePath(QStringLiteral("PreviewMetafile%1%2").arg(k).arg(CompressPreview ? QStringLiteral(".CPR")
+                                                                                           : QString()));
+}
+
+void TRichPreviewForm::FillImagelist(const QByteArray& metafile)
+{
+    const int k = MetafileCount + 1;
+    const QString name = PageFileName(k);
+    // A scratch file in our own folder: written directly, without the sync of
+    // a safe save.
+    QFile file(name);
+    const QByteArray bytes = CompressPreview ? emf::CompressPage(metafile) : metafile;
+    const bool written = fDir.isValid() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written)
+        throw std::runtime_error(
+            QStringLiteral("Can not save the page information (MetaFiles) to %1").arg(name).toStdString());
+    MetafileCount = k;
+    ImageIndex = k + 1;
+    // While pages arrive, the newest is shown a few times a second.
+    if (!fLoadingShown.isValid() || fLoadingShown.elapsed() > 250) {
+        fLoadingShown.start();
+        Redraw();
+    }
+}
+
+std::optional<QByteArray> TRichPreviewForm::LoadPage(int k) const
+{
+    if (k < 0 || k > MetafileCount)
+        return std::nullopt;
+    return emf::LoadPageFile(PageFileName(k), CompressPreview);
+}
+
+QImage TRichPreviewForm::RenderPage(int k, QSize size) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (const auto page = LoadPage(k)) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QString error;
+        if (!emf::PlayEmf(*page, p, QRectF(QPointF(0, 0), QSizeF(size)), &error))
+            qWarning("Print preview: page %d: %s", k + 1, qPrintable(error));
+    }
+    return image;
+}
+
+void TRichPreviewForm::DeletePageFiles()
+{
+    if (fFilesDeleted)
+        return;
+    fFilesDeleted = true;
+    for (int k = 0; k <= MetafileCount; ++k)
+        QFile::remove(PageFileName(k));
+    if (fDir.isValid() && !QDir().rmdir(fDir.path()) && QDir(fDir.path()).exists())
+        qWarning("Print preview: folder %s holds files of others; left in place", qPrintable(fDir.path()));
+}
+
+void TRichPreviewForm::FinishLoading()
+{
+    LoadingMetafiles = false;
+    ImageIndex = 0;
+    Label10->setText(QStringLiteral("(%1)").arg(PageCount()));
+    Label10->show();
+    QSize screen = ScreenSize();
+    if (!screen.isValid())
+        screen = QSize(1920, 1080);
+    if (!Preview2 && PageCount() >= 2) {
+        int left = std::max(0, Rnd((screen.width() - 2.0 * width()) / 2));
+        if (screen.width() < left + 2 * width()) {
+            move(std::max(0, Rnd((screen.width() - width()) / 2.0)), y());
+        } else {
+            move(left, y());
+            Preview2 = new TPreview2(this);
+            RichPreview2Exist = true;
+            Preview2->show();
+            activateWindow();
+        }
+    }
+    move(x(), Rnd(screen.height() * 0.005));
+    Edit1->setReadOnly(PageCount() <= 1);
+    CheckBox1->setVisible(PageCount() >= 2);
+    setWindowTitle(QStringLiteral("Print Preview"));
+    Redraw();
+}
+
+void TRichPreviewForm::Fail(const QString& message)
+{
+    fClosed = true;
+    PlainMessageDlg(message, mtError, mbOK);
+    close();
+}
+
+int TRichPreviewForm::Step() const
+{
+    if (Compact)
+        return RichPreview2Exist ? 8 : 4;
+    return RichPreview2Exist ? 2 : 1;
+}
+
+void TRichPreviewForm::NextPages()
+{
+    LoadingMetafiles = false;
+    if (ImageIndex + Step() <= MetafileCount)
+        ImageIndex += Step();
+    Redraw();
+}
+
+void TRichPreviewForm::PreviousPages()
+{
+    LoadingMetafiles = false;
+    ImageIndex = std::max(0, ImageIndex - Step());
+    Redraw();
+}
+
+void TRichPreviewForm::FirstPages()
+{
+    LoadingMetafiles = false;
+    ImageIndex = 0;
+    Redraw();
+}
+
+void TRichPreviewForm::LastPages()
+{
+    LoadingMetafiles = false;
+    const int last = std::max(0, MetafileCount);
+    ImageIndex = last / Step() * Step();
+    Redraw();
+}
+
+void TRichPreviewForm::TypePage(const QString& text)
+{
+    LoadingMetafiles = false;
+    bool ok = false;
+    const int p = text.trimmed().toInt(&ok);
+    if (!ok || p < 1 || p > PageCount())
+        return;
+    if (Compact && !RichPreview2Exist) {
+        Edit1->setText(QStringLiteral("1"));
+        return;
+    }
+    ImageIndex = (p - 1) / Step() * Step();
+    Redraw();
+}
+
+void TRichPreviewForm::SetCompact(bool compact)
+{
+    LoadingMetafiles = false;
+    Compact = compact;
+    if (CheckBox1->isChecked() != compact)
+        CheckBox1->setChecked(compact);
+    ImageIndex = 0;
+    Redraw();
+}
+
+void TRichPreviewForm::ZoomChanged()
+{
+    Zoomfactor = std::clamp(Zoomfactor, 1.0, MaxZoomFactor);
+    if (Zoomfactor == fDrawnZoom)
+        return;
+    fDrawnZoom = Zoomfactor;
+    SpeedButton3->setEnabled(Zoomfactor > 1.00001);
+    Label7->setText(QString::number(Zoomfactor, 'f', 3).rightJustified(5));
+    Image1->setToolTip(Zoomfactor > 1.00001 ? QStringLiteral("Click right mouse button for original size") : QString());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Redraw();
+    QApplication::restoreOverrideCursor();
+}
+
+void TRichPreviewForm::ZoomLarger()
+{
+    LoadingMetafiles = false;
+    Zoomfactor += ZoomStep;
+    ZoomChanged();
+}
+
+void TRichPreviewForm::ZoomSmaller()
+{
+    LoadingMetafiles = false;
+    Zoomfactor -= ZoomStep;
+    ZoomChanged();
+}
+
+void TRichPreviewForm::ZoomReset()
+{
+    Zoomfactor = 1.0;
+    ZoomChanged();
+}
+
+void TRichPreviewForm::SetZoomStepText(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    ZoomStep = ok ? std::clamp(v, 0.0, MaxZoomFactor) : 0.1;
+}
+
+void TRichPreviewForm::Redraw()
+{
+    if (fClosed)
+        return;
+    const int first = LoadingMetafiles ? std::max(0, ImageIndex - 1) : ImageIndex;
+    fShownMain.clear();
+    fShownFacing.clear();
+    if (MetafileCount < 0)
+        return;
+    if (Compact) {
+        for (int q = 0; q < (RichPreview2Exist ? 8 : 4); ++q) {
+            const int k = first + q;
+            if (k > MetafileCount || !QFile::exists(PageFileName(k)))
+                break; // the pages behind a missing one are not drawn
+            (q < 4 ? fShownMain : fShownFacing).push_back(k);
+        }
+    } else if (RichPreview2Exist && !LoadingMetafiles) {
+        fShownMain.push_back(first);
+        if (first + 1 <= MetafileCount)
+            fShownFacing.push_back(first + 1);
+    } else {
+        fShownMain.push_back(first);
+    }
+    DrawPages(Image1, ScrollBox1, fShownMain, Compact);
+    const int shownFirst = fShownMain.isEmpty() ? first : fShownMain.front();
+    Edit1->setText(QString::number(shownFirst + 1).rightJustified(4));
+    if (Preview2) {
+        DrawPages(Preview2->Image1, Preview2->ScrollBox1, fShownFacing, Compact);
+        Preview2->Label1->setVisible(!fShownFacing.isEmpty());
+        Preview2->Label2->setVisible(!fShownFacing.isEmpty());
+        if (!fShownFacing.isEmpty()) {
+            const int a = fShownFacing.front() + 1, b = fShownFacing.back() + 1;
+            Preview2->Label2->setText(a == b ? QString::number(a).rightJustified(4)
+                                             : QStringLiteral("%1-%2").arg(a).arg(b));
+        }
+        Preview2->update();
+    }
+    UpdateButtons();
+    update();
+}
+
+void TRichPreviewForm::DrawPages(QLabel* image, QScrollArea* box, const QVector<int>& pages, bool quadrants)
+{
+    const QSize base = ScrollBox1->size();
+    const bool zoomed = Zoomfactor > 1.00001;
+    const QSize size = zoomed ? QSize(Rnd(Zoomfactor * base.width()), Rnd(Zoomfactor * base.height())) : base;
+    QImage view(size, QImage::Format_RGB32);
+    view.fill(Qt::white);
+    QPainter p(&view);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int q = 0; q < pages.size(); ++q) {
+        QRect target(QPoint(0, 0), size);
+        if (quadrants) {
+            const int w = Rnd(size.width() / 2.0), h = Rnd(size.height() / 2.0);
+            target = QRect((q % 4) % 2 * w, (q % 4) / 2 * h, w, h);
+        }
+        QString error;
+        if (const auto page = LoadPage(pages[q]); page && !emf::PlayEmf(*page, p, QRectF(target), &error))
+            qWarning("Print preview: page %d: %s", pages[q] + 1, qPrintable(error));
+        if (quadrants) {
+            p.setPen(Qt::gray);
+            p.drawRect(target.adjusted(0, 0, -1, -1));
+        }
+    }
+    p.end();
+    image->setPixmap(QPixmap::fromImage(view));
+    image->resize(size);
+    box->horizontalScrollBar()->setRange(0, std::max(0, size.width() - box->viewport()->width()));
+}
+
+void TRichPreviewForm::UpdateButtons()
+{
+    int lastShown = ImageIndex + Step() - 1;
+    ArrowButton2->setEnabled(lastShown < MetafileCount && !LoadingMetafiles);
+    ArrowButton1->setEnabled(ImageIndex > 0);
+    if (RichPreview2Exist && PageCount() <= 2) {
+        ArrowButton1->setEnabled(false);
+        ArrowButton2->setEnabled(false);
+    }
+}
+
+bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
+{
+    if (!printer) {
+        PlainMessageDlg(QStringLiteral("There is no printer installed; first install a printer driver, otherwise no "
+                                       "printer functionality is available"),
+                        mtError, mbOK);
+        return false;
+    }
+    const int keep = ImageIndex;
+    const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
+    first = std::max(1, first);
+    last = std::min(count, last);
+    QPainter painter;
+    if (first > last || !painter.begin(printer)) {
+        PlainMessageDlg(QStringLiteral("Not be able to start the printing."), mtError, mbOK);
+        return false;
+    }
+    const QSize paper(Setup.PaperWidthPixels, Setup.PaperHeightPixels);
+    // The printer draws relative to its printable area; the page files hold the whole sheet.
+    const QPointF origin(-Setup.GutterLeftPixels, -Setup.GutterTopPixels);
+    for (int n = first; n <= last; ++n) {
+        if (n > first)
+            printer->newPage();
+        if (!Compact) {
+            if (const auto page = LoadPage(n - 1))
+                emf::PlayEmf(*page, painter, QRectF(origin, QSizeF(paper)));
+            continue;
+        }
+        const double w = paper.width() / 2.0, h = Rnd(paper.height() * 0.95) / 2.0;
+        for (int q = 0; q < 4; ++q)
+            if (const auto page = LoadPage(4 * (n - 1) + q))
+                emf::PlayEmf(*page, painter, QRectF(origin + QPointF(q % 2 * w, q / 2 * h), QSizeF(w, h)));
+    }
+    const bool ok = painter.end();
+    ImageIndex = keep;
+    Redraw();
+    return ok;
+}
+
+void TRichPreviewForm::SpeedButton1Click()
+{
+    LoadingMetafiles = false;
+    QPrinter* printer = SystemPrinter();
+    if (!printer) {
+        PrintRange(nullptr, 0, 0);
+        return;
+    }
+    QPrintDialog dialog(printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
+    const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
+    dialog.setMinMax(1, count);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int first = 1, last = count;
+    if (printer->printRange() == QPrinter::PageRange) {
+        first = printer->fromPage();
+        last = printer->toPage();
+    }
+    PrintRange(printer, first, last);
+}
+
+void TRichPreviewForm::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_PageUp: if (ArrowButton2->isEnabled()) NextPages(); return;
+    case Qt::Key_PageDown: if (ArrowButton1->isEnabled()) PreviousPages(); return;
+    case Qt::Key_Home: FirstPages(); return;
+    case Qt::Key_End: LastPages(); return;
+    case Qt::Key_L: ZoomLarger(); return;
+    case Qt::Key_S: if (SpeedButton3->isEnabled()) ZoomSmaller(); return;
+    case Qt::Key_P: SpeedButton1Click(); return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        QScrollBar* bar = ScrollBox1->horizontalScrollBar();
+        bar->setValue(bar->value() + (e->key() == Qt::Key_Left ? -bar->singleStep() : bar->singleStep()));
+        return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        QScrollBar* bar = ScrollBox1->verticalScrollBar();
+        bar->setValue(bar->value() + (e->key() == Qt::Key_Up ? -bar->singleStep() : bar->singleStep()));
+        return;
+    }
+    default: QWidget::keyPressEvent(e);
+    }
+}
+
+bool TRichPreviewForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Image1 && e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        ZoomReset();
+        return true;
+    }
+    if (watched == Label7 && e->type() == QEvent::MouseButtonDblClick) {
+        ZoomReset();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TRichPreviewForm::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    SetupRulers(this, p, ScrollBox1);
+}
+
+void TRichPreviewForm::closeEvent(QCloseEvent* e)
+{
+    fClosed = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeletePageFiles();
+    if (Preview2)
+        Preview2->close();
+    QApplication::restoreOverrideCursor();
+    QWidget::closeEvent(e);
+}
+
+void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const
+{
+    if (Setup.PaperWidthUnits <= 0 || windowTitle() != QStringLiteral("Print Preview"))
+        return;
+    const int top = box->y(), left = box->x();
+    const QSize image = box->widget() ? box->widget()->size().boundedTo(box->size()) : box->size();
+    const QColor face = RulerForm->palette().color(QPalette::Button);
+    p.setPen(QColor(128, 128, 128));
+    p.setBrush(face);
+    p.drawRect(QRect(QPoint(0, top), QPoint(22, top + image.height() + 7)));
+    p.drawRect(QRect(QPoint(left, 0), QPoint(left + image.width() + 7, 22)));
+    p.setPen(Qt::black);
+    p.drawLine(11, top, 11, top + image.height());
+    p.drawLine(left, 11, left + image.width(), 11);
+    p.setFont(QFont(QStringLiteral("Arial"), 7));
+    const double u = Setup.Inches ? 1.0 : 10.0;
+    const auto axis = [&](double paper, int length, int start, bool vertical) {
+        const int n = std::max(1, int(paper / u));
+        const int s = std::max(1, Rnd(paper / n));
+        const int t = Rnd(length * (n * s / paper) / n);
+        for (int i = 0; i <= n + 1; ++i) {
+            const int at = start + i * t;
+            if (vertical)
+                p.drawLine(5, at, 17, at);
+            else
+                p.drawLine(at, 5, at, 17);
+            if (i > 0 && (Setup.Inches || i % 2 == 0)) {
+                const QString label = QString::number(s * i);
+                if (vertical)
+                    p.drawText(QPoint(5, at - 5 + 8), label);
+                else
+                    p.drawText(QPoint(at - 5, 8), label);
+            }
+        }
+    };
+    axis(Setup.PaperHeightUnits, image.height(), top, true);
+    axis(Setup.PaperWidthUnits, image.width(), left, false);
+}
+
+// ---------------------------------------------------------------------------
+
+TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), fPreview(preview)
+{
+    setObjectName(QStringLiteral("Preview2"));
+    setWindowTitle(QStringLiteral("next page(s)"));
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setBackgroundRole(QPalette::Dark);
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    ScrollBox1->setWidget(Image1);
+    Label1 = new QLabel(QStringLiteral("Page number:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setToolTip(QStringLiteral("Actual page number (second window)"));
+    Label2->setStyleSheet(QStringLiteral("color: teal; font-weight: bold"));
+    Label5 = new QLabel(preview->Label5->text(), this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    // Same geometry as the preview, beside it.
+    resize(preview->size());
+    move(preview->x() + preview->width(), preview->y());
+    ScrollBox1->setGeometry(preview->ScrollBox1->geometry());
+    Label5->setGeometry(0, 0, 22, 14);
+    const int panelTop = preview->Panel->y() + 1;
+    Label1->setGeometry(24, panelTop + 4, 90, 16);
+    Label2->setGeometry(116, panelTop + 4, 90, 16);
+}
+
+TPreview2::~TPreview2()
+{
+    if (fPreview)
+        fPreview->RichPreview2Exist = false;
+}
+
+void TPreview2::keyPressEvent(QKeyEvent* e)
+{
+    QApplication::sendEvent(fPreview, e);
+}
+
+void TPreview2::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    fPreview->SetupRulers(this, p, ScrollBox1);
+}

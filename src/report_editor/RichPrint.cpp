@@ -1,0 +1,763 @@
+#include "report_editor/RichPrint.h"
+
+#include "platform/RegistryIni.h"
+#include "platform/emf/EmfPaintDevice.h"
+#include "platform/richtext/RichTextPaginator.h"
+#include "report_editor/RichPreview.h"
+#include "report_editor/RichPrintProgress.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("RichPrint.Settings");
+constexpr int FallbackDpi = 600;
+
+// What all instances share: the printer's font, title, orientation and job.
+struct TSharedPrinter {
+    QPrinter* printer = nullptr;
+    bool created = false;
+    std::unique_ptr<QPrinter> own;
+    QFont font{QStringLiteral("Courier New"), 10};
+    QColor color = Qt::black;
+    bool printing = false;
+    bool portrait = true; // without a printer
+};
+
+TSharedPrinter& Shared()
+{
+    static TSharedPrinter s;
+    return s;
+}
+
+double Rnd(double x)
+{
+    return std::nearbyint(x);
+}
+
+} // namespace
+
+QPrinter* SystemPrinter()
+{
+    TSharedPrinter& s = Shared();
+    if (!s.created) {
+        s.created = true;
+        s.own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        s.printer = s.own.get();
+    }
+    return s.printer;
+}
+
+void SetSystemPrinter(QPrinter* printer)
+{
+    TSharedPrinter& s = Shared();
+    s.created = true;
+    s.printer = printer;
+}
+
+// ---------------------------------------------------------------------------
+// Table formats and text fitting.
+
+QVector<TTableColumn> ParseTableFormat(const QString& format, double defaultWidth)
+{
+    QVector<TTableColumn> columns;
+    const QLocale locale;
+    for (const QString& spec : format.split(QLatin1Char('|'))) {
+        TTableColumn c;
+        c.Width = defaultWidth;
+        QString width = spec;
+        if (!width.isEmpty() && QStringLiteral("<>^").contains(width.front())) {
+            c.Align = width.front();
+            width.remove(0, 1);
+        }
+        bool ok = false;
+        const double w = locale.toDouble(width.trimmed(), &ok);
+        if (ok)
+            c.Width = w;
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+QString ConvertTableFormat(const QString& format, double factor)
+{
+    QStringList out;
+    const QLocale locale;
+    for (const QString& spec : format.split(QLatin1Char('|'))) {
+        QString sign, width = spec;
+        if (!width.isEmpty() && QStringLiteral("<>^").contains(width.front())) {
+            sign = width.front();
+            width.remove(0, 1);
+        }
+        bool ok = false;
+        const double w = locale.toDouble(width.trimmed(), &ok);
+        out << (ok ? sign + locale.toString(w * factor, 'f', 3).rightJustified(8) : spec);
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+QString FitText(const QString& text, double width, const std::function<double(const QString&)>& measure)
+{
+    if (measure(text) <= width)
+        return text;
+    int lo = int(text.size()), hi = 1, mid = 0, previous = -1;
+    while (true) {
+        mid = (lo + hi) / 2;
+        const double w = measure(text.left(mid));
+        if (w > width)
+            lo = mid;
+        else if (w < width)
+            hi = mid;
+        else
+            hi = lo;
+        if (mid == previous || hi >= lo)
+            break;
+        previous = mid;
+    }
+    return text.left(mid);
+}
+
+// ---------------------------------------------------------------------------
+
+TRichPrinter::TRichPrinter(QObject* owner) : QObject(owner)
+{
+    SetFont_HeaderFooter(QFont(QStringLiteral("Courier New"), 10));
+    if (!Printing()) {
+        SetPortrait(true);
+        SetTitle(QString());
+    }
+    fStillCreating = false;
+}
+
+TRichPrinter::~TRichPrinter()
+{
+    if (fPrinterPainter || fPreviewPainter)
+        qWarning("TRichPrinter: destroyed while a job was open");
+}
+
+bool TRichPrinter::Printing() const
+{
+    return Shared().printing;
+}
+
+void TRichPrinter::CheckNotPrinting(const char* what) const
+{
+    if (Printing())
+        throw ELinePrinter(std::string("Unable to change ") + what + " while printing");
+}
+
+// ---------------------------------------------------------------------------
+// Geometry.
+
+int TRichPrinter::LogPixelsX() const
+{
+    const QPrinter* p = SystemPrinter();
+    const int dpi = p ? p->logicalDpiX() : 0;
+    return dpi > 0 ? dpi : FallbackDpi;
+}
+
+int TRichPrinter::LogPixelsY() const
+{
+    const QPrinter* p = SystemPrinter();
+    const int dpi = p ? p->logicalDpiY() : 0;
+    return dpi > 0 ? dpi : FallbackDpi;
+}
+
+int TRichPrinter::UnitsToPixelsX(double v) const
+{
+    return int(Rnd(fMeasureUnit == muMillimeters ? LogPixelsX() * v / 25.4 : LogPixelsX() * v));
+}
+
+int TRichPrinter::UnitsToPixelsY(double v) const
+{
+    return int(Rnd(fMeasureUnit == muMillimeters ? LogPixelsY() * v / 25.4 : LogPixelsY() * v));
+}
+
+double TRichPrinter::PixelsToUnitsX(int p) const
+{
+    const double in = double(p) / LogPixelsX();
+    return fMeasureUnit == muMillimeters ? in * 25.4 : in;
+}
+
+double TRichPrinter::PixelsToUnitsY(int p) const
+{
+    const double in = double(p) / LogPixelsY();
+    return fMeasureUnit == muMillimeters ? in * 25.4 : in;
+}
+
+namespace {
+QRect FullRect(const QPrinter* p)
+{
+    return p->pageLayout().fullRectPixels(p->resolution());
+}
+QRect PaintRect(const QPrinter* p)
+{
+    return p->pageLayout().paintRectPixels(p->resolution());
+}
+} // namespace
+
+double TRichPrinter::PhysicalPageWidth() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 210.0 : 8.5;
+    return PixelsToUnitsX(FullRect(p).width());
+}
+
+double TRichPrinter::PhysicalPageHeight() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 297.0 : 11.0;
+    return PixelsToUnitsY(FullRect(p).height());
+}
+
+double TRichPrinter::AvailablePageWidth() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 198.0 : 8.0;
+    return PixelsToUnitsX(PaintRect(p).width());
+}
+
+double TRichPrinter::AvailablePageHeight() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 284.0 : 10.5;
+    return PixelsToUnitsY(PaintRect(p).height());
+}
+
+double TRichPrinter::GutterLeft() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 6.0 : 0.25;
+    return PixelsToUnitsX(PaintRect(p).left());
+}
+
+double TRichPrinter::GutterTop() const
+{
+    const QPrinter* p = SystemPrinter();
+    if (!p)
+        return fMeasureUnit == muMillimeters ? 6.0 : 0.25;
+    return PixelsToUnitsY(PaintRect(p).top());
+}
+
+double TRichPrinter::GutterRight() const
+{
+    return PhysicalPageWidth() - AvailablePageWidth() - GutterLeft();
+}
+
+double TRichPrinter::GutterBottom() const
+{
+    return PhysicalPageHeight() - AvailablePageHeight() - GutterTop();
+}
+
+int TRichPrinter::LeftBand() const
+{
+    return UnitsToPixelsX(fMarginLeft - GutterLeft());
+}
+
+int TRichPrinter::RightBand() const
+{
+    return UnitsToPixelsX(fMarginRight - GutterRight());
+}
+
+int TRichPrinter::TopBand() const
+{
+    return UnitsToPixelsY(fMarginTop - GutterTop());
+}
+
+int TRichPrinter::BottomBand() const
+{
+    return std::max(UnitsToPixelsY(fMarginBottom - GutterBottom()), fLineSpace);
+}
+
+int TRichPrinter::TextAreaWidth() const
+{
+    return UnitsToPixelsX(AvailablePageWidth()) - LeftBand() - RightBand();
+}
+
+int TRichPrinter::TextAreaHeight() const
+{
+    return UnitsToPixelsY(AvailablePageHeight()) - TopBand() - BottomBand();
+}
+
+// ---------------------------------------------------------------------------
+// Properties.
+
+double TRichPrinter::ClampMargin(double v, double gutter, double oppositeGutter, double physical,
+                                 bool upperInclusive) const
+{
+    const double upper = physical - oppositeGutter;
+    if (v < gutter)
+        return gutter;
+    if (v > upper || (upperInclusive && v >= upper))
+        return upper;
+    return v;
+}
+
+void TRichPrinter::SetMarginTop(double v)
+{
+    CheckNotPrinting("top margin");
+    fMarginTop = fStillCreating ? v : ClampMargin(v, GutterTop(), GutterBottom(), PhysicalPageHeight(), false);
+}
+
+void TRichPrinter::SetMarginBottom(double v)
+{
+    CheckNotPrinting("bottom margin");
+    fMarginBottom = fStillCreating ? v : ClampMargin(v, GutterBottom(), GutterTop(), PhysicalPageHeight(), true);
+}
+
+void TRichPrinter::SetMarginLeft(double v)
+{
+    CheckNotPrinting("left margin");
+    fMarginLeft = fStillCreating ? v : ClampMargin(v, GutterLeft(), GutterRight(), PhysicalPageWidth(), false);
+}
+
+void TRichPrinter::SetMarginRight(double v)
+{
+    CheckNotPrinting("right margin");
+    fMarginRight = fStillCreating ? v : ClampMargin(v, GutterRight(), GutterLeft(), PhysicalPageWidth(), true);
+}
+
+void TRichPrinter::SetMeasureUnit(TMeasureUnit unit)
+{
+    if (unit == fMeasureUnit)
+        return;
+    const double f = unit == muInches ? 1.0 / 25.4 : 25.4;
+    const double top = fMarginTop * f, bottom = fMarginBottom * f, left = fMarginLeft * f, right = fMarginRight * f;
+    fMeasureUnit = unit;
+    if (fStillCreating)
+        return;
+    SetMarginTop(top);
+    SetMarginBottom(bottom);
+    SetMarginLeft(left);
+    SetMarginRight(right);
+    BorderOffset *= f;
+    fDefaultColWidth *= f;
+    LogoHeight *= f;
+    LogoLeft *= f;
+    LogoTop *= f;
+    LogoWidth *= f;
+    FooterFormat = ConvertTableFormat(FooterFormat, f);
+    HeaderFormat = ConvertTableFormat(HeaderFormat, f);
+    Refresh();
+}
+
+QFont TRichPrinter::Font_HeaderFooter() const
+{
+    return Shared().font;
+}
+
+void TRichPrinter::SetFont_HeaderFooter(const QFont& font)
+{
+    QFont f = font;
+    Shared().font = f;
+    if (fCanvas)
+        fCanvas->setFont(f);
+    UpdateLineSpace();
+}
+
+QColor TRichPrinter::FontColor_HeaderFooter() const
+{
+    return Shared().color;
+}
+
+void TRichPrinter::SetFontColor_HeaderFooter(const QColor& color)
+{
+    Shared().color = color == QColor(Qt::white) ? QColor(Qt::black) : color;
+}
+
+QString TRichPrinter::Title() const
+{
+    const QPrinter* p = SystemPrinter();
+    return p ? p->docName() : QStringLiteral("<Unknown>");
+}
+
+void TRichPrinter::SetTitle(const QString& title)
+{
+    CheckNotPrinting("title");
+    if (QPrinter* p = SystemPrinter())
+        p->setDocName(title);
+}
+
+bool TRichPrinter::Portrait() const
+{
+    const QPrinter* p = SystemPrinter();
+    return p ? p->pageLayout().orientation() == QPageLayout::Portrait : true;
+}
+
+void TRichPrinter::SetPortrait(bool portrait)
+{
+    CheckNotPrinting("orientation");
+    if (QPrinter* p = SystemPrinter())
+        p->setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    Shared().portrait = portrait;
+}
+
+void TRichPrinter::Refresh()
+{
+    if (Printing())
+        return;
+    SetMarginTop(fMarginTop);
+    SetMarginBottom(fMarginBottom);
+    SetMarginLeft(fMarginLeft);
+    SetMarginRight(fMarginRight);
+}
+
+void TRichPrinter::UpdateLineSpace()
+{
+    QPaintDevice* device = fCanvas ? fCanvas->device() : static_cast<QPaintDevice*>(SystemPrinter());
+    if (!device) {
+        fLineSpace = fMaxHeightChar = 10;
+        return;
+    }
+    const QFontMetrics fm(Shared().font, device);
+    if (Printing() || RichPrintPreview) {
+        fLineSpace = fm.height() + fm.leading();
+        fMaxHeightChar = fm.ascent();
+    } else {
+        fLineSpace = fMaxHeightChar = fm.boundingRect(QLatin1Char('M')).height();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings of "RichPrint.Settings".
+
+void TRichPrinter::ReadIniFile()
+{
+    TRegistryIni ini(SettingsKey);
+    const QString marges = QStringLiteral("Marges");
+    if (!ini.SectionExists(marges)) {
+        Refresh();
+        return;
+    }
+    // A missing or unreadable value reads as the value in force.
+    SetMarginLeft(ini.ReadFloat(marges, QStringLiteral("MarginLeft"), fMarginLeft));
+    SetMarginTop(ini.ReadFloat(marges, QStringLiteral("MarginTop"), fMarginTop));
+    SetMarginBottom(ini.ReadFloat(marges, QStringLiteral("MarginBottom"), fMarginBottom));
+    SetMarginRight(ini.ReadFloat(marges, QStringLiteral("MarginRight"), fMarginRight));
+    SetMeasureUnit(ini.ReadInteger(marges, QStringLiteral("CodeMeasurement"), 1) == 1 ? muMillimeters : muInches);
+    SetPortrait(ini.ReadInteger(marges, QStringLiteral("CodeDirection"), 1) == 1);
+}
+
+void TRichPrinter::WriteIniFile()
+{
+    TRegistryIni ini(SettingsKey);
+    const QString marges = QStringLiteral("Marges");
+    ini.WriteFloat(marges, QStringLiteral("MarginLeft"), fMarginLeft);
+    ini.WriteFloat(marges, QStringLiteral("MarginTop"), fMarginTop);
+    ini.WriteFloat(marges, QStringLiteral("MarginBottom"), fMarginBottom);
+    ini.WriteFloat(marges, QStringLiteral("MarginRight"), fMarginRight);
+    ini.WriteInteger(marges, QStringLiteral("CodeMeasurement"), fMeasureUnit == muMillimeters ? 1 : 0);
+    ini.WriteInteger(marges, QStringLiteral("CodeDirection"), Portrait() ? 1 : 0);
+}
+
+void TRichPrinter::WriteCompressSetting()
+{
+    TRegistryIni ini(SettingsKey);
+    ini.WriteBool(QStringLiteral("Compress"), QStringLiteral("CompressPreview"), CompressPreview);
+}
+
+// ---------------------------------------------------------------------------
+// Header, footer, logo and frame lines.
+
+QString TRichPrinter::ExpandMacros(QString text) const
+{
+    const QLocale locale;
+    const std::pair<QString, QString> macros[] = {
+        {QStringLiteral("{$LINE}"), QString::number(fLineNumber)},
+        {QStringLiteral("{$PAGE}"), QString::number(fPageNumber)},
+        {QStringLiteral("{$DATE}"), locale.toString(QDate::currentDate(), QLocale::ShortFormat)},
+        {QStringLiteral("{$TIME}"), locale.toString(QTime::currentTime(), QLocale::LongFormat)},
+        {QStringLiteral("{$TITLE}"), Title()},
+    };
+    for (const auto& [macro, value] : macros)
+        if (!value.contains(macro))
+            text.replace(macro, value);
+    return text;
+}
+
+void TRichPrinter::WriteTableLine(const QString& line)
+{
+    if (!fCanvas)
+        return;
+    QPainter& c = *fCanvas;
+    const QFontMetricsF fm(c.font(), c.device());
+    const auto measure = [&fm](const QString& s) { return fm.horizontalAdvance(s); };
+    const QStringList cells = line.split(QLatin1Char('|'));
+    const int inset = (LogPixelsX() / 600) * 6;
+    int x = LeftBand();
+    const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
+    for (int i = 0; i < columns.size(); ++i) {
+        const int w = UnitsToPixelsX(columns[i].Width);
+        QString text = i < cells.size() ? cells[i] : QString();
+        if (text.contains(QLatin1String("{$")))
+            text = ExpandMacros(text);
+        text = FitText(text, w, measure);
+        const int tw = int(std::ceil(measure(text)));
+        int offset = 0;
+        if (columns[i].Align == QLatin1Char('>'))
+            offset = w - tw;
+        else if (columns[i].Align == QLatin1Char('^'))
+            offset = (w - tw) / 2;
+        if (tw < w - inset) {
+            if (columns[i].Align == QLatin1Char('>'))
+                offset -= inset;
+            else if (columns[i].Align == QLatin1Char('<'))
+                offset += inset;
+        }
+        c.drawText(QPointF(x + offset, TopBand() + fCurrentY + fm.ascent()), text);
+        x += w;
+    }
+    ++fLineNumber;
+}
+
+void TRichPrinter::DrawLogo(int top)
+{
+    const int y0 = (top - fLineSpace) / 2 + fLineSpace;
+    const int x0 = LeftBand();
+    const int t = y0 + int(Rnd(LogoTop / PhysicalPageHeight() * TextAreaHeight()));
+    const int l = x0 + int(Rnd(LogoLeft / PhysicalPageWidth() * TextAreaWidth()));
+    const int r = l + int(Rnd(LogoWidth / PhysicalPageWidth() * TextAreaWidth()));
+    const int b = t + int(Rnd(LogoHeight / PhysicalPageHeight() * TextAreaHeight()));
+    const QRect rect(QPoint(l, t), QPoint(r - 1, b - 1));
+    fCanvas->save();
+    fCanvas->setPen(QPen(Qt::gray, 0, Qt::DotLine));
+    fCanvas->setBrush(Qt::NoBrush);
+    fCanvas->drawRect(rect);
+    fCanvas->drawImage(rect, BitmapLogo);
+    fCanvas->restore();
+}
+
+void TRichPrinter::DrawFrameLines()
+{
+    const int L = LeftBand(), T = TopBand(), W = TextAreaWidth(), H = TextAreaHeight();
+    QPainter& c = *fCanvas;
+    c.save();
+    c.setPen(QPen(Qt::black, (LogPixelsY() / 600) * 2));
+    const int b = UnitsToPixelsY(BorderOffset);
+    if (PageBorders & pbTop)
+        c.drawLine(L - b, T - b, L + W + b, T - b);
+    if (PageBorders & pbBottom)
+        c.drawLine(L - b, T + H + 2 * b, L + W + b, T + H + 2 * b);
+    c.setPen(QPen(Qt::black, (LogPixelsX() / 600) * 2));
+    const int d = UnitsToPixelsX(BorderOffset);
+    if (PageBorders & pbLeft)
+        c.drawLine(L - d, T - d, L - d, T + H + 2 * d);
+    if (PageBorders & pbRight)
+        c.drawLine(L + W + d, T - d, L + W + d, T + H + 2 * d);
+    c.restore();
+}
+
+void TRichPrinter::PrintHeaderFooter()
+{
+    ShowStatus(QStringLiteral("Currently Printing"));
+    const QString keep = TableFormat;
+    QFont font = Shared().font;
+    fCanvas->setFont(font);
+    fCanvas->setPen(Shared().color);
+    UpdateLineSpace();
+    if (!Header.isEmpty()) {
+        const int top = std::max(TopBand(), fLineSpace);
+        fCurrentY = int(Rnd((top - fLineSpace) / 2.0)) - TopBand();
+        TableFormat = HeaderFormat;
+        WriteTableLine(Header);
+        if (!BitmapLogo.isNull())
+            DrawLogo(top);
+    }
+    if (!Footer.isEmpty()) {
+        fCurrentY = (BottomBand() - fLineSpace) / 2 + TextAreaHeight();
+        TableFormat = FooterFormat;
+        WriteTableLine(Footer);
+    }
+    TableFormat = keep;
+    fCurrentX = fCurrentY = 0;
+    fLineNumber = 0;
+    if (OnNewPage)
+        OnNewPage();
+    DrawFrameLines();
+}
+
+// ---------------------------------------------------------------------------
+// The job.
+
+void TRichPrinter::BeginDoc()
+{
+    if (SaveMargins)
+        ReadIniFile();
+    if (OnBeginDoc)
+        OnBeginDoc();
+    if (!RichPrintPreview) {
+        QPrinter* p = SystemPrinter();
+        if (!p)
+            throw ELinePrinter("Not be able to start the printing.");
+        fPrinterPainter = std::make_unique<QPainter>();
+        if (!fPrinterPainter->begin(p)) {
+            fPrinterPainter.reset();
+            throw ELinePrinter("Not be able to start the printing.");
+        }
+        fCanvas = fPrinterPainter.get();
+        Shared().printing = true;
+    }
+    SetFont_HeaderFooter(Shared().font);
+    ShowStatus(RichPrintPreview ? QStringLiteral("Preparing to Print Preview") : QStringLiteral("Preparing to Print"));
+    fLineNumber = 0;
+    fPageNumber = StartPagePaper;
+    fPagesPrinted = 1;
+    PrintHeaderFooter();
+}
+
+int TRichPrinter::NewPage()
+{
+    if (!RichPrintPreview && !SystemPrinter()->newPage())
+        throw ELinePrinter("Not be able to print a new page.");
+    ++fPageNumber;
+    ++fPagesPrinted;
+    if (RichPrintPreview)
+        StorePreviewPage(true);
+    PrintHeaderFooter();
+    return fPageNumber;
+}
+
+void TRichPrinter::EndDoc()
+{
+    ShowStatus(RichPrintPreview ? QStringLiteral("Finished Preparing Preview") : QStringLiteral("Finished Printing"));
+    bool ended = true;
+    if (fPrinterPainter) {
+        ended = fPrinterPainter->end();
+        fPrinterPainter.reset();
+        fCanvas = nullptr;
+        Shared().printing = false;
+    }
+    if (RichPrintPreview) {
+        StorePreviewPage(false);
+        RichPrintPreview = false;
+    }
+    ShowStatus(QString());
+    if (OnEndDoc)
+        OnEndDoc();
+    if (!ended)
+        throw ELinePrinter("Not be able to end the printing.");
+}
+
+void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int StartPage)
+{
+    StartPagePaper = StartPage;
+    BeginDoc();
+    try {
+        // The layout keeps its device: in preview mode one of the pages' size and
+        // resolution that lives as long as the job.
+        std::unique_ptr<emf::EmfPaintDevice> measure;
+        QPaintDevice* device = fCanvas->device();
+        if (RichPrintPreview) {
+            measure = std::make_unique<emf::EmfPaintDevice>(fPreviewDevice->pageSize(), fPreviewDevice->dpi());
+            device = measure.get();
+        }
+        TRichTextPaginator pages(PRichEditorTrans, device, QSizeF(TextAreaWidth(), TextAreaHeight()));
+        int next = 0;
+        while (true) {
+            next = pages.formatRange(next, fCanvas, QPointF(LeftBand(), TopBand()));
+            if (next >= pages.textLength())
+                break;
+            NewPage();
+        }
+    } catch (...) {
+        // Close the job so that the printer is free again, then pass the error on.
+        if (fPrinterPainter) {
+            SystemPrinter()->abort();
+            fPrinterPainter->end();
+            fPrinterPainter.reset();
+            Shared().printing = false;
+        }
+        fPreviewPainter.reset();
+        fPreviewDevice.reset();
+        fCanvas = nullptr;
+        RichPrintPreview = false;
+        ShowStatus(QString());
+        throw;
+    }
+    EndDoc();
+}
+
+// ---------------------------------------------------------------------------
+// Preview.
+
+void TRichPrinter::MakePreviewMap()
+{
+    RichPrintPreview = true;
+    const QSize page(UnitsToPixelsX(PhysicalPageWidth()), UnitsToPixelsY(PhysicalPageHeight()));
+    fPreviewPainter.reset();
+    fPreviewDevice = std::make_unique<emf::EmfPaintDevice>(page, LogPixelsY());
+    fPreviewPainter = std::make_unique<QPainter>(fPreviewDevice.get());
+    // The page as the paper shows it: drawing is relative to the printable area.
+    fPreviewPainter->translate(UnitsToPixelsX(GutterLeft()), UnitsToPixelsY(GutterTop()));
+    fPreviewPainter->setFont(Shared().font);
+    fCanvas = fPreviewPainter.get();
+}
+
+void TRichPrinter::StorePreviewPage(bool moreToFollow)
+{
+    fPreviewPainter->end();
+    const QByteArray page = fPreviewDevice->finish();
+    fPreviewPainter.reset();
+    fPreviewDevice.reset();
+    fCanvas = nullptr;
+    if (!fPreview)
+        throw ELinePrinter("The preview was closed.");
+    fPreview->FillImagelist(page);
+    fPreview->update();
+    if (moreToFollow)
+        MakePreviewMap();
+}
+
+TRichPreviewForm* TRichPrinter::PrintRichEditPreview(const QTextDocument& PRichEditorTrans)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WriteCompressSetting();
+    MakePreviewMap();
+    TRichPreviewSetup setup;
+    setup.PaperWidthPixels = UnitsToPixelsX(PhysicalPageWidth());
+    setup.PaperHeightPixels = UnitsToPixelsY(PhysicalPageHeight());
+    setup.PaperWidthUnits = PhysicalPageWidth();
+    setup.PaperHeightUnits = PhysicalPageHeight();
+    setup.Inches = fMeasureUnit == muInches;
+    setup.GutterLeftPixels = UnitsToPixelsX(GutterLeft());
+    setup.GutterTopPixels = UnitsToPixelsY(GutterTop());
+    fPreview = new TRichPreviewForm(setup);
+    fPreview->show();
+    try {
+        PrintRichEdit(PRichEditorTrans, 1);
+        fPreview->FinishLoading();
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        if (fPreview)
+            fPreview->Fail(QString::fromUtf8(e.what()));
+        fPreview = nullptr;
+        return nullptr;
+    }
+    QApplication::restoreOverrideCursor();
+    return fPreview;
+}
+
+void TRichPrinter::ShowStatus(const QString& text)
+{
+    if (ShowProgress && (Printing() || RichPrintPreview)) {
+        if (!fPrntProgDlg)
+            fPrntProgDlg = new TRichPrntProgDlg;
+        fPrntProgDlg->Update(text, Title(), fPageNumber);
+    } else if (fPrntProgDlg) {
+        fPrntProgDlg->close();
+        delete fPrntProgDlg;
+    }
+}

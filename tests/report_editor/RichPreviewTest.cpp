@@ -1,0 +1,327 @@
+// The print preview: page files in the preview's own folder, pages that replay
+// as they print, navigation, compact printing, window sizing and zoom.
+
+#include "PrintTestSupport.h"
+#include "TestEnvironment.h"
+#include "MessageRecorder.h"
+#include "app/gui/ScreenScaling.h"
+#include "platform/emf/EmfPaintDevice.h"
+#include "report_editor/RichPreview.h"
+#include "report_editor/RichPrint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+#include "controls/arrowbtn.h"
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Page k (from 0) holds 5 (k + 1) lines; each page starts with a page break.
+void PagedDocument(QTextDocument& doc, int pages)
+{
+    QTextCursor c(&doc);
+    for (int k = 0; k < pages; ++k)
+        for (int i = 0; i < 5 * (k + 1); ++i) {
+            QTextBlockFormat f;
+            if (k > 0 && i == 0)
+                f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            k == 0 && i == 0 ? c.setBlockFormat(f) : c.insertBlock(f);
+            c.insertText(QStringLiteral("Page %1 line %2 of the preview test").arg(k + 1).arg(i + 1));
+        }
+}
+
+// A preview of `pages` small pages, each showing its number, as the printer
+// would deliver them, on a screen `screenWidth` wide.
+TRichPreviewForm* SyntheticPreview(int pages, int screenWidth)
+{
+    SetScreenSizeOverride(QSize(screenWidth, 1080));
+    TRichPreviewSetup setup{496, 702, 210, 297, false, 12, 12};
+    auto* preview = new TRichPreviewForm(setup);
+    for (int k = 0; k < pages; ++k)
+        preview->FillImagelist(emf::RecordEmfPage(QSize(496, 702), 60, [k](QPainter& p) {
+            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 40));
+            p.drawText(QRect(0, 0, 496, 702), Qt::AlignCenter, QString::number(k + 1));
+        }));
+    preview->FinishLoading();
+    return preview;
+}
+
+QVector<int> Range(int first, int last)
+{
+    QVector<int> r;
+    for (int i = first; i <= last; ++i)
+        r.push_back(i);
+    return r;
+}
+
+// QList's == trips the undefined-behaviour check on two empty lists.
+std::vector<int> Std(const QVector<int>& v)
+{
+    return {v.begin(), v.end()};
+}
+
+// The text lines of a page image as bands of pixel rows with ink (a pixel
+// darker than mid-grey between 15 and 35 % of the width: inside the frame
+// lines, where the text is); each band by its middle row.
+QVector<double> InkBands(const QImage& image)
+{
+    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+    QVector<double> bands;
+    int start = -1;
+    for (int j = 0; j <= g.height(); ++j) {
+        bool ink = false;
+        for (int i = g.width() * 15 / 100; j < g.height() && i < g.width() * 35 / 100 && !ink; ++i)
+            ink = g.constScanLine(j)[i] < 160;
+        if (ink && start < 0)
+            start = j;
+        if (!ink && start >= 0) {
+            bands.push_back((start + j - 1) / 2.0);
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+// Same bands within `tolerance` rows.
+bool SameLines(const QVector<double>& a, const QVector<double>& b, double tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+class RichPreviewTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetSystemPrinter(nullptr);
+        SetScreenSizeOverride(QSize());
+        if (RichPreviewForm)
+            delete RichPreviewForm.data();
+    }
+};
+
+} // namespace
+
+TEST_F(RichPreviewTest, FivePagesReplayAsPrintedAndOnlyTheirFilesAreUsed)
+{
+    if (Tool(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const QString pdf = TestUserFolder() + QStringLiteral("/five.pdf");
+    auto printer = PdfPrinter(pdf);
+    SetSystemPrinter(printer.get());
+    QTextDocument doc;
+    PagedDocument(doc, 5);
+    TRichPrinter p;
+    p.ShowProgress = false;
+    p.SetTitle(QStringLiteral("Preview test"));
+    p.PageBorders = pbTop | pbBottom | pbLeft | pbRight;
+    TRichPreviewForm* preview = p.PrintRichEditPreview(doc);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PageCount(), 5);
+    const QString folder = preview->Folder();
+    QStringList own;
+    for (int k = 0; k < 5; ++k)
+        own << QStringLiteral("PreviewMetafile%1.CPR").arg(k);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), own);
+    EXPECT_NE(folder, TestUserFolder()); // its own folder
+
+    p.PrintRichEdit(doc, 1);
+    const QString stem = TestUserFolder() + QStringLiteral("/five-page");
+    QProcess::execute(Tool(QStringLiteral("pdftoppm")),
+                      {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                       pdf, stem});
+    for (int k = 0; k < 5; ++k) {
+        const QImage printed(QStringLiteral("%1-%2.png").arg(stem).arg(k + 1));
+        ASSERT_FALSE(printed.isNull()) << k;
+        const QImage replayed = preview->RenderPage(k, printed.size());
+        const QVector<double> lines = InkBands(printed);
+        EXPECT_GE(lines.size(), 5 * (k + 1)) << "page " << k + 1;
+        EXPECT_TRUE(SameLines(lines, InkBands(replayed), 1.5)) << "page " << k + 1;
+        if (k > 0) { // the comparison tells pages apart
+            EXPECT_FALSE(SameLines(lines, InkBands(preview->RenderPage(k - 1, printed.size())), 1.5));
+        }
+    }
+
+    // Foreign page files in the folder are never shown or read.
+    QFile::copy(folder + QStringLiteral("/PreviewMetafile0.CPR"), folder + QStringLiteral("/PreviewMetafile5.CPR"));
+    QFile::copy(folder + QStringLiteral("/PreviewMetafile0.CPR"), folder + QStringLiteral("/PreviewMetafile6.CPR"));
+    EXPECT_FALSE(preview->LoadPage(5).has_value());
+    preview->LastPages();
+    preview->SetCompact(true);
+    preview->LastPages();
+    for (const int k : preview->ShownMain() + preview->ShownFacing())
+        EXPECT_LT(k, 5);
+
+    preview->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("PreviewMetafile5.CPR"), QStringLiteral("PreviewMetafile6.CPR")}));
+    QDir(folder).removeRecursively();
+}
+
+// A page file that cannot be written: the message, and the preview closes.
+TEST_F(RichPreviewTest, FailureIsShownAndClosesThePreview)
+{
+    auto printer = PdfPrinter(TestUserFolder() + QStringLiteral("/fail.pdf"));
+    SetSystemPrinter(printer.get());
+    MessageRecorder messages;
+    QTextDocument doc;
+    PagedDocument(doc, 3);
+    TRichPrinter p;
+    p.ShowProgress = false;
+    QString folder;
+    p.OnNewPage = [&] {
+        if (p.PageNumber() == 2 && RichPreviewForm) {
+            folder = RichPreviewForm->Folder();
+            QDir(folder).removeRecursively();
+        }
+    };
+    EXPECT_EQ(p.PrintRichEditPreview(doc), nullptr);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("Can not save the page information (MetaFiles) to ")))
+        << messages.messages[0].text.toStdString();
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    QApplication::processEvents();
+    EXPECT_TRUE(RichPreviewForm.isNull());
+}
+
+// The navigation table: one window, two windows, compact with one and two.
+TEST_F(RichPreviewTest, Navigation)
+{
+    struct Case {
+        const char* what;
+        int pages, screenWidth;
+        bool compact;
+        std::function<void(TRichPreviewForm*)> act;
+        QVector<int> main, facing;
+    };
+    const auto type = [](const char* text) { return [text](TRichPreviewForm* f) { f->TypePage(QLatin1String(text)); }; };
+    const auto next = [](int times) {
+        return [times](TRichPreviewForm* f) {
+            for (int i = 0; i < times; ++i)
+                f->NextPages();
+        };
+    };
+    const auto end = [](TRichPreviewForm* f) { f->LastPages(); };
+    const Case cases[] = {
+        {"one window: next twice", 5, 1000, false, next(2), {2}, {}},
+        {"one window: next beyond the end", 5, 1000, false, next(9), {4}, {}},
+        {"one window: End", 5, 1000, false, end, {4}, {}},
+        {"one window: type 3", 5, 1000, false, type("3"), {2}, {}},
+        {"one window: type 9 is ignored", 5, 1000, false, type("9"), {0}, {}},
+        {"two windows: first pair", 5, 1920, false, next(0), {0}, {1}},
+        {"two windows: next", 5, 1920, false, next(1), {2}, {3}},
+        {"two windows: last page alone", 5, 1920, false, next(2), {4}, {}},
+        {"two windows: End", 6, 1920, false, end, {4}, {5}},
+        {"two windows: type 4", 6, 1920, false, type("4"), {2}, {3}},
+        {"two windows: type 3", 6, 1920, false, type("3"), {2}, {3}},
+        {"compact, two windows: type 12", 20, 1920, true, type("12"), Range(8, 11), Range(12, 15)},
+        {"compact, two windows: End", 20, 1920, true, end, Range(16, 19), {}},
+        {"compact, one window: next", 10, 1000, true, next(1), Range(4, 7), {}},
+        {"compact, one window: End", 10, 1000, true, end, Range(8, 9), {}},
+    };
+    for (const Case& c : cases) {
+        TRichPreviewForm* f = SyntheticPreview(c.pages, c.screenWidth);
+        EXPECT_EQ(f->RichPreview2Exist, c.screenWidth == 1920) << c.what;
+        if (c.compact)
+            f->SetCompact(true);
+        c.act(f);
+        EXPECT_EQ(Std(f->ShownMain()), Std(c.main)) << c.what;
+        EXPECT_EQ(Std(f->ShownFacing()), Std(c.facing)) << c.what;
+        delete f;
+    }
+}
+
+TEST_F(RichPreviewTest, OnePageHasNoFacingWindowAndNoCompactView)
+{
+    TRichPreviewForm* f = SyntheticPreview(1, 1920);
+    EXPECT_FALSE(f->RichPreview2Exist);
+    EXPECT_TRUE(f->Edit1->isReadOnly());
+    EXPECT_FALSE(f->CheckBox1->isVisibleTo(f));
+    EXPECT_FALSE(f->ArrowButton2->isEnabled());
+    EXPECT_EQ(f->Label10->text(), QStringLiteral("(1)"));
+    delete f;
+}
+
+// Eight pages in the compact view print on two sheets; single pages one sheet each.
+TEST_F(RichPreviewTest, PrintingChosenPagesAndCompactSheets)
+{
+    if (Tool(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    TRichPreviewForm* f = SyntheticPreview(8, 1000);
+    const QString compact = TestUserFolder() + QStringLiteral("/compact.pdf");
+    f->SetCompact(true);
+    EXPECT_TRUE(f->PrintRange(PdfPrinter(compact).get(), 1, 99));
+    EXPECT_EQ(PdfPages(compact), 2);
+    f->SetCompact(false);
+    const QString range = TestUserFolder() + QStringLiteral("/range.pdf");
+    EXPECT_TRUE(f->PrintRange(PdfPrinter(range).get(), 2, 4));
+    EXPECT_EQ(PdfPages(range), 3);
+    const QStringList texts = PdfPageTexts(range);
+    ASSERT_EQ(texts.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(texts[i].trimmed(), QString::number(i + 2));
+    MessageRecorder messages;
+    EXPECT_FALSE(f->PrintRange(nullptr, 1, 1));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("There is no printer installed")));
+    delete f;
+}
+
+// 1920 x 1080 and an A4 portrait page: client 559 x 891 from a window 918 high
+// and 567 wide, zoom controls shown.
+TEST_F(RichPreviewTest, WindowSizing)
+{
+    const TPreviewSizing s = PreviewWindowSizing(QSize(1920, 1080), 297.0 / 210.0);
+    EXPECT_EQ(s.Height, 918);
+    EXPECT_EQ(s.Width, 567);
+    EXPECT_EQ(s.ClientWidth, 559);
+    EXPECT_EQ(s.ClientHeight, 891);
+    EXPECT_TRUE(s.ZoomControls);
+    EXPECT_EQ(s.Image, QRect(24, 25, 530, 786));
+    // A small screen hides the zoom display and widens the window to the minimum.
+    const TPreviewSizing small = PreviewWindowSizing(QSize(640, 480), 297.0 / 210.0);
+    EXPECT_FALSE(small.ZoomControls);
+    EXPECT_GE(small.ClientWidth, 310);
+}
+
+TEST_F(RichPreviewTest, ZoomIsBoundedAndAnUnreadableStepIsOneTenth)
+{
+    TRichPreviewForm* f = SyntheticPreview(2, 1000);
+    EXPECT_FALSE(f->SpeedButton3->isEnabled());
+    f->ZoomLarger();
+    EXPECT_DOUBLE_EQ(f->Zoomfactor, 1.25);
+    EXPECT_TRUE(f->SpeedButton3->isEnabled());
+    EXPECT_EQ(f->Label7->text(), QStringLiteral("1.250"));
+    for (int i = 0; i < 20; ++i)
+        f->ZoomLarger();
+    EXPECT_DOUBLE_EQ(f->Zoomfactor, MaxZoomFactor);
+    EXPECT_EQ(f->Image1->size(), f->ScrollBox1->size() * MaxZoomFactor);
+    f->ZoomReset();
+    EXPECT_DOUBLE_EQ(f->Zoomfactor, 1.0);
+    EXPECT_FALSE(f->SpeedButton3->isEnabled());
+    f->SetZoomStepText(QStringLiteral(" . "));
+    EXPECT_DOUBLE_EQ(f->ZoomStep, 0.1);
+    f->SetZoomStepText(QStringLiteral("0.500"));
+    EXPECT_DOUBLE_EQ(f->ZoomStep, 0.5);
+    f->ZoomSmaller();
+    EXPECT_DOUBLE_EQ(f->Zoomfactor, 1.0);
+    delete f;
+}

@@ -1,0 +1,169 @@
+// Whole print jobs into PDF files, read back with pdfinfo and pdftotext.
+
+#include "PrintTestSupport.h"
+#include "TestEnvironment.h"
+#include "platform/richtext/RichTextFile.h"
+#include "platform/richtext/RichTextPictures.h"
+#include "report_editor/RichPrint.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class RichPrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Tool(QStringLiteral("pdfinfo")).isEmpty() || Tool(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    }
+    void TearDown() override { SetSystemPrinter(nullptr); }
+
+    // Prints `doc` into `name`; the page count the printer reported.
+    int Print(const QTextDocument& doc, const QString& name, const QString& title = QStringLiteral("Calidrex report"))
+    {
+        pdf = TestUserFolder() + QLatin1Char('/') + name;
+        printer = PdfPrinter(pdf);
+        SetSystemPrinter(printer.get());
+        TRichPrinter p;
+        p.ShowProgress = false;
+        p.SetTitle(title);
+        p.HeaderFormat = QStringLiteral("<150");
+        p.FooterFormat = QStringLiteral(">150");
+        p.PrintRichEdit(doc, 1);
+        textHeight = p.TextAreaHeight();
+        return p.PagesPrinted();
+    }
+
+    QString pdf;
+    std::unique_ptr<QPrinter> printer;
+    int textHeight = 0;
+};
+
+} // namespace
+
+// The example report: as many PDF pages as the printer counted; the header on
+// every page, the page numbers in order, and the text of all pages together is
+// the report's text.
+TEST_F(RichPrintJobTest, ExampleReport)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(LoadTextFile(ExampleReportFile(), doc).Loaded);
+    const int pages = Print(doc, QStringLiteral("example.pdf"));
+    EXPECT_GT(pages, 20);
+    EXPECT_EQ(PdfPages(pdf), pages);
+    const QStringList texts = PdfPageTexts(pdf);
+    ASSERT_EQ(texts.size(), pages);
+    QStringList body;
+    for (int i = 0; i < texts.size(); ++i) {
+        QStringList lines = texts[i].split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
+            lines.removeFirst();
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+            lines.removeLast();
+        ASSERT_GE(lines.size(), 2) << "page " << i + 1;
+        EXPECT_EQ(lines.front().trimmed(), QStringLiteral("Calidrex report")) << "page " << i + 1;
+        EXPECT_EQ(lines.back().trimmed(), QStringLiteral("Page %1").arg(i + 1)) << "page " << i + 1;
+        body << lines.mid(1, lines.size() - 2);
+    }
+    const QStringList printed = Words(body.join(QLatin1Char('\n')));
+    const QStringList report = Words(DocumentPlainText(doc));
+    EXPECT_EQ(printed.size(), report.size());
+    int firstDifference = 0;
+    while (firstDifference < std::min(printed.size(), report.size()) &&
+           printed[firstDifference] == report[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, report.size()) << "first difference: "
+                                              << printed.value(firstDifference).toStdString() << " / "
+                                              << report.value(firstDifference).toStdString();
+}
+
+// Lines of a fixed height that exactly fill the text area, then the final
+// paragraph mark: one page. One line of text more: two.
+TEST_F(RichPrintJobTest, FinalParagraphMarkOpensNoPage)
+{
+    // The text area's height at 600 dpi for the default margins (30 and 25 mm)
+    // of a page whose printable area starts 5 mm from each edge.
+    const int area = int(std::nearbyint(600 * 287 / 25.4)) - int(std::nearbyint(600 * 25 / 25.4)) -
+                     int(std::nearbyint(600 * 20 / 25.4));
+    const int lineHeight = 60; // device pixels
+    const int fit = area / lineHeight;
+    for (const bool extraLine : {false, true}) {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        QTextBlockFormat f;
+        f.setLineHeight(lineHeight * 96.0 / 600, QTextBlockFormat::FixedHeight);
+        c.setBlockFormat(f);
+        for (int i = 0; i < fit; ++i) {
+            c.insertText(QStringLiteral("line %1").arg(i + 1));
+            c.insertBlock(f);
+        }
+        if (extraLine)
+            c.insertText(QStringLiteral("one more"));
+        const int pages = Print(doc, QStringLiteral("final-mark-%1.pdf").arg(extraLine));
+        EXPECT_EQ(textHeight, area);
+        EXPECT_EQ(pages, extraLine ? 2 : 1);
+        EXPECT_EQ(PdfPages(pdf), pages);
+    }
+}
+
+// A picture taller than the text area is printed on a page of its own and the
+// lines after it follow.
+TEST_F(RichPrintJobTest, PictureTallerThanTheTextArea)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("before the picture"));
+    c.insertBlock();
+    QImage tall(100, 2000, QImage::Format_RGB32); // about 530 mm at 96 dpi
+    tall.fill(Qt::darkGreen);
+    InsertPicture(c, tall);
+    for (int i = 1; i <= 3; ++i) {
+        c.insertBlock();
+        c.insertText(QStringLiteral("after the picture %1").arg(i));
+    }
+    const int pages = Print(doc, QStringLiteral("tall-picture.pdf"));
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    const QStringList texts = PdfPageTexts(pdf);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("before the picture")));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(texts[2].contains(QStringLiteral("after the picture %1").arg(i))) << i;
+    const QString images = Tool(QStringLiteral("pdfimages"));
+    if (!images.isEmpty()) {
+        QProcess list;
+        list.start(images, {QStringLiteral("-list"), pdf});
+        list.waitForFinished();
+        const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList page2 = rows.filter(QRegularExpression(QStringLiteral("^\\s+2\\s+\\d+\\s+image")));
+        EXPECT_EQ(page2.size(), 1) << "the picture on page 2";
+    }
+}
+
+// A white header font prints black; an empty header and footer print nothing.
+TEST_F(RichPrintJobTest, EmptyHeaderAndFooterPrintNoRows)
+{
+    QTextDocument doc(QStringLiteral("only the text"));
+    pdf = TestUserFolder() + QStringLiteral("/no-rows.pdf");
+    printer = PdfPrinter(pdf);
+    SetSystemPrinter(printer.get());
+    TRichPrinter p;
+    p.ShowProgress = false;
+    p.Header.clear();
+    p.Footer.clear();
+    p.PrintRichEdit(doc, 1);
+    EXPECT_EQ(Words(PdfPageTexts(pdf).value(0)), QStringList({"only", "the", "text"}));
+    p.SetFontColor_HeaderFooter(Qt::white);
+    EXPECT_EQ(p.FontColor_HeaderFooter(), QColor(Qt::black));
+}

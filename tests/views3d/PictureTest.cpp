@@ -1,0 +1,502 @@
+// The 3D picture drawn headless: layout, projection, the plotted box, the face
+// cells, the frame texts and the mended faults.
+#include "Model3DFixture.h"
+#include "RecordingDevice.h"
+
+#include "views3d/CalidrexTeken3D.h"
+#include "views3d/Render3D.h"
+
+#include "TestEnvironment.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+void Draw(QPaintDevice& Device, int W, int H, const TPicture3DWindow& Window = {})
+{
+    QPainter p(&Device);
+    Draw3DPicture(p, W, H, Window);
+}
+
+std::vector<TGesorteerdeTriangles> CellsOf(int W = 800, int H = 600, int TimeIndex = 0)
+{
+    QImage img = WhiteImage3D(W, H);
+    QPainter p(&img);
+    TPicture3DWindow window;
+    window.TimeIndex = TimeIndex;
+    return TRender3D(p, W, H, window).Cells();
+}
+
+// A field that rises along x and z, so every face has a range of temperatures.
+double Warm(double x, double y, double z, int row)
+{
+    return 20 + 100 * x + 300 * z * z + 10 * y + 50 * row;
+}
+
+struct Vec {
+    double x, y, z;
+};
+Vec Minus(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec Unit(Vec a)
+{
+    const double l = std::sqrt(Dot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+} // namespace
+
+TEST(Picture3D, LayoutOfA1000By800Canvas)
+{
+    const TViewport3D v = Viewport3D(1000, 800);
+    EXPECT_EQ(v.LeftMargin, 100);
+    EXPECT_EQ(v.TopBand, 66);
+    EXPECT_EQ(v.AreaLeft, -99);
+    EXPECT_EQ(v.AreaRight, 899);
+    EXPECT_EQ(v.AreaTop, 66);
+    EXPECT_EQ(v.AreaBottom, 733);
+    EXPECT_DOUBLE_EQ(v.CentreX, 400.0);
+    EXPECT_DOUBLE_EQ(v.CentreY, 399.5);
+    EXPECT_EQ(v.ProjectToScreen3D(-1, 1), QPoint(-99, 66));
+    EXPECT_EQ(v.ProjectToScreen3D(1, -1), QPoint(899, 733));
+}
+
+TEST(Picture3D, CornersOfAUnitCubeWithTheAutomaticView)
+{
+    MakeBoxModel3D(2, 2, 2, 1, 1, 1);
+    QImage img = WhiteImage3D(1000, 800);
+    Draw(img, 1000, 800);
+
+    // The automatic view worked out by hand: look at the middle (0.5, 0.5, 0.5)
+    // from (87, 69.6, 87) (50 times the diagonal sqrt(3), rounded), up vector
+    // (1, -1, 1), opening angle atan(sqrt(3) / (0.85 |eye - look-at|)).
+    const Vec eye{87, 69.6, 87}, look{0.5, 0.5, 0.5}, up{1, -1, 1};
+    const Vec dv = Minus(look, eye);
+    const double angle = std::atan(std::sqrt(3.0) / (0.85 * std::sqrt(Dot(dv, dv))));
+    const double scale = 1 / std::tan(angle / 2);
+    const Vec w = Unit(dv), u = Unit(Cross(dv, up)), v = Unit(Cross(u, w));
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j)
+            for (int k = 1; k <= 2; ++k) {
+                const Vec p = Minus({double(i - 1), double(j - 1), double(k - 1)}, eye);
+                const double xn = scale * Dot(u, p) / Dot(w, p), yn = scale * Dot(v, p) / Dot(w, p);
+                const double px = 499 * xn + 400, py = -333.5 * yn + 399.5;
+                const size_t n = size_t(NodeNumber3D(i, j, k) - 1);
+                EXPECT_NEAR(NodeValuePositions.X[n], px, 1.0) << i << j << k;
+                EXPECT_NEAR(NodeValuePositions.Y[n], py, 1.0) << i << j << k;
+            }
+}
+
+TEST(Picture3D, PlottedBoxOfASectionAlongX)
+{
+    const struct {
+        double lo, hi;
+        int minI, maxI;
+    } cases[] = {
+        {0.2, 0.55, 3, 6}, // nodes at 0.2 .. 0.5 m
+        {0.2, 0.5, 3, 5},  // a node on the upper limit is not counted
+        {0.55, 0.2, 3, 6}, // limits the wrong way round are swapped
+        {1.5, 2.0, 11, 11}, {-1, 5, 1, 11},
+    };
+    for (const auto& c : cases) {
+        MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
+        Model3D.KeuzePlotVlak = 0;
+        Model3D.MinXPlotVlak = c.lo;
+        Model3D.MaxXPlotVlak = c.hi;
+        QImage img = WhiteImage3D(400, 300);
+        Draw(img, 400, 300);
+        EXPECT_EQ(Model3D.MinICd, c.minI) << c.lo << " " << c.hi;
+        EXPECT_EQ(Model3D.MaxICd, c.maxI) << c.lo << " " << c.hi;
+        // The nodes drawn are those of the box.
+        for (int i = 1; i <= 11; ++i) {
+            const bool drawn = NodeValuePositions.X[size_t(NodeNumber3D(i, 2, 2) - 1)] >= 0;
+            EXPECT_EQ(drawn, c.minI <= i && i <= c.maxI) << i;
+        }
+    }
+}
+
+TEST(Picture3D, SectionCellsFitTheirList)
+{
+    // Temperature mode with reversed limits and limits beyond the model: the
+    // cells are those of the box, whatever order the limits come in.
+    const struct {
+        double lo, hi;
+        size_t cells;
+    } cases[] = {
+        {0.55, 0.2, 2 * (3 * 4 + 3 * 4 + 4 * 4)}, // i 3..6: nI = 3, nJ = nK = 4
+        {0.2, 0.55, 2 * (3 * 4 + 3 * 4 + 4 * 4)},
+        {2.0, 1.5, 2 * (4 * 4)}, // one plane: only the two faces across x
+    };
+    for (const auto& c : cases) {
+        MakeBoxModel3D(11, 5, 5, 1.0, 0.4, 0.4);
+        SetTemperatures3D(1, Warm);
+        PlotTemperatures3D = true;
+        Model3D.KeuzePlotVlak = 0;
+        Model3D.MinXPlotVlak = c.lo;
+        Model3D.MaxXPlotVlak = c.hi;
+        EXPECT_EQ(CellsOf().size(), c.cells) << c.lo << " " << c.hi;
+    }
+}
+
+TEST(Picture3D, CellCountOfA50CubedGrid)
+{
+    MakeBoxModel3D(50, 50, 50, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    PlotTemperatures3D = true;
+    const auto cells = CellsOf();
+    EXPECT_EQ(cells.size(), 14406u);
+    // Painter's order: farthest first.
+    for (size_t i = 1; i < cells.size(); ++i)
+        ASSERT_GE(cells[i - 1].AfstOogPt, cells[i].AfstOogPt);
+}
+
+TEST(Picture3D, UniformFieldPaintsNoCellsButNodesAndLegend)
+{
+    MakeBoxModel3D(4, 4, 4, 1, 1, 1);
+    SetTemperatures3D(1, [](double, double, double, int) { return 20.0; });
+    PlotTemperatures3D = true;
+    UseFixedEnglishNumbers();
+    EXPECT_TRUE(CellsOf().empty());
+    TRecordingDevice dev(800, 600);
+    Draw(dev, 800, 600);
+    EXPECT_EQ(dev.FilledPolygons(), 0u);
+    EXPECT_NE(dev.FindText(QStringLiteral("Temperature")), nullptr);
+    // Nodes of face 0 (k = 1) are shown.
+    EXPECT_GE(NodeValuePositions.X[size_t(NodeNumber3D(2, 3, 1) - 1)], 0);
+    EXPECT_EQ(NodeValuePositions.X[size_t(NodeNumber3D(2, 3, 2) - 1)], -1);
+}
+
+TEST(Picture3D, OneOuterFaceOnly)
+{
+    MakeBoxModel3D(5, 6, 7, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    PlotTemperatures3D = true;
+    Model3D.VlakBuitenOmtrek = true;
+    Model3D.VlakNrContourlijnen = 3;
+    Model3D.ContourLijnenTonen = true;
+    const auto cells = CellsOf();
+    EXPECT_EQ(cells.size(), 4u * 6u); // x by z intervals
+    for (const auto& c : cells) {
+        EXPECT_EQ(c.VlakNummer, 3);
+        EXPECT_DOUBLE_EQ(c.DerdeWaarde, 1.0); // y = MaxJCd
+    }
+}
+
+TEST(Picture3D, CellOfAHiddenCornerOneIsNotPainted)
+{
+    // Node (2, 2, 2) in hidden category 2: it is corner 1 of the cells of faces
+    // 1, 3 and 5, and another corner of the cells of faces 0, 2 and 4.
+    MakeBoxModel3D(2, 2, 2, 1, 1, 1, 2);
+    Model3D.CategorieNummer[size_t(NodeNumber3D(2, 2, 2))] = 2;
+    Model3D.TekenenCategorie = {true, false};
+    SetTemperatures3D(1, Warm);
+    PlotTemperatures3D = true;
+    Model3D.ContourLijnenTonen = true;
+    const auto cells = CellsOf();
+    ASSERT_EQ(cells.size(), 6u);
+    for (const auto& c : cells)
+        EXPECT_EQ(c.TekenenCategorie, c.VlakNummer % 2 == 0) << c.VlakNummer;
+}
+
+TEST(Picture3D, GridModeTitleAndCategoryLegend)
+{
+    MakeBoxModel3D(11, 11, 11, 1, 1, 1, 3);
+    UseFixedEnglishNumbers();
+    TRecordingDevice dev(1000, 800);
+    Draw(dev, 1000, 800);
+    const TRecordedText* title = dev.FindText(QStringLiteral("Graphical depiction of grid points"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Baseline.x(), 120); // round(1.2 * 100)
+    EXPECT_EQ(title->Font.family(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(title->Font.pointSize(), 12); // font size 11 + 1
+    EXPECT_EQ(title->Colour, QColor(Qt::red));
+    EXPECT_NE(dev.FindText(QStringLiteral("(number of grid points: 1331)")), nullptr);
+    EXPECT_NE(dev.FindText(QStringLiteral("Material")), nullptr);
+    EXPECT_NE(dev.FindText(QStringLiteral("Legend")), nullptr);
+    for (int c = 1; c <= 3; ++c) {
+        const TRecordedText* t = dev.FindText(QStringLiteral("Category  %1").arg(c));
+        ASSERT_NE(t, nullptr) << c;
+        EXPECT_EQ(t->Colour, ToQColor(Model3D.CategorieKleuren[size_t(c - 1)]));
+        EXPECT_EQ(t->Baseline.x(), 2);
+    }
+    // No temperature texts in grid mode.
+    EXPECT_EQ(dev.FindText(QStringLiteral("Temp. scale:")), nullptr);
+}
+
+TEST(Picture3D, TemperatureLegendWithEightBars)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1);
+    // 20 .. 720 over the model: labels 20, 120, ..., 720.
+    SetTemperatures3D(2, [](double x, double, double z, int) { return 20 + 350 * x + 350 * z; });
+    PlotTemperatures3D = true;
+    Model3D.ContourLijnenTonen = true;
+    Model3D.WaardenContLijnTonen = true;
+    FigureFontSize = 11;
+    ZoomFactor3D = 1.25;
+    UseFixedEnglishNumbers();
+    TRecordingDevice dev(1000, 800);
+    TPicture3DWindow window;
+    window.TimeIndex = 1;
+    window.TimeText = QStringLiteral("  60 min.");
+    Draw(dev, 1000, 800, window);
+    for (const char* t : {"Temperature", "Distribution", "Point in time: ", "  60 min.",
+                          "Temp. scale:", "Graphical depiction of temperature distribution"})
+        EXPECT_NE(dev.FindText(QString::fromUtf8(t)), nullptr) << t;
+    EXPECT_EQ(
+        dev.FindText(QStringLiteral("Graphical depiction of temperature distribution"))->Font.pointSize(),
+        15); // round(12 * 1.25)
+    const char* labels[] = {"   20.00°C", "  120.00°C", "  220.00°C", "  320.00°C",
+                            "  420.00°C", "  520.00°C", "  620.00°C", "  720.00°C"};
+    const QColor colours[] = {{131, 0, 181}, {0, 54, 255}, {0, 255, 210}, {134, 255, 0},
+                              {255, 228, 0}, {255, 54, 0}, {255, 0, 0},   {200, 0, 0}};
+    double lastY = 0;
+    for (int i = 0; i < 8; ++i) {
+        const TRecordedText* t = dev.FindText(QString::fromUtf8(labels[i]));
+        ASSERT_NE(t, nullptr) << labels[i];
+        EXPECT_EQ(t->Colour, colours[i]) << labels[i];
+        EXPECT_GT(t->Baseline.y(), lastY);
+        lastY = t->Baseline.y();
+    }
+    const TRecordedText* min = dev.FindText(QStringLiteral("   20.00 °C"));
+    ASSERT_NE(min, nullptr);
+    EXPECT_EQ(min->Colour, colours[0]);
+    EXPECT_EQ(min->Baseline.x(), 550);
+    EXPECT_NE(dev.FindText(QStringLiteral("Min. temperature")), nullptr);
+    EXPECT_NE(dev.FindText(QStringLiteral("Max. temperature")), nullptr);
+    // Cells drawn as flat pieces on a vector target, contour lines in black with labels.
+    EXPECT_GT(dev.FilledPolygons(), 0u);
+    EXPECT_NE(dev.FindText(QStringLiteral("  120.00")), nullptr);
+}
+
+TEST(Picture3D, ScaleOverAllOutputTimes)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1);
+    SetTemperatures3D(3, Warm);
+    PlotTemperatures3D = true;
+    UseFixedEnglishNumbers();
+    const auto labelsAt = [](int row) {
+        TRecordingDevice dev(800, 600);
+        TPicture3DWindow window;
+        window.TimeIndex = row;
+        Draw(dev, 800, 600, window);
+        QStringList texts;
+        for (const auto& t : dev.Engine().Texts)
+            if (t.Text.endsWith(QStringLiteral("°C")))
+                texts << t.Text;
+        return texts;
+    };
+    Model3D.OverallesSchalen = true;
+    EXPECT_EQ(labelsAt(0), labelsAt(2));
+    Model3D.OverallesSchalen = false;
+    EXPECT_NE(labelsAt(0), labelsAt(2));
+}
+
+TEST(Picture3D, SmallModelsStartInsideThePicture)
+{
+    const struct {
+        int nx, ny, nz;
+        double lx, ly, lz;
+        int w, h;
+    } cases[] = {
+        {5, 3, 3, 0.2, 0.1, 0.1, 1000, 800},     {3, 3, 3, 0.03, 0.03, 0.03, 1000, 800},
+        {3, 3, 3, 0.03, 0.03, 0.03, 1600, 1000}, {5, 3, 3, 0.2, 0.1, 0.1, 640, 480},
+        {11, 6, 21, 20, 10, 40, 1000, 800},
+    };
+    for (const auto& c : cases) {
+        MakeBoxModel3D(c.nx, c.ny, c.nz, c.lx, c.ly, c.lz);
+        PanX3D = CentredPanX3D;
+        QImage img = WhiteImage3D(c.w, c.h);
+        Draw(img, c.w, c.h);
+        const TViewport3D v = Viewport3D(c.w, c.h);
+        for (size_t n = 0; n < NodeValuePositions.X.size(); ++n) {
+            EXPECT_GT(NodeValuePositions.X[n], v.LeftMargin) << c.lx << " node " << n + 1;
+            EXPECT_LT(NodeValuePositions.X[n], c.w - 4) << c.lx << " node " << n + 1;
+            EXPECT_GT(NodeValuePositions.Y[n], v.TopBand) << c.lx << " node " << n + 1;
+            EXPECT_LT(NodeValuePositions.Y[n], c.h - 4) << c.lx << " node " << n + 1;
+        }
+    }
+}
+
+namespace {
+int WarningCount = 0;
+void CountWarnings(QtMsgType Type, const QMessageLogContext&, const QString& Message)
+{
+    if (Type == QtWarningMsg && Message.contains(QStringLiteral("category")))
+        ++WarningCount;
+}
+} // namespace
+
+TEST(Picture3D, NodesOfUnknownCategoriesAreLeftOutAndReportedOnce)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1, 2);
+    Model3D.CategorieNummer[5] = 0;
+    Model3D.CategorieNummer[7] = 9;
+    Model3D.CategorieNummer[27] = 3; // corner 1 of a cell of face 1
+    SetTemperatures3D(1, Warm);
+    WarningCount = 0;
+    const QtMessageHandler old = qInstallMessageHandler(CountWarnings);
+    for (bool temperatures : {false, true, false}) {
+        PlotTemperatures3D = temperatures;
+        Model3D.KnoopnummersPlotten = true;
+        QImage img = WhiteImage3D(600, 400);
+        Draw(img, 600, 400);
+    }
+    qInstallMessageHandler(old);
+    EXPECT_EQ(WarningCount, 1);
+    EXPECT_EQ(NodeValuePositions.X[4], -1);
+    EXPECT_EQ(NodeValuePositions.X[6], -1);
+    EXPECT_EQ(NodeValuePositions.X[26], -1);
+    EXPECT_GE(NodeValuePositions.X[5], 0);
+}
+
+TEST(Picture3D, DraggingShowsFrameAndAxesOnly)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    PlotTemperatures3D = true;
+    UseFixedEnglishNumbers();
+    Dragging3D = true;
+    TRecordingDevice dev(800, 600);
+    Draw(dev, 800, 600);
+    EXPECT_NE(dev.FindText(QStringLiteral("x-axis")), nullptr);
+    EXPECT_NE(dev.FindText(QStringLiteral("z-axis")), nullptr);
+    EXPECT_EQ(dev.FindText(QStringLiteral("Temperature")), nullptr);
+    EXPECT_EQ(dev.FindText(QStringLiteral("Graphical depiction of temperature distribution")), nullptr);
+    EXPECT_EQ(dev.FilledPolygons(), 0u);
+
+    Dragging3D = false;
+    DrawAxes3D = false;
+    TRecordingDevice noAxes(800, 600);
+    Draw(noAxes, 800, 600);
+    EXPECT_EQ(noAxes.FindText(QStringLiteral("x-axis")), nullptr);
+    EXPECT_NE(noAxes.FindText(QStringLiteral("Temperature")), nullptr);
+}
+
+TEST(Picture3D, ViewWrittenBackIntoTheWindow)
+{
+    MakeBoxModel3D(2, 2, 2, 1, 1, 1);
+    ViewFlags3D[11] = true;
+    std::array<QString, 10> shown;
+    TPicture3DWindow window;
+    window.ShowView = [&](const std::array<QString, 10>& t) { shown = t; };
+    QImage img = WhiteImage3D(400, 300);
+    Draw(img, 400, 300, window);
+    EXPECT_FALSE(ViewFlags3D[11]);
+    const double degrees =
+        std::atan(std::sqrt(3.0) / (0.85 * std::sqrt(2 * 86.5 * 86.5 + 69.1 * 69.1))) * 180 / M_PI;
+    const std::array<QString, 10> expected = {
+        QStringLiteral("   0.500"), QStringLiteral("   0.500"),
+        QStringLiteral("   0.500"), QStringLiteral("  87.000"),
+        QStringLiteral("  69.600"), QStringLiteral("  87.000"),
+        QStringLiteral("   1.000"), QStringLiteral("  -1.000"),
+        QStringLiteral("   1.000"), QString::number(degrees, 'f', 3).rightJustified(7)};
+    EXPECT_EQ(shown, expected);
+    EXPECT_DOUBLE_EQ(SavedEyePoint3D.x, 87);
+    EXPECT_DOUBLE_EQ(SavedEyePoint3D.y, 69.6);
+    EXPECT_DOUBLE_EQ(SavedEyePoint3D.z, 87);
+    EXPECT_EQ(SavedLookAtPoint3D, (VectorType{0.5, 0.5, 0.5}));
+}
+
+TEST(Picture3D, EmptyModelDrawsOnlyTheFrame)
+{
+    Model3D = TData3D{};
+    PlotTemperatures3D = true;
+    QImage img = WhiteImage3D(300, 200);
+    Draw(img, 300, 200);
+    EXPECT_TRUE(NodeValuePositions.X.empty());
+}
+
+TEST(Picture3D, TransitionSymbolsAndPrinterSizes)
+{
+    // Categories A A A B B B A A A along x: the numbering flags nodes 4 and 6.
+    const struct {
+        bool printing, transitions;
+        double small, large; // ellipse widths of ordinary and transition symbols
+        int largeCount;
+    } cases[] = {
+        {false, true, 2, 6, 2},
+        {true, true, 20, 60, 2},
+        {false, false, 2, 0, 0}, // transition symbols off: all ordinary
+    };
+    for (const auto& c : cases) {
+        MakeBoxModel3D(9, 1, 1, 0.8, 0, 0, 2);
+        for (int i = 4; i <= 6; ++i)
+            Model3D.CategorieNummer[size_t(i)] = 2;
+        Model3D.DiameterKnopen = 2;
+        Model3D.OvergangSymbolenTonen = c.transitions;
+        Method3D = 1;
+        DrawAxes3D = false;
+        TRecordingDevice dev(800, 600);
+        TPicture3DWindow window;
+        window.Printing = c.printing;
+        Draw(dev, 800, 600, window);
+        int small = 0, large = 0;
+        for (const QRectF& e : dev.Engine().Ellipses) {
+            // CanvasCircle draws a diameter d into a d - 1 wide rectangle.
+            if (std::fabs(e.width() + 1 - c.small) < 0.5)
+                ++small;
+            else if (std::fabs(e.width() + 1 - c.large) < 0.5)
+                ++large;
+        }
+        EXPECT_EQ(large, c.largeCount) << c.printing << c.transitions;
+        EXPECT_EQ(small, 9 - c.largeCount) << c.printing << c.transitions;
+    }
+}
+
+TEST(Picture3D, VolumeOutlines)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1, 3);
+    Model3D.KnoopnummersIndicatie = false;
+    DrawAxes3D = false;
+    Model3D.VolumeEntiteitenTonen = true;
+    Model3D.AllesTegelijkGenereren = true;
+    Model3D.CategorieKleuren = {RGBColor(0, 0, 0), RGBColor(0, 200, 0), RGBColor(0, 0, 200)};
+    // A layer volume across z (two rectangles) in category 2.
+    Model3D.NVolumesLagen = 1;
+    Model3D.LagenVorm = {{2}, {0.2}, {0.4}};
+    Model3D.LagenVormCategorie = {2};
+    // A cylinder whose axis passes through the origin (category 3): no radial
+    // directions, every piece lies on its axis.
+    Model3D.NVolumesCilinder = 1;
+    Model3D.CilinderVorm.Coordinaten = {{VectorType{0, 0, 0}, VectorType{1, 1, 1}}};
+    Model3D.CilinderVorm.Straal = {0.3};
+    Model3D.CilinderCategorie = {3};
+    TRecordingDevice dev(800, 600);
+    Draw(dev, 800, 600);
+    int green = 0, blue = 0;
+    QLineF axis;
+    for (const auto& l : dev.Engine().Lines)
+        if (l.Colour == QColor(0, 0, 200)) {
+            axis = l.Line.length() > axis.length() ? l.Line : axis;
+        }
+    for (const auto& l : dev.Engine().Lines) {
+        if (l.Colour == QColor(0, 200, 0)) {
+            ++green;
+            EXPECT_EQ(l.Width, 2);
+        } else if (l.Colour == QColor(0, 0, 200)) {
+            ++blue;
+            // Both ends on the line of the axis.
+            for (const QPointF& p : {l.Line.p1(), l.Line.p2()}) {
+                const QPointF d = axis.p2() - axis.p1(), e = p - axis.p1();
+                EXPECT_LT(std::fabs(d.x() * e.y() - d.y() * e.x()) / axis.length(), 1.5);
+            }
+        }
+    }
+    EXPECT_EQ(green, 8);
+    EXPECT_EQ(blue, 37 * 3);
+}
