@@ -398,3 +398,9 @@ TEST_F(KrlBox, CaptureOfTheProgramsWindowsOnly)
     ASSERT_TRUE(png);
     EXPECT_EQ(png->substr(1, 3), "PNG");
 }
+
+TEST_F(KrlBox, ScreenshotsTakeTheProgramsWindowsByDefault)
+{
+    IKXException report = NewReport();
+    EXPECT_TRUE(report->GetScreenShotAppOnly());
+}
