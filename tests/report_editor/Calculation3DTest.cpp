@@ -28,6 +28,10 @@ protected:
         Start();
         NewJob3D();
         SetGridCoordinates3D(Spaced(0.2, 2), Spaced(0.2, 2), Spaced(0.2, 2));
+        // The same grid as one block of two intervals per axis, as the run regenerates it.
+        Model3D.AantalBlokkenXRichting = Model3D.AantalBlokkenYRichting = Model3D.AantalBlokkenZRichting = 1;
+        Model3D.BlokXCoord = Model3D.BlokYCoord = Model3D.BlokZCoord = {0.2};
+        Model3D.NXBlok = Model3D.NYBlok = Model3D.NZBlok = {2};
         SetCategory3D(1, 1.0, 1000, 1000, 20);
         SetGasFace(0, 800, 25);
         SetTimes({5, 10}, 40);

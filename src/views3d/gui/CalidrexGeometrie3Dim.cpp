@@ -133,13 +133,14 @@ void TPlotGeometrie3D::BuildControls()
     auto* column = new QGridLayout;
     top->addLayout(column);
     const int labels[3] = {745, 746, 747};
+    const char* units[3] = {" [m]:", " [m]:", " [-1..1]:"};
     for (int f = 1; f <= 10; ++f) {
         Edit[f] = new QLineEdit(this);
         Edit[f]->setObjectName(QStringLiteral("Edit%1").arg(f));
         Edit[f]->setMaximumWidth(70);
         if (f <= 9) {
             if ((f - 1) % 3 == 0)
-                column->addWidget(new QLabel(LoadUIText(labels[(f - 1) / 3]), this), 2 * ((f - 1) / 3), 0, 1, 3);
+                column->addWidget(new QLabel(LoadUIText(labels[(f - 1) / 3]) + QString::fromLatin1(units[(f - 1) / 3]), this), 2 * ((f - 1) / 3), 0, 1, 3);
             column->addWidget(Edit[f], 2 * ((f - 1) / 3) + 1, (f - 1) % 3);
         }
         connect(Edit[f], &QLineEdit::textChanged, this, [this, f] { EditChange(f); });
