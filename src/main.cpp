@@ -9,6 +9,7 @@
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
+#include "crash/gui/KrlGuiInstall.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 #include "model3d/gui/Model3DCommands.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
 {
     krl::StartCrashLibrary(); // in the crash helper process this never returns
     TCalidrexApplication app(argc, argv);
+    krl::InstallGuiWindows();
     // While the main thread waits for its report, its windows go on working.
     krl::SetMainThreadPump([] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

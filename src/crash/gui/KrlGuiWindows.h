@@ -5,14 +5,13 @@
 // the same host in its own QApplication.
 
 #include "crash/KrlBitmap.h"
+#include "crash/gui/KrlGuiInstall.h"
 #include "crash/KrlWindows.h"
 
 class QImage;
 
 namespace krl {
 
-// Installs the GUI host and plugs it into the report services.
-void InstallGuiWindows();
 std::shared_ptr<TKrlWindows> MakeGuiWindows();
 
 // The picture of the program's visible top-level windows on white, or of the
