@@ -1,9 +1,11 @@
-// Speed of the three-dimensional explicit scheme, per node and time step.
+// Speed of the three-dimensional schemes, per node and time step.
 //
 //   Explicit50/<threads>: a 50 × 50 × 50 grid of a concrete-like material with
 //   temperature-dependent conductivity and specific heat (10 points each),
 //   the ISO fire on two faces by heat transfer and radiation, one face at
 //   ambient air, the rest virtual; 1000 steps per run. The items are node-steps.
+//
+//   Implicit50/<method>/<threads>: methods 1 and 2 on that cube, 200 steps of 10 s.
 //
 // CALIDREX_BENCH_SMOKE=1 runs an 8 × 8 × 8 grid.
 
@@ -98,6 +100,34 @@ void Explicit50(benchmark::State& state)
         nodeSteps * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Explicit50)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Methods 1 and 2 on the same cube, 200 steps of 10 s: Implicit50/<method>/<threads>.
+void Implicit50(benchmark::State& state)
+{
+    const int n = Smoke() ? 8 : 50;
+    ConcreteCube(n);
+    Method3D = int(state.range(0));
+    TimeStepCount = 200;
+    SetSolverThreads3D(int(state.range(1)));
+    for (auto _ : state) {
+        Calculate3D(Model3D.TN3D);
+        if (StopRequested)
+            state.SkipWithError("the run stopped");
+        benchmark::DoNotOptimize(Model3D.TN3D[1][1]);
+    }
+    SetSolverThreads3D(1);
+    const double nodeSteps = double(n) * n * n * TimeStepCount;
+    state.SetItemsProcessed(int64_t(state.iterations() * nodeSteps));
+    state.counters["ns_per_node_step"] = benchmark::Counter(
+        nodeSteps * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(Implicit50)
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({2, 1})
+    ->Args({2, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

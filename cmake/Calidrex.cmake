@@ -4,7 +4,7 @@
 # folder the tests) once it has its CMakeLists.txt.
 set(CALIDREX_LIBRARY_FOLDERS
   utility platform platform/fonts platform/emf platform/richtext app solver1d solver3d report controls app/gui editors charts report_editor pdf crash
-  model3d model3d/gui views3d)
+  model3d model3d/gui views3d views3d/gui)
 
 add_library(calidrex_options INTERFACE)
 target_compile_options(calidrex_options INTERFACE -Wall -Wextra -Wno-unused-parameter)

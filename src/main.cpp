@@ -9,10 +9,12 @@
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
+#include "crash/gui/KrlGuiInstall.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerCommands.h"
 #include "model3d/gui/Model3DCommands.h"
 #include "report_editor/CalculationCommands.h"
+#include "report_editor/ReportPdfEngine.h"
 
 #include <QApplication>
 
@@ -40,6 +42,7 @@ int main(int argc, char* argv[])
 {
     krl::StartCrashLibrary(); // in the crash helper process this never returns
     TCalidrexApplication app(argc, argv);
+    krl::InstallGuiWindows();
     // While the main thread waits for its report, its windows go on working.
     krl::SetMainThreadPump([] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -58,6 +61,7 @@ int main(int argc, char* argv[])
     RegisterGraphWindow();
     CreateChartDialogs();
     RegisterCalculationCommands();
+    InstallReportPdfEngine();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "crash/KrlCrashHelper.h"
 
 #include "crash/KrlHandling.h"
+#include "crash/KrlRemoteUnwind.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlTools.h"
 
@@ -145,7 +146,7 @@ bool ReadRemote(int pid, std::uintptr_t address, void* dest, std::size_t size)
     return process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(size);
 }
 
-// Stand-in for the stack tracer: follows the frame-pointer chain.
+// Without the unwinder: the frame-pointer chain.
 void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 {
     stack.count = 0;
@@ -159,6 +160,40 @@ void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
         if (pair[0] <= frame)
             break;
         frame = pair[0];
+    }
+}
+
+// The crashed thread's frames from the faulting instruction outwards; the
+// frames of the signal handler above it are left out.
+void CrashedThreadFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
+{
+    std::vector<TAddress> frames;
+    if (UnwindRemoteThread(r.threadId, frames, MaxSnapshotItems + 32)) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i] != r.address)
+                continue;
+            stack.count = 0;
+            for (std::size_t k = i; k < frames.size() && stack.count < MaxSnapshotItems; ++k)
+                stack.items[stack.count++] = std::uintptr_t(frames[k]);
+            return;
+        }
+    }
+    WalkFrames(pid, r, stack);
+}
+
+// The other threads, each stopped while it is walked.
+void OtherThreadFrames(TKXExceptionFacts& facts)
+{
+    for (const TThreadId id : facts.threads) {
+        if (id == facts.threadId)
+            continue;
+        std::vector<TAddress> frames;
+        if (!UnwindRemoteThread(int(id), frames, MaxSnapshotItems))
+            continue;
+        TStackSnapshot stack;
+        for (const TAddress f : frames)
+            stack.items[stack.count++] = std::uintptr_t(f);
+        facts.threadStacks.emplace_back(id, stack);
     }
 }
 
@@ -203,7 +238,8 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     facts.codeBytes.resize(16);
     if (!ReadRemote(pid, r.address, facts.codeBytes.data(), facts.codeBytes.size()))
         facts.codeBytes.clear();
-    WalkFrames(pid, r, facts.stack);
+    CrashedThreadFrames(pid, r, facts.stack);
+    OtherThreadFrames(facts);
 
     TEndAction action = TEndAction::eaClose;
     try {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace krl {
@@ -61,6 +62,8 @@ struct TKXExceptionFacts {
     int signalCode = 0;
     std::uintptr_t faultAddress = 0;
     std::vector<TThreadId> threads;
+    // Frames of the other threads, innermost first (after a fatal signal).
+    std::vector<std::pair<TThreadId, TStackSnapshot>> threadStacks;
     std::vector<std::uint8_t> codeBytes; // bytes at the exception address
 };
 

@@ -110,7 +110,7 @@ inline constexpr KeyValue Same{false, true, 0, nullptr};
     X(BugRepSendAs, BugReportSendAs, Str, RW, V("bugreport.txt"), V("bugreport.kvx")) \
     X(BugRepZip, BugReportZip, Str, RW, V("bugreport.zip"), V("")) \
     X(ScrShotDepth, ScreenShotDepth, Int, RW, V(8), V(0)) \
-    X(ScrShotAppOnly, ScreenShotAppOnly, Bool, RW, V(false), V(true)) \
+    X(ScrShotAppOnly, ScreenShotAppOnly, Bool, RW, V(true), V(true)) \
     X(ScrShotSendAs, ScreenShotSendAs, Str, RW, V("screenshot.png"), Same) \
     X(ScrShotZip, ScreenShotZip, Str, RW, V(""), Same) \
     X(AddAttachs, AdditionalAttachments, Str, NONE, V(""), Same) \

@@ -7,6 +7,7 @@
 #include "crash/KrlMapFile.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlSettings.h"
+#include "crash/KrlStackTraceText.h"
 #include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
 
@@ -51,6 +52,7 @@ void StartCrashLibrary()
         return;
 
     InstallMapFileHooks();
+    InstallStackTracer();
     SetThrowRecording(true);
     StartHandlingThread();
     StartCrashHelper();

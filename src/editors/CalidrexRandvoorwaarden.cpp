@@ -175,6 +175,8 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     CreateTemperaturePanels();
     CreateRadiationPanels();
     CreateSurfacePanels();
+    fFaces = Mode3D;
+    CreateFacePanels();
     ArrangeWindow();
     DefineFields();
     ConnectHandlers();
@@ -183,7 +185,14 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     const double f = GetScreenScaleFactor();
     resize(int(std::lround(660 * f)), int(std::lround(742 * f) - std::lround(100 * f)));
     LabelEffect13->SetCaption(LoadUIText(844));
-    Zijde->setText(LoadUIText(1028));
+    Zijde->setText(fFaces ? QString() : LoadUIText(1028));
+    for (QWidget* w : std::initializer_list<QWidget*>{TabControl1, Panel14, CheckBox3, LabelEffect12, Panel20})
+        w->setVisible(fFaces);
+    if (fFaces) {
+        RadioGroup2->hide();
+        TabSet1->hide();
+        RadioButton13->hide();
+    }
 
     MakeBackup();
     SetTexts();
@@ -192,8 +201,13 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     resize(std::max(width(), minimumSizeHint().width()), height());
     GuardClosing();
     ShowSide();
-    SetHelpContext(this, 120);
-    SetHelpContext(BitBtn3, 120);
+    if (fFaces) {
+        ShowFace(0);
+        // The face panel needs a little more room than the design height of 645.
+        resize(std::max(width(), 1000), 700);
+    }
+    SetHelpContext(this, fFaces ? 530 : 120);
+    SetHelpContext(BitBtn3, fFaces ? 530 : 120);
 }
 
 TRandvoorwaarden::~TRandvoorwaarden()
@@ -273,6 +287,7 @@ void TRandvoorwaarden::CreateLeftColumn()
     for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect13, Zijde, RadioGroup2, GroupBox1, GroupBox3, Panel9,
                                                       GroupBox2})
         column->addWidget(w);
+    fCheckBox3Row = column;
     column->addStretch(1);
     column->addWidget(TabSet1);
     column->addWidget(RadioButton13);
@@ -469,7 +484,9 @@ void TRandvoorwaarden::ArrangeWindow()
 
     // The input panels lie at one place; at most one temperature and one
     // radiation panel is shown.
+    fCheckBox3Row->insertWidget(2, CheckBox3);
     auto* right = new QVBoxLayout;
+    right->addWidget(LabelEffect12);
     for (QWidget* w : std::initializer_list<QWidget*>{Panel1, Panel3, Panel4, Panel5, Panel7, Panel10, Panel11,
                                                       Panel15, Panel18, Panel2, Panel6, Panel8, Panel16, Panel12})
         right->addWidget(w);
@@ -478,10 +495,13 @@ void TRandvoorwaarden::ArrangeWindow()
     auto* columns = new QHBoxLayout;
     columns->addWidget(Panel13);
     columns->addLayout(right, 1);
+    columns->addWidget(Panel20);
 
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(8, 4, 8, 8);
+    form->addWidget(Panel14);
     form->addLayout(columns, 1);
+    form->addWidget(TabControl1);
     form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
 }
 
@@ -529,6 +549,7 @@ void TRandvoorwaarden::SetTexts()
     SetButtonTexts(BitBtn1, t(1179));
 
     SetPanelTexts();
+    SetFaceTexts();
 }
 
 // Captions of the input panels on the right.

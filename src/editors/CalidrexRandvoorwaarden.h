@@ -25,6 +25,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabBar;
+class QTabWidget;
+class QVBoxLayout;
 class QTableWidget;
 class QTableWidgetItem;
 class TLabelEffect;
@@ -42,7 +44,17 @@ struct TBoundaryBackup {
     std::array<bool, FaceCount3D> RabtZtvTrain{};
     SideDoubles RabtZtvRiseEnd{}, RabtZtvHoldEnd{}, RabtZtvCoolEnd{};
     bool JobModified = false, ResultsUpToDate = false;
+    // The loaded part and the rest of each face of a body.
+    std::array<int, FaceCount3D> TypeDeelOppervlak{}, AantalPolygoonPunten{};
+    std::array<std::array<double, FaceCount3D>, 5> α{}, β{};
+    std::array<std::uint8_t, FaceCount3D> RestVanDeRand{};
+    SideDoubles Alpha{}, TempLucht{}, TempVast{}, EmissieOpp{};
+    std::array<bool, FaceCount3D> BrandInclBoltzMannStraling{};
 };
+
+// Copy arrows between two fields: a press right of 16 pixels copies the left
+// field into the right one, else the right into the left.
+class TFaceCopyArrows;
 extern TBoundaryBackup BoundaryBackup;
 
 class TRandvoorwaarden : public TCalidrexForm {
@@ -61,8 +73,31 @@ public:
     void RefreshGraph();
     void HideTemperaturePanels();
     void SelectCurveButton();
-    // The side the controls show: the tab of TabSet1 once it is shown.
+    // The side the controls show: the tab of TabSet1 (of TabControl1 for the
+    // faces of a body) once it is shown.
     int Side() const;
+
+    // ---- Faces of a three-dimensional body
+    void ShowFace(int Face);
+    // Whole-surface test of the face and the part-of-face controls; the picture
+    // window calls it too.
+    void ControleBrandOpp(int TabIndex);
+    void DrawFaceSketch();
+    // A fraction brought into 0..1 (not a number: 0); Changed tells whether it moved.
+    static void ClampFraction(double& Value, bool& Changed);
+    // "X-Y plane; Z=0" and so on.
+    static QString FaceCaption(int Face);
+    void TabControl1Changing();
+    void TabControl1Change(int Face);
+    void CheckBox3Click();
+    void CheckBox6Click();
+    void PageControl1Change(int Page);
+    void FractionChange(int k); // 0..3 α1..α4, 4..7 β1..β4
+    void UpDownMouseDown(int Arrows, int X);
+    void RadioGroup3Click();
+    void RestOfFaceExit();
+    void Edit1Change();
+    void PolygonCellChanged(int Row, int Column);
 
     // Event handlers
     void RadioGroup2Click();
@@ -162,6 +197,32 @@ public:
 
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, Help
 
+    // Faces of a body (shown in three-dimensional mode only)
+    QTabBar* TabControl1;        // the six faces
+    QFrame* Panel14;             // face header
+    TLabelEffect* LabelEffect11; // "Active plane: ..."
+    QLabel *Image1, *Image2;     // sketch of the body (English, Dutch)
+    QCheckBox* CheckBox3;        // virtual continuing edge
+    TLabelEffect* LabelEffect12; // no further input needed
+    QFrame* Panel20;             // loaded part of the face
+    TLabelEffect* LabelEffect16; // face caption
+    QLabel *Label38, *Label45, *Label41; // question, fire-curve name, parameters caption
+    QTabWidget* PageControl1;    // Vierhoek, Polygoon
+    QWidget *Vierhoek, *Polygoon;
+    std::array<QLineEdit*, 8> LabeledEdit3to10{}; // α1..α4, β1..β4
+    std::array<QLabel*, 8> FractionCaptions{};
+    std::array<TFaceCopyArrows*, 4> UpDown{};     // UpDown1..UpDown4
+    QLabel* Image7;              // face sketch
+    QCheckBox* CheckBox6;        // whole surface
+    QLabel *Label42, *Label47, *Label48, *Label39, *Label40;
+    QTableWidget* StringGrid1;   // polygon points
+    QLineEdit* Edit1;            // number of polygon points
+    QFrame* Panel21;             // rest of the face
+    TRadioGroup* RadioGroup3;
+    QFrame *Panel22, *Panel23;
+    QLabel *Label43, *Label46, *Label44;
+    QLineEdit *MaskEdit27, *MaskEdit31, *MaskEdit29; // α, air temperature; fixed temperature
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -187,6 +248,12 @@ private:
     void CreateRadiationPanels();
     void CreateSurfacePanels();
     void ArrangeWindow();
+    void CreateFacePanels();
+    void ArrangeFaces();
+    void SetFaceTexts();
+    void ShowFaceSide();
+    void StoreFace(int Face);
+    void FillPolygonGrid(int Face);
     void ConnectHandlers();
     void DefineFields();
 
@@ -227,6 +294,9 @@ private:
     std::vector<TField> fFields;
     std::map<const QObject*, std::function<void()>> fExits;
     int fShownSide = 0;
+    bool fFaces = false;   // the six faces of a body
+    QVBoxLayout* fCheckBox3Row = nullptr; // the left column, where the virtual edge goes
+    bool fFraction = false; // a fraction is being written back
     bool fFilling = false;
     bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing
 };

@@ -10,6 +10,7 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
+#include "app/gui/Picture3DHooks.h"
 #include "app/gui/SpinEdit.h"
 #include "controls/LBLEFFCT.h"
 
@@ -93,6 +94,7 @@ void TRandvoorwaarden::ConnectHandlers()
         if (!fFilling)
             HyperGrid1Exit();
     });
+    ArrangeFaces();
 }
 
 int TRandvoorwaarden::Side() const
@@ -187,6 +189,23 @@ void TRandvoorwaarden::UpdatePanels()
     Label30->setEnabled(CheckBox1->isChecked());
     MaskEdit26->setEnabled(CheckBox1->isChecked());
 
+    if (fFaces) {
+        // Faces carry temperature loads only; a virtual edge needs no input.
+        for (QWidget* w : std::initializer_list<QWidget*>{GroupBox2, BitBtn5, Panel2, Panel6, Panel8, Panel12, Panel16})
+            w->hide();
+        const bool virtualEdge = CheckBox3->isChecked();
+        if (virtualEdge) {
+            HideTemperaturePanels();
+            for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox3, Panel9})
+                w->hide();
+        } else {
+            GroupBox1->show();
+            GroupBox3->show();
+        }
+        LabelEffect12->setVisible(virtualEdge);
+        LabelEffect13->setVisible(!virtualEdge);
+    }
+
     const bool twoCurves = CheckBox2->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{Label27, Label23, Label24, Label25, Label26, MaskEdit20,
                                                       MaskEdit21, MaskEdit22, MaskEdit23})
@@ -220,6 +239,10 @@ void TRandvoorwaarden::SelectCurveButton()
 
 void TRandvoorwaarden::TemperatureButtonClick(QRadioButton* Button)
 {
+    if (fFaces && CheckBox3->isChecked() && Button != RadioButton12 && Button != RadioButton14)
+        return;
+    if (fFaces)
+        Label45->setText(CheckBox3->isChecked() ? QString() : Button->text());
     CloseGraphWindow();
     Put(Record().TEMPVERLOOP, TemperatureCode(Button));
     CurveSelected(Button);
@@ -235,6 +258,11 @@ void TRandvoorwaarden::RadiationButtonClick(QRadioButton* Button)
 
 void TRandvoorwaarden::RadioGroup2Click()
 {
+    if (fFaces) {
+        Put(Record().TypeRandvoorwaarde, int(BcGasOnly));
+        UpdatePanels();
+        return;
+    }
     const int item = RadioGroup2->ItemIndex();
     if (item == 0)
         GroupBox1->setTitle(LoadUIText(337));
@@ -249,7 +277,8 @@ void TRandvoorwaarden::RadioGroup2Click()
 
 void TRandvoorwaarden::RadioButton9Click()
 {
-    LabeledEdit2->setText(RealToStr(8, 8, 3, Side() == 0 ? EmissionLeft : EmissionRight));
+    LabeledEdit2->setText(RealToStr(8, 8, 3, fFaces ? Model3D.EmissieOpp[std::size_t(Side())]
+                                               : Side() == 0 ? EmissionLeft : EmissionRight));
     Put(Record().DirectOpgelegdeTemp, false);
     UpdatePanels();
 }
@@ -262,7 +291,10 @@ void TRandvoorwaarden::RadioButton10Click()
 
 void TRandvoorwaarden::CheckBox4Click()
 {
-    Put(Side() == 0 ? RadiationFlameLeft : RadiationFlameRight, CheckBox4->isChecked());
+    if (fFaces)
+        Put(Model3D.BrandInclBoltzMannStraling[std::size_t(Side())], CheckBox4->isChecked());
+    else
+        Put(Side() == 0 ? RadiationFlameLeft : RadiationFlameRight, CheckBox4->isChecked());
     UpdatePanels();
 }
 
@@ -300,11 +332,11 @@ void TRandvoorwaarden::RadioGroup1Click()
 void TRandvoorwaarden::ShowSide()
 {
     fFilling = true;
-    fShownSide = std::max(TabSet1->currentIndex(), 0);
+    fShownSide = std::max((fFaces ? TabControl1 : TabSet1)->currentIndex(), 0);
     const std::size_t s = std::size_t(fShownSide);
     TTempRandvoorwaarden& bc = Record();
     LabelEffect13->SetCaption(LoadUIText(844));
-    Zijde->setText(LoadUIText(s == 0 ? 1028 : 1033));
+    Zijde->setText(fFaces ? QString() : LoadUIText(s == 0 ? 1028 : 1033));
 
     if (bc.TypeRandvoorwaarde < BcGasOnly || bc.TypeRandvoorwaarde > BcGasAndRadiation)
         Put(bc.TypeRandvoorwaarde, int(BcGasOnly));
@@ -320,11 +352,18 @@ void TRandvoorwaarden::ShowSide()
     ShowFields(bc);
     CheckBox2->setChecked(DoubleSineCurve);
     (bc.DirectOpgelegdeTemp ? RadioButton10 : RadioButton9)->setChecked(true);
-    CheckBox4->setChecked(s == 0 ? RadiationFlameLeft : RadiationFlameRight);
+    if (!fFaces)
+        CheckBox4->setChecked(s == 0 ? RadiationFlameLeft : RadiationFlameRight);
+    else
+        ShowFaceSide();
     CheckBox5->setChecked(bc.RWSBrandkromme.InclAfkoelfase);
     RadioGroup1->SetItemIndex(RabtZtvTrain[s] ? 0 : 1);
     SelectCurveButton();
     RadioGroup2Click();
+    if (fFaces) {
+        QRadioButton* curve = CheckedTemperatureButton();
+        Label45->setText(bc.VirtueleRand || !curve ? QString() : curve->text());
+    }
     fFilling = false;
 }
 
@@ -332,6 +371,13 @@ void TRandvoorwaarden::StoreSide(int Index)
 {
     LabeledEdit2Exit();
     TTempRandvoorwaarden& target = BoundaryConditions[std::size_t(Index)];
+    if (fFaces) {
+        StoreFace(Index);
+        if (CheckBox3->isChecked()) {
+            Put(target.VirtueleRand, true);
+            return;
+        }
+    }
     TTempRandvoorwaarden bc = target;
     bc.VirtueleRand = false;
     if (RadioGroup2->ItemIndex() >= 0)
@@ -367,7 +413,21 @@ void TRandvoorwaarden::TabSet1Change(int NewIndex)
 
 void TRandvoorwaarden::MakeBackup()
 {
+    if (fFaces)
+        for (TTempRandvoorwaarden& face : BoundaryConditions)
+            face.TypeRandvoorwaarde = BcGasOnly;
     TBoundaryBackup& b = BoundaryBackup;
+    const TData3D& m = Model3D;
+    b.TypeDeelOppervlak = m.TypeDeelOppervlak;
+    b.AantalPolygoonPunten = m.AantalPolygoonPunten;
+    b.α = m.α;
+    b.β = m.β;
+    b.RestVanDeRand = m.RestVanDeRand;
+    b.Alpha = m.Alpha;
+    b.TempLucht = m.TempLucht;
+    b.TempVast = m.TempVast;
+    b.EmissieOpp = m.EmissieOpp;
+    b.BrandInclBoltzMannStraling = m.BrandInclBoltzMannStraling;
     b.Sides = BoundaryConditions;
     b.EmissionLeft = EmissionLeft;
     b.EmissionRight = EmissionRight;
@@ -389,6 +449,17 @@ void TRandvoorwaarden::MakeBackup()
 void TRandvoorwaarden::RestoreBackup()
 {
     const TBoundaryBackup& b = BoundaryBackup;
+    TData3D& m = Model3D;
+    m.TypeDeelOppervlak = b.TypeDeelOppervlak;
+    m.AantalPolygoonPunten = b.AantalPolygoonPunten;
+    m.α = b.α;
+    m.β = b.β;
+    m.RestVanDeRand = b.RestVanDeRand;
+    m.Alpha = b.Alpha;
+    m.TempLucht = b.TempLucht;
+    m.TempVast = b.TempVast;
+    m.EmissieOpp = b.EmissieOpp;
+    m.BrandInclBoltzMannStraling = b.BrandInclBoltzMannStraling;
     BoundaryConditions = b.Sides;
     EmissionLeft = b.EmissionLeft;
     EmissionRight = b.EmissionRight;
@@ -434,6 +505,9 @@ void TRandvoorwaarden::BitBtn1Click()
     if (!FieldsInUseValid())
         return;
     StoreSide(Side());
+    if (fFaces)
+        for (TTempRandvoorwaarden& face : BoundaryConditions)
+            face.TypeRandvoorwaarde = BcGasOnly;
     ResultsUpToDate = false;
     JobModified = true;
     SuppressAutoSave = false;
@@ -455,6 +529,7 @@ void TRandvoorwaarden::closeEvent(QCloseEvent* event)
         return;
     fClosing = true;
     CloseGraphWindow();
+    ClosePicture3D();
 }
 
 // ---------------------------------------------------------------------------
@@ -462,6 +537,8 @@ void TRandvoorwaarden::closeEvent(QCloseEvent* event)
 
 void TRandvoorwaarden::BitBtn4Click()
 {
+    if (fFaces)
+        StoreSide(Side());
     GraphKind = 3;
     GraphSide = Side();
     CloseGraphWindow();
@@ -470,6 +547,8 @@ void TRandvoorwaarden::BitBtn4Click()
 
 void TRandvoorwaarden::BitBtn5Click()
 {
+    if (fFaces)
+        StoreSide(Side());
     GraphKind = 4;
     GraphSide = Side();
     CloseGraphWindow();
@@ -491,12 +570,11 @@ void TRandvoorwaarden::RefreshGraph()
 void RegisterBoundaryConditionCommand()
 {
     RegisterMainCommand(CommandId::BoundaryConditionEditor, [](int) {
-        if (Mode3D) {
-            qWarning("Boundary conditions: the faces of a three-dimensional body have no editor yet");
-            return;
-        }
         ResultsUpToDate = false;
         GraphShowsInput = true;
         ReplaceInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
+        // The loaded part of a face is shown in the picture of the grid.
+        if (Mode3D)
+            OpenPicture3D(MainWindowWidget());
     });
 }

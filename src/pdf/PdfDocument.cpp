@@ -324,6 +324,25 @@ TPdfPage* TPdfDocument::AddPage()
     return page;
 }
 
+TPdfPoint32 TPdfDocument::PrinterPxPerInch()
+{
+    if (fPrinterPxPerInch.X == 0) {
+        fPrinterPxPerInch = {300, 300};
+        if (fPrinterQuery) {
+            const TPdfPoint32 r = fPrinterQuery();
+            if (r.X > 0 && r.Y > 0)
+                fPrinterPxPerInch = r;
+        }
+    }
+    return fPrinterPxPerInch;
+}
+
+void TPdfDocument::SetCurrentPage(TPdfPage* aPage)
+{
+    fCurrentPage = aPage;
+    FCanvas->SetPage(aPage);
+}
+
 void TPdfDocument::EncryptBuffer(const void* buffer, void* dest, std::size_t len)
 {
     if (fEncryption)

@@ -153,6 +153,12 @@ public:
     // Index of an installed family or of the family fontconfig substitutes for it; -1 when none.
     int FontFamilyIndex(std::string_view name) const;
     double ScreenLogPixels() const { return 96; }
+    // The default printer's resolution, asked once through the query (300 x 300
+    // without one, or when it answers nothing positive).
+    TPdfPoint32 PrinterPxPerInch();
+    void SetPrinterResolutionQuery(std::function<TPdfPoint32()> query) { fPrinterQuery = std::move(query); }
+    // Makes a page current for drawing, bookmarks and page flushes.
+    void SetCurrentPage(TPdfPage* aPage);
     // Gives the font its shortcut "F<n>" and keeps it.
     void RegisterFont(TPdfFont* aFont);
     const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
@@ -288,6 +294,8 @@ private:
     std::string fFileID; // 16 bytes, empty when none
     int fCurrentObjectNumber = 0;
     int fCurrentGenerationNumber = 0;
+    TPdfPoint32 fPrinterPxPerInch; // 0 until asked
+    std::function<TPdfPoint32()> fPrinterQuery;
 };
 
 } // namespace qpdf

@@ -16,7 +16,11 @@
 #include "report_editor/CalidrexEditor.h"
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
+#include "model3d/Categories3D.h"
 #include "solver1d/Solver1D.h"
+#include "solver3d/Run3DCalculation.h"
+#include "solver3d/Solver3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -113,7 +117,98 @@ void RecalculateForGraph()
         ResultsUpToDate = true;
 }
 
+// Saves a three-dimensional job before its run: an untitled one (empty name or
+// "Naamloos") or a changed one through the save dialog, where cancelling an
+// untitled job ends the command; else the job file is written again.
+bool SaveJob3DBeforeCalculation()
+{
+    const bool untitled = IsUntitledJobName(WithoutExtension(JobFileName));
+    if (untitled || JobModified) {
+        const QString before = JobFileName;
+        const bool modified = JobModified;
+        BewaarAls1Click();
+        const bool saved = JobFileName != before || (modified && !JobModified);
+        if (!saved && untitled)
+            return false;
+    } else if (!SuppressAutoSave) {
+        JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex3D"));
+        Write3DJobFile(JobFileName);
+    }
+    return !JobFailed;
+}
+
+// The three-dimensional calculation with its report, the job saved first so the
+// report is written under its final name.
+void Calculate3DWithReport()
+{
+    JobFailed = false;
+    CloseInstance(PlotGeometrie3D);
+    if (!SaveJob3DBeforeCalculation())
+        return;
+    const QString job = JobFileName;
+    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+        return;
+    ResultsUpToDate = false;
+    if (!CheckNodeCategoriesForRun3D())
+        return;
+    if (!WriteReportOutputHeader())
+        return;
+    JobFileName = job;
+    if (!Run3DCalculation()) {
+        WriteReportCalculationStopped();
+        JobFileName = job;
+        CalculationProgress().Close();
+        return;
+    }
+    for (int i = 1; i <= OutputTimeCount; ++i)
+        WriteReportAtOutputTime(i);
+    WriteReportTemperatureTables();
+    WriteReportEnd();
+    ShowReport();
+    JobFileName = job;
+    ResultsUpToDate = true;
+    JobModified = false;
+    CalculationProgress().Close();
+}
+
 } // namespace
+
+bool Run3DCalculation()
+{
+    if (Calculation3DRunning())
+        return false;
+    PlotTemperatures3D = true;
+    if (!ResultsUpToDate) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool complete = RunCalculation3D();
+        QApplication::restoreOverrideCursor();
+        if (!complete || StopRequested) {
+            PlotTemperatures3D = false;
+            CalculationProgress().Close();
+            return false;
+        }
+        PlotTemperatures3D = true;
+    }
+    if (!Prepare3DGrid())
+        return false;
+    Model3D.VlakNrContourlijnen = 6;
+    OpenPlotGeometrie3D();
+    QApplication::processEvents();
+    return true;
+}
+
+void GridPictureCommand3D()
+{
+    if (Calculation3DRunning())
+        return;
+    PlotTemperatures3D = false;
+    if (!Prepare3DGrid())
+        return;
+    Model3D.KeuzePlotVlak = -1;
+    Model3D.SelectieKnopen = false;
+    OpenPlotGeometrie3D();
+    QApplication::processEvents();
+}
 
 void ShowReport()
 {
@@ -134,8 +229,11 @@ void ShowReport()
 
 void Berekening1Click()
 {
-    if (Mode3D)
-        return; // the three-dimensional run is not part of this program yet
+    if (Mode3D) {
+        if (!Calculation3DRunning())
+            Calculate3DWithReport();
+        return;
+    }
     JobFailed = false;
     if (!SaveJobBeforeCalculation())
         return;
@@ -205,8 +303,10 @@ void Numeriek1Click()
 
 void GrafischeWeergaveRekenresultatenClick()
 {
-    if (Mode3D)
+    if (Mode3D) {
+        Run3DCalculation();
         return;
+    }
     if (JobFileName.isEmpty()) {
         PlainMessageDlg(LoadUIText(723), mtWarning, mbOK);
         return;
@@ -266,5 +366,8 @@ void RegisterCalculationCommands()
     RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) { Numeriek1Click(); });
     RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"),
                         [](int) { GrafischeWeergaveRekenresultatenClick(); });
+    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
+    RegisterPlotGeometrie3D();
+    SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });
     RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) { SpeedButton8Click(); });
 }

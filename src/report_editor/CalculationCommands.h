@@ -22,3 +22,9 @@ void Numeriek1Click();
 void GrafischeWeergaveRekenresultatenClick();
 void SpeedButton8Click();
 void ShowReport();
+
+// Three-dimensional jobs: the run (when the results are not up to date) and the
+// temperature picture; false when the run was stopped or another is going.
+bool Run3DCalculation();
+// The picture of the grid of the three-dimensional job.
+void GridPictureCommand3D();

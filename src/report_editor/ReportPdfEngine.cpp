@@ -1,5 +1,7 @@
 #include "report_editor/ReportPdfEngine.h"
 
+#include "pdf/ReportPages.h"
+
 #include <utility>
 
 namespace {
@@ -27,4 +29,21 @@ TReportPdfResult ExportReportPdf(const TReportPdfRequest& request)
     if (!Exporter())
         return {};
     return Exporter()(request);
+}
+
+void InstallReportPdfEngine()
+{
+    SetReportPdfExporter([](const TReportPdfRequest& request) {
+        if (!request.Document)
+            return TReportPdfResult{false, QStringLiteral("no document")};
+        qpdf::TReportPageOptions options;
+        options.MarginMm = request.MarginMm;
+        options.FooterFontPt = request.FooterFontPt;
+        options.FooterDoubleLine = request.FooterDoubleLine;
+        options.PageNumberText = request.PageNumberText;
+        options.PageNumberXMm = request.PageNumberXMm;
+        const qpdf::TReportExportResult result =
+            qpdf::ExportReportDocument(*request.Document, options, request.FileName);
+        return TReportPdfResult{result.Written, result.Error};
+    });
 }

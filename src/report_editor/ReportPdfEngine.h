@@ -34,3 +34,6 @@ using TReportPdfExporter = std::function<TReportPdfResult(const TReportPdfReques
 TReportPdfExporter SetReportPdfExporter(TReportPdfExporter exporter);
 bool ReportPdfExporterInstalled();
 TReportPdfResult ExportReportPdf(const TReportPdfRequest& request);
+
+// Installs the report page engine of the PDF library as the exporter.
+void InstallReportPdfEngine();

@@ -294,6 +294,10 @@ void Calculate3D(TPlotTempArray& TN3D)
 std::unique_ptr<IScheme3D> MakeScheme3D(int method)
 {
     switch (method) {
+    case 1:
+        return MakeThreePassScheme3D();
+    case 2:
+        return MakeLodScheme3D();
     case 5:
         return MakeExplicitScheme3D();
     default:

@@ -85,3 +85,5 @@ public:
 // The scheme of a method code, or null for a code without one.
 std::unique_ptr<IScheme3D> MakeScheme3D(int method);
 std::unique_ptr<IScheme3D> MakeExplicitScheme3D();
+std::unique_ptr<IScheme3D> MakeThreePassScheme3D(); // method 1
+std::unique_ptr<IScheme3D> MakeLodScheme3D();        // method 2

@@ -34,12 +34,17 @@ TEST_F(BoundaryEditorTest, InputMenuItemAndToolButtonOpenTheEditor)
     EXPECT_NE(Randvoorwaarden, nullptr);
 }
 
-// The faces of a three-dimensional body have an editor of their own.
-TEST_F(BoundaryEditorTest, ThreeDimensionalJobOpensNoSideEditor)
+// The faces of a three-dimensional body: six face tabs instead of the two sides.
+TEST_F(BoundaryEditorTest, ThreeDimensionalJobOpensTheFaceEditor)
 {
     Mode3D = true;
+    InitializeJobData();
     Run("RandvoorwaardenLinkerzijdeClick");
-    EXPECT_EQ(Randvoorwaarden, nullptr);
+    ASSERT_NE(Randvoorwaarden, nullptr);
+    EXPECT_EQ(Find<QTabBar>("TabControl1")->count(), 6);
+    EXPECT_TRUE(Shown("TabControl1"));
+    EXPECT_FALSE(Shown("TabSet1"));
+    EXPECT_FALSE(Shown("RadioGroup2"));
 }
 
 // Leaving a checked field: its message, what is stored and what it shows.

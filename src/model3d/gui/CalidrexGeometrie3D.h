@@ -67,6 +67,8 @@ public:
     bool StoreAxisBlocks(int axis);
     void StringGrid1CellChanged(int row, int column);
     void ShowBlockTotals();
+    // The node tables after the categories changed elsewhere.
+    void RefreshNodeTables();
     void SpinEdit1Change();
     void SpinEdit1Exit();
     void TabControl1Changing();

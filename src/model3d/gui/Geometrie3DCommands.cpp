@@ -62,6 +62,12 @@ void TGeometrie3D::FillNodeTable(bool withCoordinates)
     fNodes->Refill(withCoordinates);
 }
 
+void TGeometrie3D::RefreshNodeTables()
+{
+    fNodes->Refill(false);
+    ListCategoryNodes();
+}
+
 void TGeometrie3D::Button1Click()
 {
     auto& c = Model3D.CategorieNummer;

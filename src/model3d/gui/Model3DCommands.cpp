@@ -7,6 +7,7 @@
 #include "app/gui/ChildWindows.h"
 #include "editors/LayerCommands.h"
 #include "model3d/Grid3D.h"
+#include "model3d/gui/CalidrexGeneratieCategorien.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
 void RegisterModel3DCommands()
@@ -16,6 +17,7 @@ void RegisterModel3DCommands()
         if (MDIAppForm)
             MDIAppForm->WeergaveRaster = true;
     });
+    RegisterCategoryGenerator3D();
     SetLayers3DCommand([] {
         if (Features3DEnabled)
             ReplaceInstance(Geometrie3D, [] { return new TGeometrie3D; });

@@ -49,6 +49,19 @@ QByteArray LinkCommentPayload(const QString& target, const RectL& rect, bool noB
     return out;
 }
 
+QByteArray SignedComment(const QByteArray& payload)
+{
+    return QByteArray(PrivateCommentSignature) + payload;
+}
+
+std::optional<QByteArray> SignedCommentPayload(const QByteArray& data)
+{
+    const QByteArray signature(PrivateCommentSignature);
+    if (!data.startsWith(signature))
+        return std::nullopt;
+    return data.mid(signature.size());
+}
+
 std::optional<PrivateComment> ParsePrivateComment(const QByteArray& payload)
 {
     if (payload.size() < 2)
@@ -93,9 +106,10 @@ std::vector<PrivateComment> ReadPrivateComments(const EmfReader& file)
                 y = ny;
         } else if (r.type() == EMR_GDICOMMENT) {
             const std::optional<QByteArray> payload = ReadComment(r);
-            if (!payload)
+            const std::optional<QByteArray> signedPayload = payload ? SignedCommentPayload(*payload) : std::nullopt;
+            if (!signedPayload)
                 continue;
-            if (std::optional<PrivateComment> c = ParsePrivateComment(*payload)) {
+            if (std::optional<PrivateComment> c = ParsePrivateComment(*signedPayload)) {
                 c->y = y;
                 out.push_back(*c);
             }

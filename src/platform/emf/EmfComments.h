@@ -31,6 +31,13 @@ QByteArray OutlineCommentPayload(const QString& title, int level);
 QByteArray BookmarkCommentPayload(const QString& name);
 QByteArray LinkCommentPayload(const QString& target, const RectL& rect, bool noBorder);
 
+// Our recordings put a signature before the payload of each comment record;
+// comment records without it are not private comments.
+inline constexpr char PrivateCommentSignature[] = "CalidrexPageMark";
+QByteArray SignedComment(const QByteArray& payload);
+// The payload of a signed comment record's data; nothing without the signature.
+std::optional<QByteArray> SignedCommentPayload(const QByteArray& data);
+
 // The payload of one comment record; nothing for another kind of comment or a
 // payload too short for its kind. `y` is left 0.
 std::optional<PrivateComment> ParsePrivateComment(const QByteArray& payload);

@@ -208,21 +208,21 @@ void EmfPaintDevice::addOutline(const QString& title, int level, int y)
 {
     EmfWriter& w = m_engine->writer();
     w.moveTo(QPoint(0, y));
-    w.comment(OutlineCommentPayload(title, level));
+    w.comment(SignedComment(OutlineCommentPayload(title, level)));
 }
 
 void EmfPaintDevice::addBookmark(const QString& name, int y)
 {
     EmfWriter& w = m_engine->writer();
     w.moveTo(QPoint(0, y));
-    w.comment(BookmarkCommentPayload(name));
+    w.comment(SignedComment(BookmarkCommentPayload(name)));
 }
 
 void EmfPaintDevice::addLink(const QString& target, const QRect& rect, bool noBorder)
 {
     const QRect r = rect.normalized();
-    m_engine->writer().comment(
-        LinkCommentPayload(target, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, noBorder));
+    m_engine->writer().comment(SignedComment(
+        LinkCommentPayload(target, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, noBorder)));
 }
 
 QByteArray EmfPaintDevice::finish()

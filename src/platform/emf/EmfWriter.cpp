@@ -393,6 +393,15 @@ void EmfWriter::comment(const QByteArray& data)
     end(start);
 }
 
+void EmfWriter::record(std::uint32_t type, const QByteArray& operands)
+{
+    const std::uint32_t start = begin(RecordType(type));
+    m_data.append(operands);
+    while (m_data.size() % 4 != 0)
+        m_data.append('\0');
+    end(start);
+}
+
 QByteArray EmfWriter::finish()
 {
     if (m_finished)

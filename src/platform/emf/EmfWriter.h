@@ -57,6 +57,9 @@ public:
     // The image stretched into `dest` (x, y, width, height in device units).
     void stretchDib(const QRect& dest, const QImage& image);
     void comment(const QByteArray& data);
+    // Any record from its operands (the bytes after type and size), for records
+    // the routines above do not write.
+    void record(std::uint32_t type, const QByteArray& operands);
 
     // Ends the file with the end record and completes the header. Returns the file.
     QByteArray finish();

@@ -8,7 +8,9 @@
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlException.h"
 #include "crash/KrlHandling.h"
+#include "crash/KrlStackTrace.h"
 #include "crash/KrlStartup.h"
+#include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
 
 #include <QtGlobal>
@@ -55,6 +57,31 @@ std::string Hex(std::uintptr_t value)
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The call stacks of the exception's thread ("  | " lines) and of the others.
+void WriteTraces(const krl::TKXExceptionFacts& f)
+{
+    const auto writeLines = [](const krl::WideString& text, const char* prefix) {
+        std::string all = krl::WideStrToUtf8(text);
+        std::size_t at = 0;
+        while (at <= all.size()) {
+            const auto end = all.find("\r\n", at);
+            AppendLine(prefix + all.substr(at, end - at));
+            if (end == std::string::npos)
+                break;
+            at = end + 2;
+        }
+    };
+    krl::TTraceInput input;
+    krl::TTraceOutput output;
+    writeLines(krl::ExceptionCallStack(f, f.threadId, input, &output), "  | ");
+    AppendLine("crc top=" + Hex(output.topCrc) + " chain=" + Hex(output.chainCrc) +
+               " lines=" + std::to_string(int(output.hasLines)));
+    for (const auto& [id, stack] : f.threadStacks) {
+        AppendLine("thread " + std::to_string(id));
+        writeLines(krl::ExceptionCallStack(f, id, input), "  # ");
+    }
+}
+
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
     if (Inside.fetch_add(1) != 0)
@@ -74,6 +101,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
                 krl::WideStrToUtf8(inner.ExceptMessage);
     line += " message=" + krl::WideStrToUtf8(f.message);
     AppendLine(line);
+    if (StartsWith(Mode, "trace"))
+        WriteTraces(f);
     if (Mode == "twothreads")
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (Mode == "inhandler") {
@@ -111,6 +140,63 @@ __attribute__((noinline)) void RethrowInG()
     } catch (...) {
         throw;
     }
+}
+
+// Recursions that end in a machine fault.
+__attribute__((noinline)) int Recurse(int n)
+{
+    if (n == 0)
+        return ReadNear(reinterpret_cast<volatile int*>(std::uintptr_t(16)));
+    return Recurse(n - 1) + 1;
+}
+__attribute__((noinline)) int PingB(int n);
+__attribute__((noinline)) int PingA(int n)
+{
+    if (n == 0)
+        return ReadNear(reinterpret_cast<volatile int*>(std::uintptr_t(16)));
+    return PingB(n) + 1;
+}
+__attribute__((noinline)) int PingB(int n) { return PingA(n - 1) + 1; }
+volatile int OverflowLimit = 1 << 30; // far beyond any stack
+KRL_RAW_FAULT int Overflow(int n)
+{
+    volatile char buffer[512];
+    buffer[n % 512] = char(n);
+    if (n > OverflowLimit)
+        return 0;
+    return Overflow(n + 1) + buffer[(n + 1) % 512];
+}
+
+std::atomic<int> WorkerReady{0};
+__attribute__((noinline)) void WorkerIdle()
+{
+    WorkerReady = 1;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// A thread that registers the call that created it, as the thread-creation
+// hook does, and then throws.
+__attribute__((noinline)) std::uintptr_t CallerAddress()
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
+}
+__attribute__((noinline)) void ThrowInRegisteredThread()
+{
+    try {
+        throw std::runtime_error("thrown in a registered thread");
+    } catch (...) {
+        krl::ReportCurrentException();
+    }
+}
+__attribute__((noinline)) void StartRegisteredThread()
+{
+    const std::uintptr_t site = CallerAddress();
+    const krl::TThreadId creator = krl::CurrentThreadId();
+    std::thread([site, creator] {
+        krl::StoreThreadInfo(krl::CurrentThreadId(), -1, u"registered", u"", site, creator);
+        ThrowInRegisteredThread();
+    }).join();
 }
 
 bool ProcessGone(int pid)
@@ -158,6 +244,20 @@ int Run()
     }
     if (Mode == "jump")
         JumpTo(0x1234);
+    if (Mode == "tracerecursion")
+        return Recurse(50);
+    if (Mode == "tracepingpong")
+        return PingA(3);
+    if (Mode == "traceoverflow")
+        return Overflow(0);
+    if (Mode == "traceworker") {
+        std::thread(WorkerIdle).detach();
+        while (WorkerReady == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Recurse(0);
+    }
+    if (Mode == "tracecreator")
+        StartRegisteredThread();
     if (Mode == "divzero")
         return Divide(7, 0);
     if (Mode == "abort")

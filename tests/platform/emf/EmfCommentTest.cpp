@@ -6,6 +6,7 @@
 #include "platform/emf/EmfComments.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfReader.h"
+#include "platform/emf/EmfWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +76,18 @@ TEST(EmfComments, ShortOrForeignPayloadsAreNoComments)
     };
     for (const QByteArray& payload : cases)
         EXPECT_FALSE(emf::ParsePrivateComment(payload).has_value()) << payload.toHex().constData();
+}
+
+// Only comment records carrying our signature are private comments: another
+// program's comment with the same bytes after it is skipped.
+TEST(EmfComments, OnlySignedRecordsAreRead)
+{
+    emf::EmfWriter w(QSize(100, 100), 96);
+    w.comment(emf::BookmarkCommentPayload(QStringLiteral("foreign")));
+    w.comment(emf::SignedComment(emf::BookmarkCommentPayload(QStringLiteral("ours"))));
+    const emf::EmfReader reader(w.finish());
+    const std::vector<emf::PrivateComment> comments = emf::ReadPrivateComments(reader);
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].text, QStringLiteral("ours"));
+    EXPECT_FALSE(emf::SignedCommentPayload(QByteArray("CalidrexPageMar\x01x", 17)).has_value());
 }

@@ -1,0 +1,30 @@
+#pragma once
+// How the three-dimensional input windows reach the picture window of the grid
+// without knowing it: the picture window installs the hooks; until it does they
+// do nothing (and no picture is open).
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+struct TPicture3DHooks {
+    // Closes an open picture window and opens a new one owned by `owner`.
+    std::function<void(QWidget* owner)> Open;
+    // Closes the open picture window.
+    std::function<void()> Close;
+    // True while a picture window is open; when not installed, whether PlotGeometrie3D is set.
+    std::function<bool()> IsOpen;
+    // Redraws the open picture with the current model.
+    std::function<void()> Redraw;
+    // The picked node of the open picture (its node number is this + 1).
+    std::function<std::uint32_t()> PickedNode;
+};
+
+TPicture3DHooks& Picture3DHooks();
+
+void OpenPicture3D(QWidget* owner);
+void ClosePicture3D();
+bool Picture3DOpen();
+// Redraws the open picture; nothing while none is open.
+void RedrawPicture3D();

@@ -1,0 +1,16 @@
+#pragma once
+// Unwinding a thread of another process (the crashed one, from the crash
+// helper) through the debugger interface.
+
+#include "crash/KrlCodeMemory.h"
+
+#include <vector>
+
+namespace krl {
+
+// The thread's instruction pointer and return addresses, innermost first. The
+// thread is stopped for the walk; false when it cannot be traced or the
+// unwinder is not installed.
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxFrames);
+
+} // namespace krl

@@ -1,0 +1,82 @@
+#pragma once
+// The one interface through which the library asks for its windows. The
+// program installs a host: in the program itself it runs every call on the GUI
+// thread (queued and blocking when the caller is another thread); in the crash
+// helper process it shows the windows there. Without a host the library does
+// without windows.
+
+#include "crash/KrlReportTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace krl {
+
+enum TNVModalResult : std::uint8_t { nvmInvalid, nvmOk, nvmSkip, nvmCancel };
+
+class TKrlWindows {
+public:
+    virtual ~TKrlWindows() = default;
+    // Shows the exception as its show setting says; returns when the user is done.
+    virtual void PresentException(const IKXException& report) = 0;
+    // The details step and the close step of the open box of this report.
+    virtual void ShowDetails(const IKXException& report) = 0;
+    virtual void CloseBox(const IKXException& report) = 0;
+    // Runs the assistant of that name for the report.
+    virtual TNVModalResult RunAssistant(const WideString& name, const IKXException& report) = 0;
+    // Progress alerts, by the number CreateProgress hands out.
+    virtual int CreateProgress(const WideString& title) = 0;
+    virtual void AddProgressArea(int alert, const WideString& text, std::int64_t weight) = 0;
+    virtual void SetProgress(int alert, int area, int position) = 0;
+    virtual void CloseProgress(int alert) = 0;
+    virtual void MessageBox(const WideString& title, const WideString& text) = 0;
+    virtual WideString ChooseSaveFile(const WideString& proposed, const WideString& title) = 0;
+    virtual bool PrintReport(const WideString& report, const WideString& documentName) = 0;
+    virtual void CopyToClipboard(const WideString& text) = 0;
+    virtual bool OpenUrl(const WideString& url) = 0;
+    virtual TScreenShot CaptureScreen(bool appOnly) = 0;
+};
+
+void SetWindows(std::shared_ptr<TKrlWindows> host);
+std::shared_ptr<TKrlWindows> Windows();
+// Plugs the host into the report services (present, details, close box,
+// screenshot, save dialog, printing); entries without a host stay as they are.
+void InstallWindowServices();
+
+// Breaks a long exception message after ". " (not near either end) for the box.
+WideString BreakLongMessage(const WideString& message);
+// A colour (0xBBGGRR) lighter by amount per channel, or darker when two or more
+// channels would pass 256.
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount);
+
+// The e-mail address check of the contact form.
+bool IsValidEmailAddress(const WideString& address);
+
+// The work of a progress alert as weighted areas; positions in thousandths.
+class TProgressAreas {
+public:
+    void AddArea(const WideString& text, std::int64_t weight);
+    void ClearAreas();
+    int AreaCount() const { return int(fAreas.size()); }
+    int CurrentArea() const { return fCurrent; }
+    void SetCurrentArea(int index);
+    void AreaDone() { SetCurrentArea(fCurrent + 1); }
+    void SetPosition(int value) { fPosition = value; }
+    int Position() const { return fPosition; }
+    // The bar's value, 0..1000.
+    int Overall() const;
+    WideString CurrentText() const;
+
+private:
+    struct Area {
+        std::int64_t before = 0, weight = 0;
+        WideString text;
+    };
+    std::vector<Area> fAreas;
+    std::int64_t fSum = 0;
+    int fCurrent = 0;
+    int fPosition = 0;
+};
+
+} // namespace krl

@@ -1,0 +1,499 @@
+#include "crash/gui/KrlAssistant.h"
+
+#include "app/ResourceLocalizer.h"
+#include "crash/gui/KrlDetailsView.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace krl {
+
+namespace {
+
+QString Q(const WideString& s) { return QString::fromStdU16String(s); }
+
+// A clickable picture: raises the item event on a completed click.
+class TImageLabel : public QLabel {
+public:
+    std::function<void()> clicked;
+    bool pressed = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        pressed = e->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (pressed && rect().contains(e->position().toPoint()) && clicked)
+            clicked();
+        pressed = false;
+    }
+};
+
+// The form window: Escape cancels only while Cancel is enabled.
+class TFormWindow : public QDialog {
+public:
+    TNVForm* form = nullptr;
+
+protected:
+    void reject() override
+    {
+        if (form->CancelButton().enabled)
+            form->EndModal(nvmCancel);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (form->ModalResult() == nvmInvalid && form->CancelButton().enabled)
+            form->EndModal(nvmCancel);
+        else if (form->ModalResult() == nvmInvalid)
+            e->ignore();
+    }
+};
+
+constexpr int ImageArea = 420;
+
+} // namespace
+
+TNVForm::TNVForm(const QString& name, const QString& title, const IKXException& exception)
+    : fName(name), fTitle(title), fException(exception)
+{
+    AddItem(TNVItemKind::Button, QStringLiteral("ContinueBtn"), QStringLiteral("Next >"));
+    AddItem(TNVItemKind::Button, QStringLiteral("SkipBtn"), QStringLiteral("Skip"));
+    AddItem(TNVItemKind::Button, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"));
+}
+
+TNVItem& TNVForm::AddItem(TNVItemKind kind, const QString& name, const QString& caption)
+{
+    auto item = std::make_unique<TNVItem>();
+    item->kind = kind;
+    item->name = name;
+    item->caption = caption;
+    fItems.push_back(std::move(item));
+    return *fItems.back();
+}
+
+TNVItem* TNVForm::Item(int index)
+{
+    return index >= 0 && index < ItemCount() ? fItems[std::size_t(index)].get() : nullptr;
+}
+
+TNVItem* TNVForm::Find(const QString& name, TNVItemKind kind)
+{
+    for (auto& item : fItems)
+        if (item->name == name && item->kind == kind)
+            return item.get();
+    return nullptr;
+}
+
+void TNVForm::RaiseAction(TNVAction action, TNVItem* item)
+{
+    if (fOnAction)
+        fOnAction(*this, action, item, fException);
+    if (fAssistant && fAssistant->OnAction())
+        fAssistant->OnAction()(*this, action, item, fException);
+}
+
+void TNVForm::ContinueRule()
+{
+    bool allow = true;
+    for (std::size_t i = 3; i < fItems.size(); ++i) {
+        TNVItem& it = *fItems[i];
+        if (it.kind == TNVItemKind::Edit && !it.optional && (!it.valid || Text(it).isEmpty()))
+            allow = false;
+    }
+    TNVItem& c = ContinueButton();
+    c.forceDisabled = !allow;
+    if (c.control)
+        c.control->setEnabled(c.enabled && !c.forceDisabled);
+}
+
+QString TNVForm::Text(TNVItem& edit)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(edit.control))
+        edit.text = line->text();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(edit.control))
+        edit.text = memo->toPlainText();
+    return edit.text;
+}
+
+void TNVForm::SetText(TNVItem& edit, const QString& text)
+{
+    edit.text = text;
+    if (auto* line = qobject_cast<QLineEdit*>(edit.control); line && line->text() != text)
+        line->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(edit.control); memo && memo->toPlainText() != text)
+        memo->setPlainText(text);
+    RaiseAction(nvaItemEvent, &edit);
+}
+
+namespace {
+void PaintValidity(TNVItem& edit)
+{
+    if (!edit.control)
+        return;
+    QPalette pal = edit.control->palette();
+    pal.setColor(QPalette::Base, edit.colored && !edit.valid ? QColor(0xFF, 0xE0, 0xE0) : QColor(Qt::white));
+    edit.control->setPalette(pal);
+}
+} // namespace
+
+void TNVForm::SetValid(TNVItem& edit, bool valid)
+{
+    edit.valid = valid;
+    PaintValidity(edit);
+    ContinueRule();
+}
+
+void TNVForm::SetOptional(TNVItem& edit, bool optional)
+{
+    edit.optional = optional;
+    ContinueRule();
+}
+
+void TNVForm::SetChecked(TNVItem& box, bool checked)
+{
+    box.checked = checked;
+    if (auto* c = qobject_cast<QCheckBox*>(box.control))
+        c->setChecked(checked);
+}
+
+void TNVForm::SetEnabled(TNVItem& item, bool enabled)
+{
+    item.enabled = enabled;
+    if (item.control)
+        item.control->setEnabled(enabled && !item.forceDisabled);
+}
+
+void TNVForm::SetBitmap(TNVItem& image, const QImage& bitmap)
+{
+    QImage b = bitmap;
+    const int inner = ImageArea - (image.clickable ? 6 : 0) - (image.border ? 2 : 0);
+    if (!b.isNull() && (b.width() > inner || b.height() > inner * 3 / 4))
+        b = b.scaled(inner, inner * 3 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.bitmap = b;
+    if (auto* label = qobject_cast<QLabel*>(image.control))
+        label->setPixmap(QPixmap::fromImage(b));
+}
+
+QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
+{
+    QWidget* w = nullptr;
+    switch (item.kind) {
+    case TNVItemKind::Button: {
+        auto* b = new QPushButton(item.caption.isEmpty() ? item.name : item.caption, parent);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, parent, [this, &item] {
+            if (&item == fItems[0].get())
+                EndModal(nvmOk);
+            else if (&item == fItems[1].get())
+                EndModal(nvmSkip);
+            else if (&item == fItems[2].get())
+                EndModal(nvmCancel);
+            else
+                RaiseAction(nvaItemEvent, &item);
+        });
+        w = b;
+        break;
+    }
+    case TNVItemKind::Label:
+        w = new QLabel(item.caption.isEmpty() ? item.name : item.caption, parent);
+        break;
+    case TNVItemKind::Edit:
+        if (item.lines > 1) {
+            auto* m = new QPlainTextEdit(item.text, parent);
+            m->setTabChangesFocus(true);
+            m->setFixedHeight(m->fontMetrics().lineSpacing() * item.lines + 10);
+            QObject::connect(m, &QPlainTextEdit::textChanged, parent, [this, &item] {
+                RaiseAction(nvaItemEvent, &item);
+                ContinueRule();
+            });
+            w = m;
+        } else {
+            auto* e = new QLineEdit(item.text, parent);
+            QObject::connect(e, &QLineEdit::textChanged, parent, [this, &item] {
+                RaiseAction(nvaItemEvent, &item);
+                ContinueRule();
+            });
+            QObject::connect(e, &QLineEdit::returnPressed, parent, [e] {
+                if (QWidget* next = e->nextInFocusChain())
+                    next->setFocus(Qt::TabFocusReason);
+            });
+            w = e;
+        }
+        break;
+    case TNVItemKind::CheckBox: {
+        auto* c = new QCheckBox(item.caption, parent);
+        c->setChecked(item.checked);
+        QObject::connect(c, &QCheckBox::clicked, parent, [this, &item](bool on) {
+            item.checked = on;
+            RaiseAction(nvaItemEvent, &item);
+        });
+        w = c;
+        break;
+    }
+    case TNVItemKind::Image: {
+        auto* l = new TImageLabel;
+        l->setParent(parent);
+        l->setAlignment(Qt::AlignCenter);
+        if (item.border)
+            l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        if (item.clickable) {
+            l->setCursor(Qt::PointingHandCursor);
+            l->clicked = [this, &item] { RaiseAction(nvaItemEvent, &item); };
+        }
+        w = l;
+        break;
+    }
+    }
+    w->setObjectName(item.name);
+    w->setEnabled(item.enabled && !item.forceDisabled);
+    item.control = w;
+    if (item.kind == TNVItemKind::Edit)
+        PaintValidity(item);
+    if (item.kind == TNVItemKind::Image)
+        SetBitmap(item, item.bitmap);
+    return w;
+}
+
+void TNVForm::StoreTexts()
+{
+    for (auto& item : fItems)
+        if (item->kind == TNVItemKind::Edit)
+            Text(*item);
+}
+
+void TNVForm::EndModal(TNVModalResult result)
+{
+    if (!fWindow)
+        return;
+    fModalResult = result;
+    StoreTexts();
+    fWindow->done(int(result));
+}
+
+TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
+{
+    if (fSkip)
+        return nvmSkip;
+    TFormWindow window;
+    window.form = this;
+    window.setObjectName(QStringLiteral("TNVForm_") + fName);
+    window.setWindowTitle(fTitle);
+    window.setParent(parentWindow, window.windowFlags() | Qt::Dialog);
+    fWindow = &window;
+    fModalResult = nvmInvalid;
+
+    auto* main = new QVBoxLayout(&window);
+    auto* head = new QHBoxLayout;
+    auto* message = new QLabel(fMessage, &window);
+    message->setObjectName(QStringLiteral("FMessage"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    message->setFont(bold);
+    head->addWidget(message, 1);
+    if (fSteps > 1) {
+        auto* steps = new QLabel(QStringLiteral("%1 / %2").arg(fStep).arg(fSteps), &window);
+        steps->setObjectName(QStringLiteral("FSteps"));
+        head->addWidget(steps);
+    }
+    main->addLayout(head);
+    main->addSpacing(6);
+    for (std::size_t i = 3; i < fItems.size(); ++i) {
+        TNVItem& item = *fItems[i];
+        if (item.spacing > 0)
+            main->addSpacing(item.spacing);
+        main->addWidget(MakeControl(item, &window));
+    }
+    main->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (int i = 0; i < 3; ++i) {
+        QWidget* b = MakeControl(*fItems[std::size_t(i)], &window);
+        b->setVisible(fItems[std::size_t(i)]->visible);
+        buttons->addWidget(b);
+    }
+    main->addLayout(buttons);
+    window.setMinimumWidth(315);
+    ContinueRule();
+    if (TNVItem* active = [&]() -> TNVItem* {
+            for (auto& it : fItems)
+                if (it->name == fActiveControl)
+                    return it.get();
+            return nullptr;
+        }())
+        active->control->setFocus();
+    RaiseAction(nvaFormShow);
+    if (fSkip) {
+        fWindow = nullptr;
+        return nvmSkip;
+    }
+    QTimer ticks;
+    if (fTimer > 0) {
+        QObject::connect(&ticks, &QTimer::timeout, &window, [this] { RaiseAction(nvaItemEvent); });
+        ticks.start(fTimer);
+    }
+    window.exec();
+    ticks.stop();
+    if (fModalResult == nvmInvalid)
+        StoreTexts();
+    RaiseAction(nvaFormClose);
+    for (auto& item : fItems)
+        item->control = nullptr;
+    fWindow = nullptr;
+    return fModalResult;
+}
+
+void TNVAssistant::AddForm(std::unique_ptr<TNVForm> form)
+{
+    form->SetAssistant(this);
+    form->SetTitle(fTitle);
+    fForms.push_back(std::move(form));
+    for (std::size_t i = 0; i < fForms.size(); ++i)
+        fForms[i]->SetStep(int(i) + 1, int(fForms.size()));
+}
+
+TNVForm* TNVAssistant::FindForm(const QString& name)
+{
+    TNVForm* found = nullptr;
+    for (auto& f : fForms)
+        if (f->Name().compare(name, Qt::CaseInsensitive) == 0)
+            found = f.get();
+    return found;
+}
+
+TNVModalResult TNVAssistant::RunModal(QWidget* parentWindow)
+{
+    if (parentWindow)
+        parentWindow->setEnabled(false);
+    fModalResult = nvmOk;
+    for (auto& form : fForms)
+        if (form->RunModal(parentWindow) == nvmCancel) {
+            fModalResult = nvmCancel;
+            break;
+        }
+    if (parentWindow)
+        parentWindow->setEnabled(true);
+    return fModalResult;
+}
+
+std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException& exception)
+{
+    auto form = std::make_unique<TNVForm>(name, QString(), exception);
+    form->ContinueButton().caption = QStringLiteral("Continue");
+    form->CancelButton().caption = QStringLiteral("Abort");
+    auto edit = [&](const QString& n, int lines, bool optional, const QString& output, TOutputType type) {
+        TNVItem& e = form->AddItem(TNVItemKind::Edit, n);
+        e.lines = lines, e.optional = optional, e.outputName = output, e.outputType = type;
+    };
+    if (name == QLatin1String("ContactForm")) {
+        form->SetMessage(QStringLiteral("Contact Information"));
+        form->SkipButton().enabled = false;
+        form->AddItem(TNVItemKind::Label, QStringLiteral("NameLabel"), QStringLiteral("your name:"));
+        edit(QStringLiteral("NameEdit"), 1, true, QStringLiteral("contact name"), otHeader);
+        form->AddItem(TNVItemKind::Label, QStringLiteral("EmailLabel"), QStringLiteral("your email:"));
+        edit(QStringLiteral("EmailEdit"), 1, false, QStringLiteral("contact email"), otHeader);
+        form->AddItem(TNVItemKind::CheckBox, QStringLiteral("MemCheck"), LoadUIText(TextNo(4301)));
+        form->SetOnAction(HandleContactForm);
+    } else if (name == QLatin1String("DetailsForm")) {
+        form->SetMessage(QStringLiteral("Error Details"));
+        form->AddItem(TNVItemKind::Label, QStringLiteral("DetailsLabel"),
+                      QStringLiteral("in which situation did the error occur?"));
+        edit(QStringLiteral("DetailsMemo"), 9, false, QStringLiteral("error details"), otOwnSection);
+        // The whole report can be read before it leaves.
+        TNVItem& show = form->AddItem(TNVItemKind::Button, QStringLiteral("ShowReportBtn"), LoadUIText(TextNo(4303)));
+        show.spacing = 4;
+        form->SetOnAction([](TNVForm& f, TNVAction action, TNVItem* item, const IKXException& report) {
+            if (action != nvaItemEvent || !item || item->name != QLatin1String("ShowReportBtn") || !report)
+                return;
+            QDialog view(f.Window());
+            view.setObjectName(QStringLiteral("ReportView"));
+            view.setWindowTitle(item->caption);
+            auto* l = new QVBoxLayout(&view);
+            auto* details = new TDetailsView(&view);
+            details->setMinimumSize(640, 420);
+            l->addWidget(details);
+            details->UpdateException(report);
+            view.exec();
+        });
+    } else if (name == QLatin1String("ScrShotForm")) {
+        form->SetMessage(QStringLiteral("Screenshot Configuration"));
+        form->SetTimer(250);
+        form->SetActiveControl(QStringLiteral("ContinueBtn"));
+        form->SkipButton().enabled = false;
+        TNVItem& attach = form->AddItem(TNVItemKind::CheckBox, QStringLiteral("AttachCheck"), LoadUIText(TextNo(4302)));
+        attach.checked = true;
+        TNVItem& img = form->AddItem(TNVItemKind::Image, QStringLiteral("ScrShotImg"));
+        img.border = img.clickable = true;
+        form->AddItem(TNVItemKind::Label, QStringLiteral("ClickLabel"), QStringLiteral("(click to edit image)"));
+        form->SetOnAction(HandleScreenshotForm);
+    } else
+        form = std::make_unique<TNVForm>(QString(), QString(), exception);
+    form->RaiseAction(nvaFormCreate);
+    return form;
+}
+
+std::unique_ptr<TNVAssistant> MakeAssistant(const TKXAssistantDef& def, const IKXException& exception)
+{
+    auto assistant = std::make_unique<TNVAssistant>(Q(def.title), exception);
+    for (const WideString& name : def.forms) {
+        if (name == u"ScrShotForm" && exception && exception->GetScreenShotDepth() == 0)
+            continue;
+        assistant->AddForm(MakeDefaultForm(Q(name), exception));
+    }
+    return assistant;
+}
+
+void StoreAssistantInput(TNVAssistant& assistant, const IKXException& report)
+{
+    if (!report)
+        return;
+    for (int f = 0; f < assistant.FormCount(); ++f) {
+        TNVForm& form = *assistant.Form(f);
+        if (form.ModalResult() != nvmOk)
+            continue;
+        for (int i = 3; i < form.ItemCount(); ++i) {
+            TNVItem& item = *form.Item(i);
+            if (item.outputName.isEmpty())
+                continue;
+            const WideString name = item.outputName.toStdU16String();
+            if (item.kind == TNVItemKind::CheckBox) {
+                if (IKXFields header = report->GetBugReportHeader())
+                    header->SetContent(name, item.checked ? u"yes" : u"no");
+            } else if (item.kind == TNVItemKind::Edit && !item.text.isEmpty()) {
+                const WideString text = item.text.toStdU16String();
+                if (item.outputType == otOwnSection && item.lines > 1) {
+                    if (IKXFields sections = report->GetBugReportSections())
+                        sections->SetContent(name, text);
+                } else if (IKXFields header = report->GetBugReportHeader())
+                    header->SetContent(name, text);
+            }
+        }
+    }
+}
+
+TNVModalResult RunAssistantOf(const WideString& name, const IKXException& report)
+{
+    if (!report)
+        return nvmInvalid;
+    const std::optional<TKXAssistantDef> def = report->GetAssistant(name);
+    if (!def)
+        return nvmInvalid;
+    std::unique_ptr<TNVAssistant> assistant = MakeAssistant(*def, report);
+    const TNVModalResult result = assistant->RunModal(nullptr);
+    if (result == nvmOk)
+        StoreAssistantInput(*assistant, report);
+    return result;
+}
+
+} // namespace krl

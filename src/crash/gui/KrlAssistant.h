@@ -1,0 +1,160 @@
+#pragma once
+// Assistants: short wizards of forms that ask the user for facts to add to a
+// bug report (contact data, what happened, the screenshot). A form holds the
+// three main buttons (Continue, Skip, Cancel) and its items; handlers react to
+// the form's actions.
+
+#include "crash/KrlReport.h"
+#include "crash/KrlWindows.h"
+
+#include <QImage>
+#include <QString>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace krl {
+
+enum TOutputType : std::uint8_t { otHeader, otOwnSection };
+enum TNVAction : std::uint8_t { nvaFormCreate, nvaFormShow, nvaFormClose, nvaItemEvent };
+enum class TNVItemKind : std::uint8_t { Button, Label, Edit, CheckBox, Image };
+
+class TNVForm;
+class TNVAssistant;
+
+struct TNVItem {
+    TNVItemKind kind;
+    QString name;
+    QString caption; // buttons, labels, check boxes
+    bool enabled = true;
+    bool forceDisabled = false;
+    bool visible = true;
+    int spacing = 0;
+    // edits
+    int lines = 1;
+    bool optional = false;
+    QString text;
+    bool colored = true;
+    bool valid = true;
+    TOutputType outputType = otHeader;
+    QString outputName;
+    // check boxes
+    bool checked = false;
+    // images
+    QImage bitmap;
+    bool clickable = false;
+    bool border = false;
+    QWidget* control = nullptr; // while the form is shown
+};
+
+using TNVActionHandler = std::function<void(TNVForm& form, TNVAction action, TNVItem* item,
+                                            const IKXException& exception)>;
+
+class TNVForm {
+public:
+    TNVForm(const QString& name, const QString& title, const IKXException& exception);
+    QString Name() const { return fName; }
+    QString Title() const { return fTitle; }
+    void SetTitle(const QString& t) { fTitle = t; }
+    QString Message() const { return fMessage; }
+    void SetMessage(const QString& m) { fMessage = m; }
+    void SetStep(int step, int steps) { fStep = step, fSteps = steps; }
+    TNVItem& AddItem(TNVItemKind kind, const QString& name, const QString& caption = {});
+    int ItemCount() const { return int(fItems.size()); }
+    TNVItem* Item(int index);
+    TNVItem& ContinueButton() { return *fItems[0]; }
+    TNVItem& SkipButton() { return *fItems[1]; }
+    TNVItem& CancelButton() { return *fItems[2]; }
+    TNVItem* Find(const QString& name, TNVItemKind kind);
+    TNVItem* FindEdit(const QString& n) { return Find(n, TNVItemKind::Edit); }
+    TNVItem* FindCheckBox(const QString& n) { return Find(n, TNVItemKind::CheckBox); }
+    TNVItem* FindImage(const QString& n) { return Find(n, TNVItemKind::Image); }
+    QString ActiveControl() const { return fActiveControl; }
+    void SetActiveControl(const QString& n) { fActiveControl = n; }
+    int Timer() const { return fTimer; }
+    void SetTimer(int ms) { fTimer = ms; }
+    TNVModalResult ModalResult() const { return fModalResult; }
+    void SetOnAction(TNVActionHandler h) { fOnAction = std::move(h); }
+    void SkipForm() { fSkip = true; }
+    const IKXException& Exception() const { return fException; }
+    std::any& Data() { return fData; }
+    QDialog* Window() const { return fWindow; }
+    void SetAssistant(TNVAssistant* a) { fAssistant = a; }
+
+    // Item properties that reach the shown controls.
+    void SetText(TNVItem& edit, const QString& text);
+    QString Text(TNVItem& edit);
+    void SetValid(TNVItem& edit, bool valid);
+    void SetOptional(TNVItem& edit, bool optional);
+    void SetChecked(TNVItem& box, bool checked);
+    void SetBitmap(TNVItem& image, const QImage& bitmap);
+    void SetEnabled(TNVItem& item, bool enabled);
+
+    void RaiseAction(TNVAction action, TNVItem* item = nullptr);
+    // Force-disables Continue while an item does not allow it.
+    void ContinueRule();
+    TNVModalResult RunModal(QWidget* parentWindow);
+    // Ends the shown form with this result (the main buttons, Escape).
+    void EndModal(TNVModalResult result);
+
+private:
+    QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    void StoreTexts();
+
+    QString fName, fTitle, fMessage, fActiveControl;
+    int fStep = 1, fSteps = 1, fTimer = 0;
+    std::vector<std::unique_ptr<TNVItem>> fItems;
+    TNVActionHandler fOnAction;
+    TNVModalResult fModalResult = nvmInvalid;
+    IKXException fException;
+    std::any fData;
+    bool fSkip = false;
+    QDialog* fWindow = nullptr;
+    TNVAssistant* fAssistant = nullptr;
+};
+
+class TNVAssistant {
+public:
+    TNVAssistant(const QString& title, const IKXException& exception) : fTitle(title), fException(exception) {}
+    void AddForm(std::unique_ptr<TNVForm> form);
+    int FormCount() const { return int(fForms.size()); }
+    TNVForm* Form(int index) { return index >= 0 && index < FormCount() ? fForms[std::size_t(index)].get() : nullptr; }
+    TNVForm* FindForm(const QString& name);
+    TNVModalResult RunModal(QWidget* parentWindow);
+    TNVModalResult ModalResult() const { return fModalResult; }
+    TNVActionHandler& OnAction() { return fOnAction; }
+
+private:
+    QString fTitle;
+    std::vector<std::unique_ptr<TNVForm>> fForms;
+    TNVModalResult fModalResult = nvmInvalid;
+    TNVActionHandler fOnAction;
+    IKXException fException;
+};
+
+// The built-in forms of this program by name ("ContactForm", "DetailsForm",
+// "ScrShotForm"); a form with the main buttons only for any other name.
+std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException& exception);
+// The assistant of a settings definition; the screenshot form is left out when
+// no screenshot goes with reports.
+std::unique_ptr<TNVAssistant> MakeAssistant(const TKXAssistantDef& def, const IKXException& exception);
+// Runs the named assistant of the report; nvmInvalid when there is none.
+TNVModalResult RunAssistantOf(const WideString& name, const IKXException& report);
+// Copies the entered values of the forms closed with OK into the report.
+void StoreAssistantInput(TNVAssistant& assistant, const IKXException& report);
+
+// The built-in handlers of the contact and screenshot forms.
+void HandleContactForm(TNVForm& form, TNVAction action, TNVItem* item, const IKXException& exception);
+void HandleScreenshotForm(TNVForm& form, TNVAction action, TNVItem* item, const IKXException& exception);
+// Where the contact form remembers name and address (an ini file; empty: the user's settings).
+inline QString ContactMemoryFile;
+// The program and arguments that edit an image file: the desktop's default
+// image editor (xdg-mime), else xdg-open.
+QStringList ImageEditorCommand(const QString& file);
+
+} // namespace krl

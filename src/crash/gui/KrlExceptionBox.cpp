@@ -1,0 +1,491 @@
+#include "crash/gui/KrlExceptionBox.h"
+
+#include "crash/KrlExceptInfo.h"
+#include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
+#include "crash/gui/KrlDetailsView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <mutex>
+#include <set>
+
+namespace krl {
+
+namespace {
+
+QString Q(const WideString& s) { return QString::fromStdU16String(s); }
+
+std::mutex gBoxesLock;
+std::set<TExceptionBox*> gBoxes;
+
+QColor Colour(std::uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+std::uint32_t Bgr(const QColor& c) { return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16; }
+
+QIcon ButtonPicture(int kind, const QStyle* style)
+{
+    static constexpr QStyle::StandardPixmap Pictures[] = {
+        QStyle::SP_CommandLink,          QStyle::SP_DialogSaveButton, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_MediaPlay,        QStyle::SP_BrowserReload,
+        QStyle::SP_DialogCloseButton,    QStyle::SP_MediaStop,        QStyle::SP_MessageBoxCritical};
+    return style->standardIcon(Pictures[std::clamp(kind, 0, 8)]);
+}
+
+// Link row: a short text naming the crash reports, and the page it opens.
+constexpr char16_t LinkText[] = u"Calidrex crash reports";
+constexpr char16_t LinkUrl[] = u"https://calidrex.example/crash-reports";
+
+} // namespace
+
+// ---- buttons ----
+
+TBoxButton::TBoxButton(int kind, const QString& caption, bool ownerDraw, bool picture, QWidget* parent)
+    : QPushButton(caption, parent), fKind(kind), fOwnerDraw(ownerDraw)
+{
+    if (!ownerDraw && picture)
+        setIcon(ButtonPicture(kind, style()));
+}
+
+void TBoxButton::SetCountdownX(int x)
+{
+    fCountdownX = x;
+    update();
+}
+
+void TBoxButton::paintEvent(QPaintEvent* event)
+{
+    if (!fOwnerDraw) {
+        QPushButton::paintEvent(event);
+        if (fCountdownX >= 0) {
+            QPainter p(this);
+            p.setPen(palette().color(QPalette::Dark));
+            p.drawLine(fCountdownX, 4, fCountdownX, height() - 5);
+        }
+        return;
+    }
+    QPainter p(this);
+    const QColor face = palette().color(QPalette::Button);
+    const QColor dark = palette().color(QPalette::Shadow);
+    const bool focused = hasFocus();
+    QColor back = focused ? dark : Colour(ShadeColour(Bgr(face), isEnabled() ? 0x101010 : 0x080808));
+    p.fillRect(rect(), back);
+    if (fCountdownX >= 0) {
+        const QColor line = face;
+        for (int i = 3; i >= 0; --i) {
+            const QColor c((line.red() * (4 - i) + back.red() * i) / 4, (line.green() * (4 - i) + back.green() * i) / 4,
+                           (line.blue() * (4 - i) + back.blue() * i) / 4);
+            p.setPen(c);
+            p.drawLine(fCountdownX + i, 0, fCountdownX + i, height());
+            p.drawLine(fCountdownX - i, 0, fCountdownX - i, height());
+        }
+    }
+    ButtonPicture(fKind, style()).paint(&p, QRect(3, (height() - 16) / 2, 16, 16), Qt::AlignCenter,
+                                         isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    const int w = fontMetrics().horizontalAdvance(text());
+    const int tx = (width() - w - 35) / 2 + 27;
+    const QRect textRect(tx, 0, w + 2, height());
+    if (!isEnabled()) {
+        p.setPen(Qt::white);
+        p.drawText(textRect.translated(1, 1), Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+        p.setPen(dark);
+    } else
+        p.setPen(focused ? Qt::white : Qt::black);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+}
+
+// ---- the box ----
+
+TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDetailsButton, bool messageBoxLook)
+    : fExc(report), fDefaultMsgBox(messageBoxLook)
+{
+    setObjectName(QStringLiteral("TExceptionBox"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    fAutoShow = !messageBoxLook && fExc->GetAutoShowBugReport();
+    // Settings of this exception only.
+    if (fAutoShow)
+        fExc->SetShowBtnVisible(false);
+    if (ExceptionBurst(fExc->GetAutoClose()) && fExc->GetCloseBtnVisible())
+        fExc->SetFocusedButton(TKXButton::bCloseApplication);
+    else if (ExceptionBurst(fExc->GetAutoRestart()) && fExc->GetRestartBtnVisible())
+        fExc->SetFocusedButton(TKXButton::bRestartApplication);
+    else if (fExc->GetAutoContinue() && fExc->GetContinueBtnVisible() && fExc->GetCanContinue())
+        fExc->SetFocusedButton(TKXButton::bContinueApplication);
+
+    const WideString raw = fExc->GetExceptMessage();
+    const bool unbroken = !UnbrokenMessageClass.empty() && fExc->GetExceptClass() == UnbrokenMessageClass;
+    const WideString msg = unbroken ? raw : BreakLongMessage(raw);
+    WideString headline, title;
+    const bool frozen = fExc->GetExceptType() == etFrozen;
+    bool expand = true;
+    if (!messageBoxLook) {
+        headline = frozen ? fExc->GetFrozenMsg() : fExc->GetExceptMsg();
+        title = fExc->GetTitleBar();
+    } else {
+        headline = frozen ? fExc->GetFrozenMsg() : MsgBoxUsesSettingsTexts ? fExc->GetExceptMsg() : msg;
+        expand = frozen || MsgBoxUsesSettingsTexts;
+        title = MsgBoxUsesSettingsTexts ? fExc->GetTitleBar() : StripFileExt(FileNameOfPath(GetModuleFilePath(0)));
+    }
+    if (expand)
+        ExpandReportVariables(fExc->Module(), headline, fExc->GetExceptClass(), msg, WideString(), WideString());
+    ExpandReportVariables(fExc->Module(), title, fExc->GetExceptClass(), msg, WideString(), WideString());
+    setWindowTitle(Q(title));
+    if (!fAutoShow)
+        setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    BuildButtons(withDetailsButton);
+    LayOut(Q(headline));
+
+    connect(&fTimer, &QTimer::timeout, this, &TExceptionBox::CountdownStep);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (fTime.isValid() && qobject_cast<TBoxButton*>(old) && old->window() == this)
+            StopCountdown();
+    });
+    if (!messageBoxLook)
+        StartCountdown();
+    if (beep)
+        QApplication::beep();
+    {
+        std::lock_guard lock(gBoxesLock);
+        gBoxes.insert(this);
+    }
+    fExc->RegisterBugReportCallback(TBugReportCallbackOO{&TExceptionBox::BugReportChanged, this}, false);
+}
+
+TExceptionBox::~TExceptionBox()
+{
+    {
+        std::lock_guard lock(gBoxesLock);
+        gBoxes.erase(this);
+    }
+    fExc->UnregisterBugReportCallback(TBugReportCallbackOO{&TExceptionBox::BugReportChanged, this});
+}
+
+void TExceptionBox::BugReportChanged(void* object, bool, const WideString&, const IKXException&)
+{
+    std::lock_guard lock(gBoxesLock);
+    auto* box = static_cast<TExceptionBox*>(object);
+    if (!gBoxes.count(box))
+        return;
+    QMetaObject::invokeMethod(box, [box] {
+        if (box->fTabs && !box->fShuttingDown) {
+            box->fTabs->CheckTabs();
+            box->fTabs->CheckCurrentTab();
+        }
+    }, Qt::QueuedConnection);
+}
+
+TExceptionBox* TExceptionBox::FindExceptionBox(const IKXException& report)
+{
+    std::lock_guard lock(gBoxesLock);
+    for (TExceptionBox* box : gBoxes)
+        if (box->fExc == report && !box->fShuttingDown)
+            return box;
+    return nullptr;
+}
+
+TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool show)
+{
+    if (!show)
+        return nullptr;
+    auto* b = new TBoxButton(kind, Q(caption), !fDefaultMsgBox && !fExc->GetNoOwnerDrawButtons(), !fDefaultMsgBox, this);
+    static const char* Names[] = {"FSend", "FSave", "FPrint", "FDetails", "FContinue", "FRestart", "FClose"};
+    b->setObjectName(QLatin1String(Names[kind]));
+    b->setAutoDefault(false);
+    int w = 39 + b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&')));
+    if (fDefaultMsgBox && (kind == 3 || kind == 4) && w < 75)
+        w = 79;
+    b->setFixedSize(w - 4, fBtnHeight);
+    connect(b, &QPushButton::clicked, this, [this, b] { Clicked(b); });
+    return b;
+}
+
+void TExceptionBox::BuildButtons(bool withDetailsButton)
+{
+    const bool full = !fDefaultMsgBox;
+    fBtnHeight = fDefaultMsgBox ? 23 : fExc->GetNoOwnerDrawButtons() ? 26 : 22;
+    fSend = AddButton(0, fExc->GetSendBtnCaption(), full && fExc->GetSendBtnVisible());
+    fSave = AddButton(1, fExc->GetSaveBtnCaption(), full && fExc->GetSaveBtnVisible());
+    fPrint = AddButton(2, fExc->GetPrintBtnCaption(), full && fExc->GetPrintBtnVisible());
+    fDetails = AddButton(3, full ? fExc->GetShowBtnCaption() : fExc->GetDetailsBtnCaption(),
+                         full ? fExc->GetShowBtnVisible() : withDetailsButton);
+    fContinue = AddButton(4, full ? fExc->GetContinueBtnCaption() : fExc->GetOkBtnCaption(),
+                          !full || fExc->GetContinueBtnVisible());
+    fRestart = AddButton(5, fExc->GetRestartBtnCaption(), full && fExc->GetRestartBtnVisible());
+    fClose = AddButton(6, fExc->GetCloseBtnCaption(), full && fExc->GetCloseBtnVisible());
+    if (fContinue && !fExc->GetCanContinue() && (fRestart || fClose)) {
+        fContinue->setEnabled(false);
+        fContinue->SetKind(7);
+    }
+    // The focused button: the first of the FocusedBtn kind, or "OK".
+    const int focusKind = int(std::uint32_t(fExc->GetFocusedButton()) & 0x7FFFFFFF);
+    TBoxButton* all[] = {fSend, fSave, fPrint, fDetails, fContinue, fRestart, fClose};
+    TBoxButton* focus = fDefaultMsgBox ? fContinue : nullptr;
+    for (TBoxButton* b : all)
+        if (!focus && b && b->Kind() == focusKind && b->isEnabled())
+            focus = b;
+    if (focus) {
+        focus->setDefault(true);
+        focus->setFocus();
+    }
+}
+
+void TExceptionBox::LayOut(const QString& headline)
+{
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(6, 8, 6, 2);
+    main->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    fHeadline = new QLabel(headline, this);
+    fHeadline->setObjectName(QStringLiteral("FHeadline"));
+    fHeadline->setWordWrap(true);
+    fHeadline->setTextInteractionFlags(Qt::NoTextInteraction);
+    const int screenW = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 1024;
+    const int boxW = std::max(BoxMinWidth, 664);
+    fHeadline->setMaximumWidth(std::min(boxW, screenW * 2 / 3));
+    fHeadline->setMinimumWidth(std::min(360, screenW / 2));
+    if (!fDefaultMsgBox || fExc->GetExceptType() == etFrozen) {
+        fIcoWnd = new QLabel(this);
+        fIcoWnd->setObjectName(QStringLiteral("FIcoWnd"));
+        fIcoWnd->setPixmap(ButtonPicture(8, style()).pixmap(32, 32));
+        fIcoWnd->setFixedSize(32, 32);
+        top->addWidget(fIcoWnd, 0, Qt::AlignTop);
+    }
+    top->addWidget(fHeadline, 1, Qt::AlignTop | Qt::AlignLeft);
+    main->addLayout(top);
+    if (fDefaultMsgBox) {
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        if (fContinue)
+            row->addWidget(fContinue);
+        if (fDetails)
+            row->addWidget(fDetails);
+        row->addStretch();
+        main->addLayout(row);
+    } else {
+        // Continue, restart and close in a column at the right edge (beside the
+        // headline when there are left-hand buttons too), the others bottom left.
+        auto* right = new QVBoxLayout;
+        right->setSpacing(4);
+        int rightW = 0;
+        for (TBoxButton* b : {fContinue, fRestart, fClose})
+            if (b)
+                rightW = std::max(rightW, b->width());
+        for (TBoxButton* b : {fContinue, fRestart, fClose})
+            if (b) {
+                b->setFixedWidth(rightW);
+                right->addWidget(b);
+            }
+        top->addLayout(right);
+        auto* left = new QHBoxLayout;
+        left->setSpacing(4);
+        for (TBoxButton* b : {fSend, fSave, fPrint, fDetails})
+            if (b)
+                left->addWidget(b);
+        left->addStretch();
+        main->addLayout(left);
+    }
+    if (!fDefaultMsgBox || fDetails) {
+        fLinkRow = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(Q(LinkUrl), Q(LinkText)), this);
+        fLinkRow->setObjectName(QStringLiteral("FLinkRow"));
+        QFont small = fLinkRow->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        fLinkRow->setFont(small);
+        fLinkRow->setAlignment(Qt::AlignRight);
+        connect(fLinkRow, &QLabel::linkActivated, this, [](const QString& url) {
+            if (auto w = Windows())
+                w->OpenUrl(url.toStdU16String());
+        });
+        main->addWidget(fLinkRow);
+    }
+    if (fAutoShow) {
+        fTabs = new TDetailsView(this);
+        fTabs->setMinimumSize(std::min(boxW, screenW - 40), DetailsHeight > 664 ? DetailsHeight * 100 / 135 : 491);
+        main->addWidget(fTabs, 1);
+        fTabs->UpdateException(fExc);
+        if (ShowCallStackFirst && fTabs->count() > 1)
+            fTabs->setCurrentIndex(1);
+    } else
+        main->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TExceptionBox::StartCountdown()
+{
+    fTimerBtn = nullptr;
+    if (ExceptionBurst(fExc->GetAutoClose()) && fClose)
+        fTimerBtn = fClose;
+    else if (ExceptionBurst(fExc->GetAutoRestart()) && fRestart)
+        fTimerBtn = fRestart;
+    else if (fExc->GetAutoContinue() && fContinue && fExc->GetCanContinue())
+        fTimerBtn = fContinue;
+    if (!fTimerBtn)
+        return;
+    fTime.start();
+    fTimer.start(10);
+}
+
+void TExceptionBox::StopCountdown()
+{
+    fTimer.stop();
+    fTime.invalidate();
+    if (fTimerBtn)
+        fTimerBtn->SetCountdownX(-1);
+}
+
+void TExceptionBox::CountdownStep()
+{
+    const std::uint64_t d = fExc->GetAutoDelay();
+    if (!fTimerBtn || d == 0 || !fTime.isValid())
+        return;
+    const std::uint64_t t = std::uint64_t(fTime.elapsed());
+    const bool ugly = fExc->GetNoOwnerDrawButtons();
+    const int right = fTimerBtn->width();
+    const int x = ugly ? int((t * std::uint64_t(right - 11) + d * 500) / (d * 1000) + 5)
+                       : int((t * std::uint64_t(right) + d * 500) / (d * 1000));
+    if (x == fOldX)
+        return;
+    fOldX = x;
+    if (x > (ugly ? right - 6 : right)) {
+        TBoxButton* button = fTimerBtn;
+        StopCountdown();
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+        return;
+    }
+    fTimerBtn->SetCountdownX(x);
+}
+
+void TExceptionBox::Clicked(TBoxButton* b)
+{
+    StopCountdown();
+    const IKXException exc = fExc;
+    if (b == fDetails)
+        DoDetails();
+    else if (b == fClose || (b == fContinue && !exc->GetCanContinue()))
+        exc->CloseApplication();
+    else if (b == fRestart)
+        exc->RestartApplication();
+    else if (b == fContinue)
+        exc->ContinueApplication();
+    else if (b == fSend)
+        exc->SendBugReport();
+    else if (b == fSave)
+        exc->SaveBugReport();
+    else if (b == fPrint)
+        exc->PrintBugReport();
+}
+
+void TExceptionBox::CloseRule()
+{
+    const IKXException exc = fExc;
+    switch (exc->GetFocusedButton()) {
+    case TKXButton::bContinueApplication:
+        exc->ContinueApplication();
+        break;
+    case TKXButton::bRestartApplication:
+        exc->RestartApplication();
+        break;
+    case TKXButton::bCloseApplication:
+        exc->CloseApplication();
+        break;
+    default:
+        if (fContinue && exc->GetCanContinue())
+            exc->ContinueApplication();
+        else if (fClose)
+            exc->CloseApplication();
+        else if (fRestart)
+            exc->RestartApplication();
+        else if (fDefaultMsgBox)
+            exc->CloseApplication();
+    }
+    if (ExceptionBoxClosedHook)
+        ExceptionBoxClosedHook();
+}
+
+void TExceptionBox::closeEvent(QCloseEvent* event)
+{
+    if (fShuttingDown) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    CloseRule();
+}
+
+void TExceptionBox::reject()
+{
+    if (fShuttingDown)
+        QDialog::reject();
+    else
+        CloseRule();
+}
+
+void TExceptionBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        if (ReportServices().runHandlers)
+            ReportServices().runHandlers(eaHelp, fExc);
+    } else if (event->matches(QKeySequence::Copy)) {
+        const WideString text = fAutoShow ? fExc->GetBugReport(false, InfiniteWait) : fExc->GetExceptMessage();
+        QApplication::clipboard()->setText(Q(text));
+        return;
+    } else if (DetailsHotKey && event->key() == DetailsHotKey &&
+               event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) &&
+               (!fDefaultMsgBox || fDetails) && !fAutoShow) {
+        DoDetails();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TExceptionBox::DoDetails()
+{
+    if (ReportServices().runHandlers)
+        ReportServices().runHandlers(eaShowBugReport, fExc);
+    fReshow = true;
+    CloseMainWnd();
+}
+
+void TExceptionBox::CloseMainWnd()
+{
+    if (fShuttingDown)
+        return;
+    fShuttingDown = true;
+    StopCountdown();
+    if (fTabs)
+        fTabs->SetShuttingDown();
+    done(0);
+    if (ExceptionBoxClosedHook)
+        ExceptionBoxClosedHook();
+}
+
+void TExceptionBox::RunExceptionBox(const IKXException& report, int mode, bool beep)
+{
+    bool reshow;
+    {
+        TExceptionBox box(report, beep, mode == 2, mode != 0);
+        if (ExceptionBoxShownHook)
+            ExceptionBoxShownHook(&box, mode != 0);
+        box.exec();
+        reshow = (mode == 0 || mode == 2) && box.fReshow;
+    }
+    if (!reshow)
+        return;
+    report->SetAutoShowBugReport(true);
+    report->SetAutoContinue(false);
+    report->SetAutoRestart(0);
+    report->SetAutoClose(0);
+    RunExceptionBox(report, 0, false);
+}
+
+} // namespace krl

@@ -1,0 +1,218 @@
+#include "crash/gui/KrlGuiWindows.h"
+
+#include "crash/KrlReport.h"
+#include "crash/gui/KrlAssistant.h"
+#include "crash/gui/KrlExceptionBox.h"
+#include "crash/gui/KrlProgressAlert.h"
+#include "crash/print/KrlReportPrinter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QUrl>
+
+#include <map>
+
+namespace krl {
+
+namespace {
+
+QString Q(const WideString& s) { return QString::fromStdU16String(s); }
+
+// Runs f on the GUI thread and hands back its result.
+template <class F>
+auto OnGuiThread(F f) -> decltype(f())
+{
+    using R = decltype(f());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return f();
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+    } else {
+        R result{};
+        QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+class TGuiWindows final : public TKrlWindows {
+public:
+    void PresentException(const IKXException& report) override
+    {
+        OnGuiThread([&] {
+            switch (report->GetShowSetting()) {
+            case TKXShowSetting::ssFullBox:
+                TExceptionBox::RunExceptionBox(report, 0, true);
+                break;
+            case TKXShowSetting::ssAssistant:
+                if (RunAssistantOf(report->GetShowAssistant(), report) == nvmInvalid)
+                    TExceptionBox::RunExceptionBox(report, 0, true);
+                break;
+            case TKXShowSetting::ssDetailBox:
+                TExceptionBox::RunExceptionBox(report, 2, true);
+                break;
+            case TKXShowSetting::ssSimpleBox:
+                TExceptionBox::RunExceptionBox(report, 3, true);
+                break;
+            case TKXShowSetting::ssNothing:
+                break;
+            }
+        });
+    }
+    void ShowDetails(const IKXException& report) override
+    {
+        OnGuiThread([&] {
+            if (TExceptionBox* box = TExceptionBox::FindExceptionBox(report))
+                box->DoDetails();
+        });
+    }
+    void CloseBox(const IKXException& report) override
+    {
+        OnGuiThread([&] {
+            if (TExceptionBox* box = TExceptionBox::FindExceptionBox(report))
+                box->CloseMainWnd();
+        });
+    }
+    TNVModalResult RunAssistant(const WideString& name, const IKXException& report) override
+    {
+        return OnGuiThread([&] { return RunAssistantOf(name, report); });
+    }
+    int CreateProgress(const WideString& title) override
+    {
+        return OnGuiThread([&] {
+            const int id = ++fLastAlert;
+            fAlerts[id] = std::make_unique<TProgressAlert>(Q(title));
+            fAlerts[id]->Show(nullptr, true);
+            return id;
+        });
+    }
+    void AddProgressArea(int alert, const WideString& text, std::int64_t weight) override
+    {
+        OnGuiThread([&] {
+            if (auto it = fAlerts.find(alert); it != fAlerts.end())
+                it->second->AddArea(Q(text), weight);
+        });
+    }
+    void SetProgress(int alert, int area, int position) override
+    {
+        OnGuiThread([&] {
+            if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
+                it->second->SetCurrentArea(area);
+                it->second->SetPosition(position);
+            }
+        });
+    }
+    void CloseProgress(int alert) override
+    {
+        OnGuiThread([&] { fAlerts.erase(alert); });
+    }
+    void MessageBox(const WideString& title, const WideString& text) override
+    {
+        OnGuiThread([&] { QMessageBox::information(nullptr, Q(title), Q(text)); });
+    }
+    WideString ChooseSaveFile(const WideString& proposed, const WideString& title) override
+    {
+        return OnGuiThread(
+            [&] { return QFileDialog::getSaveFileName(nullptr, Q(title), Q(proposed)).toStdU16String(); });
+    }
+    bool PrintReport(const WideString& report, const WideString& documentName) override
+    {
+        return OnGuiThread([&] { return PrintReportWithDialog(report, documentName, nullptr); });
+    }
+    void CopyToClipboard(const WideString& text) override
+    {
+        OnGuiThread([&] { QApplication::clipboard()->setText(Q(text)); });
+    }
+    bool OpenUrl(const WideString& url) override
+    {
+        return OnGuiThread([&] { return QDesktopServices::openUrl(QUrl(Q(url))); });
+    }
+    TScreenShot CaptureScreen(bool appOnly) override
+    {
+        return OnGuiThread([&]() -> TScreenShot {
+            const QImage image = CaptureScreenImage(appOnly);
+            INVBitmap bmp = BitmapFromImage(image);
+            if (!bmp)
+                return nullptr;
+            std::string png = bmp->AsPngStr(pf256Colors);
+            return png.empty() ? nullptr : std::make_shared<const std::string>(std::move(png));
+        });
+    }
+
+private:
+    std::map<int, std::unique_ptr<TProgressAlert>> fAlerts;
+    int fLastAlert = 0;
+};
+
+} // namespace
+
+std::shared_ptr<TKrlWindows> MakeGuiWindows() { return std::make_shared<TGuiWindows>(); }
+
+void InstallGuiWindows()
+{
+    SetWindows(MakeGuiWindows());
+    InstallWindowServices();
+}
+
+QImage CaptureScreenImage(bool appOnly)
+{
+    if (!appOnly && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QImage whole = screen->grabWindow(0).toImage();
+            if (!whole.isNull())
+                return whole;
+        }
+    }
+    // The program's own visible windows on white.
+    QList<QWidget*> windows;
+    QRect box;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && (w->width() > 0 || w->height() > 0)) {
+            windows << w;
+            box |= w->frameGeometry();
+        }
+    if (windows.isEmpty() || box.isEmpty())
+        return {};
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (QWidget* w : windows)
+        p.drawPixmap(w->geometry().topLeft() - box.topLeft(), w->grab());
+    return image;
+}
+
+INVBitmap BitmapFromImage(const QImage& image)
+{
+    if (image.isNull())
+        return nullptr;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    INVBitmap bmp = TINVBitmap::Create(rgb.width(), rgb.height());
+    if (!bmp)
+        return nullptr;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            bmp->SetPixel(x, y, line[x] & 0xFFFFFF);
+    }
+    return bmp;
+}
+
+QImage ImageFromBitmap(const TINVBitmap& bitmap)
+{
+    QImage image(bitmap.GetWidth(), bitmap.GetHeight(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.GetWidth(); ++x)
+            line[x] = 0xFF000000u | bitmap.Pixel(x, y);
+    }
+    return image;
+}
+
+} // namespace krl

@@ -1,0 +1,140 @@
+#include "model3d/gui/CalidrexMateriaalCatg.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/HelpContext.h"
+#include "app/gui/Picture3DHooks.h"
+#include "app/gui/ScreenScaling.h"
+#include "controls/LBLEFFCT.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int TextExisting = TextNo(941), TextNew = TextNo(942), TextOutOfRange = TextNo(943),
+              TextCaption = TextNo(944);
+
+QString ColourStyle(int category)
+{
+    const auto& colours = Model3D.CategorieKleuren;
+    if (category < 1 || size_t(category) > colours.size())
+        return QString();
+    const TColor c = colours[size_t(category - 1)];
+    return QStringLiteral("color: rgb(%1, %2, %3); font-weight: bold;").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+}
+
+} // namespace
+
+TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
+    : TCalidrexForm(QStringLiteral("CalidrexMateriaalCategorie"), parent)
+{
+    LabelEffect1 = NewHeadline(this, "LabelEffect1");
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    BitBtn1 = NewButton(this, "BitBtn1");
+    BitBtn2 = NewButton(this, "BitBtn2");
+    BitBtn3 = NewHelpButton(this, "BitBtn3");
+
+    auto* rows = new QGridLayout;
+    rows->addWidget(Label2, 0, 0, 1, 2);
+    rows->addWidget(Label3, 1, 0);
+    rows->addWidget(ComboBox1, 1, 1);
+    auto* form = new QVBoxLayout(this);
+    form->addWidget(LabelEffect1);
+    form->addLayout(rows);
+    form->addStretch(1);
+    form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
+
+    ScaleFormToScreen(this);
+    setWindowTitle(LoadUIText(TextCaption));
+    LabelEffect1->SetCaption(LoadUIText(TextCaption));
+    Label3->setText(LoadUIText(TextNew));
+    SetButtonTexts(BitBtn1, LoadUIText(1179));
+    SetButtonTexts(BitBtn2, LoadUIText(290));
+    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
+    SetHelpContext(this, 550);
+    for (int c = 1; c <= Model3D.NCategorien; ++c)
+        ComboBox1->addItem(QString::number(c));
+    ComboBox1->setCurrentIndex(0);
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TCalidrexMateriaalCategorie::ComboBox1Change);
+    connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn2Click);
+}
+
+TCalidrexMateriaalCategorie::~TCalidrexMateriaalCategorie()
+{
+    if (CalidrexMateriaalCategorie == this)
+        CalidrexMateriaalCategorie = nullptr;
+}
+
+void TCalidrexMateriaalCategorie::FormActivate()
+{
+    ScaleControlsForDpi(this);
+}
+
+void TCalidrexMateriaalCategorie::ComboBox1Change()
+{
+    Label3->setStyleSheet(ColourStyle(ComboBox1->currentIndex() + 1));
+    Label3->setText(LoadUIText(TextNew));
+}
+
+void TCalidrexMateriaalCategorie::BitBtn1Click()
+{
+    bool number = false;
+    const long long chosen = ComboBox1->currentText().trimmed().toLongLong(&number);
+    TData3D& m = Model3D;
+    if (!number || chosen < 1 || chosen > m.NCategorien) {
+        LocalizedMessageDlg(LoadUIText(TextOutOfRange), mtError, mbOK);
+        return;
+    }
+    if (Picture3DOpen() && Picture3DHooks().PickedNode) {
+        const std::uint64_t node = std::uint64_t(Picture3DHooks().PickedNode()) + 1;
+        if (node < m.CategorieNummer.size()) {
+            if (m.CategorieNummer[node] != std::uint8_t(chosen)) {
+                m.CategorieNummer[node] = std::uint8_t(chosen);
+                JobModified = true;
+                ResultsUpToDate = false;
+            }
+            RedrawPicture3D();
+        } else {
+            qWarning("Category dialog: picked node %llu lies outside the grid", (unsigned long long)node);
+        }
+    }
+    CloseChecked();
+}
+
+void TCalidrexMateriaalCategorie::BitBtn2Click()
+{
+    CloseChecked();
+}
+
+TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, int category)
+{
+    auto* dialog = ReplaceInstance(CalidrexMateriaalCategorie, [] { return new TCalidrexMateriaalCategorie; },
+                                   TWindowKind::Dialog);
+    dialog->Label2->setText(LoadUIText(TextExisting) + QString::number(category));
+    dialog->Label2->setStyleSheet(ColourStyle(category));
+    if (owner) {
+        // The dialog belongs to the picture window and closes with it.
+        QPointer<TCalidrexMateriaalCategorie> guard(dialog);
+        QObject::connect(owner, &QObject::destroyed, dialog, [guard] {
+            if (guard)
+                CloseWindow(guard);
+        });
+    }
+    return dialog;
+}

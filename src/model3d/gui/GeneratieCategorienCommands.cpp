@@ -1,0 +1,521 @@
+// The category generator: editing the shapes, the generate and reset commands,
+// the picture, OK and Cancel.
+#include "model3d/gui/CalidrexGeneratieCategorien.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/Picture3DHooks.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/gui/SpinEdit.h"
+#include "model3d/Grid3D.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int TextNothingChosen = TextNo(921);
+constexpr int TextResetQuestion = TextNo(824);
+
+QString Cell(QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SetCell(QTableWidget* grid, int row, int column, double value)
+{
+    grid->setItem(row, column, new QTableWidgetItem(RealToStr(8, 8, 4, value)));
+}
+
+void SetPoint(QTableWidget* grid, int row, const VectorType& p)
+{
+    SetCell(grid, row, 0, p.x);
+    SetCell(grid, row, 1, p.y);
+    SetCell(grid, row, 2, p.z);
+}
+
+VectorType Point(QTableWidget* grid, int row)
+{
+    return {StrToReal(Cell(grid, row, 0)), StrToReal(Cell(grid, row, 1)), StrToReal(Cell(grid, row, 2))};
+}
+
+// A category in 1..NCategorien.
+std::uint8_t ValidCategory(int category)
+{
+    return std::uint8_t(std::clamp(category, 1, std::max(Model3D.NCategorien, 1)));
+}
+
+} // namespace
+
+void TGeneratieCategorien::ConnectHandlers()
+{
+    SpinEdit3->OnChange = [this] { SpinEdit3Change(); };
+    SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
+    SpinEdit2->OnChange = [this] { SpinEdit2Change(); };
+    connect(TabControl3, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl3Change);
+    connect(TabControl1, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl1Change);
+    connect(TabControl2, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl2Change);
+    for (auto [box, swatch] : {std::pair{ComboBox1, Shape1}, {ComboBox2, Shape2}, {ComboBox3, Shape3},
+                               {ComboBox4, Shape4}})
+        connect(box, &QComboBox::activated, this, [this, box, swatch] { CategoryBoxChange(box, swatch); });
+    connect(Edit1, &QLineEdit::textChanged, this, &TGeneratieCategorien::Edit1Change);
+    connect(BitBtn5, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn6Click);
+    connect(BitBtn10, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn10Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn7Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn4Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn8Click);
+    connect(BitBtn12, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn12Click);
+    connect(BitBtn11, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn11Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn2Click);
+    connect(Timer1, &QTimer::timeout, this, &TGeneratieCategorien::Animate);
+    connect(Timer2, &QTimer::timeout, this, &TGeneratieCategorien::Blink);
+    // Grids store their shape when edited.
+    connect(StringGrid3, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreLayer(); });
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreVolume(); });
+    connect(StringGrid2, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreCylinder(); });
+    connect(Edit2, &QLineEdit::editingFinished, this, [this] { StoreCylinder(); });
+    RadioGroup1->OnClick = [this] { StoreLayer(); };
+}
+
+void TGeneratieCategorien::FormActivate()
+{
+    ScaleControlsForDpi(this);
+    EnableSections();
+    Label5->setText(QString::number(ComboBox1->currentIndex() + 1));
+}
+
+void TGeneratieCategorien::FillCategoryBoxes()
+{
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (int c = 1; c <= Model3D.NCategorien; ++c)
+            box->addItem(QString::number(c));
+        box->setCurrentIndex(0);
+    }
+    PaintCategoryColour(Shape2, 1);
+    Model3D.KeuzeCatagorie = 1;
+}
+
+void TGeneratieCategorien::EnableSections()
+{
+    const TData3D& m = Model3D;
+    const std::pair<QWidget*, int> sections[] = {{findChild<QWidget*>(QStringLiteral("PanelLayers")), m.NVolumesLagen},
+                                                 {findChild<QWidget*>(QStringLiteral("PanelVolumes")), m.NVolumes8Point},
+                                                 {findChild<QWidget*>(QStringLiteral("PanelCylinders")), m.NVolumesCilinder}};
+    TSpinEdit* const counts[] = {SpinEdit3, SpinEdit1, SpinEdit2};
+    for (int s = 0; s < 3; ++s) {
+        for (QWidget* w : sections[s].first->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != counts[s] && !qobject_cast<QLabel*>(w))
+                w->setEnabled(sections[s].second > 0);
+    }
+    if (m.NVolumesLagen == 0)
+        RadioGroup1->SetItemIndex(2);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and tabs
+
+void TGeneratieCategorien::CountChange(TSpinEdit* spin, QTabBar* tabs, int& count)
+{
+    if (fFilling)
+        return;
+    QString text = spin->Text();
+    FilterIntegerText(text);
+    long long typed = text.trimmed().isEmpty() ? 0 : text.trimmed().toLongLong();
+    if (typed > 25) {
+        typed = 25;
+        spin->SetText(QStringLiteral("25"));
+    }
+    StoreAll();
+    count = int(std::max(typed, 0LL));
+    TData3D& m = Model3D;
+    const size_t n = size_t(count);
+    if (&count == &m.NVolumesLagen && count > 0) {
+        m.LagenVorm.Richting.resize(std::max(n, m.LagenVorm.Richting.size()), 2);
+        m.LagenVorm.LaagsteWaarde.resize(std::max(n, m.LagenVorm.LaagsteWaarde.size()));
+        m.LagenVorm.HoogsteWaarde.resize(std::max(n, m.LagenVorm.HoogsteWaarde.size()));
+        m.LagenVormCategorie.resize(std::max(n, m.LagenVormCategorie.size()), 1);
+    } else if (&count == &m.NVolumes8Point && count > 0) {
+        m.PrismaVorm.resize(std::max(n, m.PrismaVorm.size()));
+        m.PrismaVormCategorie.resize(std::max(n, m.PrismaVormCategorie.size()), 1);
+    } else if (&count == &m.NVolumesCilinder && count > 0) {
+        m.CilinderVorm.Coordinaten.resize(std::max(n, m.CilinderVorm.Coordinaten.size()));
+        m.CilinderVorm.Straal.resize(std::max(n, m.CilinderVorm.Straal.size()));
+        m.CilinderCategorie.resize(std::max(n, m.CilinderCategorie.size()), 1);
+    }
+    {
+        const QSignalBlocker quiet(tabs);
+        while (tabs->count())
+            tabs->removeTab(0);
+        for (int t = 1; t <= count; ++t)
+            tabs->addTab(QStringLiteral("Volume ") + QString::number(t));
+        tabs->setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    fLayer = fVolume = fCylinder = 0;
+    ShowLayer();
+    ShowVolume();
+    ShowCylinder();
+    EnableSections();
+    JobModified = true;
+}
+
+void TGeneratieCategorien::SpinEdit3Change() { CountChange(SpinEdit3, TabControl3, Model3D.NVolumesLagen); }
+void TGeneratieCategorien::SpinEdit1Change() { CountChange(SpinEdit1, TabControl1, Model3D.NVolumes8Point); }
+void TGeneratieCategorien::SpinEdit2Change() { CountChange(SpinEdit2, TabControl2, Model3D.NVolumesCilinder); }
+
+void TGeneratieCategorien::TabControl3Change(int tab)
+{
+    StoreLayer();
+    fLayer = std::max(tab, 0);
+    Model3D.IndexVolumesLagen = fLayer;
+    ShowLayer();
+}
+
+void TGeneratieCategorien::TabControl1Change(int tab)
+{
+    StoreVolume();
+    fVolume = std::max(tab, 0);
+    Model3D.IndexVolumes8Point = fVolume;
+    ShowVolume();
+}
+
+void TGeneratieCategorien::TabControl2Change(int tab)
+{
+    StoreCylinder();
+    fCylinder = std::max(tab, 0);
+    Model3D.IndexVolumeCilinder = fCylinder;
+    ShowCylinder();
+}
+
+// ---------------------------------------------------------------------------
+// Showing and storing a shape
+
+void TGeneratieCategorien::ShowCategory(QComboBox* box, QFrame* swatch, std::uint8_t& category)
+{
+    category = ValidCategory(category);
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(category - 1);
+    PaintCategoryColour(swatch, category);
+}
+
+void TGeneratieCategorien::ShowLayer()
+{
+    TData3D& m = Model3D;
+    const bool filling = std::exchange(fFilling, true);
+    const size_t l = size_t(fLayer);
+    if (m.NVolumesLagen > 0 && l < m.LagenVormCategorie.size()) {
+        ShowCategory(ComboBox4, Shape4, m.LagenVormCategorie[l]);
+        SetCell(StringGrid3, 0, 0, m.LagenVorm.LaagsteWaarde[l]);
+        SetCell(StringGrid3, 0, 1, m.LagenVorm.HoogsteWaarde[l]);
+        const int direction = m.LagenVorm.Richting[l];
+        RadioGroup1->SetItemIndex(direction >= 0 && direction <= 2 ? direction : 2);
+    } else {
+        StringGrid3->clearContents();
+    }
+    fFilling = filling;
+}
+
+void TGeneratieCategorien::ShowVolume()
+{
+    TData3D& m = Model3D;
+    const bool filling = std::exchange(fFilling, true);
+    const size_t v = size_t(fVolume);
+    if (m.NVolumes8Point > 0 && v < m.PrismaVorm.size()) {
+        ShowCategory(ComboBox1, Shape1, m.PrismaVormCategorie[v]);
+        for (int p = 0; p < 8; ++p)
+            SetPoint(StringGrid1, p, m.PrismaVorm[v][size_t(p)]);
+    } else {
+        StringGrid1->clearContents();
+    }
+    fFilling = filling;
+}
+
+void TGeneratieCategorien::ShowCylinder()
+{
+    TData3D& m = Model3D;
+    const bool filling = std::exchange(fFilling, true);
+    const size_t c = size_t(fCylinder);
+    if (m.NVolumesCilinder > 0 && c < m.CilinderCategorie.size()) {
+        ShowCategory(ComboBox3, Shape3, m.CilinderCategorie[c]);
+        for (int p = 0; p < 2; ++p)
+            SetPoint(StringGrid2, p, m.CilinderVorm.Coordinaten[c][size_t(p)]);
+        Edit2->setText(RealToStr(8, 8, 4, m.CilinderVorm.Straal[c]));
+    } else {
+        StringGrid2->clearContents();
+        Edit2->clear();
+    }
+    fFilling = filling;
+}
+
+void TGeneratieCategorien::StoreLayer()
+{
+    TData3D& m = Model3D;
+    const size_t l = size_t(fLayer);
+    if (fFilling || m.NVolumesLagen <= 0 || l >= m.LagenVormCategorie.size())
+        return;
+    m.LagenVorm.LaagsteWaarde[l] = StrToReal(Cell(StringGrid3, 0, 0));
+    m.LagenVorm.HoogsteWaarde[l] = StrToReal(Cell(StringGrid3, 0, 1));
+    m.LagenVorm.Richting[l] = std::max(RadioGroup1->ItemIndex(), 0);
+    m.LagenVormCategorie[l] = ValidCategory(ComboBox4->currentIndex() + 1);
+    JobModified = true;
+}
+
+void TGeneratieCategorien::StoreVolume()
+{
+    TData3D& m = Model3D;
+    const size_t v = size_t(fVolume);
+    if (fFilling || m.NVolumes8Point <= 0 || v >= m.PrismaVorm.size())
+        return;
+    for (int p = 0; p < 8; ++p)
+        m.PrismaVorm[v][size_t(p)] = Point(StringGrid1, p);
+    m.PrismaVormCategorie[v] = ValidCategory(ComboBox1->currentIndex() + 1);
+    JobModified = true;
+}
+
+void TGeneratieCategorien::StoreCylinder()
+{
+    TData3D& m = Model3D;
+    const size_t c = size_t(fCylinder);
+    if (fFilling || m.NVolumesCilinder <= 0 || c >= m.CilinderCategorie.size())
+        return;
+    for (int p = 0; p < 2; ++p)
+        m.CilinderVorm.Coordinaten[c][size_t(p)] = Point(StringGrid2, p);
+    m.CilinderVorm.Straal[c] = StrToReal(Edit2->text());
+    m.CilinderCategorie[c] = ValidCategory(ComboBox3->currentIndex() + 1);
+    JobModified = true;
+}
+
+void TGeneratieCategorien::StoreAll()
+{
+    StoreLayer();
+    StoreVolume();
+    StoreCylinder();
+}
+
+void TGeneratieCategorien::CategoryBoxChange(QComboBox* box, QFrame* swatch)
+{
+    const int category = ValidCategory(box->currentIndex() + 1);
+    Model3D.KeuzeCatagorie = category;
+    Label5->setText(QString::number(category));
+    PaintCategoryColour(swatch, category);
+    StoreAll();
+}
+
+void TGeneratieCategorien::Edit1Change()
+{
+    BitBtn4->setEnabled(!Edit1->text().isEmpty());
+}
+
+void TGeneratieCategorien::BitBtn5Click()
+{
+    StoreVolume();
+    const size_t v = size_t(fVolume);
+    if (Model3D.NVolumes8Point <= 0 || v >= Model3D.PrismaVorm.size())
+        return;
+    const bool filling = std::exchange(fFilling, true);
+    for (int p = 0; p < 4; ++p) {
+        SetCell(StringGrid1, p + 4, 0, Model3D.PrismaVorm[v][size_t(p)].x);
+        SetCell(StringGrid1, p + 4, 1, Model3D.PrismaVorm[v][size_t(p)].y);
+    }
+    fFilling = filling;
+}
+
+void TGeneratieCategorien::BitBtn6Click()
+{
+    StoreVolume();
+    const size_t v = size_t(fVolume);
+    if (Model3D.NVolumes8Point <= 0 || v >= Model3D.PrismaVorm.size())
+        return;
+    const bool filling = std::exchange(fFilling, true);
+    for (int p = 1; p < 4; ++p) {
+        SetCell(StringGrid1, p, 2, Model3D.PrismaVorm[v][0].z);
+        SetCell(StringGrid1, p + 4, 2, Model3D.PrismaVorm[v][4].z);
+    }
+    fFilling = filling;
+}
+
+// ---------------------------------------------------------------------------
+// Generation
+
+int TGeneratieCategorien::BaseCategory() const
+{
+    const int chosen = Geometrie3D && Geometrie3D->ComboBox1->isEnabled() ? Geometrie3D->ComboBox1->currentIndex() + 1 : 1;
+    return GeneratorBaseCategory3D(chosen);
+}
+
+TNodeListShape3D TGeneratieCategorien::NodeList() const
+{
+    return {Edit1->text(), ValidCategory(ComboBox2->currentIndex() + 1)};
+}
+
+void TGeneratieCategorien::RefreshGeometryWindow()
+{
+    if (Geometrie3D)
+        Geometrie3D->RefreshNodeTables();
+}
+
+// Categories of the kinds asked for on the base grid; false when refused.
+bool TGeneratieCategorien::Generate(const TCategoryKinds3D& kinds)
+{
+    TBusyCursor busy;
+    StoreAll();
+    if (!GridCoordinatesCurrent3D()) {
+        bool failed = false;
+        GenerateGrid3D(BaseCategory(), failed);
+        if (failed)
+            return false;
+    }
+    if (!GenerateCategories3D(kinds, BaseCategory(), NodeList()))
+        return false;
+    ResultsUpToDate = false;
+    JobModified = true;
+    RefreshGeometryWindow();
+    return true;
+}
+
+// One kind, after the kinds generated so far.
+void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind)
+{
+    TData3D& m = Model3D;
+    m.AllesTegelijkGenereren = false;
+    TCategoryKinds3D kinds = kind;
+    kinds.Layers |= m.LagenGeneren;
+    kinds.Volumes8 |= m.Volume8PuntenGeneren;
+    kinds.Cylinders |= m.CilinderGeneren;
+    kinds.NodeList |= fNodeListGenerated && !Edit1->text().isEmpty();
+    if (!Generate(kinds))
+        return;
+    m.LagenGeneren = kinds.Layers;
+    m.Volume8PuntenGeneren = kinds.Volumes8;
+    m.CilinderGeneren = kinds.Cylinders;
+    fNodeListGenerated = kinds.NodeList;
+    m.AlleenBuitenOmtrek = false;
+    ShowPicture();
+}
+
+void TGeneratieCategorien::BitBtn10Click() { GenerateKind({.Layers = true}); }
+void TGeneratieCategorien::BitBtn7Click() { GenerateKind({.Volumes8 = true}); }
+void TGeneratieCategorien::BitBtn4Click() { GenerateKind({.NodeList = true}); }
+void TGeneratieCategorien::BitBtn8Click() { GenerateKind({.Cylinders = true}); }
+
+void TGeneratieCategorien::BitBtn12Click()
+{
+    TData3D& m = Model3D;
+    StoreAll();
+    const TCategoryKinds3D kinds{m.NVolumesLagen > 0, m.NVolumes8Point > 0, !Edit1->text().isEmpty(),
+                                 m.NVolumesCilinder > 0};
+    if (!kinds.Any()) {
+        LocalizedMessageDlg(LoadUIText(TextNothingChosen), mtInformation, mbOK);
+        return;
+    }
+    m.AllesTegelijkGenereren = true;
+    if (!Generate(kinds))
+        return;
+    m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = true;
+    fNodeListGenerated = kinds.NodeList;
+    ShowPicture();
+}
+
+void TGeneratieCategorien::BitBtn11Click()
+{
+    if (PlainMessageDlg(LoadUIText(TextResetQuestion), mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    TData3D& m = Model3D;
+    ResetCategories3D(BaseCategory());
+    m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
+    fNodeListGenerated = false;
+    ResultsUpToDate = false;
+    JobModified = true;
+    RefreshGeometryWindow();
+}
+
+void TGeneratieCategorien::ShowPicture()
+{
+    TData3D& m = Model3D;
+    const bool outline = m.AlleenBuitenOmtrek, volumes = m.VolumeEntiteitenTonen;
+    m.AlleenBuitenOmtrek = false;
+    m.VolumeEntiteitenTonen = true;
+    m.RegisterGebruiken = false;
+    OpenPicture3D(this);
+    m.AlleenBuitenOmtrek = outline;
+    m.VolumeEntiteitenTonen = volumes;
+    m.RegisterGebruiken = true;
+}
+
+// ---------------------------------------------------------------------------
+// Timers, OK, Cancel, closing
+
+void TGeneratieCategorien::Animate()
+{
+    if (!AnimatiePlaatje)
+        return;
+    AlgemeenPlaatje = !AlgemeenPlaatje;
+    const bool dutch = DutchTexts;
+    (dutch ? Image2 : Image6)->setVisible(!AlgemeenPlaatje);
+    (dutch ? Image3 : Image7)->setVisible(AlgemeenPlaatje);
+}
+
+// The enabled generate buttons blink.
+void TGeneratieCategorien::Blink()
+{
+    fBlink = !fBlink;
+    for (QPushButton* b : {BitBtn10, BitBtn7, BitBtn4, BitBtn8})
+        b->setStyleSheet(b->isEnabled() && fBlink ? QStringLiteral("QPushButton { color: #b00000; }") : QString());
+}
+
+// A click on a help picture stops or restarts the animation.
+bool TGeneratieCategorien::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched))
+        AnimatiePlaatje = !AnimatiePlaatje;
+    return TCalidrexForm::eventFilter(watched, event);
+}
+
+void TGeneratieCategorien::BitBtn1Click()
+{
+    ResultsUpToDate = false;
+    StoreAll();
+    CloseChecked();
+}
+
+void TGeneratieCategorien::BitBtn2Click()
+{
+    CloseChecked();
+}
+
+void TGeneratieCategorien::closeEvent(QCloseEvent* event)
+{
+    TCalidrexForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    Timer1->stop();
+    Timer2->stop();
+    ClosePicture3D();
+}
+
+void RegisterCategoryGenerator3D()
+{
+    Geometry3DHooks().OpenGenerator = [](QWidget*) {
+        ReplaceInstance(GeneratieCategorien, [] { return new TGeneratieCategorien; });
+    };
+    Geometry3DHooks().CloseGenerator = [] { CloseInstance(GeneratieCategorien); };
+}

@@ -1,0 +1,401 @@
+// The device-context model of a metafile rendering: saved states, mapping,
+// pens and brushes, fonts, clip rectangles; and the rendering entry.
+#include "pdf/PdfEnum.h"
+
+#include "pdf/PdfDocument.h"
+#include "platform/fonts/FontLibrary.h"
+#include "utility/Utf8.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <tuple>
+
+namespace qpdf {
+
+using namespace emf;
+
+// ---- saved states ---------------------------------------------------------------
+
+void TPdfEnum::SaveDC()
+{
+    if (nDC == MaxStates - 1) { // deeper saves are counted and restored as no-ops
+        ++fExtraSaves;
+        return;
+    }
+    DC[std::size_t(nDC + 1)] = DC[std::size_t(nDC)];
+    ++nDC;
+}
+
+void TPdfEnum::RestoreDC()
+{
+    if (fExtraSaves > 0)
+        --fExtraSaves;
+    else if (nDC > 0)
+        --nDC;
+}
+
+// ---- mapping --------------------------------------------------------------------
+
+void TPdfEnum::ScaleMatrix(const TPdfTransform* xform, std::uint32_t iMode)
+{
+    if (fInLined) {
+        fInLined = false;
+        if (!dc().PenNull)
+            Canvas.Stroke();
+    }
+    TPdfCanvas::TMapping& m = Canvas.Mapping();
+    TPdfEnumDC& s = dc();
+    m.ViewSize = s.ViewportExt;
+    m.ViewOrg = s.ViewportOrg;
+    m.WinSize = s.WindowExt;
+    m.WinOrg = s.WindowOrg;
+    const TPdfPoint32 ext = s.WindowExt;
+    const TPdfPoint32 ppiView{fPrinterPxPerInch.X, -fPrinterPxPerInch.Y};
+    const auto times = [&](int f) { return TPdfPoint32{ext.X * f, ext.Y * f}; };
+    const auto mulDiv = [&](int f) {
+        return TPdfPoint32{int(std::lround(double(f) * ext.X / 254)), int(std::lround(double(f) * ext.Y / 254))};
+    };
+    switch (s.MapMode) {
+    case MM_TEXT: m.ViewSize = m.WinSize = {1, 1}; break;
+    case MM_LOMETRIC: m.ViewSize = ppiView; m.WinSize = times(10); break;
+    case MM_HIMETRIC: m.ViewSize = ppiView; m.WinSize = times(100); break;
+    case MM_LOENGLISH: m.ViewSize = ppiView; m.WinSize = mulDiv(1000); break;
+    case MM_HIENGLISH: m.ViewSize = ppiView; m.WinSize = mulDiv(10000); break;
+    case MM_TWIPS: m.ViewSize = ppiView; m.WinSize = mulDiv(14400); break;
+    case MM_ISOTROPIC: {
+        m.ViewSize = ppiView;
+        m.WinSize = times(10);
+        const float vertical = m.WinSize.Y ? std::abs(float(ext.Y) / float(m.WinSize.Y)) : 1.f;
+        const float horizontal = m.WinSize.X ? std::abs(float(ext.X) / float(m.WinSize.X)) : 1.f;
+        const auto fix = [](int value, int old) { return value == 0 ? (old < 0 ? -1 : 1) : value; };
+        if (vertical >= horizontal && vertical != 0)
+            m.ViewSize.Y = fix(int(std::nearbyint(horizontal * m.ViewSize.Y / vertical)), m.ViewSize.Y);
+        else if (horizontal != 0)
+            m.ViewSize.X = fix(int(std::nearbyint(vertical * m.ViewSize.X / horizontal)), m.ViewSize.X);
+        break;
+    }
+    default: break;
+    }
+    m.FactorX = m.WinSize.X ? std::abs(float(m.ViewSize.X) / float(m.WinSize.X)) : 1.f;
+    m.FactorY = m.WinSize.Y ? std::abs(float(m.ViewSize.Y) / float(m.WinSize.Y)) : 1.f;
+    if (xform) {
+        switch (iMode) {
+        case MWT_IDENTITY: SetIdentityTransform(s.WorldTransform); break;
+        case MWT_LEFTMULTIPLY: s.WorldTransform = MultiplyTransforms(*xform, s.WorldTransform); break;
+        case MWT_RIGHTMULTIPLY: s.WorldTransform = MultiplyTransforms(s.WorldTransform, *xform); break;
+        case MWT_SET: s.WorldTransform = *xform; break;
+        default: break;
+        }
+    }
+    const TPdfTransform& t = s.WorldTransform;
+    if (t.m11 > 0 && t.m22 > 0 && t.m12 == 0 && t.m21 == 0) {
+        m.WorldFactorX = t.m11;
+        m.WorldFactorY = t.m22;
+        m.WorldOffsetX = t.dx;
+        m.WorldOffsetY = t.dy;
+    }
+}
+
+// ---- pens and brushes ------------------------------------------------------------
+
+void TPdfEnum::ApplyFillColor(std::uint32_t c)
+{
+    if (std::int32_t(c) != fFillColor) {
+        Canvas.SetRGBFillColor(std::int32_t(c));
+        fFillColor = std::int32_t(c);
+    }
+}
+
+void TPdfEnum::ApplyStrokeColor(std::uint32_t c)
+{
+    if (std::int32_t(c) != fStrokeColor) {
+        Canvas.SetRGBStrokeColor(std::int32_t(c));
+        fStrokeColor = std::int32_t(c);
+    }
+}
+
+void TPdfEnum::ResetCaches()
+{
+    fStrokeColor = fFillColor = -1;
+    fPenStyle = -1;
+    fPenWidth = -1;
+}
+
+void TPdfEnum::NeedPen()
+{
+    TPdfEnumDC& s = dc();
+    if (s.PenNull) {
+        fStrokeColor = -1;
+        fPenStyle = -1;
+        fPenWidth = -1;
+        return;
+    }
+    ApplyStrokeColor(s.PenColor);
+    if (s.PenStyle != fPenStyle) {
+        switch (s.PenStyle & PS_STYLE_MASK) {
+        case PS_DASH: Canvas.SetDash({4, 4}, 0); break;
+        case PS_DOT: Canvas.SetDash({1, 1}, 0); break;
+        case PS_DASHDOT: Canvas.SetDash({4, 1, 1, 1}, 0); break;
+        case PS_DASHDOTDOT: Canvas.SetDash({4, 1, 1, 1, 1, 1}, 0); break;
+        default: Canvas.SetDash({}, 0); break;
+        }
+        switch (s.PenStyle & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_ROUND: Canvas.SetLineCap(1); break;
+        case PS_ENDCAP_SQUARE: Canvas.SetLineCap(2); break;
+        case PS_ENDCAP_FLAT: Canvas.SetLineCap(0); break;
+        default: break;
+        }
+        fPenStyle = s.PenStyle;
+    }
+    const auto& m = Canvas.Mapping();
+    const float width = m.WorldFactorX * (s.PenWidth == 0 ? 1 : s.PenWidth) * m.DevScaleX;
+    if (width != fPenWidth) {
+        fPenWidth = width;
+        Canvas.SetLineWidth(double(width) * m.FactorX);
+    }
+}
+
+void TPdfEnum::NeedBrushAndPen()
+{
+    if (fInLined) {
+        fInLined = false;
+        Canvas.Stroke();
+    }
+    NeedPen();
+    if (!dc().BrushNull)
+        ApplyFillColor(dc().BrushColor);
+}
+
+void TPdfEnum::FlushPenBrush()
+{
+    const TPdfEnumDC& s = dc();
+    if (s.BrushNull && s.PenNull)
+        PaintingNewPath();
+    else if (s.BrushNull)
+        Canvas.Stroke();
+    else if (s.PenNull)
+        Canvas.Fill();
+    else
+        Canvas.FillStroke();
+}
+
+void TPdfEnum::FlushLineBeforePenChange()
+{
+    if (fInLined) {
+        fInLined = false;
+        if (!dc().PenNull)
+            Canvas.Stroke();
+    }
+}
+
+void TPdfEnum::SelectObjectFromIndex(std::uint32_t index)
+{
+    TPdfEnumDC& s = dc();
+    if (index & StockObject) {
+        // GDI's stock brushes: white, light grey, grey, dark grey, black
+        static constexpr std::uint32_t brushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+        const std::uint32_t i = index & ~StockObject;
+        if (i <= BLACK_BRUSH) {
+            s.BrushColor = brushes[i];
+            s.BrushNull = false;
+        } else if (i == NULL_BRUSH) {
+            s.BrushNull = true;
+        } else if (i == WHITE_PEN || i == BLACK_PEN) {
+            const std::uint32_t color = i == WHITE_PEN ? 0xFFFFFF : 0;
+            if (s.PenNull || s.PenColor != color || s.PenStyle != 0 || s.PenWidth != 0)
+                FlushLineBeforePenChange();
+            s.PenColor = color;
+            s.PenStyle = 0;
+            s.PenWidth = 0;
+            s.PenNull = false;
+        } else if (i == NULL_PEN) {
+            FlushLineBeforePenChange();
+            s.PenStyle = PS_NULL;
+            s.PenNull = true;
+        }
+        return;
+    }
+    if (index == 0 || index > obj.size())
+        return;
+    const TPdfEnumObject& o = obj[index - 1];
+    switch (o.kind) {
+    case TPdfEnumObject::Pen:
+        if (o.PenColor != s.PenColor || o.PenWidth != s.PenWidth || o.PenStyle != s.PenStyle)
+            FlushLineBeforePenChange();
+        s.PenColor = o.PenColor;
+        s.PenStyle = o.PenStyle;
+        s.PenWidth = o.PenWidth;
+        s.PenNull = !(o.PenWidth >= 0 && (o.PenStyle & PS_STYLE_MASK) != PS_NULL);
+        break;
+    case TPdfEnumObject::Brush:
+        s.BrushNull = o.BrushNull;
+        s.BrushColor = o.BrushColor;
+        s.BrushStyle = o.BrushStyle;
+        break;
+    case TPdfEnumObject::Font:
+        s.FontSpec = o.FontSpec;
+        s.LogFont = o.LogFont;
+        break;
+    default: break;
+    }
+}
+
+// ---- fonts -----------------------------------------------------------------------
+
+namespace {
+
+struct TFaceMetrics {
+    int UnitsPerEm = 1000, Ascent = 800, Descent = 200;
+    bool FixedPitch = false;
+};
+
+// Metrics of the face a font record names, found once per process.
+TFaceMetrics FaceMetrics(TPdfDocument& doc, const LogFont& lf)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<QString, bool, bool>, TFaceMetrics> cache;
+    const bool bold = lf.weight >= 600, italic = lf.italic != 0;
+    const auto key = std::make_tuple(lf.faceName, bold, italic);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (const auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    TFaceMetrics out;
+    int index = doc.FontFamilyIndex(lf.faceName.toStdString());
+    if (index < 0)
+        index = doc.LastResortFontIndex();
+    if (index >= 0)
+        if (const auto face = doc.OpenFace(index, TPdfFontStyles((bold ? unsigned(pfsBold) : 0u) | (italic ? unsigned(pfsItalic) : 0u)))) {
+            const fonts::TFontMetrics& fm = face->Metrics();
+            if (fm.UnitsPerEm > 0 && fm.WinAscent + fm.WinDescent > 0) {
+                out.UnitsPerEm = fm.UnitsPerEm;
+                out.Ascent = fm.WinAscent;
+                out.Descent = fm.WinDescent;
+                out.FixedPitch = fm.FixedPitch;
+            }
+        }
+    const std::lock_guard<std::mutex> guard(lock);
+    cache[key] = out;
+    return out;
+}
+
+} // namespace
+
+void TPdfEnum::CreateFont(const EmfRecord& r)
+{
+    const auto font = ReadFont(r);
+    if (!font || font->handle == 0 || font->handle > obj.size())
+        return;
+    const LogFont& lf = font->font;
+    const TFaceMetrics fm = FaceMetrics(*Canvas.Doc(), lf);
+    // Text metrics as GDI gives them: a negative height is the em, a positive one the cell.
+    double h = std::min(std::abs(double(lf.height)), 1e6);
+    if (h == 0)
+        h = 12;
+    const double total = fm.Ascent + fm.Descent;
+    const double em = lf.height > 0 ? h * fm.UnitsPerEm / total : h;
+    TPdfEnumObject& o = obj[font->handle - 1];
+    o = {};
+    o.kind = TPdfEnumObject::Font;
+    o.LogFont = lf;
+    o.LogFont.pitchAndFamily = std::uint8_t((lf.pitchAndFamily & 0xF0) | (fm.FixedPitch ? 0 : 1));
+    o.FontSpec.angle = (lf.orientation != 0 ? lf.orientation : lf.escapement) / 10;
+    o.FontSpec.ascent = int(std::lround(fm.Ascent * em / fm.UnitsPerEm));
+    o.FontSpec.descent = int(std::lround(fm.Descent * em / fm.UnitsPerEm));
+    o.FontSpec.cell = int(std::lround(em));
+}
+
+// ---- clipping --------------------------------------------------------------------
+
+TPdfBox TPdfEnum::ToBox(const TPdfRect& r) const
+{
+    const double pageHeight = Canvas.Page()->PageHeight();
+    const float low = std::min(r.Top, r.Bottom), high = std::max(r.Top, r.Bottom);
+    return {std::min(r.Left, r.Right), float(pageHeight - high), std::abs(r.Right - r.Left), high - low};
+}
+
+TPdfBox TPdfEnum::RecordBox(const RectL& r) const
+{
+    return ToBox(Canvas.ToPdfRect(r.left, r.top, r.right, r.bottom, true));
+}
+
+void TPdfEnum::InitMetaRgn(const RectL& bounds)
+{
+    fInitMetaRgn = RecordBox({bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1});
+    dc().MetaRgn = fInitMetaRgn;
+    dc().ClipRgnNull = true;
+}
+
+namespace {
+
+TPdfBox Intersect(const TPdfBox& a, const TPdfBox& b)
+{
+    if (a.Width == 0 && a.Height == 0)
+        return b;
+    const float left = std::max(a.Left, b.Left), top = std::max(a.Top, b.Top);
+    const float right = std::min(a.Left + a.Width, b.Left + b.Width);
+    const float bottom = std::min(a.Top + a.Height, b.Top + b.Height);
+    return {left, top, std::max(0.f, right - left), std::max(0.f, bottom - top)};
+}
+
+} // namespace
+
+void TPdfEnum::SetMetaRgn()
+{
+    if (dc().ClipRgnNull)
+        return;
+    dc().MetaRgn = Intersect(dc().ClipRgn, dc().MetaRgn);
+    dc().ClipRgn = {};
+    dc().ClipRgnNull = true;
+}
+
+void TPdfEnum::IntersectClipRect(const RectL& r)
+{
+    dc().ClipRgn = Intersect(RecordBox(r), GetClipRect());
+    dc().ClipRgnNull = false;
+}
+
+TPdfBox TPdfEnum::GetClipRect() const
+{
+    const TPdfEnumDC& s = DC[std::size_t(nDC)];
+    return s.ClipRgnNull ? s.MetaRgn : s.ClipRgn;
+}
+
+// ---- the entry ---------------------------------------------------------------------
+
+void RenderMetaFile(TPdfCanvas& canvas, const EmfReader& metafile, const TPdfRenderOptions& options)
+{
+    if (!metafile.ok() || !canvas.Contents())
+        return;
+    const QSize size = metafile.header().pageSize();
+    TPdfCanvas::TMapping& m = canvas.Mapping();
+    m.OffsetXDef = options.XOff;
+    m.OffsetYDef = options.YOff;
+    const float scaleY = options.ScaleY == 0 ? options.ScaleX : options.ScaleY;
+    m.DevScaleX = options.ScaleX * canvas.Factor();
+    m.DevScaleY = scaleY * canvas.Factor();
+    m.WorldFactorX = m.WorldFactorY = 1;
+    m.WorldOffsetX = m.WorldOffsetY = 0;
+    TPdfEnum renderer(canvas, options, size.width(), size.height());
+    const bool bracket = canvas.IsNewPath();
+    canvas.SetNewPath(false);
+    canvas.GSave();
+    try {
+        for (std::size_t i = 0; i < metafile.recordCount(); ++i)
+            renderer.Record(metafile.record(i), i == 0 ? &metafile : nullptr);
+    } catch (...) {
+        canvas.GRestore();
+        canvas.SetNewPath(bracket);
+        throw;
+    }
+    canvas.GRestore();
+    canvas.SetNewPath(bracket);
+}
+
+} // namespace qpdf

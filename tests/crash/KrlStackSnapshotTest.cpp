@@ -1,0 +1,123 @@
+// The 32-bit raise-time snapshot on byte fixtures: a code area with call
+// instructions and a stack area holding candidate values.
+
+#include "crash/KrlStackSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace krl;
+
+namespace {
+
+// Two byte areas: code at 0x401000, stack at 0x12000.
+class TFixture : public TCodeMemory {
+public:
+    TFixture() : code(0x100, 0x90), stack(0x400, 0) {}
+    bool Read(TAddress addr, void* dest, std::size_t count) const override
+    {
+        for (const auto* area : {&code, &stack}) {
+            const TAddress base = area == &code ? CodeBase : StackBase;
+            if (addr >= base && addr + count <= base + area->size()) {
+                std::memcpy(dest, area->data() + (addr - base), count);
+                return true;
+            }
+        }
+        return false;
+    }
+    void PutStack(std::uint32_t slot, std::uint32_t value)
+    {
+        std::memcpy(stack.data() + (slot - StackBase), &value, 4);
+    }
+    static constexpr std::uint32_t CodeBase = 0x401000, StackBase = 0x12000;
+    std::vector<std::uint8_t> code, stack;
+};
+
+TEST(KrlStackSnapshot, CallReturnForms)
+{
+    // Bytes ending right before the tested return address.
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        bool expected;
+    } cases[] = {
+        {{0xE8, 1, 2, 3, 4}, true},                     // call rel32
+        {{0xFF, 0xD0}, true},                           // call eax
+        {{0xFF, 0x55, 0x08}, true},                     // call [ebp+8]
+        {{0xFF, 0x14, 0x24, 0x00}, true},               // 4-byte indirect
+        {{0xFF, 0x15, 1, 2, 3, 4}, true},               // call [abs32]
+        {{0xFF, 0x94, 0x24, 1, 2, 3, 4}, true},         // 7-byte indirect
+        {{0x9A, 1, 2, 3, 4, 5, 6}, true},               // far call
+        {{0xFF, 0xE0}, false},                          // jmp eax
+        {{0xFF, 0x25, 1, 2, 3, 4}, false},              // jmp [abs32]
+        {{0xFF, 0x15, 1, 2, 3}, false},                 // no 5-byte form with 0xFF
+    };
+    for (const auto& c : cases) {
+        TFixture mem;
+        const std::uint32_t ret = 0x401080;
+        std::memcpy(mem.code.data() + (ret - c.bytes.size() - TFixture::CodeBase), c.bytes.data(),
+                    c.bytes.size());
+        EXPECT_EQ(LooksLikeCallReturn(mem, ret), c.expected) << int(c.bytes.size());
+    }
+    TFixture mem;
+    EXPECT_FALSE(LooksLikeCallReturn(mem, 0x401004)); // the bytes before lie outside
+}
+
+std::uint32_t CountOf(const AnsiString& s)
+{
+    std::uint32_t n = 0;
+    std::memcpy(&n, s.data(), 4);
+    return n;
+}
+
+TEST(KrlStackSnapshot, FormatAndGrowth)
+{
+    TFixture mem;
+    mem.code[0x10] = 0xE8; // call ending at 0x401015
+    const std::uint32_t top = TFixture::StackBase + 0x400;
+    // No candidates: the 64-item buffer, count 0.
+    AnsiString s = SnapshotStack(mem, 0, top, TFixture::StackBase, false, 0);
+    EXPECT_EQ(s.size(), 324u);
+    EXPECT_EQ(CountOf(s), 0u);
+    // 65 candidates: capacity 128.
+    for (int i = 0; i < 65; ++i)
+        mem.PutStack(top - 4 - 8 * std::uint32_t(i), 0x401015);
+    s = SnapshotStack(mem, 0, top, TFixture::StackBase, false, 0);
+    EXPECT_EQ(s.size(), 644u);
+    EXPECT_EQ(CountOf(s), 65u);
+    // A stop value ends the scan at its slot.
+    mem.PutStack(top - 4 - 8 * 10 + 4, 0xDEADBEEF);
+    s = SnapshotStack(mem, 0, top, TFixture::StackBase, true, 0xDEADBEEF);
+    EXPECT_EQ(CountOf(s), 10u);
+    // Unreadable range: empty.
+    EXPECT_TRUE(SnapshotStack(mem, 0, 0x90000, 0x80000, false, 0).empty());
+}
+
+TEST(KrlStackSnapshot, FrameSlotsAreFlaggedAndTheirSavedFramePointerSkipped)
+{
+    TFixture mem;
+    mem.code[0x10] = 0xE8; // return address 0x401015
+    const std::uint32_t base = TFixture::StackBase;
+    // Frame chain: ebp 0x12100 -> 0x12200 -> 0x12300; return slots at ebp + 4.
+    mem.PutStack(0x12100, 0x12200);
+    mem.PutStack(0x12104, 0x401015);
+    mem.PutStack(0x12200, 0x12300);
+    mem.PutStack(0x12204, 0x401015);
+    mem.PutStack(0x12300, 0);
+    mem.PutStack(0x12304, 0x401015);
+    mem.PutStack(0x12180, 0x401015); // a loose candidate
+    const auto frames = BuildEbpFrameList(mem, 0x12100, base, base + 0x400);
+    EXPECT_EQ(frames, (std::vector<std::uint32_t>{0x12104, 0x12204, 0x12304}));
+    const auto items = SnapshotItems(SnapshotStack(mem, 0x12100, base + 0x400, base, false, 0));
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_TRUE(items[0].frameSlot);  // 0x12304
+    EXPECT_TRUE(items[1].frameSlot);  // 0x12204; 0x12200 skipped
+    EXPECT_FALSE(items[2].frameSlot); // 0x12180
+    EXPECT_TRUE(items[3].frameSlot);  // 0x12104
+    for (const auto& i : items)
+        EXPECT_EQ(i.value, 0x401015u);
+    EXPECT_TRUE(SnapshotItems(AnsiString("\x05\x00\x00\x00", 4)).empty()); // count beyond the bytes
+}
+
+} // namespace

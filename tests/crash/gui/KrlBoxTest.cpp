@@ -1,0 +1,406 @@
+// The exception box, its details view, the assistants and the progress alert,
+// driven offscreen; pictures of each go to <build>/gallery/crash.
+#include "crash/KrlPlugins.h"
+#include "crash/KrlThreads.h"
+#include "crash/gui/KrlAssistant.h"
+#include "crash/gui/KrlDetailsView.h"
+#include "crash/gui/KrlExceptionBox.h"
+#include "crash/gui/KrlGuiWindows.h"
+#include "crash/gui/KrlProgressAlert.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace krl;
+
+namespace {
+
+QString GalleryDir()
+{
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void Save(QWidget* w, const char* name)
+{
+    EXPECT_TRUE(w->grab().save(GalleryDir() + QLatin1Char('/') + QLatin1String(name))) << name;
+}
+
+template <class W>
+W* Shown(const char* objectNamePrefix)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName().startsWith(QLatin1String(objectNamePrefix)))
+            if (auto* t = qobject_cast<W*>(w))
+                return t;
+    return nullptr;
+}
+
+// Calls f with the first shown top-level window of that name once the event loop runs.
+template <class W>
+void WhenShown(const char* name, std::function<void(W*)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, f] {
+        if (W* w = Shown<W>(name)) {
+            timer->stop();
+            timer->deleteLater();
+            QApplication::processEvents();
+            f(w);
+        }
+    });
+    timer->start();
+}
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+}
+
+class KrlBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AttachThreadRegistry();
+        ClearReportPlugins();
+        ReportServices() = {};
+        InstallGuiWindows();
+        ReportServices().runHandlers = [this](TExceptAction a, const IKXException&) {
+            actions.push_back(a);
+            return false;
+        };
+        ReportServices().closeProgram = [this](const IKXException&) { closed = true; };
+        ReportServices().restartProgram = [this](const IKXException&) { restarted = true; };
+        ReportServices().sendBugReport = [this](const WideString&, const IKXException&) { return sent = true; };
+        ContactMemoryFile = memoryDir.filePath(QStringLiteral("contact.ini"));
+    }
+    void TearDown() override
+    {
+        SetWindows(nullptr);
+        ReportServices() = {};
+        ClearReportPlugins();
+        DetachThreadRegistry();
+        ContactMemoryFile.clear();
+    }
+
+    static IKXException NewReport()
+    {
+        TExceptionFacts facts;
+        facts.className = u"std::runtime_error";
+        facts.message = u"The wall file could not be read. The layer count is zero.";
+        facts.exceptAddr = 0x401000;
+        facts.crashedThreadId = CurrentThreadId();
+        TContextRecord c;
+        c.rax = 1, c.rbx = 2, c.rcx = 3, c.rdx = 4, c.rsi = 5, c.rdi = 6;
+        c.rip = 0x401000, c.rsp = 0x7ffc0010, c.rbp = 0x7ffc0040;
+        facts.context = c;
+        IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetPropStr("Plugins", u"");
+        return report;
+    }
+
+    bool Has(TExceptAction a) const { return std::find(actions.begin(), actions.end(), a) != actions.end(); }
+
+    std::vector<TExceptAction> actions;
+    bool closed = false, restarted = false, sent = false;
+    QTemporaryDir memoryDir;
+};
+
+} // namespace
+
+TEST_F(KrlBox, FullBoxButtonsFocusAndKeys)
+{
+    IKXException report = NewReport();
+    bool checked = false;
+    WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+        for (const char* name : {"FSend", "FDetails", "FContinue", "FRestart", "FClose"}) {
+            auto* b = box->findChild<QPushButton*>(QLatin1String(name));
+            EXPECT_TRUE(b && b->isVisible()) << name;
+        }
+        EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("FSave")), nullptr);
+        EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("FPrint")), nullptr);
+        EXPECT_EQ(box->focusWidget(), box->findChild<QPushButton*>(QStringLiteral("FSend")));
+        EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("FHeadline"))->text(),
+                  QStringLiteral("An error occurred in the application."));
+        EXPECT_EQ(box->Details(), nullptr);
+        Save(box, "exception-box.png");
+        Key(box->focusWidget(), Qt::Key_F1);
+        EXPECT_TRUE(Has(eaHelp));
+        Key(box->focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        // Without the details the clipboard gets the message.
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  QStringLiteral("The wall file could not be read. The layer count is zero."));
+        EXPECT_FALSE(Has(eaContinueApplication));
+        Key(box->focusWidget(), Qt::Key_Escape); // Escape: continue, as the close rule says
+        checked = true;
+    });
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(Has(eaContinueApplication));
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(TExceptionBox::FindExceptionBox(report), nullptr);
+}
+
+TEST_F(KrlBox, CountdownClicksTheConfiguredButton)
+{
+    struct Case {
+        bool autoContinue;
+        std::uint32_t autoClose;
+        TExceptAction action;
+    } cases[] = {{true, 0, eaContinueApplication}, {false, 1, eaCloseApplication}};
+    for (const Case& c : cases) {
+        actions.clear();
+        closed = false;
+        IKXException report = NewReport();
+        report->SetAutoContinue(c.autoContinue);
+        report->SetAutoClose(c.autoClose);
+        report->SetAutoDelay(1);
+        bool running = false;
+        WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+            running = box->CountdownButton() != nullptr;
+            QTimer::singleShot(500, box, [box] { Save(box, "exception-box-countdown.png"); });
+        });
+        TExceptionBox::RunExceptionBox(report, 0, false);
+        EXPECT_TRUE(running);
+        EXPECT_TRUE(Has(c.action)) << int(c.action);
+        EXPECT_EQ(closed, c.action == eaCloseApplication);
+    }
+}
+
+TEST_F(KrlBox, ShowOpensTheDetailsWithOneTabPerSection)
+{
+    IKXException report = NewReport();
+    int boxes = 0;
+    QStringList tabs;
+    std::function<void(TExceptionBox*)> onBox = [&](TExceptionBox* box) {
+        ++boxes;
+        if (boxes == 1) {
+            box->findChild<QPushButton*>(QStringLiteral("FDetails"))->click();
+            WhenShown<TExceptionBox>("TExceptionBox", onBox);
+            return;
+        }
+        TDetailsView* view = box->Details();
+        ASSERT_NE(view, nullptr);
+        // The details box has no Show button and does not count down.
+        EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("FDetails")), nullptr);
+        EXPECT_EQ(box->CountdownButton(), nullptr);
+        for (int i = 0; i < view->count(); ++i)
+            tabs << view->tabText(i);
+        ASSERT_NE(view->PageView(), nullptr);
+        EXPECT_EQ(view->PageView()->objectName(), QStringLiteral("FEdit"));
+        Save(box, "exception-box-details.png");
+        view->setCurrentIndex(1);
+        QApplication::processEvents();
+        Save(box, "exception-box-details-callstack.png");
+        Key(view->PageView(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("std::runtime_error")));
+        box->findChild<QPushButton*>(QStringLiteral("FClose"))->click();
+    };
+    WhenShown<TExceptionBox>("TExceptionBox", onBox);
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(Has(eaShowBugReport));
+    EXPECT_TRUE(closed);
+    QStringList expected;
+    for (const WideString& t : DetailsTabTitles(ReportPagesOf(report)))
+        expected << QString::fromStdU16String(t);
+    EXPECT_EQ(tabs, expected);
+    EXPECT_EQ(tabs.value(0), QStringLiteral("general"));
+    EXPECT_GE(tabs.size(), 3);
+}
+
+TEST_F(KrlBox, MessageBoxLooks)
+{
+    struct Case {
+        int mode;
+        bool details;
+        const char* picture;
+    } cases[] = {{2, true, "detail-box.png"}, {3, false, "simple-box.png"}};
+    for (const Case& c : cases) {
+        IKXException report = NewReport();
+        WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("FContinue"));
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->text(), QStringLiteral("&OK"));
+            EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("FDetails")) != nullptr, c.details);
+            EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("FSend")), nullptr);
+            // The raw message, broken after its first sentence.
+            EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("FHeadline"))->text().contains(QStringLiteral("read.\r\nThe")));
+            Save(box, c.picture);
+            ok->click();
+        });
+        TExceptionBox::RunExceptionBox(report, c.mode, false);
+        EXPECT_TRUE(Has(eaContinueApplication));
+    }
+}
+
+TEST_F(KrlBox, SendAssistantForms)
+{
+    IKXException report = NewReport();
+    const auto def = report->GetAssistant(u"SendAssistant");
+    ASSERT_TRUE(def);
+    auto names = [&](TNVAssistant& a) {
+        QStringList n;
+        for (int i = 0; i < a.FormCount(); ++i)
+            n << a.Form(i)->Name();
+        return n;
+    };
+    report->SetScreenShotDepth(8);
+    auto full = MakeAssistant(*def, report);
+    EXPECT_EQ(names(*full), (QStringList{"ContactForm", "DetailsForm", "ScrShotForm"}));
+    report->SetScreenShotDepth(0);
+    auto noShot = MakeAssistant(*def, report);
+    EXPECT_EQ(names(*noShot), (QStringList{"ContactForm", "DetailsForm"}));
+    // The captions of the check boxes are real texts.
+    EXPECT_EQ(full->Form(0)->FindCheckBox(QStringLiteral("MemCheck"))->caption,
+              QStringLiteral("remember my name and e-mail address"));
+    EXPECT_EQ(full->Form(2)->FindCheckBox(QStringLiteral("AttachCheck"))->caption,
+              QStringLiteral("attach this screenshot to the bug report"));
+}
+
+TEST_F(KrlBox, ContactFormValidatesAndRemembers)
+{
+    IKXException report = NewReport();
+    auto form = MakeDefaultForm(QStringLiteral("ContactForm"), report);
+    form->SetTitle(QStringLiteral("Send Assistant"));
+    WhenShown<QDialog>("TNVForm_ContactForm", [&](QDialog* w) {
+        auto* cont = w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"));
+        auto* mail = w->findChild<QLineEdit*>(QStringLiteral("EmailEdit"));
+        ASSERT_TRUE(cont && mail);
+        EXPECT_FALSE(cont->isEnabled()); // the address is required
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("SkipBtn"))->isEnabled());
+        struct Step {
+            const char* text;
+            bool enabled;
+        } steps[] = {{"jan", false}, {"jan@", false}, {"jan@example.org", true}, {"jan@example.org ", false},
+                     {"jan@example.org", true}};
+        for (const Step& s : steps) {
+            mail->setText(QLatin1String(s.text));
+            EXPECT_EQ(cont->isEnabled(), s.enabled) << s.text;
+        }
+        w->findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Jan Smit"));
+        w->findChild<QCheckBox*>(QStringLiteral("MemCheck"))->click();
+        Save(w, "assistant-contact.png");
+        cont->click();
+    });
+    EXPECT_EQ(form->RunModal(nullptr), nvmOk);
+    EXPECT_EQ(report->GetMailFrom(), u"Jan Smit <jan@example.org>");
+    QSettings memory(ContactMemoryFile, QSettings::IniFormat);
+    EXPECT_EQ(memory.value(QStringLiteral("ContactForm/RememberEmail")).toString(), QStringLiteral("jan@example.org"));
+    // The next form starts filled in, checked, with Continue ready.
+    auto again = MakeDefaultForm(QStringLiteral("ContactForm"), report);
+    EXPECT_EQ(again->FindEdit(QStringLiteral("NameEdit"))->text, QStringLiteral("Jan Smit"));
+    EXPECT_TRUE(again->FindCheckBox(QStringLiteral("MemCheck"))->checked);
+    EXPECT_EQ(again->ActiveControl(), QStringLiteral("ContinueBtn"));
+    // Closed with OK while unchecked: forgotten. Cancelled: left alone.
+    WhenShown<QDialog>("TNVForm_ContactForm", [](QDialog* w) {
+        w->findChild<QCheckBox*>(QStringLiteral("MemCheck"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+    });
+    EXPECT_EQ(again->RunModal(nullptr), nvmOk);
+    memory.sync();
+    EXPECT_FALSE(memory.contains(QStringLiteral("ContactForm/RememberEmail")));
+}
+
+TEST_F(KrlBox, DetailsAndScreenshotForms)
+{
+    IKXException report = NewReport();
+    QImage shot(640, 400, QImage::Format_RGB32);
+    shot.fill(QColor(0xE0, 0xE8, 0xF0));
+    for (int y = 40; y < 360; ++y)
+        for (int x = 60; x < 580; ++x)
+            shot.setPixel(x, y, (x / 40 + y / 40) % 2 ? qRgb(0x30, 0x60, 0xA0) : qRgb(0xF0, 0xF0, 0xF0));
+    report->SetScreenShot(std::make_shared<const std::string>(BitmapFromImage(shot)->AsPngStr(pf256Colors)));
+    report->SetAppendScreenShot(true);
+    auto details = MakeDefaultForm(QStringLiteral("DetailsForm"), report);
+    WhenShown<QDialog>("TNVForm_DetailsForm", [](QDialog* w) {
+        EXPECT_NE(w->findChild<QPushButton*>(QStringLiteral("ShowReportBtn")), nullptr);
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->isEnabled());
+        Save(w, "assistant-details.png");
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(details->RunModal(nullptr), nvmCancel);
+
+    auto screenshot = MakeDefaultForm(QStringLiteral("ScrShotForm"), report);
+    int ticks = 0;
+    screenshot->SetOnAction([&, inner = HandleScreenshotForm](TNVForm& f, TNVAction a, TNVItem* i, const IKXException& e) {
+        if (a == nvaItemEvent && !i)
+            ++ticks;
+        inner(f, a, i, e);
+    });
+    WhenShown<QDialog>("TNVForm_ScrShotForm", [&](QDialog* w) {
+        auto* img = w->findChild<QLabel*>(QStringLiteral("ScrShotImg"));
+        ASSERT_NE(img, nullptr);
+        EXPECT_FALSE(img->pixmap().isNull());
+        EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("AttachCheck"))->isChecked());
+        Save(w, "assistant-screenshot.png");
+        w->findChild<QCheckBox*>(QStringLiteral("AttachCheck"))->click();
+        QTimer::singleShot(600, w, [w] { w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click(); });
+    });
+    EXPECT_EQ(screenshot->RunModal(nullptr), nvmCancel);
+    EXPECT_GE(ticks, 1); // the form's timer ticks
+    // Unchecked and cancelled: the screenshot no longer goes along.
+    EXPECT_FALSE(report->GetAppendScreenShot());
+}
+
+TEST_F(KrlBox, ProgressAlert)
+{
+    TProgressAlert alert(QStringLiteral("Information"));
+    alert.AddArea(QStringLiteral("Building the bug report..."), 1000);
+    alert.AddArea(QStringLiteral("Sending the bug report..."), 3000);
+    EXPECT_TRUE(alert.Show(nullptr, true));
+    EXPECT_FALSE(alert.Show(nullptr, true));
+    alert.SetPosition(500);
+    EXPECT_EQ(alert.BarValue(), 125);
+    alert.AreaDone();
+    alert.SetPosition(0);
+    EXPECT_EQ(alert.BarValue(), 250);
+    alert.SetPosition(400);
+    QApplication::processEvents();
+    Save(&alert, "progress-alert.png");
+    alert.close(); // the user cannot close it
+    EXPECT_TRUE(alert.isVisible());
+    alert.Close();
+    EXPECT_FALSE(alert.isVisible());
+}
+
+TEST_F(KrlBox, CaptureOfTheProgramsWindowsOnly)
+{
+    EXPECT_TRUE(CaptureScreenImage(true).isNull()); // no window shown
+    QWidget w;
+    w.setObjectName(QStringLiteral("Captured"));
+    w.setAutoFillBackground(true);
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    w.setPalette(pal);
+    w.resize(120, 80);
+    w.show();
+    QApplication::processEvents();
+    const QImage image = CaptureScreenImage(true);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 120);
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0x123456u);
+    const TScreenShot png = Windows()->CaptureScreen(true);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+}
+
+TEST_F(KrlBox, ScreenshotsTakeTheProgramsWindowsByDefault)
+{
+    IKXException report = NewReport();
+    EXPECT_TRUE(report->GetScreenShotAppOnly());
+}

@@ -1,0 +1,224 @@
+// The boundary-condition editor for the six faces of a three-dimensional body.
+
+#include "BoundaryEditorSupport.h"
+
+#include "app/gui/Picture3DHooks.h"
+#include "controls/LBLEFFCT.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTabWidget>
+
+namespace {
+
+QWidget* Framed(QWidget* w)
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    return frame ? static_cast<QWidget*>(frame) : w;
+}
+
+} // namespace
+
+class BoundaryFacesTest : public BoundaryEditorTest {
+protected:
+    void SetUp() override
+    {
+        BoundaryEditorTest::SetUp();
+        Mode3D = true;
+        InitializeJobData();
+        Picture3DHooks().Open = [this](QWidget*) { ++opened; };
+        Picture3DHooks().IsOpen = [this] { return pictureOpen; };
+        Picture3DHooks().Redraw = [this] {
+            ++redraws;
+            drawnFace = Model3D.KeuzePlotVlak;
+            outlined = Model3D.TekenDeelOppervl;
+        };
+    }
+    void TearDown() override
+    {
+        BoundaryEditorTest::TearDown();
+        Picture3DHooks() = {};
+    }
+    static QLineEdit* Fraction(int k) { return Find<QLineEdit>(qPrintable(QStringLiteral("LabeledEdit%1").arg(k + 3))); }
+    static void ShowFaceTab(int face) { Find<QTabBar>("TabControl1")->setCurrentIndex(face); }
+
+    int opened = 0, redraws = 0, drawnFace = -1;
+    bool pictureOpen = false, outlined = false;
+};
+
+TEST_F(BoundaryFacesTest, FractionsAreClampedAndStored)
+{
+    Open();
+    EXPECT_EQ(opened, 1) << "the picture of the grid opens with the editor";
+    struct Case {
+        int k;
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {{2, "1.5", 1.0, "1.000"}, {2, "-0.2", 0.0, "0.000"}, {0, "0.25", 0.25, "0.25"},
+                 {5, "x", 0.0, "x"}, {7, "0.4", 0.4, "0.4"}};
+    for (const Case& c : cases) {
+        Fraction(c.k)->setText(QString::fromLatin1(c.typed));
+        const double stored = c.k < 4 ? Model3D.α[size_t(c.k + 1)][0] : Model3D.β[size_t(c.k - 3)][0];
+        EXPECT_EQ(stored, c.stored) << c.typed;
+        EXPECT_EQ(Fraction(c.k)->text().trimmed(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}
+
+TEST_F(BoundaryFacesTest, WholeAndPartialFaces)
+{
+    Model3D.α[1][2] = 0.2;
+    pictureOpen = true;
+    Open();
+    ShowFaceTab(2);
+    ProcessEvents();
+    EXPECT_EQ(Find<QLabel>("Label42")->text(), T(1210));
+    EXPECT_TRUE(Shown("CheckBox6"));
+    EXPECT_TRUE(Shown("Panel21"));
+
+    // Back to the whole face by hand: the picture is not redrawn.
+    redraws = 0;
+    Fraction(0)->setText(QStringLiteral("0"));
+    EXPECT_EQ(Find<QLabel>("Label42")->text(), T(1209));
+    EXPECT_FALSE(Shown("CheckBox6"));
+    EXPECT_FALSE(Shown("Panel21"));
+    EXPECT_EQ(redraws, 0);
+
+    // A partial face: one redraw of face 2 with the part outlined.
+    Fraction(5)->setText(QStringLiteral("0.9"));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(drawnFace, 2);
+    EXPECT_TRUE(outlined);
+    EXPECT_FALSE(Model3D.TekenDeelOppervl);
+    EXPECT_TRUE(Model3D.SelectieKnopen);
+
+    // The whole-surface box puts the whole face back.
+    Find<QCheckBox>("CheckBox6")->click();
+    EXPECT_EQ(Model3D.β[2][2], 1.0);
+    EXPECT_EQ(Find<QLabel>("Label42")->text(), T(1209));
+
+    // Without the picture window nothing is redrawn.
+    pictureOpen = false;
+    redraws = 0;
+    Fraction(1)->setText(QStringLiteral("0.3"));
+    EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(BoundaryFacesTest, HeaderColourFollowsTheFacePair)
+{
+    Open();
+    const QColor colours[] = {QColor(0, 128, 0), QColor(0, 128, 0), QColor(255, 0, 255),
+                              QColor(255, 0, 255), QColor(255, 0, 0), QColor(255, 0, 0)};
+    const char* const captions[] = {"X-Y plane; Z=0", "X-Y plane; Z=Zmax", "Y-Z plane; X=0",
+                                    "Y-Z plane; X=Xmax", "X-Z plane; Y=0", "X-Z plane; Y=Ymax"};
+    for (int face = 0; face < 6; ++face) {
+        ShowFaceTab(face);
+        ProcessEvents();
+        EXPECT_EQ(Find<TLabelEffect>("LabelEffect11")->FontColor(), colours[face]) << face;
+        EXPECT_EQ(Find<QTabBar>("TabControl1")->tabText(face), QString::fromLatin1(captions[face]));
+        EXPECT_EQ(Find<TLabelEffect>("LabelEffect11")->Caption(), T(842) + ": " + captions[face]);
+    }
+}
+
+TEST_F(BoundaryFacesTest, VirtualEdgeStoresOnlyItsFlag)
+{
+    BoundaryConditions[1].TEMPVERLOOP = CurveIso;
+    BoundaryConditions[1].IsoQDUUR = 90;
+    Open();
+    ShowFaceTab(1);
+    ProcessEvents();
+    EXPECT_TRUE(Shown("Panel3"));
+    Choose("CheckBox3");
+    EXPECT_TRUE(BoundaryConditions[1].VirtueleRand);
+    for (const char* hidden : {"GroupBox1", "GroupBox3", "Panel3", "Panel20", "Panel9"})
+        EXPECT_FALSE(Shown(hidden)) << hidden;
+    EXPECT_TRUE(Shown("LabelEffect12"));
+
+    // Leaving the face stores nothing but the flag.
+    const TTempRandvoorwaarden before = BoundaryConditions[1];
+    ShowFaceTab(0);
+    ShowFaceTab(1);
+    ProcessEvents();
+    EXPECT_EQ(BoundaryConditions[1], before);
+    EXPECT_TRUE(Find<QCheckBox>("CheckBox3")->isChecked());
+
+    Choose("CheckBox3");
+    EXPECT_FALSE(BoundaryConditions[1].VirtueleRand);
+    EXPECT_TRUE(Find<QRadioButton>("RadioButton2")->isChecked());
+    EXPECT_TRUE(Shown("Panel3"));
+    EXPECT_TRUE(Shown("Panel20"));
+    EXPECT_EQ(BoundaryConditions[1].TEMPVERLOOP, CurveIso);
+}
+
+TEST_F(BoundaryFacesTest, PolygonPointsAndRestOfFaceAreStored)
+{
+    Open();
+    Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(Model3D.TypeDeelOppervlak[0], 1);
+    struct Case {
+        const char* typed;
+        int count;
+    } cases[] = {{"", 3}, {"2", 3}, {"4", 4}, {"9", 4}, {"3", 3}};
+    QLineEdit* points = Find<QLineEdit>("Edit1");
+    for (const Case& c : cases) {
+        points->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Model3D.AantalPolygoonPunten[0], c.count) << c.typed;
+        EXPECT_EQ(points->text(), QString::number(c.count)) << c.typed;
+        EXPECT_EQ(Find<QTableWidget>("StringGrid1")->rowCount(), c.count) << c.typed;
+    }
+    QTableWidget* grid = Find<QTableWidget>("StringGrid1");
+    grid->item(1, 1)->setText(QStringLiteral("0.5"));
+    grid->item(2, 2)->setText(QStringLiteral("1.7"));
+    EXPECT_EQ(Model3D.α[2][0], 0.5);
+    EXPECT_EQ(Model3D.β[3][0], 1.0);
+
+    // The rest of a partial face: kind 1, fixed temperature.
+    Fraction(0)->setText(QStringLiteral("0.1"));
+    Find<TRadioGroup>("RadioGroup3")->Item(1)->click();
+    EXPECT_EQ(Model3D.RestVanDeRand[0], 1);
+    EXPECT_TRUE(Shown("Panel23"));
+    EXPECT_FALSE(Shown("Panel22"));
+    Enter("MaskEdit29", QStringLiteral("35"));
+    EXPECT_EQ(Model3D.TempVast[0], 35.0);
+    Find<TRadioGroup>("RadioGroup3")->Item(2)->click();
+    EXPECT_EQ(Model3D.RestVanDeRand[0], 2);
+
+    // OK keeps them; every face is a gas-temperature face.
+    Choose("BitBtn1");
+    ProcessEvents();
+    EXPECT_EQ(Model3D.RestVanDeRand[0], 2);
+    for (const TTempRandvoorwaarden& face : BoundaryConditions)
+        EXPECT_EQ(face.TypeRandvoorwaarde, BcGasOnly);
+}
+
+TEST_F(BoundaryFacesTest, CancelPutsTheFacesBack)
+{
+    const TData3D before = Model3D;
+    Open();
+    Fraction(3)->setText(QStringLiteral("0.6"));
+    Find<TRadioGroup>("RadioGroup3")->Item(1)->click();
+    Choose("BitBtn2");
+    ProcessEvents();
+    EXPECT_EQ(Model3D.α, before.α);
+    EXPECT_EQ(Model3D.RestVanDeRand, before.RestVanDeRand);
+}
+
+TEST_F(BoundaryFacesTest, GalleryOfTheFaceTabs)
+{
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    Model3D.α[1][1] = Model3D.α[2][1] = 0.2;
+    Model3D.α[3][1] = Model3D.α[4][1] = 0.8;
+    Model3D.β[1][1] = Model3D.β[4][1] = 0.1;
+    Model3D.β[2][1] = Model3D.β[3][1] = 0.9;
+    BoundaryConditions[3].VirtueleRand = true;
+    BoundaryConditions[4].TEMPVERLOOP = CurveRws;
+    TRandvoorwaarden& r = Open();
+    for (int face = 0; face < 6; ++face) {
+        ShowFaceTab(face);
+        ProcessEvents();
+        EXPECT_TRUE(Framed(&r)->grab().save(dir + QStringLiteral("/boundary-face%1.png").arg(face)));
+    }
+}

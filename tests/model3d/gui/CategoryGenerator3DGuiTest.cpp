@@ -1,0 +1,331 @@
+// The category generator and the category dialog of a picked node, driven by
+// object name from the geometry window.
+
+#include "Geometry3DTestSupport.h"
+
+#include "app/MessageDlg.h"
+#include "app/gui/Picture3DHooks.h"
+#include "model3d/Grid3D.h"
+#include "model3d/gui/CalidrexGeneratieCategorien.h"
+#include "model3d/gui/CalidrexMateriaalCatg.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableWidget>
+
+namespace {
+
+// Five categories; X 0..1 in 10 intervals, Y and Z 0..0.2 in 2.
+void SmallBody()
+{
+    TData3D& m = Model3D;
+    m.NCategorien = 5;
+    m.LabdaN = {0, 1, 1, 1, 1, 1};
+    m.SWN = m.LabdaN;
+    m.Labda.assign(6, {{}, {20, 1.0}});
+    m.SW.assign(6, {{}, {20, 900}});
+    m.SM = {0, 2400, 2000, 500, 700, 900};
+    m.StartTemp = {0, 20, 20, 20, 20, 20};
+    m.CategorieBeschrijvingen.assign(6, LaagBeschrijving{});
+    m.CategorieKleuren = {RGBColor(200, 200, 200), RGBColor(255, 0, 0), RGBColor(0, 160, 0), RGBColor(0, 0, 255),
+                          RGBColor(255, 160, 0)};
+    m.BasisMatCat = 1;
+    m.AantalBlokkenXRichting = m.AantalBlokkenYRichting = m.AantalBlokkenZRichting = 1;
+    m.BlokXCoord = {1.0};
+    m.BlokYCoord = {0.2};
+    m.BlokZCoord = {0.2};
+    m.NXBlok = {10};
+    m.NYBlok = {2};
+    m.NZBlok = {2};
+    m.NX = 11;
+    m.NY = m.NZ = 3;
+    m.MaxXCoord = 1.0;
+    m.MaxYCoord = m.MaxZCoord = 0.2;
+}
+
+int NodesOf(int category)
+{
+    return int(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), category));
+}
+
+QWidget* Framed(QWidget* w)
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    return frame ? static_cast<QWidget*>(frame) : w;
+}
+
+} // namespace
+
+class CategoryGenerator3DTest : public Geometry3DTest {
+protected:
+    void SetUp() override
+    {
+        Geometry3DTest::SetUp();
+        Picture3DHooks().Open = [this](QWidget*) { ++pictures; };
+    }
+    void TearDown() override
+    {
+        if (GeneratieCategorien)
+            CloseByFrame(GeneratieCategorien);
+        if (CalidrexMateriaalCategorie)
+            CalidrexMateriaalCategorie->close();
+        ProcessEvents();
+        Picture3DHooks() = {};
+        Geometry3DTest::TearDown();
+    }
+
+    // The geometry window with its grid generated, and the generator opened from it.
+    TGeneratieCategorien& OpenGenerator()
+    {
+        SmallBody();
+        TGeometrie3D& g = Open();
+        UseFixedEnglishNumbers();
+        g.BitBtn4->click();
+        ProcessEvents();
+        g.BitBtn7->click();
+        ProcessEvents();
+        EXPECT_NE(GeneratieCategorien, nullptr);
+        messages->Clear();
+        pictures = 0;
+        return *GeneratieCategorien;
+    }
+
+    void Layers(TGeneratieCategorien& w, std::initializer_list<std::tuple<int, QString, QString, int>> layers)
+    {
+        w.SpinEdit3->SetText(QString::number(layers.size()));
+        ProcessEvents();
+        int tab = 0;
+        for (const auto& [direction, low, high, category] : layers) {
+            w.TabControl3->setCurrentIndex(tab++);
+            w.RadioGroup1->Item(direction)->click();
+            w.ComboBox4->setCurrentIndex(category - 1);
+            w.ComboBox4->activated(category - 1);
+            w.StringGrid3->item(0, 0)->setText(low);
+            w.StringGrid3->item(0, 1)->setText(high);
+        }
+        w.TabControl3->setCurrentIndex(0);
+        ProcessEvents();
+    }
+
+    void Cylinder(TGeneratieCategorien& w, const QString& radius, int category)
+    {
+        w.SpinEdit2->SetText(QStringLiteral("1"));
+        ProcessEvents();
+        const QString cells[2][3] = {{"0", "0", "0"}, {"0", "0", "0.2"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                w.StringGrid2->item(r, c)->setText(cells[r][c]);
+        w.Edit2->setText(radius);
+        w.ComboBox3->setCurrentIndex(category - 1);
+        w.ComboBox3->activated(category - 1);
+        w.Edit2->editingFinished();
+        ProcessEvents();
+    }
+
+    int pictures = 0;
+};
+
+TEST_F(CategoryGenerator3DTest, RefusedShapesChangeNothing)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Model3D.CategorieNummer[5] = 3;
+    const auto before = Model3D.CategorieNummer;
+
+    Layers(w, {{0, "0.5", "0.8", 2}, {0, "0.2", "0.4", 3}});
+    w.BitBtn10->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(971) + "2" + T(987) + "1");
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+
+    messages->Clear();
+    Cylinder(w, "0", 4);
+    w.BitBtn8->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, QStringLiteral("Straal van cylinder nr. 1 moet groter dan nul zijn"));
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+
+    messages->Clear();
+    w.Edit1->setText(QStringLiteral("1, 3"));
+    w.BitBtn4->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(791));
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+    EXPECT_EQ(pictures, 0);
+}
+
+TEST_F(CategoryGenerator3DTest, KindsAddUpUntilResetWhichKeepsTheShapes)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Layers(w, {{0, "0", "0.45", 2}});
+    w.BitBtn10->click();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(NodesOf(2), 5 * 9); // x = 0 .. 0.4
+    EXPECT_EQ(pictures, 1);
+    EXPECT_TRUE(Model3D.LagenGeneren);
+
+    Cylinder(w, "0.15", 4); // the axis along Z at x = y = 0
+    w.BitBtn8->click();
+    EXPECT_EQ(NodesOf(4), 12); // (0,0), (0.1,0), (0,0.1), (0.1,0.1) in x, y (0.141 < 0.15): times 3 in z
+    EXPECT_EQ(NodesOf(2), 45 - 12); // the layer stays where the cylinder is not
+
+    messages->Answer(mrNo);
+    w.BitBtn11->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(824));
+    EXPECT_EQ(NodesOf(1), 11 * 9 - 45) << "No keeps every category";
+
+    messages->Clear();
+    messages->Answer(mrYes);
+    w.BitBtn11->click();
+    EXPECT_EQ(NodesOf(1), 11 * 9);
+    EXPECT_EQ(Model3D.NVolumesLagen, 1);
+    EXPECT_EQ(Model3D.NVolumesCilinder, 1);
+    EXPECT_FALSE(Model3D.LagenGeneren);
+
+    // After the reset only the kind generated now is applied.
+    w.BitBtn8->click();
+    EXPECT_EQ(NodesOf(4), 12);
+    EXPECT_EQ(NodesOf(2), 0);
+}
+
+TEST_F(CategoryGenerator3DTest, GenerateAllAppliesEveryKindOrSaysNoneIsChosen)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    w.BitBtn12->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(921));
+    EXPECT_EQ(pictures, 0);
+
+    messages->Clear();
+    Layers(w, {{0, "0", "0.45", 2}});
+    Cylinder(w, "0.15", 4);
+    w.Edit1->setText(QStringLiteral("1-3,99"));
+    w.ComboBox2->setCurrentIndex(4);
+    w.BitBtn12->click();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(Model3D.CategorieNummer[1], 4); // the cylinder wins over the list
+    EXPECT_EQ(Model3D.CategorieNummer[99], 5);
+    EXPECT_EQ(NodesOf(4), 12);
+    EXPECT_TRUE(Model3D.AllesTegelijkGenereren);
+    EXPECT_EQ(Model3D.TekenenCategorie, std::vector<bool>({false, true, false, true, true}));
+}
+
+TEST_F(CategoryGenerator3DTest, GalleryOfTheGenerator)
+{
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    TGeneratieCategorien& w = OpenGenerator();
+    Layers(w, {{0, "0.2", "0.4", 2}, {0, "0.6", "0.9", 3}});
+    w.SpinEdit1->SetText(QStringLiteral("1"));
+    Cylinder(w, "0.15", 4);
+    w.Edit1->setText(QStringLiteral("1,3-6"));
+    ProcessEvents();
+    Framed(&w)->resize(1250, 700);
+    ProcessEvents();
+    EXPECT_TRUE(Framed(&w)->grab().save(dir + QStringLiteral("/category-generator.png")));
+}
+
+// ---------------------------------------------------------------------------
+// The category of a picked node
+
+class NodeCategoryDialogTest : public CategoryGenerator3DTest {
+protected:
+    void SetUp() override
+    {
+        CategoryGenerator3DTest::SetUp();
+        SmallBody();
+        bool failed = true;
+        GenerateGrid3D(1, failed);
+        Model3D.CategorieNummer[8] = 3;
+        picture = new QWidget;
+        Picture3DHooks().IsOpen = [this] { return open; };
+        Picture3DHooks().PickedNode = [] { return std::uint32_t(6); }; // node 7
+        Picture3DHooks().Redraw = [this] { ++redraws; };
+        StartShown();
+    }
+    void TearDown() override
+    {
+        delete picture;
+        CategoryGenerator3DTest::TearDown();
+    }
+    TCalidrexMateriaalCategorie& Pick()
+    {
+        TCalidrexMateriaalCategorie* d = OpenMaterialCategoryDialog(picture, Model3D.CategorieNummer[7]);
+        ProcessEvents();
+        return *d;
+    }
+    QWidget* picture = nullptr;
+    bool open = true;
+    int redraws = 0;
+};
+
+TEST_F(NodeCategoryDialogTest, ChoicesOutsideTheRangeAreRefused)
+{
+    const auto before = Model3D.CategorieNummer;
+    TCalidrexMateriaalCategorie& d = Pick();
+    EXPECT_EQ(d.Label2->text(), T(941) + "1");
+    for (const char* typed : {"0", "6", "two", ""}) {
+        messages->Clear();
+        d.ComboBox1->setEditText(QString::fromLatin1(typed));
+        d.BitBtn1->click();
+        ProcessEvents();
+        ASSERT_EQ(messages->Count(), 1) << typed;
+        EXPECT_EQ(messages->messages[0].text, T(943));
+        EXPECT_EQ(messages->messages[0].type, mtError);
+        EXPECT_EQ(CalidrexMateriaalCategorie, &d) << "the dialog stays open";
+    }
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+    EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(NodeCategoryDialogTest, AValidChoiceChangesOnlyThePickedNode)
+{
+    auto expected = Model3D.CategorieNummer;
+    expected[7] = 4;
+    TCalidrexMateriaalCategorie& d = Pick();
+    d.ComboBox1->setCurrentIndex(3);
+    d.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(Model3D.CategorieNummer, expected);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(CalidrexMateriaalCategorie, nullptr);
+}
+
+TEST_F(NodeCategoryDialogTest, ThePictureGoneMeanwhileChangesNothing)
+{
+    const auto before = Model3D.CategorieNummer;
+    TCalidrexMateriaalCategorie& d = Pick();
+    open = false;
+    d.ComboBox1->setCurrentIndex(3);
+    d.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+    EXPECT_EQ(CalidrexMateriaalCategorie, nullptr);
+
+    Pick();
+    ASSERT_NE(CalidrexMateriaalCategorie, nullptr);
+    delete picture; // the picture window closes: its dialog goes with it
+    picture = nullptr;
+    ProcessEvents();
+    EXPECT_EQ(CalidrexMateriaalCategorie, nullptr);
+    EXPECT_EQ(Model3D.CategorieNummer, before);
+}
+
+TEST_F(NodeCategoryDialogTest, GalleryOfTheDialog)
+{
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    Model3D.CategorieNummer[7] = 2;
+    TCalidrexMateriaalCategorie& d = Pick();
+    d.ComboBox1->setCurrentIndex(2);
+    ProcessEvents();
+    EXPECT_TRUE(Framed(&d)->grab().save(dir + QStringLiteral("/node-category.png")));
+}

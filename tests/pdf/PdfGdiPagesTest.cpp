@@ -1,0 +1,140 @@
+// Pages drawn with QPainter onto page recordings and saved as PDF: the file
+// passes qpdf's check, its text is the drawn text, and poppler's picture of a
+// page matches the recording's own player.
+#include "pdf/PdfDocumentGDI.h"
+#include "platform/emf/EmfPaintDevice.h"
+#include "platform/emf/EmfPlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace qpdf;
+
+namespace {
+
+#define REQUIRE_TOOL(name)                                                                                   \
+    if (QStandardPaths::findExecutable(name).isEmpty())                                                     \
+    GTEST_SKIP() << name << " is not installed (Debian package in scripts/setup)"
+
+const QStringList kLines = {QStringLiteral("Temperature after 90 minutes"),
+                            QStringLiteral("Layer 3: concrete C30/37, 120 mm"),
+                            QStringLiteral("Heat flux 12.5 kW/m2 at the exposed side")};
+
+void DrawPage(QPainter& p, int page)
+{
+    p.fillRect(QRect(60, 60, 300, 40), QColor(200, 220, 255));
+    p.setPen(QPen(Qt::black, 2));
+    p.drawRect(QRect(60, 60, 674, 1000));
+    p.drawLine(60, 130, 734, 130);
+    p.setPen(QPen(QColor(200, 0, 0), 3));
+    p.drawEllipse(QRect(500, 300, 150, 100));
+    p.setPen(Qt::black);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(18);
+    p.setFont(font);
+    for (int i = 0; i < kLines.size(); ++i)
+        p.drawText(80, 180 + 40 * i, kLines[i] + (i == 0 ? QStringLiteral(" (page %1)").arg(page) : QString()));
+}
+
+QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
+}
+
+struct Saved {
+    QTemporaryDir dir;
+    QString path;
+    Saved(int pages)
+    {
+        TPdfDocumentGDI doc(false, 0, false, nullptr,
+                            TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); },
+                                                 PdfSeededRandom(7), nullptr});
+        for (int i = 1; i <= pages; ++i) {
+            doc.AddPage();
+            QPainter p(doc.OvelCanvas());
+            DrawPage(p, i);
+        }
+        path = dir.filePath(QStringLiteral("pages.pdf"));
+        std::ofstream file(path.toStdString(), std::ios::binary);
+        TPdfStdOutStream out(file);
+        doc.SaveToStream(out);
+    }
+};
+
+} // namespace
+
+TEST(PdfGdiPages, CheckedTextAndReproducible)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdftotext");
+    Saved saved(2);
+    int code = -1;
+    const QString check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved.path}, &code);
+    EXPECT_EQ(code, 0) << check.toStdString();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {saved.path, QStringLiteral("-")});
+    const QStringList got = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (int page = 1; page <= 2; ++page)
+        for (int i = 0; i < kLines.size(); ++i)
+            expected << kLines[i] + (i == 0 ? QStringLiteral(" (page %1)").arg(page) : QString());
+    QStringList trimmed;
+    for (const QString& line : got)
+        if (!line.trimmed().isEmpty() && line.trimmed() != QStringLiteral("\f"))
+            trimmed << line.trimmed().remove(QLatin1Char('\f'));
+    trimmed.removeAll(QString());
+    EXPECT_EQ(trimmed, expected) << text.toStdString();
+
+    Saved again(2);
+    QFile a(saved.path), b(again.path);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll()) << "two saves of the same pages differ";
+}
+
+TEST(PdfGdiPages, PixelsMatchThePlayer)
+{
+    REQUIRE_TOOL("pdftoppm");
+    Saved saved(1);
+    const QString base = saved.dir.filePath(QStringLiteral("page"));
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), saved.path, base});
+    const QImage pdf = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(pdf.isNull());
+
+    const QByteArray page = emf::RecordEmfPage(QSize(794, 1123), 96, [](QPainter& p) { DrawPage(p, 1); });
+    QImage played(pdf.size(), QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+        QPainter p(&played);
+        ASSERT_TRUE(emf::PlayEmf(page, p, QRectF(0, 0, 794, 1123)));
+    }
+    int differing = 0;
+    for (int y = 0; y < pdf.height(); ++y)
+        for (int x = 0; x < pdf.width(); ++x) {
+            const QRgb u = pdf.pixel(x, y), v = played.pixel(x, y);
+            if (std::abs(qRed(u) - qRed(v)) > 32 || std::abs(qGreen(u) - qGreen(v)) > 32 ||
+                std::abs(qBlue(u) - qBlue(v)) > 32)
+                ++differing;
+        }
+    const double share = double(differing) / (pdf.width() * pdf.height());
+    EXPECT_LT(share, 0.01) << differing << " pixels differ";
+#ifdef CALIDREX_GALLERY_DIR
+    QDir().mkpath(QStringLiteral(CALIDREX_GALLERY_DIR));
+    pdf.save(QStringLiteral(CALIDREX_GALLERY_DIR "/pdf-page.png"));
+    played.save(QStringLiteral(CALIDREX_GALLERY_DIR "/played-page.png"));
+#endif
+}

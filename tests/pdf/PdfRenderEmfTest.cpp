@@ -1,0 +1,359 @@
+// Metafile records rendered into page content: paths, pens and brushes, state,
+// clipping, text fitting and the private comment records.
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfRenderEmf.h"
+#include "platform/emf/EmfComments.h"
+#include "platform/emf/EmfReader.h"
+#include "platform/emf/EmfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+using namespace qpdf;
+using namespace emf;
+
+namespace {
+
+// Operands of a hand-built record.
+struct Ops {
+    QByteArray b;
+    Ops& u32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Ops& i32(std::int32_t v) { return u32(std::uint32_t(v)); }
+    Ops& u16(std::uint16_t v)
+    {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+        return *this;
+    }
+    Ops& pt(int x, int y) { return i32(x).i32(y); }
+    Ops& rect(int l, int t, int r, int bm) { return i32(l).i32(t).i32(r).i32(bm); }
+    Ops& f32(float v)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return u32(u);
+    }
+};
+
+using Draw = std::function<void(EmfWriter&)>;
+
+struct Rendered {
+    TPdfDocument doc{true, 0, false, nullptr,
+                     TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); },
+                                          PdfSeededRandom(5), nullptr}};
+    Rendered()
+    {
+        doc.SetPrinterResolutionQuery([] { return TPdfPoint32{600, 600}; });
+        doc.AddPage();
+    }
+    std::string Render(const Draw& draw, const TPdfRenderOptions& options = {})
+    {
+        EmfWriter w(QSize(1000, 1000), 96);
+        draw(w);
+        const EmfReader reader(w.finish());
+        EXPECT_TRUE(reader.ok());
+        const std::size_t before = Out().size();
+        RenderMetaFile(*doc.Canvas(), reader, options);
+        return Out().substr(before);
+    }
+    std::string Out() { return doc.CurrentPage()->Contents()->Writer().ToPDFString(); }
+};
+
+std::string Render(const Draw& draw, const TPdfRenderOptions& options = {})
+{
+    Rendered r;
+    return r.Render(draw, options);
+}
+
+int Count(const std::string& s, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+void Pen(EmfWriter& w, std::uint32_t, std::uint32_t style, int width, std::uint32_t color)
+{
+    const std::uint32_t handle = w.newHandle();
+    w.createPen(handle, style, width, color);
+    w.selectObject(handle);
+}
+
+void Brush(EmfWriter& w, std::uint32_t, std::uint32_t color)
+{
+    const std::uint32_t handle = w.newHandle();
+    w.createBrush(handle, BS_SOLID, color);
+    w.selectObject(handle);
+}
+
+} // namespace
+
+// Page height 842 points; one metafile pixel is 0.75 point.
+TEST(PdfRenderEmf, HeaderAndEndOnly)
+{
+    EXPECT_EQ(Render([](EmfWriter&) {}), "q\nQ\n");
+}
+
+TEST(PdfRenderEmf, RecordGoldens)
+{
+    struct Case {
+        const char* what;
+        Draw draw;
+        const char* expected; // regular expression over the whole content
+    };
+    const Case cases[] = {
+        {"move and line outside a path",
+         [](EmfWriter& w) {
+             w.moveTo({100, 100});
+             w.record(EMR_LINETO, Ops().pt(200, 100).b);
+         },
+         R"(q\n0 0 0 RG\n\[\] 0 d\n1 J\n0\.75 w\n75 767 m\n150 767 l\nS\nQ\n)"},
+        {"line inside a path bracket is stroked at the stroke record",
+         [](EmfWriter& w) {
+             w.simple(EMR_BEGINPATH);
+             w.moveTo({100, 100});
+             w.record(EMR_LINETO, Ops().pt(200, 100).b);
+             w.simple(EMR_ENDPATH);
+             w.record(EMR_STROKEPATH, Ops().rect(0, 0, 0, 0).b);
+         },
+         R"(q\nn\n0 842 m\n75 767 m\n0 0 0 RG\n\[\] 0 d\n1 J\n0\.75 w\n150 767 l\nS\nn\nQ\n)"},
+        {"poly-polyline of two figures: one stroke",
+         [](EmfWriter& w) {
+             w.polyPoly(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, {3, 3},
+                        {{0, 0}, {100, 0}, {100, 100}, {200, 0}, {300, 0}, {300, 100}});
+         },
+         R"(q\n.*n\n0 842 m\n75 842 l\n75 767 l\n150 842 m\n225 842 l\n225 767 l\nS\nQ\n)"},
+        {"poly-polygon, alternate filling",
+         [](EmfWriter& w) {
+             Brush(w, 1, 0x0000FF);
+             w.polyPoly(EMR_POLYPOLYGON, EMR_POLYPOLYGON16, {3, 3},
+                        {{0, 0}, {100, 0}, {100, 100}, {200, 0}, {300, 0}, {300, 100}});
+         },
+         R"(q\n.*1 0 0 rg\nn\n0 842 m\n75 842 l\n75 767 l\n0 842 l\n150 842 m\n225 842 l\n225 767 l\n150 842 l\nB\*\nQ\n)"},
+        {"poly-draw: move, curve, line with close",
+         [](EmfWriter& w) {
+             Ops o;
+             o.rect(0, 0, 0, 0).u32(5).pt(0, 0).pt(100, 0).pt(100, 100).pt(0, 100).pt(0, 200);
+             o.b.append(QByteArray("\x06\x04\x04\x04\x03", 5));
+             w.record(EMR_POLYDRAW, o.b);
+         },
+         R"(q\n.*0 842 m\n75 842 75 767 0 767 c\n0 692 l\n0 842 l\nS\nQ\n)"},
+        {"dotted pen", [](EmfWriter& w) {
+             Pen(w, 1, PS_DOT, 1, 0);
+             w.moveTo({0, 0});
+             w.record(EMR_LINETO, Ops().pt(10, 0).b);
+             w.record(EMR_LINETO, Ops().pt(20, 0).b);
+         },
+         R"(q\n0 0 0 RG\n\[1 1 \] 0 d\n1 J\n0\.75 w\n0 842 m\n7\.5 842 l\nS\n7\.5 842 m\n15 842 l\nS\nQ\n)"},
+        {"rectangle gradient is a solid rectangle",
+         [](EmfWriter& w) {
+             Ops o;
+             o.rect(0, 0, 100, 100).u32(2).u32(1).u32(0);
+             o.pt(0, 0).u16(0xFF00).u16(0).u16(0).u16(0);
+             o.pt(100, 100).u16(0).u16(0).u16(0xFF00).u16(0);
+             o.u32(0).u32(1);
+             w.record(EMR_GRADIENTFILL, o.b);
+         },
+         R"(q\nn\n0 767 75 75 re\nf\nQ\n)"},
+        {"a line after a painted poly-polygon is stroked",
+         [](EmfWriter& w) {
+             w.polyPoly(EMR_POLYPOLYGON, EMR_POLYPOLYGON16, {3}, {{0, 0}, {100, 0}, {100, 100}});
+             w.moveTo({0, 200});
+             w.record(EMR_LINETO, Ops().pt(100, 200).b);
+         },
+         R"(q\n.*S\n0 692 m\n75 692 l\nS\nQ\n)"},
+        {"light grey stock brush is GDI's",
+         [](EmfWriter& w) {
+             w.selectObject(StockObject | LTGRAY_BRUSH);
+             w.box(EMR_RECTANGLE, QRect(QPoint(0, 0), QPoint(100, 100)));
+         },
+         R"(q\n.*0\.75 0\.75 0\.75 rg\n.*re\nB\nQ\n)"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Render(c.draw);
+        // ".*" may span lines
+        const std::string pattern = std::regex_replace(c.expected, std::regex(R"(\.\*)"), R"([\s\S]*)");
+        EXPECT_TRUE(std::regex_match(out, std::regex(pattern)))
+            << c.what << ":\n" << out;
+    }
+}
+
+TEST(PdfRenderEmf, ColoursAndPenWrittenOnce)
+{
+    const std::string out = Render([](EmfWriter& w) {
+        Pen(w, 1, PS_SOLID, 2, 0x00FF00);
+        Brush(w, 2, 0x0000FF);
+        w.box(EMR_RECTANGLE, QRect(0, 0, 50, 50));
+        w.box(EMR_RECTANGLE, QRect(100, 100, 50, 50));
+    });
+    EXPECT_EQ(Count(out, " rg\n"), 1) << out;
+    EXPECT_EQ(Count(out, " RG\n"), 1) << out;
+    EXPECT_EQ(Count(out, " w\n"), 1) << out;
+    EXPECT_EQ(Count(out, "re\nB\n"), 2) << out;
+}
+
+TEST(PdfRenderEmf, StateFaultsMended)
+{
+    // saves far beyond the state stack neither end the rendering nor lose the drawing after them
+    const std::string deep = Render([](EmfWriter& w) {
+        for (int i = 0; i < 40; ++i)
+            w.simple(EMR_SAVEDC);
+        for (int i = 0; i < 45; ++i)
+            w.record(EMR_RESTOREDC, Ops().i32(-1).b);
+        w.moveTo({0, 0});
+        w.record(EMR_LINETO, Ops().pt(100, 0).b);
+    });
+    EXPECT_NE(deep.find("0 842 m\n75 842 l\nS\nQ\n"), std::string::npos) << deep;
+
+    // an empty window extent is refused: the mapping stays as it was
+    const std::string extents = Render([](EmfWriter& w) {
+        w.setValue(EMR_SETMAPMODE, MM_ANISOTROPIC);
+        w.record(EMR_SETWINDOWEXTEX, Ops().pt(1000, 1000).b);
+        w.record(EMR_SETVIEWPORTEXTEX, Ops().pt(500, 500).b);
+        w.record(EMR_SETWINDOWEXTEX, Ops().pt(0, 0).b);
+        w.moveTo({0, 200});
+        w.record(EMR_LINETO, Ops().pt(100, 200).b);
+    });
+    EXPECT_NE(extents.find("0 767 m\n37.5 767 l\nS\n"), std::string::npos) << extents;
+}
+
+namespace {
+
+void Font(EmfWriter& w, std::uint32_t, int height, const char* face = "Liberation Sans")
+{
+    const std::uint32_t handle = w.newHandle();
+    LogFont lf;
+    lf.height = height;
+    lf.weight = 400;
+    lf.faceName = QString::fromLatin1(face);
+    w.createFont(handle, lf);
+    w.selectObject(handle);
+}
+
+} // namespace
+
+TEST(PdfRenderEmf, ClippedTextAndCachesAfterIt)
+{
+    const std::string out = Render([](EmfWriter& w) {
+        Font(w, 1, -20);
+        w.setValue(EMR_SETTEXTCOLOR, 0x1FFFFFFF);
+        w.setValue(EMR_SETBKMODE, TRANSPARENT);
+        Pen(w, 2, PS_SOLID, 1, 0x0000FF);
+        w.moveTo({0, 0});
+        w.record(EMR_LINETO, Ops().pt(100, 0).b);
+        w.simple(EMR_SAVEDC);
+        w.intersectClipRect(QRect(0, 0, 400, 100));
+        w.text({10, 50}, QStringLiteral("Clip"), {}, QRect(10, 30, 60, 30), GM_COMPATIBLE);
+        w.restoreDC();
+        w.record(EMR_LINETO, Ops().pt(200, 0).b);
+    });
+    // the clip rectangle of INTERSECTCLIPRECT: 0..399 x 0..99 pixels
+    EXPECT_NE(out.find("q\nn\n0 767.75 299.25 74.25 re\nh\nW\nn\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 0 0 rg\nBT\n"), std::string::npos) << "text colour 0x1FFFFFFF is black\n" << out;
+    const std::size_t q = out.find("ET\nQ\n");
+    ASSERT_NE(q, std::string::npos) << out;
+    const std::string after = out.substr(q);
+    EXPECT_NE(after.find(" RG\n"), std::string::npos) << "stroke colour written again after Q\n" << out;
+    EXPECT_NE(after.find(" w\n"), std::string::npos) << "width written again after Q\n" << out;
+}
+
+namespace {
+
+// Advance sum of a text in the renderer's own font, in metafile units, measured
+// on a separate page of another document.
+int MeasuredWidth(const std::u16string& text, double size)
+{
+    TPdfDocument doc;
+    doc.AddPage();
+    TPdfLogFont lf;
+    lf.FaceName = u"Liberation Sans";
+    doc.Canvas()->SetFont(lf, size);
+    return int(std::nearbyint(doc.Canvas()->UnicodeTextWidth(text) / 0.75));
+}
+
+std::vector<std::int32_t> Spread(int total, int n)
+{
+    std::vector<std::int32_t> dx(std::size_t(n), total / n);
+    dx.back() += total - total / n * n;
+    return dx;
+}
+
+} // namespace
+
+TEST(PdfRenderEmf, TextFitting)
+{
+    const std::u16string text = u"ab cd ef gh";
+    const int W = MeasuredWidth(text, 15);
+    ASSERT_GT(W, 0);
+    const auto draw = [&](int total, std::uint32_t align) {
+        return [=](EmfWriter& w) {
+            Font(w, 1, -20);
+            w.setValue(EMR_SETTEXTALIGN, align);
+            w.text({100, 100}, QString::fromStdU16String(text), Spread(total, int(text.size())), QRect(),
+                   GM_COMPATIBLE);
+        };
+    };
+    // exact width, left/top: no word spacing or scaling; moved down by the ascent
+    // (Liberation Sans: 1854 of 2048 units at 20 pixels = 18 pixels)
+    const std::string exact = Render(draw(W, 0));
+    EXPECT_NE(exact.find("BT\n75 753.5 Td\n"), std::string::npos) << exact;
+    EXPECT_EQ(exact.find("Tw"), std::string::npos) << exact;
+    EXPECT_EQ(exact.find("Tz"), std::string::npos) << exact;
+    // six units wider over three blanks: 2 units × 0.75 of word spacing
+    const std::string wide = Render(draw(W + 6, TA_BASELINE));
+    EXPECT_NE(wide.find("1.5 Tw\n"), std::string::npos) << wide;
+    EXPECT_NE(wide.find("ET\n0 Tw\n"), std::string::npos) << wide;
+
+    TPdfRenderOptions kerning;
+    kerning.TextPositioning = TPdfCanvasRenderMetaFileTextPositioning::tpKerningFromAveragePosition;
+    const std::string scaled = Render(draw(int(std::lround(W * 1.05)), TA_BASELINE), kerning);
+    EXPECT_TRUE(std::regex_search(scaled, std::regex("10[45](\\.[0-9]+)? Tz\n(.*\n)?BT\n"))) << scaled;
+    EXPECT_NE(scaled.find("ET\n100 Tz\n"), std::string::npos) << scaled;
+    const std::string near = Render(draw(int(std::lround(W * 1.005)), TA_BASELINE), kerning);
+    EXPECT_EQ(near.find("Tz"), std::string::npos) << near;
+}
+
+// ---- comments
+
+namespace {
+
+void Comment(EmfWriter& w, const QByteArray& payload, bool sign = true)
+{
+    w.comment(sign ? SignedComment(payload) : payload);
+}
+
+} // namespace
+
+TEST(PdfRenderEmf, Comments)
+{
+    Rendered r;
+    r.Render([](EmfWriter& w) {
+        Comment(w, LinkCommentPayload(QStringLiteral("later"), {0, 0, 100, 20}, false));
+        w.moveTo({0, 400});
+        Comment(w, OutlineCommentPayload(QStringLiteral("  Results \t"), 1));
+        Comment(w, BookmarkCommentPayload(QStringLiteral("later")));
+        Comment(w, BookmarkCommentPayload(QStringLiteral("later"))); // duplicate: ignored
+        Comment(w, BookmarkCommentPayload(QStringLiteral("unsigned")), false);
+        Ops jpeg;
+        jpeg.b.append('\x04');
+        jpeg.rect(0, 0, 100, 100);
+        jpeg.b.append("/etc/hostname");
+        Comment(w, jpeg.b);
+    });
+    EXPECT_EQ(r.doc.XObjectCount(), 0);
+    TPdfMemoryStream out;
+    r.doc.SaveToStream(out);
+    const std::string pdf = out.Data();
+    EXPECT_NE(pdf.find("/Dest"), std::string::npos);
+    EXPECT_NE(pdf.find("(Results)"), std::string::npos) << "outline title trimmed";
+    EXPECT_EQ(pdf.find("unsigned"), std::string::npos);
+    EXPECT_EQ(Count(pdf, "/Subtype/Link"), 1);
+}

@@ -1,0 +1,115 @@
+// The calculation command on a three-dimensional job: report, picture, names.
+
+#include "EditorTestSupport.h"
+#include "Job3D.h"
+#include "MainWindowSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/JobFile3D.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/MainCommands.h"
+#include "report_editor/CalculationCommands.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+namespace {
+
+class Calculation3DTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        RegisterCalculationCommands();
+        RegisterFileCommands();
+        Start();
+        NewJob3D();
+        SetGridCoordinates3D(Spaced(0.2, 2), Spaced(0.2, 2), Spaced(0.2, 2));
+        // The same grid as one block of two intervals per axis, as the run regenerates it.
+        Model3D.AantalBlokkenXRichting = Model3D.AantalBlokkenYRichting = Model3D.AantalBlokkenZRichting = 1;
+        Model3D.BlokXCoord = Model3D.BlokYCoord = Model3D.BlokZCoord = {0.2};
+        Model3D.NXBlok = Model3D.NYBlok = Model3D.NZBlok = {2};
+        SetCategory3D(1, 1.0, 1000, 1000, 20);
+        SetGasFace(0, 800, 25);
+        SetTimes({5, 10}, 40);
+        Mode3D = true;
+        JobModified = false;
+        ResultsUpToDate = false;
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TEditForm*>(w))
+                f->RichEdit1->document()->setModified(false);
+        if (PlotGeometrie3D)
+            delete PlotGeometrie3D;
+        MainWindowTest::TearDown();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Calculation3DTest, CalculateWritesTheReportAndOpensTheTemperaturePicture)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+
+    const QByteArray report = ReadBytes(dir.filePath(QStringLiteral("box.TMU")));
+    EXPECT_TRUE(report.contains("End of calculation"));
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(EditForm->RichEdit1->toPlainText().contains(QStringLiteral("End of calculation")));
+    EXPECT_TRUE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
+    ASSERT_TRUE(PlotGeometrie3D);
+    const QTabBar* tabs = PlotGeometrie3D->TabSet1;
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("  0 min"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("   5 min."));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("  10 min."));
+    // Heated on one face: the nodes there are warmer than the start at the end.
+    ASSERT_EQ(Model3D.TN3D.size(), 3u);
+    EXPECT_GT(Model3D.TN3D[2][1], 20.0);
+}
+
+// An untitled job is named first; cancelling the name writes no report.
+TEST_F(Calculation3DTest, UntitledJobAsksForANameAndCancelEndsTheCommand)
+{
+    for (const QString& name : {QString(), QStringLiteral("Naamloos")}) {
+        SCOPED_TRACE(name.toStdString());
+        ScriptedChooser chooser;
+        JobFileName = name;
+        RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+        EXPECT_EQ(chooser.requests, 1);
+        EXPECT_EQ(EditForm, nullptr);
+        EXPECT_EQ(PlotGeometrie3D, nullptr);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("Naamloos.TMU")));
+        EXPECT_FALSE(QFile::exists(QStringLiteral(".TMU")));
+        EXPECT_FALSE(ResultsUpToDate);
+    }
+}
+
+// The name chosen is the one the report is written under.
+TEST_F(Calculation3DTest, UntitledJobReportGoesUnderTheChosenName)
+{
+    ScriptedChooser chooser;
+    chooser.answers.push_back(dir.filePath(QStringLiteral("named.Calidrex3D")));
+    JobFileName = QStringLiteral("Naamloos");
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    const QByteArray report = ReadBytes(dir.filePath(QStringLiteral("named.TMU")));
+    EXPECT_TRUE(report.contains("End of calculation"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("Naamloos.TMU")));
+}
+
+TEST_F(Calculation3DTest, GridPictureOpensTheWindowInGridMode)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    RunMainCommand(QString::fromLatin1(CommandId::GridPicture));
+    ASSERT_TRUE(PlotGeometrie3D);
+    EXPECT_FALSE(PlotGeometrie3D->TabSet1->isVisibleTo(PlotGeometrie3D));
+    EXPECT_FALSE(PlotTemperatures3D);
+}
+
+} // namespace
