@@ -189,31 +189,7 @@ namespace {
 // gives bit-identical rows.
 TEST(Explicit3D, ThreadsGiveBitIdenticalResults)
 {
-    auto run = [](int threads) {
-        NewJob3D();
-        SetGridCoordinates3D(Spaced(0.3, 13), {0, 0.02, 0.05, 0.1, 0.12, 0.2, 0.3}, Spaced(0.2, 9));
-        SetCategory3D(2, 45, 7850, 600, 20);
-        Model3D.Labda[1] = {{0, 0}, {20, 1.6}, {400, 1.1}, {1200, 0.6}};
-        Model3D.LabdaN[1] = 3;
-        Model3D.SW[1] = {{0, 0}, {20, 900}, {100, 1200}, {200, 1000}};
-        Model3D.SWN[1] = 3;
-        for (int I = 4; I <= 9; ++I)
-            for (int J = 2; J <= 5; ++J)
-                SetNodeCategory3D(I, J, 5, 2);
-        SetGasFace(0, 900, 25, true, 0.7);
-        SetGasFace(2, 20, 4);
-        SetPrescribedFace(5, 300);
-        SetGasFace(1, 600, 10);
-        Model3D.α[3][1] = Model3D.α[4][1] = 0.5;
-        Model3D.RestVanDeRand[1] = 0;
-        Model3D.TempLucht[1] = 50;
-        SetTimes({5, 10}, 600);
-        SetSolverThreads3D(threads);
-        Calculate3D(Model3D.TN3D);
-        SetSolverThreads3D(1);
-        EXPECT_FALSE(StopRequested);
-        return Model3D.TN3D;
-    };
+    auto run = [](int threads) { return RunMixedModel3D(5, 600, threads); };
     const TPlotTempArray one = run(1);
     for (int threads : {2, 5}) {
         const TPlotTempArray many = run(threads);

@@ -34,3 +34,8 @@ double Result3D(int row, int I, int J, int K);
 // heat transfer (Biot number αa/λ) on both faces, at ξ = distance from the
 // middle / a and Fourier number λt/(ρca²): the series solution.
 double SlabRatio(double biot, double xi, double fourier);
+
+// Two materials with temperature-dependent tables and every kind of face, run
+// with `method`, `steps` steps to the two output times and `threads` threads;
+// the result rows.
+TPlotTempArray RunMixedModel3D(int method, int steps, int threads);
