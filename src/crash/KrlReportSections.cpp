@@ -81,10 +81,10 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         title += u", inner exception level " + IntToDecW(level);
     title += u':';
     try {
-        WideString content = level > 0 ? u">> " + e.className + u", " + e.message + Crlf : WideString();
+        WideString content = level > 0 ? u">> " + e.ExceptClass + u", " + e.ExceptMessage + Crlf : WideString();
         content += u">> stack not accessible";
         if (exceptThread)
-            content += u", exception location: " + Crlf + StackLine(e.exceptAddr, r);
+            content += u", exception location: " + Crlf + StackLine(e.ExceptAddr, r);
         ThreadState state;
         if (!ReadThreadState(tid, state)) {
             pairs.emplace_back(title, content);
@@ -97,9 +97,9 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         TThreadStack entry;
         entry.tid = tid;
         entry.threadName = title;
-        entry.exceptAddr = exceptThread ? e.exceptAddr : 0;
+        entry.exceptAddr = exceptThread ? e.ExceptAddr : 0;
         entry.exceptThread = exceptThread;
-        entry.extException = e.extException;
+        entry.extException = e.ExtException;
         if (exceptThread && context) {
             entry.stackBottom = context->rsp;
             entry.ebp = context->rbp;
@@ -110,17 +110,17 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         }
         entry.creatorAddr = creatorAddr;
         entry.creatorTid = creatorTid;
-        entry.vyrTermination = e.vyrTermination;
+        entry.vyrTermination = e.VyrTermination;
         if (preparedStack)
             entry.preparedStack = *preparedStack;
         entry.innerExceptNo = level;
-        entry.innerExceptClass = e.className;
-        entry.innerExceptMessage = e.message;
+        entry.innerExceptClass = e.ExceptClass;
+        entry.innerExceptMessage = e.ExceptMessage;
         {
             std::lock_guard lock(r.fListsMade);
             r.fThreadStacks.push_back(entry);
         }
-        content = exceptThread ? StackLine(e.exceptAddr, r) + Crlf : WideString();
+        content = exceptThread ? StackLine(e.ExceptAddr, r) + Crlf : WideString();
         pairs.emplace_back(title, content + StackPlaceholder);
     } catch (const std::exception& ex) {
         qWarning("Bug report: thread section %s: %s", WideStrToUtf8(title).c_str(), ex.what());

@@ -221,15 +221,18 @@ TEST_F(CrashTarget, SilentAbortIsNeverReported)
     EXPECT_TRUE(run.Requests().empty());
 }
 
-TEST_F(CrashTarget, ThrowInAWorkerThreadNamesThatThread)
+TEST_F(CrashTarget, ThrowInAWorkerThreadNamesThatThreadAndTheProgramGoesOn)
 {
     const TRun run = Run("worker");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     const auto requests = run.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Field(requests[0], "main"), "0");
     EXPECT_NE(Field(requests[0], "thread"), Field(requests[0], "pid"));
     EXPECT_EQ(Field(requests[0], "message"), "thrown in a worker");
+    EXPECT_EQ(Field(requests[0], "source"), "16"); // caught by the thread's start wrapper
+    EXPECT_EQ(Field(requests[0], "cont"), "1");
+    EXPECT_TRUE(run.Has("alive"));
 }
 
 TEST_F(CrashTarget, TwoThreadsThrowingAtOnceAreHandledOneAfterTheOther)
