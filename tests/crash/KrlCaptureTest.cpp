@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -306,6 +307,73 @@ TEST_F(CrashTarget, FailedRestartClosesOrContinues)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const auto& l : ReadLines(fFolder / "lines.txt"))
         EXPECT_NE(l.rfind("second ", 0), 0u);
+}
+
+// ---- the library's own handling sequence (no windows: every decision is automatic) ----
+
+int Count(const TRun& run, const std::string& line)
+{
+    return int(std::count(run.lines.begin(), run.lines.end(), line));
+}
+
+TEST_F(CrashTarget, AutomaticCloseEndsWithCode1AfterTheActionHandlers)
+{
+    const TRun run = Run("autoclose");
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.Requests().size(), 1u);
+    EXPECT_EQ(Field(run.Requests()[0], "cont"), "1"); // it could have gone on
+    EXPECT_TRUE(run.Has("action 13"));                // eaCloseApplication
+    EXPECT_FALSE(run.Has("alive"));
+}
+
+TEST_F(CrashTarget, AutomaticRestartTakesTenExceptionsWithinTheSpan)
+{
+    struct TCase {
+        const char* mode;
+        int exitCode;
+        const char* endAction;
+    };
+    // The tenth exception within 60 s restarts (12); fewer close (13).
+    const TCase cases[] = {{"burst9", 2, "action 12"}, {"burst5", 1, "action 13"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const int before = std::atoi(c.mode + 5);
+        ASSERT_EQ(int(run.Requests().size()), before + 1);
+        EXPECT_EQ(Count(run, "action 11"), before); // eaContinueApplication
+        EXPECT_TRUE(run.Has(c.endAction));
+        if (c.exitCode == 2)
+            EXPECT_FALSE(SecondInstanceLine().empty());
+    }
+}
+
+TEST_F(CrashTarget, FatalSignalOnlyClosesOrRestarts)
+{
+    // Nothing asks for a close, yet a machine fault may not go on.
+    const TRun run = Run("autosegv");
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.Requests().size(), 1u);
+    EXPECT_EQ(Field(run.Requests()[0], "cont"), "0");
+    EXPECT_TRUE(run.Has("action 13"));
+    EXPECT_FALSE(run.Has("action 11"));
+}
+
+TEST_F(CrashTarget, AutomaticSaveIfNotSentSkipsAMailedReport)
+{
+    const std::pair<const char*, bool> cases[] = {{"savenotmailed", true}, {"savemailed", false}};
+    for (const auto& [mode, saved] : cases) {
+        SCOPED_TRACE(mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const TRun run = Run(mode);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.Has("main phase"));
+        EXPECT_TRUE(run.Has("alive"));
+        EXPECT_EQ(fs::exists(fFolder / "lines.txt.bug"), saved);
+        EXPECT_EQ(run.Has("action 1"), saved); // eaSaveBugReport
+    }
 }
 
 // The symbol table of the target, read by nm: start and size of a function.
