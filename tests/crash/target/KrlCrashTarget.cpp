@@ -156,6 +156,7 @@ krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
     settings->SetAutoSaveIfNotSent(true);
     settings->SetBugReportFile(krl::Utf8ToWideStr(OutFile + ".bug"));
     settings->SetScreenShotDepth(0);
+    settings->SetGeneralNoBugReport(!StartsWith(Mode, "save")); // only the save needs the text
     krl::RegisterActionHandler(NoteAction, krl::stDontSync);
     krl::RegisterExceptionHandler(MainPhaseHandler, krl::stDontSync, krl::epMainPhase);
     AppendLine("req source=" + std::to_string(int(f.source)) + " cont=" +
