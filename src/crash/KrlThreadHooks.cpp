@@ -11,11 +11,19 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace krl {
 
@@ -49,6 +57,70 @@ bool InRuntimeModule(std::uintptr_t address)
         return false;
     for (const void* r : runtimes)
         if (r == base)
+            return true;
+    return false;
+}
+
+// Where the C++ runtime's thread start is reached from: the constructors of
+// std::thread and std::jthread, instantiated in the caller's module (unless
+// inlined). Read once per module from its symbol table.
+struct TCodeRange {
+    std::uintptr_t low = 0, high = 0;
+};
+
+std::vector<TCodeRange> ReadThreadConstructors(const char* path, std::uintptr_t base)
+{
+    std::vector<TCodeRange> ranges;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ranges;
+    elf_version(EV_CURRENT);
+    if (Elf* elf = elf_begin(fd, ELF_C_READ, nullptr)) {
+        GElf_Ehdr header;
+        const std::uintptr_t bias = gelf_getehdr(elf, &header) && header.e_type == ET_DYN ? base : 0;
+        for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
+            GElf_Shdr sh;
+            if (!gelf_getshdr(scn, &sh) || sh.sh_type != SHT_SYMTAB || sh.sh_entsize == 0)
+                continue;
+            Elf_Data* data = elf_getdata(scn, nullptr);
+            const std::size_t count = data ? sh.sh_size / sh.sh_entsize : 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                GElf_Sym sym;
+                if (!gelf_getsym(data, int(i), &sym) || GELF_ST_TYPE(sym.st_info) != STT_FUNC)
+                    continue;
+                const char* name = elf_strptr(elf, sh.sh_link, sym.st_name);
+                if (name && (std::strncmp(name, "_ZNSt6threadC", 13) == 0 ||
+                             std::strncmp(name, "_ZNSt7jthreadC", 14) == 0))
+                    ranges.push_back({bias + sym.st_value, bias + sym.st_value + sym.st_size});
+            }
+        }
+        elf_end(elf);
+    }
+    close(fd);
+    return ranges;
+}
+
+bool InThreadConstructor(std::uintptr_t address)
+{
+    static std::mutex lock;
+    static std::map<const void*, std::vector<TCodeRange>> modules;
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(address), &info) || !info.dli_fbase)
+        return false;
+    std::lock_guard guard(lock);
+    auto it = modules.find(info.dli_fbase);
+    if (it == modules.end()) {
+        // The program itself is named by the system (its own name may be relative or empty).
+        char path[4096] = {};
+        const char* file = info.dli_fname ? info.dli_fname : "";
+        if (ModuleBase(reinterpret_cast<const void*>(&InThreadConstructor)) == info.dli_fbase &&
+            readlink("/proc/self/exe", path, sizeof path - 1) > 0)
+            file = path;
+        it = modules.emplace(info.dli_fbase, ReadThreadConstructors(file, std::uintptr_t(info.dli_fbase)))
+                 .first;
+    }
+    for (const TCodeRange& r : it->second)
+        if (address >= r.low && address < r.high)
             return true;
     return false;
 }
@@ -105,7 +177,7 @@ std::uintptr_t CreatorAddress(void* returnAddress)
         const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
         if (address == first)
             seen = true;
-        else if (seen && !InRuntimeModule(address))
+        else if (seen && !InRuntimeModule(address) && !InThreadConstructor(address - 1))
             return address - 1;
     }
     return first - 1;
