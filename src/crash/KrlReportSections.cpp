@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace krl {
 namespace {
@@ -32,10 +33,11 @@ struct ThreadState {
     int priority = 0;
 };
 
-// State and scheduling of one thread of this process; false when it is gone.
-bool ReadThreadState(TThreadId tid, ThreadState& state)
+// State and scheduling of one thread of the process (0: this one); false when it is gone.
+bool ReadThreadState(int pid, TThreadId tid, ThreadState& state)
 {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string process = pid != 0 ? std::to_string(pid) : std::string("self");
+    std::ifstream in("/proc/" + process + "/task/" + std::to_string(tid) + "/stat");
     std::string stat;
     if (!std::getline(in, stat))
         return false;
@@ -86,7 +88,7 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         if (exceptThread)
             content += u", exception location: " + Crlf + StackLine(e.ExceptAddr, r);
         ThreadState state;
-        if (!ReadThreadState(tid, state)) {
+        if (!ReadThreadState(r.fFacts.processId == int(getpid()) ? 0 : r.fFacts.processId, tid, state)) {
             pairs.emplace_back(title, content);
             return;
         }
@@ -113,6 +115,10 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         entry.vyrTermination = e.VyrTermination;
         if (preparedStack)
             entry.preparedStack = *preparedStack;
+        else // another process's thread: the frames read from outside
+            for (const auto& [id, frames] : r.fFacts.threadStacks)
+                if (id == tid)
+                    entry.preparedStack = frames;
         entry.innerExceptNo = level;
         entry.innerExceptClass = e.ExceptClass;
         entry.innerExceptMessage = e.ExceptMessage;
@@ -131,10 +137,15 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
 void TReportBuilder::CollectThreadSections(Pairs& pairs)
 {
     TDACardinal ids;
-    if (r.GetListThreads())
-        ListOwnThreadIds(ids);
     const TExceptionFacts& f = r.fFacts;
-    const TThreadId mainTid = MainThreadId();
+    const bool otherProcess = f.processId != 0 && f.processId != int(getpid());
+    if (r.GetListThreads()) {
+        if (otherProcess)
+            ids.assign(f.threads.begin(), f.threads.end());
+        else
+            ListOwnThreadIds(ids);
+    }
+    const TThreadId mainTid = otherProcess ? TThreadId(f.processId) : MainThreadId();
     const bool frozen = f.type == etFrozen;
     if (frozen) {
         GetThreadStack(pairs, mainTid, {}, nullptr, nullptr, 0, false);

@@ -39,6 +39,9 @@ struct TExceptionFacts {
     bool vyrTermination = false;
     std::uint8_t source = 0;     // where it was caught, as the capture numbers it
     int processId = 0;           // the process it happened in (0: this one)
+    // Of another process (after a fatal signal): its threads and their frames, packed.
+    std::vector<TThreadId> threads;
+    std::vector<std::pair<TThreadId, AnsiString>> threadStacks;
     AnsiString preparedStack;    // stack snapshot taken at the throw
     std::vector<TInnerException> inner;
 };

@@ -309,6 +309,21 @@ TEST_F(CrashTarget, FailedRestartClosesOrContinues)
         EXPECT_NE(l.rfind("second ", 0), 0u);
 }
 
+TEST_F(CrashTarget, FrozenMainThreadIsReportedByTheHelperAndTheProgramGoesOn)
+{
+    const TRun run = Run("freeze");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Field(requests[0], "type"), "1");   // etFrozen
+    EXPECT_EQ(Field(requests[0], "source"), "1"); // esAntiFreezeCheck
+    EXPECT_EQ(Field(requests[0], "cont"), "1");
+    EXPECT_EQ(Field(requests[0], "main"), "1");
+    EXPECT_NE(Field(requests[0], "stack"), "0"); // the main thread's frames, read from outside
+    EXPECT_NE(Field(requests[0], "threads"), "0");
+    EXPECT_TRUE(run.Has("alive"));
+}
+
 // ---- the library's own handling sequence (no windows: every decision is automatic) ----
 
 int Count(const TRun& run, const std::string& line)
@@ -344,8 +359,9 @@ TEST_F(CrashTarget, AutomaticRestartTakesTenExceptionsWithinTheSpan)
         ASSERT_EQ(int(run.Requests().size()), before + 1);
         EXPECT_EQ(Count(run, "action 11"), before); // eaContinueApplication
         EXPECT_TRUE(run.Has(c.endAction));
-        if (c.exitCode == 2)
+        if (c.exitCode == 2) {
             EXPECT_FALSE(SecondInstanceLine().empty());
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlException.h"
+#include "crash/KrlFreezeWatch.h"
 #include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
@@ -355,6 +356,15 @@ int Run()
                 krl::ReportCurrentException();
             }
         throw std::runtime_error("fatal after " + std::to_string(before));
+    }
+    if (Mode == "freeze") {
+        // The main thread stops answering its probes; the helper reports the
+        // freeze from outside and the program goes on.
+        krl::SetMainThreadPoster([](std::function<void()>) { return true; });
+        krl::StartFreezeWatch(300);
+        for (int i = 0; i < 200 && OldPidFromFile() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        krl::StopFreezeWatch();
     }
     if (Mode == "autosegv") {
         volatile std::uintptr_t nearNull = 16;
