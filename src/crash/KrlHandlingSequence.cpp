@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -33,7 +35,9 @@ THandlingSequence& Sequence()
 struct TReportState {
     std::mutex lock;
     std::map<const TIKXException*, TEndAction> decisions;
-    std::map<const TIKXException*, std::thread> sends;
+    // A background send runs detached and signals its end here.
+    std::map<const TIKXException*, std::shared_future<void>> sends;
+    std::atomic<int> sending{0};
 };
 TReportState& ReportState()
 {
@@ -64,13 +68,13 @@ void FireAction(TExceptAction action, const IKXException& report, bool& handled)
     RunHandlers(hetAction, action, report, handled, false);
 }
 
-std::thread TakeSend(const IKXException& report)
+std::shared_future<void> TakeSend(const IKXException& report)
 {
     auto& s = ReportState();
     std::lock_guard lock(s.lock);
-    std::thread send;
+    std::shared_future<void> send;
     if (auto it = s.sends.find(report.get()); it != s.sends.end()) {
-        send = std::move(it->second);
+        send = it->second;
         s.sends.erase(it);
     }
     return send;
@@ -84,17 +88,24 @@ void AutoSend(const WideString& text, const IKXException& report)
         return;
     if (report->GetAppendScreenShot())
         report->GetScreenShot();
-    std::thread previous = TakeSend(report);
-    if (previous.joinable())
-        previous.join();
-    std::thread send([text, report] {
-        if (const auto& send = ReportServices().sendBugReport)
-            send(text, report);
-    });
+    if (const std::shared_future<void> previous = TakeSend(report); previous.valid())
+        previous.wait();
+    auto done = std::make_shared<std::promise<void>>();
     {
         std::lock_guard lock(ReportState().lock);
-        ReportState().sends[report.get()] = std::move(send);
+        ReportState().sends[report.get()] = done->get_future().share();
     }
+    ++ReportState().sending;
+    std::thread([text, report, done] {
+        try {
+            if (const auto& send = ReportServices().sendBugReport)
+                send(text, report);
+        } catch (const std::exception& e) {
+            qWarning("Krellix: the automatic send failed: %s", e.what());
+        }
+        --ReportState().sending;
+        done->set_value();
+    }).detach();
     handled = false;
     FireAction(eaSendBugReport3, report, handled);
 }
@@ -292,7 +303,8 @@ TEndAction HandleExceptionRequest(TKXExceptionFacts& facts)
     TEndAction result = facts.continueAllowed ? TEndAction::eaContinue : TEndAction::eaClose;
     bool paused = false;
     try {
-        ClearBugReportTempFolder();
+        if (ReportState().sending.load() == 0) // a running send still reads its files
+            ClearBugReportTempFolder();
         IKXModuleSettings settings;
         if (facts.processId == getpid() && facts.address != 0)
             settings = SettingsOfAddress(reinterpret_cast<const void*>(facts.address));
@@ -341,11 +353,9 @@ void FinishException(const IKXException& report, bool waitForSending)
         (HasCompleteReportHandlers() && report->GetCallHandlers()))
         report->GetBugReport(true, InfiniteWait);
     SaveReportIfDue(report, true);
-    if (waitForSending) {
-        std::thread send = TakeSend(report);
-        if (send.joinable())
-            send.join();
-    }
+    const std::shared_future<void> send = TakeSend(report);
+    if (waitForSending && send.valid())
+        send.wait();
 }
 
 void SaveReportIfDue(const IKXException& report, bool afterUserActions)
