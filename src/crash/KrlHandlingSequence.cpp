@@ -178,9 +178,9 @@ bool MainPhase(const IKXException& report, const TKXExceptionFacts& facts, bool&
         PauseRuntimeThreads(true, 0);
         paused = true;
     }
-    TPleaseWait wait(*report);
     if (report->GetCreateScreenShot())
         report->GetScreenShot(); // while the screen still shows the moment
+    TPleaseWait wait(*report);
     if (report->GetCreateBugReport())
         report->GetBugReport(false, InfiniteWait); // starts the building
     return FireExceptionHandlers(report, epMainPhase);

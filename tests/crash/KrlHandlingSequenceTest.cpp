@@ -47,7 +47,13 @@ public:
     }
     void ShowDetails(const IKXException&) override {}
     void CloseBox(const IKXException&) override {}
-    TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmOk; }
+    TNVModalResult assistantAnswer = nvmOk;
+    std::vector<WideString> assistants;
+    TNVModalResult RunAssistant(const WideString& name, const IKXException&) override
+    {
+        assistants.push_back(name);
+        return assistantAnswer;
+    }
     int CreateProgress(const WideString&) override { return 1; }
     void AddProgressArea(int, const WideString&, std::int64_t) override {}
     void SetProgress(int, int, int) override {}
@@ -266,6 +272,40 @@ TEST_F(HandlingSequence, PostProcessingCallsEveryHandlerAndLeavesItUnhandled)
     EXPECT_EQ(PostCalls, (std::vector<int>{3}));
     for (int i = 1; i <= 4; ++i)
         UnregisterExceptionHandler(TExceptEventOO{PostHandler, reinterpret_cast<void*>(i)});
+}
+
+std::vector<int> Actions;
+void ActionHandler(TExceptAction action, const IKXException&, bool&) { Actions.push_back(int(action)); }
+
+TEST_F(HandlingSequence, SendFromTheBoxRunsTheAssistantAndACancelStopsIt)
+{
+    RegisterActionHandler(ActionHandler, stDontSync);
+    int sends = 0;
+    ReportServices().sendBugReport = [&](const WideString&, const IKXException&) { return ++sends > 0; };
+    fSettings->SetSendAssistant(u"SendAssistant");
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    if (!report->GetAssistant(u"SendAssistant"))
+        GTEST_SKIP() << "the settings of this test program define no send assistant";
+    struct TCase {
+        TNVModalResult answer;
+        std::vector<int> actions;
+        int sends;
+    };
+    // eaSendBugReport 0, eaSendBugReport2 3, eaSendBugReport3 6.
+    const TCase cases[] = {{nvmCancel, {0}, 0}, {nvmOk, {0, 3, 6}, 1}};
+    for (const auto& c : cases) {
+        Actions.clear();
+        sends = 0;
+        fHost->assistants.clear();
+        fHost->assistantAnswer = c.answer;
+        report->SendBugReport();
+        EXPECT_EQ(fHost->assistants, std::vector<WideString>{u"SendAssistant"});
+        EXPECT_EQ(Actions, c.actions);
+        EXPECT_EQ(sends, c.sends);
+    }
+    ReportServices().sendBugReport = nullptr;
+    UnregisterActionHandler(ActionHandler);
 }
 
 TEST_F(HandlingSequence, PausedThreadWaitsUntilTheResume)
