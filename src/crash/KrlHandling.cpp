@@ -247,6 +247,10 @@ bool StartHandlingThread()
         return false;
     }
     s.running = true;
+    // Callers ask HandlingThreadId() whether handling runs: wait until the
+    // thread has given its id.
+    for (int waited = 0; s.threadId == 0 && waited < 2000; ++waited)
+        usleep(1000);
     return true;
 }
 
