@@ -336,7 +336,7 @@ void TPlotGeometrie3D::LayOut()
     place(ScrollBox1, 0, ToolBarHeight, std::max(1, W - 200), std::max(1, boxHeight));
     if (TabSet1->isVisibleTo(this)) {
         const int tabHeight = TabSet1->sizeHint().height();
-        auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox1"), Qt::FindDirectChildrenOnly);
         const bool comboShown = combo && combo->isVisibleTo(this);
         const int comboWidth = comboShown ? combo->width() : 0;
         const int tabTop = H - tabHeight - 24;
