@@ -195,6 +195,8 @@ bool Run3DCalculation()
     Model3D.VlakNrContourlijnen = 6;
     OpenPlotGeometrie3D();
     QApplication::processEvents();
+    if (!CalidrexZichtBareKnopen && PlotOptionsHooks3D().Open)
+        PlotOptionsHooks3D().Open();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -415,6 +416,54 @@ TEST_F(PlotWindowControlsTest, HooksReachTheWindow)
     Model3D.KnoopnummersPlotten = !Model3D.KnoopnummersPlotten;
     RedrawPicture3D();
     EXPECT_NE(PlotGeometrie3D->Picture(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotWindowControlsTest, DoubleClickOpensTheGraphWindowOfTheNode)
+{
+    MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.2, 2);
+    SetTemperatures3D(3, [](double x, double, double, int row) { return 20 + row * 100 * x; });
+    RegisterGraphWindow();
+    TPlotGeometrie3D& w = Open(true);
+    const int k = PickableNode(w, [](int k) { return Model3D.Points[size_t(k) + 1].x > 0.1; });
+    ASSERT_GE(k, 0);
+    Model3D.CategorieNummer[size_t(k) + 1] = 2;
+    Mouse(Picture(w), QEvent::MouseButtonDblClick, QPoint(NodeValuePositions.X[size_t(k)], NodeValuePositions.Y[size_t(k)]));
+    ASSERT_TRUE(Form2);
+    EXPECT_EQ(GraphKind, 12);
+    const VectorType p = Model3D.Points[size_t(k) + 1];
+    EXPECT_EQ(Form2->Label4->text(), LoadUIText(936) + QString::number(k + 1) + QStringLiteral("; ") + LoadUIText(937)
+                                         + QStringLiteral(": (%1,%2,%3)").arg(p.x, 0, 'f', 4).arg(p.y, 0, 'f', 4).arg(p.z, 0, 'f', 4));
+    EXPECT_EQ(Form2->Label5->text(), LoadUIText(773) + QStringLiteral("2"));
+    EXPECT_EQ(Form2->Label5->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    // The curve: the node's temperature at 0, 15 and 30 minutes.
+    const Tsp_XYLine* line = Form2->sp_XYLine1;
+    ASSERT_EQ(line->Count(), 3);
+    const double times[] = {0, 15, 30};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_DOUBLE_EQ(line->GetX(r), times[r]);
+        EXPECT_NEAR(line->GetY(r), 20 + r * 100 * p.x, 1e-9);
+    }
+    // The graph window belongs to the picture window and closes with it.
+    w.close();
+    QApplication::processEvents();
+    EXPECT_EQ(Form2, nullptr);
+}
+
+TEST_F(PlotWindowControlsTest, GalleryOfTheLaterOutputTimeAndTheMarker)
+{
+    const QString folder = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(folder);
+    TPlotGeometrie3D& w = Open(true);
+    w.show();
+    w.TabSet1->setCurrentIndex(2);
+    w.Edit[14]->setText(QStringLiteral("21"));
+    w.findChild<QPushButton*>(QStringLiteral("BitBtn9"))->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/window-30min-marked.png")));
 }
 
 } // namespace

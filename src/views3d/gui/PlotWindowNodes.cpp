@@ -33,13 +33,13 @@ QString Fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-QString ColourStyle(int category)
+QColor CategoryColour(int category)
 {
     const auto& colours = Model3D.CategorieKleuren;
     if (category < 1 || size_t(category) > colours.size())
-        return QString();
+        return QColor(Qt::black);
     const TColor c = colours[size_t(category - 1)];
-    return QStringLiteral("color: rgb(%1, %2, %3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 int CategoryOf(std::size_t n)
@@ -170,7 +170,10 @@ void TPlotGeometrie3D::OpenNodeGraph()
             + QStringLiteral(": (") + Fixed(p.x, 4) + QLatin1Char(',') + Fixed(p.y, 4) + QLatin1Char(',')
             + Fixed(p.z, 4) + QLatin1Char(')'));
         Form2->Label5->setText(LoadUIText(773) + QString::number(CategoryOf(n)));
-        Form2->Label5->setStyleSheet(ColourStyle(CategoryOf(n)));
+        // The graph draws its title in this colour.
+        QPalette palette = Form2->Label5->palette();
+        palette.setColor(QPalette::WindowText, CategoryColour(CategoryOf(n)));
+        Form2->Label5->setPalette(palette);
     }
 }
 
