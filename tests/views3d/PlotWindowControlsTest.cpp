@@ -8,6 +8,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GraphWindowHooks.h"
+#include "app/gui/HelpContext.h"
 #include "app/gui/Picture3DHooks.h"
 #include "app/gui/ScreenScaling.h"
 #include "charts/Calidrexgrafisch.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -460,10 +462,42 @@ TEST_F(PlotWindowControlsTest, GalleryOfTheLaterOutputTimeAndTheMarker)
     TPlotGeometrie3D& w = Open(true);
     w.show();
     w.TabSet1->setCurrentIndex(2);
-    w.Edit[14]->setText(QStringLiteral("21"));
+    w.Edit[14]->setText(QStringLiteral("19"));
     w.findChild<QPushButton*>(QStringLiteral("BitBtn9"))->click();
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/window-30min-marked.png")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotWindowControlsTest, MenuKeysAndHelp)
+{
+    TPlotGeometrie3D& w = Open(false);
+    QAction* in = w.findChild<QAction*>(QStringLiteral("ZoomIN1"));
+    QAction* out = w.findChild<QAction*>(QStringLiteral("ZoomOUT1"));
+    ASSERT_TRUE(in && out);
+    EXPECT_FALSE(out->isEnabled());
+    in->trigger();
+    EXPECT_DOUBLE_EQ(ZoomFactor3D, 1.25);
+    EXPECT_TRUE(out->isEnabled());
+    out->trigger();
+    EXPECT_DOUBLE_EQ(ZoomFactor3D, 1.0);
+    EXPECT_FALSE(out->isEnabled());
+    // Ctrl+P and the menu item run the print dialog.
+    int dialogs = 0;
+    w.RunPrintDialog = [&](QPrinter&) { ++dialogs; return false; };
+    QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+    QApplication::sendEvent(&w, &ctrlP);
+    w.findChild<QAction*>(QStringLiteral("NaarPrinter1"))->trigger();
+    EXPECT_EQ(dialogs, 2);
+    // Help asks for the window's help context.
+    std::vector<std::pair<int, int>> requests;
+    SetHelpHandler([&](int command, int data) { requests.emplace_back(command, data); return true; });
+    Find<QPushButton>(w, "BitBtn2")->click();
+    SetHelpHandler(nullptr);
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{HelpCommandContext, 520}}));
 }
 
 } // namespace
