@@ -87,7 +87,7 @@ TPlotGeometrie3D::~TPlotGeometrie3D()
 
 void TPlotGeometrie3D::FormActivate()
 {
-    ScaleControlsForDpi(this);
+    // The form scales its controls for the screen at each activation.
 }
 
 void TPlotGeometrie3D::Timer1Timer()

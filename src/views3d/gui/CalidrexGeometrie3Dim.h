@@ -105,6 +105,10 @@ public:
     // The node found by the coordinates of Edit11..Edit13 (distances from the first node).
     std::uint32_t NodeAtDistances(double X, double Y, double Z) const;
 
+    // Places the controls for the window's size (at every resize; call it after
+    // adding controls to Panel3 or PanelAnimatie).
+    void LayOut();
+
     // ---- printing and copying
     void PrintOn(QPrinter& printer);
     void PrintClick(); // the print dialog, then PrintOn
@@ -138,7 +142,6 @@ private:
     void BuildEyeAngle();
     void BuildBottom();
     void SetMarkerHints();
-    void LayOut();
     void LayoutPicture();
     void ShowView(const std::array<QString, 10>& fields);
     void DrawOn(QPainter& painter, int width, int height);

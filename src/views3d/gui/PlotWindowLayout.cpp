@@ -325,7 +325,7 @@ void TPlotGeometrie3D::LayOut()
     const int bottomTop = H - S(128);
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
     place(Image2, W - 24, H - 25, 20, 20);
-    PanelAnimatie->setVisible(!PanelAnimatie->children().isEmpty() && TemperatureMode);
+    PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
 
     // The figure font follows the size of the picture unless the user chose it.
     if (!FontWasReset && Image1)
