@@ -381,8 +381,8 @@ TEST_F(PlotWindowControlsTest, ColumnFollowsTheRightEdgeAndTheFontTheSize)
         QApplication::processEvents();
         const int menu = w.findChild<QWidget*>(QStringLiteral("MainMenu1"))->height();
         const int W = w.width(), H = w.height() - menu;
-        EXPECT_EQ(Find<QFrame>(w, "Panel1")->x(), W - int(std::lround(190 * f)) - 2);
-        EXPECT_EQ(Find<QFrame>(w, "Panel7")->y(), menu + H - int(std::lround(128 * f)));
+        EXPECT_EQ(Find<QFrame>(w, "Panel1")->x(), W - int(std::lrint(190 * f)) - 2);
+        EXPECT_EQ(Find<QFrame>(w, "Panel7")->y(), menu + H - int(std::lrint(128 * f)));
         EXPECT_EQ(Find<QFrame>(w, "Panel6")->x(), W - 180);
         auto* box = Find<QScrollArea>(w, "ScrollBox1");
         EXPECT_EQ(box->width(), W - 200);
@@ -393,7 +393,7 @@ TEST_F(PlotWindowControlsTest, ColumnFollowsTheRightEdgeAndTheFontTheSize)
         w.resize(size);
         QApplication::processEvents();
         const QSize picture = Picture(w)->size();
-        EXPECT_EQ(FigureFontSize, int(std::lround((picture.width() + picture.height()) / 300.0)) + 5);
+        EXPECT_EQ(FigureFontSize, int(std::lrint((picture.width() + picture.height()) / 300.0)) + 5);
     }
     FontWasReset = true;
     FigureFontSize = 13;

@@ -306,7 +306,7 @@ void TPlotGeometrie3D::LayOut()
     double f = GetScreenScaleFactor();
     if (!(f > 0))
         f = 1;
-    auto S = [f](double v) { return int(std::lround(v * f)); };
+    auto S = [f](double v) { return int(std::lrint(v * f)); };
     const int menu = MainMenu1->sizeHint().height();
     MainMenu1->setGeometry(0, 0, width(), menu);
     const int W = width(), H = height() - menu; // the client area below the menu
@@ -329,7 +329,7 @@ void TPlotGeometrie3D::LayOut()
 
     // The figure font follows the size of the picture unless the user chose it.
     if (!FontWasReset && Image1)
-        FigureFontSize = int(std::lround((Image1->height() + Image1->width()) / 300.0)) + 5;
+        FigureFontSize = int(std::lrint((Image1->height() + Image1->width()) / 300.0)) + 5;
 
     place(ToolBar1, 0, 0, std::max(0, W - 200), ToolBarHeight);
     const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0);

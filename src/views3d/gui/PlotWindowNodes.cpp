@@ -119,7 +119,7 @@ void TPlotGeometrie3D::PickAt(int X, int Y)
     for (size_t k = 0; k < count && !GevondenKnoop; ++k) {
         P.X[k] = std::clamp(P.X[k], 0, w);
         P.Y[k] = std::clamp(P.Y[k], 0, h);
-        if (std::lround(std::hypot(P.X[k] - X, P.Y[k] - Y)) <= delta) {
+        if (std::lrint(std::hypot(P.X[k] - X, P.Y[k] - Y)) <= delta) {
             GevondenKnoop = true;
             KnoopNr = unsigned(k);
         }
@@ -236,7 +236,7 @@ bool TPlotGeometrie3D::eventFilter(QObject* o, QEvent* e)
         break;
     case QEvent::MouseMove:
         TrackBar12->setFocus(); // the wheel acts on the eye angle
-        if (NodeValuePositions.X.empty() || x < std::lround(0.1 * Image1->width()))
+        if (NodeValuePositions.X.empty() || x < std::lrint(0.1 * Image1->width()))
             break;
         if (MouseButtonDown3D && !GevondenKnoop)
             DragTo(x, y);

@@ -32,7 +32,7 @@ void TPlotGeometrie3D::PrintOn(QPrinter& printer)
     PanY3D = 0;
     Printing = true;
     try {
-        DrawOn(painter, page.width(), int(std::lround(page.height() * (landscape ? 0.95 : 0.5))));
+        DrawOn(painter, page.width(), int(std::lrint(page.height() * (landscape ? 0.95 : 0.5))));
     } catch (const std::exception& e) {
         qWarning("3D picture: printing ended: %s", e.what());
     }
