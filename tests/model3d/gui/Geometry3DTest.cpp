@@ -354,3 +354,32 @@ TEST_F(Geometry3DTest, FailedReadKeepsThePageAndTheCaption)
         EXPECT_TRUE(Model3D == before);
     }
 }
+
+TEST_F(Geometry3DTest, GridIsNotChangedWhileACalculationRuns)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    int pictures = 0;
+    Geometry3DHooks().OpenPicture = [&] { ++pictures; };
+    bool running = true;
+    Geometry3DHooks().CalculationRunning = [&] { return running; };
+    const int nx = Model3D.NX;
+    const auto categories = Model3D.CategorieNummer;
+    TypeBlocks(g, {{QStringLiteral("0.2"), QStringLiteral("4")}});
+    g.BitBtn4->click(); // the grid command
+    g.Button1->click(); // every node the category of the first
+    g.BitBtn1->click(); // OK stores the blocks
+    ProcessEvents();
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(Model3D.NX, nx);
+    EXPECT_EQ(Model3D.CategorieNummer, categories);
+    EXPECT_EQ(Geometrie3D, &g);
+    // Once the run has ended the grid command works again.
+    running = false;
+    g.BitBtn4->click();
+    ProcessEvents();
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(Model3D.NX, 5);
+    Geometry3DHooks().CalculationRunning = nullptr;
+}
