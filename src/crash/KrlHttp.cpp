@@ -99,6 +99,11 @@ bool THttp::Post(const AnsiString& path, const std::vector<std::pair<WideString,
     return request(path.empty() ? FPath : path, &body, "multipart/form-data; boundary=" + boundary, reply);
 }
 
+bool THttp::PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply)
+{
+    return request(path, &body, contentType, reply);
+}
+
 bool THttp::request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply)
 {
     reply.clear();

@@ -36,8 +36,13 @@ public:
     bool Get(const AnsiString& path, AnsiString& reply);
     bool Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
               const std::vector<THttpFile>& files, AnsiString& reply);
+    // A request with a body of its own (XML calls, form posts).
+    bool PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply);
     int lastStatus() const { return FStatus; }
     const std::string& lastError() const { return FLastErrorStr; }
+    void setLastError(const std::string& text) { FLastErrorStr = text; }
+    // The path part of the URL (from its first "/"; empty when none).
+    const AnsiString& basePath() const { return FPath; }
 
 private:
     bool request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply);

@@ -6,6 +6,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlRestart.h"
+#include "crash/KrlSendBugReport.h"
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlThreads.h"
@@ -53,6 +54,7 @@ void StartCrashLibrary()
 
     InstallMapFileHooks();
     InstallStackTracer();
+    InstallSendService();
     SetThrowRecording(true);
     StartHandlingThread();
     StartCrashHelper();

@@ -29,7 +29,7 @@ void CloseAfterData(TFakeConn& c)
 
 TEST(KrlSendDriver, FailedRoutesShowTheFailureAndMailProgramIsOnlyAHandOff)
 {
-    TFakeServer server(CloseAfterData);
+    TFakeServer server(CloseAfterData, 2); // the connectivity probe, then the mail
     TSendRequest r;
     r.mail = {u"a@example.org", u"b@example.org", {}, u"Bug", u"Body", {{u"bugreport.txt", "text"}}};
     r.viaSmtpClient = true;
