@@ -6,6 +6,7 @@
 
 #include "crash/KrlReportTypes.h"
 #include "crash/KrlSendDriver.h"
+#include "crash/KrlSendService.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,5 @@ int SendBugReportNow(const WideString& report, TScreenShot screenShot, std::shar
 
 // Waits until every background send has ended; false when timeoutMs passed first.
 bool WaitForBackgroundSends(std::uint32_t timeoutMs);
-
-// Plugs SendBugReportNow into the report's send service.
-void InstallSendService();
 
 } // namespace krl

@@ -6,7 +6,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlRestart.h"
-#include "crash/KrlSendBugReport.h"
+#include "crash/KrlSendService.h"
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlThreads.h"
