@@ -51,12 +51,18 @@ void ReadProjectTree(const AnsiString& item, std::vector<WideString>& names, std
     AnsiString own = item;
     AnsiString subprojects;
     if (const size_t from = own.find("<subprojects"); from != AnsiString::npos) {
-        const size_t to = own.rfind("</subprojects>");
-        if (to == AnsiString::npos || to < from)
-            return;
         const size_t gt = own.find('>', from);
-        subprojects = own.substr(gt + 1, to - gt - 1);
-        own.erase(from, to + 14 - from);
+        if (gt == AnsiString::npos)
+            return;
+        if (own[gt - 1] == '/') { // an empty list
+            own.erase(from, gt + 1 - from);
+        } else {
+            const size_t to = own.rfind("</subprojects>");
+            if (to == AnsiString::npos || to < gt)
+                return;
+            subprojects = own.substr(gt + 1, to - gt - 1);
+            own.erase(from, to + 14 - from);
+        }
     }
     std::vector<AnsiString> nameElements = TopLevelElements(own, "name"), idElements = TopLevelElements(own, "id");
     if (nameElements.size() != 1 || idElements.size() != 1)

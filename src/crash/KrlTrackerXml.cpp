@@ -84,7 +84,7 @@ struct TWalk {
         int level = 0;
         size_t start = from;
         bool found = false;
-        size_t pos = from;
+        size_t pos = from + 1; // the tag that opened this range is not one of its elements
         while (true) {
             const size_t p = FindNoCase(data, s, pos, to);
             if (p == None)
@@ -246,6 +246,7 @@ AnsiString XmlEscape(const WideString& text)
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
+        case '\r': out += "&#13;"; break; // kept: a parser turns a bare CR LF into LF
         default: out += c;
         }
     return out;
