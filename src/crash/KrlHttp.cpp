@@ -3,6 +3,7 @@
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
 #include "crash/KrlSmtp.h"
+#include "crash/KrlStoredPassword.h"
 
 #include <QString>
 
@@ -88,6 +89,8 @@ THttp::THttp(const AnsiString& url, bool ssl, int port, const WideString& user, 
     if (size_t colon = FServer.find(':'); colon != AnsiString::npos)
         FServer.resize(colon); // the port comes from the port argument
 }
+
+THttp::~THttp() { WipeText(FPassword); }
 
 bool THttp::Get(const AnsiString& path, AnsiString& reply) { return request(path, nullptr, {}, reply); }
 

@@ -31,6 +31,9 @@ std::string MultipartBody(const AnsiString& boundary, const std::vector<std::pai
 class THttp {
 public:
     THttp(const AnsiString& url, bool ssl, int port, const WideString& user = {}, const WideString& password = {});
+    ~THttp();
+    THttp(const THttp&) = delete;
+    THttp& operator=(const THttp&) = delete;
 
     // The reply body of a 200 (or a redirect); false otherwise.
     bool Get(const AnsiString& path, AnsiString& reply);

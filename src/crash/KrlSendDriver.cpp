@@ -71,6 +71,17 @@ AnsiString HostOfUrl(const AnsiString& url)
     return host;
 }
 
+// A mail field of a script upload as the bare address(es): display names and brackets dropped.
+void CleanEmailFields(std::vector<std::pair<WideString, WideString>>& fields)
+{
+    for (auto& [name, value] : fields)
+        if (!value.empty() && (EqualsNoCaseW(name, u"MailFrom") || EqualsNoCaseW(name, u"MailAddr"))) {
+            AnsiString bare = EncodeMailAddress(value, false);
+            std::erase_if(bare, [](char c) { return c == '<' || c == '>'; });
+            value = AnsiToWide(bare);
+        }
+}
+
 bool UploadByHttp(const TSendRequest& r)
 {
     const int port = r.httpPort != 0 ? r.httpPort : (r.httpSsl ? 443 : 80);
@@ -97,7 +108,9 @@ bool UploadByHttp(const TSendRequest& r)
         break;
     }
     AnsiString reply;
-    return http.Post({}, r.uploadFields, files, reply);
+    std::vector<std::pair<WideString, WideString>> fields = r.uploadFields;
+    CleanEmailFields(fields);
+    return http.Post({}, fields, files, reply);
 }
 
 bool SendBySmtp(const TSendRequest& r)

@@ -2,6 +2,7 @@
 
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
+#include "crash/KrlStoredPassword.h"
 #include "crash/KrlTrackerXml.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ TTrackerClient::TTrackerClient(THttp& http, const WideString& user, const WideSt
     : fHttp(http), fUser(user), fPassword(password)
 {
 }
+
+TTrackerClient::~TTrackerClient() { WipeText(fPassword); }
 
 // ---- FogBugz ----
 

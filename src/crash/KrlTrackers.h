@@ -25,6 +25,9 @@ extern AnsiString MantisIssueId;
 class TTrackerClient {
 public:
     TTrackerClient(THttp& http, const WideString& user, const WideString& password);
+    ~TTrackerClient();
+    TTrackerClient(const TTrackerClient&) = delete;
+    TTrackerClient& operator=(const TTrackerClient&) = delete;
 
     bool InitFogBugz();
     bool UploadBugToFogBugz(const TTrackerIssue& issue, const TFieldList& fields, const std::vector<THttpFile>& files);

@@ -1,6 +1,7 @@
 #include "crash/KrlSendDriver.h"
 
 #include "KrlFakeServer.h"
+#include "crash/KrlCrypt.h"
 #include "crash/KrlLocalMail.h"
 #include "crash/KrlMailClient.h"
 #include "crash/KrlSmtp.h"
@@ -181,9 +182,11 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
         auto windows = std::make_shared<TRecordingWindows>();
         SetWindows(windows);
         int uploads = 0, mails = 0;
+        std::string body;
         TFakeServer http(
             [&](TFakeConn& conn) {
-                ServeHttp(conn, [&](const THttpRequest&) {
+                ServeHttp(conn, [&](const THttpRequest& r) {
+                    body = r.body;
                     ++uploads;
                     return THttpResponse{c.httpStatus, "done", {}};
                 });
@@ -191,6 +194,7 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
             2);
         TFakeServer smtp([&](TFakeConn& conn) { TakeMail(conn, mails); }, 2);
         request.viaHttp = true;
+        request.uploadFields = {{u"MailFrom", u"Krellix <crash@example.org>"}, {u"Note", u"a <b>"}};
         request.httpUrl = "http://127.0.0.1/upload.php";
         request.httpPort = http.port();
         request.viaSmtpClient = true;
@@ -199,6 +203,9 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
         EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
         EXPECT_EQ(uploads, 1);
         EXPECT_EQ(mails, c.mails);
+        // The script gets the bare sender address; other fields stay as they are.
+        EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("crash@example.org") + "\r\n"), std::string::npos);
+        EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("a <b>") + "\r\n"), std::string::npos);
         std::vector<std::string> expected{"create Sending", "area 7 Connecting 1000", "area 7 Mailing 1000",
                                           "area 7 Finishing 100", "set 7 0 0"};
         if (c.mails)

@@ -329,8 +329,9 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     for (const THttpRequest& r : requests) {
         EXPECT_EQ(r.target, "/mantis/api/soap/mantisconnect.php");
         EXPECT_EQ(ElementTexts(r.body, "Envelope").size(), 1u) << r.body;
-        if (r.body.find("mc_project_get_users") != std::string::npos)
+        if (r.body.find("mc_project_get_users") != std::string::npos) {
             EXPECT_EQ(ElementTexts(r.body, "access"), std::vector<std::string>{"55"});
+        }
         if (r.body.find("<ns1:mc_issue_add ") != std::string::npos)
             add = &r;
         if (r.body.find("<ns1:mc_issue_attachment_add ") != std::string::npos)
