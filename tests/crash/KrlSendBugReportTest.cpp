@@ -2,6 +2,7 @@
 
 #include "KrlFakeServer.h"
 #include "crash/KrlCrypt.h"
+#include "crash/KrlMailClient.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlSmtp.h"
 #include "crash/KrlStoredPassword.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace krl;
@@ -158,4 +161,59 @@ TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)
     EXPECT_FALSE(report->GetMailWasSent());
     EXPECT_TRUE(fs::exists(history));
     EXPECT_EQ(SendBugReportNow(u"", nullptr, report, true, true), scNotSent);
+}
+
+namespace {
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(KrlSendBugReportTest, MailtoCarriesTheMailBodyOrTheWholeReport)
+{
+    const fs::path opener = folder / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > " << (folder / "url.tmp").string() << "\nmv "
+                          << (folder / "url.tmp").string() << " " << (folder / "url").string() << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    UrlOpenerProgram = opener.string();
+    MailtoHandlerQuery = (folder / "no-xdg-mime").string();
+    MailClientProgram = (folder / "no-xdg-email").string(); // the mail program cannot start
+    struct Case {
+        const char* name;
+        bool viaMailClient;
+        std::string body;
+    };
+    for (const Case& c : {Case{"mailto alone", false, "please find the bug report attached"},
+                          Case{"mail program failed first", true, Report}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+        fs::remove(folder / "url");
+        report->SetMailViaMapi(c.viaMailClient);
+        report->SetMailViaMailto(true);
+        report->SetMailBody(u"please find the bug report attached");
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, false), scHandedOff);
+        for (int i = 0; i < 200 && !fs::exists(folder / "url"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream in(folder / "url", std::ios::binary);
+        const std::string url((std::istreambuf_iterator<char>(in)), {});
+        const size_t body = url.find("&body=");
+        ASSERT_NE(body, std::string::npos) << url;
+        EXPECT_EQ(PercentDecoded(url.substr(body + 6)), c.body);
+        EXPECT_TRUE(fs::exists(history)); // a hand-off is no delivery
+        EXPECT_FALSE(report->GetMailWasSent());
+    }
+    UrlOpenerProgram = "xdg-open";
+    MailtoHandlerQuery = "xdg-mime";
+    MailClientProgram = "xdg-email";
 }
