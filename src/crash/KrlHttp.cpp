@@ -3,6 +3,7 @@
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
 #include "crash/KrlSmtp.h"
+#include "crash/KrlStoredPassword.h"
 
 #include <QString>
 
@@ -89,6 +90,8 @@ THttp::THttp(const AnsiString& url, bool ssl, int port, const WideString& user, 
         FServer.resize(colon); // the port comes from the port argument
 }
 
+THttp::~THttp() { WipeText(FPassword); }
+
 bool THttp::Get(const AnsiString& path, AnsiString& reply) { return request(path, nullptr, {}, reply); }
 
 bool THttp::Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
@@ -97,6 +100,11 @@ bool THttp::Post(const AnsiString& path, const std::vector<std::pair<WideString,
     AnsiString boundary = MimeBoundary();
     std::string body = MultipartBody(boundary, fields, files);
     return request(path.empty() ? FPath : path, &body, "multipart/form-data; boundary=" + boundary, reply);
+}
+
+bool THttp::PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply)
+{
+    return request(path, &body, contentType, reply);
 }
 
 bool THttp::request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply)

@@ -31,13 +31,21 @@ std::string MultipartBody(const AnsiString& boundary, const std::vector<std::pai
 class THttp {
 public:
     THttp(const AnsiString& url, bool ssl, int port, const WideString& user = {}, const WideString& password = {});
+    ~THttp();
+    THttp(const THttp&) = delete;
+    THttp& operator=(const THttp&) = delete;
 
     // The reply body of a 200 (or a redirect); false otherwise.
     bool Get(const AnsiString& path, AnsiString& reply);
     bool Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
               const std::vector<THttpFile>& files, AnsiString& reply);
+    // A request with a body of its own (XML calls, form posts).
+    bool PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply);
     int lastStatus() const { return FStatus; }
     const std::string& lastError() const { return FLastErrorStr; }
+    void setLastError(const std::string& text) { FLastErrorStr = text; }
+    // The path part of the URL (from its first "/"; empty when none).
+    const AnsiString& basePath() const { return FPath; }
 
 private:
     bool request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply);

@@ -3,7 +3,7 @@
 // the files attached, or xdg-open of a mailto URL. Both are started with an
 // argument list; neither can confirm delivery.
 
-#include "crash/KrlStrings.h"
+#include "crash/KrlMailText.h"
 
 #include <string>
 #include <vector>
@@ -13,15 +13,21 @@ namespace krl {
 // The programs started (tests point them at fakes).
 extern std::string MailClientProgram;
 extern std::string UrlOpenerProgram;
+// Asked for the desktop's mailto handler ("xdg-mime query default x-scheme-handler/mailto").
+extern std::string MailtoHandlerQuery;
 
 // "mailto:" + recipients + "?subject=" + subject + "&body=" + body, each as
-// UTF-8 with every byte but letters, digits, "." and "@" escaped.
-AnsiString MailtoUrl(const WideString& recipients, const WideString& subject, const WideString& body);
+// UTF-8 with every byte but letters, digits, "." and "@" escaped; the
+// recipients joined by ";" instead of "," when semicolons is set.
+AnsiString MailtoUrl(const WideString& recipients, const WideString& subject, const WideString& body,
+                     bool semicolons = false);
+// True when the desktop's mailto handler is Outlook, which wants ";" between addresses.
+bool MailtoHandlerIsOutlook();
 
-// True when the mail program was started with the mail; the files go as
-// copies named by their send-as names in a folder beside the first file.
+// True when the mail program was started with the mail; the attachments go as
+// files named by their send-as names in a new private folder of the work folder.
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
-                       const std::vector<WideString>& files, const std::vector<WideString>& sendAs);
+                       const std::vector<TMailAttachment>& attachments);
 // True when the URL opener was started.
 bool SendViaMailto(const WideString& recipients, const WideString& subject, const WideString& body);
 

@@ -1,68 +1,186 @@
 #include "crash/KrlSendDriver.h"
 
+#include "crash/KrlLocalMail.h"
 #include "crash/KrlMailClient.h"
+#include "crash/KrlNetProbe.h"
 #include "crash/KrlSmtp.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
-
-#include <unistd.h>
+#include "crash/KrlTrackers.h"
+#include "crash/KrlWindows.h"
 
 namespace krl {
 
 namespace {
 
-// The attachments written as files (named by their send-as names) for the mail program.
-bool HandToMailClient(const TSendRequest& r)
-{
-    std::vector<WideString> files;
-    std::vector<WideString> sendAs;
-    if (!r.mail.attachments.empty()) {
-        QDir folder(QDir::tempPath() + "/krl-send-" + QString::number(getpid()));
-        if (!folder.mkpath("."))
-            return false;
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (const TMailAttachment& a : r.mail.attachments) {
-            QString path = folder.filePath("part-" + QString::number(files.size()) + "-" +
-                                           QFileInfo(QString::fromStdU16String(a.sendAs)).fileName());
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(a.bytes.data(), qint64(a.bytes.size())) != qint64(a.bytes.size()))
-                return false;
-            files.push_back(path.toStdU16String());
-            sendAs.push_back(a.sendAs);
-        }
+// The progress window of one send, through the window host; nothing without one.
+class TSendProgress {
+public:
+    explicit TSendProgress(const TSendRequest& r)
+    {
+        if (r.silent && !r.progressWhenSilent)
+            return;
+        fHost = Windows();
+        if (!fHost)
+            return;
+        fAlert = fHost->CreateProgress(r.progressTitle);
+        const bool http = r.viaHttp || r.tracker != TTracker::None;
+        const bool smtp = r.viaSmtpServer || r.viaSmtpClient;
+        if (http)
+            fHost->AddProgressArea(fAlert, r.connectText, 1000);
+        if (smtp)
+            fHost->AddProgressArea(fAlert, r.sendMailText, 1000);
+        fHost->AddProgressArea(fAlert, r.finalText, 100);
+        fHttpArea = http ? 0 : -1;
+        fSmtpArea = smtp ? (http ? 1 : 0) : -1;
     }
-    return SendViaMailClient(r.mail.recipients, r.mail.subject, r.mail.body, files, sendAs);
+    ~TSendProgress() { Close(); }
+    TSendProgress(const TSendProgress&) = delete;
+    TSendProgress& operator=(const TSendProgress&) = delete;
+
+    void Enter(int area)
+    {
+        if (fHost && area >= 0)
+            fHost->SetProgress(fAlert, area, 0);
+    }
+    void Done(int area)
+    {
+        if (fHost && area >= 0)
+            fHost->SetProgress(fAlert, area, 1000);
+    }
+    void Close()
+    {
+        if (fHost)
+            fHost->CloseProgress(fAlert);
+        fHost.reset();
+    }
+    int httpArea() const { return fHttpArea; }
+    int smtpArea() const { return fSmtpArea; }
+
+private:
+    std::shared_ptr<TKrlWindows> fHost;
+    int fAlert = 0;
+    int fHttpArea = -1;
+    int fSmtpArea = -1;
+};
+
+AnsiString HostOfUrl(const AnsiString& url)
+{
+    AnsiString host = url;
+    if (size_t scheme = host.find("://"); scheme != AnsiString::npos)
+        host.erase(0, scheme + 3);
+    host = host.substr(0, host.find_first_of("/:"));
+    return host;
+}
+
+// A mail field of a script upload as the bare address(es): display names and brackets dropped.
+void CleanEmailFields(std::vector<std::pair<WideString, WideString>>& fields)
+{
+    for (auto& [name, value] : fields)
+        if (!value.empty() && (EqualsNoCaseW(name, u"MailFrom") || EqualsNoCaseW(name, u"MailAddr"))) {
+            AnsiString bare = EncodeMailAddress(value, false);
+            std::erase_if(bare, [](char c) { return c == '<' || c == '>'; });
+            value = AnsiToWide(bare);
+        }
+}
+
+bool UploadByHttp(const TSendRequest& r)
+{
+    const int port = r.httpPort != 0 ? r.httpPort : (r.httpSsl ? 443 : 80);
+    if (r.httpUrl.empty() || !IsInternetReachable(HostOfUrl(r.httpUrl), port))
+        return false;
+    AnsiString url = r.httpUrl;
+    if (!r.viaHttp || r.tracker != TTracker::None)
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+    THttp http(url, r.httpSsl, port, r.httpAccount, r.httpPassword);
+    std::vector<THttpFile> files;
+    for (size_t i = 0; i < r.mail.attachments.size(); ++i)
+        files.push_back({i < r.attachmentFields.size() ? r.attachmentFields[i] : WideString(),
+                         r.mail.attachments[i].sendAs, r.mail.attachments[i].bytes});
+    TTrackerClient tracker(http, r.trackerAccount, r.trackerPassword);
+    switch (r.tracker) {
+    case TTracker::FogBugz:
+        return tracker.UploadBugToFogBugz(r.issue, r.uploadFields, files);
+    case TTracker::BugZilla:
+        return tracker.UploadBugToBugZilla(r.issue, files);
+    case TTracker::Mantis:
+        return tracker.UploadBugToMantis(r.issue, files);
+    case TTracker::None:
+        break;
+    }
+    AnsiString reply;
+    std::vector<std::pair<WideString, WideString>> fields = r.uploadFields;
+    CleanEmailFields(fields);
+    return http.Post({}, fields, files, reply);
+}
+
+bool SendBySmtp(const TSendRequest& r)
+{
+    if (r.mail.recipients.empty())
+        return false;
+    if (r.viaSmtpServer)
+        return !GetDnsServers().empty() && SendViaSmtpServer(r.mail);
+    if (!r.viaSmtpClient || r.smtpServer.empty())
+        return false;
+    const bool login = !r.smtpAccount.empty() || !r.smtpPassword.empty();
+    const int port = r.smtpPort != 0 ? r.smtpPort : (r.smtpSsl ? 465 : (r.smtpTls && login ? 587 : 25));
+    return IsInternetReachable(r.smtpServer, port) &&
+           SendViaSmtp(r.mail, r.smtpServer, port, r.smtpSsl, r.smtpTls, r.smtpAccount, r.smtpPassword);
 }
 
 } // namespace
 
+WideString MailtoBodyThatFits(const WideString& recipients, const WideString& subject, const WideString& body,
+                              const WideString& savedFile)
+{
+    const bool semicolons = MailtoHandlerIsOutlook();
+    const auto fits = [&](const WideString& text) {
+        return MailtoUrl(recipients, subject, text, semicolons).size() <= MailtoUrlLimit;
+    };
+    if (fits(body))
+        return body;
+    size_t low = 0, high = body.size(); // the longest cut that fits lies in [low, high)
+    if (!fits(TruncatedMailBody(body, 0, savedFile)))
+        return {};
+    while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        if (fits(TruncatedMailBody(body, mid, savedFile)))
+            low = mid;
+        else
+            high = mid;
+    }
+    return TruncatedMailBody(body, low, savedFile);
+}
+
 TSendResult SendReport(const TSendRequest& r, const TSendWindows& windows)
 {
-    if (r.viaSmtpClient && SendViaSmtp(r.mail, r.smtpServer, r.smtpPort, r.smtpSsl, r.smtpTls, r.smtpAccount,
-                                       r.smtpPassword))
-        return TSendResult::Delivered;
-    if (r.viaHttp) {
-        std::vector<THttpFile> files;
-        for (const TMailAttachment& a : r.mail.attachments)
-            files.push_back({u"Attach" + QString::number(files.size() + 1).toStdU16String(), a.sendAs, a.bytes});
-        THttp http(r.httpUrl, r.httpSsl, r.httpPort, r.httpAccount, r.httpPassword);
-        AnsiString reply;
-        if (http.Post({}, {{u"MailFrom", r.mail.sender}, {u"MailAddr", r.mail.recipients},
-                           {u"MailSubject", r.mail.subject}, {u"MailBody", r.mail.body}},
-                      files, reply))
+    TSendProgress progress(r);
+    if (r.viaHttp || r.tracker != TTracker::None) {
+        progress.Enter(progress.httpArea());
+        if (UploadByHttp(r))
             return TSendResult::Delivered;
+        progress.Done(progress.httpArea());
     }
-    // The mail program's routes cannot confirm delivery: handed off, never sent.
-    if (r.viaMailClient && HandToMailClient(r))
-        return TSendResult::HandedOff;
-    if (r.viaMailto && !r.silent &&
-        SendViaMailto(r.mail.recipients, r.mail.subject,
-                      TruncatedMailBody(r.mail.body, MailtoBodyLimit, r.savedReportFile)))
-        return TSendResult::HandedOff;
+    if (r.viaSmtpServer || r.viaSmtpClient) {
+        progress.Enter(progress.smtpArea());
+        if (SendBySmtp(r))
+            return TSendResult::Delivered;
+        progress.Done(progress.smtpArea());
+    }
+    progress.Close();
+    if (r.viaMailClient) {
+        // Without windows the local mail agent takes the mail; the desktop's
+        // mail program only gets it to look at: handed off, never sent.
+        if (r.silent && SendViaLocalAgent(r.mail))
+            return TSendResult::Delivered;
+        if (!r.silent && SendViaMailClient(r.mail.recipients, r.mail.subject, r.mail.body, r.mail.attachments))
+            return TSendResult::HandedOff;
+    }
+    if (r.viaMailto && !r.silent) {
+        const WideString body = r.mail.attachments.empty() ? r.mail.body : r.reportText;
+        const WideString fitting = MailtoBodyThatFits(r.mail.recipients, r.mail.subject, body, r.savedReportFile);
+        if (SendViaMailto(r.mail.recipients, r.mail.subject, fitting))
+            return TSendResult::HandedOff;
+    }
     if (!r.silent && windows.showFailure)
         windows.showFailure(r.failureText);
     return TSendResult::Failed;

@@ -1,33 +1,48 @@
 #pragma once
-// The sending driver: tries the enabled routes in order (mail program,
-// mailto, SMTP, HTTP upload) until one delivers, shows the failure text when
-// none did. A hand-off to the mail program never counts as delivered.
+// The sending driver: tries the enabled routes in order (HTTP upload to a
+// tracker or a script, SMTP, the mail program, mailto) until one delivers, and
+// shows the failure text when none did. A hand-off to the mail program never
+// counts as delivered.
 
 #include "crash/KrlHttp.h"
 #include "crash/KrlMailText.h"
+#include "crash/KrlTrackers.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace krl {
 
+enum class TTracker { None, FogBugz, BugZilla, Mantis };
+
 struct TSendRequest {
     TMailMessage mail;      // sender, recipients, subject, body, attachments
+    std::vector<WideString> attachmentFields; // form-field name of each attachment
+    WideString reportText;  // the mailto body when the attachments cannot go along
     bool silent = false;    // no user interface may be shown
-    bool viaMailClient = false;
+    bool progressWhenSilent = false;
+    WideString progressTitle;
+    WideString connectText, sendMailText, finalText; // texts of the progress areas
+    bool viaMailClient = false; // the desktop's mail program, or the local agent when silent
     bool viaMailto = false;
+    bool viaSmtpServer = false; // straight to the recipients' mail exchangers
     bool viaSmtpClient = false;
     AnsiString smtpServer;
     int smtpPort = 25;
     bool smtpSsl = false;
     bool smtpTls = false;
     WideString smtpAccount, smtpPassword;
-    bool viaHttp = false;
+    bool viaHttp = false; // the custom upload script
+    TTracker tracker = TTracker::None;
     AnsiString httpUrl;
     int httpPort = 80;
     bool httpSsl = false;
     WideString httpAccount, httpPassword;
+    WideString trackerAccount, trackerPassword;
+    TTrackerIssue issue;
+    std::vector<std::pair<WideString, WideString>> uploadFields;
     WideString failureText; // shown when every route failed
     WideString savedReportFile; // named in a cut mailto body
 };
@@ -39,9 +54,14 @@ struct TSendWindows {
     std::function<void(const WideString& text)> showFailure;
 };
 
-// Limit of a mailto body in characters.
-constexpr size_t MailtoBodyLimit = 1500;
+// A mailto URL is cut to this length.
+constexpr size_t MailtoUrlLimit = 32766;
 
 TSendResult SendReport(const TSendRequest& request, const TSendWindows& windows);
+
+// The body that keeps MailtoUrl within MailtoUrlLimit: the whole body when it
+// fits, else the longest start of it that fits with the cut line.
+WideString MailtoBodyThatFits(const WideString& recipients, const WideString& subject, const WideString& body,
+                              const WideString& savedFile);
 
 } // namespace krl

@@ -1,6 +1,7 @@
 #include "crash/KrlSmtp.h"
 
 #include "crash/KrlCrypt.h"
+#include "crash/KrlNetProbe.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ std::atomic<int> SmtpTimeoutSecs{7};
 AnsiString SmtpHeloName;
 std::string SmtpCaFile;
 std::atomic<bool> SocketLoopbackOnly{false};
+std::atomic<int> DirectSmtpPort{25};
 
 namespace {
 
@@ -373,6 +375,36 @@ bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port
     if (error)
         *error = smtp.lastError();
     return sent;
+}
+
+bool SendViaSmtpServer(const TMailMessage& message, std::string* error)
+{
+    WideString list = message.recipients;
+    NormalizeAddressList(list);
+    bool anySent = false;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(u',', start);
+        if (end == WideString::npos)
+            end = list.size();
+        const WideString address = TrimmedW(list.substr(start, end - start));
+        start = end + 1;
+        AnsiString bare = EncodeMailAddress(address, false);
+        if (bare.size() < 3)
+            continue;
+        const AnsiString server = FindMailServer(bare.substr(1, bare.size() - 2));
+        if (server.empty()) {
+            if (error)
+                *error = "Server not found (no mail server for " + bare + ")";
+            continue;
+        }
+        TMailMessage one = message;
+        one.recipients = address;
+        if (one.sender.empty())
+            one.sender = address;
+        anySent = SendViaSmtp(one, server, DirectSmtpPort, false, false, {}, {}, error) || anySent;
+    }
+    return anySent;
 }
 
 } // namespace krl

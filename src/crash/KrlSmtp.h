@@ -19,6 +19,8 @@ extern AnsiString SmtpHeloName;
 extern std::string SmtpCaFile;
 // When set, connections go only to 127.0.0.1 (the test build sets it).
 extern std::atomic<bool> SocketLoopbackOnly;
+// The port of the recipients' own mail servers in SMTP-server mode.
+extern std::atomic<int> DirectSmtpPort;
 
 class TSmtp {
 public:
@@ -67,5 +69,9 @@ bool ReplyComplete(const AnsiString& reply);
 // One connection for all recipients; false when the mail was not confirmed.
 bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port, bool ssl, bool tls,
                  const WideString& account, const WideString& password, std::string* error = nullptr);
+// SMTP-server mode: every recipient is mailed on its own, straight to the mail
+// exchanger of its domain (plain, no login); true when at least one recipient
+// was mailed.
+bool SendViaSmtpServer(const TMailMessage& message, std::string* error = nullptr);
 
 } // namespace krl

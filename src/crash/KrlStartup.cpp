@@ -8,6 +8,7 @@
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlRestart.h"
+#include "crash/KrlSendService.h"
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlThreads.h"
@@ -56,6 +57,7 @@ void StartCrashLibrary()
     InstallMapFileHooks();
     InstallStackTracer();
     InstallHandlingServices();
+    InstallSendService();
     SetThrowRecording(true);
     StartHandlingThread();
     StartCrashHelper();

@@ -181,4 +181,119 @@ TFakeServer::~TFakeServer()
     ::close(FListen);
 }
 
+void ServeHttp(TFakeConn& c, const std::function<THttpResponse(const THttpRequest&)>& handler)
+{
+    std::string head;
+    if (!c.readUntil("\r\n\r\n", head))
+        return;
+    THttpRequest request;
+    size_t lineEnd = head.find("\r\n");
+    const std::string first = head.substr(0, lineEnd);
+    const size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
+    request.method = first.substr(0, sp1);
+    request.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+    size_t at = lineEnd + 2;
+    while (at < head.size()) {
+        const size_t end = head.find("\r\n", at);
+        const std::string line = head.substr(at, end - at);
+        at = end + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        for (char& ch : name)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    if (request.headers.count("content-length"))
+        c.readBytes(std::stoul(request.headers["content-length"]), request.body);
+    const THttpResponse response = handler(request);
+    c.write("HTTP/1.1 " + std::to_string(response.status) + " Status\r\nContent-Length: " +
+            std::to_string(response.body.size()) + "\r\nConnection: close\r\n" + response.extraHeaders + "\r\n" +
+            response.body);
+}
+
+TFakeDns::TFakeDns(std::function<std::vector<TDnsOut>(const std::string& query)> handler)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    FOther = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    bind(FOther, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t len = sizeof address;
+    getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &len);
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this, handler] {
+        while (!FStop) {
+            pollfd p{FSocket, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[1024];
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            const ssize_t n = recvfrom(FSocket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n <= 0)
+                continue;
+            ++FQueries;
+            for (const TDnsOut& out : handler(std::string(buffer, size_t(n))))
+                sendto(out.spoofed ? FOther : FSocket, out.bytes.data(), out.bytes.size(), 0,
+                       reinterpret_cast<sockaddr*>(&from), fromLen);
+        }
+    });
+}
+
+TFakeDns::~TFakeDns()
+{
+    FStop = true;
+    FThread.join();
+    ::close(FSocket);
+    ::close(FOther);
+}
+
+std::string DnsName(const std::string& name)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t dot = name.find('.', start);
+        if (dot == std::string::npos)
+            dot = name.size();
+        out += char(dot - start);
+        out += name.substr(start, dot - start);
+        start = dot + 1;
+    }
+    return out + '\0';
+}
+
+std::string DnsRecord(const std::string& owner, int type, const std::string& data)
+{
+    std::string r = owner;
+    r += char(type >> 8);
+    r += char(type & 0xFF);
+    r += std::string("\x00\x01\x00\x00\x0e\x10", 6); // class IN, TTL 3600
+    r += char(data.size() >> 8);
+    r += char(data.size() & 0xFF);
+    return r + data;
+}
+
+std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers, int idDelta)
+{
+    const int id = ((static_cast<unsigned char>(query[0]) << 8) | static_cast<unsigned char>(query[1])) + idDelta;
+    std::string r;
+    r += char((id >> 8) & 0xFF);
+    r += char(id & 0xFF);
+    r += char(0x81); // response, recursion desired
+    r += char(0x80 | rcode);
+    r += std::string("\x00\x01", 2);
+    r += char(0);
+    r += char(answers.size());
+    r += std::string(4, '\0');
+    r += query.substr(12);
+    for (const std::string& a : answers)
+        r += a;
+    return r;
+}
+
 } // namespace krltest

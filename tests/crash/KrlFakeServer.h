@@ -5,9 +5,12 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace krltest {
 
@@ -57,5 +60,53 @@ private:
     int FPort = 0;
     std::thread FThread;
 };
+
+// One HTTP request as the fake server read it.
+struct THttpRequest {
+    std::string method;
+    std::string target; // path and query
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+struct THttpResponse {
+    int status = 200;
+    std::string body;
+    std::string extraHeaders; // whole lines with CR LF
+};
+// Reads one request from the connection and writes the handler's response.
+void ServeHttp(TFakeConn& c, const std::function<THttpResponse(const THttpRequest&)>& handler);
+
+// A DNS server on 127.0.0.1 (UDP): each query gets the handler's replies; a
+// reply marked spoofed goes out from another socket (another source port).
+struct TDnsOut {
+    std::string bytes;
+    bool spoofed = false;
+};
+class TFakeDns {
+public:
+    explicit TFakeDns(std::function<std::vector<TDnsOut>(const std::string& query)> handler);
+    ~TFakeDns();
+    TFakeDns(const TFakeDns&) = delete;
+    TFakeDns& operator=(const TFakeDns&) = delete;
+    int port() const { return FPort; }
+    int queries() const { return FQueries.load(); }
+
+private:
+    int FSocket = -1;
+    int FOther = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FQueries{0};
+    std::thread FThread;
+};
+
+// Reply bytes written by hand: header with the query's id, the question copied,
+// then the records as given (each a complete resource record).
+std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers,
+                          int idDelta = 0);
+// A resource record: owner name bytes, type, class IN, TTL, data.
+std::string DnsRecord(const std::string& owner, int type, const std::string& data);
+// A name in label form ("mx.example.org" -> 2mx7example3org0).
+std::string DnsName(const std::string& name);
 
 } // namespace krltest

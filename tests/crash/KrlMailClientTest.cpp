@@ -1,11 +1,14 @@
 #include "crash/KrlMailClient.h"
 
+#include "crash/KrlTools.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -31,9 +34,11 @@ protected:
         std::ofstream(fake) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << (dir / "args.tmp").string()
                             << "\nmv " << (dir / "args.tmp").string() << " " << (dir / "args").string() << "\n";
         fs::permissions(fake, fs::perms::owner_all);
+        MailtoHandlerQuery = (dir / "no-xdg-mime").string();
     }
     void TearDown() override
     {
+        MailtoHandlerQuery = "xdg-mime";
         MailClientProgram = "xdg-email";
         UrlOpenerProgram = "xdg-open";
         fs::remove_all(dir);
@@ -72,19 +77,70 @@ TEST_F(KrlMailClientTest, MailtoUrlDecodesToTheMail)
 TEST_F(KrlMailClientTest, MailClientGetsRecipientsTextAndNamedAttachments)
 {
     MailClientProgram = fake.string();
-    std::ofstream(dir / "work-123.zip") << "zipdata";
-    ASSERT_TRUE(SendViaMailClient(u"support@example.org", u"Bug report", u"Body text", {(dir / "work-123.zip").u16string()},
-                                  {u"bugreport.zip"}));
-    std::string args = arguments();
-    fs::path attached = dir / ("send-" + std::to_string(getpid())) / "bugreport.zip";
-    EXPECT_EQ(args, "--utf8\n--subject\nBug report\n--body\nBody text\n--attach\n" + attached.string() +
-                        "\nsupport@example.org\n");
-    EXPECT_EQ(ReadAll(attached), "zipdata");
+    ASSERT_TRUE(SendViaMailClient(u"support@example.org, second@example.org", u"Bug report", u"Body text",
+                                  {{u"bugreport.zip", "zipdata"}, {u"../shot.png", "png"}, {u"BUGREPORT.ZIP", "z2"}}));
+    std::istringstream lines(arguments());
+    std::vector<std::string> args;
+    for (std::string line; std::getline(lines, line);)
+        args.push_back(line);
+    ASSERT_EQ(args.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5),
+              (std::vector<std::string>{"--utf8", "--subject", "Bug report", "--body", "Body text"}));
+    EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()),
+              (std::vector<std::string>{"support@example.org", "second@example.org"}));
+    // Copies named by their send-as names, in a private folder of the work folder.
+    const fs::path work = WideStrToUtf8(GetBugReportTempFolder());
+    const std::pair<const char*, const char*> expected[] = {
+        {"bugreport.zip", "zipdata"}, {"shot.png", "png"}, {"BUGREPORT.ZIP", "z2"}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(args[5 + 2 * i], "--attach");
+        const fs::path attached = args[6 + 2 * i];
+        EXPECT_EQ(attached.filename(), expected[i].first);
+        EXPECT_EQ(ReadAll(attached), expected[i].second);
+        EXPECT_EQ(attached.string().rfind(work.string(), 0), 0u);
+    }
+    const fs::path folder = fs::path(args[6]).parent_path();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::path(args[10]).parent_path().parent_path(), folder);
+    fs::remove_all(folder);
+}
+
+TEST_F(KrlMailClientTest, AddressThatLooksLikeAnOptionStartsNothing)
+{
+    MailClientProgram = fake.string();
+    EXPECT_FALSE(SendViaMailClient(u"--attach=/etc/passwd", u"s", u"b", {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(dir / "args"));
+}
+
+TEST_F(KrlMailClientTest, OutlookGetsSemicolonsBetweenAddresses)
+{
+    struct Case {
+        const char* handler;
+        const char* recipients;
+    };
+    for (const Case& c : {Case{"thunderbird.desktop", "a@example.org%2Cb@example.org"},
+                          Case{"com.microsoft.OUTLOOK.desktop", "a@example.org%3Bb@example.org"},
+                          Case{"", "a@example.org%2Cb@example.org"}}) {
+        SCOPED_TRACE(c.handler);
+        const fs::path query = dir / "xdg-mime";
+        std::ofstream(query) << "#!/bin/sh\n[ \"$*\" = 'query default x-scheme-handler/mailto' ] && echo '" << c.handler
+                             << "'\n";
+        fs::permissions(query, fs::perms::owner_all);
+        MailtoHandlerQuery = query.string();
+        UrlOpenerProgram = fake.string();
+        fs::remove(dir / "args");
+        ASSERT_TRUE(SendViaMailto(u"a@example.org; b@example.org", u"s", u"b"));
+        EXPECT_EQ(arguments(), std::string("mailto:") + c.recipients + "?subject=s&body=b\n");
+    }
 }
 
 TEST(KrlMailClient, MissingProgramIsAFailure)
 {
     UrlOpenerProgram = "/nonexistent/opener";
+    MailtoHandlerQuery = "/nonexistent/xdg-mime";
     EXPECT_FALSE(SendViaMailto(u"a@example.org", u"s", u"b"));
     UrlOpenerProgram = "xdg-open";
+    MailtoHandlerQuery = "xdg-mime";
 }

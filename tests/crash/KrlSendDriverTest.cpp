@@ -1,12 +1,24 @@
 #include "crash/KrlSendDriver.h"
 
 #include "KrlFakeServer.h"
+#include "crash/KrlCrypt.h"
+#include "crash/KrlLocalMail.h"
 #include "crash/KrlMailClient.h"
+#include "crash/KrlSmtp.h"
+#include "crash/KrlWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
 using namespace krl;
 using namespace krltest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,27 +37,236 @@ void CloseAfterData(TFakeConn& c)
     }
 }
 
+// An SMTP server that takes the mail; counts the mails.
+void TakeMail(TFakeConn& c, int& mails)
+{
+    c.write("220 ready\r\n");
+    std::string line;
+    while (c.readLine(line)) {
+        if (line == "DATA") {
+            c.write("354 go\r\n");
+            c.readUntil("\r\n.\r\n", line);
+            ++mails;
+            c.write("250 queued\r\n");
+        } else if (line == "QUIT") {
+            c.write("221 bye\r\n");
+            return;
+        } else {
+            c.write("250 ok\r\n");
+        }
+    }
+}
+
+// A window host that notes the progress calls and the message boxes.
+class TRecordingWindows : public TKrlWindows {
+public:
+    void PresentException(const IKXException&) override {}
+    void ShowDetails(const IKXException&) override {}
+    void CloseBox(const IKXException&) override {}
+    TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
+    int CreateProgress(const WideString& title) override
+    {
+        note("create " + WideStrToUtf8(title));
+        return 7;
+    }
+    void AddProgressArea(int alert, const WideString& text, std::int64_t weight) override
+    {
+        note("area " + std::to_string(alert) + " " + WideStrToUtf8(text) + " " + std::to_string(weight));
+    }
+    void SetProgress(int alert, int area, int position) override
+    {
+        note("set " + std::to_string(alert) + " " + std::to_string(area) + " " + std::to_string(position));
+    }
+    void CloseProgress(int alert) override { note("close " + std::to_string(alert)); }
+    void MessageBox(const WideString&, const WideString& text) override { note("box " + WideStrToUtf8(text)); }
+    WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+    bool PrintReport(const WideString&, const WideString&) override { return false; }
+    void CopyToClipboard(const WideString&) override {}
+    bool OpenUrl(const WideString&) override { return false; }
+    TScreenShot CaptureScreen(bool) override { return nullptr; }
+
+    std::vector<std::string> calls;
+
+private:
+    void note(const std::string& call)
+    {
+        std::lock_guard guard(fLock);
+        calls.push_back(call);
+    }
+    std::mutex fLock;
+};
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class KrlSendDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SocketLoopbackOnly = true;
+        SmtpTimeoutSecs = 5;
+        dir = fs::temp_directory_path() / ("krl-driver-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        MailtoHandlerQuery = (dir / "no-xdg-mime").string();
+        request.mail = {u"a@example.org", u"b@example.org", {}, u"Bug", u"Body", {{u"bugreport.txt", "text"}}};
+        request.failureText = u"Sorry";
+        request.progressTitle = u"Sending";
+        request.connectText = u"Connecting";
+        request.sendMailText = u"Mailing";
+        request.finalText = u"Finishing";
+    }
+    void TearDown() override
+    {
+        SetWindows(nullptr);
+        MailtoHandlerQuery = "xdg-mime";
+        MailClientProgram = "xdg-email";
+        UrlOpenerProgram = "xdg-open";
+        LocalMailAgent = "/usr/sbin/sendmail";
+        fs::remove_all(dir);
+    }
+    // A fake program that writes its arguments, one per line, into a file of that name.
+    std::string fakeProgram(const std::string& name, int exitCode = 0)
+    {
+        const fs::path program = dir / name;
+        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << program.string()
+                               << ".tmp\nmv " << program.string() << ".tmp " << program.string() << ".args\nexit "
+                               << exitCode << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return program.string();
+    }
+    std::string argumentsOf(const std::string& program)
+    {
+        for (int i = 0; i < 200 && !fs::exists(program + ".args"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return ReadAll(program + ".args");
+    }
+
+    fs::path dir;
+    TSendRequest request;
+};
+
 } // namespace
 
-TEST(KrlSendDriver, FailedRoutesShowTheFailureAndMailProgramIsOnlyAHandOff)
+TEST_F(KrlSendDriverTest, FailedRoutesShowTheFailureAndMailProgramIsOnlyAHandOff)
 {
-    TFakeServer server(CloseAfterData);
-    TSendRequest r;
-    r.mail = {u"a@example.org", u"b@example.org", {}, u"Bug", u"Body", {{u"bugreport.txt", "text"}}};
-    r.viaSmtpClient = true;
-    r.smtpServer = "localhost";
-    r.smtpPort = server.port();
-    r.failureText = u"Sorry";
+    TFakeServer server(CloseAfterData, 2); // the connectivity probe, then the mail
+    request.viaSmtpClient = true;
+    request.smtpServer = "localhost";
+    request.smtpPort = server.port();
     WideString shown;
     TSendWindows windows{[&](const WideString& text) { shown = text; }};
-    EXPECT_EQ(SendReport(r, windows), TSendResult::Failed);
+    EXPECT_EQ(SendReport(request, windows), TSendResult::Failed);
     EXPECT_EQ(shown, u"Sorry");
 
     shown.clear();
-    r.viaSmtpClient = false;
-    r.viaMailClient = true;
-    MailClientProgram = "/bin/true";
-    EXPECT_EQ(SendReport(r, windows), TSendResult::HandedOff);
+    request.viaSmtpClient = false;
+    request.viaMailClient = true;
+    MailClientProgram = fakeProgram("xdg-email");
+    EXPECT_EQ(SendReport(request, windows), TSendResult::HandedOff);
     EXPECT_TRUE(shown.empty());
-    MailClientProgram = "xdg-email";
+    EXPECT_NE(argumentsOf(MailClientProgram).find("--attach\n"), std::string::npos);
+}
+
+TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
+{
+    struct Case {
+        const char* name;
+        int httpStatus;
+        int mails;
+    };
+    for (const Case& c : {Case{"upload works", 200, 0}, Case{"upload fails", 500, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto windows = std::make_shared<TRecordingWindows>();
+        SetWindows(windows);
+        int uploads = 0, mails = 0;
+        std::string body;
+        TFakeServer http(
+            [&](TFakeConn& conn) {
+                ServeHttp(conn, [&](const THttpRequest& r) {
+                    body = r.body;
+                    ++uploads;
+                    return THttpResponse{c.httpStatus, "done", {}};
+                });
+            },
+            2);
+        TFakeServer smtp([&](TFakeConn& conn) { TakeMail(conn, mails); }, 2);
+        request.viaHttp = true;
+        request.uploadFields = {{u"MailFrom", u"Krellix <crash@example.org>"}, {u"Note", u"a <b>"}};
+        request.httpUrl = "http://127.0.0.1/upload.php";
+        request.httpPort = http.port();
+        request.viaSmtpClient = true;
+        request.smtpServer = "127.0.0.1";
+        request.smtpPort = smtp.port();
+        EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
+        EXPECT_EQ(uploads, 1);
+        EXPECT_EQ(mails, c.mails);
+        // The script gets the bare sender address; other fields stay as they are.
+        EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("crash@example.org") + "\r\n"), std::string::npos);
+        EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("a <b>") + "\r\n"), std::string::npos);
+        std::vector<std::string> expected{"create Sending", "area 7 Connecting 1000", "area 7 Mailing 1000",
+                                          "area 7 Finishing 100", "set 7 0 0"};
+        if (c.mails)
+            expected.insert(expected.end(), {"set 7 0 1000", "set 7 1 0"});
+        expected.push_back("close 7");
+        EXPECT_EQ(windows->calls, expected);
+    }
+}
+
+TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)
+{
+    auto windows = std::make_shared<TRecordingWindows>();
+    SetWindows(windows);
+    request.silent = true;
+    request.viaMailClient = true;
+    request.viaMailto = true;
+    UrlOpenerProgram = fakeProgram("xdg-open");
+    MailClientProgram = fakeProgram("xdg-email");
+    LocalMailAgent = fakeProgram("sendmail");
+    EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
+    EXPECT_EQ(argumentsOf(LocalMailAgent), "-oi\n--\nb@example.org\n");
+
+    LocalMailAgent = (dir / "absent").string();
+    bool boxShown = false;
+    EXPECT_EQ(SendReport(request, {[&](const WideString&) { boxShown = true; }}), TSendResult::Failed);
+    EXPECT_FALSE(boxShown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(dir / "xdg-open.args"));
+    EXPECT_FALSE(fs::exists(dir / "xdg-email.args"));
+    EXPECT_TRUE(windows->calls.empty());
+}
+
+TEST_F(KrlSendDriverTest, LongMailtoIsCutWithinTheLimitAndDecodes)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is missing";
+    WideString report;
+    for (int i = 0; report.size() < 40000; ++i)
+        report += u"line " + Utf8ToWideStr(std::to_string(i)) + u": caf\u00e9 & 100% <ok>\r\n";
+    request.reportText = report;
+    request.savedReportFile = u"/home/anna/bugreport.txt";
+    request.viaMailto = true;
+    UrlOpenerProgram = fakeProgram("xdg-open");
+    ASSERT_EQ(SendReport(request, {}), TSendResult::HandedOff);
+    std::string url = argumentsOf(UrlOpenerProgram);
+    ASSERT_EQ(std::count(url.begin(), url.end(), '\n'), 1); // one argument
+    url.pop_back();
+    EXPECT_LE(url.size(), MailtoUrlLimit);
+    EXPECT_GT(url.size(), MailtoUrlLimit - 200);
+    std::ofstream(dir / "url") << url;
+    const std::string command = "python3 -c \"import urllib.parse as u,sys\n"
+                                "q=u.parse_qs(u.urlsplit(open(sys.argv[1]).read()).query)\n"
+                                "open(sys.argv[2],'w',newline='').write(q['subject'][0]+'|'+q['body'][0])\" " +
+                                (dir / "url").string() + " " + (dir / "decoded").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string decoded = ReadAll(dir / "decoded");
+    const std::string note = "\r\n[report truncated \xE2\x80\x94 full report saved in /home/anna/bugreport.txt]";
+    ASSERT_GT(decoded.size(), note.size());
+    EXPECT_EQ(decoded.substr(decoded.size() - note.size()), note);
+    const std::string kept = decoded.substr(4, decoded.size() - note.size() - 4);
+    EXPECT_EQ(decoded.substr(0, 4), "Bug|");
+    EXPECT_EQ(WideStrToUtf8(report).rfind(kept, 0), 0u);
+    EXPECT_GT(kept.size(), 9000u);
 }

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <map>
+#include <set>
 
 namespace krl {
 
@@ -96,8 +97,12 @@ public:
     void AddProgressArea(int alert, const WideString& text, std::int64_t weight) override
     {
         OnGuiThread([&] {
-            if (auto it = fAlerts.find(alert); it != fAlerts.end())
+            if (auto it = fAlerts.find(alert); it != fAlerts.end()) {
+                // The caller's first area replaces the "Please wait..." the shown alert started with.
+                if (fCallerAreas.insert(alert).second)
+                    it->second->ClearAreas();
                 it->second->AddArea(Q(text), weight);
+            }
         });
     }
     void SetProgress(int alert, int area, int position) override
@@ -111,7 +116,10 @@ public:
     }
     void CloseProgress(int alert) override
     {
-        OnGuiThread([&] { fAlerts.erase(alert); });
+        OnGuiThread([&] {
+            fAlerts.erase(alert);
+            fCallerAreas.erase(alert);
+        });
     }
     void MessageBox(const WideString& title, const WideString& text) override
     {
@@ -148,6 +156,7 @@ public:
 
 private:
     std::map<int, std::unique_ptr<TProgressAlert>> fAlerts;
+    std::set<int> fCallerAreas; // alerts whose areas the caller gives
     int fLastAlert = 0;
 };
 

@@ -1,0 +1,248 @@
+#include "crash/KrlCrypt.h"
+#include "crash/KrlMailText.h"
+#include "crash/KrlTrackerXml.h"
+#include "crash/KrlTrackers.h"
+
+namespace krl {
+
+AnsiString MantisIssueId;
+
+namespace {
+
+constexpr char Script[] = "/api/soap/mantisconnect.php";
+
+AnsiString Typed(const AnsiString& element, const AnsiString& type, const AnsiString& content)
+{
+    return "<" + element + " xsi:type=\"" + type + "\">" + content + "</" + element + ">";
+}
+
+AnsiString Str(const AnsiString& element, const WideString& value) { return Typed(element, "xsd:string", XmlEscape(value)); }
+
+// Positions of the top-level elements named tag (as "<item" … "</item>") in data.
+std::vector<AnsiString> TopLevelElements(const AnsiString& data, const AnsiString& tag)
+{
+    std::vector<AnsiString> out;
+    const AnsiString open = "<" + tag, close = "</" + tag + ">";
+    int level = 0;
+    size_t contentStart = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data.compare(i, close.size(), close) == 0) {
+            if (level > 0 && --level == 0)
+                out.push_back(data.substr(contentStart, i - contentStart));
+            i += close.size() - 1;
+        } else if (data.compare(i, open.size(), open) == 0 && i + open.size() < data.size() &&
+                   (data[i + open.size()] == '>' || data[i + open.size()] == ' ' || data[i + open.size()] == '/')) {
+            const size_t gt = data.find('>', i);
+            if (gt == AnsiString::npos)
+                break;
+            const bool empty = data[gt - 1] == '/';
+            if (!empty && level++ == 0)
+                contentStart = gt + 1;
+            i = gt;
+        }
+    }
+    return out;
+}
+
+void ReadProjectTree(const AnsiString& item, std::vector<WideString>& names, std::vector<WideString>& ids)
+{
+    names.clear();
+    ids.clear();
+    AnsiString own = item;
+    AnsiString subprojects;
+    if (const size_t from = own.find("<subprojects"); from != AnsiString::npos) {
+        const size_t gt = own.find('>', from);
+        if (gt == AnsiString::npos)
+            return;
+        if (own[gt - 1] == '/') { // an empty list
+            own.erase(from, gt + 1 - from);
+        } else {
+            const size_t to = own.rfind("</subprojects>");
+            if (to == AnsiString::npos || to < gt)
+                return;
+            subprojects = own.substr(gt + 1, to - gt - 1);
+            own.erase(from, to + 14 - from);
+        }
+    }
+    std::vector<AnsiString> nameElements = TopLevelElements(own, "name"), idElements = TopLevelElements(own, "id");
+    if (nameElements.size() != 1 || idElements.size() != 1)
+        return;
+    const WideString name = XmlText(nameElements[0]), id = XmlText(idElements[0]);
+    names.push_back(name);
+    ids.push_back(id);
+    for (const AnsiString& sub : TopLevelElements(subprojects, "item")) {
+        std::vector<WideString> subNames, subIds;
+        ReadProjectTree(sub, subNames, subIds);
+        for (size_t i = 0; i < subNames.size(); ++i) {
+            names.push_back(name + u"/" + subNames[i]);
+            ids.push_back(subIds[i]);
+        }
+    }
+}
+
+} // namespace
+
+void ReadProjectList(const AnsiString& reply, std::vector<WideString>& names, std::vector<WideString>& ids)
+{
+    names.clear();
+    ids.clear();
+    for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
+        std::vector<WideString> n, i;
+        ReadProjectTree(item, n, i);
+        names.insert(names.end(), n.begin(), n.end());
+        ids.insert(ids.end(), i.begin(), i.end());
+    }
+}
+
+bool TTrackerClient::MantisCall(const AnsiString& method, AnsiString& reply, bool logon, const AnsiString& ns1,
+                                const AnsiString& ns2, const std::string* file)
+{
+    // The prefixes used by the values are declared on the envelope.
+    AnsiString body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:ns2=\"ns2\"><SOAP-ENV:Body><ns1:" +
+                      method + " xmlns:ns1=\"ns1\">";
+    if (logon)
+        body += Str("username", fUser) + Str("password", fPassword);
+    body += ns1;
+    if (file)
+        body += Typed("content", "xsd:base64Binary", Base64EncodeStr(*file));
+    body += "</ns1:" + method + ">" + ns2 + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    if (!fHttp.PostRaw(fHttp.basePath() + FScript, body, "text/xml", reply) || reply.empty()) {
+        reply.clear();
+        return false;
+    }
+    if (!ExtractXml(reply, "<return").empty())
+        return true;
+    fHttp.setLastError(WideStrToUtf8(XmlText(ExtractXml(reply, "<faultstring"))));
+    reply.clear();
+    return false;
+}
+
+void TTrackerClient::MantisItems(const AnsiString& reply, std::vector<WideString>& names, std::vector<WideString>* ids)
+{
+    names.clear();
+    if (ids)
+        ids->clear();
+    for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
+        const std::vector<AnsiString> name = TopLevelElements(item, "name"), id = TopLevelElements(item, "id");
+        names.push_back(name.empty() ? WideString() : XmlText(name[0]));
+        if (ids)
+            ids->push_back(id.empty() ? WideString() : XmlText(id[0]));
+    }
+}
+
+bool TTrackerClient::InitMantis()
+{
+    if (FServerOk)
+        return FServerOk && FLogonOk;
+    FScript = Script;
+    AnsiString reply;
+    if (MantisCall("mc_version", reply, false, {}))
+        FVersion = XmlText(ExtractXml(reply, "<return"));
+    FServerOk = !FVersion.empty();
+    if (!FServerOk || !MantisCall("mc_projects_get_user_accessible", reply, true, {}))
+        return false;
+    FLogonOk = true;
+    ReadProjectList(reply, FProjects, FProjectIds);
+    AnsiString access;
+    if (MantisCall("mc_enum_access_levels", reply, true, {})) {
+        std::vector<WideString> names, ids;
+        MantisItems(reply, names, &ids);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (EqualsNoCaseW(names[i], u"developer")) {
+                access = Typed("access", "xsd:integer", XmlEscape(ids[i]));
+                break;
+            }
+    }
+    for (size_t i = 0; i < FProjects.size(); ++i) {
+        const AnsiString project = Typed("project_id", "xsd:integer", XmlEscape(FProjectIds[i]));
+        std::vector<WideString> list, ids;
+        if (MantisCall("mc_project_get_categories", reply, true, project))
+            for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
+                FAreas.push_back(XmlText(item));
+                FAreaProjects.push_back(FProjects[i]);
+            }
+        if (MantisCall("mc_project_get_versions", reply, true, project)) {
+            MantisItems(reply, list, nullptr);
+            FVersions.insert(FVersions.end(), list.begin(), list.end());
+            FVersionProjects.insert(FVersionProjects.end(), list.size(), FProjects[i]);
+        }
+        if (MantisCall("mc_project_get_users", reply, true, project + access)) {
+            MantisItems(reply, list, &ids);
+            FUsers.insert(FUsers.end(), list.begin(), list.end());
+            FUserIds.insert(FUserIds.end(), ids.begin(), ids.end());
+            FUserProjects.insert(FUserProjects.end(), list.size(), FProjects[i]);
+        }
+    }
+    if (MantisCall("mc_enum_priorities", reply, true, {}))
+        MantisItems(reply, FPriorities, &FPriorityIds);
+    if (MantisCall("mc_enum_severities", reply, true, {}))
+        MantisItems(reply, FSeverities, &FSeverityIds);
+    return FServerOk && FLogonOk;
+}
+
+bool TTrackerClient::UploadBugToMantis(const TTrackerIssue& issue, const std::vector<THttpFile>& files)
+{
+    if (!InitMantis())
+        return false;
+    WideString project = issue.project, area = issue.area, version = issue.version, assignTo = issue.assignTo;
+    WideString priority = u"normal", severity = u"crash", os = issue.os;
+    if (!CheckDoubleListValue(version, FVersions, project, FVersionProjects))
+        version.clear();
+    if (!CheckDoubleListValue(assignTo, FUsers, project, FUserProjects, &FUserIds))
+        assignTo.clear();
+    if (!CheckListValue(priority, FPriorities, &FPriorityIds))
+        priority.clear();
+    if (!CheckListValue(severity, FSeverities, &FSeverityIds))
+        severity.clear();
+    CheckDoubleListValue(area, FAreas, project, FAreaProjects);
+    CheckListValue(project, FProjects, &FProjectIds);
+    if (os.size() > 1)
+        if (const int at = FindTextW(u"build", os, 2, int(os.size())); at > 1)
+            os.resize(size_t(at - 2));
+    if (os.size() >= 32)
+        os.resize(31);
+    const auto ref = [](const AnsiString& element, const char* id) { return "<" + element + " href=\"#" + id + "\"/>"; };
+    AnsiString data = "<ns2:IssueData id=\"1\" xsi:type=\"ns2:IssueData\" xmlns:ns2=\"ns2\">" + ref("project", "2");
+    if (!version.empty())
+        data += Str("version", version);
+    if (!assignTo.empty())
+        data += ref("handler", "3");
+    if (!priority.empty())
+        data += ref("priority", "4");
+    if (!severity.empty())
+        data += ref("severity", "5");
+    data += Str("summary", issue.title) + Str("category", area) + Str("os", os) +
+            Str("description", issue.description) + "</ns2:IssueData>";
+    const auto object = [](const char* element, const char* id, const char* type, const WideString& value) {
+        return AnsiString("<ns2:") + element + " id=\"" + id + "\" xsi:type=\"ns2:" + type + "\">" +
+               Typed("id", "xsd:long", XmlEscape(value)) + "</ns2:" + element + ">";
+    };
+    data += object("project", "2", "ObjectRef", project);
+    if (!assignTo.empty())
+        data += object("handler", "3", "AccountData", assignTo);
+    if (!priority.empty())
+        data += object("priority", "4", "ObjectRef", priority);
+    if (!severity.empty())
+        data += object("severity", "5", "ObjectRef", severity);
+    AnsiString reply;
+    if (!MantisCall("mc_issue_add", reply, true, "<issue href=\"#1\"/>", data))
+        return false;
+    const WideString id = XmlText(ExtractXml(reply, "<return"));
+    if (id.empty())
+        return false;
+    MantisIssueId = WideStrToUtf8(id);
+    for (const THttpFile& file : files) {
+        if (file.bytes.empty())
+            continue;
+        const AnsiString params = Typed("issue_id", "xsd:long", XmlEscape(id)) + Str("name", file.sendAs) +
+                                  Str("file_type", MimeTypeOfFile(file.sendAs));
+        if (!MantisCall("mc_issue_attachment_add", reply, true, params, {}, &file.bytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace krl

@@ -1,0 +1,322 @@
+#include "crash/KrlNetProbe.h"
+
+#include "crash/KrlSmtp.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace krl {
+
+std::atomic<bool> AssumeInternetConnection{false};
+std::string ResolvConfPath = "/etc/resolv.conf";
+std::atomic<int> DnsPort{53};
+std::atomic<int> DnsTimeoutMs{5000};
+
+namespace {
+
+constexpr size_t DnsHeaderSize = 12;
+constexpr size_t MaxNameLength = 253;
+
+std::uint16_t Word(const std::string& b, size_t at)
+{
+    return std::uint16_t((std::uint8_t(b[at]) << 8) | std::uint8_t(b[at + 1]));
+}
+
+void PutWord(std::string& b, std::uint16_t value)
+{
+    b += char(value >> 8);
+    b += char(value & 0xFF);
+}
+
+std::uint16_t RandomId()
+{
+    std::uint16_t id = 0;
+    if (getrandom(&id, sizeof id, 0) != sizeof id)
+        id = std::uint16_t(std::random_device{}());
+    return id;
+}
+
+// A name at pos; compression pointers must point backwards, so every chain ends.
+// pos moves behind the name as it stands in the record.
+bool ReadDnsName(const std::string& m, size_t& pos, size_t limit, AnsiString& name)
+{
+    name.clear();
+    size_t at = pos;
+    bool jumped = false;
+    while (true) {
+        if (at >= limit)
+            return false;
+        const std::uint8_t len = std::uint8_t(m[at]);
+        if (len >= 0xC0) {
+            if (at + 1 >= limit)
+                return false;
+            const size_t target = ((len & 0x3F) << 8) | std::uint8_t(m[at + 1]);
+            if (target >= at)
+                return false;
+            if (!jumped)
+                pos = at + 2;
+            jumped = true;
+            at = target;
+            limit = m.size();
+            continue;
+        }
+        if (len >= 0x40)
+            return false;
+        if (len == 0) {
+            if (!jumped)
+                pos = at + 1;
+            return true;
+        }
+        if (at + 1 + len > limit)
+            return false;
+        if (!name.empty())
+            name += '.';
+        name.append(m, at + 1, len);
+        if (name.size() > MaxNameLength)
+            return false;
+        at += 1 + len;
+    }
+}
+
+// Records of one section; names of records of the wanted type are appended.
+bool ReadDnsRecords(const std::string& m, size_t& pos, int count, std::uint16_t wanted,
+                    std::vector<AnsiString>& names)
+{
+    for (int i = 0; i < count; ++i) {
+        AnsiString owner;
+        if (!ReadDnsName(m, pos, m.size(), owner) || pos + 10 > m.size())
+            return false;
+        const std::uint16_t type = Word(m, pos);
+        const std::uint16_t cls = Word(m, pos + 2);
+        const size_t length = Word(m, pos + 8);
+        const size_t data = pos + 10;
+        const size_t end = data + length;
+        if (end > m.size())
+            return false;
+        if (type == wanted && cls == 1) {
+            size_t at = data + (type == DnsTypeMx ? 2 : 0);
+            AnsiString host;
+            if (at > end || !ReadDnsName(m, at, end, host))
+                return false;
+            if (!host.empty())
+                names.push_back(host);
+        }
+        pos = end;
+    }
+    return true;
+}
+
+bool SameQuestion(const std::string& reply, const std::string& query)
+{
+    if (reply.size() < query.size())
+        return false;
+    for (size_t i = DnsHeaderSize; i < query.size(); ++i)
+        if (ToUpperCharA(reply[i]) != ToUpperCharA(query[i]))
+            return false;
+    return true;
+}
+
+bool ResolveIpv4(const AnsiString& host, in_addr& address)
+{
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+bool Allowed(const in_addr& address)
+{
+    return !SocketLoopbackOnly || address.s_addr == htonl(INADDR_LOOPBACK);
+}
+
+} // namespace
+
+bool IsInternetReachable(const AnsiString& host, int port)
+{
+    if (AssumeInternetConnection)
+        return true;
+    in_addr address{};
+    if (host.empty() || port <= 0 || port > 65535 || !ResolveIpv4(host, address) || !Allowed(address))
+        return false;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(port));
+    to.sin_addr = address;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = poll(&p, 1, SmtpTimeoutSecs.load() * 1000) > 0 &&
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+std::vector<AnsiString> GetDnsServers()
+{
+    std::vector<AnsiString> servers;
+    std::ifstream in(ResolvConfPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string keyword, address;
+        in_addr parsed{};
+        if (words >> keyword >> address && keyword == "nameserver" && inet_pton(AF_INET, address.c_str(), &parsed) == 1)
+            servers.push_back(address);
+    }
+    return servers;
+}
+
+std::string BuildDnsQuery(std::uint16_t id, const AnsiString& domain, std::uint16_t qtype)
+{
+    AnsiString name = domain;
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    if (name.empty() || name.size() > MaxNameLength)
+        return {};
+    std::string q;
+    PutWord(q, id);
+    q += char(0x01); // recursion desired
+    q += char(0x00);
+    PutWord(q, 1);
+    PutWord(q, 0);
+    PutWord(q, 0);
+    PutWord(q, 0);
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t dot = name.find('.', start);
+        if (dot == AnsiString::npos)
+            dot = name.size();
+        const size_t len = dot - start;
+        if (len == 0 || len > 63)
+            return {};
+        q += char(len);
+        q.append(name, start, len);
+        start = dot + 1;
+    }
+    q += char(0);
+    PutWord(q, qtype);
+    PutWord(q, 1);
+    return q;
+}
+
+bool ParseDnsReply(const std::string& m, const std::string& query, TDnsReply& out)
+{
+    out = {};
+    if (query.size() <= DnsHeaderSize || m.size() < query.size() || Word(m, 0) != Word(query, 0))
+        return false;
+    const std::uint8_t flags = std::uint8_t(m[2]);
+    if (!(flags & 0x80) || (flags & 0x78) != 0 || Word(m, 4) != 1 || !SameQuestion(m, query))
+        return false;
+    out.rcode = std::uint8_t(m[3]) & 0x0F;
+    if (out.rcode != 0)
+        return true;
+    const std::uint16_t qtype = Word(query, query.size() - 4);
+    size_t pos = query.size();
+    std::vector<AnsiString> answers, authority;
+    if (!ReadDnsRecords(m, pos, Word(m, 6), qtype, answers) ||
+        !ReadDnsRecords(m, pos, Word(m, 8), DnsTypeNs, authority))
+        return false;
+    out.answers = std::move(answers);
+    out.authority = std::move(authority);
+    return true;
+}
+
+TDnsReply QueryDns(const AnsiString& domain, const std::vector<AnsiString>& servers, std::uint16_t qtype)
+{
+    TDnsReply result;
+    const std::string query = BuildDnsQuery(RandomId(), domain, qtype);
+    if (query.empty())
+        return result;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return result;
+    std::vector<sockaddr_in> asked;
+    for (const AnsiString& server : servers) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(std::uint16_t(DnsPort.load()));
+        if (server.empty() || !ResolveIpv4(server, to.sin_addr) || !Allowed(to.sin_addr))
+            continue;
+        if (sendto(fd, query.data(), query.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+            ssize_t(query.size()))
+            asked.push_back(to);
+    }
+    size_t pending = asked.size();
+    const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(DnsTimeoutMs.load()); };
+    auto until = deadline();
+    while (pending > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char buffer[512];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n <= 0)
+            continue;
+        bool known = false;
+        for (const sockaddr_in& a : asked)
+            known = known || (a.sin_addr.s_addr == from.sin_addr.s_addr && a.sin_port == from.sin_port);
+        TDnsReply reply;
+        if (!known || !ParseDnsReply(std::string(buffer, size_t(n)), query, reply))
+            continue; // not an answer to this query: keep waiting
+        --pending;
+        until = deadline();
+        if (reply.rcode != 0)
+            continue;
+        result = std::move(reply);
+        if (!result.answers.empty() || !result.authority.empty())
+            break;
+    }
+    close(fd);
+    return result;
+}
+
+AnsiString FindMailServer(const AnsiString& email) { return FindMailServer(email, GetDnsServers()); }
+
+AnsiString FindMailServer(const AnsiString& email, const std::vector<AnsiString>& servers)
+{
+    const size_t at = email.find('@');
+    AnsiString domain = at == AnsiString::npos ? email : email.substr(at + 1);
+    if (!domain.empty() && domain.back() == '>')
+        domain.pop_back();
+    if (domain.empty() || servers.empty())
+        return {};
+    AnsiString base = domain;
+    int dots = 0;
+    for (size_t i = base.size(); i-- > 0;)
+        if (base[i] == '.' && ++dots == 3) {
+            base.erase(0, i + 1);
+            break;
+        }
+    TDnsReply reply = QueryDns(domain, servers, DnsTypeMx);
+    if (reply.answers.empty() && base != domain)
+        reply = QueryDns(base, servers, DnsTypeMx);
+    return reply.answers.empty() ? AnsiString() : reply.answers.front();
+}
+
+} // namespace krl

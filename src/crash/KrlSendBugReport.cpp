@@ -1,0 +1,277 @@
+#include "crash/KrlSendBugReport.h"
+
+#include "crash/KrlBugReportFile.h"
+#include "crash/KrlExceptInfo.h"
+#include "crash/KrlFields.h"
+#include "crash/KrlReport.h"
+#include "crash/KrlStoredPassword.h"
+#include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace krl {
+
+namespace {
+
+std::mutex gSendsLock;
+std::condition_variable gSendsDone;
+int gSendsRunning = 0;
+
+bool FileExists(const WideString& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(WideStrToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CopyFileTo(const WideString& from, const WideString& to)
+{
+    std::ifstream in(WideStrToUtf8(from), std::ios::binary);
+    if (!in)
+        return false;
+    std::ofstream out(WideStrToUtf8(to), std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return bool(out.flush());
+}
+
+std::string ReadFile(const WideString& path)
+{
+    std::ifstream in(WideStrToUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+WideString Expanded(TIKXSettings& settings, WideString text, const WideString& report)
+{
+    ExpandReportVariables(settings.Module(), text, ReportHeaderValue(report, u"exception class"),
+                          ReportHeaderValue(report, u"exception message"), report,
+                          ReportSectionText(report, u"error details"));
+    return text;
+}
+
+WideString FirstAddress(WideString list)
+{
+    NormalizeAddressList(list);
+    return list.substr(0, list.find(u','));
+}
+
+// The report file as it goes along: a copy of the bug-report file with this
+// report added (or the report alone) in the work folder.
+struct TReportCopy {
+    WideString copy;        // empty when none could be made
+    WideString historyFile; // the bug-report file, deleted after a delivery when set
+};
+
+TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
+{
+    TReportCopy out;
+    const WideString setting = settings.GetBugReportFile();
+    WideString path = ExpandRelativePath(setting);
+    if (!FileExists(path) && setting.find_first_of(u"/\\") == WideString::npos)
+        path = SpecialFolderPath(CSIDL_APPDATA, true) + StripFileExt(FileNameOfPath(GetModuleFilePath(0))) + u'/' +
+               setting;
+    WideString copy = BugReportTempFile(FileNameOfPath(path));
+    if (copy.empty())
+        return out;
+    bool written = false;
+    if (settings.GetAttachBugReportFile() && FileExists(path) && CopyFileTo(path, copy)) {
+        if (settings.GetDeleteBugReportFile())
+            out.historyFile = path;
+        auto* exception = dynamic_cast<TIKXException*>(&settings);
+        written = (exception && exception->GetMailWasSaved()) || SaveBugReportFile(copy, report, settings, true);
+    } else {
+        unlink(WideStrToUtf8(copy).c_str());
+        written = SaveBugReportFile(copy, report, settings, true);
+    }
+    if (!written) {
+        const auto ticks = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+        copy = BugReportTempFile(AnsiToWide(std::to_string(ticks)) + FileNameOfPath(path));
+        written = !copy.empty() && SaveBugReportFile(copy, report, settings, true);
+        if (!written && !copy.empty())
+            unlink(WideStrToUtf8(copy).c_str());
+    }
+    out.copy = written ? copy : WideString();
+    if (!written)
+        out.historyFile.clear();
+    return out;
+}
+
+void RemoveWorkFiles(const std::vector<WideString>& files)
+{
+    const WideString work = GetBugReportTempFolder();
+    for (const WideString& file : files)
+        if (!work.empty() && file.rfind(work, 0) == 0)
+            unlink(WideStrToUtf8(file).c_str());
+}
+
+int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSettings& settings, bool hidden)
+{
+    TSendRequest r = SendRequestOfSettings(settings, report, hidden);
+    const bool carriesFiles = r.viaSmtpServer || r.viaSmtpClient || r.viaHttp || r.tracker != TTracker::None ||
+                              r.viaMailClient;
+    TReportCopy reportCopy;
+    TSendFiles files;
+    if (carriesFiles) {
+        IKXAttachments list = CreateAttachmentList();
+        if (settings.GetAttachBugReport()) {
+            reportCopy = MakeReportCopy(settings, report);
+            if (!reportCopy.copy.empty())
+                list->Add(reportCopy.copy, settings.GetBugReportSendAs(), settings.GetBugReportZip(), u"BugReport");
+        }
+        if (screenShot && !screenShot->empty()) {
+            const WideString file = BugReportTempFile(u"screenShot.png");
+            std::ofstream out(WideStrToUtf8(file), std::ios::binary | std::ios::trunc);
+            if (!file.empty() && out.write(screenShot->data(), std::streamsize(screenShot->size())).flush())
+                list->Add(file, settings.GetScreenShotSendAs(), settings.GetScreenShotZip(), u"ScreenShot");
+        }
+        for (const TKXAttachment& a : settings.GetAdditionalAttachments())
+            list->Add(a.file, a.sendAs, a.zipName, a.fieldName);
+        files = CollectAttachments(*list);
+        for (size_t i = 0; i < files.files.size(); ++i) {
+            r.mail.attachments.push_back({files.sendAs[i], ReadFile(files.files[i])});
+            r.attachmentFields.push_back(files.fields[i]);
+        }
+    }
+    TSendWindows windows;
+    windows.showFailure = [](const WideString& text) {
+        if (auto host = Windows())
+            host->MessageBox({}, text);
+    };
+    const TSendResult result = SendReport(r, windows);
+    for (WideString* secret : {&r.smtpPassword, &r.httpPassword, &r.trackerPassword})
+        WipeText(*secret);
+    std::vector<WideString> made = files.files;
+    made.push_back(reportCopy.copy);
+    RemoveWorkFiles(made);
+    if (result != TSendResult::Delivered)
+        return result == TSendResult::HandedOff ? scHandedOff : scNotSent;
+    if (auto* exception = dynamic_cast<TIKXException*>(&settings))
+        exception->SetMailWasSent(true);
+    if (!reportCopy.historyFile.empty() && unlink(WideStrToUtf8(reportCopy.historyFile).c_str()) != 0)
+        qWarning("Bug report: the sent bug-report file could not be deleted");
+    return scSent;
+}
+
+} // namespace
+
+TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bool hidden)
+{
+    TSendRequest r;
+    r.silent = hidden;
+    r.progressWhenSilent = s.GetAutoSendPrgrBox();
+    r.progressTitle = s.GetSendBoxTitle();
+    r.connectText = s.GetConnectMsg();
+    r.sendMailText = s.GetSendMailMsg();
+    r.finalText = s.GetSendFinalizeMsg();
+    const WideString mailAddr = s.GetMailAddr();
+    r.mail.sender = s.GetMailFrom();
+    if (r.mail.sender.empty() && !mailAddr.empty())
+        r.mail.sender = u"Krellix " + AnsiToWide(EncodeMailAddress(FirstAddress(mailAddr), false));
+    r.mail.recipients = mailAddr;
+    r.mail.subject = Expanded(s, s.GetMailSubject(), report);
+    r.mail.body = Expanded(s, s.GetMailBody(), report);
+    r.reportText = report;
+    r.viaMailClient = s.GetMailViaMapi();
+    r.viaMailto = s.GetMailViaMailto();
+    r.viaSmtpServer = s.GetMailAsSmtpServer();
+    r.viaSmtpClient = !r.viaSmtpServer && s.GetMailAsSmtpClient();
+    r.smtpServer = s.GetSmtpServer();
+    r.smtpPort = int(s.GetSmtpPort());
+    r.smtpSsl = s.GetSmtpSsl();
+    r.smtpTls = s.GetSmtpTls();
+    r.smtpAccount = s.GetSmtpAccount();
+    r.smtpPassword = RevealStoredPassword(s.GetSmtpPassword(), r.smtpAccount, r.smtpServer);
+    r.viaHttp = s.GetUploadToCustomScript();
+    r.tracker = s.GetUploadToFogBugz()    ? TTracker::FogBugz
+                : s.GetUploadToBugZilla() ? TTracker::BugZilla
+                : s.GetUploadToMantis()   ? TTracker::Mantis
+                                          : TTracker::None;
+    r.httpUrl = s.GetHttpServer();
+    r.httpPort = int(s.GetHttpPort());
+    r.httpSsl = s.GetHttpSsl();
+    r.httpAccount = s.GetHttpAccount();
+    r.httpPassword = RevealStoredPassword(s.GetHttpPassword(), r.httpAccount, r.httpUrl);
+    r.trackerAccount = s.GetBugTrackerAccount();
+    r.trackerPassword = RevealStoredPassword(s.GetBugTrackerPassword(), r.trackerAccount, r.httpUrl);
+    r.issue.title = Expanded(s, s.GetBugTrackerTitle(), report);
+    r.issue.description = Expanded(s, s.GetBugTrackerDescription(), report);
+    r.issue.project = s.GetBugTrackerProject();
+    r.issue.area = s.GetBugTrackerArea();
+    r.issue.assignTo = s.GetBugTrackerAssignTo();
+    r.issue.version = ReportHeaderValue(report, u"version");
+    r.issue.computer = ReportHeaderValue(report, u"computer name");
+    r.issue.os = ReportHeaderValue(report, u"operating system");
+    r.issue.crc = ReportHeaderValue(report, u"callstack crc");
+    r.issue.email = r.mail.sender;
+    for (const TKXField& f : s.GetAdditionalFields())
+        r.uploadFields.emplace_back(f.name, f.content);
+    const std::pair<const char16_t*, WideString> mailFields[] = {{u"MailFrom", r.mail.sender},
+                                                                 {u"MailSubject", r.mail.subject},
+                                                                 {u"MailBody", r.mail.body},
+                                                                 {u"MailAddr", mailAddr}};
+    for (const auto& [name, value] : mailFields) {
+        if (value.empty())
+            continue;
+        auto same = std::find_if(r.uploadFields.begin(), r.uploadFields.end(),
+                                 [&](const auto& f) { return EqualsNoCaseW(f.first, name); });
+        if (same != r.uploadFields.end())
+            same->second = value;
+        else
+            r.uploadFields.emplace_back(name, value);
+    }
+    r.failureText = s.GetSendFailureMsg();
+    r.savedReportFile = ExpandRelativePath(s.GetBugReportFile());
+    return r;
+}
+
+int SendBugReportNow(const WideString& report, TScreenShot screenShot, std::shared_ptr<TIKXSettings> settings,
+                     bool sendInBackground, bool hidden)
+{
+    if (report.empty() || !settings)
+        return scNotSent;
+    if (sendInBackground) {
+        {
+            std::lock_guard lock(gSendsLock);
+            ++gSendsRunning;
+        }
+        try {
+            std::thread([report, screenShot, settings, hidden] {
+                SendNow(report, screenShot, *settings, hidden);
+                std::lock_guard lock(gSendsLock);
+                --gSendsRunning;
+                gSendsDone.notify_all();
+            }).detach();
+            return scSent;
+        } catch (const std::system_error& e) {
+            qWarning("Bug report: no background send thread (%s); sending here", e.what());
+            std::lock_guard lock(gSendsLock);
+            --gSendsRunning;
+        }
+    }
+    return SendNow(report, screenShot, *settings, hidden);
+}
+
+bool WaitForBackgroundSends(std::uint32_t timeoutMs)
+{
+    std::unique_lock lock(gSendsLock);
+    return gSendsDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return gSendsRunning == 0; });
+}
+
+void InstallSendService()
+{
+    ReportServices().sendBugReport = [](const WideString& report, const IKXException& exception) {
+        if (!exception)
+            return false;
+        const TScreenShot shot = exception->GetAppendScreenShot() ? exception->GetScreenShot() : nullptr;
+        return SendBugReportNow(report, shot, exception, exception->GetSendInBackground(), false) == scSent;
+    };
+}
+
+} // namespace krl

@@ -1,0 +1,219 @@
+#include "crash/KrlSendBugReport.h"
+
+#include "KrlFakeServer.h"
+#include "crash/KrlCrypt.h"
+#include "crash/KrlMailClient.h"
+#include "crash/KrlReport.h"
+#include "crash/KrlSmtp.h"
+#include "crash/KrlStoredPassword.h"
+#include "crash/KrlTools.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace krl;
+using namespace krltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Report = "date/time        : 2024-03-05, 07:08:09, 45ms\r\n"
+                           "version          : 2.1\r\n"
+                           "computer name    : WS-7\r\n"
+                           "callstack crc    : $11111111, $22222222, $33333333\r\n"
+                           "exception class  : EAccessViolation\r\n"
+                           "exception message: Access violation.\r\n\r\n"
+                           "error details:\r\nclicked Save";
+
+// A mail server that takes the mail, or closes the connection after the data.
+void MailServer(TFakeConn& c, bool confirm, std::string& data)
+{
+    c.write("220 ready\r\n");
+    std::string line;
+    while (c.readLine(line)) {
+        if (line == "DATA") {
+            c.write("354 go\r\n");
+            c.readUntil("\r\n.\r\n", data);
+            if (!confirm)
+                return;
+            c.write("250 queued\r\n");
+        } else if (line == "QUIT") {
+            c.write("221 bye\r\n");
+            return;
+        } else {
+            c.write("250 ok\r\n");
+        }
+    }
+}
+
+class KrlSendBugReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SocketLoopbackOnly = true;
+        SmtpTimeoutSecs = 5;
+        folder = fs::temp_directory_path() / ("krl-sendreport-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        history = folder / "bugreport.txt";
+        report = TIKXException::NewExceptionReport(0, {});
+        ReportServices() = {};
+        report->SetMailAddr(u"support@example.org");
+        report->SetMailViaMapi(false);
+        report->SetMailViaMailto(false);
+        report->SetBugReportFile(Utf8ToWideStr(history.string()));
+        report->SetBugReportZip(u"");
+        report->SetAttachBugReport(true);
+        report->SetAttachBugReportFile(true);
+        report->SetDeleteBugReportFile(true);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder, history;
+    IKXException report;
+};
+
+} // namespace
+
+TEST_F(KrlSendBugReportTest, BugReportFileIsDeletedOnlyAfterAConfirmedDelivery)
+{
+    struct Case {
+        const char* name;
+        bool confirm;
+        int result;
+    };
+    for (const Case& c : {Case{"close after the data", false, scNotSent}, Case{"confirmed", true, scSent}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+        std::string data;
+        TFakeServer server([&](TFakeConn& conn) { MailServer(conn, c.confirm, data); }, 2);
+        report->SetMailAsSmtpClient(true);
+        report->SetSmtpServer("localhost");
+        report->SetSmtpPort(std::uint32_t(server.port()));
+        report->SetMailWasSent(false);
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, true), c.result);
+        EXPECT_EQ(fs::exists(history), !c.confirm);
+        EXPECT_EQ(report->GetMailWasSent(), c.confirm);
+        // The mail carried the old and the new report as one attachment.
+        std::string attached;
+        const size_t start = data.find("filename=");
+        ASSERT_NE(start, std::string::npos);
+        const size_t body = data.find("\r\n\r\n", start) + 4;
+        std::string lines = data.substr(body, data.find("\r\n--", body) - body);
+        std::erase(lines, '\r');
+        std::erase(lines, '\n');
+        attached = Base64DecodeStr(lines);
+        EXPECT_EQ(attached.rfind("earlier report\r\n\r\n", 0), 0u);
+        EXPECT_NE(attached.find("clicked Save"), std::string::npos);
+        // The copies made for sending are gone from the work folder.
+        const fs::path work = WideStrToUtf8(GetBugReportTempFolder());
+        EXPECT_FALSE(fs::exists(work / "bugreport.txt"));
+    }
+}
+
+TEST_F(KrlSendBugReportTest, SettingsGiveTheRoutesTheTextsAndTheRevealedPasswords)
+{
+    report->SetMailAddr(u"Support <support@example.org>; second@example.org");
+    report->SetMailFrom(u"");
+    report->SetMailSubject(u"Bug: %exceptMsg%");
+    report->SetMailAsSmtpClient(true);
+    report->SetSmtpServer("smtp.example.org");
+    report->SetSmtpAccount(u"anna");
+    report->SetSmtpPassword(ScrambleStoredPassword(u"s\u00e9cret", u"anna", "smtp.example.org"));
+    report->SetUploadToBugZilla(true);
+    report->SetHttpServer("https://bugs.example.org/");
+    report->SetBugTrackerAccount(u"bert");
+    report->SetBugTrackerPassword(ScrambleStoredPassword(u"tracker-pw", u"bert", "https://bugs.example.org/"));
+    const TSendRequest r = SendRequestOfSettings(*report, Utf8ToWideStr(Report), true);
+    EXPECT_EQ(r.mail.sender, u"Krellix <support@example.org>");
+    EXPECT_EQ(r.mail.subject, u"Bug: Access violation.");
+    EXPECT_TRUE(r.silent);
+    EXPECT_TRUE(r.viaSmtpClient);
+    EXPECT_EQ(r.smtpPassword, u"s\u00e9cret");
+    EXPECT_EQ(r.tracker, TTracker::BugZilla);
+    EXPECT_EQ(r.trackerPassword, u"tracker-pw");
+    EXPECT_EQ(r.issue.version, u"2.1");
+    EXPECT_EQ(r.issue.computer, u"WS-7");
+    EXPECT_EQ(r.issue.crc, u"$11111111, $22222222, $33333333");
+    // The settings keep the stored form only.
+    EXPECT_NE(report->GetSmtpPassword(), u"s\u00e9cret");
+    const auto field = [&](const char16_t* name) {
+        for (const auto& [n, v] : r.uploadFields)
+            if (n == name)
+                return v;
+        return WideString(u"<none>");
+    };
+    EXPECT_EQ(field(u"MailAddr"), u"Support <support@example.org>; second@example.org");
+    EXPECT_EQ(field(u"MailSubject"), u"Bug: Access violation.");
+}
+
+TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)
+{
+    std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+    report->SetMailAsSmtpClient(true);
+    report->SetSmtpServer("192.0.2.1"); // refused by the test guard
+    EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, true, true), scSent);
+    EXPECT_TRUE(WaitForBackgroundSends(10000));
+    EXPECT_FALSE(report->GetMailWasSent());
+    EXPECT_TRUE(fs::exists(history));
+    EXPECT_EQ(SendBugReportNow(u"", nullptr, report, true, true), scNotSent);
+}
+
+namespace {
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(KrlSendBugReportTest, MailtoCarriesTheMailBodyOrTheWholeReport)
+{
+    const fs::path opener = folder / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > " << (folder / "url.tmp").string() << "\nmv "
+                          << (folder / "url.tmp").string() << " " << (folder / "url").string() << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    UrlOpenerProgram = opener.string();
+    MailtoHandlerQuery = (folder / "no-xdg-mime").string();
+    MailClientProgram = (folder / "no-xdg-email").string(); // the mail program cannot start
+    struct Case {
+        const char* name;
+        bool viaMailClient;
+        std::string body;
+    };
+    for (const Case& c : {Case{"mailto alone", false, "please find the bug report attached"},
+                          Case{"mail program failed first", true, Report}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+        fs::remove(folder / "url");
+        report->SetMailViaMapi(c.viaMailClient);
+        report->SetMailViaMailto(true);
+        report->SetMailBody(u"please find the bug report attached");
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, false), scHandedOff);
+        for (int i = 0; i < 200 && !fs::exists(folder / "url"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream in(folder / "url", std::ios::binary);
+        const std::string url((std::istreambuf_iterator<char>(in)), {});
+        const size_t body = url.find("&body=");
+        ASSERT_NE(body, std::string::npos) << url;
+        EXPECT_EQ(PercentDecoded(url.substr(body + 6)), c.body);
+        EXPECT_TRUE(fs::exists(history)); // a hand-off is no delivery
+        EXPECT_FALSE(report->GetMailWasSent());
+    }
+    UrlOpenerProgram = "xdg-open";
+    MailtoHandlerQuery = "xdg-mime";
+    MailClientProgram = "xdg-email";
+}

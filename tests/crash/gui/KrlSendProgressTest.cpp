@@ -1,0 +1,42 @@
+// The progress window of a send as the sending driver fills it through the
+// window host: its own areas replace the "Please wait..." the window starts with.
+#include "crash/gui/KrlGuiWindows.h"
+#include "crash/gui/KrlProgressAlert.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+using namespace krl;
+
+TEST(KrlSendProgress, AreasOfTheSendDriveTheBar)
+{
+    const std::shared_ptr<TKrlWindows> host = MakeGuiWindows();
+    const int alert = host->CreateProgress(u"Sending bug report...");
+    host->AddProgressArea(alert, u"Connecting to server...", 1000);
+    host->AddProgressArea(alert, u"Sending mail...", 1000);
+    host->AddProgressArea(alert, u"Finalizing...", 100);
+    host->SetProgress(alert, 1, 500);
+    QApplication::processEvents();
+
+    TProgressAlert* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("TIProgressAlert"))
+            shown = qobject_cast<TProgressAlert*>(w);
+    ASSERT_NE(shown, nullptr);
+    // Area 1 half done: (1000 * 500 / 1000 + 1000) * 1000 / 2100.
+    EXPECT_EQ(shown->BarValue(), 714);
+    const auto* label = shown->findChild<QLabel*>(QStringLiteral("FLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Sending mail..."));
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shown->grab().save(dir + QStringLiteral("/send-progress.png")));
+
+    host->CloseProgress(alert);
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == QLatin1String("TIProgressAlert"));
+}
