@@ -409,6 +409,11 @@ void TGDIPages::FinishPage(TGDIPageContent& page, const QByteArray& metafile)
     page.MarginPx = fPageMarginsPx;
     page.OffsetPx = fPhysicalOffsetPx;
     page.PxPerInch = fPrinterPxPerInch;
+    PackPage(page, metafile);
+}
+
+void TGDIPages::PackPage(TGDIPageContent& page, const QByteArray& metafile)
+{
     std::string bytes(metafile.constData(), std::size_t(metafile.size()));
     (void)qul::QulLZPackString(bytes, true);
     page.MetaFileCompressed = std::move(bytes);
@@ -661,6 +666,7 @@ void TGDIPages::ClearFooters()
 void TGDIPages::DrawPageNumbers()
 {
     const int n = PageCount();
+    const TPxRect margins = fPageMarginsPx;
     SaveLayout();
     for (int i = 0; i < n; ++i) {
         TGDIPageContent& page = fPages[std::size_t(i)];
@@ -683,13 +689,10 @@ void TGDIPages::DrawPageNumbers()
             const int y = page.SizePx.y() + fFooterGap + fPagesToFooterAt.y() - page.MarginPx.Bottom - fFooterHeight;
             painter.drawText(QPoint(x, y + metrics.ascent()), text);
         }
-        const QString pageText = page.Text;
-        const TPxRect margins = page.MarginPx;
-        FinishPage(page, device.finish());
-        page.Text = pageText;
-        page.MarginPx = margins;
+        PackPage(page, device.finish());
     }
     RestoreSavedLayout();
+    fPageMarginsPx = margins;
 }
 
 // ---- rich text -------------------------------------------------------------------

@@ -231,6 +231,7 @@ public:
 
     // ---- text and drawing
     void DrawText(const QString& s, bool withNewLine = true);
+    void DrawTextU(std::string_view utf8, bool withNewLine = true);
     void DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine = true);
     void DrawTitle(const QString& s, bool DrawBottomLine = false, int OutlineLevel = 0,
                    const QString& aBookmark = {}, const QString& aLink = {}, bool aLinkNoBorder = false);
@@ -343,6 +344,7 @@ private:
     void OpenPageCanvas();
     void ClosePageCanvas();
     void FinishPage(TGDIPageContent& page, const QByteArray& metafile);
+    static void PackPage(TGDIPageContent& page, const QByteArray& metafile);
     void ApplyCanvasFont();
     void DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& items);
     void DrawFooter();

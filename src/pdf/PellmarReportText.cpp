@@ -148,6 +148,11 @@ void TGDIPages::DrawText(const QString& s, bool withNewLine)
     }
 }
 
+void TGDIPages::DrawTextU(std::string_view utf8, bool withNewLine)
+{
+    DrawText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), withNewLine);
+}
+
 void TGDIPages::DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine)
 {
     // Each "%s" or "%d" takes the next argument as text; the caller's text is never a printf format.

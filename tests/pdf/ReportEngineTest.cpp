@@ -64,6 +64,21 @@ TEST(ReportEngine, PrinterMetricsAndForcedScreenResolution)
     EXPECT_EQ(pages.PrinterPxPerInch(), QPoint(96, 96));
 }
 
+TEST(ReportEngine, PageLayoutChangesFromTheNextPage)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("portrait A4"));
+    pages.NewPageLayout(TGdiPagePaperSize::psA5, TPrinterOrientation::poLandscape);
+    pages.DrawText(QStringLiteral("landscape A5"));
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 2);
+    EXPECT_EQ(pages.Page(0).SizePx, QPoint(794, 1123));
+    EXPECT_EQ(pages.Page(1).SizePx, QPoint(793, 559)); // 210 × 148 mm, whole pixels
+    EXPECT_EQ(pages.Page(1).PxPerInch, QPoint(96, 96));
+    EXPECT_EQ(PageStrings(pages, 1), QStringList{QStringLiteral("landscape A5")});
+}
+
 TEST(ReportEngine, PageCountsAndDroppedLastPage)
 {
     const struct {

@@ -284,6 +284,11 @@ TEST(ReportExport, OptionsPdfAFontsAndResolution)
         });
         Compose(pages);
         ASSERT_EQ(pages.Page(0).SizePx, QPoint(4960, 7016));
+        // Another printer afterwards does not change how the composed pages export.
+        pages.SetPrinterMetricsSource([](TPrinterOrientation) {
+            return TPrinterMetrics{QStringLiteral("coarse"), {300, 300}, {2480, 3508}, {50, 50}};
+        });
+        pages.UpdateMetricsFromPrinter();
         const QString pdf = dir.filePath(QStringLiteral("fine.pdf"));
         ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
         const QString info = Out(QStringLiteral("pdfinfo"), {pdf});
