@@ -99,6 +99,28 @@ TEST(ReportColumns, CurrencyCellsAndBackgrounds)
     EXPECT_EQ(pages.Page(0).Text, QStringLiteral("loss\t-12.50\r\ngain\t7.25\r\n"));
 }
 
+TEST(ReportColumns, WrappedLeftCells)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.WordWrapLeftCols = true;
+    pages.AddColumn(10, 40, TColAlign::caLeft, false);
+    pages.AddColumn(40, 80, TColAlign::caRight, false);
+    pages.DrawTextAcrossCols({QStringLiteral("first line\nsecond"), QStringLiteral("1.5")});
+    pages.DrawTextAcrossCols({QStringLiteral("next"), QStringLiteral("2.5")});
+    pages.EndDoc();
+    const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].Text, QStringLiteral("first line"));
+    EXPECT_EQ(runs[1].Text, QStringLiteral("second"));
+    EXPECT_EQ(runs[2].Text, QStringLiteral("1.5"));
+    EXPECT_EQ(runs[3].Text, QStringLiteral("next"));
+    const double line = runs[1].Baseline - runs[0].Baseline;
+    EXPECT_GT(line, 10);
+    EXPECT_EQ(runs[2].Baseline, runs[0].Baseline);
+    EXPECT_NEAR(runs[3].Baseline - runs[1].Baseline, line, 0.5); // the row took two lines
+}
+
 TEST(ReportColumns, HeaderRowsOnEveryPageOfATable)
 {
     TGDIPages pages;

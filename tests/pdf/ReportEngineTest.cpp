@@ -307,3 +307,63 @@ TEST(ReportEngine, RichTextOverThePages)
     ASSERT_FALSE(last.isEmpty());
     EXPECT_EQ(last.back(), QStringLiteral("After the rich text"));
 }
+
+TEST(ReportEngine, HangingIndent)
+{
+    const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen");
+    const struct {
+        int hang;
+        double firstLeft, laterLeft; // px: the margin is 37, 10 mm are 37 more
+    } cases[] = {{0, 37, 37}, {10, 37, 74}, {-10, 74, 37}};
+    for (const auto& c : cases) {
+        TGDIPages pages;
+        pages.BeginDoc();
+        pages.SetMarginsMm({10, 10, 150, 10});
+        pages.HangIndent = c.hang;
+        pages.DrawText(text);
+        pages.EndDoc();
+        const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+        ASSERT_GE(runs.size(), 3u) << c.hang;
+        EXPECT_NEAR(runs[0].Left, c.firstLeft, 0.5) << c.hang;
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            EXPECT_NEAR(runs[i].Left, c.laterLeft, 0.5) << c.hang;
+        QStringList words;
+        for (const TTextRun& r : runs)
+            words += r.Text.split(u' ');
+        EXPECT_EQ(words.join(u' '), text) << c.hang;
+    }
+}
+
+TEST(ReportEngine, PicturesCentredAndMovedWhenTheyDoNotFit)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawBMP(picture, CenteredPicture, 100, QStringLiteral("Figure 1"));
+    while (pages.HasSpaceForLines(6))
+        pages.DrawText(QStringLiteral("filler"));
+    pages.DrawBMP(picture, 0, 100); // 50 mm high: the next page
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 2);
+    const auto pictureOf = [&](int page) {
+        const emf::EmfReader reader(pages.GetMetaFileForPage(page));
+        for (std::size_t i = 0; i < reader.recordCount(); ++i)
+            if (const auto b = emf::ReadBitmap(reader.record(i)); b && !b->image.isNull())
+                return QRect(b->destX, b->destY, b->destWidth, b->destHeight);
+        return QRect();
+    };
+    const QRect first = pictureOf(0), second = pictureOf(1);
+    // 100 mm = 377 px wide, centred between the margins; half as high.
+    EXPECT_NEAR(first.width(), 377, 1);
+    EXPECT_NEAR(first.left() + first.width() / 2.0, 794 / 2.0, 1.5);
+    EXPECT_NEAR(first.height(), 188, 2);
+    // Placed in whole millimetres: at the top and left margin to the millimetre.
+    EXPECT_NEAR(first.top(), 37, 4);
+    EXPECT_NEAR(second.left(), 37, 4);
+    EXPECT_GT(second.top(), 37); // after a half line
+    EXPECT_LT(second.top(), 60);
+    const QStringList firstTexts = PageStrings(pages, 0);
+    ASSERT_FALSE(firstTexts.isEmpty());
+    EXPECT_EQ(firstTexts[0], QStringLiteral("Figure 1"));
+}
