@@ -10,8 +10,8 @@
 // the resolution the pages are composed at (the screen's 96 ppi without a
 // printer).
 
-#include "pdf/PdfEncryption.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfEncryption.h"
 #include "pdf/PdfRenderEmf.h"
 
 #include <QByteArray>
@@ -35,7 +35,7 @@ class QTextDocument;
 namespace emf {
 class EmfPaintDevice;
 class EmfReader;
-}
+} // namespace emf
 
 namespace qpdf {
 
@@ -74,8 +74,8 @@ struct TGDIPageContent {
     QString Text;                   // plain text of the page, lines ended by CR LF
     QPoint SizePx;                  // sheet width and height
     TPxRect MarginPx;
-    QPoint OffsetPx;                // unprintable left and top offsets
-    QPoint PxPerInch;               // the resolution the page was composed at
+    QPoint OffsetPx;  // unprintable left and top offsets
+    QPoint PxPerInch; // the resolution the page was composed at
 };
 
 struct TSavedState {
@@ -170,7 +170,8 @@ public:
     void SetOrientation(TPrinterOrientation value);
     void NewPageLayout(int sizeWidthMM, int sizeHeightMM, int nonPrintableWidthMM = -1,
                        int nonPrintableHeightMM = -1);
-    void NewPageLayout(TGdiPagePaperSize paperSize, TPrinterOrientation orientation = TPrinterOrientation::poPortrait,
+    void NewPageLayout(TGdiPagePaperSize paperSize,
+                       TPrinterOrientation orientation = TPrinterOrientation::poPortrait,
                        int nonPrintableWidthMM = -1, int nonPrintableHeightMM = -1);
     // The resolution of the pages composed from the next page on (x, y ppi).
     void SetCustomPxPerInch(QPoint ppi) { fCustomPxPerInch = ppi; }
@@ -250,7 +251,8 @@ public:
     void DrawBMP(const QImage& bmp, int bLeft, int bWidth, const QString& Legend = {});
     void DrawMeta(const TPxRect& recMm, const QByteArray& meta);
     // A picture recorded at `sizePx` (the caller's metafile), placed like DrawBMP.
-    void DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth, const QString& Legend = {});
+    void DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth,
+                     const QString& Legend = {});
     // A metafile of Width × Height mm to draw on; finish it and pass it to DrawMeta.
     std::unique_ptr<emf::EmfPaintDevice> CreatePictureMetaFile(int WidthMm, int HeightMm);
     int TextWidth(const QString& Text); // mm
@@ -267,7 +269,8 @@ public:
                           int RowLineHeight = 1, int flags = 0);
     void AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine = false, bool BoldFont = false,
                                  int RowLineHeight = 1);
-    void DrawTextAcrossCols(const QStringList& StringArray, std::uint32_t BackgroundColor = NoColumnBackground);
+    void DrawTextAcrossCols(const QStringList& StringArray,
+                            std::uint32_t BackgroundColor = NoColumnBackground);
     void DrawTextAcrossCols(const QStringList& StringArray, const QStringList& LinkArray,
                             std::uint32_t BackgroundColor = NoColumnBackground);
     void DrawTextAcrossColsFromCSV(const QString& CSV, std::uint32_t BackgroundColor = NoColumnBackground);
@@ -328,7 +331,8 @@ public:
 
 protected:
     // Renders one page's metafile onto the PDF canvas (a seam for tests).
-    virtual void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile, const TPdfRenderOptions& options);
+    virtual void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile,
+                            const TPdfRenderOptions& options);
     TGDIPageContent& MutablePage(int index) { return fPages.at(std::size_t(index)); }
 
 private:

@@ -15,7 +15,6 @@
 
 namespace qpdf {
 
-
 namespace {
 
 bool HasControl(const QString& s)
@@ -62,8 +61,8 @@ void TGDIPages::AddColumns(const std::vector<int>& PercentWidth, TColAlign align
     }
 }
 
-void TGDIPages::AddColumnHeaders(const QStringList& headers, bool WithBottomGrayLine, bool BoldFont, int RowLineHeight,
-                                 int flags)
+void TGDIPages::AddColumnHeaders(const QStringList& headers, bool WithBottomGrayLine, bool BoldFont,
+                                 int RowLineHeight, int flags)
 {
     if (flags == 0) {
         const QFont before = fFont;
@@ -96,7 +95,8 @@ QStringList TGDIPages::SplitCsv(const QString& csv) const
     return items;
 }
 
-void TGDIPages::AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine, bool BoldFont, int RowLineHeight)
+void TGDIPages::AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine, bool BoldFont,
+                                        int RowLineHeight)
 {
     AddColumnHeaders(SplitCsv(CSV), WithBottomGrayLine, BoldFont, RowLineHeight, 0);
 }
@@ -201,8 +201,12 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
         int x = col.ColLeft;
         const bool rtl = BiDiMode == TBiDiMode::bdRightToLeft;
         switch (col.ColAlign) {
-        case TColAlign::caCenter: x = w > width ? col.ColRight - w - sep : col.ColLeft + (width - w) / 2; break;
-        case TColAlign::caRight: x = rtl ? col.ColLeft + sep : col.ColRight - w - sep; break;
+        case TColAlign::caCenter:
+            x = w > width ? col.ColRight - w - sep : col.ColLeft + (width - w) / 2;
+            break;
+        case TColAlign::caRight:
+            x = rtl ? col.ColLeft + sep : col.ColRight - w - sep;
+            break;
         case TColAlign::caCurrency:
             if (NegsToParenthesesInCurrCols && text.startsWith(u'-')) {
                 text = u'(' + text.mid(1) + u')';
@@ -210,7 +214,9 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
             }
             x = col.ColRight - w - sep;
             break;
-        case TColAlign::caLeft: x = rtl ? col.ColRight - w - sep : col.ColLeft; break;
+        case TColAlign::caLeft:
+            x = rtl ? col.ColRight - w - sep : col.ColLeft;
+            break;
         }
         const QFontMetricsF metrics(canvas.font(), canvas.device());
         canvas.save();
@@ -230,8 +236,10 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
         canvas.restore();
         if (i < links.size() && !links[i].isEmpty()) {
             const int right = x - sep + (rowRight - firstLeft) / (last + 1);
-            AddLink(links[i], {PrinterPxToMmX(x - sep), PrinterPxToMmY(top), PrinterPxToMmX(right), PrinterPxToMmY(bottom)},
-                    0, false);
+            AddLink(
+                links[i],
+                {PrinterPxToMmX(x - sep), PrinterPxToMmY(top), PrinterPxToMmX(right), PrinterPxToMmY(bottom)},
+                0, false);
         }
         canvas.setFont(rowFont);
     }
@@ -373,7 +381,8 @@ void TGDIPages::BeginGroup()
     group->VerticalSpace = fPhysicalSizePx.y() - fCurrentYPos - fPageMarginsPx.Bottom - fFooterHeight;
     group->VerticalPos = fCurrentYPos;
     group->Device = std::make_unique<emf::EmfPaintDevice>(
-        QSize(fPhysicalSizePx.x(), std::max(1, group->VerticalSpace + fPhysicalOffsetPx.y())), fPrinterPxPerInch.y());
+        QSize(fPhysicalSizePx.x(), std::max(1, group->VerticalSpace + fPhysicalOffsetPx.y())),
+        fPrinterPxPerInch.y());
     group->Painter = std::make_unique<QPainter>(group->Device.get());
     group->Painter->setBrush(Qt::NoBrush);
     group->BeforeText = fCanvasText;

@@ -310,7 +310,8 @@ void TGDIPages::WriteAligned(QString text)
         const int x = fAlign == TTextAlign::taRight ? right - width - 1 : left + (right - left - width) / 2;
         CheckLine();
         QPainter& canvas = *Canvas();
-        canvas.drawText(QPointF(x, fCurrentYPos + QFontMetricsF(canvas.font(), canvas.device()).ascent()), line);
+        canvas.drawText(QPointF(x, fCurrentYPos + QFontMetricsF(canvas.font(), canvas.device()).ascent()),
+                        line);
         if (rest.isEmpty())
             break;
         NewLine();
@@ -327,7 +328,8 @@ void TGDIPages::DrawTextAt(const QString& s, int XPos, const QString& aLink, boo
     DrawTextAtPx(s, MmToPrinterPxX(XPos), aLink, CheckPageNumber, aLinkNoBorder);
 }
 
-void TGDIPages::DrawTextAtPx(const QString& s, int x, const QString& link, bool checkPageNumber, bool linkNoBorder)
+void TGDIPages::DrawTextAtPx(const QString& s, int x, const QString& link, bool checkPageNumber,
+                             bool linkNoBorder)
 {
     if (s.isEmpty())
         return;
@@ -377,7 +379,8 @@ void TGDIPages::DrawTitle(const QString& s, bool DrawBottomLine, int OutlineLeve
             const int h = GetLineHeight();
             const int up = (h * 15) / 32;
             fCurrentYPos -= up;
-            DrawRule(fCurrentYPos + h / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right, false);
+            DrawRule(fCurrentYPos + h / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right,
+                     false);
             fCurrentYPos += 2 * up;
         }
     } catch (...) {
@@ -419,8 +422,8 @@ void TGDIPages::DrawRule(int y, int x1, int x2, bool doubleline)
 void TGDIPages::DrawLine(bool doubleline)
 {
     EnsureHeader();
-    DrawRule(fCurrentYPos + GetLineHeight() / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right,
-             doubleline);
+    DrawRule(fCurrentYPos + GetLineHeight() / 2, fPageMarginsPx.Left,
+             fPhysicalSizePx.x() - fPageMarginsPx.Right, doubleline);
     NewLine();
 }
 
@@ -507,7 +510,8 @@ void TGDIPages::DrawMeta(const TPxRect& recMm, const QByteArray& meta)
 std::unique_ptr<emf::EmfPaintDevice> TGDIPages::CreatePictureMetaFile(int WidthMm, int HeightMm)
 {
     return std::make_unique<emf::EmfPaintDevice>(
-        QSize(std::max(1, MmToPrinterPxX(WidthMm)), std::max(1, MmToPrinterPxY(HeightMm))), fPrinterPxPerInch.y());
+        QSize(std::max(1, MmToPrinterPxX(WidthMm)), std::max(1, MmToPrinterPxY(HeightMm))),
+        fPrinterPxPerInch.y());
 }
 
 void TGDIPages::DrawPicture(int heightMm, int bLeft, int bWidth, const QString& Legend,
@@ -550,19 +554,22 @@ void TGDIPages::DrawBMP(const QImage& bmp, int bLeft, int bWidth, const QString&
     DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawBMP(r, bmp); }, {});
 }
 
-void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth, const QString& Legend)
+void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth,
+                            const QString& Legend)
 {
     if (meta.isEmpty() || sizePx.x() <= 0 || sizePx.y() <= 0)
         return;
     const int height = bWidth * sizePx.y() / sizePx.x();
-    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); }, sizePx);
+    DrawPicture(
+        height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); }, sizePx);
 }
 
 // ---- tab stops -------------------------------------------------------------------
 
 void TGDIPages::SetTabStops(const std::vector<int>& tabs)
 {
-    std::vector<int> given(tabs.begin(), tabs.begin() + std::min<std::ptrdiff_t>(20, std::ptrdiff_t(tabs.size())));
+    std::vector<int> given(tabs.begin(),
+                           tabs.begin() + std::min<std::ptrdiff_t>(20, std::ptrdiff_t(tabs.size())));
     while (!given.empty() && given.back() == 0)
         given.pop_back();
     if (given.size() >= 2) {

@@ -19,10 +19,16 @@ using namespace emf;
 bool CreatesObject(std::uint32_t type)
 {
     switch (type) {
-    case EMR_CREATEPEN: case EMR_CREATEBRUSHINDIRECT: case EMR_EXTCREATEFONTINDIRECTW: case EMR_EXTCREATEPEN:
-    case 93 /* EMR_CREATEMONOBRUSH */: case 94 /* EMR_CREATEDIBPATTERNBRUSHPT */: case 49 /* EMR_CREATEPALETTE */:
+    case EMR_CREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_EXTCREATEPEN:
+    case 93 /* EMR_CREATEMONOBRUSH */:
+    case 94 /* EMR_CREATEDIBPATTERNBRUSHPT */:
+    case 49 /* EMR_CREATEPALETTE */:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -73,7 +79,8 @@ bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset
         const std::uint32_t type = r.type();
         if (type == EMR_EOF)
             break;
-        const QByteArray operands(reinterpret_cast<const char*>(r.bytes(8, r.size() - 8)), qsizetype(r.size() - 8));
+        const QByteArray operands(reinterpret_cast<const char*>(r.bytes(8, r.size() - 8)),
+                                  qsizetype(r.size() - 8));
         if (CreatesObject(type)) {
             const std::uint32_t h = w.newHandle();
             const auto old = handles.find(r.u32(8));

@@ -47,7 +47,8 @@ TEST(ReportColumns, WidthsAlignmentAndErrors)
     pages.BeginDoc();
     pages.AddColumns({25, -50, 25}, TColAlign::caLeft);
     ASSERT_EQ(pages.GetColumnCount(), 3);
-    const TColRec left = pages.GetColumnInfo(0), middle = pages.GetColumnInfo(1), right = pages.GetColumnInfo(2);
+    const TColRec left = pages.GetColumnInfo(0), middle = pages.GetColumnInfo(1),
+                  right = pages.GetColumnInfo(2);
     EXPECT_EQ(middle.ColAlign, TColAlign::caCenter);
     EXPECT_EQ(left.ColAlign, TColAlign::caLeft);
     EXPECT_NEAR(middle.ColRight - middle.ColLeft, 2 * (left.ColRight - left.ColLeft), 1);
@@ -57,18 +58,26 @@ TEST(ReportColumns, WidthsAlignmentAndErrors)
     pages.EndDoc();
     const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_NEAR((runs[1].Left + runs[1].Right) / 2, 794 / 2.0, 1.5); // the middle column is centred on the sheet
+    EXPECT_NEAR((runs[1].Left + runs[1].Right) / 2, 794 / 2.0,
+                1.5); // the middle column is centred on the sheet
 
     const struct {
         std::function<void(TGDIPages&)> call;
         const char* error;
     } errors[] = {
-        {[](TGDIPages& p) { p.AddColumn(10, 50, TColAlign::caLeft, false); p.AddColumn(40, 80, TColAlign::caLeft, false); },
+        {[](TGDIPages& p) {
+             p.AddColumn(10, 50, TColAlign::caLeft, false);
+             p.AddColumn(40, 80, TColAlign::caLeft, false);
+         },
          "Columns overlap!"},
-        {[](TGDIPages& p) { p.AddColumn(10, 50, TColAlign::caLeft, false); p.AddColumn(50, 80, TColAlign::caLeft, false); },
+        {[](TGDIPages& p) {
+             p.AddColumn(10, 50, TColAlign::caLeft, false);
+             p.AddColumn(50, 80, TColAlign::caLeft, false);
+         },
          ""},
         {[](TGDIPages& p) { p.GetColumnInfo(0); }, "GetColumnInfo: index out of range"},
-        {[](TGDIPages& p) { p.SetColumnAlign(-1, TColAlign::caRight); }, "SetColumnAlign: index out of range"},
+        {[](TGDIPages& p) { p.SetColumnAlign(-1, TColAlign::caRight); },
+         "SetColumnAlign: index out of range"},
         {[](TGDIPages& p) { p.SetColumnBold(3); }, "SetColumnBold: index out of range"},
     };
     for (const auto& e : errors) {
@@ -86,7 +95,7 @@ TEST(ReportColumns, CurrencyCellsAndBackgrounds)
     pages.AddColumn(10, 60, TColAlign::caLeft, false);
     pages.AddColumn(60, 100, TColAlign::caCurrency, false);
     pages.DrawTextAcrossColsFromCSV(QStringLiteral("loss,-12.50,ignored"), 0x00F0F0F0); // light: black text
-    pages.DrawTextAcrossColsFromCSV(QStringLiteral("gain,7.25"), 0x00400000);           // dark blue: white text
+    pages.DrawTextAcrossColsFromCSV(QStringLiteral("gain,7.25"), 0x00400000); // dark blue: white text
     pages.EndDoc();
     const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
     ASSERT_EQ(runs.size(), 4u);
@@ -165,7 +174,8 @@ TEST(ReportColumns, GroupThatDoesNotFitMovesWhole)
     EXPECT_EQ(second[0].Text, QStringLiteral("Header"));
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(second[std::size_t(i) + 1].Text, group[i]);
-        EXPECT_GT(second[std::size_t(i) + 1].Baseline, second[std::size_t(i)].Baseline); // in order, below the header
+        EXPECT_GT(second[std::size_t(i) + 1].Baseline,
+                  second[std::size_t(i)].Baseline); // in order, below the header
     }
     EXPECT_EQ(second[5].Text, QStringLiteral("after"));
     EXPECT_EQ(pages.Page(1).Text, QStringLiteral("group 1\r\ngroup 2\r\ngroup 3\r\ngroup 4\r\nafter\r\n"));

@@ -156,7 +156,8 @@ TEST(ReportEngine, PageNumberPlaceholder)
     pages.NewPage();
     pages.DrawText(QStringLiteral("page <<PageNumber>> of <<pagenumber>>"));
     pages.EndDoc();
-    EXPECT_EQ(PageStrings(pages, pages.PageCount() - 1), QStringList{QStringLiteral("page 3 of <<pagenumber>>")});
+    EXPECT_EQ(PageStrings(pages, pages.PageCount() - 1),
+              QStringList{QStringLiteral("page 3 of <<pagenumber>>")});
 }
 
 TEST(ReportEngine, TextWithoutLineAdvanceContinuesOnTheLine)
@@ -237,7 +238,8 @@ TEST(ReportEngine, SplittingAtAWidth)
     EXPECT_EQ(pages.SplitTextAtWidth(QStringLiteral("Wall"), 0, rest), QStringLiteral("W"));
     EXPECT_EQ(rest, QStringLiteral("all"));
     // A break at a blank, the blanks dropped on both sides.
-    const QString line = pages.SplitTextAtWidth(QStringLiteral("concrete   layer"), pages.MmToPrinterPxX(20), rest);
+    const QString line =
+        pages.SplitTextAtWidth(QStringLiteral("concrete   layer"), pages.MmToPrinterPxX(20), rest);
     EXPECT_EQ(line, QStringLiteral("concrete"));
     EXPECT_EQ(rest, QStringLiteral("layer"));
     // Everything fits: no rest.
@@ -302,7 +304,8 @@ TEST(ReportEngine, RichTextOverThePages)
     const QString plain = doc.toPlainText();
     const int picture = int(plain.indexOf(QChar::ObjectReplacementCharacter));
     EXPECT_NE(std::find(ends.begin(), ends.end(), picture), ends.end());
-    EXPECT_NE(std::find(ends.begin(), ends.end(), int(plain.indexOf(QStringLiteral("After the picture")))), ends.end());
+    EXPECT_NE(std::find(ends.begin(), ends.end(), int(plain.indexOf(QStringLiteral("After the picture")))),
+              ends.end());
     const QStringList last = PageStrings(pages, pages.PageCount() - 1);
     ASSERT_FALSE(last.isEmpty());
     EXPECT_EQ(last.back(), QStringLiteral("After the rich text"));
@@ -310,7 +313,8 @@ TEST(ReportEngine, RichTextOverThePages)
 
 TEST(ReportEngine, HangingIndent)
 {
-    const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen");
+    const QString text =
+        QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen");
     const struct {
         int hang;
         double firstLeft, laterLeft; // px: the margin is 37, 10 mm are 37 more

@@ -5,8 +5,8 @@
 #include "OutsideTool.h"
 #include "ReportEngineSupport.h"
 
-#include "pdf/PellmarReport.h"
 #include "pdf/PdfWrite.h"
+#include "pdf/PellmarReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,9 @@ using namespace qpdf;
 
 namespace {
 
-#define REQUIRE_TOOLS()                                                                                     \
-    if (!HasProgram("qpdf") || !HasProgram("pdfinfo") || !HasProgram("pdftotext") || !HasProgram("pdffonts")) \
+#define REQUIRE_TOOLS()                                                                                      \
+    if (!HasProgram("qpdf") || !HasProgram("pdfinfo") || !HasProgram("pdftotext") ||                         \
+        !HasProgram("pdffonts"))                                                                             \
     GTEST_SKIP() << "qpdf and poppler-utils are needed (Debian packages in scripts/setup)"
 
 TPdfDocumentServices Fixed(std::uint32_t seed = 7)
@@ -114,22 +115,24 @@ TEST(ReportExport, StructureTextFontsOutlinesAndLinks)
     EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
     const QString info = Out(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Fire test report\\n"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+no"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("PDF version:\\s+1\\.[3-7]"))));
 
     for (int k = 1; k <= 3; ++k) {
-        const QString text = Out(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
-                                                               QString::number(k), QStringLiteral("-l"),
-                                                               QString::number(k), pdf, QStringLiteral("-")});
+        const QString text = Out(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(k),
+                                  QStringLiteral("-l"), QString::number(k), pdf, QStringLiteral("-")});
         QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
             lines.removeLast();
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.last().trimmed(), QStringLiteral("%1/3").arg(k)) << text.toStdString();
         if (k == 1) {
-            EXPECT_LT(text.indexOf(QStringLiteral("Input data")), text.indexOf(QStringLiteral("Layer 1: concrete")));
+            EXPECT_LT(text.indexOf(QStringLiteral("Input data")),
+                      text.indexOf(QStringLiteral("Layer 1: concrete")));
             EXPECT_GE(text.indexOf(QStringLiteral("Layer 1: concrete")), 0);
         }
     }
@@ -139,13 +142,17 @@ TEST(ReportExport, StructureTextFontsOutlinesAndLinks)
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
     for (const QString& row : rows) {
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+[A-Za-z]")))) << row.toStdString();
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("yes\\s+yes\\s+yes")))) << row.toStdString();
+        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+[A-Za-z]"))))
+            << row.toStdString();
+        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("yes\\s+yes\\s+yes"))))
+            << row.toStdString();
     }
 
     // Outline entries on their pages, and a link on page 3 to the bookmark on page 1.
     const QJsonObject pagesJson =
-        QJsonDocument::fromJson(Out(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"), pdf}).toUtf8())
+        QJsonDocument::fromJson(
+            Out(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"), pdf})
+                .toUtf8())
             .object();
     const QJsonArray pageList = pagesJson[QStringLiteral("pages")].toArray();
     ASSERT_EQ(pageList.size(), 3);
@@ -160,13 +167,18 @@ TEST(ReportExport, StructureTextFontsOutlinesAndLinks)
     const QString firstPage = pageList[0][QStringLiteral("object")].toString();
     const QString lastPage = pageList[2][QStringLiteral("object")].toString();
     const QJsonObject objects =
-        QJsonDocument::fromJson(Out(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), pdf}).toUtf8())
+        QJsonDocument::fromJson(
+            Out(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), pdf})
+                .toUtf8())
             .object()[QStringLiteral("qpdf")]
             .toArray()[1]
             .toObject();
-    const QJsonArray annots = objects[QStringLiteral("obj:") + lastPage][QStringLiteral("value")][QStringLiteral("/Annots")].toArray();
+    const QJsonArray annots =
+        objects[QStringLiteral("obj:") + lastPage][QStringLiteral("value")][QStringLiteral("/Annots")]
+            .toArray();
     ASSERT_EQ(annots.size(), 1);
-    const QJsonObject link = objects[QStringLiteral("obj:") + annots[0].toString()][QStringLiteral("value")].toObject();
+    const QJsonObject link =
+        objects[QStringLiteral("obj:") + annots[0].toString()][QStringLiteral("value")].toObject();
     EXPECT_EQ(link[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Link"));
     EXPECT_EQ(link[QStringLiteral("/Dest")].toArray()[0].toString(), firstPage);
 }
@@ -179,8 +191,8 @@ TEST(ReportExport, EveryTextShowFollowsAFontSelection)
     TGDIPages pages;
     Compose(pages);
     ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
-    ASSERT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
-                                                      pdf, qdf})
+    ASSERT_EQ(RunOutsideTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf})
                   .ExitCode,
               0);
     const QString content = QString::fromLatin1(Read(qdf));
@@ -230,7 +242,8 @@ TEST(ReportExport, EncryptionOwnerPasswordIsNeverAFixedText)
         EXPECT_TRUE(pages.ExportPDF(pdf, false, false));
         return pdf;
     };
-    const QString a = exportWith(QStringLiteral("a.pdf"), {}, 1), b = exportWith(QStringLiteral("b.pdf"), {}, 2);
+    const QString a = exportWith(QStringLiteral("a.pdf"), {}, 1),
+                  b = exportWith(QStringLiteral("b.pdf"), {}, 2);
     const QString given = exportWith(QStringLiteral("c.pdf"), QStringLiteral("s3cret"), 3);
 
     const QString shown = EncryptionOf(a);
@@ -238,17 +251,20 @@ TEST(ReportExport, EncryptionOwnerPasswordIsNeverAFixedText)
     EXPECT_TRUE(shown.contains(QStringLiteral("modify anything: not allowed"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("print low resolution: allowed"))) << shown.toStdString();
     EXPECT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), a}).ExitCode, 0);
-    EXPECT_TRUE(Out(QStringLiteral("pdftotext"), {a, QStringLiteral("-")}).contains(QStringLiteral("Input data")));
+    EXPECT_TRUE(
+        Out(QStringLiteral("pdftotext"), {a, QStringLiteral("-")}).contains(QStringLiteral("Input data")));
     // The old built-in owner password, and the one given, are recognised only where they were used.
     for (const QString& pdf : {a, b}) {
-        EXPECT_FALSE(EncryptionOf(pdf, QStringLiteral("QuillarDocWriter7.42.1085")).contains(QStringLiteral("owner password")));
+        EXPECT_FALSE(EncryptionOf(pdf, QStringLiteral("QuillarDocWriter7.42.1085"))
+                         .contains(QStringLiteral("owner password")));
     }
     EXPECT_TRUE(EncryptionOf(given, QStringLiteral("s3cret")).contains(QStringLiteral("owner password")));
     // Two files without a given owner password have different owner keys.
     const QRegularExpression owner(QStringLiteral("/O <([0-9a-f]+)>|/O \\(([^)]*)\\)"));
     const auto ownerKey = [&](const QString& pdf) {
         return Out(QStringLiteral("qpdf"), {QStringLiteral("--show-object=trailer"), pdf}) +
-               Out(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=encrypt"), pdf});
+               Out(QStringLiteral("qpdf"),
+                   {QStringLiteral("--json"), QStringLiteral("--json-key=encrypt"), pdf});
     };
     EXPECT_NE(ownerKey(a), ownerKey(b));
 }
@@ -263,7 +279,8 @@ TEST(ReportExport, OptionsPdfAFontsAndResolution)
         Compose(pages);
         const QString pdf = dir.filePath(QStringLiteral("a1.pdf"));
         ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
-        EXPECT_TRUE(Out(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf}).contains(QStringLiteral("pdfaid:part")));
+        EXPECT_TRUE(Out(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf})
+                        .contains(QStringLiteral("pdfaid:part")));
     }
     {
         TGDIPages pages;
@@ -273,7 +290,8 @@ TEST(ReportExport, OptionsPdfAFontsAndResolution)
         ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
         const QString fonts = Out(QStringLiteral("pdffonts"), {pdf});
         for (const QString& row : fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
-            EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\s+no\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))))
+            EXPECT_TRUE(row.contains(
+                QRegularExpression(QStringLiteral("\\s+no\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))))
                 << row.toStdString();
     }
     {
@@ -292,8 +310,10 @@ TEST(ReportExport, OptionsPdfAFontsAndResolution)
         const QString pdf = dir.filePath(QStringLiteral("fine.pdf"));
         ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
         const QString info = Out(QStringLiteral("pdfinfo"), {pdf});
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts")))) << info.toStdString();
-        const QString text = Out(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))))
+            << info.toStdString();
+        const QString text =
+            Out(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QStringLiteral("Layer 1: concrete, 120 mm"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("3/3")));
     }
@@ -304,7 +324,8 @@ namespace {
 // The renderer fails on the second page.
 class FailingRenderer : public TGDIPages {
 protected:
-    void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile, const TPdfRenderOptions& options) override
+    void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile,
+                    const TPdfRenderOptions& options) override
     {
         if (++fRendered == 2)
             throw std::runtime_error("renderer failed");
@@ -352,8 +373,8 @@ TEST(ReportExport, FailuresLeaveNoFileAndOpenNothing)
             continue; // running with rights that ignore the folder's mode
         }
         Desktop desktop;
-        std::unique_ptr<TGDIPages> pages = c.failingRenderer ? std::make_unique<FailingRenderer>()
-                                                             : std::make_unique<TGDIPages>();
+        std::unique_ptr<TGDIPages> pages =
+            c.failingRenderer ? std::make_unique<FailingRenderer>() : std::make_unique<TGDIPages>();
         Compose(*pages);
         EXPECT_FALSE(pages->ExportPDF(c.target, true, true)) << c.name;
         EXPECT_FALSE(QFile::exists(c.target)) << c.name;
@@ -380,7 +401,8 @@ TEST(ReportExport, DamagedPageIsReportedAndLeftOut)
     EXPECT_TRUE(desktop.errors[0].contains(QStringLiteral("page 2"))) << desktop.errors[0].toStdString();
     EXPECT_EQ(desktop.opened, QStringList{pdf});
     if (HasProgram("pdfinfo")) {
-        EXPECT_TRUE(Out(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        EXPECT_TRUE(Out(QStringLiteral("pdfinfo"), {pdf})
+                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
     }
 }
 

@@ -93,15 +93,18 @@ TEST_F(ExampleReport, PagesAndExportedFile)
     pages.fExportPDFApplication = QStringLiteral("Calidrex");
     ASSERT_TRUE(pages.ExportPDF(pdf, false, false)) << pages.ExportError().toStdString();
 
-    const OutsideToolResult check = RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, 120000);
+    const OutsideToolResult check =
+        RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, 120000);
     EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
     const QString info = Out(QStringLiteral("pdfinfo"), {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(count)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(count))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Calidrex\\n"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+no"))));
 
-    const QString text = Out(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString text =
+        Out(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     const QStringList pageTexts = text.split(QLatin1Char('\f'));
     ASSERT_GE(pageTexts.size(), count);
     for (int k = 1; k <= count; ++k) {
@@ -116,7 +119,8 @@ TEST_F(ExampleReport, PagesAndExportedFile)
     const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty());
     for (const QString& row : rows)
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+[A-Za-z][^ ]*\\s.*yes\\s+yes\\s+yes"))))
+        EXPECT_TRUE(row.contains(
+            QRegularExpression(QStringLiteral("^[A-Z]{6}\\+[A-Za-z][^ ]*\\s.*yes\\s+yes\\s+yes"))))
             << row.toStdString();
 
     // A look at the first page and a page of the tables.
@@ -124,8 +128,9 @@ TEST_F(ExampleReport, PagesAndExportedFile)
         QDir().mkpath(QStringLiteral(CALIDREX_GALLERY_DIR));
         for (int page : {1, count - 1})
             RunOutsideTool(QStringLiteral("pdftoppm"),
-                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
-                            QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                            pdf, QStringLiteral(CALIDREX_GALLERY_DIR "/example-report-page-%1").arg(page)});
+                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                            QString::number(page), QStringLiteral("-singlefile"), pdf,
+                            QStringLiteral(CALIDREX_GALLERY_DIR "/example-report-page-%1").arg(page)});
     }
 }
