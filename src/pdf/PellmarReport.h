@@ -380,7 +380,9 @@ private:
 
     // columns and groups
     void PrintColumnHeaders();
+    struct TRowFrame;
     void DrawRow(const QStringList& cells, const QStringList& links, std::uint32_t background);
+    void DrawCell(const TColRec& col, const QString& cell, const QString& link, const TRowFrame& row);
     QStringList WrapCell(const QString& text, int width) const;
     QStringList SplitCsv(const QString& csv) const;
     void SpliceGroupIntoPage(int y);
