@@ -5,6 +5,10 @@
 
 #include "pdf/PellmarReport.h"
 #include "platform/emf/EmfComments.h"
+#include "platform/emf/EmfPlayer.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -241,4 +245,43 @@ TEST(ReportColumns, BookmarksOutlinesAndLinks)
     EXPECT_EQ(bookmarks, 2); // "results" once, "table"
     EXPECT_EQ(outlines, 1);
     EXPECT_EQ(links, 1);
+}
+
+TEST(ReportColumns, GroupsDrawLikeTheSameContentWrittenDirectly)
+{
+    // The metafile player sees a page with a group exactly as one written straight through.
+    const auto compose = [](bool grouped) {
+        auto pages = std::make_unique<TGDIPages>();
+        pages->BeginDoc();
+        pages->DrawText(QStringLiteral("before the group"));
+        if (grouped)
+            pages->BeginGroup();
+        pages->SetFontStyle(true, false, false);
+        pages->DrawText(QStringLiteral("inside, bold"));
+        pages->DrawLine(true);
+        pages->AddColumns({50, 50});
+        pages->DrawTextAcrossCols({QStringLiteral("cell"), QStringLiteral("12.5")}, 0x00E0E0E0);
+        if (grouped)
+            pages->EndGroup();
+        pages->SetFontStyle(false, true, false);
+        pages->DrawText(QStringLiteral("after the group"));
+        pages->EndDoc();
+        return pages;
+    };
+    const auto picture = [](const TGDIPages& pages) {
+        QImage image(794, 1123, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QString error;
+        EXPECT_TRUE(emf::PlayEmf(pages.GetMetaFileForPage(0), painter, QRectF(0, 0, 794, 1123), &error))
+            << error.toStdString();
+        return image;
+    };
+    const QImage direct = picture(*compose(false)), grouped = picture(*compose(true));
+    int ink = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            ink += direct.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(ink, 1000);
+    EXPECT_EQ(direct, grouped);
 }
