@@ -586,18 +586,18 @@ void TGDIPages::CheckLine()
 
 void TGDIPages::EndDoc()
 {
+    if (!fCanvas)
+        return; // no document open, or already finished
     EndGroup();
-    if (fCanvas) {
-        DrawFooter();
-        fCanvas->end();
-        fCanvas.reset();
-        const QByteArray last = fCurrentMetaFile->finish();
-        fCurrentMetaFile.reset();
-        if (fPages.size() >= 2 && !fHeaderDone)
-            fPages.pop_back();
-        else if (!fPages.empty())
-            FinishPage(fPages.back(), last);
-    }
+    DrawFooter();
+    fCanvas->end();
+    fCanvas.reset();
+    const QByteArray last = fCurrentMetaFile->finish();
+    fCurrentMetaFile.reset();
+    if (fPages.size() >= 2 && !fHeaderDone)
+        fPages.pop_back();
+    else if (!fPages.empty())
+        FinishPage(fPages.back(), last);
     if (!fPages.empty() && !fPagesToFooterText.isEmpty())
         DrawPageNumbers();
     if (OnDocumentProduced)

@@ -133,6 +133,7 @@ TEST(ReportEngine, PageNumbersInTheFooter)
         pages.DrawText(QStringLiteral("text %1").arg(i + 1));
     }
     pages.EndDoc();
+    pages.EndDoc(); // finishing twice draws nothing twice
     ASSERT_EQ(pages.PageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const std::vector<TTextRun> runs = PageTextRuns(pages, i);
