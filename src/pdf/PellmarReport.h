@@ -336,7 +336,6 @@ protected:
     TGDIPageContent& MutablePage(int index) { return fPages.at(std::size_t(index)); }
 
 private:
-    friend class TGDIPagesWriter;
     struct TColumnHeaderRow {
         QStringList Headers;
         int Flags = 0;
@@ -376,7 +375,7 @@ private:
     QString ReplacePageNumber(const QString& s) const;
     void ApplyFlags(int flags);
     void DrawPicture(int heightMm, int bLeft, int bWidth, const QString& Legend,
-                     const std::function<void(const TPxRect&)>& draw, QPoint sizePx);
+                     const std::function<void(const TPxRect&)>& draw);
 
     // columns and groups
     void PrintColumnHeaders();

@@ -515,7 +515,7 @@ std::unique_ptr<emf::EmfPaintDevice> TGDIPages::CreatePictureMetaFile(int WidthM
 }
 
 void TGDIPages::DrawPicture(int heightMm, int bLeft, int bWidth, const QString& Legend,
-                            const std::function<void(const TPxRect&)>& draw, QPoint)
+                            const std::function<void(const TPxRect&)>& draw)
 {
     int left;
     if (bLeft == CenteredPicture) {
@@ -551,7 +551,7 @@ void TGDIPages::DrawBMP(const QImage& bmp, int bLeft, int bWidth, const QString&
     if (bmp.isNull() || bmp.width() <= 0)
         return;
     const int height = bWidth * bmp.height() / bmp.width();
-    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawBMP(r, bmp); }, {});
+    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawBMP(r, bmp); });
 }
 
 void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth,
@@ -560,8 +560,7 @@ void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, in
     if (meta.isEmpty() || sizePx.x() <= 0 || sizePx.y() <= 0)
         return;
     const int height = bWidth * sizePx.y() / sizePx.x();
-    DrawPicture(
-        height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); }, sizePx);
+    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); });
 }
 
 // ---- tab stops -------------------------------------------------------------------

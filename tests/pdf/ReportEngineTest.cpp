@@ -4,6 +4,7 @@
 #include "ReportEngineSupport.h"
 
 #include "pdf/PellmarReport.h"
+#include "platform/emf/EmfPaintDevice.h"
 
 #include <QImage>
 #include <QPainter>
@@ -371,4 +372,21 @@ TEST(ReportEngine, PicturesCentredAndMovedWhenTheyDoNotFit)
     const QStringList firstTexts = PageStrings(pages, 0);
     ASSERT_FALSE(firstTexts.isEmpty());
     EXPECT_EQ(firstTexts[0], QStringLiteral("Figure 1"));
+}
+
+TEST(ReportEngine, MetafilePicturesKeepTheirText)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    std::unique_ptr<emf::EmfPaintDevice> figure = pages.CreatePictureMetaFile(80, 40);
+    const QSize size = figure->pageSize();
+    {
+        QPainter painter(figure.get());
+        painter.drawRect(QRect(QPoint(0, 0), size - QSize(1, 1)));
+        painter.drawText(QPointF(20, 40), QStringLiteral("temperature curve"));
+    }
+    const QByteArray bytes = figure->finish();
+    pages.DrawGraphic(bytes, QPoint(size.width(), size.height()), CenteredPicture, 80, QStringLiteral("Figure 2"));
+    pages.EndDoc();
+    EXPECT_EQ(PageStrings(pages, 0), (QStringList{"temperature curve", "Figure 2"}));
 }
