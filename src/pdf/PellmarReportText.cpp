@@ -4,6 +4,8 @@
 
 #include "pdf/PellmarReport.h"
 
+#include "pdf/ReportMetaSplice.h"
+
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfPlayer.h"
 
@@ -500,6 +502,9 @@ void TGDIPages::DrawMeta(const TPxRect& recMm, const QByteArray& meta)
     EnsureHeader();
     const TPxRect r = MmToPrinter(recMm);
     QPainter& canvas = *Canvas();
+    // Copied record by record, so that its text stays text.
+    if (SpliceMetaFile(canvas, meta, QPoint(r.Left, r.Top), QSize(r.Right - r.Left, r.Bottom - r.Top)))
+        return;
     canvas.save();
     QString error;
     if (!emf::PlayEmf(meta, canvas, QRectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), &error))

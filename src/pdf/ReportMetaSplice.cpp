@@ -49,7 +49,7 @@ QByteArray Point(QPoint p)
 
 } // namespace
 
-bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset)
+bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset, QSize size)
 {
     auto* device = dynamic_cast<EmfPaintDevice*>(painter.device());
     if (!device || !painter.isActive())
@@ -60,6 +60,12 @@ bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset
     EmfWriter& w = static_cast<EmfPaintEngine*>(device->paintEngine())->writer();
     w.simple(EMR_SAVEDC);
     // The copied records expect a new device context.
+    const QSize source = reader.header().pageSize();
+    if (size.isValid() && source.isValid() && !source.isEmpty() && size != source) {
+        w.setValue(EMR_SETMAPMODE, MM_ANISOTROPIC);
+        w.record(EMR_SETWINDOWEXTEX, Point(QPoint(source.width(), source.height())));
+        w.record(EMR_SETVIEWPORTEXTEX, Point(QPoint(size.width(), size.height())));
+    }
     w.record(EMR_SETVIEWPORTORGEX, Point(offset));
     w.selectObject(StockObject | BLACK_PEN);
     w.selectObject(StockObject | WHITE_BRUSH);

@@ -5,6 +5,7 @@
 
 #include "pdf/PellmarReport.h"
 #include "platform/emf/EmfPaintDevice.h"
+#include "platform/emf/EmfPlayer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -387,6 +388,27 @@ TEST(ReportEngine, MetafilePicturesKeepTheirText)
     }
     const QByteArray bytes = figure->finish();
     pages.DrawGraphic(bytes, QPoint(size.width(), size.height()), CenteredPicture, 80, QStringLiteral("Figure 2"));
+    pages.DrawMeta({20, 150, 60, 170}, bytes); // half the size
     pages.EndDoc();
-    EXPECT_EQ(PageStrings(pages, 0), (QStringList{"temperature curve", "Figure 2"}));
+    EXPECT_EQ(PageStrings(pages, 0), (QStringList{"temperature curve", "Figure 2", "temperature curve"}));
+
+    // The half-size copy's frame as the metafile player draws it: 40 × 20 mm from (20, 150) mm.
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ASSERT_TRUE(emf::PlayEmf(pages.GetMetaFileForPage(0), painter, QRectF(0, 0, 794, 1123)));
+    }
+    const auto inkInColumn = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.pixel(x + dx, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    const int left = 76, right = 227, top = 567, bottom = 642; // px of the millimetres above
+    EXPECT_TRUE(inkInColumn(left, top + 10, bottom - 10));
+    EXPECT_TRUE(inkInColumn(right, top + 10, bottom - 10));
+    EXPECT_FALSE(inkInColumn(right + 20, top + 10, bottom - 10));
+    EXPECT_FALSE(inkInColumn(left + 40, bottom + 6, bottom + 30));
 }
