@@ -4,6 +4,7 @@
 #include "pdf/PellmarReport.h"
 
 #include "pdf/PdfWrite.h"
+#include "platform/SaveFile.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QCoreApplication>
@@ -192,7 +193,7 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
         file.cancelWriting();
         return fail(QStringLiteral("%1: %2").arg(fileName, fExportError));
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
     if (!fExportSkippedPages.empty()) {
         QStringList pages;
