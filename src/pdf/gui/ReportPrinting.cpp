@@ -80,8 +80,9 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
     }
     printer.setPageOrientation(sheet.width() > sheet.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
 
-    // A device without copies of its own gets the pages repeated.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+    // A file or a device without copies of its own gets the pages repeated.
+    const bool ownCopies = printer.outputFormat() == QPrinter::PdfFormat || !printer.supportsMultipleCopies();
+    const int copies = ownCopies ? std::max(printer.copyCount(), 1) : 1;
     const bool collate = printer.collateCopies();
     QVector<int> order;
     for (int round = 0; round < (collate ? copies : 1); ++round)
