@@ -310,3 +310,24 @@ TEST(GDIPagesPreview, PreviewWindow)
     EXPECT_EQ(view.window(), &view) << "the view is given back";
     EXPECT_EQ(view.ZoomStatus(), TZoomStatus::zsPageFit);
 }
+
+// A link under the mouse is highlighted; a click goes to its bookmark.
+TEST(GDIPagesPreview, LinkLeadsToItsBookmark)
+{
+    TReportPageList report = MakeReport(4);
+    report.LinkList = {{"Tables", 1, QRect(QPoint(100, 200), QPoint(400, 260))}};
+    report.Bookmarks = {{"Tables", {3, 0}}};
+    ShownPreview preview(report);
+    TGDIPagesPreview& view = preview.View;
+    view.SetZoom(50);
+    QWidget* surface = Surface(view);
+    // Sheet (100, 200)..(400, 260) at half size, 10 px in: (60, 110)..(210, 140).
+    QTest::mouseMove(surface, QPoint(40, 100));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 100));
+    EXPECT_EQ(view.CurrentPreviewPage(), 1) << "outside the link";
+    QTest::mouseMove(surface, QPoint(150, 125));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 125));
+    EXPECT_EQ(view.CurrentPreviewPage(), 3);
+    EXPECT_TRUE(view.GotoBookmark(QStringLiteral("Tables")));
+    EXPECT_FALSE(view.GotoBookmark(QStringLiteral("Missing")));
+}
