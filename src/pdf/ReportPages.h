@@ -1,28 +1,24 @@
 #pragma once
-// The report page engine's road from a rich text to a PDF file: the text is cut
-// into A4 pages at the screen resolution by the shared paginator, each page is
-// recorded with its footer (a double line and the page number) and the
-// recordings are rendered into the file.
+// The results editor's road from a rich text to a PDF file through the report
+// page engine: A4 pages with 10 mm margins, the text laid out page by page, a
+// double rule and the page number with the page count at the foot of every page.
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PellmarReport.h"
 
 #include <QString>
-
-#include <functional>
+#include <QVector>
 
 class QTextDocument;
 
 namespace qpdf {
 
-// The one screen resolution of pages, recordings and exports.
-constexpr int kReportScreenPpi = 96;
-
 struct TReportPageOptions {
-    double MarginMm = 10;
-    double FooterFontPt = 10;
+    int MarginMm = 10;
+    int FooterFontPt = 10;
     bool FooterDoubleLine = true;
     QString PageNumberText = QStringLiteral("%d/%d"); // two "%d": page number, page count
-    double PageNumberXMm = 10;
+    int PageNumberXMm = 10;
     TPdfDocumentServices Services; // clock and random source (tests fix them)
 };
 
@@ -33,6 +29,11 @@ struct TReportExportResult {
 
 // Replaces the first "%d" by `page`, the second by `count`; every other "%" stays.
 QString FormatPageNumber(const QString& text, int page, int count);
+
+// Composes `document` on the engine's pages as the editor's PDF export does;
+// the first character of each following page goes to `pageEnds` when given.
+void ComposeReport(TGDIPages& pages, const QTextDocument& document, const TReportPageOptions& options,
+                   std::vector<int>* pageEnds = nullptr);
 
 // The page start positions of `document` as the export cuts it.
 QVector<int> ReportPageStarts(const QTextDocument& document, const TReportPageOptions& options);

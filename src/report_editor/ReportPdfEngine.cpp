@@ -37,11 +37,11 @@ void InstallReportPdfEngine()
         if (!request.Document)
             return TReportPdfResult{false, QStringLiteral("no document")};
         qpdf::TReportPageOptions options;
-        options.MarginMm = request.MarginMm;
-        options.FooterFontPt = request.FooterFontPt;
+        options.MarginMm = qRound(request.MarginMm);
+        options.FooterFontPt = qRound(request.FooterFontPt);
         options.FooterDoubleLine = request.FooterDoubleLine;
         options.PageNumberText = request.PageNumberText;
-        options.PageNumberXMm = request.PageNumberXMm;
+        options.PageNumberXMm = qRound(request.PageNumberXMm);
         const qpdf::TReportExportResult result =
             qpdf::ExportReportDocument(*request.Document, options, request.FileName);
         return TReportPdfResult{result.Written, result.Error};

@@ -58,22 +58,33 @@ int TRichTextPaginator::lineIndexAt(int position) const
 
 int TRichTextPaginator::formatRange(int from, QPainter* painter, QPointF topLeft) const
 {
+    return formatRange(from, m_rect.height(), false, painter, topLeft, nullptr);
+}
+
+int TRichTextPaginator::formatRange(int from, double height, bool mayPlaceNothing, QPainter* painter,
+                                    QPointF topLeft, double* usedHeight) const
+{
+    if (usedHeight)
+        *usedHeight = 0;
     if (from >= m_length || m_lines.isEmpty())
         return m_length;
     const int first = lineIndexAt(std::max(0, from));
     const double pageTop = m_lines[first].top;
     const int n = int(m_lines.size());
+    if (mayPlaceNothing && m_lines[first].bottom - pageTop > height + Slack)
+        return m_lines[first].position;
     int j = first;
     while (j < n) {
         const Line& l = m_lines[j];
-        if (j > first && (l.breakBefore || l.bottom - pageTop > m_rect.height() + Slack))
+        if (j > first && (l.breakBefore || l.bottom - pageTop > height + Slack))
             break;
         ++j;
         if (l.breakAfter)
             break;
     }
-    if (painter)
-        drawLines(*painter, topLeft, first, j - 1);
+    const double used = drawLines(painter, topLeft, first, j - 1, height);
+    if (usedHeight)
+        *usedHeight = used;
     if (j >= n)
         return m_length;
     // A lone empty last paragraph opens no page.
@@ -83,20 +94,23 @@ int TRichTextPaginator::formatRange(int from, QPainter* painter, QPointF topLeft
     return m_lines[j].position;
 }
 
-void TRichTextPaginator::drawLines(QPainter& painter, QPointF topLeft, int first, int last) const
+double TRichTextPaginator::drawLines(QPainter* target, QPointF topLeft, int first, int last, double pageHeight) const
 {
     const double top = m_lines[first].top;
     const double height = m_lines[last].bottom - top;
     double scale = 1.0;
-    if (first == last && height > m_rect.height() + Slack) {
+    if (first == last && height > pageHeight + Slack) {
         // One line (a picture) taller or wider than the rectangle: scaled to fit.
         const QTextBlock block = m_doc->findBlock(m_lines[first].position);
         const QTextLine line = block.layout()->lineForTextPosition(m_lines[first].position - block.position());
         const double width = line.isValid() ? line.naturalTextWidth() : 0.0;
-        scale = m_rect.height() / height;
+        scale = std::max(1.0, pageHeight) / height;
         if (width > m_rect.width())
             scale = std::min(scale, m_rect.width() / width);
     }
+    if (!target)
+        return height * scale;
+    QPainter& painter = *target;
     painter.save();
     painter.translate(topLeft);
     painter.scale(scale, scale);
@@ -121,6 +135,7 @@ void TRichTextPaginator::drawLines(QPainter& painter, QPointF topLeft, int first
         line.draw(&painter, rect.topLeft());
     }
     painter.restore();
+    return height * scale;
 }
 
 QVector<int> TRichTextPaginator::pageStarts() const

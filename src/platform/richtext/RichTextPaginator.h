@@ -41,6 +41,12 @@ public:
     // coordinates, the device's pixels); without, only measures. Returns the
     // first character not placed, textLength() when all are placed.
     int formatRange(int from, QPainter* painter = nullptr, QPointF topLeft = {}) const;
+    // The same into a rectangle `height` high (the width stays). With
+    // `mayPlaceNothing` a first line that does not fit is not placed and `from`
+    // comes back; otherwise at least one line is placed. *usedHeight gets the
+    // height of the lines placed (after scaling).
+    int formatRange(int from, double height, bool mayPlaceNothing, QPainter* painter, QPointF topLeft,
+                    double* usedHeight) const;
 
     // The page starts of the whole document (formatRange from 0 until the end).
     QVector<int> pageStarts() const;
@@ -53,7 +59,7 @@ private:
         bool breakAfter;  // ... or after it (on its last line)
     };
     int lineIndexAt(int position) const;
-    void drawLines(QPainter& painter, QPointF topLeft, int first, int last) const;
+    double drawLines(QPainter* painter, QPointF topLeft, int first, int last, double height) const;
 
     std::unique_ptr<QTextDocument> m_doc;
     QSizeF m_rect;

@@ -1,0 +1,214 @@
+// PDF export of the report page engine's finished pages: one PDF page per
+// report page, each page's recording rendered into the page's content.
+
+#include "pdf/PellmarReport.h"
+
+#include "pdf/PdfWrite.h"
+#include "platform/emf/EmfReader.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qpdf {
+
+namespace {
+
+TReportExportServices& Services()
+{
+    static TReportExportServices services;
+    return services;
+}
+
+// Writes into a file being saved; a failed write ends the export.
+class TSaveFileStream : public TPdfOutStream {
+public:
+    explicit TSaveFileStream(QSaveFile& file) : fFile(file) {}
+    void Write(const void* data, std::size_t len) override
+    {
+        if (fFile.write(static_cast<const char*>(data), qint64(len)) != qint64(len))
+            throw std::runtime_error(fFile.errorString().toStdString());
+        fPosition += std::int64_t(len);
+    }
+    std::int64_t Position() const override { return fPosition; }
+
+private:
+    QSaveFile& fFile;
+    std::int64_t fPosition = 0;
+};
+
+// 32 random printable characters; lives only in the encryption object.
+std::u16string RandomOwnerPassword(const TPdfRandomSource& random)
+{
+    static const char16_t alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::u16string password;
+    for (int i = 0; i < 32; ++i) {
+        const std::uint32_t r = random ? random() : QRandomGenerator::system()->generate();
+        password += alphabet[r % 62];
+    }
+    return password;
+}
+
+// Points of a page side: the millimetres (as a 32-bit float) times 72 ÷ 25.4,
+// rounded to the nearest, halves to even.
+int PagePoints(int px, int ppi)
+{
+    const float mm = float(px * 25.4 / ppi);
+    return int(std::nearbyint(double(mm) * 2.8346456693));
+}
+
+QString ApplicationTitle()
+{
+    const QString name = QCoreApplication::applicationName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Calidrex") : name;
+}
+
+} // namespace
+
+TReportExportServices SetReportExportServices(TReportExportServices services)
+{
+    return std::exchange(Services(), std::move(services));
+}
+
+void TGDIPages::RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile, const TPdfRenderOptions& options)
+{
+    RenderMetaFile(canvas, metafile, options);
+}
+
+bool TGDIPages::WritePdf(TPdfOutStream& aDest)
+{
+    std::unique_ptr<TPdfEncryption> encryption;
+    if (fExportPDFEncryptionLevel != TPdfEncryptionLevel::elNone) {
+        // Without an owner password of the caller's, one nobody knows: a fixed one
+        // would let anyone lift the permissions.
+        std::u16string owner = fExportPDFEncryptionOwnerPassword.toStdU16String();
+        if (owner.empty())
+            owner = RandomOwnerPassword(ExportServices.Random);
+        encryption = TPdfEncryption::New(fExportPDFEncryptionLevel, fExportPDFEncryptionUserPassword.toStdU16String(),
+                                         std::move(owner), fExportPDFEncryptionPermissions);
+    }
+    TPdfDocument doc(UseOutlines, 0, fExportPDFA1, std::move(encryption), ExportServices);
+    doc.SetGeneratePDF15File(fExportPDFGeneratePDF15File);
+    TPdfInfo* info = doc.Info();
+    info->SetTitle(Caption.trimmed().toStdU16String());
+    const QString creator = fExportPDFApplication.trimmed();
+    info->SetCreator((creator.isEmpty() ? ApplicationTitle() : creator).toStdU16String());
+    if (!fExportPDFAuthor.isEmpty())
+        info->SetAuthor(fExportPDFAuthor.toStdU16String());
+    if (!fExportPDFSubject.isEmpty())
+        info->SetSubject(fExportPDFSubject.toStdU16String());
+    if (!fExportPDFKeywords.isEmpty())
+        info->SetKeywords(fExportPDFKeywords.toStdU16String());
+    doc.SetEmbeddedTTF(fExportPDFEmbeddedTTF);
+    doc.SetUseFontFallBack(fExportPDFUseFontFallBack);
+    if (!fExportPDFFontFallBackName.isEmpty())
+        doc.SetFontFallBackName(fExportPDFFontFallBackName.toStdString());
+    doc.SetForceJPEGCompression(fForceJPEGCompression);
+
+    doc.SaveToStreamDirectBegin(aDest);
+    for (int i = 0; i < PageCount(); ++i) {
+        const TGDIPageContent& page = fPages[std::size_t(i)];
+        const QByteArray bytes = GetMetaFileForPage(i);
+        const emf::EmfReader reader(bytes);
+        if (bytes.isEmpty() || !reader.ok()) {
+            // Reported and left out; never rendered as garbage.
+            qWarning("PDF export: page %d cannot be unpacked and is left out", i + 1);
+            fExportSkippedPages.push_back(i + 1);
+            continue;
+        }
+        const QPoint ppi = page.PxPerInch.x() > 0 ? page.PxPerInch : fPrinterPxPerInch;
+        doc.SetDefaultPageWidth(PagePoints(page.SizePx.x(), ppi.x()));
+        doc.SetDefaultPageHeight(PagePoints(page.SizePx.y(), ppi.y()));
+        TPdfPage* pdfPage = doc.AddPage();
+        if (!fExportPDFBackground.isNull()) {
+            const TPdfBox whole{0, 0, float(pdfPage->PageWidth()), float(pdfPage->PageHeight())};
+            doc.CreateOrGetImage(fExportPDFBackground, &whole);
+        }
+        TPdfRenderOptions options;
+        options.ScaleX = float(kReportScreenPpi) / float(ppi.x());
+        options.ScaleY = float(kReportScreenPpi) / float(ppi.y());
+        options.TextPositioning = TPdfCanvasRenderMetaFileTextPositioning::tpSetTextJustification;
+        options.KerningHScaleBottom = 99;
+        options.KerningHScaleTop = 101;
+        options.TextClipping = TPdfCanvasRenderMetaFileTextClipping::tcAlwaysClip;
+        RenderPage(*doc.Canvas(), reader, options);
+        doc.SaveToStreamDirectPageFlush();
+    }
+    if (doc.RawPages().empty())
+        throw std::runtime_error("no page could be written");
+    doc.SaveToStreamDirectEnd();
+    return true;
+}
+
+bool TGDIPages::ExportPDFStream(TPdfOutStream& aDest)
+{
+    fExportError.clear();
+    fExportSkippedPages.clear();
+    try {
+        return WritePdf(aDest);
+    } catch (const std::exception& e) {
+        fExportError = QString::fromUtf8(e.what());
+        qWarning("PDF export failed: %s", e.what());
+        return false;
+    }
+}
+
+bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, bool LaunchAfter)
+{
+    const TReportExportServices& services = Services();
+    const auto fail = [&](const QString& message) {
+        fExportError = message;
+        if (ShowErrorOnScreen && services.ShowError)
+            services.ShowError(message);
+        else
+            qWarning("PDF export: %s", qPrintable(message));
+        return false;
+    };
+    QString fileName = aPdfFileName;
+    if (fileName.isEmpty()) {
+        if (!services.ChoosePdfFile)
+            return false;
+        QString initial = Caption;
+        initial.remove(QRegularExpression(QStringLiteral("[./:\\\\]")));
+        while (!initial.isEmpty() && (initial.back() == u' ' || initial.back() == u'-'))
+            initial.chop(1);
+        fileName = services.ChoosePdfFile(Caption, initial.trimmed());
+        if (fileName.isEmpty())
+            return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
+    TSaveFileStream stream(file);
+    if (!ExportPDFStream(stream)) {
+        file.cancelWriting();
+        return fail(QStringLiteral("%1: %2").arg(fileName, fExportError));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
+    if (!fExportSkippedPages.empty()) {
+        QStringList pages;
+        for (int p : fExportSkippedPages)
+            pages << QString::number(p);
+        const QString message =
+            QStringLiteral("%1: page %2 could not be read and was left out").arg(fileName, pages.join(QStringLiteral(", ")));
+        if (ShowErrorOnScreen && services.ShowError)
+            services.ShowError(message);
+        fExportError = message;
+    }
+    if (LaunchAfter) {
+        const bool opened = services.OpenFile ? services.OpenFile(fileName)
+                                              : QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        if (!opened)
+            return fail(QStringLiteral("The file %1 could not be opened").arg(fileName));
+    }
+    return true;
+}
+
+} // namespace qpdf

@@ -1,0 +1,294 @@
+// The report page engine: metrics without a printer, pages and page numbers,
+// text lines, tabs, justification, splitting and arrows, and rich text laid out
+// over the pages. What was drawn is read back from the page recordings.
+#include "ReportEngineSupport.h"
+
+#include "pdf/PellmarReport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace qpdf;
+
+namespace {
+
+QString Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ReportEngine, WithoutPrinterTheSheetIsA4AtScreenResolution)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    EXPECT_FALSE(pages.HasPrinterInstalled());
+    EXPECT_EQ(pages.PrinterPxPerInch(), QPoint(96, 96));
+    EXPECT_EQ(pages.PhysicalSizePx(), QPoint(794, 1123));
+    EXPECT_EQ(pages.PhysicalOffsetPx(), QPoint(23, 23));
+    EXPECT_EQ(pages.DefaultLineWidth(), 1);
+    EXPECT_EQ(pages.MmToPrinter({10, 10, 10, 10}), (TPxRect{37, 37, 37, 37}));
+    pages.SetOrientation(TPrinterOrientation::poLandscape);
+    pages.BeginDoc();
+    EXPECT_EQ(pages.PhysicalSizePx(), QPoint(1123, 794));
+}
+
+TEST(ReportEngine, PrinterMetricsAndForcedScreenResolution)
+{
+    // A 600 ppi A4 printer page.
+    TGDIPages pages;
+    pages.SetPrinterMetricsSource([](TPrinterOrientation) {
+        return TPrinterMetrics{QStringLiteral(" Office "), {600, 600}, {4960, 7016}, {100, 100}};
+    });
+    pages.BeginDoc();
+    EXPECT_EQ(pages.CurrentPrinter(), QStringLiteral("Office"));
+    EXPECT_EQ(pages.PhysicalSizePx(), QPoint(4960, 7016));
+    EXPECT_EQ(pages.DefaultLineWidth(), 5); // 600 × 25 div 2540
+    EXPECT_EQ(pages.MmToPrinterPxX(10), 236);
+    pages.ForceScreenResolution = true;
+    pages.BeginDoc();
+    EXPECT_EQ(pages.PhysicalSizePx(), QPoint(794, 1123));
+    EXPECT_EQ(pages.PrinterPxPerInch(), QPoint(96, 96));
+}
+
+TEST(ReportEngine, PageCountsAndDroppedLastPage)
+{
+    const struct {
+        const char* name;
+        std::function<void(TGDIPages&)> write;
+        int pages;
+    } cases[] = {
+        {"nothing written", [](TGDIPages&) {}, 1},
+        {"one line", [](TGDIPages& p) { p.DrawText(QStringLiteral("one")); }, 1},
+        {"empty page after a break",
+         [](TGDIPages& p) {
+             p.DrawText(QStringLiteral("one"));
+             p.NewPage();
+         },
+         1},
+        {"two breaks",
+         [](TGDIPages& p) {
+             p.DrawText(QStringLiteral("one"));
+             p.NewPage();
+             p.DrawText(QStringLiteral("two"));
+             p.NewPage();
+             p.DrawText(QStringLiteral("three"));
+         },
+         3},
+        {"lines beyond a page",
+         [](TGDIPages& p) {
+             for (int i = 0; i < 60; ++i)
+                 p.DrawText(QStringLiteral("line %1").arg(i));
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        TGDIPages pages;
+        pages.BeginDoc();
+        c.write(pages);
+        pages.EndDoc();
+        EXPECT_EQ(pages.PageCount(), c.pages) << c.name;
+    }
+}
+
+TEST(ReportEngine, PageNumbersInTheFooter)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.SetFontSize(10);
+    pages.AddLineToFooter(true);
+    pages.AddPagesToFooterAt(QStringLiteral("Page %d/%d, 100%"), 10, 1);
+    pages.AddPagesToFooterAt(QStringLiteral("ignored %d"), 10, 1);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            pages.NewPage();
+        pages.DrawText(QStringLiteral("text %1").arg(i + 1));
+    }
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<TTextRun> runs = PageTextRuns(pages, i);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].Text, QStringLiteral("text %1").arg(i + 1));
+        EXPECT_EQ(runs[1].Text, QStringLiteral("Page %1/3, 100%").arg(i + 1));
+        // At the left margin (10 mm = 37 px), inside the bottom margin.
+        EXPECT_NEAR(runs[1].Left, 37, 0.5);
+        EXPECT_GT(runs[1].Baseline, 1123 - 38);
+        EXPECT_LT(runs[1].Baseline, 1123);
+    }
+}
+
+TEST(ReportEngine, PageNumberPlaceholder)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("x"));
+    pages.NewPage();
+    pages.DrawText(QStringLiteral("x"));
+    pages.NewPage();
+    pages.DrawText(QStringLiteral("page <<PageNumber>> of <<pagenumber>>"));
+    pages.EndDoc();
+    EXPECT_EQ(PageStrings(pages, pages.PageCount() - 1), QStringList{QStringLiteral("page 3 of <<pagenumber>>")});
+}
+
+TEST(ReportEngine, TextWithoutLineAdvanceContinuesOnTheLine)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("abc"), false);
+    pages.DrawText(QStringLiteral("def"));
+    pages.DrawText(QStringLiteral("ghi"));
+    pages.EndDoc();
+    const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].Baseline, runs[0].Baseline);
+    EXPECT_NEAR(runs[1].Left, runs[0].Right, 1.0);
+    EXPECT_GT(runs[2].Baseline, runs[1].Baseline);
+    EXPECT_EQ(pages.Page(0).Text, QStringLiteral("abc\r\ndef\r\nghi\r\n"));
+}
+
+TEST(ReportEngine, TabStops)
+{
+    const struct {
+        std::vector<int> tabs;
+        const char* error;
+    } cases[] = {
+        {{5, 3}, "Tabs stops must be in ascending order"},
+        {{0, 3}, "Tabs stops must be greater than 0."},
+        {{5, 5}, "Tabs stops must be in ascending order"},
+        {{5, 3, 0, 0}, "Tabs stops must be in ascending order"},
+        {{30, 0, 0}, ""},
+        {{}, ""},
+        {{15, 60}, ""},
+    };
+    for (const auto& c : cases) {
+        TGDIPages pages;
+        EXPECT_EQ(Message([&] { pages.SetTabStops(c.tabs); }), QString::fromUtf8(c.error));
+    }
+
+    // Stops at 15 and 60 mm from the sheet's edge: the parts start there.
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.SetTabStops({15, 60});
+    pages.DrawText(QStringLiteral("a\tb\tc"));
+    pages.EndDoc();
+    const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NEAR(runs[0].Left, 37, 0.5);
+    EXPECT_NEAR(runs[1].Left, 56, 0.5);  // 15 mm
+    EXPECT_NEAR(runs[2].Left, 226, 0.5); // 60 mm
+}
+
+TEST(ReportEngine, JustifiedParagraphFillsEveryLineButTheLast)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.SetFontSize(11);
+    pages.SetAlignment(TTextAlign::taJustified);
+    pages.DrawText(QStringLiteral(
+        "The temperature of the exposed surface follows the standard fire curve closely, while the unexposed "
+        "side stays cool for a long time because the concrete and the insulation store and resist the heat "
+        "that flows through the layers of the construction during the whole duration of the fire."));
+    pages.EndDoc();
+    const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+    ASSERT_GE(runs.size(), 3u);
+    const double right = 794 - 37;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        EXPECT_NEAR(runs[i].Left, 37, 0.5) << i;
+        EXPECT_NEAR(runs[i].Right, right, 1.0) << i;
+    }
+    EXPECT_LT(runs.back().Right, right - 20);
+}
+
+TEST(ReportEngine, SplittingAtAWidth)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    QString rest;
+    // Not one character fits: still one per line.
+    EXPECT_EQ(pages.SplitTextAtWidth(QStringLiteral("Wall"), 0, rest), QStringLiteral("W"));
+    EXPECT_EQ(rest, QStringLiteral("all"));
+    // A break at a blank, the blanks dropped on both sides.
+    const QString line = pages.SplitTextAtWidth(QStringLiteral("concrete   layer"), pages.MmToPrinterPxX(20), rest);
+    EXPECT_EQ(line, QStringLiteral("concrete"));
+    EXPECT_EQ(rest, QStringLiteral("layer"));
+    // Everything fits: no rest.
+    EXPECT_EQ(pages.SplitTextAtWidth(QStringLiteral("a b"), 500, rest), QStringLiteral("a b"));
+    EXPECT_TRUE(rest.isEmpty());
+
+    // A word longer than the line is cut at the last fitting character, and the
+    // line writer ends with margins that leave next to no room.
+    pages.SetMarginsMm({10, 10, 199, 10});
+    pages.DrawText(QStringLiteral("abcdef"));
+    pages.EndDoc();
+    EXPECT_EQ(PageStrings(pages, 0), (QStringList{"a", "b", "c", "d", "e", "f"}));
+}
+
+TEST(ReportEngine, ArrowsOfEveryLength)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawArrow({20, 20}, {20, 20}, 3, true); // no direction: the line only
+    pages.DrawArrow({20, 20}, {80, 20}, 3, true);
+    pages.DrawArrow({20, 30}, {20, 90}, -4, false);
+    pages.EndDoc();
+    const emf::EmfReader reader(pages.GetMetaFileForPage(0));
+    ASSERT_TRUE(reader.ok());
+    int polygons = 0;
+    for (std::size_t i = 0; i < reader.recordCount(); ++i) {
+        const auto type = reader.record(i).type();
+        polygons += type == emf::EMR_POLYGON || type == emf::EMR_POLYGON16;
+    }
+    EXPECT_EQ(polygons, 2); // the two arrows with a length, the last with a zero head
+}
+
+TEST(ReportEngine, RichTextOverThePages)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    for (int i = 0; i < 150; ++i)
+        cursor.insertText(QStringLiteral("Paragraph %1 of the report text.\n").arg(i));
+    QImage tall(200, 3000, QImage::Format_RGB32);
+    tall.fill(Qt::darkBlue);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tall")), tall);
+    QTextImageFormat image;
+    image.setName(QStringLiteral("tall"));
+    cursor.insertImage(image);
+    cursor.insertText(QStringLiteral("\nAfter the picture."));
+
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("Before the rich text"));
+    std::vector<int> ends;
+    pages.AppendRichEdit(doc, &ends);
+    pages.DrawText(QStringLiteral("After the rich text"));
+    pages.EndDoc();
+
+    ASSERT_GE(ends.size(), 3u);
+    for (std::size_t i = 1; i < ends.size(); ++i)
+        EXPECT_GT(ends[i], ends[i - 1]);
+    EXPECT_EQ(ends.back(), doc.characterCount() - 1);
+    EXPECT_EQ(pages.PageCount(), int(ends.size()));
+    // The picture has a page of its own: the page before it ends at the picture,
+    // the picture's page at the paragraph after it.
+    const QString plain = doc.toPlainText();
+    const int picture = int(plain.indexOf(QChar::ObjectReplacementCharacter));
+    EXPECT_NE(std::find(ends.begin(), ends.end(), picture), ends.end());
+    EXPECT_NE(std::find(ends.begin(), ends.end(), int(plain.indexOf(QStringLiteral("After the picture")))), ends.end());
+    const QStringList last = PageStrings(pages, pages.PageCount() - 1);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_EQ(last.back(), QStringLiteral("After the rich text"));
+}
