@@ -1,101 +1,87 @@
 #include "pdf/ReportPreviewPages.h"
 
-#include "pdf/PdfDocument.h"
-#include "pdf/PdfInfo.h"
-#include "pdf/PdfRenderEmf.h"
-#include "pdf/PdfWrite.h"
-#include "platform/emf/EmfReader.h"
-
-#include <QSaveFile>
-#include <QtDebug>
-
-#include <cmath>
-#include <sstream>
-#include <stdexcept>
+#include "pdf/PellmarReport.h"
 
 namespace qpdf {
 
-namespace {
+// ---- a report page engine's pages
 
-constexpr double kScreenPpi = 96;
-
-// Sheet pixels at `ppi` to PDF points, rounded half to even.
-int ToPoints(int px, int ppi)
+TGDIPagesPreviewSource::TGDIPagesPreviewSource(TGDIPages& pages) : fPages(pages), fLineHeight(pages.GetLineHeight())
 {
-    const float mm = float(px * 25.4 / ppi);
-    return int(std::nearbyint(double(mm) * 2.8346456693));
 }
 
-} // namespace
-
-QByteArray TReportPageList::PageMetaFile(int index) const
+int TGDIPagesPreviewSource::PageCount() const
 {
-    return index >= 0 && index < Pages.size() ? Pages[index].MetaFile : QByteArray();
+    return fPages.PageCount();
 }
 
-QSize TReportPageList::PageSizePx(int index) const
+QByteArray TGDIPagesPreviewSource::PageMetaFile(int index) const
 {
-    return index >= 0 && index < Pages.size() && !Pages[index].SizePx.isEmpty() ? Pages[index].SizePx : SheetPx;
+    return fPages.GetMetaFileForPage(index);
 }
 
-QPoint TReportPageList::PageOffsetPx(int index) const
+QSize TGDIPagesPreviewSource::PageSizePx(int index) const
 {
-    return index >= 0 && index < Pages.size() ? Pages[index].OffsetPx : QPoint();
+    const QPoint size = index >= 0 && index < fPages.PageCount() ? fPages.Page(index).SizePx : fPages.PhysicalSizePx();
+    return QSize(size.x(), size.y());
 }
 
-QString TReportPageList::PageText(int index) const
+QPoint TGDIPagesPreviewSource::PageOffsetPx(int index) const
 {
-    return index >= 0 && index < Pages.size() ? Pages[index].Text : QString();
+    return index >= 0 && index < fPages.PageCount() ? fPages.Page(index).OffsetPx : fPages.PhysicalOffsetPx();
 }
 
-std::optional<TReportBookmark> TReportPageList::Bookmark(const QString& name) const
+QString TGDIPagesPreviewSource::PageText(int index) const
 {
-    for (const auto& [key, mark] : Bookmarks)
-        if (key == name)
-            return mark;
+    return index >= 0 && index < fPages.PageCount() ? fPages.Page(index).Text : QString();
+}
+
+QSize TGDIPagesPreviewSource::PagePxPerInch(int index) const
+{
+    QPoint ppi = index >= 0 && index < fPages.PageCount() ? fPages.Page(index).PxPerInch : QPoint();
+    if (ppi.x() <= 0 || ppi.y() <= 0)
+        ppi = fPages.PrinterPxPerInch();
+    return QSize(ppi.x(), ppi.y());
+}
+
+QString TGDIPagesPreviewSource::Caption() const
+{
+    return fPages.Caption;
+}
+
+bool TGDIPagesPreviewSource::UseOutlines() const
+{
+    return fPages.UseOutlines;
+}
+
+QVector<TReportOutlineEntry> TGDIPagesPreviewSource::Outline() const
+{
+    QVector<TReportOutlineEntry> entries;
+    for (const TNamedReference& r : fPages.Outline())
+        entries.push_back({r.Name, r.Ref.Rect.Bottom, r.Ref.Page, r.Ref.Rect.Top});
+    return entries;
+}
+
+QVector<TReportLink> TGDIPagesPreviewSource::Links() const
+{
+    QVector<TReportLink> links;
+    for (const TNamedReference& r : fPages.Links())
+        links.push_back({r.Name, r.Ref.Page,
+                         QRect(QPoint(r.Ref.Rect.Left, r.Ref.Rect.Top), QPoint(r.Ref.Rect.Right, r.Ref.Rect.Bottom))});
+    return links;
+}
+
+std::optional<TReportBookmark> TGDIPagesPreviewSource::Bookmark(const QString& name) const
+{
+    for (const TNamedReference& r : fPages.Bookmarks())
+        if (r.Name == name)
+            return TReportBookmark{r.Ref.Page, r.Ref.Rect.Top};
     return std::nullopt;
 }
 
-bool TReportPageList::ExportPDF(const QString& fileName, bool showErrorOnScreen, bool)
+bool TGDIPagesPreviewSource::ExportPDF(const QString& fileName, bool showErrorOnScreen, bool launchAfter)
 {
-    if (fileName.isEmpty())
-        return false;
-    std::ostringstream bytes;
-    try {
-        TPdfDocument pdf(Outlines);
-        pdf.Info()->SetTitle(DocumentCaption.trimmed().toStdU16String());
-        TPdfStdOutStream out(bytes);
-        pdf.SaveToStreamDirectBegin(out);
-        for (int i = 0; i < Pages.size(); ++i) {
-            const QSize size = PageSizePx(i);
-            pdf.SetDefaultPageWidth(ToPoints(size.width(), PxPerInch.width()));
-            pdf.SetDefaultPageHeight(ToPoints(size.height(), PxPerInch.height()));
-            pdf.AddPage();
-            const emf::EmfReader page(Pages[i].MetaFile);
-            if (page.ok()) {
-                TPdfRenderOptions options;
-                options.ScaleX = float(kScreenPpi / PxPerInch.width());
-                options.ScaleY = float(kScreenPpi / PxPerInch.height());
-                RenderMetaFile(*pdf.Canvas(), page, options);
-            } else {
-                qWarning("PDF export: page %d skipped: %s", i + 1, qPrintable(page.error()));
-            }
-            pdf.SaveToStreamDirectPageFlush();
-        }
-        pdf.SaveToStreamDirectEnd();
-    } catch (const std::exception& e) {
-        if (showErrorOnScreen)
-            qWarning("PDF export failed: %s", e.what());
-        return false;
-    }
-    QSaveFile file(fileName);
-    const std::string data = bytes.str();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.data(), qint64(data.size())) != qint64(data.size()) ||
-        !file.commit()) {
-        qWarning("PDF export: %s: %s", qPrintable(fileName), qPrintable(file.errorString()));
-        return false;
-    }
-    return true;
+    return fPages.ExportPDF(fileName, showErrorOnScreen, launchAfter);
 }
 
 } // namespace qpdf

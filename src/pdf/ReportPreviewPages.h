@@ -2,7 +2,7 @@
 // What the report preview and report printing ask of a finished report: its
 // pages (recordings with their sheet size, unprintable offsets and text), the
 // resolution they were composed at, the outline, links and bookmarks, and the
-// PDF export. TReportPageList keeps finished pages in memory.
+// PDF export. TGDIPagesPreviewSource answers them for the report page engine.
 
 #include <QByteArray>
 #include <QPoint>
@@ -14,6 +14,8 @@
 #include <optional>
 
 namespace qpdf {
+
+class TGDIPages;
 
 struct TReportOutlineEntry {
     QString Title;
@@ -45,8 +47,8 @@ public:
     virtual QSize PageSizePx(int index) const = 0;
     virtual QPoint PageOffsetPx(int index) const = 0;
     virtual QString PageText(int index) const = 0;
-    // Pixels per inch the pages were composed at.
-    virtual QSize PrinterPxPerInch() const = 0;
+    // Pixels per inch page `index` was composed at.
+    virtual QSize PagePxPerInch(int index) const = 0;
     // The line height in px at that resolution (the preview's scroll step).
     virtual int LineHeightPx() const = 0;
     virtual QString Caption() const = 0;
@@ -58,40 +60,28 @@ public:
     virtual bool ExportPDF(const QString& fileName, bool showErrorOnScreen, bool launchAfter) = 0;
 };
 
-struct TReportPage {
-    QByteArray MetaFile;
-    QSize SizePx;
-    QPoint OffsetPx;
-    QString Text;
-};
-
-class TReportPageList : public IReportPageSource {
+// The finished pages of a report page engine (not owned; read as they are now).
+class TGDIPagesPreviewSource : public IReportPageSource {
 public:
-    QVector<TReportPage> Pages;
-    QSize PxPerInch{96, 96};
-    QSize SheetPx{794, 1123}; // A4 at 96 px per inch
-    int LineHeight = 19;
-    QString DocumentCaption;
-    bool Outlines = false;
-    QVector<TReportOutlineEntry> OutlineEntries;
-    QVector<TReportLink> LinkList;
-    QVector<QPair<QString, TReportBookmark>> Bookmarks;
+    explicit TGDIPagesPreviewSource(TGDIPages& pages);
 
-    int PageCount() const override { return int(Pages.size()); }
+    int PageCount() const override;
     QByteArray PageMetaFile(int index) const override;
     QSize PageSizePx(int index) const override;
     QPoint PageOffsetPx(int index) const override;
     QString PageText(int index) const override;
-    QSize PrinterPxPerInch() const override { return PxPerInch; }
-    int LineHeightPx() const override { return LineHeight; }
-    QString Caption() const override { return DocumentCaption; }
-    bool UseOutlines() const override { return Outlines; }
-    QVector<TReportOutlineEntry> Outline() const override { return OutlineEntries; }
-    QVector<TReportLink> Links() const override { return LinkList; }
+    QSize PagePxPerInch(int index) const override;
+    int LineHeightPx() const override { return fLineHeight; }
+    QString Caption() const override;
+    bool UseOutlines() const override;
+    QVector<TReportOutlineEntry> Outline() const override;
+    QVector<TReportLink> Links() const override;
     std::optional<TReportBookmark> Bookmark(const QString& name) const override;
-    // Renders every page into one PDF file written whole (an earlier file stays
-    // on failure). Nothing is shown or opened here: without a name it fails.
     bool ExportPDF(const QString& fileName, bool showErrorOnScreen, bool launchAfter) override;
+
+private:
+    TGDIPages& fPages;
+    int fLineHeight;
 };
 
 } // namespace qpdf

@@ -108,13 +108,13 @@ QSize TGDIPagesPreview::CurrentSheetPx() const
 
 int TGDIPagesPreview::ToPreviewX(int px) const
 {
-    const int ppi = fPages ? std::max(fPages->PrinterPxPerInch().width(), 1) : kScreenPpi;
+    const int ppi = fPages ? std::max(fPages->PagePxPerInch(fCurrPreviewPage - 1).width(), 1) : kScreenPpi;
     return int(qint64(px) * fZoom * kScreenPpi / (qint64(100) * ppi));
 }
 
 int TGDIPagesPreview::ToPreviewY(int px) const
 {
-    const int ppi = fPages ? std::max(fPages->PrinterPxPerInch().height(), 1) : kScreenPpi;
+    const int ppi = fPages ? std::max(fPages->PagePxPerInch(fCurrPreviewPage - 1).height(), 1) : kScreenPpi;
     return int(qint64(px) * fZoom * kScreenPpi / (qint64(100) * ppi));
 }
 
@@ -144,7 +144,7 @@ void TGDIPagesPreview::SetZoom(int value)
     if (!fPages || value == fZoom || fCurrPreviewPage < 1 || fCurrPreviewPage > fPages->PageCount() ||
         sheet.isEmpty())
         return;
-    const QSize ppi = fPages->PrinterPxPerInch();
+    const QSize ppi = fPages->PagePxPerInch(fCurrPreviewPage - 1);
     const QSize client = contentsRect().size() /* the view without its bars */;
     const auto fit = [](int clientPx, int ppiAxis, int sheetPx) {
         return int(qint64(clientPx - 2 * kSurfaceBorder) * ppiAxis * 100 / (qint64(sheetPx) * kScreenPpi));

@@ -71,7 +71,7 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
     printer.setDocName(title);
     printer.setFullPage(true);
     const QSize sheet = pages.PageSizePx(first);
-    const QSize ppi = pages.PrinterPxPerInch();
+    const QSize ppi = pages.PagePxPerInch(first);
     if (printer.outputFormat() == QPrinter::PdfFormat && ppi.width() > 0 && ppi.height() > 0) {
         const QSizeF mm(sheet.width() * kMmPerInch / ppi.width(), sheet.height() * kMmPerInch / ppi.height());
         const bool landscape = mm.width() > mm.height();

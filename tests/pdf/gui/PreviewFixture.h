@@ -1,12 +1,59 @@
 #pragma once
-// Report pages for the preview and printing tests: A4 sheets at 96 px per inch,
-// each recorded with a heading "Page N", lines of text, a frame and a diagonal.
+// Report pages for the preview and printing tests: a page list kept in memory,
+// and a report of A4 sheets at 96 px per inch, each recorded with a heading
+// "Page N", lines of text, a frame, an ellipse and a diagonal.
 
 #include "pdf/ReportPreviewPages.h"
 #include "platform/emf/EmfPaintDevice.h"
 
 #include <QFont>
 #include <QPainter>
+
+namespace qpdf {
+
+struct TReportPage {
+    QByteArray MetaFile;
+    QSize SizePx;
+    QPoint OffsetPx;
+    QString Text;
+};
+
+class TReportPageList : public IReportPageSource {
+public:
+    QVector<TReportPage> Pages;
+    QSize PxPerInch{96, 96};
+    int LineHeight = 19;
+    QString DocumentCaption;
+    bool Outlines = false;
+    QVector<TReportOutlineEntry> OutlineEntries;
+    QVector<TReportLink> LinkList;
+    QVector<QPair<QString, TReportBookmark>> Bookmarks;
+
+    int PageCount() const override { return int(Pages.size()); }
+    QByteArray PageMetaFile(int index) const override { return Has(index) ? Pages[index].MetaFile : QByteArray(); }
+    QSize PageSizePx(int index) const override { return Has(index) ? Pages[index].SizePx : QSize(794, 1123); }
+    QPoint PageOffsetPx(int index) const override { return Has(index) ? Pages[index].OffsetPx : QPoint(); }
+    QString PageText(int index) const override { return Has(index) ? Pages[index].Text : QString(); }
+    QSize PagePxPerInch(int) const override { return PxPerInch; }
+    int LineHeightPx() const override { return LineHeight; }
+    QString Caption() const override { return DocumentCaption; }
+    bool UseOutlines() const override { return Outlines; }
+    QVector<TReportOutlineEntry> Outline() const override { return OutlineEntries; }
+    QVector<TReportLink> Links() const override { return LinkList; }
+    std::optional<TReportBookmark> Bookmark(const QString& name) const override
+    {
+        for (const auto& [key, mark] : Bookmarks)
+            if (key == name)
+                return mark;
+        return std::nullopt;
+    }
+    bool ExportPDF(const QString&, bool, bool) override { return false; }
+
+private:
+    bool Has(int index) const { return index >= 0 && index < Pages.size(); }
+};
+
+} // namespace qpdf
 
 inline qpdf::TReportPageList MakeReport(int pageCount)
 {
