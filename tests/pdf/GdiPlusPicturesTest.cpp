@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 using namespace qpdf;
@@ -81,6 +82,38 @@ int TiffTag(const QByteArray& tiff, int tag)
             return int(u(entry + 8, 2));
     }
     return -1;
+}
+
+// An uncompressed 8-bit grey TIFF written by hand, one directory per page of
+// (width, height, grey value).
+QByteArray HandMadeTiff(const std::vector<std::array<int, 3>>& pages)
+{
+    QByteArray out("II*\0", 4);
+    const auto put = [&](quint32 v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    put(8, 4);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const auto [w, h, grey] = pages[k];
+        constexpr int entries = 8;
+        const quint32 ifd = quint32(out.size());
+        const quint32 pixels = ifd + 2 + 12 * entries + 4;
+        const quint32 next = k + 1 < pages.size() ? pixels + quint32(w * h) : 0;
+        const quint32 tags[entries][4] = {{256, 3, 1, quint32(w)}, {257, 3, 1, quint32(h)}, {258, 3, 1, 8},
+                                          {259, 3, 1, 1},          {262, 3, 1, 1},          {273, 4, 1, pixels},
+                                          {277, 3, 1, 1},          {279, 4, 1, quint32(w * h)}};
+        put(entries, 2);
+        for (const auto& t : tags) {
+            put(t[0], 2);
+            put(t[1], 2);
+            put(t[2], 4);
+            put(t[3], 4);
+        }
+        put(next, 4);
+        out.append(QByteArray(w * h, char(grey)));
+    }
+    return out;
 }
 
 // A 1 x 1 GIF written by hand: two-colour table (white, black), pixel 0.
@@ -203,6 +236,27 @@ TEST(GdiPlusPictures, TiffPageIndexIsChecked)
     }
     TTiffImage empty;
     EXPECT_THROW(empty.ExtractPage(0, page), std::out_of_range);
+}
+
+// Pages of a TIFF: the count, the page chosen, and a page taken out as a
+// bitmap while the chosen page stays.
+TEST(GdiPlusPictures, TiffPages)
+{
+    const QByteArray tiff = HandMadeTiff({{2, 1, 0x20}, {3, 2, 0xE0}});
+    TTiffImage picture;
+    ASSERT_EQ(picture.LoadFromBuffer(tiff.constData(), tiff.size()), TGdipStatus::stOk);
+    EXPECT_EQ(picture.GetImageFormat(), TGDIPPictureType::gptTIF);
+    ASSERT_EQ(picture.GetPageCount(), 2);
+    EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(2, 1));
+    picture.SetActivePageIndex(1);
+    EXPECT_EQ(picture.ActivePageIndex(), 1);
+    EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(3, 2));
+    EXPECT_EQ(qGray(picture.ToBitmap().pixel(2, 1)), 0xE0);
+    QImage first;
+    picture.ExtractPage(0, first);
+    EXPECT_EQ(first.size(), QSize(2, 1));
+    EXPECT_EQ(qGray(first.pixel(1, 0)), 0x20);
+    EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(3, 2)) << "page 1 stays chosen";
 }
 
 // A GIF is read; there is no GIF encoder, so saving as GIF reports it, while

@@ -95,7 +95,10 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
         qWarning("printing: the printer \"%s\" could not start", qPrintable(printer.printerName()));
         return false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct BusyCursor {
+        BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    } busy;
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect().translated(
         -printer.pageRect(QPrinter::DevicePixel).toRect().topLeft());
     for (int n = 0; n < order.size(); ++n) {
@@ -104,7 +107,6 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
         DrawPage(pages, order[n], painter, paper, options);
     }
     painter.end();
-    QApplication::restoreOverrideCursor();
     return true;
 }
 

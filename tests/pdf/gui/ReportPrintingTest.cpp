@@ -7,7 +7,10 @@
 
 #include "pdf/gui/GDIPagesPreview.h"
 
+#include <QAbstractPrintDialog>
+#include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -122,4 +125,28 @@ TEST(ReportPrinting, WithoutPrinterPrintsToAPdfFile)
     preview.ChoosePrintFile = [&] { return file; };
     ASSERT_TRUE(preview.PrintPages(1, 2));
     EXPECT_EQ(PdfInfo(file, "Pages"), QStringLiteral("2"));
+}
+
+// Asked with the print dialog: its range is the report's pages; cancelling
+// prints nothing.
+TEST(ReportPrinting, CancelledPrintDialogPrintsNothing)
+{
+    TReportPageList report = MakeReport(4);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dialog.pdf"));
+    TGDIPagesPreview preview;
+    preview.SetPages(&report);
+    preview.SetPrinter(PdfPrinter(file));
+    int minPage = 0, maxPage = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QAbstractPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        minPage = dialog->minPage();
+        maxPage = dialog->maxPage();
+        dialog->reject();
+    });
+    EXPECT_FALSE(preview.PrintPages(-1, -1));
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 4);
+    EXPECT_FALSE(QFile::exists(file));
 }
