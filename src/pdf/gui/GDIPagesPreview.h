@@ -143,6 +143,7 @@ private:
     void FillGotoPageMenu(QMenu* menu);
     void FillBookmarksMenu(QMenu* menu);
     void PopupAt(QPoint globalPos);
+    void AddPreviewButtons(QWidget* panel, const std::set<TGdiPagePreviewButton>& visibleButtons);
     void UpdatePreviewControls();
     void CopyPageAsText();
     void ExportPDF();

@@ -278,33 +278,10 @@ void TGDIPagesPreview::UpdatePreviewControls()
     }
 }
 
-void TGDIPagesPreview::ShowPreviewForm(const std::set<TGdiPagePreviewButton>& visibleButtons)
+// One button per main menu item in the panel's column, shown as asked.
+void TGDIPagesPreview::AddPreviewButtons(QWidget* panel, const std::set<TGdiPagePreviewButton>& visibleButtons)
 {
-    constexpr int kPanelWidth = 128;
-    QDialog form(window() != this ? window() : nullptr);
-    form.setObjectName(QStringLiteral("PreviewForm"));
-    form.setWindowTitle(fPages ? fPages->Caption() : QString());
-    form.setFont(QFont(QStringLiteral("Tahoma")));
-    const QRect screen = form.screen()->availableGeometry();
-    const QSize sheet = CurrentSheetPx().isEmpty() ? QSize(210, 297) : CurrentSheetPx();
-    const int height = form.screen()->geometry().height() - 64;
-    const int width = int(qint64(height) * sheet.width() / sheet.height()) + 192;
-    form.resize(width, height);
-    form.move(screen.center() - QPoint(width / 2, height / 2));
-
-    auto* layout = new QHBoxLayout(&form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* panel = new QWidget(&form);
-    panel->setObjectName(QStringLiteral("PreviewPanel"));
-    panel->setFixedWidth(kPanelWidth);
-    layout->addWidget(panel);
-    PreviewPageCountLabel = new QLabel(panel);
-    PreviewPageCountLabel->setObjectName(QStringLiteral("PreviewPageCountLabel"));
-    PreviewPageCountLabel->setAlignment(Qt::AlignCenter);
-    PreviewPageCountLabel->setGeometry(4, 24, kPanelWidth - 8, 20);
-
-    RefreshPopupMenu();
+    const int buttonWidth = panel->width() - 8;
     int y = 48;
     for (int k = 0; k < kMainItemCount; ++k) {
         QAction* item = fMainItems[k];
@@ -332,11 +309,41 @@ void TGDIPagesPreview::ShowPreviewForm(const std::set<TGdiPagePreviewButton>& vi
         } else if (tag == PreviewTag::PageAsText) {
             advance = 36;
         }
-        button->setGeometry(4, y, kPanelWidth - 8, height);
+        button->setGeometry(4, y, buttonWidth, height);
         if (visible)
             y += advance;
         PreviewButtons.push_back(button);
     }
+}
+
+void TGDIPagesPreview::ShowPreviewForm(const std::set<TGdiPagePreviewButton>& visibleButtons)
+{
+    constexpr int kPanelWidth = 128;
+    QDialog form(window() != this ? window() : nullptr);
+    form.setObjectName(QStringLiteral("PreviewForm"));
+    form.setWindowTitle(fPages ? fPages->Caption() : QString());
+    form.setFont(QFont(QStringLiteral("Tahoma")));
+    const QRect screen = form.screen()->availableGeometry();
+    const QSize sheet = CurrentSheetPx().isEmpty() ? QSize(210, 297) : CurrentSheetPx();
+    const int height = form.screen()->geometry().height() - 64;
+    const int width = int(qint64(height) * sheet.width() / sheet.height()) + 192;
+    form.resize(width, height);
+    form.move(screen.center() - QPoint(width / 2, height / 2));
+
+    auto* layout = new QHBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* panel = new QWidget(&form);
+    panel->setObjectName(QStringLiteral("PreviewPanel"));
+    panel->setFixedWidth(kPanelWidth);
+    layout->addWidget(panel);
+    PreviewPageCountLabel = new QLabel(panel);
+    PreviewPageCountLabel->setObjectName(QStringLiteral("PreviewPageCountLabel"));
+    PreviewPageCountLabel->setAlignment(Qt::AlignCenter);
+    PreviewPageCountLabel->setGeometry(4, 24, kPanelWidth - 8, 20);
+
+    RefreshPopupMenu();
+    AddPreviewButtons(panel, visibleButtons);
 
     QWidget* oldParent = parentWidget();
     const bool wasVisible = isVisible();

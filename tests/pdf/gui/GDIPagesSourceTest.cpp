@@ -11,6 +11,7 @@
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -73,6 +74,9 @@ TEST(GDIPagesSource, PreviewOfTheEnginesPages)
     // (834 - 20) x 600 x 100 / 4960 / 96 = 102.5; (1163 - 20) x 600 x 100 / 7016 / 96 = 101.8.
     view.SetZoom(-2);
     EXPECT_EQ(view.Zoom(), 101);
+    const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    view.grab().save(gallery + QStringLiteral("/preview-engine-page-fit.png"));
 
     // The outline lists the section titles; one of them turns to its page.
     const QVector<TReportOutlineEntry> outline = source.Outline();
