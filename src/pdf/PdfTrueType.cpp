@@ -49,6 +49,32 @@ void TPdfFontTrueType::CompleteWinAnsi()
     FData->AddItem("FirstChar", fFirstChar);
     FData->AddItem("LastChar", fLastChar);
     FData->AddItem("Widths", new TPdfRawText(widths));
+    // The codes' characters, so that readers extract the text as Unicode.
+    std::string map = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n"
+                      "/Registry (Adobe)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/Adobe-Identity-UCS "
+                      "def\n/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    std::vector<int> codes;
+    for (int c = fFirstChar; c <= fLastChar; ++c)
+        if (fWinAnsiUsed.test(std::size_t(c)))
+            codes.push_back(c);
+    for (std::size_t block = 0; block < codes.size(); block += 99) {
+        const std::size_t end = std::min(codes.size(), block + 99);
+        map += std::to_string(end - block) + " beginbfchar\n";
+        for (std::size_t i = block; i < end; ++i) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            map += '<';
+            map += kHex[codes[i] >> 4];
+            map += kHex[codes[i] & 15];
+            map += "> <";
+            AddHex4(map, unsigned(cp1252::ToUnicode(static_cast<unsigned char>(codes[i]))));
+            map += ">\n";
+        }
+        map += "endbfchar\n";
+    }
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+    auto* toUnicode = new TPdfStream(fDoc);
+    toUnicode->Writer().Add(std::string_view(map));
+    FData->AddItem("ToUnicode", toUnicode);
     if (fDoc->PDFA() != TPdfALevel::pdfaNone ||
         (fDoc->EmbeddedTTF() && !fDoc->EmbeddedTTFIgnored(fFace->Family())))
         EmbedFontProgram();

@@ -19,7 +19,6 @@
 
 namespace qpdf {
 
-
 namespace {
 
 // GDI's MulDiv: a × b ÷ c rounded, halves away from zero.
@@ -30,7 +29,7 @@ int MulDiv(int a, int b, int c)
     const long long p = (long long)a * b;
     const long long half = std::abs((long long)c) / 2;
     const long long q = ((p < 0) != (c < 0)) ? -((std::abs(p) + half) / std::abs((long long)c))
-                                              : (std::abs(p) + half) / std::abs((long long)c);
+                                             : (std::abs(p) + half) / std::abs((long long)c);
     return int(q);
 }
 
@@ -54,10 +53,10 @@ TGDIPages::TGDIPages() : fFont(QStringLiteral("Tahoma"))
 {
     fFont.setPointSize(12);
     fExportPDFEncryptionPermissions = {
-        TPdfEncryptionPermission::epPrinting,          TPdfEncryptionPermission::epGeneralEditing,
-        TPdfEncryptionPermission::epContentCopy,       TPdfEncryptionPermission::epAuthoringComment,
-        TPdfEncryptionPermission::epFillingForms,      TPdfEncryptionPermission::epContentExtraction,
-        TPdfEncryptionPermission::epDocumentAssembly,  TPdfEncryptionPermission::epPrintingHighResolution};
+        TPdfEncryptionPermission::epPrinting,         TPdfEncryptionPermission::epGeneralEditing,
+        TPdfEncryptionPermission::epContentCopy,      TPdfEncryptionPermission::epAuthoringComment,
+        TPdfEncryptionPermission::epFillingForms,     TPdfEncryptionPermission::epContentExtraction,
+        TPdfEncryptionPermission::epDocumentAssembly, TPdfEncryptionPermission::epPrintingHighResolution};
     SetTabStops({});
     UpdateMetricsFromPrinter();
 }
@@ -71,7 +70,8 @@ TGDIPages::~TGDIPages()
 
 void TGDIPages::UpdateMetricsFromPrinter()
 {
-    const std::optional<TPrinterMetrics> printer = fPrinterSource ? fPrinterSource(fOrientation) : std::nullopt;
+    const std::optional<TPrinterMetrics> printer =
+        fPrinterSource ? fPrinterSource(fOrientation) : std::nullopt;
     const bool usable = printer && printer->PxPerInch.x() > 0 && printer->PxPerInch.y() > 0 &&
                         printer->PhysicalSize.x() > 0 && printer->PhysicalSize.y() > 0;
     fHasPrinterInstalled = usable;
@@ -86,8 +86,9 @@ void TGDIPages::UpdateMetricsFromPrinter()
     }
     const int screen = kReportScreenPpi;
     if (usable)
-        fPhysicalSizePx = QPoint(int(std::lround(double(printer->PhysicalSize.x()) * screen / printer->PxPerInch.x())),
-                                 int(std::lround(double(printer->PhysicalSize.y()) * screen / printer->PxPerInch.y())));
+        fPhysicalSizePx =
+            QPoint(int(std::lround(double(printer->PhysicalSize.x()) * screen / printer->PxPerInch.x())),
+                   int(std::lround(double(printer->PhysicalSize.y()) * screen / printer->PxPerInch.y())));
     else
         fPhysicalSizePx = QPoint(MulDiv(2100, screen, 254), MulDiv(2970, screen, 254));
     fPhysicalOffsetPx = QPoint(MulDiv(60, screen, 254), MulDiv(60, screen, 254));
@@ -120,17 +121,19 @@ void TGDIPages::SetOrientation(TPrinterOrientation value)
     fCustomNonPrintableOffset = swapped(fPhysicalOffsetPx);
 }
 
-void TGDIPages::NewPageLayout(int sizeWidthMM, int sizeHeightMM, int nonPrintableWidthMM, int nonPrintableHeightMM)
+void TGDIPages::NewPageLayout(int sizeWidthMM, int sizeHeightMM, int nonPrintableWidthMM,
+                              int nonPrintableHeightMM)
 {
     fCustomPageSize = QPoint(MmToPrinterPxX(sizeWidthMM), MmToPrinterPxY(sizeHeightMM));
     if (nonPrintableWidthMM >= 0 && nonPrintableHeightMM >= 0)
-        fCustomNonPrintableOffset = QPoint(MmToPrinterPxX(nonPrintableWidthMM), MmToPrinterPxY(nonPrintableHeightMM));
+        fCustomNonPrintableOffset =
+            QPoint(MmToPrinterPxX(nonPrintableWidthMM), MmToPrinterPxY(nonPrintableHeightMM));
     if (!fPages.empty())
         NewPage(true);
 }
 
-void TGDIPages::NewPageLayout(TGdiPagePaperSize paperSize, TPrinterOrientation orientation, int nonPrintableWidthMM,
-                              int nonPrintableHeightMM)
+void TGDIPages::NewPageLayout(TGdiPagePaperSize paperSize, TPrinterOrientation orientation,
+                              int nonPrintableWidthMM, int nonPrintableHeightMM)
 {
     static const QPoint sizes[] = {{210, 297}, {148, 210}, {297, 420}, {216, 279}, {216, 356}};
     QPoint mm = sizes[int(paperSize)];
@@ -143,8 +146,14 @@ void TGDIPages::NewPageLayout(TGdiPagePaperSize paperSize, TPrinterOrientation o
 
 // ---- units -----------------------------------------------------------------------
 
-int TGDIPages::MmToPrinterPxX(int mm) const { return fPrinterPxPerInch.x() * mm * 10 / 254; }
-int TGDIPages::MmToPrinterPxY(int mm) const { return fPrinterPxPerInch.y() * mm * 10 / 254; }
+int TGDIPages::MmToPrinterPxX(int mm) const
+{
+    return fPrinterPxPerInch.x() * mm * 10 / 254;
+}
+int TGDIPages::MmToPrinterPxY(int mm) const
+{
+    return fPrinterPxPerInch.y() * mm * 10 / 254;
+}
 int TGDIPages::PrinterPxToMmX(int px) const
 {
     return fPrinterPxPerInch.x() ? px * 254 / (fPrinterPxPerInch.x() * 10) : 0;
@@ -221,17 +230,21 @@ int TGDIPages::GetLineHeight()
 {
     if (fLineHeight == 0) {
         const QImage image = MeasuringImage(fPrinterPxPerInch);
-        const QPaintDevice* device = fCurrentMetaFile ? static_cast<const QPaintDevice*>(fCurrentMetaFile.get())
-                                                      : static_cast<const QPaintDevice*>(&image);
+        const QPaintDevice* device = fCurrentMetaFile
+                                         ? static_cast<const QPaintDevice*>(fCurrentMetaFile.get())
+                                         : static_cast<const QPaintDevice*>(&image);
         const QFontMetrics m(fFont, const_cast<QPaintDevice*>(device));
         fLineHeight = std::max(1, (m.height() + std::max(0, m.leading())) * 9 / 8);
     }
     if (fInHeaderOrFooter)
         return fLineHeight;
     switch (LineSpacing) {
-    case TLineSpacing::lsOneAndHalf: return (fLineHeight * 3) >> 1;
-    case TLineSpacing::lsDouble: return fLineHeight * 2;
-    default: return fLineHeight;
+    case TLineSpacing::lsOneAndHalf:
+        return (fLineHeight * 3) >> 1;
+    case TLineSpacing::lsDouble:
+        return fLineHeight * 2;
+    default:
+        return fLineHeight;
     }
 }
 
@@ -409,6 +422,11 @@ void TGDIPages::FinishPage(TGDIPageContent& page, const QByteArray& metafile)
     page.MarginPx = fPageMarginsPx;
     page.OffsetPx = fPhysicalOffsetPx;
     page.PxPerInch = fPrinterPxPerInch;
+    PackPage(page, metafile);
+}
+
+void TGDIPages::PackPage(TGDIPageContent& page, const QByteArray& metafile)
+{
     std::string bytes(metafile.constData(), std::size_t(metafile.size()));
     (void)qul::QulLZPackString(bytes, true);
     page.MetaFileCompressed = std::move(bytes);
@@ -568,18 +586,18 @@ void TGDIPages::CheckLine()
 
 void TGDIPages::EndDoc()
 {
+    if (!fCanvas)
+        return; // no document open, or already finished
     EndGroup();
-    if (fCanvas) {
-        DrawFooter();
-        fCanvas->end();
-        fCanvas.reset();
-        const QByteArray last = fCurrentMetaFile->finish();
-        fCurrentMetaFile.reset();
-        if (fPages.size() >= 2 && !fHeaderDone)
-            fPages.pop_back();
-        else if (!fPages.empty())
-            FinishPage(fPages.back(), last);
-    }
+    DrawFooter();
+    fCanvas->end();
+    fCanvas.reset();
+    const QByteArray last = fCurrentMetaFile->finish();
+    fCurrentMetaFile.reset();
+    if (fPages.size() >= 2 && !fHeaderDone)
+        fPages.pop_back();
+    else if (!fPages.empty())
+        FinishPage(fPages.back(), last);
     if (!fPages.empty() && !fPagesToFooterText.isEmpty())
         DrawPageNumbers();
     if (OnDocumentProduced)
@@ -588,8 +606,8 @@ void TGDIPages::EndDoc()
 
 // ---- headers and footers ---------------------------------------------------------
 
-void TGDIPages::AddHeaderFooter(std::vector<THeaderFooter>& list, bool isFooter, const QString& text, int flags,
-                                bool addHeight)
+void TGDIPages::AddHeaderFooter(std::vector<THeaderFooter>& list, bool isFooter, const QString& text,
+                                int flags, bool addHeight)
 {
     THeaderFooter item;
     item.Text = text;
@@ -610,7 +628,8 @@ void TGDIPages::AddHeaderFooter(std::vector<THeaderFooter>& list, bool isFooter,
 
 void TGDIPages::AddLineToHeader(bool doubleline)
 {
-    AddHeaderFooter(fHeaderLines, false, {}, doubleline ? TextFormat::DoubleLine : TextFormat::SingleLine, false);
+    AddHeaderFooter(fHeaderLines, false, {}, doubleline ? TextFormat::DoubleLine : TextFormat::SingleLine,
+                    false);
 }
 
 void TGDIPages::AddTextToHeader(const QString& s)
@@ -625,7 +644,8 @@ void TGDIPages::AddTextToHeaderAt(const QString& s, int XPos)
 
 void TGDIPages::AddLineToFooter(bool doubleline)
 {
-    AddHeaderFooter(fFooterLines, true, {}, doubleline ? TextFormat::DoubleLine : TextFormat::SingleLine, true);
+    AddHeaderFooter(fFooterLines, true, {}, doubleline ? TextFormat::DoubleLine : TextFormat::SingleLine,
+                    true);
 }
 
 void TGDIPages::AddTextToFooter(const QString& s)
@@ -661,6 +681,7 @@ void TGDIPages::ClearFooters()
 void TGDIPages::DrawPageNumbers()
 {
     const int n = PageCount();
+    const TPxRect margins = fPageMarginsPx;
     SaveLayout();
     for (int i = 0; i < n; ++i) {
         TGDIPageContent& page = fPages[std::size_t(i)];
@@ -672,7 +693,8 @@ void TGDIPages::DrawPageNumbers()
             QPainter painter(&device);
             SpliceMetaFile(painter, stored);
             SetSavedState(fPagesToFooterState);
-            fPageMarginsPx = {fPageMarginsPx.Left, page.MarginPx.Top, page.MarginPx.Right, page.MarginPx.Bottom};
+            fPageMarginsPx = {fPageMarginsPx.Left, page.MarginPx.Top, page.MarginPx.Right,
+                              page.MarginPx.Bottom};
             const QString text = FormatPageNumber(fPagesToFooterText, i + 1, n);
             painter.setFont(fFont);
             painter.setPen(fFontColor);
@@ -680,16 +702,14 @@ void TGDIPages::DrawPageNumbers()
             int x = fPagesToFooterAt.x() == -1 ? page.SizePx.x() - page.MarginPx.Right : fPagesToFooterAt.x();
             if (fAlign == TTextAlign::taRight)
                 x -= metrics.horizontalAdvance(text);
-            const int y = page.SizePx.y() + fFooterGap + fPagesToFooterAt.y() - page.MarginPx.Bottom - fFooterHeight;
+            const int y =
+                page.SizePx.y() + fFooterGap + fPagesToFooterAt.y() - page.MarginPx.Bottom - fFooterHeight;
             painter.drawText(QPoint(x, y + metrics.ascent()), text);
         }
-        const QString pageText = page.Text;
-        const TPxRect margins = page.MarginPx;
-        FinishPage(page, device.finish());
-        page.Text = pageText;
-        page.MarginPx = margins;
+        PackPage(page, device.finish());
     }
     RestoreSavedLayout();
+    fPageMarginsPx = margins;
 }
 
 // ---- rich text -------------------------------------------------------------------
@@ -704,14 +724,15 @@ void TGDIPages::AppendRichEdit(const QTextDocument& document, std::vector<int>* 
     const int bottom = fPhysicalSizePx.y() - fPageMarginsPx.Bottom - fFooterHeight;
     const int pageTop = fPageMarginsPx.Top + fHeaderHeight;
     QImage measuring = MeasuringImage(fPrinterPxPerInch);
-    const TRichTextPaginator paginator(document, &measuring, QSizeF(right - left, std::max(1, bottom - pageTop)));
+    const TRichTextPaginator paginator(document, &measuring,
+                                       QSizeF(right - left, std::max(1, bottom - pageTop)));
     int from = 0;
     int top = std::max(fCurrentYPos, pageTop);
     double used = 0;
     for (;;) {
         // A page that already holds something may take nothing; an empty one takes at least a line.
-        const int next = paginator.formatRange(from, bottom - top, top > pageTop, fCanvas.get(), QPointF(left, top),
-                                               &used);
+        const int next = paginator.formatRange(from, bottom - top, top > pageTop, fCanvas.get(),
+                                               QPointF(left, top), &used);
         if (EndOfPagePositions)
             EndOfPagePositions->push_back(next);
         if (next >= paginator.textLength())

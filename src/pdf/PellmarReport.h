@@ -10,8 +10,8 @@
 // the resolution the pages are composed at (the screen's 96 ppi without a
 // printer).
 
-#include "pdf/PdfEncryption.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfEncryption.h"
 #include "pdf/PdfRenderEmf.h"
 
 #include <QByteArray>
@@ -35,7 +35,7 @@ class QTextDocument;
 namespace emf {
 class EmfPaintDevice;
 class EmfReader;
-}
+} // namespace emf
 
 namespace qpdf {
 
@@ -74,8 +74,8 @@ struct TGDIPageContent {
     QString Text;                   // plain text of the page, lines ended by CR LF
     QPoint SizePx;                  // sheet width and height
     TPxRect MarginPx;
-    QPoint OffsetPx;                // unprintable left and top offsets
-    QPoint PxPerInch;               // the resolution the page was composed at
+    QPoint OffsetPx;  // unprintable left and top offsets
+    QPoint PxPerInch; // the resolution the page was composed at
 };
 
 struct TSavedState {
@@ -170,7 +170,8 @@ public:
     void SetOrientation(TPrinterOrientation value);
     void NewPageLayout(int sizeWidthMM, int sizeHeightMM, int nonPrintableWidthMM = -1,
                        int nonPrintableHeightMM = -1);
-    void NewPageLayout(TGdiPagePaperSize paperSize, TPrinterOrientation orientation = TPrinterOrientation::poPortrait,
+    void NewPageLayout(TGdiPagePaperSize paperSize,
+                       TPrinterOrientation orientation = TPrinterOrientation::poPortrait,
                        int nonPrintableWidthMM = -1, int nonPrintableHeightMM = -1);
     // The resolution of the pages composed from the next page on (x, y ppi).
     void SetCustomPxPerInch(QPoint ppi) { fCustomPxPerInch = ppi; }
@@ -231,6 +232,7 @@ public:
 
     // ---- text and drawing
     void DrawText(const QString& s, bool withNewLine = true);
+    void DrawTextU(std::string_view utf8, bool withNewLine = true);
     void DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine = true);
     void DrawTitle(const QString& s, bool DrawBottomLine = false, int OutlineLevel = 0,
                    const QString& aBookmark = {}, const QString& aLink = {}, bool aLinkNoBorder = false);
@@ -249,7 +251,8 @@ public:
     void DrawBMP(const QImage& bmp, int bLeft, int bWidth, const QString& Legend = {});
     void DrawMeta(const TPxRect& recMm, const QByteArray& meta);
     // A picture recorded at `sizePx` (the caller's metafile), placed like DrawBMP.
-    void DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth, const QString& Legend = {});
+    void DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth,
+                     const QString& Legend = {});
     // A metafile of Width × Height mm to draw on; finish it and pass it to DrawMeta.
     std::unique_ptr<emf::EmfPaintDevice> CreatePictureMetaFile(int WidthMm, int HeightMm);
     int TextWidth(const QString& Text); // mm
@@ -266,7 +269,8 @@ public:
                           int RowLineHeight = 1, int flags = 0);
     void AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine = false, bool BoldFont = false,
                                  int RowLineHeight = 1);
-    void DrawTextAcrossCols(const QStringList& StringArray, std::uint32_t BackgroundColor = NoColumnBackground);
+    void DrawTextAcrossCols(const QStringList& StringArray,
+                            std::uint32_t BackgroundColor = NoColumnBackground);
     void DrawTextAcrossCols(const QStringList& StringArray, const QStringList& LinkArray,
                             std::uint32_t BackgroundColor = NoColumnBackground);
     void DrawTextAcrossColsFromCSV(const QString& CSV, std::uint32_t BackgroundColor = NoColumnBackground);
@@ -327,11 +331,11 @@ public:
 
 protected:
     // Renders one page's metafile onto the PDF canvas (a seam for tests).
-    virtual void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile, const TPdfRenderOptions& options);
+    virtual void RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile,
+                            const TPdfRenderOptions& options);
     TGDIPageContent& MutablePage(int index) { return fPages.at(std::size_t(index)); }
 
 private:
-    friend class TGDIPagesWriter;
     struct TColumnHeaderRow {
         QStringList Headers;
         int Flags = 0;
@@ -343,6 +347,7 @@ private:
     void OpenPageCanvas();
     void ClosePageCanvas();
     void FinishPage(TGDIPageContent& page, const QByteArray& metafile);
+    static void PackPage(TGDIPageContent& page, const QByteArray& metafile);
     void ApplyCanvasFont();
     void DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& items);
     void DrawFooter();
@@ -370,11 +375,13 @@ private:
     QString ReplacePageNumber(const QString& s) const;
     void ApplyFlags(int flags);
     void DrawPicture(int heightMm, int bLeft, int bWidth, const QString& Legend,
-                     const std::function<void(const TPxRect&)>& draw, QPoint sizePx);
+                     const std::function<void(const TPxRect&)>& draw);
 
     // columns and groups
     void PrintColumnHeaders();
+    struct TRowFrame;
     void DrawRow(const QStringList& cells, const QStringList& links, std::uint32_t background);
+    void DrawCell(const TColRec& col, const QString& cell, const QString& link, const TRowFrame& row);
     QStringList WrapCell(const QString& text, int width) const;
     QStringList SplitCsv(const QString& csv) const;
     void SpliceGroupIntoPage(int y);

@@ -15,7 +15,6 @@
 
 namespace qpdf {
 
-
 namespace {
 
 bool HasControl(const QString& s)
@@ -62,8 +61,8 @@ void TGDIPages::AddColumns(const std::vector<int>& PercentWidth, TColAlign align
     }
 }
 
-void TGDIPages::AddColumnHeaders(const QStringList& headers, bool WithBottomGrayLine, bool BoldFont, int RowLineHeight,
-                                 int flags)
+void TGDIPages::AddColumnHeaders(const QStringList& headers, bool WithBottomGrayLine, bool BoldFont,
+                                 int RowLineHeight, int flags)
 {
     if (flags == 0) {
         const QFont before = fFont;
@@ -96,7 +95,8 @@ QStringList TGDIPages::SplitCsv(const QString& csv) const
     return items;
 }
 
-void TGDIPages::AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine, bool BoldFont, int RowLineHeight)
+void TGDIPages::AddColumnHeadersFromCSV(const QString& CSV, bool WithBottomGrayLine, bool BoldFont,
+                                        int RowLineHeight)
 {
     AddColumnHeaders(SplitCsv(CSV), WithBottomGrayLine, BoldFont, RowLineHeight, 0);
 }
@@ -147,6 +147,72 @@ QStringList TGDIPages::WrapCell(const QString& text, int width) const
     return lines;
 }
 
+// Where a row goes: its rectangle, the separation before a right edge, the line height.
+struct TGDIPages::TRowFrame {
+    int Top, Bottom, FirstLeft, Right, Sep, LineHeight, UsedColumns;
+};
+
+void TGDIPages::DrawCell(const TColRec& col, const QString& cell, const QString& link, const TRowFrame& row)
+{
+    const int width = col.ColRight - col.ColLeft;
+    if (cell.isEmpty() || width <= 0)
+        return;
+    QPainter& canvas = *Canvas();
+    const QFont rowFont = canvas.font();
+    if (col.ColBold) {
+        QFont bold = rowFont;
+        bold.setBold(true);
+        canvas.setFont(bold);
+    }
+    QString text = Unicode(cell);
+    int w = TextWidthPx(text);
+    int x = col.ColLeft;
+    const bool rtl = BiDiMode == TBiDiMode::bdRightToLeft;
+    switch (col.ColAlign) {
+    case TColAlign::caCenter:
+        x = w > width ? col.ColRight - w - row.Sep : col.ColLeft + (width - w) / 2;
+        break;
+    case TColAlign::caRight:
+        x = rtl ? col.ColLeft + row.Sep : col.ColRight - w - row.Sep;
+        break;
+    case TColAlign::caCurrency:
+        if (NegsToParenthesesInCurrCols && text.startsWith(u'-')) {
+            text = u'(' + text.mid(1) + u')';
+            w = TextWidthPx(text);
+        }
+        x = col.ColRight - w - row.Sep;
+        break;
+    case TColAlign::caLeft:
+        x = rtl ? col.ColRight - w - row.Sep : col.ColLeft;
+        break;
+    }
+    const QFontMetricsF metrics(canvas.font(), canvas.device());
+    canvas.save();
+    if (col.ColAlign == TColAlign::caLeft && WordWrapLeftCols && (HasControl(text) || w > width)) {
+        // Wrapped over the row's lines; no link.
+        canvas.setClipRect(QRect(QPoint(row.FirstLeft, row.Top), QPoint(row.Right - 1, row.Bottom - 1)));
+        const QStringList lines = WrapCell(text, width);
+        for (int k = 0; k < lines.size(); ++k) {
+            const int lx = rtl ? col.ColRight - TextWidthPx(lines[k]) - row.Sep : col.ColLeft;
+            canvas.drawText(QPointF(lx, row.Top + k * row.LineHeight + metrics.ascent()), lines[k]);
+        }
+        canvas.restore();
+        canvas.setFont(rowFont);
+        return;
+    }
+    canvas.setClipRect(QRect(QPoint(x - row.Sep, row.Top), QPoint(row.Right - 1, row.Bottom - 1)));
+    canvas.drawText(QPointF(x, row.Top + metrics.ascent()), text);
+    canvas.restore();
+    canvas.setFont(rowFont);
+    if (!link.isEmpty()) {
+        const int right = x - row.Sep + (row.Right - row.FirstLeft) / row.UsedColumns;
+        AddLink(link,
+                {PrinterPxToMmX(x - row.Sep), PrinterPxToMmY(row.Top), PrinterPxToMmX(right),
+                 PrinterPxToMmY(row.Bottom)},
+                0, false);
+    }
+}
+
 void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std::uint32_t background)
 {
     if (fColumns.empty() || cells.isEmpty())
@@ -185,56 +251,9 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
         const int light = 2 * c.red() + 3 * c.green() + 2 * c.blue();
         canvas.setPen(light >= 600 ? Qt::black : Qt::white);
     }
-    const QFont rowFont = canvas.font();
-    for (int i = 0; i <= last; ++i) {
-        const TColRec& col = fColumns[std::size_t(i)];
-        const int width = col.ColRight - col.ColLeft;
-        if (cells[i].isEmpty() || width <= 0)
-            continue;
-        if (col.ColBold) {
-            QFont bold = rowFont;
-            bold.setBold(true);
-            canvas.setFont(bold);
-        }
-        QString text = Unicode(cells[i]);
-        int w = TextWidthPx(text);
-        int x = col.ColLeft;
-        const bool rtl = BiDiMode == TBiDiMode::bdRightToLeft;
-        switch (col.ColAlign) {
-        case TColAlign::caCenter: x = w > width ? col.ColRight - w - sep : col.ColLeft + (width - w) / 2; break;
-        case TColAlign::caRight: x = rtl ? col.ColLeft + sep : col.ColRight - w - sep; break;
-        case TColAlign::caCurrency:
-            if (NegsToParenthesesInCurrCols && text.startsWith(u'-')) {
-                text = u'(' + text.mid(1) + u')';
-                w = TextWidthPx(text);
-            }
-            x = col.ColRight - w - sep;
-            break;
-        case TColAlign::caLeft: x = rtl ? col.ColRight - w - sep : col.ColLeft; break;
-        }
-        const QFontMetricsF metrics(canvas.font(), canvas.device());
-        canvas.save();
-        if (col.ColAlign == TColAlign::caLeft && WordWrapLeftCols && (HasControl(text) || w > width)) {
-            canvas.setClipRect(QRect(QPoint(firstLeft, top), QPoint(rowRight - 1, bottom - 1)));
-            const QStringList lines = WrapCell(text, width);
-            for (int k = 0; k < lines.size(); ++k) {
-                const int lx = rtl ? col.ColRight - TextWidthPx(lines[k]) - sep : col.ColLeft;
-                canvas.drawText(QPointF(lx, top + k * h + metrics.ascent()), lines[k]);
-            }
-            canvas.restore();
-            canvas.setFont(rowFont);
-            continue;
-        }
-        canvas.setClipRect(QRect(QPoint(x - sep, top), QPoint(rowRight - 1, bottom - 1)));
-        canvas.drawText(QPointF(x, top + metrics.ascent()), text);
-        canvas.restore();
-        if (i < links.size() && !links[i].isEmpty()) {
-            const int right = x - sep + (rowRight - firstLeft) / (last + 1);
-            AddLink(links[i], {PrinterPxToMmX(x - sep), PrinterPxToMmY(top), PrinterPxToMmX(right), PrinterPxToMmY(bottom)},
-                    0, false);
-        }
-        canvas.setFont(rowFont);
-    }
+    const TRowFrame frame{top, bottom, firstLeft, rowRight, sep, h, last + 1};
+    for (int i = 0; i <= last; ++i)
+        DrawCell(fColumns[std::size_t(i)], cells[i], i < links.size() ? links[i] : QString(), frame);
     if (!(fDrawTextAcrossColsDrawingHeader && fColumnHeaderPrintedAtLeastOnce))
         AppendText(cells.mid(0, last + 1).join(u'\t'));
     if (background != NoColumnBackground)
@@ -373,7 +392,8 @@ void TGDIPages::BeginGroup()
     group->VerticalSpace = fPhysicalSizePx.y() - fCurrentYPos - fPageMarginsPx.Bottom - fFooterHeight;
     group->VerticalPos = fCurrentYPos;
     group->Device = std::make_unique<emf::EmfPaintDevice>(
-        QSize(fPhysicalSizePx.x(), std::max(1, group->VerticalSpace + fPhysicalOffsetPx.y())), fPrinterPxPerInch.y());
+        QSize(fPhysicalSizePx.x(), std::max(1, group->VerticalSpace + fPhysicalOffsetPx.y())),
+        fPrinterPxPerInch.y());
     group->Painter = std::make_unique<QPainter>(group->Device.get());
     group->Painter->setBrush(Qt::NoBrush);
     group->BeforeText = fCanvasText;

@@ -4,6 +4,7 @@
 #include "pdf/PellmarReport.h"
 
 #include "pdf/PdfWrite.h"
+#include "platform/SaveFile.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,8 @@ TReportExportServices SetReportExportServices(TReportExportServices services)
     return std::exchange(Services(), std::move(services));
 }
 
-void TGDIPages::RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile, const TPdfRenderOptions& options)
+void TGDIPages::RenderPage(TPdfCanvas& canvas, const emf::EmfReader& metafile,
+                           const TPdfRenderOptions& options)
 {
     RenderMetaFile(canvas, metafile, options);
 }
@@ -90,8 +92,9 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
         std::u16string owner = fExportPDFEncryptionOwnerPassword.toStdU16String();
         if (owner.empty())
             owner = RandomOwnerPassword(ExportServices.Random);
-        encryption = TPdfEncryption::New(fExportPDFEncryptionLevel, fExportPDFEncryptionUserPassword.toStdU16String(),
-                                         std::move(owner), fExportPDFEncryptionPermissions);
+        encryption =
+            TPdfEncryption::New(fExportPDFEncryptionLevel, fExportPDFEncryptionUserPassword.toStdU16String(),
+                                std::move(owner), fExportPDFEncryptionPermissions);
     }
     TPdfDocument doc(UseOutlines, 0, fExportPDFA1, std::move(encryption), ExportServices);
     doc.SetGeneratePDF15File(fExportPDFGeneratePDF15File);
@@ -190,14 +193,14 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
         file.cancelWriting();
         return fail(QStringLiteral("%1: %2").arg(fileName, fExportError));
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
     if (!fExportSkippedPages.empty()) {
         QStringList pages;
         for (int p : fExportSkippedPages)
             pages << QString::number(p);
-        const QString message =
-            QStringLiteral("%1: page %2 could not be read and was left out").arg(fileName, pages.join(QStringLiteral(", ")));
+        const QString message = QStringLiteral("%1: page %2 could not be read and was left out")
+                                    .arg(fileName, pages.join(QStringLiteral(", ")));
         if (ShowErrorOnScreen && services.ShowError)
             services.ShowError(message);
         fExportError = message;

@@ -4,6 +4,8 @@
 
 #include "pdf/PellmarReport.h"
 
+#include "pdf/ReportMetaSplice.h"
+
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfPlayer.h"
 
@@ -146,6 +148,11 @@ void TGDIPages::DrawText(const QString& s, bool withNewLine)
         AppendText(line);
         WriteLine(line, 0, false, withNewLine, {}, {});
     }
+}
+
+void TGDIPages::DrawTextU(std::string_view utf8, bool withNewLine)
+{
+    DrawText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), withNewLine);
 }
 
 void TGDIPages::DrawTextFmt(const QString& format, const QStringList& args, bool withNewLine)
@@ -305,7 +312,8 @@ void TGDIPages::WriteAligned(QString text)
         const int x = fAlign == TTextAlign::taRight ? right - width - 1 : left + (right - left - width) / 2;
         CheckLine();
         QPainter& canvas = *Canvas();
-        canvas.drawText(QPointF(x, fCurrentYPos + QFontMetricsF(canvas.font(), canvas.device()).ascent()), line);
+        canvas.drawText(QPointF(x, fCurrentYPos + QFontMetricsF(canvas.font(), canvas.device()).ascent()),
+                        line);
         if (rest.isEmpty())
             break;
         NewLine();
@@ -322,7 +330,8 @@ void TGDIPages::DrawTextAt(const QString& s, int XPos, const QString& aLink, boo
     DrawTextAtPx(s, MmToPrinterPxX(XPos), aLink, CheckPageNumber, aLinkNoBorder);
 }
 
-void TGDIPages::DrawTextAtPx(const QString& s, int x, const QString& link, bool checkPageNumber, bool linkNoBorder)
+void TGDIPages::DrawTextAtPx(const QString& s, int x, const QString& link, bool checkPageNumber,
+                             bool linkNoBorder)
 {
     if (s.isEmpty())
         return;
@@ -372,7 +381,8 @@ void TGDIPages::DrawTitle(const QString& s, bool DrawBottomLine, int OutlineLeve
             const int h = GetLineHeight();
             const int up = (h * 15) / 32;
             fCurrentYPos -= up;
-            DrawRule(fCurrentYPos + h / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right, false);
+            DrawRule(fCurrentYPos + h / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right,
+                     false);
             fCurrentYPos += 2 * up;
         }
     } catch (...) {
@@ -414,8 +424,8 @@ void TGDIPages::DrawRule(int y, int x1, int x2, bool doubleline)
 void TGDIPages::DrawLine(bool doubleline)
 {
     EnsureHeader();
-    DrawRule(fCurrentYPos + GetLineHeight() / 2, fPageMarginsPx.Left, fPhysicalSizePx.x() - fPageMarginsPx.Right,
-             doubleline);
+    DrawRule(fCurrentYPos + GetLineHeight() / 2, fPageMarginsPx.Left,
+             fPhysicalSizePx.x() - fPageMarginsPx.Right, doubleline);
     NewLine();
 }
 
@@ -492,6 +502,9 @@ void TGDIPages::DrawMeta(const TPxRect& recMm, const QByteArray& meta)
     EnsureHeader();
     const TPxRect r = MmToPrinter(recMm);
     QPainter& canvas = *Canvas();
+    // Copied record by record, so that its text stays text.
+    if (SpliceMetaFile(canvas, meta, QPoint(r.Left, r.Top), QSize(r.Right - r.Left, r.Bottom - r.Top)))
+        return;
     canvas.save();
     QString error;
     if (!emf::PlayEmf(meta, canvas, QRectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), &error))
@@ -502,11 +515,12 @@ void TGDIPages::DrawMeta(const TPxRect& recMm, const QByteArray& meta)
 std::unique_ptr<emf::EmfPaintDevice> TGDIPages::CreatePictureMetaFile(int WidthMm, int HeightMm)
 {
     return std::make_unique<emf::EmfPaintDevice>(
-        QSize(std::max(1, MmToPrinterPxX(WidthMm)), std::max(1, MmToPrinterPxY(HeightMm))), fPrinterPxPerInch.y());
+        QSize(std::max(1, MmToPrinterPxX(WidthMm)), std::max(1, MmToPrinterPxY(HeightMm))),
+        fPrinterPxPerInch.y());
 }
 
 void TGDIPages::DrawPicture(int heightMm, int bLeft, int bWidth, const QString& Legend,
-                            const std::function<void(const TPxRect&)>& draw, QPoint)
+                            const std::function<void(const TPxRect&)>& draw)
 {
     int left;
     if (bLeft == CenteredPicture) {
@@ -542,22 +556,24 @@ void TGDIPages::DrawBMP(const QImage& bmp, int bLeft, int bWidth, const QString&
     if (bmp.isNull() || bmp.width() <= 0)
         return;
     const int height = bWidth * bmp.height() / bmp.width();
-    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawBMP(r, bmp); }, {});
+    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawBMP(r, bmp); });
 }
 
-void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth, const QString& Legend)
+void TGDIPages::DrawGraphic(const QByteArray& meta, QPoint sizePx, int bLeft, int bWidth,
+                            const QString& Legend)
 {
     if (meta.isEmpty() || sizePx.x() <= 0 || sizePx.y() <= 0)
         return;
     const int height = bWidth * sizePx.y() / sizePx.x();
-    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); }, sizePx);
+    DrawPicture(height, bLeft, bWidth, Legend, [&](const TPxRect& r) { DrawMeta(r, meta); });
 }
 
 // ---- tab stops -------------------------------------------------------------------
 
 void TGDIPages::SetTabStops(const std::vector<int>& tabs)
 {
-    std::vector<int> given(tabs.begin(), tabs.begin() + std::min<std::ptrdiff_t>(20, std::ptrdiff_t(tabs.size())));
+    std::vector<int> given(tabs.begin(),
+                           tabs.begin() + std::min<std::ptrdiff_t>(20, std::ptrdiff_t(tabs.size())));
     while (!given.empty() && given.back() == 0)
         given.pop_back();
     if (given.size() >= 2) {

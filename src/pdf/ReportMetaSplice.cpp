@@ -19,10 +19,16 @@ using namespace emf;
 bool CreatesObject(std::uint32_t type)
 {
     switch (type) {
-    case EMR_CREATEPEN: case EMR_CREATEBRUSHINDIRECT: case EMR_EXTCREATEFONTINDIRECTW: case EMR_EXTCREATEPEN:
-    case 93 /* EMR_CREATEMONOBRUSH */: case 94 /* EMR_CREATEDIBPATTERNBRUSHPT */: case 49 /* EMR_CREATEPALETTE */:
+    case EMR_CREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_EXTCREATEPEN:
+    case 93 /* EMR_CREATEMONOBRUSH */:
+    case 94 /* EMR_CREATEDIBPATTERNBRUSHPT */:
+    case 49 /* EMR_CREATEPALETTE */:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -43,7 +49,7 @@ QByteArray Point(QPoint p)
 
 } // namespace
 
-bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset)
+bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset, QSize size)
 {
     auto* device = dynamic_cast<EmfPaintDevice*>(painter.device());
     if (!device || !painter.isActive())
@@ -54,6 +60,12 @@ bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset
     EmfWriter& w = static_cast<EmfPaintEngine*>(device->paintEngine())->writer();
     w.simple(EMR_SAVEDC);
     // The copied records expect a new device context.
+    const QSize source = reader.header().pageSize();
+    if (size.isValid() && source.isValid() && !source.isEmpty() && size != source) {
+        w.setValue(EMR_SETMAPMODE, MM_ANISOTROPIC);
+        w.record(EMR_SETWINDOWEXTEX, Point(QPoint(source.width(), source.height())));
+        w.record(EMR_SETVIEWPORTEXTEX, Point(QPoint(size.width(), size.height())));
+    }
     w.record(EMR_SETVIEWPORTORGEX, Point(offset));
     w.selectObject(StockObject | BLACK_PEN);
     w.selectObject(StockObject | WHITE_BRUSH);
@@ -73,7 +85,8 @@ bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset
         const std::uint32_t type = r.type();
         if (type == EMR_EOF)
             break;
-        const QByteArray operands(reinterpret_cast<const char*>(r.bytes(8, r.size() - 8)), qsizetype(r.size() - 8));
+        const QByteArray operands(reinterpret_cast<const char*>(r.bytes(8, r.size() - 8)),
+                                  qsizetype(r.size() - 8));
         if (CreatesObject(type)) {
             const std::uint32_t h = w.newHandle();
             const auto old = handles.find(r.u32(8));

@@ -6,13 +6,15 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QSize>
 
 class QPainter;
 
 namespace qpdf {
 
 // `painter` must be active on an emf::EmfPaintDevice. False (nothing copied)
-// when it is not, or when `metafile` cannot be read.
-bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset = {});
+// when it is not, or when `metafile` cannot be read. A valid `size` stretches
+// the picture's page to that many target pixels.
+bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset = {}, QSize size = {});
 
 } // namespace qpdf

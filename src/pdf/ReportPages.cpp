@@ -9,7 +9,8 @@ QString FormatPageNumber(const QString& text, int page, int count)
     QString result;
     int substituted = 0;
     for (int i = 0; i < text.size(); ++i) {
-        if (substituted < 2 && text[i] == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] == QLatin1Char('d')) {
+        if (substituted < 2 && text[i] == QLatin1Char('%') && i + 1 < text.size() &&
+            text[i + 1] == QLatin1Char('d')) {
             result += QString::number(substituted == 0 ? page : count);
             ++substituted;
             ++i;

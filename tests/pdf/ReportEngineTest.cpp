@@ -4,6 +4,8 @@
 #include "ReportEngineSupport.h"
 
 #include "pdf/PellmarReport.h"
+#include "platform/emf/EmfPaintDevice.h"
+#include "platform/emf/EmfPlayer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -64,6 +66,21 @@ TEST(ReportEngine, PrinterMetricsAndForcedScreenResolution)
     EXPECT_EQ(pages.PrinterPxPerInch(), QPoint(96, 96));
 }
 
+TEST(ReportEngine, PageLayoutChangesFromTheNextPage)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("portrait A4"));
+    pages.NewPageLayout(TGdiPagePaperSize::psA5, TPrinterOrientation::poLandscape);
+    pages.DrawText(QStringLiteral("landscape A5"));
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 2);
+    EXPECT_EQ(pages.Page(0).SizePx, QPoint(794, 1123));
+    EXPECT_EQ(pages.Page(1).SizePx, QPoint(793, 559)); // 210 × 148 mm, whole pixels
+    EXPECT_EQ(pages.Page(1).PxPerInch, QPoint(96, 96));
+    EXPECT_EQ(PageStrings(pages, 1), QStringList{QStringLiteral("landscape A5")});
+}
+
 TEST(ReportEngine, PageCountsAndDroppedLastPage)
 {
     const struct {
@@ -118,6 +135,7 @@ TEST(ReportEngine, PageNumbersInTheFooter)
         pages.DrawText(QStringLiteral("text %1").arg(i + 1));
     }
     pages.EndDoc();
+    pages.EndDoc(); // finishing twice draws nothing twice
     ASSERT_EQ(pages.PageCount(), 3);
     for (int i = 0; i < 3; ++i) {
         const std::vector<TTextRun> runs = PageTextRuns(pages, i);
@@ -141,7 +159,8 @@ TEST(ReportEngine, PageNumberPlaceholder)
     pages.NewPage();
     pages.DrawText(QStringLiteral("page <<PageNumber>> of <<pagenumber>>"));
     pages.EndDoc();
-    EXPECT_EQ(PageStrings(pages, pages.PageCount() - 1), QStringList{QStringLiteral("page 3 of <<pagenumber>>")});
+    EXPECT_EQ(PageStrings(pages, pages.PageCount() - 1),
+              QStringList{QStringLiteral("page 3 of <<pagenumber>>")});
 }
 
 TEST(ReportEngine, TextWithoutLineAdvanceContinuesOnTheLine)
@@ -222,7 +241,8 @@ TEST(ReportEngine, SplittingAtAWidth)
     EXPECT_EQ(pages.SplitTextAtWidth(QStringLiteral("Wall"), 0, rest), QStringLiteral("W"));
     EXPECT_EQ(rest, QStringLiteral("all"));
     // A break at a blank, the blanks dropped on both sides.
-    const QString line = pages.SplitTextAtWidth(QStringLiteral("concrete   layer"), pages.MmToPrinterPxX(20), rest);
+    const QString line =
+        pages.SplitTextAtWidth(QStringLiteral("concrete   layer"), pages.MmToPrinterPxX(20), rest);
     EXPECT_EQ(line, QStringLiteral("concrete"));
     EXPECT_EQ(rest, QStringLiteral("layer"));
     // Everything fits: no rest.
@@ -287,8 +307,108 @@ TEST(ReportEngine, RichTextOverThePages)
     const QString plain = doc.toPlainText();
     const int picture = int(plain.indexOf(QChar::ObjectReplacementCharacter));
     EXPECT_NE(std::find(ends.begin(), ends.end(), picture), ends.end());
-    EXPECT_NE(std::find(ends.begin(), ends.end(), int(plain.indexOf(QStringLiteral("After the picture")))), ends.end());
+    EXPECT_NE(std::find(ends.begin(), ends.end(), int(plain.indexOf(QStringLiteral("After the picture")))),
+              ends.end());
     const QStringList last = PageStrings(pages, pages.PageCount() - 1);
     ASSERT_FALSE(last.isEmpty());
     EXPECT_EQ(last.back(), QStringLiteral("After the rich text"));
+}
+
+TEST(ReportEngine, HangingIndent)
+{
+    const QString text =
+        QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen");
+    const struct {
+        int hang;
+        double firstLeft, laterLeft; // px: the margin is 37, 10 mm are 37 more
+    } cases[] = {{0, 37, 37}, {10, 37, 74}, {-10, 74, 37}};
+    for (const auto& c : cases) {
+        TGDIPages pages;
+        pages.BeginDoc();
+        pages.SetMarginsMm({10, 10, 150, 10});
+        pages.HangIndent = c.hang;
+        pages.DrawText(text);
+        pages.EndDoc();
+        const std::vector<TTextRun> runs = PageTextRuns(pages, 0);
+        ASSERT_GE(runs.size(), 3u) << c.hang;
+        EXPECT_NEAR(runs[0].Left, c.firstLeft, 0.5) << c.hang;
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            EXPECT_NEAR(runs[i].Left, c.laterLeft, 0.5) << c.hang;
+        QStringList words;
+        for (const TTextRun& r : runs)
+            words += r.Text.split(u' ');
+        EXPECT_EQ(words.join(u' '), text) << c.hang;
+    }
+}
+
+TEST(ReportEngine, PicturesCentredAndMovedWhenTheyDoNotFit)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawBMP(picture, CenteredPicture, 100, QStringLiteral("Figure 1"));
+    while (pages.HasSpaceForLines(6))
+        pages.DrawText(QStringLiteral("filler"));
+    pages.DrawBMP(picture, 0, 100); // 50 mm high: the next page
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 2);
+    const auto pictureOf = [&](int page) {
+        const emf::EmfReader reader(pages.GetMetaFileForPage(page));
+        for (std::size_t i = 0; i < reader.recordCount(); ++i)
+            if (const auto b = emf::ReadBitmap(reader.record(i)); b && !b->image.isNull())
+                return QRect(b->destX, b->destY, b->destWidth, b->destHeight);
+        return QRect();
+    };
+    const QRect first = pictureOf(0), second = pictureOf(1);
+    // 100 mm = 377 px wide, centred between the margins; half as high.
+    EXPECT_NEAR(first.width(), 377, 1);
+    EXPECT_NEAR(first.left() + first.width() / 2.0, 794 / 2.0, 1.5);
+    EXPECT_NEAR(first.height(), 188, 2);
+    // Placed in whole millimetres: at the top and left margin to the millimetre.
+    EXPECT_NEAR(first.top(), 37, 4);
+    EXPECT_NEAR(second.left(), 37, 4);
+    EXPECT_GT(second.top(), 37); // after a half line
+    EXPECT_LT(second.top(), 60);
+    const QStringList firstTexts = PageStrings(pages, 0);
+    ASSERT_FALSE(firstTexts.isEmpty());
+    EXPECT_EQ(firstTexts[0], QStringLiteral("Figure 1"));
+}
+
+TEST(ReportEngine, MetafilePicturesKeepTheirText)
+{
+    TGDIPages pages;
+    pages.BeginDoc();
+    std::unique_ptr<emf::EmfPaintDevice> figure = pages.CreatePictureMetaFile(80, 40);
+    const QSize size = figure->pageSize();
+    {
+        QPainter painter(figure.get());
+        painter.drawRect(QRect(QPoint(0, 0), size - QSize(1, 1)));
+        painter.drawText(QPointF(20, 40), QStringLiteral("temperature curve"));
+    }
+    const QByteArray bytes = figure->finish();
+    pages.DrawGraphic(bytes, QPoint(size.width(), size.height()), CenteredPicture, 80, QStringLiteral("Figure 2"));
+    pages.DrawMeta({20, 150, 60, 170}, bytes); // half the size
+    pages.EndDoc();
+    EXPECT_EQ(PageStrings(pages, 0), (QStringList{"temperature curve", "Figure 2", "temperature curve"}));
+
+    // The half-size copy's frame as the metafile player draws it: 40 × 20 mm from (20, 150) mm.
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ASSERT_TRUE(emf::PlayEmf(pages.GetMetaFileForPage(0), painter, QRectF(0, 0, 794, 1123)));
+    }
+    const auto inkInColumn = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.pixel(x + dx, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    const int left = 76, right = 227, top = 567, bottom = 642; // px of the millimetres above
+    EXPECT_TRUE(inkInColumn(left, top + 10, bottom - 10));
+    EXPECT_TRUE(inkInColumn(right, top + 10, bottom - 10));
+    EXPECT_FALSE(inkInColumn(right + 20, top + 10, bottom - 10));
+    EXPECT_FALSE(inkInColumn(left + 40, bottom + 6, bottom + 30));
 }
