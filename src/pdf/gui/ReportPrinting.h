@@ -1,0 +1,33 @@
+#pragma once
+// Sends finished report pages to a QPrinter: a printer of the system, or a PDF
+// file when none is installed.
+
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace qpdf {
+
+class IReportPageSource;
+
+struct TReportPrintOptions {
+    // Each page is drawn into a bitmap of the paper first.
+    bool ForcePrintAsBitmap = false;
+    // The job's title when the report has no caption.
+    QString Application = QStringLiteral("Calidrex");
+};
+
+// True when the system knows at least one printer.
+bool PrinterInstalled();
+
+// Prints pages `printFrom`..`printTo` (1-based; `printTo` 0: the last page; the
+// range is clamped to the pages) with the printer's copies. Each sheet is
+// stretched over the printer's whole paper; a PDF printer takes the sheet's
+// size. False when there is nothing to print or the printer cannot start.
+bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int printFrom, int printTo,
+                      const TReportPrintOptions& options = {});
+
+} // namespace qpdf

@@ -1,0 +1,140 @@
+// The preview and printing over the report page engine's own pages, composed
+// for a 600 ppi A4 printer: the go-to-page groups, the page-fit zoom with the
+// resolution in it, the outline, a grabbed page against the player's picture,
+// and printed ranges read back with pdfinfo.
+
+#include "OutsideTool.h"
+
+#include "pdf/PellmarReport.h"
+#include "pdf/ReportPreviewPages.h"
+#include "pdf/gui/GDIPagesPreview.h"
+#include "platform/emf/EmfPlayer.h"
+#include "platform/emf/EmfReader.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qpdf;
+
+namespace {
+
+// `count` pages, each opened by a title in the outline and a few lines.
+std::unique_ptr<TGDIPages> EngineReport(int count)
+{
+    auto pages = std::make_unique<TGDIPages>();
+    pages->SetPrinterMetricsSource([](TPrinterOrientation) {
+        return TPrinterMetrics{QStringLiteral("Office"), {600, 600}, {4960, 7016}, {100, 100}};
+    });
+    pages->Caption = QStringLiteral("Engine report");
+    pages->BeginDoc();
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1)
+            pages->NewPage();
+        pages->DrawTitle(QStringLiteral("Section %1").arg(n), true, 1);
+        for (int line = 1; line <= 12; ++line)
+            pages->DrawText(QStringLiteral("Line %1 of section %2: temperatures at the output times.").arg(line).arg(n));
+    }
+    pages->EndDoc();
+    return pages;
+}
+
+QString PdfPages(const QString& file)
+{
+    const OutsideToolResult r = RunOutsideTool(QStringLiteral("pdfinfo"), {file});
+    return QRegularExpression(QStringLiteral("^Pages:\\s*(\\d+)"), QRegularExpression::MultilineOption)
+        .match(QString::fromStdString(r.Out))
+        .captured(1);
+}
+
+} // namespace
+
+TEST(GDIPagesSource, PreviewOfTheEnginesPages)
+{
+    const auto engine = EngineReport(25);
+    ASSERT_EQ(engine->PageCount(), 25);
+    TGDIPagesPreviewSource source(*engine);
+    EXPECT_EQ(source.PagePxPerInch(0), QSize(600, 600));
+    TGDIPagesPreview view;
+    view.resize(834, 1163);
+    view.show();
+    view.SetPages(&source);
+
+    emit view.PopupMenu()->aboutToShow();
+    QStringList groups;
+    for (const QAction* a : view.findChild<QAction*>(QStringLiteral("rGotoPage"))->menu()->actions())
+        groups << a->text();
+    EXPECT_EQ(groups, QStringList({"Pages 1 to 10", "Pages 11 to 20", "Pages 21 to 25"}));
+
+    // (834 - 20) x 600 x 100 / 4960 / 96 = 102.5; (1163 - 20) x 600 x 100 / 7016 / 96 = 101.8.
+    view.SetZoom(-2);
+    EXPECT_EQ(view.Zoom(), 101);
+    const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    view.grab().save(gallery + QStringLiteral("/preview-engine-page-fit.png"));
+
+    // The outline lists the section titles; one of them turns to its page.
+    const QVector<TReportOutlineEntry> outline = source.Outline();
+    ASSERT_EQ(outline.size(), 25);
+    EXPECT_EQ(outline[16].Title, QStringLiteral("Section 17"));
+    EXPECT_EQ(outline[16].Page, 17);
+    view.PopupMenuItemClick(PreviewTag::Outline - 16);
+    EXPECT_EQ(view.CurrentPreviewPage(), 17);
+
+    // The page as shown equals the player's smoothed picture of its recording.
+    view.SetZoom(50);
+    const QSize page = view.PageSizeInPreview();
+    ASSERT_EQ(page, QSize(4960 / 2 * 96 / 600, 7016 / 2 * 96 / 600));
+    const QImage shown = view.findChild<QWidget*>(QStringLiteral("PreviewSurface"))
+                             ->grab()
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(QRect(QPoint(11, 11), page - QSize(2, 2)));
+    QImage expected(page, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        ASSERT_TRUE(emf::EmfPlayer().play(emf::EmfReader(engine->GetMetaFileForPage(16)), p,
+                                          QRectF(QPointF(0, 0), QSizeF(page))));
+    }
+    expected = expected.copy(QRect(QPoint(1, 1), page - QSize(2, 2)));
+    long differing = 0, inked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            differing += std::abs(qGray(a) - qGray(b)) > 24;
+            inked += qGray(b) < 200;
+        }
+    EXPECT_LT(differing, shown.width() * shown.height() / 500);
+    EXPECT_GT(inked, 500);
+}
+
+TEST(GDIPagesSource, PrintedRangesOfTheEnginesPages)
+{
+    if (!HasProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    const auto engine = EngineReport(5);
+    TGDIPagesPreviewSource source(*engine);
+    QTemporaryDir dir;
+    const struct {
+        int from, to;
+        const char* pages;
+    } cases[] = {{2, 0, "4"}, {0, 9, "5"}};
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("engine-%1-%2.pdf").arg(c.from).arg(c.to));
+        TGDIPagesPreview view;
+        view.SetPages(&source);
+        auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        view.SetPrinter(std::move(printer));
+        ASSERT_TRUE(view.PrintPages(c.from, c.to));
+        EXPECT_EQ(PdfPages(file), QLatin1String(c.pages)) << c.from << ".." << c.to;
+    }
+}

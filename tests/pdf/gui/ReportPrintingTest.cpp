@@ -1,0 +1,152 @@
+// Report printing into a PDF printer: the chosen range of pages, the copies,
+// the sheet's size, and the PDF file asked for when no printer is installed.
+// The files are read with pdfinfo and pdftotext.
+
+#include "OutsideTool.h"
+#include "PreviewFixture.h"
+
+#include "pdf/gui/GDIPagesPreview.h"
+
+#include <QAbstractPrintDialog>
+#include <QApplication>
+#include <QPrinter>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qpdf;
+
+namespace {
+
+std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+QString PdfInfo(const QString& file, const char* field)
+{
+    const OutsideToolResult r = RunOutsideTool(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(QLatin1String(field)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(QString::fromStdString(r.Out)).captured(1).trimmed();
+}
+
+// The heading of each page as pdftotext reads them, in order.
+QStringList Headings(const QString& file)
+{
+    const OutsideToolResult r = RunOutsideTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    QStringList headings;
+    const QRegularExpression heading(QStringLiteral("^(Page \\d+)$"), QRegularExpression::MultilineOption);
+    const QString text = QString::fromStdString(r.Out).replace(QLatin1Char('\f'), QLatin1Char('\n'));
+    for (auto it = heading.globalMatch(text); it.hasNext();)
+        headings << it.next().captured(1);
+    return headings;
+}
+
+} // namespace
+
+TEST(ReportPrinting, ChosenPagesAndCopies)
+{
+    if (!HasProgram(QStringLiteral("pdfinfo")) || !HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    TReportPageList report = MakeReport(5);
+    QTemporaryDir dir;
+    const struct {
+        int from, to, copies;
+        bool collate;
+        QStringList headings;
+    } cases[] = {
+        {2, 0, 1, true, {"Page 2", "Page 3", "Page 4", "Page 5"}},
+        {0, 9, 1, true, {"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}},
+        {3, 3, 1, true, {"Page 3"}},
+        {4, 5, 2, true, {"Page 4", "Page 5", "Page 4", "Page 5"}},
+        {4, 5, 2, false, {"Page 4", "Page 4", "Page 5", "Page 5"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("print%1.pdf").arg(++n));
+        TGDIPagesPreview preview;
+        preview.SetPages(&report);
+        auto printer = PdfPrinter(file);
+        printer->setCopyCount(c.copies);
+        printer->setCollateCopies(c.collate);
+        preview.SetPrinter(std::move(printer));
+        ASSERT_TRUE(preview.PrintPages(c.from, c.to)) << c.from << ".." << c.to;
+        EXPECT_EQ(PdfInfo(file, "Pages"), QString::number(c.headings.size())) << c.from << ".." << c.to;
+        EXPECT_EQ(Headings(file), c.headings) << c.from << ".." << c.to;
+        const QString size = PdfInfo(file, "Page size");
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^595(\\.\\d+)? x 84[12](\\.\\d+)? pts")).match(size).hasMatch())
+            << "A4: " << size.toStdString();
+        EXPECT_EQ(PdfInfo(file, "Title"), QStringLiteral("Test report"));
+    }
+}
+
+// Nothing to print: an empty report or a range past the last page.
+TEST(ReportPrinting, NothingToPrint)
+{
+    QTemporaryDir dir;
+    TReportPageList empty;
+    TReportPageList report = MakeReport(2);
+    const struct {
+        TReportPageList* pages;
+        int from, to;
+    } cases[] = {{&empty, 1, 0}, {&report, 3, 0}, {&report, 2, 1}};
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("none.pdf"));
+        TGDIPagesPreview preview;
+        preview.SetPages(c.pages);
+        preview.SetPrinter(PdfPrinter(file));
+        EXPECT_FALSE(preview.PrintPages(c.from, c.to)) << c.from << ".." << c.to;
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+// With no printer installed the pages go to the PDF file the user names;
+// cancelling the choice prints nothing.
+TEST(ReportPrinting, WithoutPrinterPrintsToAPdfFile)
+{
+    if (PrinterInstalled())
+        GTEST_SKIP() << "a printer is installed here";
+    if (!HasProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    TReportPageList report = MakeReport(3);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    TGDIPagesPreview preview;
+    preview.SetPages(&report);
+    preview.ChoosePrintFile = [] { return QString(); };
+    EXPECT_FALSE(preview.PrintPages(1, 0));
+    EXPECT_FALSE(QFile::exists(file));
+    preview.ChoosePrintFile = [&] { return file; };
+    ASSERT_TRUE(preview.PrintPages(1, 2));
+    EXPECT_EQ(PdfInfo(file, "Pages"), QStringLiteral("2"));
+}
+
+// Asked with the print dialog: its range is the report's pages; cancelling
+// prints nothing.
+TEST(ReportPrinting, CancelledPrintDialogPrintsNothing)
+{
+    TReportPageList report = MakeReport(4);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dialog.pdf"));
+    TGDIPagesPreview preview;
+    preview.SetPages(&report);
+    preview.SetPrinter(PdfPrinter(file));
+    int minPage = 0, maxPage = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QAbstractPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        minPage = dialog->minPage();
+        maxPage = dialog->maxPage();
+        dialog->reject();
+    });
+    EXPECT_FALSE(preview.PrintPages(-1, -1));
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 4);
+    EXPECT_FALSE(QFile::exists(file));
+}
