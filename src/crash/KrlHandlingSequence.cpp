@@ -6,6 +6,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlers.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSendBugReport.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
@@ -23,6 +24,9 @@
 namespace krl {
 
 namespace {
+
+// How long the end of an exception waits for bug reports still being sent.
+constexpr std::uint32_t BackgroundSendWaitMs = 120000;
 
 std::mutex SequenceLock;
 THandlingSequence& Sequence()
@@ -356,6 +360,9 @@ void FinishException(const IKXException& report, bool waitForSending)
     const std::shared_future<void> send = TakeSend(report);
     if (waitForSending && send.valid())
         send.wait();
+    // A send the report started in the background goes on its own thread.
+    if (waitForSending && !WaitForBackgroundSends(BackgroundSendWaitMs))
+        qWarning("Krellix: a bug report was still being sent after %u ms", BackgroundSendWaitMs);
 }
 
 void SaveReportIfDue(const IKXException& report, bool afterUserActions)
