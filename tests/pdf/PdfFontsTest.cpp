@@ -281,7 +281,7 @@ TEST(PdfTrueTypeFonts, OutsideToolsReadTheFile)
         EXPECT_TRUE(std::regex_search(fonts.Out, std::regex("\nHelvetica +Type 1 +WinAnsi +no +no +no ")))
             << fonts.Out;
         EXPECT_TRUE(std::regex_search(
-            fonts.Out, std::regex("\n[A-P]{6}\\+DejaVuSans +TrueType +WinAnsi +yes +yes +no ")))
+            fonts.Out, std::regex("\n[A-P]{6}\\+DejaVuSans +TrueType +WinAnsi +yes +yes +yes ")))
             << fonts.Out;
         EXPECT_TRUE(std::regex_search(
             fonts.Out, std::regex("\n[A-P]{6}\\+DejaVuSans +CID TrueType +Identity-H +yes +yes +yes ")))
