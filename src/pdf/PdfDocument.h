@@ -119,6 +119,9 @@ public:
     void SetForceNoBitmapReuse(bool v) { fForceNoBitmapReuse = v; }
     int ForceJPEGCompression() const { return fForceJPEGCompression; }
     void SetForceJPEGCompression(int quality) { fForceJPEGCompression = quality; }
+    // Text widths of page recordings measured by shaping (the system's text extent).
+    bool UseUniscribe() const { return fUseUniscribe; }
+    void SetUseUniscribe(bool v) { fUseUniscribe = v; }
     bool UseFontFallBack() const { return fUseFontFallBack; }
     void SetUseFontFallBack(bool v) { fUseFontFallBack = v; }
     std::string FontFallBackName() const;
@@ -225,6 +228,7 @@ public:
     bool SaveToFile(const std::string& aFileName);
     void SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTime forceModDate = 0);
     virtual void SaveToStreamDirectPageFlush(bool flushCurrentPageNow = false);
+    bool Saving() const { return fSaveToStreamWriter != nullptr; } // between begin and end of a direct save
     void SaveToStreamDirectEnd();
 
     // ---- used while writing
@@ -282,6 +286,7 @@ private:
     TPdfPage* fCurrentPage = nullptr;
     int fForceJPEGCompression = 0;
     bool fForceNoBitmapReuse = false;
+    bool fUseUniscribe = false;
     bool fUseFontFallBack = true;
     int fFontFallBackIndex = -1;
     std::map<std::string, TPdfDestination*> fBookMarks;

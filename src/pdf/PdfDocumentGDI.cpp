@@ -23,7 +23,10 @@ void TPdfDocumentGDI::ClosePage(TPdfPage* page)
 
 TPdfPage* TPdfDocumentGDI::AddPage()
 {
-    ClosePage(CurrentPage());
+    if (Saving() && CurrentPage())
+        SaveToStreamDirectPageFlush(false); // a direct save writes the finished page now
+    else
+        ClosePage(CurrentPage());
     TPdfPage* page = TPdfDocument::AddPage();
     page->Contents()->SetSaveAtTheEnd(true); // written when rendered
     return page;
@@ -36,7 +39,7 @@ emf::EmfPaintDevice* TPdfDocumentGDI::OvelCanvas()
         return nullptr;
     TRecording& r = fRecordings[page];
     if (!r.Device) {
-        if (!r.Compressed.isEmpty())
+        if (!r.Compressed.isEmpty() || r.Rendered)
             throw EPdfInvalidOperation("OvelCanvas: the page was already recorded");
         r.Device = std::make_unique<emf::EmfPaintDevice>(OvelCanvasSize(), int(ScreenLogPixels()));
     }
@@ -50,6 +53,14 @@ QSize TPdfDocumentGDI::OvelCanvasSize()
         return {};
     const double ppi = ScreenLogPixels();
     return {int(std::lround(page->PageWidth() * ppi / 72)), int(std::lround(page->PageHeight() * ppi / 72))};
+}
+
+void TPdfDocumentGDI::RenderPage(TPdfPage* page, const QByteArray& metafile)
+{
+    const emf::EmfReader reader(metafile);
+    SetCurrentPage(page);
+    page->Contents()->SetSaveAtTheEnd(false);
+    RenderMetaFile(*Canvas(), reader, fOptions);
 }
 
 void TPdfDocumentGDI::SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceModDate)
@@ -66,14 +77,26 @@ void TPdfDocumentGDI::SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceM
         const std::optional<QByteArray> bytes = emf::ExpandPage(it->second.Compressed);
         if (!bytes)
             throw PdfError("a recorded page cannot be expanded");
-        const emf::EmfReader reader(*bytes);
-        SetCurrentPage(page);
-        page->Contents()->SetSaveAtTheEnd(false);
-        RenderMetaFile(*Canvas(), reader, fOptions);
-        SaveToStreamDirectPageFlush(false);
+        it->second = TRecording{{}, nullptr, true}; // a written page needs its recording no more
+        RenderPage(page, *bytes);
+        TPdfDocument::SaveToStreamDirectPageFlush(false);
     }
     SetCurrentPage(last);
     SaveToStreamDirectEnd();
+}
+
+void TPdfDocumentGDI::SaveToStreamDirectPageFlush(bool flushCurrentPageNow)
+{
+    TPdfPage* page = CurrentPage();
+    if (Saving() && page && !RawPages().empty() && page == RawPages().back()) {
+        const auto it = fRecordings.find(page);
+        if (it != fRecordings.end() && it->second.Compressed.isEmpty() && it->second.Device) {
+            const QByteArray metafile = it->second.Device->finish();
+            it->second = TRecording{{}, nullptr, true};
+            RenderPage(page, metafile);
+        }
+    }
+    TPdfDocument::SaveToStreamDirectPageFlush(flushCurrentPageNow);
 }
 
 } // namespace qpdf

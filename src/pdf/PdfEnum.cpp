@@ -60,9 +60,41 @@ void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
     case EMR_POLYPOLYLINE: case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16:
         PolyPoly(r);
         break;
-    case EMR_POLYDRAW: case EMR_POLYDRAW16:
-        PolyDraw(r);
+    case EMR_POLYDRAW: case EMR_POLYDRAW16: PolyDraw(r); break;
+    case EMR_SETPIXELV: SetPixel(r); break;
+    case EMR_SELECTOBJECT: SelectObjectFromIndex(r.u32(8)); break;
+    case EMR_CREATEPEN: case EMR_EXTCREATEPEN: case EMR_CREATEBRUSHINDIRECT: case EMR_DELETEOBJECT:
+        CreateObject(r);
         break;
+    case EMR_EXTCREATEFONTINDIRECTW: CreateFont(r); break;
+    case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: case EMR_ARC: case EMR_CHORD: case EMR_PIE:
+    case EMR_ARCTO:
+        Shape(r);
+        break;
+    case EMR_LINETO: LineTo(r); break;
+    case EMR_BEGINPATH: case EMR_ENDPATH: case EMR_CLOSEFIGURE: case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_ABORTPATH:
+        PathRecord(type);
+        break;
+    case EMR_GDICOMMENT:
+        if (const auto data = ReadComment(r); data && data->size() > 1)
+            HandleComment(*data);
+        break;
+    case EMR_FILLRGN: FillRgn(r); break;
+    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_TRANSPARENTBLT: case EMR_STRETCHDIBITS:
+        DrawBitmap(r);
+        break;
+    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: TextOut(r); break;
+    case EMR_GRADIENTFILL: GradientFill(r); break;
+    default: StateRecord(r); break;
+    }
+}
+
+// Records that change the device context: mapping, modes, colours, position, clipping.
+void TPdfEnum::StateRecord(const EmfRecord& r)
+{
+    const std::uint32_t type = r.type();
+    switch (type) {
     case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: {
         const QSize s = r.sizel(8);
         if (r.failed() || s.width() == 0 || s.height() == 0)
@@ -79,9 +111,6 @@ void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
         ScaleMatrix(nullptr, 0);
         break;
     }
-    case EMR_SETPIXELV:
-        SetPixel(r);
-        break;
     case EMR_SETMAPMODE:
         dc().MapMode = r.i32(8);
         ScaleMatrix(nullptr, 0);
@@ -98,19 +127,7 @@ void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
         (type == EMR_SETTEXTCOLOR ? dc().TextColor : dc().BkColor) = c;
         break;
     }
-    case EMR_MOVETOEX: {
-        const QPoint p = r.pointl(8);
-        if (r.failed())
-            break;
-        dc().Position = Pt(p);
-        if (Canvas.IsNewPath()) {
-            Canvas.LogicalMoveTo(p.x(), p.y());
-            dc().Moved = true;
-        } else {
-            dc().Moved = false;
-        }
-        break;
-    }
+    case EMR_MOVETOEX: MoveTo(r); break;
     case EMR_SETMETARGN: SetMetaRgn(); break;
     case EMR_INTERSECTCLIPRECT: {
         const RectL rc = r.rectl(8);
@@ -118,6 +135,7 @@ void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
             IntersectClipRect(rc);
         break;
     }
+    case EMR_EXTSELECTCLIPRGN: ExtSelectClipRgn(r); break;
     case EMR_SAVEDC: SaveDC(); break;
     case EMR_RESTOREDC:
         RestoreDC();
@@ -130,53 +148,39 @@ void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
             ScaleMatrix(&t, mode);
         break;
     }
-    case EMR_SELECTOBJECT: SelectObjectFromIndex(r.u32(8)); break;
-    case EMR_CREATEPEN: case EMR_EXTCREATEPEN: case EMR_CREATEBRUSHINDIRECT: case EMR_DELETEOBJECT:
-        CreateObject(r);
-        break;
-    case EMR_EXTCREATEFONTINDIRECTW: CreateFont(r); break;
-    case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: case EMR_ARC: case EMR_CHORD: case EMR_PIE:
-    case EMR_ARCTO:
-        Shape(r);
-        break;
-    case EMR_LINETO: LineTo(r); break;
     case EMR_SETMITERLIMIT: {
         const std::uint32_t limit = r.u32(8);
         if (!r.failed() && limit > 0)
             Canvas.SetMiterLimit(limit);
         break;
     }
-    case EMR_BEGINPATH: case EMR_ENDPATH: case EMR_CLOSEFIGURE: case EMR_FILLPATH:
-    case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_ABORTPATH:
-        PathRecord(type);
-        break;
-    case EMR_GDICOMMENT:
-        if (const auto data = ReadComment(r); data && data->size() > 1)
-            HandleComment(*data);
-        break;
-    case EMR_FILLRGN: {
-        const RectL b = r.rectl(8);
-        const std::uint32_t brush = r.u32(28);
-        if (r.failed())
-            break;
-        SelectObjectFromIndex(brush);
-        NeedBrushAndPen();
-        FillRectangle(Canvas.ToPdfRect(b.left, b.top, b.right + 1, b.bottom + 1, true));
-        break;
-    }
-    case EMR_EXTSELECTCLIPRGN:
-        if (const auto rgn = ReadClipRegion(r); rgn && rgn->mode == RGN_COPY) {
-            dc().ClipRgn = dc().MetaRgn;
-            dc().ClipRgnNull = false;
-        }
-        break;
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_TRANSPARENTBLT: case EMR_STRETCHDIBITS:
-        DrawBitmap(r);
-        break;
-    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: TextOut(r); break;
-    case EMR_GRADIENTFILL: GradientFill(r); break;
     default: break;
     }
+}
+
+void TPdfEnum::MoveTo(const EmfRecord& r)
+{
+    const QPoint p = r.pointl(8);
+    if (r.failed())
+        return;
+    dc().Position = Pt(p);
+    if (Canvas.IsNewPath()) {
+        Canvas.LogicalMoveTo(p.x(), p.y());
+        dc().Moved = true;
+    } else {
+        dc().Moved = false;
+    }
+}
+
+void TPdfEnum::FillRgn(const EmfRecord& r)
+{
+    const RectL b = r.rectl(8);
+    const std::uint32_t brush = r.u32(28);
+    if (r.failed())
+        return;
+    SelectObjectFromIndex(brush);
+    NeedBrushAndPen();
+    FillRectangle(Canvas.ToPdfRect(b.left, b.top, b.right + 1, b.bottom + 1, true));
 }
 
 void TPdfEnum::Header(const EmfReader* reader, const EmfRecord& r)
@@ -566,7 +570,19 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
     const TPdfBox box = ToBox(Canvas.ToPdfRect(bmp->destX, bmp->destY, int(right), int(bottom), true));
     const TPdfBox clip = GetClipRect();
     const bool clipped = clip.Width > 0 && clip.Height > 0;
-    Canvas.Doc()->CreateOrGetImage(image, &box, clipped ? &clip : nullptr);
+    if (!clipped || GetClipRegion().Rects.size() < 2) {
+        Canvas.Doc()->CreateOrGetImage(image, &box, clipped ? &clip : nullptr);
+        return;
+    }
+    // a region of several rectangles clips through a path of them all
+    Canvas.GSave();
+    PaintingNewPath();
+    for (const TPdfRect& c : ClipRects())
+        Canvas.Rectangle(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top);
+    Canvas.Clip();
+    PaintingNewPath();
+    Canvas.Doc()->CreateOrGetImage(image, &box, nullptr);
+    Canvas.GRestore();
 }
 
 void TPdfEnum::GradientFill(const EmfRecord& r)

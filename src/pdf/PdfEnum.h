@@ -5,6 +5,7 @@
 // written twice.
 
 #include "pdf/PdfCanvas.h"
+#include "pdf/PdfEnumRegion.h"
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfRenderEmf.h"
 #include "pdf/PdfTransform.h"
@@ -29,7 +30,7 @@ struct TPdfEnumDC {
     bool Moved = false;
     TPdfPoint32 WindowExt{1, 1}, ViewportExt{1, 1}, WindowOrg, ViewportOrg;
     TPdfTransform WorldTransform;
-    TPdfBox MetaRgn, ClipRgn; // points, top measured from the page top
+    TPdfRegion MetaRgn, ClipRgn; // points, top measured from the page top
     bool ClipRgnNull = true;
     int MapMode = 1, PolyFillMode = 1, StretchBltMode = 3, ArcDirection = 1;
     bool PenNull = false;
@@ -68,6 +69,9 @@ public:
 private:
     TPdfEnumDC& dc() { return DC[std::size_t(nDC)]; }
     void Header(const emf::EmfReader* reader, const emf::EmfRecord& r);
+    void StateRecord(const emf::EmfRecord& r);
+    void MoveTo(const emf::EmfRecord& r);
+    void FillRgn(const emf::EmfRecord& r);
     void DrawPoly(const emf::EmfRecord& r);
     void PolyPoly(const emf::EmfRecord& r);
     void PolyDraw(const emf::EmfRecord& r);
@@ -100,11 +104,23 @@ private:
     void InitMetaRgn(const emf::RectL& bounds);
     void SetMetaRgn();
     void IntersectClipRect(const emf::RectL& r);
-    TPdfBox GetClipRect() const;
+    void ExtSelectClipRgn(const emf::EmfRecord& r);
+    const TPdfRegion& GetClipRegion() const;
+    TPdfBox GetClipRect() const { return GetClipRegion().Bounds(); }
+    // The clip region as page rectangles; one empty rectangle when nothing is visible.
+    std::vector<TPdfRect> ClipRects() const;
 
     // comments and text
     void HandleComment(const QByteArray& data);
+    struct TTextRun;
     void TextOut(const emf::EmfRecord& r);
+    double MeasuredWidth(const TTextRun& run, TPdfFont* font);
+    void FitText(TTextRun& run);
+    void AnchorText(TTextRun& run);
+    void ClipText(TTextRun& run);
+    void PlaceText(TTextRun& run);
+    void ShowRun(TTextRun& run);
+    void FinishText(const TTextRun& run);
     void Decoration(double S, double u, double H, double V, double T, double rx, double ry, double c,
                     double s, bool angled);
 
@@ -115,7 +131,7 @@ private:
     float fPenWidth = -1;
     bool fInLined = false;
     TPdfTransform fInitTransformMatrix;
-    TPdfBox fInitMetaRgn;
+    TPdfRegion fInitMetaRgn;
     std::vector<TPdfEnumObject> obj;
     int nDC = 0;
     int fExtraSaves = 0;

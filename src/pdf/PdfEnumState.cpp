@@ -327,44 +327,90 @@ TPdfBox TPdfEnum::RecordBox(const RectL& r) const
 
 void TPdfEnum::InitMetaRgn(const RectL& bounds)
 {
-    fInitMetaRgn = RecordBox({bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1});
+    fInitMetaRgn = TPdfRegion::Of(RecordBox({bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1}));
     dc().MetaRgn = fInitMetaRgn;
     dc().ClipRgnNull = true;
 }
-
-namespace {
-
-TPdfBox Intersect(const TPdfBox& a, const TPdfBox& b)
-{
-    if (a.Width == 0 && a.Height == 0)
-        return b;
-    const float left = std::max(a.Left, b.Left), top = std::max(a.Top, b.Top);
-    const float right = std::min(a.Left + a.Width, b.Left + b.Width);
-    const float bottom = std::min(a.Top + a.Height, b.Top + b.Height);
-    return {left, top, std::max(0.f, right - left), std::max(0.f, bottom - top)};
-}
-
-} // namespace
 
 void TPdfEnum::SetMetaRgn()
 {
     if (dc().ClipRgnNull)
         return;
-    dc().MetaRgn = Intersect(dc().ClipRgn, dc().MetaRgn);
+    if (!dc().ClipRgn.Empty())
+        dc().MetaRgn = CombineRegions(dc().ClipRgn, dc().MetaRgn, RGN_AND);
     dc().ClipRgn = {};
     dc().ClipRgnNull = true;
 }
 
 void TPdfEnum::IntersectClipRect(const RectL& r)
 {
-    dc().ClipRgn = Intersect(RecordBox(r), GetClipRect());
+    const TPdfBox box = RecordBox(r);
+    const TPdfRegion& current = GetClipRegion();
+    // a rectangle without width and height leaves the clip as it is
+    dc().ClipRgn = box.Width == 0 && box.Height == 0 ? current
+                                                      : CombineRegions(current, TPdfRegion::Of(box), RGN_AND);
     dc().ClipRgnNull = false;
 }
 
-TPdfBox TPdfEnum::GetClipRect() const
+// Region data is in device units: the canvas's device scale and offsets give points.
+void TPdfEnum::ExtSelectClipRgn(const EmfRecord& r)
+{
+    const auto rgn = ReadClipRegion(r);
+    if (!rgn)
+        return;
+    if (!rgn->hasData) { // only a copy of no region is valid: clipping ends
+        if (rgn->mode == RGN_COPY) {
+            dc().ClipRgn = {};
+            dc().ClipRgnNull = true;
+        }
+        return;
+    }
+    if (rgn->mode < RGN_AND || rgn->mode > RGN_COPY)
+        return;
+    const auto& m = Canvas.Mapping();
+    const auto toBox = [&m](const QRect& q) {
+        return TPdfBox{float(q.left() * double(m.DevScaleX) + m.OffsetXDef),
+                       float(q.top() * double(m.DevScaleY) + m.OffsetYDef),
+                       float((double(q.right()) + 1 - q.left()) * m.DevScaleX),
+                       float((double(q.bottom()) + 1 - q.top()) * m.DevScaleY)};
+    };
+    TPdfRegion given;
+    if (rgn->rects.size() > 1024) { // beyond what is worth cutting: the bounds
+        QRect bounds;
+        for (const QRect& q : rgn->rects)
+            bounds = bounds.united(q);
+        given = TPdfRegion::Of(toBox(bounds));
+    } else {
+        for (const QRect& q : rgn->rects) // overlapping rectangles made disjoint
+            given = CombineRegions(given, TPdfRegion::Of(toBox(q)), RGN_OR);
+    }
+    const TPdfRegion combined = CombineRegions(GetClipRegion(), given, rgn->mode);
+    // the meta region always limits the clip
+    dc().ClipRgn = CombineRegions(combined, dc().MetaRgn, RGN_AND);
+    dc().ClipRgnNull = false;
+}
+
+const TPdfRegion& TPdfEnum::GetClipRegion() const
 {
     const TPdfEnumDC& s = DC[std::size_t(nDC)];
     return s.ClipRgnNull ? s.MetaRgn : s.ClipRgn;
+}
+
+std::vector<TPdfRect> TPdfEnum::ClipRects() const
+{
+    const float pageHeight = float(Canvas.Page()->PageHeight());
+    const auto toRect = [pageHeight](const TPdfBox& b) {
+        const float bottom = pageHeight - b.Top - b.Height;
+        return TPdfRect{b.Left, bottom, b.Left + b.Width, bottom + b.Height};
+    };
+    const TPdfRegion& region = GetClipRegion();
+    if (region.Empty())
+        return {toRect(TPdfBox{})};
+    std::vector<TPdfRect> out;
+    out.reserve(region.Rects.size());
+    for (const TPdfBox& b : region.Rects)
+        out.push_back(toRect(b));
+    return out;
 }
 
 // ---- the entry ---------------------------------------------------------------------

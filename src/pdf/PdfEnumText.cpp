@@ -3,6 +3,7 @@
 
 #include "pdf/PdfDocument.h"
 #include "platform/emf/EmfComments.h"
+#include "platform/fonts/FontLibrary.h"
 #include "utility/Utf8.h"
 
 #include <QtGlobal>
@@ -136,104 +137,111 @@ bool Empty(const RectL& r)
 
 } // namespace
 
-void TPdfEnum::TextOut(const EmfRecord& r)
-{
-    const auto t = ReadText(r);
-    if (!t || t->text.isEmpty())
-        return;
-    const std::u16string text = t->text.toStdU16String();
-    const auto& m = Canvas.Mapping();
-    TPdfEnumDC& s = dc();
-    const LogFont& lf = s.LogFont;
-    const double signX = m.WorldFactorX < 0 ? -1 : 1, signY = m.WorldFactorY < 0 ? -1 : 1;
-    const double scaleX = std::abs(double(m.WorldFactorX) * m.FactorX * m.DevScaleX);
-    const double scaleY = std::abs(double(m.WorldFactorY) * m.FactorY * m.DevScaleY);
-    if (scaleX <= 0 || scaleY <= 0)
-        return;
-    const double absHeight = std::min(std::abs(double(lf.height)), 1e7);
-    const double h = lf.height < 0 ? absHeight : std::abs(s.FontSpec.cell);
-    const double S = std::clamp(h * scaleY, 0.0, 2000.0);
-    Canvas.SetFont(ToPdfLogFont(lf), S);
-    TP positioning = fOptions.TextPositioning;
-    const bool glyphs = t->options & ETO_GLYPH_INDEX;
-    const double W = glyphs ? 0 : std::nearbyint(Canvas.UnicodeTextWidth(text) / scaleX);
-    double T = W;
-    const std::int64_t dxSum = std::accumulate(t->dx.begin(), t->dx.end(), std::int64_t(0));
-    if (!t->dx.empty() && dxSum >= std::int64_t(t->bounds.right) - t->bounds.left)
-        T = double(dxSum);
-    else if (positioning == TP::tpExactTextCharacterPositining)
-        positioning = TP::tpSetTextJustification;
-
-    // fitting
-    int spaces = 0;
+// One text record on its way to the page; lengths in logical units unless named points.
+struct TPdfEnum::TTextRun {
+    TextRecord t;
+    std::u16string text;
+    bool glyphs = false;
+    double scaleX = 0, scaleY = 0; // points per logical unit
+    double absHeight = 0, S = 0;   // |lfHeight|, font size in points
+    TP positioning = TP::tpSetTextJustification;
+    double W = 0, T = 0; // measured width, the width GDI gave the text
+    int spaces = 0, angle = 0;
     bool scaled = false;
-    const int angle = s.FontSpec.angle;
-    if (W != 0) {
-        spaces = int(std::count(text.begin(), text.end(), u' '));
-        if (positioning == TP::tpSetTextJustification && (spaces == 0 || spaces > T - W))
-            positioning = TP::tpKerningFromAveragePosition;
-        if (positioning == TP::tpExactTextCharacterPositining && angle != 0)
-            positioning = TP::tpKerningFromAveragePosition;
-        if (positioning == TP::tpSetTextJustification) {
-            Canvas.SetWordSpace((T - W) * scaleX / spaces);
-        } else if (positioning == TP::tpKerningFromAveragePosition) {
-            const double hscale = T * 100 / W;
-            if (!((fOptions.KerningHScaleBottom <= hscale && hscale <= fOptions.KerningHScaleTop) || angle != 0)) {
-                Canvas.SetHorizontalScaling(hscale);
-                scaled = true;
-            }
-        }
-    } else {
-        positioning = TP::tpSetTextJustification;
-    }
+    double H = 0, V = 0; // anchor offsets
+    TPdfPoint32 ref;
+    std::vector<TPdfRect> clip; // empty: not clipped
+    bool clipped = false;
+    bool bracket = false; // a path bracket was open before the text
+    double x = 0, y = 0, c = 1, sn = 0;
+};
 
-    // anchor
+double TPdfEnum::MeasuredWidth(const TTextRun& run, TPdfFont* font)
+{
+    if (Canvas.Doc()->UseUniscribe())
+        if (auto* trueType = dynamic_cast<TPdfFontTrueType*>(font)) {
+            const double w =
+                trueType->WinAnsiFont()->Face().ShapedWidth(run.text) * double(Canvas.Page()->FontSize()) / 1000;
+            if (w != 0)
+                return w;
+        }
+    return Canvas.UnicodeTextWidth(run.text);
+}
+
+// Word spacing or horizontal scaling that fits the text to the width GDI gave it.
+void TPdfEnum::FitText(TTextRun& run)
+{
+    if (run.W == 0) { // glyph indexes
+        run.positioning = TP::tpSetTextJustification;
+        return;
+    }
+    run.spaces = int(std::count(run.text.begin(), run.text.end(), u' '));
+    if (run.positioning == TP::tpSetTextJustification && (run.spaces == 0 || run.spaces > run.T - run.W))
+        run.positioning = TP::tpKerningFromAveragePosition;
+    if (run.positioning == TP::tpExactTextCharacterPositining && run.angle != 0)
+        run.positioning = TP::tpKerningFromAveragePosition;
+    if (run.positioning == TP::tpSetTextJustification) {
+        Canvas.SetWordSpace((run.T - run.W) * run.scaleX / run.spaces);
+    } else if (run.positioning == TP::tpKerningFromAveragePosition) {
+        const double hscale = run.T * 100 / run.W;
+        if (!((fOptions.KerningHScaleBottom <= hscale && hscale <= fOptions.KerningHScaleTop) || run.angle != 0)) {
+            Canvas.SetHorizontalScaling(hscale);
+            run.scaled = true;
+        }
+    }
+}
+
+void TPdfEnum::AnchorText(TTextRun& run)
+{
+    const auto& m = Canvas.Mapping();
+    const TPdfEnumDC& s = dc();
     const std::uint32_t align = s.TextAlign;
-    double H = 0, V = 0;
     if ((align & TA_HORIZONTAL_MASK) == TA_CENTER)
-        H = T / 2;
+        run.H = run.T / 2;
     else if ((align & TA_HORIZONTAL_MASK) == TA_RIGHT)
-        H = T;
+        run.H = run.T;
     if ((align & TA_VERTICAL_MASK) == TA_BASELINE)
-        V = absHeight - std::abs(s.FontSpec.cell);
+        run.V = run.absHeight - std::abs(s.FontSpec.cell);
     else if ((align & TA_VERTICAL_MASK) == TA_BOTTOM)
-        V = std::abs(s.FontSpec.descent);
+        run.V = std::abs(s.FontSpec.descent);
     else
-        V = -std::abs(s.FontSpec.ascent);
-    if (signY < 0)
-        V = absHeight + V;
-    if (signX < 0)
-        H = H + T;
-    const TPdfPoint32 ref = (align & TA_UPDATECP) ? s.Position : TPdfPoint32{t->reference.x(), t->reference.y()};
-    const double rx = ref.X, ry = ref.Y;
+        run.V = -std::abs(s.FontSpec.ascent);
+    if (m.WorldFactorY < 0)
+        run.V = run.absHeight + run.V;
+    if (m.WorldFactorX < 0)
+        run.H = run.H + run.T;
+    run.ref = (align & TA_UPDATECP) ? s.Position : TPdfPoint32{run.t.reference.x(), run.t.reference.y()};
+}
 
-    // clip box and background
-    std::optional<TPdfRect> clip;
+// The clip box (or the clip region's rectangles), and the opaque background.
+void TPdfEnum::ClipText(TTextRun& run)
+{
+    const TPdfEnumDC& s = dc();
+    const TextRecord& t = run.t;
+    const auto rect = [this](const RectL& q) { return Canvas.ToPdfRect(q.left, q.top, q.right, q.bottom, true); };
     if (fOptions.TextClipping != TC::tcNeverClip) {
-        if (!Empty(t->rect))
-            clip = Canvas.ToPdfRect(t->rect.left, t->rect.top, t->rect.right, t->rect.bottom, true);
-        else if (fOptions.TextClipping == TC::tcClipExplicit && !Empty(t->bounds))
-            clip = Canvas.ToPdfRect(t->bounds.left, t->bounds.top, t->bounds.right, t->bounds.bottom, true);
-        else if (!s.ClipRgnNull && fOptions.TextClipping == TC::tcAlwaysClip) {
-            const TPdfBox b = GetClipRect();
-            const float bottom = float(Canvas.Page()->PageHeight()) - b.Top - b.Height;
-            clip = TPdfRect{b.Left, bottom, b.Left + b.Width, bottom + b.Height};
+        if (!Empty(t.rect)) {
+            run.clip = {rect(t.rect)};
+        } else if (fOptions.TextClipping == TC::tcClipExplicit && !Empty(t.bounds)) {
+            run.clip = {rect(t.bounds)};
+        } else if (!s.ClipRgnNull && fOptions.TextClipping == TC::tcAlwaysClip) {
+            run.clip = ClipRects();
         }
     }
+    run.clipped = !run.clip.empty();
     const bool opaque = !s.BrushNull && s.BrushColor != 0xFFFFFF &&
-                        ((t->options & ETO_OPAQUE) || (s.BkMode == OPAQUE && s.BkColor == s.BrushColor));
+                        ((t.options & ETO_OPAQUE) || (s.BkMode == OPAQUE && s.BkColor == s.BrushColor));
     TPdfRect background;
-    if (opaque) {
-        if (clip && !Empty(t->rect))
-            background = Canvas.ToPdfRect(t->rect.left, t->rect.top, t->rect.right, t->rect.bottom, true);
-        else
-            background = Canvas.ToPdfRect(ref.X, ref.Y, ref.X + int(T), ref.Y + int(absHeight), true);
-    }
-    const bool bracket = Canvas.IsNewPath();
-    if (clip) {
+    if (opaque)
+        background = run.clipped && !Empty(t.rect) ? rect(t.rect)
+                                                   : Canvas.ToPdfRect(run.ref.X, run.ref.Y, run.ref.X + int(run.T),
+                                                                      run.ref.Y + int(run.absHeight), true);
+    run.bracket = Canvas.IsNewPath();
+    if (run.clipped) {
         Canvas.GSave();
         Canvas.NewPath();
-        Canvas.Rectangle(clip->Left, clip->Top, clip->Right - clip->Left, clip->Bottom - clip->Top);
+        for (const TPdfRect& c : run.clip)
+            Canvas.Rectangle(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top);
         Canvas.Closepath();
         Canvas.Clip();
         if (opaque)
@@ -243,72 +251,127 @@ void TPdfEnum::TextOut(const EmfRecord& r)
     } else if (opaque) {
         FillRectangle(background);
     }
-    Canvas.SetNewPath(bracket);
+    Canvas.SetNewPath(run.bracket);
+}
 
-    ApplyFillColor(s.TextColor);
-    constexpr std::uint32_t ETO_RTLREADING = 0x80;
-    Canvas.SetRightToLeftText(t->options & ETO_RTLREADING);
-    Canvas.BeginText();
-
-    // placement
-    const TPdfTransform& wt = s.WorldTransform;
+void TPdfEnum::PlaceText(TTextRun& run)
+{
+    const auto& m = Canvas.Mapping();
+    const TPdfTransform& wt = dc().WorldTransform;
+    const double rx = run.ref.X, ry = run.ref.Y;
     // a uniform scale is no rotation: the angle comes from the direction of the x axis
     const bool rotation = wt.m11 == wt.m22 && wt.m21 == -wt.m12;
     const double worldAngle = std::atan2(double(wt.m12), double(wt.m11));
-    double x = 0, y = 0, c = 1, sn = 0;
-    if (angle != 0) {
-        const double theta = angle * std::numbers::pi / 180;
-        c = std::cos(theta);
-        sn = std::sin(theta);
-        x = rx - std::nearbyint(H * c + V * sn);
-        y = ry - std::nearbyint(V * c - H * sn);
-        Canvas.SetTextMatrix(c, sn, -sn, c, Canvas.ToPdfX(x), Canvas.ToPdfY(y));
+    if (run.angle != 0) {
+        const double theta = run.angle * std::numbers::pi / 180;
+        run.c = std::cos(theta);
+        run.sn = std::sin(theta);
+        run.x = rx - std::nearbyint(run.H * run.c + run.V * run.sn);
+        run.y = ry - std::nearbyint(run.V * run.c - run.H * run.sn);
+        Canvas.SetTextMatrix(run.c, run.sn, -run.sn, run.c, Canvas.ToPdfX(run.x), Canvas.ToPdfY(run.y));
     } else if (!rotation || std::abs(worldAngle) < 0.0001) {
-        x = m.ViewSize.X <= 0 ? rx + H : rx - H;
-        y = m.ViewSize.Y <= 0 ? ry + V : ry - V;
-        Canvas.MoveTextPoint(Canvas.ToPdfX(x), Canvas.ToPdfY(y));
+        run.x = m.ViewSize.X <= 0 ? rx + run.H : rx - run.H;
+        run.y = m.ViewSize.Y <= 0 ? ry + run.V : ry - run.V;
+        Canvas.MoveTextPoint(Canvas.ToPdfX(run.x), Canvas.ToPdfY(run.y));
     } else {
         const double tx = rx * wt.m11 + ry * wt.m21 + wt.dx, ty = rx * wt.m12 + ry * wt.m22 + wt.dy;
         // y runs down in the metafile and up on the page
         const double k = 1 / std::hypot(double(wt.m11), double(wt.m12));
         Canvas.SetTextMatrix(k * wt.m11, -k * wt.m12, -k * wt.m21, k * wt.m22, Canvas.ToPdfX(tx), Canvas.ToPdfY(ty));
     }
+}
 
-    // the text
-    if (glyphs) {
+void TPdfEnum::ShowRun(TTextRun& run)
+{
+    const std::u16string& text = run.text;
+    if (run.glyphs) {
         std::vector<std::uint16_t> g(text.begin(), text.end());
         Canvas.ShowGlyph(g.data(), int(g.size()));
-    } else if (positioning == TP::tpExactTextCharacterPositining) {
+    } else if (run.positioning == TP::tpExactTextCharacterPositining) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             Canvas.ShowText(std::u16string_view(text).substr(i, 1));
             if (i + 1 < text.size()) {
-                x += t->dx[i];
+                run.x += run.t.dx[i];
                 Canvas.EndText();
                 Canvas.BeginText();
-                Canvas.MoveTextPoint(Canvas.ToPdfX(x), Canvas.ToPdfY(y));
+                Canvas.MoveTextPoint(Canvas.ToPdfX(run.x), Canvas.ToPdfY(run.y));
             }
         }
     } else {
         Canvas.ShowText(std::u16string_view(text));
     }
-    Canvas.EndText();
-    if (scaled)
-        Canvas.SetHorizontalScaling(100);
-    if (positioning == TP::tpSetTextJustification && spaces > 0)
-        Canvas.SetWordSpace(0);
+}
 
-    const bool angled = angle != 0;
+void TPdfEnum::TextOut(const EmfRecord& r)
+{
+    auto t = ReadText(r);
+    if (!t || t->text.isEmpty())
+        return;
+    TTextRun run;
+    run.t = std::move(*t);
+    run.text = run.t.text.toStdU16String();
+    const auto& m = Canvas.Mapping();
+    TPdfEnumDC& s = dc();
+    const LogFont& lf = s.LogFont;
+    run.scaleX = std::abs(double(m.WorldFactorX) * m.FactorX * m.DevScaleX);
+    run.scaleY = std::abs(double(m.WorldFactorY) * m.FactorY * m.DevScaleY);
+    if (run.scaleX <= 0 || run.scaleY <= 0)
+        return;
+    run.absHeight = std::min(std::abs(double(lf.height)), 1e7);
+    const double h = lf.height < 0 ? run.absHeight : std::abs(s.FontSpec.cell);
+    run.S = std::clamp(h * run.scaleY, 0.0, 2000.0);
+    TPdfFont* font = Canvas.SetFont(ToPdfLogFont(lf), run.S);
+    run.positioning = fOptions.TextPositioning;
+    run.glyphs = run.t.options & ETO_GLYPH_INDEX;
+    run.W = run.glyphs ? 0 : std::nearbyint(MeasuredWidth(run, font) / run.scaleX);
+    run.T = run.W;
+    const auto& dx = run.t.dx;
+    const std::int64_t dxSum = std::accumulate(dx.begin(), dx.end(), std::int64_t(0));
+    // with shaping the advances GDI gave hold only for glyph indexes
+    const bool useDx = !dx.empty() && (!Canvas.Doc()->UseUniscribe() || run.glyphs);
+    if (useDx && dxSum >= std::int64_t(run.t.bounds.right) - run.t.bounds.left)
+        run.T = double(dxSum);
+    else if (run.positioning == TP::tpExactTextCharacterPositining)
+        run.positioning = TP::tpSetTextJustification;
+    run.angle = s.FontSpec.angle;
+    FitText(run);
+    AnchorText(run);
+    ClipText(run);
+
+    ApplyFillColor(s.TextColor);
+    constexpr std::uint32_t ETO_RTLREADING = 0x80;
+    Canvas.SetRightToLeftText(run.t.options & ETO_RTLREADING);
+    Canvas.BeginText();
+    PlaceText(run);
+    ShowRun(run);
+    Canvas.EndText();
+    if (run.scaled)
+        Canvas.SetHorizontalScaling(100);
+    if (run.positioning == TP::tpSetTextJustification && run.spaces > 0)
+        Canvas.SetWordSpace(0);
+    FinishText(run);
+}
+
+// Underline, strike-out, the end of the clip, and the current position.
+void TPdfEnum::FinishText(const TTextRun& run)
+{
+    const auto& m = Canvas.Mapping();
+    const LogFont& lf = dc().LogFont;
+    const bool angled = run.angle != 0;
+    const double rx = run.ref.X, ry = run.ref.Y;
     if (lf.underline)
-        Decoration(S, S / 8 / m.WorldFactorX / m.DevScaleX, H, V, T, rx, ry, c, sn, angled);
+        Decoration(run.S, run.S / 8 / m.WorldFactorX / m.DevScaleX, run.H, run.V, run.T, rx, ry, run.c, run.sn,
+                   angled);
     if (lf.strikeOut)
-        Decoration(S, S / -3 / m.WorldFactorX / m.DevScaleX, H, V, T, rx, ry, c, sn, angled);
-    if (clip) {
+        Decoration(run.S, run.S / -3 / m.WorldFactorX / m.DevScaleX, run.H, run.V, run.T, rx, ry, run.c, run.sn,
+                   angled);
+    if (run.clipped) {
         Canvas.GRestore();
         ResetCaches(); // what was set inside q...Q is gone
     }
-    Canvas.SetNewPath(bracket);
-    if (align & TA_UPDATECP)
-        s.Position = {int(std::clamp(rx + std::trunc(T), -2e9, 2e9)), ref.Y};
+    Canvas.SetNewPath(run.bracket);
+    if (dc().TextAlign & TA_UPDATECP)
+        dc().Position = {int(std::clamp(rx + std::trunc(run.T), -2e9, 2e9)), run.ref.Y};
 }
 
 } // namespace qpdf

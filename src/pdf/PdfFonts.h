@@ -114,6 +114,7 @@ private:
     void CompleteWinAnsi();
     void EmbedFontProgram();
     std::string ToUnicodeCMap() const;
+    std::string WinAnsiToUnicodeCMap() const;
 
     struct TUsedWide {
         std::uint16_t Width = 0, Glyph = 0;

@@ -49,32 +49,11 @@ void TPdfFontTrueType::CompleteWinAnsi()
     FData->AddItem("FirstChar", fFirstChar);
     FData->AddItem("LastChar", fLastChar);
     FData->AddItem("Widths", new TPdfRawText(widths));
-    // The codes' characters, so that readers extract the text as Unicode.
-    std::string map = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n"
-                      "/Registry (Adobe)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/Adobe-Identity-UCS "
-                      "def\n/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-    std::vector<int> codes;
-    for (int c = fFirstChar; c <= fLastChar; ++c)
-        if (fWinAnsiUsed.test(std::size_t(c)))
-            codes.push_back(c);
-    for (std::size_t block = 0; block < codes.size(); block += 99) {
-        const std::size_t end = std::min(codes.size(), block + 99);
-        map += std::to_string(end - block) + " beginbfchar\n";
-        for (std::size_t i = block; i < end; ++i) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            map += '<';
-            map += kHex[codes[i] >> 4];
-            map += kHex[codes[i] & 15];
-            map += "> <";
-            AddHex4(map, unsigned(cp1252::ToUnicode(static_cast<unsigned char>(codes[i]))));
-            map += ">\n";
-        }
-        map += "endbfchar\n";
+    if (fWinAnsiUsed.any()) { // text extraction and search need the characters behind the codes
+        auto* toUnicode = new TPdfStream(fDoc);
+        toUnicode->Writer().Add(std::string_view(WinAnsiToUnicodeCMap()));
+        FData->AddItem("ToUnicode", toUnicode);
     }
-    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
-    auto* toUnicode = new TPdfStream(fDoc);
-    toUnicode->Writer().Add(std::string_view(map));
-    FData->AddItem("ToUnicode", toUnicode);
     if (fDoc->PDFA() != TPdfALevel::pdfaNone ||
         (fDoc->EmbeddedTTF() && !fDoc->EmbeddedTTFIgnored(fFace->Family())))
         EmbedFontProgram();
@@ -110,13 +89,47 @@ void TPdfFontTrueType::EmbedFontProgram()
     fFontDescriptor->AddItem("FontFile2", fFontFile2);
 }
 
+namespace {
+
+std::string CMapStart(const std::string& shortCut, std::string_view codeSpace)
+{
+    return "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (" +
+           shortCut + "+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/" + shortCut +
+           "+0 def\n/CMapType 2 def\n1 begincodespacerange\n" + std::string(codeSpace) + "\nendcodespacerange\n";
+}
+
+constexpr std::string_view kCMapEnd = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+
+} // namespace
+
+std::string TPdfFontTrueType::WinAnsiToUnicodeCMap() const
+{
+    std::vector<int> used;
+    for (int c = 32; c < 256; ++c)
+        if (fWinAnsiUsed.test(std::size_t(c)))
+            used.push_back(c);
+    std::string s = CMapStart(fShortCut, "<00> <FF>");
+    for (std::size_t block = 0; block < used.size(); block += 99) {
+        const std::size_t end = std::min(used.size(), block + 99);
+        s += std::to_string(end - block) + " beginbfchar\n";
+        for (std::size_t i = block; i < end; ++i) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            s += '<';
+            s += kHex[used[i] >> 4];
+            s += kHex[used[i] & 15];
+            s += "> <";
+            AddHex4(s, cp1252::ToUnicode(static_cast<unsigned char>(used[i])));
+            s += ">\n";
+        }
+        s += "endbfchar\n";
+    }
+    return s + std::string(kCMapEnd);
+}
+
 std::string TPdfFontTrueType::ToUnicodeCMap() const
 {
     const TPdfFontTrueType* w = fWinAnsiFont;
-    std::string s =
-        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (" +
-        fShortCut + "+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName/" + fShortCut +
-        "+0 def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::string s = CMapStart(fShortCut, "<0000> <FFFF>");
     const std::size_t n = w->fUsedWideChar.size();
     for (std::size_t block = 0; block < n; block += 99) {
         const std::size_t end = std::min(n, block + 99);
@@ -134,8 +147,7 @@ std::string TPdfFontTrueType::ToUnicodeCMap() const
         }
         s += std::to_string(count) + " beginbfchar\n" + lines + "endbfchar\n";
     }
-    s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
-    return s;
+    return s + std::string(kCMapEnd);
 }
 
 void TPdfFontTrueType::CompleteUnicode()

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -137,4 +138,85 @@ TEST(PdfGdiPages, PixelsMatchThePlayer)
     pdf.save(QStringLiteral(CALIDREX_GALLERY_DIR "/pdf-page.png"));
     played.save(QStringLiteral(CALIDREX_GALLERY_DIR "/played-page.png"));
 #endif
+}
+
+namespace {
+
+QStringList PdfTextLines(const QString& path)
+{
+    QStringList lines;
+    for (const QString& line : RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split(QLatin1Char('\n')))
+        if (const QString t = QString(line).remove(QLatin1Char('\f')).trimmed(); !t.isEmpty())
+            lines << t;
+    return lines;
+}
+
+} // namespace
+
+TEST(PdfGdiPages, CharactersOutsideAsciiAreExtracted)
+{
+    REQUIRE_TOOL("pdftotext");
+    REQUIRE_TOOL("pdffonts");
+    const QStringList lines = {QStringLiteral("Temperatuur na 60 min: 945 °C"), QStringLiteral("Oppervlak 2,5 m² — café"),
+                               QStringLiteral("Warmtestroom Δq ≈ 12 kW/m²")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.pdf"));
+    {
+        TPdfDocumentGDI doc;
+        doc.AddPage();
+        QPainter p(doc.OvelCanvas());
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(16);
+        p.setFont(font);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(80, 120 + 30 * i, lines[i]);
+        p.end();
+        ASSERT_TRUE(doc.SaveToFile(path.toStdString()));
+    }
+    EXPECT_EQ(PdfTextLines(path), lines);
+    // every font, the 8-bit one included, maps its codes to Unicode
+    const QStringList fonts = RunTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(fonts.size(), 2);
+    for (int i = 2; i < fonts.size(); ++i)
+        EXPECT_TRUE(fonts[i].contains(QRegularExpression(QStringLiteral(" yes +yes +yes +\\d+ +\\d+$"))))
+            << fonts[i].toStdString();
+}
+
+TEST(PdfGdiPages, DirectSaveWritesEachPageWhenFlushed)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdftotext");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("direct.pdf"));
+    {
+        TPdfDocumentGDI doc(false, 0, false, nullptr,
+                            TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); },
+                                                 PdfSeededRandom(7), nullptr});
+        TPdfMemoryStream out;
+        doc.SaveToStreamDirectBegin(out);
+        for (int page = 1; page <= 3; ++page) {
+            doc.AddPage(); // the page before, when not flushed, is written here
+            {
+                QPainter p(doc.OvelCanvas());
+                DrawPage(p, page);
+                for (int i = 0; i < 300; ++i) // content well beyond the writer's buffer
+                    p.drawLine(60 + i * 37 % 670, 500 + i * 53 % 500, 60 + i * 71 % 670, 500 + i * 29 % 500);
+            }
+            if (page == 2)
+                continue;
+            const std::int64_t before = out.Position();
+            doc.SaveToStreamDirectPageFlush(false);
+            EXPECT_GT(out.Position(), before + 2000) << "page " << page << " was not written at its flush";
+        }
+        doc.SaveToStreamDirectEnd();
+        std::ofstream(path.toStdString(), std::ios::binary) << out.Data();
+    }
+    int code = -1;
+    const QString check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    EXPECT_EQ(code, 0) << check.toStdString();
+    QStringList expected;
+    for (int page = 1; page <= 3; ++page)
+        for (int i = 0; i < kLines.size(); ++i)
+            expected << kLines[i] + (i == 0 ? QStringLiteral(" (page %1)").arg(page) : QString());
+    EXPECT_EQ(PdfTextLines(path), expected);
 }

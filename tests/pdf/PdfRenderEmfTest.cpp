@@ -357,3 +357,43 @@ TEST(PdfRenderEmf, Comments)
     EXPECT_EQ(pdf.find("unsigned"), std::string::npos);
     EXPECT_EQ(Count(pdf, "/Subtype/Link"), 1);
 }
+
+// With shaping, the width of a text is that of its shaped glyphs, and the advances
+// of the record hold only for glyph indexes.
+TEST(PdfRenderEmf, ShapedTextWidths)
+{
+    struct Case {
+        const char* name;
+        bool shaping;
+        std::u16string text;
+        const char* face;
+        std::uint32_t align;
+        int extra; // added to the measured width in the record's advances
+        const char* expected; // a pattern, or with a leading '!' a text that must not be there
+    };
+    // DejaVu Sans at 15 points: lam + alef shape to the ligature U+FEFB (1168 of 2048
+    // units: 11 pixels) instead of 1488 + 569 units (20 pixels); right-aligned at x 500.
+    const std::vector<Case> cases = {
+        {"ligature shaped", true, u"\u0644\u0627", "DejaVu Sans", TA_RIGHT, 0, "BT\n366.75 [0-9.]+ Td\n"},
+        {"ligature unshaped", false, u"\u0644\u0627", "DejaVu Sans", TA_RIGHT, 0, "BT\n360 [0-9.]+ Td\n"},
+        {"advances ignored", true, u"ab cd ef gh", "Liberation Sans", TA_BASELINE, 6, "!Tw"},
+        {"advances used", false, u"ab cd ef gh", "Liberation Sans", TA_BASELINE, 6, "1.5 Tw\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rendered r;
+        r.doc.SetUseUniscribe(c.shaping);
+        const int W = MeasuredWidth(c.text, 15);
+        const std::string out = r.Render([&](EmfWriter& w) {
+            Font(w, 1, -20, c.face);
+            w.setValue(EMR_SETTEXTALIGN, c.align);
+            w.text({500, 100}, QString::fromStdU16String(c.text),
+                   c.extra ? Spread(W + c.extra, int(c.text.size())) : std::vector<std::int32_t>{}, QRect(),
+                   GM_COMPATIBLE);
+        });
+        if (c.expected[0] == '!')
+            EXPECT_EQ(out.find(c.expected + 1), std::string::npos) << out;
+        else
+            EXPECT_TRUE(std::regex_search(out, std::regex(c.expected))) << out;
+    }
+}

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -143,8 +144,11 @@ std::optional<TFaceLocation> MatchFace(std::string_view family, bool bold, bool 
 struct TFontFace::FreeType {
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
+    hb_font_t* Shaper = nullptr; // HarfBuzz font at one unit per font unit
     ~FreeType()
     {
+        if (Shaper)
+            hb_font_destroy(Shaper);
         if (Face)
             FT_Done_Face(Face);
         if (Library)
@@ -185,6 +189,12 @@ bool TFontFace::Open()
     FT_Face f = fFt->Face;
     if (!FT_IS_SFNT(f) || Table("glyf").empty())
         return false;
+    hb_blob_t* blob = hb_blob_create(fData.data(), unsigned(fData.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* hbFace = hb_face_create(blob, unsigned(fIndex));
+    hb_blob_destroy(blob);
+    fFt->Shaper = hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    hb_font_make_immutable(fFt->Shaper);
     if (fFamily.empty() && f->family_name)
         fFamily = f->family_name;
     fMetrics.UnitsPerEm = f->units_per_EM;
@@ -256,6 +266,27 @@ std::string TFontFace::PostScriptName() const
 }
 
 // ---- subsetting -------------------------------------------------------------
+
+int TFontFace::ShapedWidth(std::u16string_view text) const
+{
+    if (text.empty() || !fFt || !fFt->Shaper || fMetrics.UnitsPerEm <= 0)
+        return 0;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
+                        int(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    // advances as the system's text extent gives them: no pair kerning
+    static const hb_feature_t noKerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
+                                        HB_FEATURE_GLOBAL_END};
+    hb_shape(fFt->Shaper, buffer, &noKerning, 1);
+    unsigned count = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    std::int64_t sum = 0;
+    for (unsigned i = 0; i < count; ++i)
+        sum += pos[i].x_advance;
+    hb_buffer_destroy(buffer);
+    return int(std::llround(double(sum) * 1000 / fMetrics.UnitsPerEm));
+}
 
 std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vector<char32_t>& keep)
 {

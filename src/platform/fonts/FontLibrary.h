@@ -70,6 +70,8 @@ public:
     std::array<std::uint16_t, 224> WinAnsiWidths() const;
     // The glyph of a character; symbol fonts also look at 0xF000 + its code-page byte.
     std::uint16_t GlyphOf(char16_t ch) const;
+    // Width in thousandths of the text as shaped (without pair kerning); 0 for an empty text.
+    int ShapedWidth(std::u16string_view text) const;
     // PostScript name (name id 6), empty when absent.
     std::string PostScriptName() const;
 
