@@ -19,6 +19,7 @@
 #include "model3d/Categories3D.h"
 #include "solver1d/Solver1D.h"
 #include "solver3d/Run3DCalculation.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 #include "solver3d/Solver3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
@@ -193,6 +194,8 @@ bool Run3DCalculation()
         return false;
     Model3D.VlakNrContourlijnen = 6;
     OpenPlotGeometrie3D();
+    if (!CalidrexZichtBareKnopen)
+        OpenCalidrexZichtBareKnopen();
     QApplication::processEvents();
     return true;
 }

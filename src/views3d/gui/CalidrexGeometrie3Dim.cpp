@@ -11,9 +11,12 @@
 #include "controls/ERombBtn.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/CalidrexTeken3D.h"
+#include "views3d/gui/Animation3D.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -128,7 +131,12 @@ void TPlotGeometrie3D::BuildControls()
             TabSet1->addTab(QStringLiteral("%1 min.").arg(OutputTimes[size_t(k)], 4, 'f', 0));
     }
     connect(TabSet1, &QTabBar::currentChanged, this, &TPlotGeometrie3D::TabChange);
-    left->addWidget(TabSet1);
+    Animation = new TAnimation3D(*this, TemperatureMode);
+    auto* tabs = new QHBoxLayout;
+    tabs->addWidget(TabSet1, 1);
+    tabs->addWidget(Animation->ComboBox1);
+    left->addLayout(tabs);
+    left->addWidget(Animation->Panel3);
 
     auto* column = new QGridLayout;
     top->addLayout(column);
@@ -169,6 +177,7 @@ void TPlotGeometrie3D::BuildControls()
     EnhRombButtons1->OnRightClick = [this](QObject*) { DirectionClick(rbRight); };
     EnhRombButtons1->OnEnter = [](QObject*) { ViewFlags3D[9] = true; };
     column->addWidget(EnhRombButtons1, 8, 0, 1, 3);
+    column->addWidget(Animation->Panel, 11, 0, 1, 3);
     auto button = [&](const char* name, int text, int row, int col, auto slot) {
         auto* b = new QPushButton(LoadUIText(text), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -179,7 +188,7 @@ void TPlotGeometrie3D::BuildControls()
     button("BitBtn3", 743, 9, 0, &TPlotGeometrie3D::Rescale)->setToolTip(LoadUIText(1104));
     button("BitBtn1", 1179, 10, 0, &QWidget::close);
     button("BitBtn8", 290, 10, 1, &QWidget::close);
-    column->setRowStretch(11, 1);
+    column->setRowStretch(12, 1);
 }
 
 void TPlotGeometrie3D::Timer1Timer()
@@ -348,8 +357,10 @@ void TPlotGeometrie3D::Rescale()
         Redraw();
 }
 
-void TPlotGeometrie3D::TabChange(int)
+void TPlotGeometrie3D::TabChange(int tab)
 {
+    if (Animation)
+        Animation->TabChanged(tab);
     if (SchermGeopend)
         Redraw();
 }
@@ -526,6 +537,7 @@ bool TPlotGeometrie3D::eventFilter(QObject* o, QEvent* e)
 void TPlotGeometrie3D::closeEvent(QCloseEvent* e)
 {
     Model3D.Rasterlijnen = Rasterlijn;
+    CloseInstance(CalidrexZichtBareKnopen);
     if (GraphWindowOpen())
         CloseGraphWindow();
     TCalidrexForm::closeEvent(e);

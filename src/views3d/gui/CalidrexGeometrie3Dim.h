@@ -23,6 +23,7 @@ class QTimer;
 class QToolButton;
 class QPushButton;
 class TEnhRombButtons;
+class TAnimation3D;
 
 // Shift of the picture per direction click, in normalised screen units.
 inline double PanStepX3D = 0.25;
@@ -76,6 +77,7 @@ public:
     QTabBar* TabSet1 = nullptr;
     QLabel* ZoomLabel = nullptr;
     QToolButton* SpeedButton9 = nullptr;
+    TAnimation3D* Animation = nullptr; // rotation, output times, GIF
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
