@@ -258,7 +258,6 @@ TEST_F(AnimationTest, GalleryFramesOfEachAnimation)
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(gallery + QStringLiteral("/animation-rotation.png")));
     Find<QToolButton>(w, "SpeedButton3")->click();
-    Find<QToolButton>(w, "SpeedButton1")->click();
     Find<QToolButton>(w, "SpeedButton29")->click();
     for (int tick = 0; tick < 2; ++tick)
         w.Animation->Timer7Timer();

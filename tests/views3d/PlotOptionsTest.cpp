@@ -76,6 +76,7 @@ TEST_F(PlotOptionsTest, OuterPeripheryMarksEveryNodeButTheCentre)
     if (periphery->isChecked())
         periphery->click();
     EXPECT_EQ(Marked(), 27);
+    EXPECT_FALSE(Find<QCheckBox>(d, "CheckBox4")->isChecked()); // no grid lines with the indications
     periphery->click();
     EXPECT_TRUE(Model3D.AlleenBuitenOmtrek);
     EXPECT_EQ(Find<QComboBox>(d, "ComboBox2")->currentIndex(), 6);
@@ -113,8 +114,10 @@ TEST_F(PlotOptionsTest, HalfWayPutsTheMiddleIntoBothCells)
     TCalidrexZichtBareKnopen& d = Dialog();
     auto* axis = Find<QComboBox>(d, "ComboBox1");
     auto* grid = Find<QTableWidget>(d, "StringGrid1");
+    EXPECT_EQ(grid->item(0, 0)->text(), LoadUIText(887));
     axis->setCurrentIndex(2);
     EXPECT_EQ(Model3D.KeuzePlotVlak, 2);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("Z-") + LoadUIText(887));
     Find<QCheckBox>(d, "CheckBox14")->click();
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("0.250"));
     EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("0.250"));
@@ -256,9 +259,10 @@ TEST_F(PlotOptionsTest, ClosingAnUntitledJobWritesNoFile)
     JobModified = false;
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ReadGraphicSettings();
+    const bool atCreation = Model3D.Rasterlijnen; // as the dialog reads it
     TCalidrexZichtBareKnopen& d = Dialog();
-    Model3D.Rasterlijnen = !Model3D.Rasterlijnen;
-    const bool atCreation = !Model3D.Rasterlijnen;
+    Model3D.Rasterlijnen = !atCreation;
     d.close();
     QApplication::processEvents();
     QDir::setCurrent(before);
@@ -291,6 +295,9 @@ TEST_F(PlotOptionsTest, Gallery)
 {
     const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
     QDir().mkpath(gallery);
+    Model3D.DeltaX = 0.2;
+    Model3D.DeltaY = 0.15;
+    Model3D.DeltaZ = 0.25;
     TCalidrexZichtBareKnopen& d = Dialog();
     d.show();
     QApplication::processEvents();

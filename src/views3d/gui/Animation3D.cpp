@@ -193,10 +193,8 @@ void TAnimation3D::SelectTab(int tab)
 
 void TAnimation3D::TabChanged(int tab)
 {
-    if (ComboBox1->isVisible() || ComboBox1->currentIndex() != tab) {
-        const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setCurrentIndex(tab);
-    }
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->setCurrentIndex(tab);
 }
 
 // ---- rotation about an axis

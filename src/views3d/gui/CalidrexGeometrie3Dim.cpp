@@ -558,4 +558,5 @@ void RegisterPlotGeometrie3D()
 {
     Geometry3DHooks().OpenPicture = [] { OpenPlotGeometrie3D(); };
     Geometry3DHooks().ClosePicture = [] { CloseInstance(PlotGeometrie3D); };
+    Geometry3DHooks().VisibleNodesDialogOpen = [] { return CalidrexZichtBareKnopen != nullptr; };
 }

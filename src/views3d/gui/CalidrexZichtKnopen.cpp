@@ -296,6 +296,11 @@ void TCalidrexZichtBareKnopen::LoadOptions()
         {21, FontWasReset}};
     for (const auto& [n, checked] : states)
         CheckBox[n]->setChecked(checked);
+    // Node indications and grid lines exclude each other; the indications win.
+    if (m.KnoopnummersIndicatie && m.Rasterlijnen) {
+        CheckBox[4]->setChecked(false);
+        Model3D.Rasterlijnen = false;
+    }
     CheckBox[13]->setVisible(Method3D == 1);
     CheckBox[10]->setEnabled(TemperatureMode);
     CheckBox[11]->setEnabled(TemperatureMode);
@@ -328,6 +333,7 @@ void TCalidrexZichtBareKnopen::LoadOptions()
 
 void TCalidrexZichtBareKnopen::ShowModelExtent()
 {
+    const QSignalBlocker quiet(StringGrid1);
     const QString header[4] = {LoadUIText(TextCoordinate), LoadUIText(885) + QStringLiteral(" [m]"),
                                LoadUIText(886) + QStringLiteral(" [m]"), QStringLiteral("Δ [m]")};
     for (int c = 0; c < 4; ++c) {

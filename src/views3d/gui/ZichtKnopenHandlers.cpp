@@ -190,6 +190,8 @@ void TCalidrexZichtBareKnopen::CheckBox14Click()
 
 void TCalidrexZichtBareKnopen::StringGrid1Edited(QTableWidgetItem* item)
 {
+    if (item->row() != 1 || item->column() < 1)
+        return;
     QString kept;
     for (QChar c : item->text())
         if (c.unicode() < 256 && RealNumberChars[c.unicode()])
