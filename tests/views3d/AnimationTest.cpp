@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -85,6 +86,11 @@ TEST_F(AnimationTest, TimeAnimationCyclesThroughEveryTab)
         shown.push_back(w.TabSet1->currentIndex());
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
+    // The output-time list follows the tabs and chooses them.
+    auto* times = Find<QComboBox>(w, "ComboBox1");
+    EXPECT_EQ(times->currentIndex(), 0);
+    times->setCurrentIndex(2);
+    EXPECT_EQ(w.TabSet1->currentIndex(), 2);
     time->click();
     EXPECT_FALSE(w.Animation->Running());
     EXPECT_FALSE(Find<QSlider>(w, "TrackBar1")->isEnabled());
