@@ -159,6 +159,23 @@ void TCalidrexZichtBareKnopen::BuildJobSetups(QGroupBox* box)
     cat->addLayout(spin, 3, 0, 1, 4);
     grid->addWidget(CategoryPanel, row++, 0, 1, 4);
 
+    row = BuildSectionRows(box, grid, row);
+    grid->addWidget(Named(new QLabel(LoadUIText(919), box), "Label13"), row, 0);
+    ComboBox2 = Named(new QComboBox(box), "ComboBox2");
+    const char* faces[6] = {"X-Y %1; Z=Zmin", "X-Y %1; Z=Zmax", "X-Z %1; Y=Ymin",
+                            "X-Z %1; Y=Ymax", "Y-Z %1; X=Xmin", "Y-Z %1; X=Xmax"};
+    for (const char* face : faces)
+        ComboBox2->addItem(QString::fromLatin1(face).arg(LoadUIText(749)));
+    ComboBox2->addItem(LoadUIText(907));
+    grid->addWidget(ComboBox2, row, 1, 1, 2);
+    auto* apply6 = ApplyButton(box, "BitBtn6");
+    connect(apply6, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn6Click);
+    grid->addWidget(apply6, row++, 3);
+    grid->setRowStretch(row, 1);
+}
+
+int TCalidrexZichtBareKnopen::BuildSectionRows(QGroupBox* box, QGridLayout* grid, int row)
+{
     grid->addWidget(Named(new QLabel(LoadUIText(889), box), "Label9"), row++, 0, 1, 4);
     ComboBox1 = Named(new QComboBox(box), "ComboBox1");
     for (int axis = 0; axis < 3; ++axis)
@@ -184,18 +201,7 @@ void TCalidrexZichtBareKnopen::BuildJobSetups(QGroupBox* box)
     StringGrid2->setToolTip(QStringLiteral("Read only"));
     grid->addWidget(StringGrid2, row++, 0, 1, 4);
 
-    grid->addWidget(Named(new QLabel(LoadUIText(919), box), "Label13"), row, 0);
-    ComboBox2 = Named(new QComboBox(box), "ComboBox2");
-    const char* faces[6] = {"X-Y %1; Z=Zmin", "X-Y %1; Z=Zmax", "X-Z %1; Y=Ymin",
-                            "X-Z %1; Y=Ymax", "Y-Z %1; X=Xmin", "Y-Z %1; X=Xmax"};
-    for (const char* face : faces)
-        ComboBox2->addItem(QString::fromLatin1(face).arg(LoadUIText(749)));
-    ComboBox2->addItem(LoadUIText(907));
-    grid->addWidget(ComboBox2, row, 1, 1, 2);
-    auto* apply6 = ApplyButton(box, "BitBtn6");
-    connect(apply6, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn6Click);
-    grid->addWidget(apply6, row++, 3);
-    grid->setRowStretch(row, 1);
+    return row;
 }
 
 void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)

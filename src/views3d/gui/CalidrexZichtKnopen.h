@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +46,7 @@ protected:
 
 private:
     void BuildJobSetups(QGroupBox* box);
+    int BuildSectionRows(QGroupBox* box, QGridLayout* grid, int row);
     void BuildGeneralSetups(QGroupBox* box);
     void SetDialogCaptions();
     void LoadOptions();
