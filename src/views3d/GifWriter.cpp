@@ -1,6 +1,6 @@
 #include "views3d/GifWriter.h"
 
-#include <QSaveFile>
+#include "platform/SaveFile.h"
 
 #include <gif_lib.h>
 
@@ -131,7 +131,7 @@ bool TAnimatedGif::Save(const QString& fileName)
     if (bytes.isEmpty())
         return false;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
         qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName), qPrintable(file.errorString()));
         return false;
     }
