@@ -63,11 +63,11 @@ TItem ReadItem(QStringView item)
 }
 
 // The first number of the item, walked from start to end, that is 0 or above
-// `nodes`: its message number, or none.
-std::optional<int> FirstFault(const TItem& item, std::uint64_t nodes)
+// `max`: its message number, or none.
+std::optional<int> FirstFault(const TItem& item, std::uint64_t max)
 {
     const auto zero = [](std::uint64_t v) { return v == 0; };
-    const auto large = [&](std::uint64_t v) { return v > nodes; };
+    const auto large = [&](std::uint64_t v) { return v > max; };
     if (item.Start <= item.End) {
         if (zero(item.Start))
             return TextNodeZero;
@@ -84,61 +84,95 @@ std::optional<int> FirstFault(const TItem& item, std::uint64_t nodes)
 
 } // namespace
 
-void CopyPasteKnoopOntleden(const QString& TekstComb, bool& Fout, TNGelijk& NGelijk,
-                            std::uint32_t& RapAantalCombKnopen)
+bool ParseNumberList(const QString& text, std::uint64_t max, TNGelijk& numbers)
 {
-    Fout = false;
-    const TData3D& m = Model3D;
-    if (!TekstComb.contains(QLatin1Char(',')) && TekstComb.count(QLatin1Char('-')) > 1) {
+    if (!text.contains(QLatin1Char(',')) && text.count(QLatin1Char('-')) > 1) {
         Refuse(LoadUIText(TextRangesNeedCommas));
-        Fout = true;
-        return;
+        return false;
     }
-    const QString text = TekstComb + QLatin1Char(',');
-    for (QChar c : text) {
+    const QString items = text + QLatin1Char(',');
+    for (QChar c : items) {
         if (c.unicode() > 255 || !IntegerListChars[c.unicode()]) {
             Refuse(LoadUIText(TextWrongCharacters));
-            Fout = true;
-            return;
+            return false;
         }
     }
 
     // Items end at each ",": the appended one closes the last.
-    const std::uint64_t nodes = std::uint64_t(std::max(m.NX, 0)) * std::uint64_t(std::max(m.NY, 0)) *
-                                std::uint64_t(std::max(m.NZ, 0));
-    std::vector<TItem> items;
+    std::vector<TItem> read;
     std::uint64_t entries = 0;
     qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char(','))
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i] != QLatin1Char(','))
             continue;
-        const TItem item = ReadItem(QStringView(text).sliced(from, i - from));
+        const TItem item = ReadItem(QStringView(items).sliced(from, i - from));
         from = i + 1;
-        if (const auto fault = FirstFault(item, nodes)) {
+        if (const auto fault = FirstFault(item, max)) {
             QString message = LoadUIText(*fault);
             if (*fault == TextNodeTooLarge)
-                message += QStringLiteral(" <= ") + QString::number(nodes);
+                message += QStringLiteral(" <= ") + QString::number(max);
             Refuse(message);
-            Fout = true;
-            return;
+            return false;
         }
-        items.push_back(item);
+        read.push_back(item);
         entries += std::max(item.Start, item.End) - std::min(item.Start, item.End) + 1;
     }
 
-    NGelijk.assign(std::max<size_t>(size_t(entries), size_t(std::max(m.NCategorien, 0)) + 1), 0);
+    numbers.assign(size_t(entries), 0);
     size_t at = 0;
-    for (const TItem& item : items) {
+    for (const TItem& item : read) {
         if (item.Start <= item.End) {
             for (std::uint64_t n = item.Start; n <= item.End; ++n)
-                NGelijk[at++] = std::uint32_t(n);
+                numbers[at++] = std::uint32_t(n);
         } else {
             for (std::uint64_t n = item.Start;; --n) {
-                NGelijk[at++] = std::uint32_t(n);
+                numbers[at++] = std::uint32_t(n);
                 if (n == item.End)
                     break;
             }
         }
     }
-    RapAantalCombKnopen = std::uint32_t(entries - 1);
+    return true;
+}
+
+namespace {
+
+std::uint64_t NodeCount()
+{
+    const TData3D& m = Model3D;
+    return std::uint64_t(std::max(m.NX, 0)) * std::uint64_t(std::max(m.NY, 0)) * std::uint64_t(std::max(m.NZ, 0));
+}
+
+void ParseList(const QString& Text, std::uint64_t max, bool& Failed, int& LastIndex, TNGelijk& Numbers)
+{
+    TNGelijk numbers;
+    Failed = !ParseNumberList(Text, max, numbers);
+    if (Failed)
+        return;
+    Numbers = std::move(numbers);
+    LastIndex = int(std::min<size_t>(Numbers.size(), size_t(std::numeric_limits<int>::max()))) - 1;
+}
+
+} // namespace
+
+void CopyPasteKnoopOntleden(const QString& TekstComb, bool& Fout, TNGelijk& NGelijk,
+                            std::uint32_t& RapAantalCombKnopen)
+{
+    TNGelijk numbers;
+    Fout = !ParseNumberList(TekstComb, NodeCount(), numbers);
+    if (Fout)
+        return;
+    RapAantalCombKnopen = std::uint32_t(numbers.size() - 1);
+    numbers.resize(std::max(numbers.size(), size_t(std::max(Model3D.NCategorien, 0)) + 1), 0);
+    NGelijk = std::move(numbers);
+}
+
+void ParseNodeList(const QString& Text, bool& Failed, int& LastIndex, TNGelijk& Numbers)
+{
+    ParseList(Text, NodeCount(), Failed, LastIndex, Numbers);
+}
+
+void ParseCategoryList(const QString& Text, bool& Failed, int& LastIndex, TNGelijk& Numbers)
+{
+    ParseList(Text, std::uint64_t(std::max(Model3D.NCategorien, 0)), Failed, LastIndex, Numbers);
 }

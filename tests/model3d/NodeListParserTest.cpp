@@ -144,3 +144,86 @@ TEST(NodeListParser, CountIsNotCutAt16Bits)
     EXPECT_EQ(r.Count, 69999u);
     EXPECT_EQ(r.Nodes[69999], 70000u);
 }
+
+namespace {
+
+struct TListCase {
+    const char* text;
+    std::vector<std::uint32_t> numbers; // empty: refused
+    QString message;                    // the refusal shown, exactly
+};
+
+void CheckListCases(void (*parse)(const QString&, bool&, int&, TNGelijk&), const std::vector<TListCase>& cases)
+{
+    for (const TListCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageRecorder recorder;
+        bool failed = false;
+        int last = -7;
+        TNGelijk numbers{42};
+        parse(QString::fromLatin1(c.text), failed, last, numbers);
+        if (c.numbers.empty()) {
+            EXPECT_TRUE(failed);
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].text, c.message);
+            EXPECT_EQ(recorder.messages[0].type, mtError);
+            EXPECT_EQ(last, -7);
+            EXPECT_EQ(numbers, TNGelijk{42});
+        } else {
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(recorder.messages.empty());
+            ASSERT_EQ(last + 1, int(c.numbers.size()));
+            EXPECT_EQ(TNGelijk(numbers.begin(), numbers.begin() + last + 1), c.numbers);
+        }
+    }
+}
+
+} // namespace
+
+TEST(VisibleLists, NodeLists)
+{
+    ThousandNodes();
+    CheckListCases(ParseNodeList, {
+        {"3,4,7-10,2", {3, 4, 7, 8, 9, 10, 2}, {}},
+        {"10-7", {10, 9, 8, 7}, {}},
+        {"5,1-2-3", {5, 3, 2}, {}}, // low 1, high 2, low again 3
+        {"1, 2", {}, LoadUIText(791)},
+        {"1-3-5", {}, LoadUIText(790)},
+        {"1,2,", {}, LoadUIText(792)},
+        {"1-99999999", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
+        {"7,1001", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
+    });
+}
+
+TEST(VisibleLists, CategoryListsCheckAgainstTheCategoryCount)
+{
+    ThousandNodes(); // three categories
+    CheckListCases(ParseCategoryList, {
+        {"1-3", {1, 2, 3}, {}},
+        {"3,1", {3, 1}, {}},
+        {"4", {}, LoadUIText(793) + QStringLiteral(" <= 3")},
+        {"1 2", {}, LoadUIText(791)}, // the grid-number text, for categories too
+        {"0-2", {}, LoadUIText(792)},
+    });
+}
+
+TEST(VisibleLists, ManyItemsAreRead)
+{
+    ThousandNodes();
+    QStringList items;
+    TNGelijk expected;
+    for (std::uint32_t n = 1; n <= 60; ++n) {
+        items << QString::number(n * 11);
+        expected.push_back(n * 11);
+    }
+    items << QStringLiteral("5-3");
+    expected.insert(expected.end(), {5, 4, 3});
+    MessageRecorder recorder;
+    bool failed = true;
+    int last = -1;
+    TNGelijk numbers;
+    ParseNodeList(items.join(QLatin1Char(',')), failed, last, numbers);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(last, 62);
+    EXPECT_EQ(TNGelijk(numbers.begin(), numbers.begin() + last + 1), expected);
+}

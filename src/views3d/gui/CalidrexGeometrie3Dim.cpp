@@ -14,6 +14,8 @@
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfPlayer.h"
 #include "views3d/CalidrexTeken3D.h"
+#include "views3d/gui/Animation3D.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,8 +184,10 @@ void TPlotGeometrie3D::Redraw()
     Image1->setPixmap(QPixmap::fromImage(Image));
 }
 
-void TPlotGeometrie3D::TabChange(int)
+void TPlotGeometrie3D::TabChange(int tab)
 {
+    if (Animation)
+        Animation->TabChanged(tab);
     if (SchermGeopend)
         Redraw();
 }
@@ -240,4 +244,7 @@ void RegisterPlotGeometrie3D()
     hooks.IsOpen = [] { return PlotGeometrie3D != nullptr; };
     hooks.Redraw = [] { Plotten3DUitvoeren(); };
     hooks.PickedNode = [] { return PlotGeometrie3D ? std::uint32_t(PlotGeometrie3D->KnoopNr) : 0u; };
+    Geometry3DHooks().VisibleNodesDialogOpen = [] { return CalidrexZichtBareKnopen != nullptr; };
+    PlotOptionsHooks3D().Open = [] { OpenCalidrexZichtBareKnopen(); };
+    PlotOptionsHooks3D().Close = [] { CloseInstance(CalidrexZichtBareKnopen); };
 }

@@ -36,6 +36,7 @@ class QTimer;
 class QToolButton;
 class QPushButton;
 class TEnhRombButtons;
+class TAnimation3D;
 
 // Shift of the picture per direction click, in normalised screen units.
 inline double PanStepX3D = 0.25;
@@ -126,6 +127,7 @@ public:
     QFrame* Panel3 = nullptr;            // below the picture, beside the tabs
     QFrame* PanelAnimatie = nullptr;     // the animation controls
     QLabel* Label15 = nullptr;           // number of the marked node
+    TAnimation3D* Animation = nullptr; // rotation, output times, GIF
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -3,6 +3,8 @@
 
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
+#include "views3d/gui/Animation3D.h"
+
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/HelpContext.h"
@@ -22,6 +24,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -96,9 +99,18 @@ void TPlotGeometrie3D::BuildControls()
     SpeedButton7->setGeometry(0, 0, 170, 26);
     connect(SpeedButton7, &QToolButton::clicked, this, &TPlotGeometrie3D::VisibilityClick);
 
-    // The animation controls are placed here by their own code.
+    // The animation controls: rotation and output times in the column, the
+    // single pass below the picture, the output-time list beside the tabs.
     PanelAnimatie = NewPanel(this, "PanelAnimatie");
     PanelAnimatie->hide();
+    Animation = new TAnimation3D(*this, TemperatureMode);
+    for (auto [holder, content] : {std::pair<QWidget*, QWidget*>{PanelAnimatie, Animation->Panel},
+                                   std::pair<QWidget*, QWidget*>{Panel3, Animation->Panel3}}) {
+        auto* fill = new QVBoxLayout(holder);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(content);
+    }
+    Animation->ComboBox1->setParent(this);
 
     BuildBottom();
 
@@ -326,6 +338,10 @@ void TPlotGeometrie3D::LayOut()
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
     place(Image2, W - 24, H - 25, 20, 20);
     PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
+    // The bottom panel stays below the animation panel.
+    const int minimum = menu + S(510 + 84 + 4 + 128);
+    if (PanelAnimatie->isVisibleTo(this) && minimumHeight() != minimum)
+        setMinimumHeight(minimum);
 
     // The figure font follows the size of the picture unless the user chose it.
     if (!FontWasReset && Image1)

@@ -1,0 +1,349 @@
+// The plot-options dialog: what its controls do.
+#include "views3d/gui/CalidrexZichtKnopen.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/ShellHooks.h"
+#include "views3d/PlotOptions3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+QString Decimals3(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+QString ColourStyle(TColor c, bool text)
+{
+    return QStringLiteral("%1 { %2: rgb(%3, %4, %5); }")
+        .arg(text ? QStringLiteral("QLabel") : QStringLiteral("QFrame"),
+             text ? QStringLiteral("color") : QStringLiteral("background-color"))
+        .arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+}
+
+void RedrawPicture()
+{
+    if (PlotGeometrie3D)
+        Plotten3DUitvoeren();
+}
+
+} // namespace
+
+// ---- visible nodes and categories
+
+bool TCalidrexZichtBareKnopen::ApplyVisibleNodes()
+{
+    bool failed = false;
+    int last = -1;
+    TNGelijk numbers;
+    ParseNodeList(Edit1->text(), failed, last, numbers);
+    if (failed)
+        return false;
+    ShowListedNodes3D(numbers, last);
+    Model3D.KeuzePlotVlak = -1;
+    return true;
+}
+
+void TCalidrexZichtBareKnopen::BitBtn1Click()
+{
+    const TBusyCursor busy;
+    if (TemperatureMode)
+        Model3D.Rasterlijnen = false;
+    const bool accepted = ApplyVisibleNodes();
+    Model3D.TekenenCategorie.assign(size_t(std::max(Model3D.NCategorien, 0)), true);
+    if (!accepted)
+        return;
+    Model3D.SelectieKnopen = true;
+    Model3D.VlakBuitenOmtrek = false;
+    RedrawPicture();
+    QApplication::processEvents();
+}
+
+bool TCalidrexZichtBareKnopen::ApplyVisibleCategories()
+{
+    bool failed = false;
+    int last = -1;
+    TNGelijk numbers;
+    ParseCategoryList(Model3D.NCategorien == 1 ? QStringLiteral("1") : Edit2->text(), failed, last, numbers);
+    if (!failed)
+        ShowListedCategories3D(numbers, last);
+    Model3D.KeuzePlotVlak = -1;
+    return !failed;
+}
+
+void TCalidrexZichtBareKnopen::BitBtn4Click()
+{
+    const TBusyCursor busy;
+    Model3D.SelectieKnopen = false;
+    if (TemperatureMode)
+        Model3D.Rasterlijnen = false;
+    const bool accepted = ApplyVisibleCategories();
+    if (TemperatureMode)
+        Model3D.AlleenBuitenOmtrek = true;
+    if (accepted)
+        RedrawPicture();
+}
+
+void TCalidrexZichtBareKnopen::ShowSpinCategory()
+{
+    const auto& colours = Model3D.CategorieKleuren;
+    const TColor c = size_t(SpinButtonIndex) < colours.size() ? colours[size_t(SpinButtonIndex)] : 0;
+    Shape1->setStyleSheet(ColourStyle(c, false));
+    Label17->setStyleSheet(ColourStyle(c, true));
+    Label17->setText(QString::number(SpinButtonIndex + 1));
+}
+
+void TCalidrexZichtBareKnopen::SpinButtonStep(int step)
+{
+    const int count = std::max(Model3D.NCategorien, 1);
+    SpinButtonIndex = std::clamp(SpinButtonIndex + step, 0, count - 1);
+    ShowSpinCategory();
+    TData3D& m = Model3D;
+    m.TekenenCategorie.assign(size_t(std::max(m.NCategorien, 0)), false);
+    if (size_t(SpinButtonIndex) < m.TekenenCategorie.size())
+        m.TekenenCategorie[size_t(SpinButtonIndex)] = true;
+    m.KeuzePlotVlak = -1;
+    m.SelectieKnopen = false;
+    if (TemperatureMode)
+        m.Rasterlijnen = m.AlleenBuitenOmtrek = false;
+    if (!JobFailed)
+        RedrawPicture();
+}
+
+// ---- section planes
+
+void TCalidrexZichtBareKnopen::ShowSectionLimits()
+{
+    const int axis = ComboBox1->currentIndex();
+    const QSignalBlocker quiet(StringGrid1);
+    const int planes[4] = {893, 894, 895, 1106};
+    Label12->setText(LoadUIText(planes[std::clamp(axis, 0, 3)]));
+    if (axis < 0 || axis > 2) {
+        StringGrid1->item(1, 0)->setText(LoadUIText(1106));
+        StringGrid1->item(1, 1)->setText(QString());
+        StringGrid1->item(1, 2)->setText(QString());
+        return;
+    }
+    StringGrid1->item(1, 0)->setText(QString(QChar(u"XYZ"[axis])) + QStringLiteral("-") + LoadUIText(887));
+    StringGrid1->item(1, 1)->setText(Decimals3(SectionMin3D(axis)));
+    StringGrid1->item(1, 2)->setText(Decimals3(SectionMax3D(axis)));
+    StringGrid1->item(1, 0)->setFlags(Qt::ItemIsEnabled);
+    for (int c = 1; c <= 2; ++c)
+        StringGrid1->item(1, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+}
+
+bool TCalidrexZichtBareKnopen::ReadSectionLimits()
+{
+    const int axis = ComboBox1->currentIndex();
+    if (axis < 0 || axis > 2)
+        return true;
+    SectionMin3D(axis) = StrToReal(StringGrid1->item(1, 1)->text());
+    SectionMax3D(axis) = StrToReal(StringGrid1->item(1, 2)->text());
+    return CheckSectionLimits3D(axis);
+}
+
+void TCalidrexZichtBareKnopen::ComboBox1Change()
+{
+    Model3D.KeuzePlotVlak = ComboBox1->currentIndex();
+    ShowSectionLimits();
+    if (!Loading)
+        ApplyPlotOptions();
+}
+
+void TCalidrexZichtBareKnopen::ComboBox1Click()
+{
+    if (CheckBox[14]->isChecked()) {
+        CheckBox[14]->setChecked(false);
+        CheckBox14Click();
+    }
+    ReadSectionLimits();
+}
+
+void TCalidrexZichtBareKnopen::CheckBox14Click()
+{
+    const int axis = ComboBox1->currentIndex();
+    const QSignalBlocker quiet(StringGrid1);
+    if (axis < 0 || axis > 2) {
+        StringGrid1->item(1, 1)->setText(QString());
+        StringGrid1->item(1, 2)->setText(QString());
+        return;
+    }
+    const double low = ModelMin3D(axis), high = ModelMax3D(axis);
+    const bool halfWay = CheckBox[14]->isChecked();
+    StringGrid1->item(1, 1)->setText(Decimals3(halfWay ? (low + high) / 2 : low));
+    StringGrid1->item(1, 2)->setText(Decimals3(halfWay ? (low + high) / 2 : high));
+}
+
+void TCalidrexZichtBareKnopen::StringGrid1Edited(QTableWidgetItem* item)
+{
+    if (item->row() != 1 || item->column() < 1)
+        return;
+    QString kept;
+    for (QChar c : item->text())
+        if (c.unicode() < 256 && RealNumberChars[c.unicode()])
+            kept += c;
+    if (kept != item->text()) {
+        const QSignalBlocker quiet(StringGrid1);
+        item->setText(kept);
+    }
+}
+
+void TCalidrexZichtBareKnopen::BitBtn5Click()
+{
+    const TBusyCursor busy;
+    TData3D& m = Model3D;
+    m.SelectieKnopen = false;
+    m.VlakNrContourlijnen = 6;
+    if (TemperatureMode)
+        m.Rasterlijnen = false;
+    m.KeuzePlotVlak = ComboBox1->currentIndex();
+    ReadSectionLimits();
+    if (PlotGeometrie3D) {
+        m.VlakBuitenOmtrek = false;
+        Plotten3DUitvoeren();
+    }
+}
+
+// ---- outer faces
+
+void TCalidrexZichtBareKnopen::BitBtn6Click()
+{
+    Model3D.VlakNrContourlijnen = ComboBox2->currentIndex();
+    Model3D.VlakBuitenOmtrek = true;
+    Model3D.SelectieKnopen = true;
+    ApplyPlotOptions();
+}
+
+void TCalidrexZichtBareKnopen::CheckBox5Click()
+{
+    TData3D& m = Model3D;
+    m.SelectieKnopen = true;
+    m.VlakBuitenOmtrek = false;
+    m.AlleenBuitenOmtrek = CheckBox[5]->isChecked();
+    if (m.AlleenBuitenOmtrek)
+        ComboBox2->setCurrentIndex(6);
+    ApplyPlotOptions();
+    m.SelectieKnopen = false;
+}
+
+void TCalidrexZichtBareKnopen::CheckBox11Click()
+{
+    TData3D& m = Model3D;
+    m.VlakNrContourlijnen = ComboBox2->currentIndex();
+    m.ContourLijnenTonen = CheckBox[11]->isChecked();
+    CheckBox[12]->setEnabled(m.ContourLijnenTonen);
+    if (m.ContourLijnenTonen)
+        ComboBox2->setCurrentIndex(6);
+    ApplyPlotOptions();
+}
+
+// ---- general setups
+
+void TCalidrexZichtBareKnopen::OptionClicked(QCheckBox* box)
+{
+    if (Loading)
+        return;
+    TData3D& m = Model3D;
+    const bool on = box->isChecked();
+    const int n = int(std::find(std::begin(CheckBox), std::end(CheckBox), box) - std::begin(CheckBox));
+    switch (n) {
+    case 1: m.KnoopnummersPlotten = on; break;
+    case 2:
+        m.KnoopnummersIndicatie = on;
+        if (on && CheckBox[4]->isChecked()) {
+            CheckBox[4]->setChecked(false);
+            m.Rasterlijnen = false;
+        }
+        break;
+    case 3:
+        DrawAxes3D = on;
+        CheckBox[15]->setEnabled(on);
+        break;
+    case 4:
+        m.Rasterlijnen = on;
+        if (on && CheckBox[2]->isChecked()) {
+            CheckBox[2]->setChecked(false);
+            m.KnoopnummersIndicatie = false;
+        }
+        break;
+    case 5: CheckBox5Click(); return;
+    case 6: m.VolumeEntiteitenTonen = m.AllesTegelijkGenereren = on; break;
+    case 7: case 8: case 9: ViewFlags3D[size_t(n == 8 ? 6 : n == 9 ? 7 : 8)] = false; break;
+    case 10: m.OverallesSchalen = !on; break;
+    case 11: CheckBox11Click(); return;
+    case 12: m.WaardenContLijnTonen = on; break;
+    case 13: m.OvergangSymbolenTonen = on; break;
+    case 14: CheckBox14Click(); return;
+    case 16:
+        ClipboardAsMetafile = on;
+        WriteGraphicSettings();
+        return;
+    case 17: FullScreen3D = on; break;
+    case 21: FontWasReset = on; break;
+    default: break;
+    }
+    ApplyPlotOptions();
+}
+
+void TCalidrexZichtBareKnopen::FontClick()
+{
+    bool accepted = false;
+    const QFont font = QFontDialog::getFont(&accepted, QFont(FontNaamMain, FigureFontSize), this);
+    if (accepted) {
+        FontNaamMain = font.family();
+        FigureFontSize = std::max(1, font.pointSize());
+    }
+    FontWasReset = accepted;
+    CheckBox[21]->setChecked(accepted);
+    ApplyPlotOptions();
+}
+
+void TCalidrexZichtBareKnopen::ApplyPlotOptions()
+{
+    const TBusyCursor busy;
+    MarkIndicatedNodes3D();
+    AxisNormals3D[1] = !CheckBox[8]->isChecked();
+    AxisNormals3D[2] = !CheckBox[9]->isChecked();
+    AxisNormals3D[3] = !CheckBox[7]->isChecked();
+    DrawAxes3D = CheckBox[3]->isChecked();
+    AxisDivisions3D = CheckBox[15]->isChecked();
+    PrinterPortrait = RadioButton1->isChecked();
+    ClipboardAsMetafile = CheckBox[16]->isChecked();
+    for (int axis = 1; axis <= 3; ++axis)
+        ViewFlags3D[size_t(axis + 5)] = AxisNormals3D[size_t(axis)];
+    Model3D.WelkVlakKnopenZichtbaar = ComboBox2->currentIndex();
+
+    RotationVector3D = RotationFromAxisNormals3D();
+    if (PlotGeometrie3D) {
+        const double components[3] = {RotationVector3D.x, RotationVector3D.y, RotationVector3D.z};
+        for (int f = 7; f <= 9; ++f)
+            PlotGeometrie3D->Edit[f]->setText(Decimals3(components[f - 7]));
+        Plotten3DUitvoeren();
+    }
+    WriteGraphicSettings();
+    if (BeepOnMessages)
+        MessageBeep(TBeepKind::Exclamation);
+}
+
+void TCalidrexZichtBareKnopen::closeEvent(QCloseEvent* e)
+{
+    Model3D.Rasterlijnen = Rasterlijn;
+    WriteGraphicSettings();
+    // The job's own setups go with the job's next Save.
+    JobModified = true;
+    TCalidrexForm::closeEvent(e);
+}
