@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -60,6 +61,12 @@ constexpr std::size_t AltStackSize = 64 * 1024;
 int SocketFd = -1;   // the program's end
 pid_t HelperPid = -1;
 std::atomic<int> Crashing{0};
+
+std::function<void()>& WindowsStarter()
+{
+    static std::function<void()> start;
+    return start;
+}
 
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
@@ -243,6 +250,8 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
 
     TEndAction action = TEndAction::eaClose;
     try {
+        if (std::function<void()> start = std::exchange(WindowsStarter(), nullptr))
+            start();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
@@ -339,6 +348,8 @@ void StopCrashHelper()
 }
 
 int CrashHelperProcessId() { return HelperPid; }
+
+void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter() = std::move(start); }
 
 bool InstallSignalHandlers()
 {

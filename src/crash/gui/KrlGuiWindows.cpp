@@ -1,5 +1,6 @@
 #include "crash/gui/KrlGuiWindows.h"
 
+#include "crash/KrlCrashHelper.h"
 #include "crash/KrlReport.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
@@ -17,7 +18,11 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace krl {
 
@@ -159,6 +164,42 @@ void InstallGuiWindows()
 {
     SetWindows(MakeGuiWindows());
     InstallWindowServices();
+}
+
+namespace {
+
+// A platform plugin is named, or a display is there to connect to: without
+// one, QApplication would end the process.
+bool DisplayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void PrepareCrashHelperWindows(int argc, char** argv)
+{
+    static std::vector<std::string> args(argv, argv + std::max(argc, 0));
+    SetCrashHelperWindowsStarter([] {
+        if (!QCoreApplication::instance()) {
+            if (!DisplayAvailable()) {
+                std::fprintf(stderr, "Krellix: no display; the crash is reported without windows\n");
+                return;
+            }
+            // Lives until the helper ends.
+            static std::vector<char*> argvCopy;
+            static int argcCopy = int(args.size());
+            for (std::string& a : args)
+                argvCopy.push_back(a.data());
+            argvCopy.push_back(nullptr);
+            new QApplication(argcCopy, argvCopy.data());
+        }
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            InstallGuiWindows();
+    });
 }
 
 QImage CaptureScreenImage(bool appOnly)
