@@ -35,6 +35,22 @@ function(calidrex_library name)
   target_link_libraries(${name} PUBLIC calidrex_options ${ARG_DEPS})
 endfunction()
 
+# The program's suites become ctest tests when ctest starts (see TestSuites.cmake).
+# A suffix tells apart the suites of programs that differ only in their switches.
+function(calidrex_test_suites name suffix)
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${_include}" CONTENT
+"set(_name \"${name}\")
+set(_exe \"$<TARGET_FILE:${name}>\")
+set(_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(_data \"${PROJECT_SOURCE_DIR}/tests/data\")
+set(_suffix \"${suffix}\")
+set(_timeout 60)
+include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+endfunction()
+
 # calidrex_test(<name> DEPS ... [GUI] [SWITCHES on|off]) : one GoogleTest executable per test folder.
 function(calidrex_test name)
   cmake_parse_arguments(ARG "GUI" "SWITCHES" "DEPS;SOURCES" ${ARGN})
@@ -52,12 +68,11 @@ function(calidrex_test name)
   # SWITCHES on|off runs the tests with that setting of the build switches; default:
   # the build's own.
   set(_switches)
-  if(ARG_SWITCHES)
+  set(_suffix)
+  if(NOT "${ARG_SWITCHES}" STREQUAL "")
     set(_switches calidrex_switches_${ARG_SWITCHES})
+    set(_suffix "_switches_${ARG_SWITCHES}")
   endif()
   target_link_libraries(${name} PRIVATE calidrex_options ${ARG_DEPS} ${_switches} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALIDREX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-    DISCOVERY_TIMEOUT 60)
+  calidrex_test_suites(${name} "${_suffix}")
 endfunction()

@@ -61,6 +61,14 @@ void InstallPerTestReset()
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestReset);
 }
 
+int TestRunExitCode(int runResult)
+{
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (runResult == 0 && run.successful_test_count() == 0 && run.skipped_test_count() > 0)
+        return 77;
+    return runResult;
+}
+
 void UseFixedEnglishNumbers()
 {
     LanguageOffset = 20000;

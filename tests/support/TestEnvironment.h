@@ -15,5 +15,8 @@ QString TestDataFolder();
 // message presenter.
 void InstallPerTestReset();
 
+// The run's exit code: 77 (ctest's "skipped") when every case that ran was skipped.
+int TestRunExitCode(int runResult);
+
 // English texts, fixed number format right-aligned, "." as separator.
 void UseFixedEnglishNumbers();
