@@ -304,6 +304,27 @@ void TNVForm::EndModal(TNVModalResult result)
     fWindow->done(int(result));
 }
 
+QLayout* TNVForm::MakeMainButtons(QWidget* window)
+{
+    auto* buttons = new QHBoxLayout;
+    QWidget* mainButtons[3];
+    for (int i = 0; i < 3; ++i) {
+        mainButtons[i] = MakeControl(*fItems[std::size_t(i)], window);
+        mainButtons[i]->setVisible(fItems[std::size_t(i)]->visible);
+    }
+    // Continue and Skip at the left, Cancel at the right; the system look
+    // (plain Continue and Cancel, no Skip) puts Continue beside Cancel.
+    const bool systemLook = fItems[0]->noOwnerDraw && fItems[2]->noOwnerDraw && !fItems[1]->visible;
+    if (systemLook)
+        buttons->addStretch();
+    buttons->addWidget(mainButtons[0]);
+    buttons->addWidget(mainButtons[1]);
+    if (!systemLook)
+        buttons->addStretch();
+    buttons->addWidget(mainButtons[2]);
+    return buttons;
+}
+
 TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
 {
     if (fSkip)
@@ -347,23 +368,7 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     }
     main->addLayout(items);
     main->addSpacing(22);
-    auto* buttons = new QHBoxLayout;
-    QWidget* mainButtons[3];
-    for (int i = 0; i < 3; ++i) {
-        mainButtons[i] = MakeControl(*fItems[std::size_t(i)], &window);
-        mainButtons[i]->setVisible(fItems[std::size_t(i)]->visible);
-    }
-    // Continue and Skip at the left, Cancel at the right; the system look
-    // (plain Continue and Cancel, no Skip) puts Continue beside Cancel.
-    const bool systemLook = fItems[0]->noOwnerDraw && fItems[2]->noOwnerDraw && !fItems[1]->visible;
-    if (systemLook)
-        buttons->addStretch();
-    buttons->addWidget(mainButtons[0]);
-    buttons->addWidget(mainButtons[1]);
-    if (!systemLook)
-        buttons->addStretch();
-    buttons->addWidget(mainButtons[2]);
-    main->addLayout(buttons);
+    main->addLayout(MakeMainButtons(&window));
     window.setMinimumWidth(std::max(315, fMinWidth));
     ContinueRule();
     if (TNVItem* active = [&]() -> TNVItem* {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QDialog;
+class QLayout;
 class QWidget;
 
 namespace krl {
@@ -119,6 +120,8 @@ public:
 
 private:
     QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    // Continue and Skip at the left, Cancel at the right.
+    QLayout* MakeMainButtons(QWidget* window);
     void StoreTexts();
 
     QString fName, fTitle, fMessage, fActiveControl, fLoadError;

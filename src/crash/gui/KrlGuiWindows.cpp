@@ -2,6 +2,7 @@
 
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSettingsStore.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlProgressAlert.h"
@@ -164,6 +165,13 @@ void InstallGuiWindows()
 {
     SetWindows(MakeGuiWindows());
     InstallWindowServices();
+    // The library's own messages (a damaged settings resource or form) in a message box.
+    SetLibraryMessageSink([](const AnsiString& text, const AnsiString& caption) {
+        if (auto w = Windows())
+            w->MessageBox(Utf8ToWideStr(caption), Utf8ToWideStr(text));
+        else
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    });
 }
 
 namespace {

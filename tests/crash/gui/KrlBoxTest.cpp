@@ -1,6 +1,8 @@
 // The exception box, its details view, the assistants and the progress alert,
 // driven offscreen; pictures of each go to <build>/gallery/crash.
+#include "crash/KrlFormStream.h"
 #include "crash/KrlPlugins.h"
+#include "crash/KrlSettingsStore.h"
 #include "crash/KrlThreads.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlDetailsView.h"
@@ -17,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -93,6 +97,7 @@ protected:
     void TearDown() override
     {
         SetWindows(nullptr);
+        SetLibraryMessageSink(nullptr);
         ReportServices() = {};
         ClearReportPlugins();
         DetachThreadRegistry();
@@ -520,4 +525,26 @@ TEST_F(KrlBox, PresentExceptionRunsTheAssistant)
     });
     other->Show();
     EXPECT_TRUE(box);
+}
+
+TEST_F(KrlBox, DamagedStoredFormIsReportedInAMessageBox)
+{
+    RegisterFormResource(u"DetailsForm", {'T', 'P', 'F', '0', 1, 'T', 1, 'F', 3, 'S', 'e', 't', 0x0B, 0, 0});
+    QString title, text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            title = box->windowTitle();
+            text = box->text();
+            box->buttons().value(0)->click();
+        }
+    });
+    poll.start(20);
+    IKXException report = NewReport();
+    auto form = LoadAssistantForm(QStringLiteral("DetailsForm"), report);
+    UnregisterFormResource(u"DetailsForm");
+    EXPECT_EQ(title, QStringLiteral("Krellix"));
+    EXPECT_EQ(text, QStringLiteral("Internal error: Invalid assistant resource ($b)."));
+    EXPECT_EQ(form->ItemCount(), 3); // the main buttons, nothing of the built-in form
 }
