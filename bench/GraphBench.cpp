@@ -3,6 +3,8 @@
 // kind 1 (first output time and all output times) and kind 2 (all planes),
 // without painting.
 
+#include "BenchSupport.h"
+
 #include "app/CalidrexDecla.h"
 #include "charts/Calidrexgrafisch.h"
 #include "solver1d/Solver1D.h"
@@ -13,14 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
 void MakeLargeResults()
 {
-    const bool smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
+    const bool smoke = BenchSmoke();
     const int layers = 25, elementsPerLayer = smoke ? 4 : 200, outputs = smoke ? 3 : 50;
     const int steps = smoke ? 100 : 25000;
     Mode3D = false;

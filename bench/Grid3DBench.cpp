@@ -4,20 +4,14 @@
 //
 // CALIDREX_BENCH_SMOKE=1 runs only the small cube.
 
+#include "BenchSupport.h"
+
 #include "app/CalidrexDecla.h"
 #include "model3d/Grid3D.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
-
-bool Smoke()
-{
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1';
-}
 
 // A cube of n nodes per axis in two blocks per axis.
 void Cube(int n)
@@ -68,7 +62,7 @@ void NumberNodes(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(21);
-    if (!Smoke())
+    if (!BenchSmoke())
         b->Arg(101)->Arg(201);
     b->Unit(benchmark::kMillisecond);
 }

@@ -1,16 +1,16 @@
 // Writing a document of text-only pages (about 4 KB of content each, deflated)
 // with the direct streaming save.
+#include "BenchSupport.h"
+
 #include "pdf/PdfDocument.h"
 #include "platform/fonts/FontLibrary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 void BM_PdfTextPages(benchmark::State& state)
 {
-    const int pages = std::getenv("CALIDREX_BENCH_SMOKE") ? 5 : int(state.range(0));
+    const int pages = BenchSmoke() ? 5 : int(state.range(0));
     for (auto _ : state) {
         qpdf::TPdfMemoryStream out;
         qpdf::TPdfDocument doc(false, 0, false, nullptr,
@@ -38,7 +38,7 @@ BENCHMARK(BM_PdfTextPages)->Arg(1000)->Unit(benchmark::kMillisecond);
 // through its Unicode companion, and a standard font.
 void BM_PdfCanvasTextPages(benchmark::State& state)
 {
-    const int pages = std::getenv("CALIDREX_BENCH_SMOKE") ? 2 : int(state.range(0));
+    const int pages = BenchSmoke() ? 2 : int(state.range(0));
     for (auto _ : state) {
         qpdf::TPdfMemoryStream out;
         qpdf::TPdfDocument doc(false, 0, false, nullptr,

@@ -1,5 +1,7 @@
 // Rendering recorded report pages of text into PDF: 100 pages of 50 lines,
 // recorded once with the page-recordings writer, rendered and saved per run.
+#include "BenchSupport.h"
+
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRenderEmf.h"
 #include "platform/emf/EmfPaintDevice.h"
@@ -11,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ std::vector<QByteArray> RecordPages(int pages)
 
 void BM_PdfRenderRecordedPages(benchmark::State& state)
 {
-    const int pages = std::getenv("CALIDREX_BENCH_SMOKE") ? 2 : int(state.range(0));
+    const int pages = BenchSmoke() ? 2 : int(state.range(0));
     const std::vector<QByteArray> recorded = RecordPages(pages);
     std::vector<emf::EmfReader> readers;
     for (const QByteArray& page : recorded)

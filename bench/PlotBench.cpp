@@ -1,4 +1,6 @@
 // Drawing speed of the XY plot: 20 series of 25,000 points into a 1600 x 1000 image.
+#include "BenchSupport.h"
+
 #include "charts/sgr_data.h"
 
 #include <QApplication>
@@ -19,7 +21,7 @@ namespace {
 void DrawPlotOfHistories(benchmark::State& state)
 {
     const bool dashed = state.range(0) == 1;
-    const bool smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
+    const bool smoke = BenchSmoke();
     const int series = smoke ? 2 : 20, points = smoke ? 1000 : 25000;
     Tsp_XYPlot plot;
     plot.resize(1600, 1000);

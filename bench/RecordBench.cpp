@@ -7,11 +7,12 @@
 //
 // CALIDREX_BENCH_SMOKE=1 uses 100 records.
 
+#include "BenchSupport.h"
+
 #include "utility/JsonSerializers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,7 @@ const TRecordType& TableType()
 const TTable& Table()
 {
     static const TTable table = [] {
-        const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-        const int n = s && *s == '1' ? 100 : 10000;
+        const int n = BenchSmoke() ? 100 : 10000;
         TTable t;
         for (int i = 0; i < n; ++i)
             t.Rows.push_back({i, "layer " + std::to_string(i), i * 0.25, 45000.5 + i, {i, i + 1, i + 2}, {i, 0.5}});

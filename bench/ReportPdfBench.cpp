@@ -3,46 +3,21 @@
 // file with embedded font subsets. CALIDREX_BENCH_KEEP=<path> keeps a copy of
 // the file for a look; CALIDREX_BENCH_SMOKE=1 uses a small job instead.
 
+#include "ExampleReportSupport.h"
+
 #include "app/CalidrexDecla.h"
-#include "app/JobFile1D.h"
 #include "pdf/ReportPages.h"
-#include "platform/richtext/RichTextFile.h"
-#include "report/RunCalculation1D.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
 QTemporaryDir* Folder = nullptr;
 QTextDocument* Report = nullptr;
-
-bool Smoke()
-{
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1';
-}
-
-void Prepare()
-{
-    Folder = new QTemporaryDir;
-    qputenv("XDG_CONFIG_HOME", Folder->filePath(QStringLiteral("config")).toUtf8());
-    const QString job = Folder->filePath(QStringLiteral("Example.Calidrex"));
-    QFile::copy(Smoke() ? QStringLiteral(CALIDREX_SMALL_JOB) : QStringLiteral(CALIDREX_EXAMPLE_JOB), job);
-    InitializeJobData();
-    Read1DJobFile(job);
-    JobFileName = job;
-    RunCalculation1D();
-    Report = new QTextDocument;
-    LoadTextFile(Folder->filePath(QStringLiteral("Example.TMU")), *Report);
-}
 
 void ExportPdf(benchmark::State& state)
 {
@@ -69,11 +44,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitializeDeclarations();
-    Prepare();
+    TExampleReport example;
+    Report = &example.document;
+    Folder = &example.folder;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete Report;
-    delete Folder;
     return 0;
 }

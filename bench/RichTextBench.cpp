@@ -8,6 +8,8 @@
 //
 // CALIDREX_BENCH_SMOKE=1 uses a small job instead of the example.
 
+#include "BenchSupport.h"
+
 #include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
@@ -26,19 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
 QTemporaryDir* Folder = nullptr;
 QString Job;
 QByteArray Report;
-
-bool Smoke()
-{
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1';
-}
 
 void LoadJob()
 {
@@ -53,7 +47,7 @@ void Prepare()
 {
     Folder = new QTemporaryDir;
     Job = Folder->filePath(QStringLiteral("Example.Calidrex"));
-    QFile::copy(Smoke() ? QStringLiteral(CALIDREX_SMALL_JOB) : QStringLiteral(CALIDREX_EXAMPLE_JOB), Job);
+    QFile::copy(BenchSmoke() ? QStringLiteral(CALIDREX_SMALL_JOB) : QStringLiteral(CALIDREX_EXAMPLE_JOB), Job);
     LoadJob();
     RunCalculation1D();
     QFile f(Folder->filePath(QStringLiteral("Example.TMU")));

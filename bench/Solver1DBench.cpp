@@ -7,6 +7,8 @@
 //
 // CALIDREX_BENCH_SMOKE=1 shortens every job (same grid, fewer steps).
 
+#include "BenchSupport.h"
+
 #include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "solver1d/Solver1D.h"
@@ -14,18 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 
 namespace {
 
 enum Scheme { Implicit, Explicit, CrankNicolson };
-
-bool Smoke()
-{
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1';
-}
 
 void SelectScheme(int s)
 {
@@ -43,7 +38,7 @@ void NewJob()
 // Keeps the time step and the grid but runs only a short part of the job.
 void ShortenForSmoke()
 {
-    if (!Smoke())
+    if (!BenchSmoke())
         return;
     const double f = 0.01;
     OutputTimes[1] = OutputTimes[OutputTimeCount] * f;

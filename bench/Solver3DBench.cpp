@@ -9,21 +9,15 @@
 //
 // CALIDREX_BENCH_SMOKE=1 runs an 8 × 8 × 8 grid.
 
+#include "BenchSupport.h"
+
 #include "app/CalidrexDecla.h"
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Solver3D.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
-
-bool Smoke()
-{
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1';
-}
 
 void Table(std::vector<TEigenschapPunt>& t, double v0, double slope)
 {
@@ -84,7 +78,7 @@ void ConcreteCube(int n)
 
 void Explicit50(benchmark::State& state)
 {
-    const int n = Smoke() ? 8 : 50;
+    const int n = BenchSmoke() ? 8 : 50;
     ConcreteCube(n);
     SetSolverThreads3D(int(state.range(0)));
     for (auto _ : state) {
@@ -104,7 +98,7 @@ BENCHMARK(Explicit50)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Us
 // Methods 1 and 2 on the same cube, 200 steps of 10 s: Implicit50/<method>/<threads>.
 void Implicit50(benchmark::State& state)
 {
-    const int n = Smoke() ? 8 : 50;
+    const int n = BenchSmoke() ? 8 : 50;
     ConcreteCube(n);
     Method3D = int(state.range(0));
     TimeStepCount = 200;

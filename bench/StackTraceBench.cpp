@@ -1,11 +1,12 @@
 // The stack tracer: call-stack text of unwound frames in a module with debug
 // information, with and without a deep recursion to collapse.
 
+#include "BenchSupport.h"
+
 #include "crash/KrlStackTrace.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -40,10 +41,8 @@ void TraceFrames(benchmark::State& state)
     }
 }
 
-const bool Smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
-
 } // namespace
 
-BENCHMARK(TraceFrames)->Args({64, 0})->Args({64, 1})->Args({Smoke ? 64 : 1024, 1});
+BENCHMARK(TraceFrames)->Args({64, 0})->Args({64, 1})->Args({BenchSmoke() ? 64 : 1024, 1});
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 // stand next to: crc32c against zlib's CRC-32, the LZ codec against zlib at
 // level 1, MD5 against OpenSSL.
 
+#include "BenchSupport.h"
+
 #include "utility/Crc.h"
 #include "utility/LzCodec.h"
 #include "utility/Md5.h"
@@ -10,7 +12,6 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace {
 
 // 1 MB, or 16 KB for the smoke run.
-std::size_t Size() { return std::getenv("CALIDREX_BENCH_SMOKE") ? 16 * 1024 : 1024 * 1024; }
+std::size_t Size() { return BenchSmoke() ? 16 * 1024 : 1024 * 1024; }
 
 const std::string& RandomData()
 {

@@ -8,6 +8,8 @@
 //
 // CALIDREX_BENCH_SMOKE=1 uses 16 KB instead.
 
+#include "BenchSupport.h"
+
 #include "utility/CodePages.h"
 #include "utility/Utf8.h"
 
@@ -17,7 +19,6 @@
 
 #include <iconv.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -25,8 +26,7 @@ namespace {
 
 size_t TextBytes()
 {
-    const char* s = std::getenv("CALIDREX_BENCH_SMOKE");
-    return s && *s == '1' ? 16 * 1024 : 1024 * 1024;
+    return BenchSmoke() ? 16 * 1024 : 1024 * 1024;
 }
 
 // Report-like text: mostly ASCII words and numbers, with accented Latin letters,

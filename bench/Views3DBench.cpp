@@ -2,6 +2,8 @@
 // contour lines into a 1600 x 1000 image (argument 0), the grid picture of the
 // same model (argument 1), and the temperature picture onto a vector target, a
 // QPicture as for printing and copying (argument 2).
+#include "BenchSupport.h"
+
 #include "views3d/CalidrexTeken3D.h"
 
 #include "app/CalidrexDecla.h"
@@ -57,7 +59,7 @@ void MakeModel(int n)
 
 void DrawModel(benchmark::State& state)
 {
-    const bool smoke = std::getenv("CALIDREX_BENCH_SMOKE") != nullptr;
+    const bool smoke = BenchSmoke();
     const int n = smoke ? 8 : 50;
     MakeModel(n);
     PlotTemperatures3D = state.range(0) != 1;

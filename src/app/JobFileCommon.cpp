@@ -5,10 +5,10 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <charconv>
@@ -363,7 +363,7 @@ bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes)
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return CommitSaveFile(f);
 }
 
 bool IsFileInUse(const QString& FileName)

@@ -8,13 +8,13 @@
 #include "app/FormInstances.h"
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cmath>
@@ -113,7 +113,7 @@ bool TForm2::FormCloseQuery()
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())
                        .toLatin1());
-        if (!file.commit())
+        if (!CommitSaveFile(file))
             qWarning("Graph window: size file %s not written", qPrintable(name));
     }
     return true;

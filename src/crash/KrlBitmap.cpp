@@ -1,10 +1,9 @@
 #include "crash/KrlBitmap.h"
 
 #include "crash/KrlZip.h"
+#include "platform/SaveFile.h"
 
 #include <zlib.h>
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -438,7 +437,7 @@ bool WriteWholeFile(const std::string& fileName, const std::string& bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 bool TINVBitmap::SaveBmp(const std::string& fileName) const { return WriteWholeFile(fileName, AsBmpStr()); }

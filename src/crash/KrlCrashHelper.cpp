@@ -1,6 +1,9 @@
 #include "crash/KrlCrashHelper.h"
 
 #include "crash/KrlHandling.h"
+#include "crash/KrlHandlingSequence.h"
+#include "crash/KrlSettings.h"
+#include "crash/KrlStackTraceText.h"
 #include "crash/KrlRemoteUnwind.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlTools.h"
@@ -101,9 +104,14 @@ bool ReadAll(int fd, void* data, std::size_t size)
 // Async-signal-safe from here to the end of the handler.
 void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
 {
-    if (Crashing.exchange(1) != 0) {
-        for (;;)
-            pause(); // another thread is reporting; the process ends with it
+    int expected = 0;
+    while (!Crashing.compare_exchange_strong(expected, 1)) {
+        if (expected == 1)
+            for (;;)
+                pause(); // another thread is reporting; the process ends with it
+        expected = 0;    // a freeze report is on the way: wait for its answer
+        timespec pauseTime{0, 10'000'000};
+        nanosleep(&pauseTime, nullptr);
     }
     TCrashRequest request{};
     request.magic = RequestMagic;
@@ -217,11 +225,55 @@ std::vector<TThreadId> RemoteThreads(int pid)
     return ids;
 }
 
+// The windows of the helper, made before the first report shows.
+void StartHelperWindows()
+{
+    if (std::function<void()> start = std::exchange(WindowsStarter(), nullptr))
+        start();
+}
+
+// A frozen main thread: its frames as they are now.
+std::uint8_t ServeFreeze(const TCrashRequest& r)
+{
+    const int pid = r.processId;
+    TKXExceptionFacts facts;
+    facts.type = etFrozen;
+    facts.source = TExceptSource::esAntiFreezeCheck;
+    facts.continueAllowed = true;
+    facts.processId = pid;
+    facts.threadId = TThreadId(pid);
+    facts.threads = RemoteThreads(pid);
+    std::vector<TAddress> frames;
+    if (UnwindRemoteThread(pid, frames, MaxSnapshotItems))
+        for (const TAddress f : frames)
+            facts.stack.items[facts.stack.count++] = std::uintptr_t(f);
+    if (facts.stack.count > 0)
+        facts.address = facts.stack.items[0];
+    OtherThreadFrames(facts);
+    TEndAction action = TEndAction::eaContinue;
+    try {
+        StartHelperWindows();
+        action = RunHandlingSequence(facts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: the freeze report failed: %s\n", e.what());
+    }
+    if (action == TEndAction::eaRestart) {
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
+            return RestartExitCode;
+        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
+        return 0;
+    }
+    return action == TEndAction::eaClose ? CloseExitCode : 0;
+}
+
 std::uint8_t ServeRequest(const TCrashRequest& r)
 {
     const int pid = r.processId;
     for (int i = 0; i < 10; ++i)
         RecentExceptionTimes()[std::size_t(i)] = r.exceptionTimes[i];
+    if (r.signalNumber == 0)
+        return ServeFreeze(r); // the program noted the time itself
     NoteExceptionTime();
 
     TKXExceptionFacts facts;
@@ -250,8 +302,7 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
 
     TEndAction action = TEndAction::eaClose;
     try {
-        if (std::function<void()> start = std::exchange(WindowsStarter(), nullptr))
-            start();
+        StartHelperWindows();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
@@ -268,6 +319,12 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
 [[noreturn]] void HelperMain(int fd)
 {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // The handling sequence reads the program's settings here too.
+    InitOwnModuleHandle();
+    if (const IKXModuleSettings settings = SettingsOfModule(LibraryInstance); settings && settings->IsValid())
+        SetMainSettings(settings);
+    InstallStackTracer();
+    InstallHandlingServices();
     for (;;) {
         TCrashRequest request{};
         if (!ReadAll(fd, &request, sizeof request))
@@ -350,6 +407,28 @@ void StopCrashHelper()
 int CrashHelperProcessId() { return HelperPid; }
 
 void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter() = std::move(start); }
+
+std::uint8_t ReportFreezeToCrashHelper()
+{
+    if (SocketFd < 0)
+        return 0xFF;
+    int expected = 0;
+    if (!Crashing.compare_exchange_strong(expected, 2))
+        return 0; // a crash is being reported: it ends the process
+    NoteExceptionTime();
+    TCrashRequest request{};
+    request.magic = RequestMagic;
+    request.processId = int(getpid());
+    request.threadId = int(getpid());
+    const auto& times = RecentExceptionTimes();
+    for (int i = 0; i < 10; ++i)
+        request.exceptionTimes[i] = times[std::size_t(i)];
+    std::uint8_t code = 0xFF;
+    if (!WriteAll(SocketFd, &request, sizeof request) || !ReadAll(SocketFd, &code, 1))
+        code = 0xFF;
+    Crashing.store(0);
+    return code;
+}
 
 bool InstallSignalHandlers()
 {

@@ -23,6 +23,10 @@ bool StartCrashHelper();
 void SetCrashHelperWindowsStarter(std::function<void()> start);
 void StopCrashHelper();
 int CrashHelperProcessId();
+// Asks the helper to report a frozen main thread (read from outside, as after a
+// signal); the answer is the exit code the program must end with, 0 to go on,
+// 0xFF when no helper runs.
+std::uint8_t ReportFreezeToCrashHelper();
 
 // Handlers (on an alternate stack) for SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT and SIGTRAP; the previous ones are restored by the removal.

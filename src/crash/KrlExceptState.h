@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace krl {
@@ -26,11 +27,20 @@ struct TThrowRecord {
     TStackSnapshot stack;
 };
 
+// The registers of the crashed thread (x86-64 names).
+struct TContextRecord {
+    std::uint64_t rax = 0, rbx = 0, rcx = 0, rdx = 0, rsi = 0, rdi = 0;
+    std::uint64_t rip = 0, rsp = 0, rbp = 0;
+};
+
 // An exception wrapped by the current one (std::nested_exception), outermost first.
 struct TInnerException {
     WideString ExceptClass;
     WideString ExceptMessage;
     std::uintptr_t ExceptAddr = 0;
+    std::optional<TContextRecord> Context;
+    bool ExtException = false;
+    bool VyrTermination = false;
 };
 
 // The throw hooks report here; both are no-ops until the library is started.

@@ -1,6 +1,8 @@
 #include "crash/KrlHandling.h"
 
 #include "crash/KrlExceptInfo.h"
+#include "crash/KrlFreezeWatch.h"
+#include "crash/KrlHandlers.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlTools.h"
 
@@ -75,7 +77,8 @@ void HandleBlock(TRequestBlock* block)
             facts.message = ExceptObjectMessage(facts.object);
             facts.inner = InnerExceptions(facts.object);
         }
-        NoteExceptionTime();
+        if (facts.type != etHidden)
+            NoteExceptionTime();
         const TEndAction action = RunHandlingSequence(facts);
         CarryOutEndAction(action, facts.continueAllowed);
     } catch (const std::exception& e) {
@@ -164,6 +167,8 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
     auto& s = State();
     if (s.threadId != 0 && CurrentThreadId() == s.threadId)
         return; // an exception raised while handling is not handled again
+    if (MainThreadFiringHandlers() && CurrentThreadId() == MainThreadId())
+        return; // raised by a handler the sequence runs in the main thread
     ReleaseEmergencySpace();
     TFinishRequest finish;
     try {
@@ -200,17 +205,20 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
         const TExceptionRequest request{block, f.threadId, std::uint8_t(type),
                                         std::uint8_t(source), std::uint8_t(continueAllowed),
                                         address};
+        PauseFreezeWatch(true); // the wait is no freeze
         ssize_t n;
         do
             n = write(s.writeFd, &request, sizeof request);
         while (n < 0 && errno == EINTR);
         if (n != ssize_t(sizeof request)) {
+            PauseFreezeWatch(false);
             ReleaseBlock(block); // the handling thread never saw it
             ReleaseBlock(block);
             return;
         }
         WaitForRequest(block);
         ReleaseBlock(block);
+        PauseFreezeWatch(false);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: failure while reporting an exception: %s\n", e.what());
     }
@@ -239,6 +247,10 @@ bool StartHandlingThread()
         return false;
     }
     s.running = true;
+    // Callers ask HandlingThreadId() whether handling runs: wait until the
+    // thread has given its id.
+    for (int waited = 0; s.threadId == 0 && waited < 2000; ++waited)
+        usleep(1000);
     return true;
 }
 

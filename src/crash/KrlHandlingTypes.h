@@ -15,7 +15,8 @@
 
 namespace krl {
 
-enum class TExceptType : std::uint8_t { etNormal, etFrozen, etHidden };
+// Unscoped: the report code names the values bare (etFrozen).
+enum TExceptType : std::uint8_t { etNormal, etFrozen, etHidden };
 
 enum class TExceptSource : std::uint8_t {
     esManual,

@@ -87,6 +87,7 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
         request.stackTop = entry.stackTop;
         request.framePointer = entry.ebp;
         request.vyrTermination = entry.vyrTermination;
+        request.processId = r.fFacts.processId;
         request.preparedStack = &entry.preparedStack;
         request.abort = &r.fAbortCompleteThread;
         request.relativeAddrs = r.GetShowRelativeAddrs();
@@ -117,7 +118,7 @@ bool TReportBuilder::CompleteDetails()
 {
     const TExceptionFacts& f = r.fFacts;
     const bool outer = OuterExceptionDetailsOnly.load() || f.inner.empty();
-    const std::optional<TContextRecord>& context = outer ? f.context : f.inner.back().context;
+    const std::optional<TContextRecord>& context = outer ? f.context : f.inner.back().Context;
     if (Aborted())
         return false;
     if (r.GetShowCpuRegisters() && f.context)

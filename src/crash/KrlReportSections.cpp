@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace krl {
 namespace {
@@ -32,10 +33,11 @@ struct ThreadState {
     int priority = 0;
 };
 
-// State and scheduling of one thread of this process; false when it is gone.
-bool ReadThreadState(TThreadId tid, ThreadState& state)
+// State and scheduling of one thread of the process (0: this one); false when it is gone.
+bool ReadThreadState(int pid, TThreadId tid, ThreadState& state)
 {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string process = pid != 0 ? std::to_string(pid) : std::string("self");
+    std::ifstream in("/proc/" + process + "/task/" + std::to_string(tid) + "/stat");
     std::string stat;
     if (!std::getline(in, stat))
         return false;
@@ -81,12 +83,12 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         title += u", inner exception level " + IntToDecW(level);
     title += u':';
     try {
-        WideString content = level > 0 ? u">> " + e.className + u", " + e.message + Crlf : WideString();
+        WideString content = level > 0 ? u">> " + e.ExceptClass + u", " + e.ExceptMessage + Crlf : WideString();
         content += u">> stack not accessible";
         if (exceptThread)
-            content += u", exception location: " + Crlf + StackLine(e.exceptAddr, r);
+            content += u", exception location: " + Crlf + StackLine(e.ExceptAddr, r);
         ThreadState state;
-        if (!ReadThreadState(tid, state)) {
+        if (!ReadThreadState(r.fFacts.processId == int(getpid()) ? 0 : r.fFacts.processId, tid, state)) {
             pairs.emplace_back(title, content);
             return;
         }
@@ -97,9 +99,9 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         TThreadStack entry;
         entry.tid = tid;
         entry.threadName = title;
-        entry.exceptAddr = exceptThread ? e.exceptAddr : 0;
+        entry.exceptAddr = exceptThread ? e.ExceptAddr : 0;
         entry.exceptThread = exceptThread;
-        entry.extException = e.extException;
+        entry.extException = e.ExtException;
         if (exceptThread && context) {
             entry.stackBottom = context->rsp;
             entry.ebp = context->rbp;
@@ -110,17 +112,21 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         }
         entry.creatorAddr = creatorAddr;
         entry.creatorTid = creatorTid;
-        entry.vyrTermination = e.vyrTermination;
+        entry.vyrTermination = e.VyrTermination;
         if (preparedStack)
             entry.preparedStack = *preparedStack;
+        else // another process's thread: the frames read from outside
+            for (const auto& [id, frames] : r.fFacts.threadStacks)
+                if (id == tid)
+                    entry.preparedStack = frames;
         entry.innerExceptNo = level;
-        entry.innerExceptClass = e.className;
-        entry.innerExceptMessage = e.message;
+        entry.innerExceptClass = e.ExceptClass;
+        entry.innerExceptMessage = e.ExceptMessage;
         {
             std::lock_guard lock(r.fListsMade);
             r.fThreadStacks.push_back(entry);
         }
-        content = exceptThread ? StackLine(e.exceptAddr, r) + Crlf : WideString();
+        content = exceptThread ? StackLine(e.ExceptAddr, r) + Crlf : WideString();
         pairs.emplace_back(title, content + StackPlaceholder);
     } catch (const std::exception& ex) {
         qWarning("Bug report: thread section %s: %s", WideStrToUtf8(title).c_str(), ex.what());
@@ -131,10 +137,15 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
 void TReportBuilder::CollectThreadSections(Pairs& pairs)
 {
     TDACardinal ids;
-    if (r.GetListThreads())
-        ListOwnThreadIds(ids);
     const TExceptionFacts& f = r.fFacts;
-    const TThreadId mainTid = MainThreadId();
+    const bool otherProcess = f.processId != 0 && f.processId != int(getpid());
+    if (r.GetListThreads()) {
+        if (otherProcess)
+            ids.assign(f.threads.begin(), f.threads.end());
+        else
+            ListOwnThreadIds(ids);
+    }
+    const TThreadId mainTid = otherProcess ? TThreadId(f.processId) : MainThreadId();
     const bool frozen = f.type == etFrozen;
     if (frozen) {
         GetThreadStack(pairs, mainTid, {}, nullptr, nullptr, 0, false);

@@ -39,7 +39,9 @@ TTraceResult DefaultTraceStack(const TTraceRequest& request)
     for (int i = 0; i < n; ++i) {
         const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
         const WideString line = DefaultFormatStackLine(address);
-        result.callstack.push_back(line);
+        TStackItem item;
+        item.Addr = address;
+        result.callstack.push_back(item);
         result.text += (i ? u"\r\n" : u"") + line;
         Dl_info info{};
         const std::uint64_t relative =

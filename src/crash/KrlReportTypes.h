@@ -3,6 +3,8 @@
 // tracer, as narrow records and replaceable services. The capture fills a
 // TExceptionFacts; the tracer and the handlers plug in through TReportServices.
 
+#include "crash/KrlHandlingTypes.h"
+#include "crash/KrlStackTrace.h"
 #include "crash/KrlStrings.h"
 #include "crash/KrlThreads.h"
 
@@ -15,7 +17,6 @@
 
 namespace krl {
 
-enum TExceptType : std::uint8_t { etNormal, etFrozen, etHidden };
 enum TExceptPhase : std::uint8_t {
     epNotHandledYet, epQuickFiltering, epMainPhase, epPostProcessing, epCompleteReport
 };
@@ -23,21 +24,6 @@ enum TExceptAction : std::uint8_t {
     eaSendBugReport, eaSaveBugReport, eaPrintBugReport, eaSendBugReport2, eaSaveBugReport2,
     eaPrintBugReport2, eaSendBugReport3, eaSaveBugReport3, eaPrintBugReport3, eaShowBugReport,
     eaHelp, eaContinueApplication, eaRestartApplication, eaCloseApplication, eaNone = 0xFF
-};
-
-// The registers of the crashed thread (x86-64 names).
-struct TContextRecord {
-    std::uint64_t rax = 0, rbx = 0, rcx = 0, rdx = 0, rsi = 0, rdi = 0;
-    std::uint64_t rip = 0, rsp = 0, rbp = 0;
-};
-
-struct TInnerException {
-    WideString className;
-    WideString message;
-    std::uintptr_t exceptAddr = 0;
-    std::optional<TContextRecord> context;
-    bool extException = false;
-    bool vyrTermination = false;
 };
 
 // What the capture knows of one exception when it makes the report.
@@ -52,15 +38,17 @@ struct TExceptionFacts {
     bool extException = false;   // from the processor or the system (a signal)
     bool vyrTermination = false;
     std::uint8_t source = 0;     // where it was caught, as the capture numbers it
+    int processId = 0;           // the process it happened in (0: this one)
+    // Of another process (after a fatal signal): its threads and their frames, packed.
+    std::vector<TThreadId> threads;
+    std::vector<std::pair<TThreadId, AnsiString>> threadStacks;
     AnsiString preparedStack;    // stack snapshot taken at the throw
     std::vector<TInnerException> inner;
 };
 
-// One traced stack as the tracer hands it back.
-using TStackTrace = std::vector<WideString>;
-
 struct TTraceRequest {
     TThreadId tid = 0;
+    int processId = 0; // 0: this process
     std::uintptr_t exceptAddr = 0;
     bool exceptThread = false;
     bool extException = false;

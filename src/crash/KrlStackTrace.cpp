@@ -349,6 +349,7 @@ TCallStackText TraceCallStack(const TCallStackRequest& request)
     t.functionEntry = out.firstFuncEntry;
     t.functionAddr = out.firstFuncAddr;
     t.hasLines = out.hasLines;
+    t.items = std::move(items);
     return t;
 }
 

@@ -50,6 +50,7 @@ TTraceResult TraceForReport(const TTraceRequest& request)
         none.text = u">> stack not accessible";
         return none;
     }
+    r.processId = request.processId;
     r.exceptAddr = request.exceptAddr;
     r.exceptThread = request.exceptThread;
     r.relativeAddrs = request.relativeAddrs;
@@ -58,7 +59,7 @@ TTraceResult TraceForReport(const TTraceRequest& request)
     const TCallStackText t = TraceCallStack(r);
     TTraceResult result;
     result.text = t.text;
-    result.callstack = t.lines;
+    result.callstack = t.items;
     result.topCrc = t.topCrc;
     result.chainCrc = t.chainCrc;
     result.firstAddr = t.firstAddr;

@@ -1,7 +1,8 @@
 #pragma once
-// The stack tracer as the bug report uses it: the text and numbers of one
-// thread's call stack, without the tracer's own records.
+// The stack tracer as the bug report uses it: the text, lines and numbers of
+// one thread's call stack.
 
+#include "crash/KrlStackTrace.h"
 #include "crash/KrlStrings.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@ namespace krl {
 struct TCallStackText {
     WideString text;                // lines joined by CR LF
     std::vector<WideString> lines;
+    TStackTrace items;              // the same lines as records
     std::uint32_t topCrc = 0, chainCrc = 0;
     std::uintptr_t firstAddr = 0;
     std::uintptr_t functionEntry = 0, functionAddr = 0;

@@ -3,7 +3,9 @@
 #include "crash/KrlCapture.h"
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlExceptState.h"
+#include "crash/KrlFreezeWatch.h"
 #include "crash/KrlHandling.h"
+#include "crash/KrlHandlingSequence.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlSettings.h"
@@ -53,6 +55,7 @@ void StartCrashLibrary()
 
     InstallMapFileHooks();
     InstallStackTracer();
+    InstallHandlingServices();
     SetThrowRecording(true);
     StartHandlingThread();
     StartCrashHelper();
@@ -60,6 +63,8 @@ void StartCrashLibrary()
     InstallTerminateHook();
     InstallQtMessageHook();
     ReserveEmergencySpace();
+    if (settings->CheckForFreeze())
+        StartFreezeWatch(settings->FreezeTimeout());
     State = TLibraryState::lsStarted;
 }
 
@@ -68,6 +73,7 @@ void StopCrashLibrary()
     if (State == TLibraryState::lsStopped)
         return;
     if (State == TLibraryState::lsStarted) {
+        StopFreezeWatch();
         RemoveQtMessageHook();
         RemoveTerminateHook();
         RemoveSignalHandlers();

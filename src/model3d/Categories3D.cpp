@@ -4,10 +4,10 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "model3d/Grid3D.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -196,7 +196,7 @@ bool WriteMaterialFile3D(const QString& FileName, const TMaterialProperties& Mat
     if (at >= 0)
         bytes.truncate(at + last.size());
     QSaveFile file(FileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
     if (!written)
         LocalizedMessageDlg(LoadUIText(TextMaterialNotWritten) + FileName, mtError, mbOK);
     return written;

@@ -261,6 +261,8 @@ void NumberGridNodes()
     }
     if (m.NCategorien == 1)
         return;
+    if (m.NX <= 0 || m.NY <= 0 || m.NZ <= 0)
+        return;
     if (m.RasterCoordinaten.size() != size_t(m.NX) || m.RasterCoordinaten[0].size() != size_t(m.NY) ||
         m.RasterCoordinaten[0][0].size() != size_t(m.NZ) ||
         m.CategorieNummer.size() != size_t(m.NX) * size_t(m.NY) * size_t(m.NZ) + 1) {

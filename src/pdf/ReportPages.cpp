@@ -3,6 +3,7 @@
 #include "pdf/PdfDocumentGDI.h"
 #include "pdf/PdfInfo.h"
 #include "pdf/PdfWrite.h"
+#include "platform/SaveFile.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/richtext/RichTextPaginator.h"
 
@@ -10,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <sstream>
@@ -82,7 +82,6 @@ void DrawFooter(QPainter& painter, const TReportPageOptions& options, const TPag
                      FormatPageNumber(options.PageNumberText, page, count));
     painter.restore();
 }
-
 
 QVector<int> PageStarts(const TRichTextPaginator& paginator);
 
@@ -164,7 +163,7 @@ TReportExportResult ExportReportDocument(const QTextDocument& document, const TR
         file.cancelWriting();
         return {false, error};
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return {false, file.errorString()};
     return {true, {}};
 }

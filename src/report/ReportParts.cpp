@@ -5,9 +5,9 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ bool SaveDocument()
         file.cancelWriting();
         return ReportFailure(Document.path);
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file))
         return ReportFailure(Document.path);
     return true;
 }

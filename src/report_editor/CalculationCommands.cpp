@@ -17,6 +17,7 @@
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
 #include "model3d/Categories3D.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
 #include "solver1d/Solver1D.h"
 #include "solver3d/Run3DCalculation.h"
 #include "solver3d/Solver3D.h"
@@ -194,6 +195,8 @@ bool Run3DCalculation()
     Model3D.VlakNrContourlijnen = 6;
     OpenPlotGeometrie3D();
     QApplication::processEvents();
+    if (!CalidrexZichtBareKnopen && PlotOptionsHooks3D().Open)
+        PlotOptionsHooks3D().Open();
     return true;
 }
 
@@ -368,6 +371,7 @@ void RegisterCalculationCommands()
                         [](int) { GrafischeWeergaveRekenresultatenClick(); });
     RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
     RegisterPlotGeometrie3D();
+    Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });
     RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) { SpeedButton8Click(); });
 }

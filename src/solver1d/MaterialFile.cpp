@@ -5,9 +5,9 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -130,7 +130,7 @@ bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& mater
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 TMaterialFormFields MaterialFormFields(const TMaterialProperties& material)

@@ -221,17 +221,34 @@ bool NearlyEqual(double a, double b, double tolerance)
 
 // --- parsers --------------------------------------------------------------------
 
+namespace {
+
+// Skips a sign (and blanks after it); `negative` tells which it was.
+const char* ReadSign(const char* p, bool& negative)
+{
+    negative = *p == '-';
+    return *p == '-' || *p == '+' ? SkipSpaces(p + 1) : p;
+}
+
+// The digits at p, wrapping around as unsigned arithmetic does.
+template <typename U>
+U ReadDigits(const char*& p)
+{
+    U value = 0;
+    while (IsDigit(*p))
+        value = value * 10 + U(*p++ - '0');
+    return value;
+}
+
+} // namespace
+
 int32_t TextToInteger(const char* text)
 {
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p = SkipSpaces(p + 1);
-    uint32_t value = 0;
-    while (IsDigit(*p))
-        value = value * 10 + uint32_t(*p++ - '0');
+    bool negative = false;
+    const char* p = ReadSign(SkipBlanks(text), negative);
+    const uint32_t value = ReadDigits<uint32_t>(p);
     return int32_t(negative ? 0u - value : value);
 }
 
@@ -240,10 +257,7 @@ uint32_t TextToCardinal(const char* text)
     if (!text)
         return 0;
     const char* p = SkipBlanks(text);
-    uint32_t value = 0;
-    while (IsDigit(*p))
-        value = value * 10 + uint32_t(*p++ - '0');
-    return value;
+    return ReadDigits<uint32_t>(p);
 }
 
 int32_t TextToIntegerWithError(const char* text, int& err)
@@ -251,14 +265,10 @@ int32_t TextToIntegerWithError(const char* text, int& err)
     err = 0;
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p = SkipSpaces(p + 1);
-    uint32_t value = 0;
+    bool negative = false;
+    const char* p = ReadSign(SkipBlanks(text), negative);
     const char* first = p;
-    while (IsDigit(*p))
-        value = value * 10 + uint32_t(*p++ - '0');
+    const uint32_t value = ReadDigits<uint32_t>(p);
     if (*p != 0 || p == first) {
         err = 1;
         return int32_t(value);
@@ -270,13 +280,9 @@ int64_t TextToInt64(const char* text)
 {
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p = SkipSpaces(p + 1);
-    uint64_t value = 0;
-    while (IsDigit(*p))
-        value = value * 10 + uint64_t(*p++ - '0');
+    bool negative = false;
+    const char* p = ReadSign(SkipBlanks(text), negative);
+    const uint64_t value = ReadDigits<uint64_t>(p);
     return int64_t(negative ? 0u - value : value);
 }
 
@@ -287,10 +293,7 @@ uint64_t TextToUInt64(const char* text)
     const char* p = SkipBlanks(text);
     if (*p == '+')
         p = SkipSpaces(p + 1);
-    uint64_t value = 0;
-    while (IsDigit(*p))
-        value = value * 10 + uint64_t(*p++ - '0');
-    return value;
+    return ReadDigits<uint64_t>(p);
 }
 
 int64_t TextToInt64WithError(const char* text, int& err)

@@ -1,6 +1,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobFile1D.h"
 #include "JobFileTestSupport.h"
+#include "NoFileGrowth.h"
 #include "app/ResourceLocalizer.h"
 
 #include <QFileInfo>
@@ -573,6 +574,14 @@ TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
         return std::function<void()>([folder] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
     }, false);
     EXPECT_TRUE(shell.captions.isEmpty());
+}
+
+TEST_F(JobFile1D, WriteOntoAFullDiskKeepsTheOldFile)
+{
+    JobFile1DWriteRefused(messages, Path(QStringLiteral("full")), [](const QString&) {
+        auto full = std::make_shared<NoFileGrowth>();
+        return std::function<void()>([full]() mutable { full.reset(); });
+    }, false);
 }
 
 TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)

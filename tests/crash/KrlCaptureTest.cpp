@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,15 +222,18 @@ TEST_F(CrashTarget, SilentAbortIsNeverReported)
     EXPECT_TRUE(run.Requests().empty());
 }
 
-TEST_F(CrashTarget, ThrowInAWorkerThreadNamesThatThread)
+TEST_F(CrashTarget, ThrowInAWorkerThreadNamesThatThreadAndTheProgramGoesOn)
 {
     const TRun run = Run("worker");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     const auto requests = run.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(Field(requests[0], "main"), "0");
     EXPECT_NE(Field(requests[0], "thread"), Field(requests[0], "pid"));
     EXPECT_EQ(Field(requests[0], "message"), "thrown in a worker");
+    EXPECT_EQ(Field(requests[0], "source"), "16"); // caught by the thread's start wrapper
+    EXPECT_EQ(Field(requests[0], "cont"), "1");
+    EXPECT_TRUE(run.Has("alive"));
 }
 
 TEST_F(CrashTarget, TwoThreadsThrowingAtOnceAreHandledOneAfterTheOther)
@@ -303,6 +307,89 @@ TEST_F(CrashTarget, FailedRestartClosesOrContinues)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const auto& l : ReadLines(fFolder / "lines.txt"))
         EXPECT_NE(l.rfind("second ", 0), 0u);
+}
+
+TEST_F(CrashTarget, FrozenMainThreadIsReportedByTheHelperAndTheProgramGoesOn)
+{
+    const TRun run = Run("freeze");
+    EXPECT_EQ(run.exitCode, 0);
+    const auto requests = run.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Field(requests[0], "type"), "1");   // etFrozen
+    EXPECT_EQ(Field(requests[0], "source"), "1"); // esAntiFreezeCheck
+    EXPECT_EQ(Field(requests[0], "cont"), "1");
+    EXPECT_EQ(Field(requests[0], "main"), "1");
+    EXPECT_NE(Field(requests[0], "stack"), "0"); // the main thread's frames, read from outside
+    EXPECT_NE(Field(requests[0], "threads"), "0");
+    EXPECT_TRUE(run.Has("alive"));
+}
+
+// ---- the library's own handling sequence (no windows: every decision is automatic) ----
+
+int Count(const TRun& run, const std::string& line)
+{
+    return int(std::count(run.lines.begin(), run.lines.end(), line));
+}
+
+TEST_F(CrashTarget, AutomaticCloseEndsWithCode1AfterTheActionHandlers)
+{
+    const TRun run = Run("autoclose");
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.Requests().size(), 1u);
+    EXPECT_EQ(Field(run.Requests()[0], "cont"), "1"); // it could have gone on
+    EXPECT_TRUE(run.Has("action 13"));                // eaCloseApplication
+    EXPECT_FALSE(run.Has("alive"));
+}
+
+TEST_F(CrashTarget, AutomaticRestartTakesTenExceptionsWithinTheSpan)
+{
+    struct TCase {
+        const char* mode;
+        int exitCode;
+        const char* endAction;
+    };
+    // The tenth exception within 60 s restarts (12); fewer close (13).
+    const TCase cases[] = {{"burst9", 2, "action 12"}, {"burst5", 1, "action 13"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const int before = std::atoi(c.mode + 5);
+        ASSERT_EQ(int(run.Requests().size()), before + 1);
+        EXPECT_EQ(Count(run, "action 11"), before); // eaContinueApplication
+        EXPECT_TRUE(run.Has(c.endAction));
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(SecondInstanceLine().empty());
+        }
+    }
+}
+
+TEST_F(CrashTarget, FatalSignalOnlyClosesOrRestarts)
+{
+    // Nothing asks for a close, yet a machine fault may not go on.
+    const TRun run = Run("autosegv");
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.Requests().size(), 1u);
+    EXPECT_EQ(Field(run.Requests()[0], "cont"), "0");
+    EXPECT_TRUE(run.Has("action 13"));
+    EXPECT_FALSE(run.Has("action 11"));
+}
+
+TEST_F(CrashTarget, AutomaticSaveIfNotSentSkipsAMailedReport)
+{
+    const std::pair<const char*, bool> cases[] = {{"savenotmailed", true}, {"savemailed", false}};
+    for (const auto& [mode, saved] : cases) {
+        SCOPED_TRACE(mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const TRun run = Run(mode);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.Has("main phase"));
+        EXPECT_TRUE(run.Has("alive"));
+        EXPECT_EQ(fs::exists(fFolder / "lines.txt.bug"), saved);
+        EXPECT_EQ(run.Has("action 1"), saved); // eaSaveBugReport
+    }
 }
 
 // The symbol table of the target, read by nm: start and size of a function.

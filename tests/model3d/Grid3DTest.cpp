@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -278,6 +279,25 @@ TEST(Grid3D, OtherMethodsLeaveNumbersAndFlagsAlone)
     GenerateGrid3D(-1, failed);
     EXPECT_EQ(Model3D.RandKnoopZr.size(), 3u);
     EXPECT_EQ(Model3D.RandKnoopZr[2][3].size(), 5u);
+}
+
+TEST(Grid3D, EmptyGridWithSeveralCategoriesNumbersNothing)
+{
+    // A job read with no grid along one axis: nothing to number or flag.
+    for (const auto& [nx, ny, nz] : {std::tuple{0, 3, 4}, std::tuple{2, 0, 4}, std::tuple{2, 3, 0}}) {
+        Model3D.RasterCoordinaten.clear();
+        Model3D.NX = nx;
+        Model3D.NY = ny;
+        Model3D.NZ = nz;
+        SCOPED_TRACE(testing::Message() << nx << " x " << ny << " x " << nz);
+        NumberWithMethod1(2);
+        size_t numbered = 0;
+        for (const auto& plane : Model3D.Adres)
+            for (const auto& line : plane)
+                for (std::uint32_t n : line)
+                    numbered += n != 0;
+        EXPECT_EQ(numbered, 0u);
+    }
 }
 
 TEST(Grid3D, KeptCategoriesAndNewNodesGetTheBaseCategory)

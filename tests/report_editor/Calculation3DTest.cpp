@@ -55,7 +55,12 @@ TEST_F(Calculation3DTest, CalculateWritesTheReportAndOpensTheTemperaturePicture)
 {
     JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(JobFileName));
+    int optionDialogs = 0;
+    PlotOptionsHooks3D().Open = [&] { ++optionDialogs; };
     RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    PlotOptionsHooks3D() = {};
+    // With the picture comes the plot-options dialog.
+    EXPECT_EQ(optionDialogs, 1);
 
     const QByteArray report = ReadBytes(dir.filePath(QStringLiteral("box.TMU")));
     EXPECT_TRUE(report.contains("End of calculation"));

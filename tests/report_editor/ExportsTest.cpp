@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 
 #include "report_editor/EditorExports.h"
 #include "report_editor/ReportPdfEngine.h"
@@ -18,9 +19,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -142,20 +140,6 @@ TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
     EXPECT_EQ(bytes.count("<img"), 2);
     EXPECT_EQ(bytes.count("src=\"data:image/png;base64,"), 2);
 }
-
-// Files cannot grow while it lives: every write fails.
-struct NoFileGrowth {
-    NoFileGrowth()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved{};
-};
 
 TEST(EditorExports, FailedHtmlOpensNothing)
 {

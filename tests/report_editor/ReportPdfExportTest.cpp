@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 #include "PrintTestSupport.h"
 
 #include "pdf/ReportPages.h"
@@ -22,9 +23,6 @@
 #include <QTextImageFormat>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -116,20 +114,6 @@ TEST(ReportPdfExport, ExampleReportThroughTheEditor)
     }
     EXPECT_EQ(words, Words(e->RichEdit1->document()->toPlainText()));
 }
-
-// Files cannot grow while it lives: every write fails.
-struct NoFileGrowth {
-    NoFileGrowth()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &saved); }
-    rlimit saved{};
-};
 
 TEST(ReportPdfExport, FailedWriteLeavesNothingAndOpensNothing)
 {

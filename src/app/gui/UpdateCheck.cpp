@@ -1,6 +1,7 @@
 #include "app/gui/UpdateCheck.h"
 
 #include "app/gui/ShellCommands.h"
+#include "platform/SaveFile.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <cmath>
@@ -59,7 +59,7 @@ bool DownloadToFile(const QString& URL, const QString& FileName)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(body);
-    return file.commit();
+    return CommitSaveFile(file);
 }
 
 bool ReadVersionNumber(const QString& FileName, double& Version)

@@ -18,7 +18,7 @@
 namespace {
 
 using TAllocate = void* (*)(std::size_t);
-using TThrow = void (*)(void*, std::type_info*, void (*)(void*));
+using TThrow = void (*)(void*, void*, void (*)(void*));
 
 template <typename T>
 T NextSymbol(const char* name)
@@ -41,7 +41,9 @@ void* __cxa_allocate_exception(std::size_t size) noexcept
     return object;
 }
 
-[[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
+// The type is declared as the compiler declares it implicitly for a throw
+// expression (void*), so that headers using throw do not conflict.
+[[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*))
 {
     static const auto real = NextSymbol<TThrow>("__cxa_throw");
     // The return address lies after the call; one byte back is inside it.

@@ -42,6 +42,8 @@ struct TGeometry3DHooks {
     std::function<void()> CloseGenerator;
     // True while the visible-nodes dialog is open.
     std::function<bool()> VisibleNodesDialogOpen;
+    // True while a 3D calculation runs: the grid is not to be changed then.
+    std::function<bool()> CalculationRunning;
 };
 TGeometry3DHooks& Geometry3DHooks();
 

@@ -16,6 +16,7 @@
 #include "model3d/gui/Europa3D.h"
 #include "model3d/gui/NodeTables3D.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -27,6 +28,15 @@
 
 namespace {
 constexpr int TextNodeCount = 778;
+
+// A running 3D calculation keeps pumping messages: the grid stays as it is.
+bool GridLockedByRun()
+{
+    if (!(Geometry3DHooks().CalculationRunning && Geometry3DHooks().CalculationRunning()))
+        return false;
+    QApplication::beep();
+    return true;
+}
 } // namespace
 
 void TGeometrie3D::FormActivate()
@@ -70,6 +80,8 @@ void TGeometrie3D::RefreshNodeTables()
 
 void TGeometrie3D::Button1Click()
 {
+    if (GridLockedByRun())
+        return;
     auto& c = Model3D.CategorieNummer;
     if (c.size() < 2)
         return;
@@ -83,6 +95,8 @@ void TGeometrie3D::Button1Click()
 
 void TGeometrie3D::BitBtn4Click()
 {
+    if (GridLockedByRun())
+        return;
     TBusyCursor busy;
     TData3D& m = Model3D;
     try {
@@ -140,6 +154,8 @@ void TGeometrie3D::CategoryPictureClick()
 
 void TGeometrie3D::BitBtn1Click()
 {
+    if (GridLockedByRun())
+        return;
     StorePage();
     const QString message = CheckCategoryProperties3D();
     if (!message.isEmpty()) {

@@ -1,7 +1,8 @@
 #include "platform/emf/EmfPageFile.h"
 
+#include "platform/SaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -58,7 +59,7 @@ bool SavePageFile(const QString& path, const QByteArray& metafile, bool compress
     QSaveFile file(path);
     const QByteArray bytes = compressed ? CompressPage(metafile) : metafile;
     if (!file.open(QIODevice::WriteOnly) || (compressed && bytes.isEmpty() && !metafile.isEmpty()) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+        file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
         if (error)
             *error = file.errorString();
         return false;

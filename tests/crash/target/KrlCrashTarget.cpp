@@ -7,7 +7,11 @@
 
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlException.h"
+#include "crash/KrlFreezeWatch.h"
+#include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
+#include "crash/KrlHandlingSequence.h"
+#include "crash/KrlReport.h"
 #include "crash/KrlStackTrace.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlThreads.h"
@@ -119,6 +123,46 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
     if (Mode == "close")
         return krl::TEndAction::eaClose;
     return f.continueAllowed ? krl::TEndAction::eaContinue : krl::TEndAction::eaClose;
+}
+
+// Modes that run the library's own handling sequence, with settings that need
+// no window: the action handlers and the main phase leave lines in the file.
+bool RealSequenceMode()
+{
+    for (const char* prefix : {"auto", "burst", "save"})
+        if (StartsWith(Mode, prefix))
+            return true;
+    return false;
+}
+
+void NoteAction(krl::TExceptAction action, const krl::IKXException&, bool&)
+{
+    AppendLine("action " + std::to_string(int(action)));
+}
+
+void MainPhaseHandler(const krl::IKXException& report, bool&)
+{
+    AppendLine("main phase");
+    if (Mode == "savemailed")
+        report->SetMailWasSent(true); // as if the user had mailed it from the box
+}
+
+krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
+{
+    const krl::IKXModuleSettings settings = krl::SettingsOfModule(0);
+    settings->SetGeneralShowSetting(krl::TKXShowSetting::ssNothing);
+    settings->SetAutoClose(Mode == "autoclose" ? 1 : 0);
+    settings->SetAutoRestart(StartsWith(Mode, "burst") ? 60 : 0);
+    settings->SetAutoSave(StartsWith(Mode, "save"));
+    settings->SetAutoSaveIfNotSent(true);
+    settings->SetBugReportFile(krl::Utf8ToWideStr(OutFile + ".bug"));
+    settings->SetScreenShotDepth(0);
+    settings->SetGeneralNoBugReport(!StartsWith(Mode, "save")); // only the save needs the text
+    krl::RegisterActionHandler(NoteAction, krl::stDontSync);
+    krl::RegisterExceptionHandler(MainPhaseHandler, krl::stDontSync, krl::epMainPhase);
+    AppendLine("req source=" + std::to_string(int(f.source)) + " cont=" +
+               std::to_string(int(f.continueAllowed)) + " message=" + krl::WideStrToUtf8(f.message));
+    return krl::HandleExceptionRequest(f);
 }
 
 // The crashes are plain machine faults, not seen by the sanitizers first.
@@ -302,7 +346,32 @@ int Run()
             krl::ReportCurrentException();
         }
     }
-    if (Mode == "inhandler" || Mode == "close" || Mode == "restartcont" ||
+    if (StartsWith(Mode, "burst")) {
+        // Continuable exceptions first, then one that may not continue.
+        const int before = std::atoi(Mode.c_str() + 5);
+        for (int i = 0; i < before; ++i)
+            try {
+                throw std::runtime_error("continuable " + std::to_string(i));
+            } catch (...) {
+                krl::ReportCurrentException();
+            }
+        throw std::runtime_error("fatal after " + std::to_string(before));
+    }
+    if (Mode == "freeze") {
+        // The main thread stops answering its probes; the helper reports the
+        // freeze from outside and the program goes on.
+        krl::SetMainThreadPoster([](std::function<void()>) { return true; });
+        krl::StartFreezeWatch(300);
+        for (int i = 0; i < 200 && OldPidFromFile() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        krl::StopFreezeWatch();
+    }
+    if (Mode == "autosegv") {
+        volatile std::uintptr_t nearNull = 16;
+        return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
+    if (Mode == "inhandler" || Mode == "close" || Mode == "restartcont" || Mode == "autoclose" ||
+        StartsWith(Mode, "save") ||
         Mode == "restartfailcont") {
         try {
             throw std::runtime_error("outer");
@@ -322,7 +391,7 @@ int main(int argc, char** argv)
         return 64;
     Mode = argv[1];
     OutFile = argv[2];
-    krl::SetHandlingSequence(Sequence);
+    krl::SetHandlingSequence(RealSequenceMode() ? RealSequence : Sequence);
     krl::StartCrashLibrary();
     if (krl::RecentExceptionTimes()[0] != 0) {
         SecondInstance(argc, argv);

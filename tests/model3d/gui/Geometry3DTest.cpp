@@ -256,7 +256,7 @@ TEST_F(Geometry3DTest, MaterialFileRoundTrip)
     EditCell(g.HyperGrid1, 1, 2, QStringLiteral("0.75"));
     EditCell(g.HyperGrid2, 0, 2, QStringLiteral("880"));
 
-    QueuedChooser3D chooser;
+    QueuedChooser chooser;
     const QString name = QDir(TestUserFolder()).filePath(QStringLiteral("beton.txt"));
     chooser.names.push_back(name);
     g.BitBtn17->click();
@@ -296,7 +296,7 @@ TEST_F(Geometry3DTest, MaterialFileRoundTrip)
 TEST_F(Geometry3DTest, FailedWriteIsReported)
 {
     TGeometrie3D& g = Open();
-    QueuedChooser3D chooser;
+    QueuedChooser chooser;
     chooser.names.push_back(QDir(TestUserFolder()).filePath(QStringLiteral("missing/folder/x.TempData")));
     g.BitBtn17->click();
     ProcessEvents();
@@ -318,7 +318,7 @@ TEST_F(Geometry3DTest, LongTablesAreCutWithANotice)
     f.close();
 
     TGeometrie3D& g = Open();
-    QueuedChooser3D chooser;
+    QueuedChooser chooser;
     chooser.names.push_back(name);
     g.BitBtn16->click();
     ProcessEvents();
@@ -341,7 +341,7 @@ TEST_F(Geometry3DTest, FailedReadKeepsThePageAndTheCaption)
     TGeometrie3D& g = Open();
     const QString caption = g.windowTitle();
     const TData3D before = Model3D;
-    QueuedChooser3D chooser;
+    QueuedChooser chooser;
     for (const QString& file : {name, QDir(TestUserFolder()).filePath(QStringLiteral("missing.TempData"))}) {
         messages->Clear();
         chooser.names.push_back(file);
@@ -353,4 +353,33 @@ TEST_F(Geometry3DTest, FailedReadKeepsThePageAndTheCaption)
         EXPECT_EQ(g.windowTitle(), caption);
         EXPECT_TRUE(Model3D == before);
     }
+}
+
+TEST_F(Geometry3DTest, GridIsNotChangedWhileACalculationRuns)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    int pictures = 0;
+    Geometry3DHooks().OpenPicture = [&] { ++pictures; };
+    bool running = true;
+    Geometry3DHooks().CalculationRunning = [&] { return running; };
+    const int nx = Model3D.NX;
+    const auto categories = Model3D.CategorieNummer;
+    TypeBlocks(g, {{QStringLiteral("0.2"), QStringLiteral("4")}});
+    g.BitBtn4->click(); // the grid command
+    g.Button1->click(); // every node the category of the first
+    g.BitBtn1->click(); // OK stores the blocks
+    ProcessEvents();
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(Model3D.NX, nx);
+    EXPECT_EQ(Model3D.CategorieNummer, categories);
+    EXPECT_EQ(Geometrie3D, &g);
+    // Once the run has ended the grid command works again.
+    running = false;
+    g.BitBtn4->click();
+    ProcessEvents();
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(Model3D.NX, 5);
+    Geometry3DHooks().CalculationRunning = nullptr;
 }

@@ -1,13 +1,10 @@
 #pragma once
 // The geometry window under test: a main window in three-dimensional mode with
-// the input command registered, the window opened from the Input menu, and a
-// file chooser that answers as scripted.
+// the input command registered and the window opened from the Input menu.
 
 #include "DialogTestSupport.h"
 
-#include "app/FileChooser.h"
 #include "app/FormInstances.h"
-#include "app/gui/SpinEdit.h"
 #include "editors/LayerCommands.h"
 #include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
@@ -16,30 +13,6 @@
 #include <QAction>
 #include <QTabBar>
 #include <QTableWidget>
-
-#include <deque>
-
-class QueuedChooser3D : public IFileChooser {
-public:
-    QueuedChooser3D() { previous_ = SetFileChooser(this); }
-    ~QueuedChooser3D() override { SetFileChooser(previous_); }
-    TFileChoice ChooseFile(const TFileChooserRequest& request) override
-    {
-        requests.push_back(request);
-        TFileChoice choice;
-        if (!names.empty()) {
-            choice.Accepted = true;
-            choice.FileName = names.front();
-            names.pop_front();
-        }
-        return choice;
-    }
-    std::deque<QString> names;
-    std::vector<TFileChooserRequest> requests;
-
-private:
-    IFileChooser* previous_;
-};
 
 class Geometry3DTest : public DialogTest {
 protected:
@@ -72,24 +45,6 @@ protected:
         return *Geometrie3D;
     }
 
-    void TypeAndLeave(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        Type(edit, text);
-        Leave(edit);
-        ProcessEvents();
-    }
-    void TypeAndLeave(TSpinEdit* spin, const QString& text)
-    {
-        TypeAndLeave(spin->Edit(), text);
-    }
-
-    // A cell typed by the user.
-    static void EditCell(QTableWidget* grid, int row, int column, const QString& text)
-    {
-        grid->item(row, column)->setText(text);
-    }
-
     // Types the blocks (length, intervals) of the shown axis.
     void TypeBlocks(TGeometrie3D& g, const std::vector<std::pair<QString, QString>>& blocks)
     {
@@ -99,13 +54,5 @@ protected:
             EditCell(g.StringGrid1, int(r), 2, blocks[r].second);
         }
         ProcessEvents();
-    }
-
-    QStringList Messages() const
-    {
-        QStringList texts;
-        for (const RecordedMessage& m : messages->messages)
-            texts << m.text;
-        return texts;
     }
 };

@@ -1,0 +1,419 @@
+#include "crash/KrlHandlingSequence.h"
+
+#include "crash/KrlBugReportFile.h"
+#include "crash/KrlExceptInfo.h"
+#include "crash/KrlFreezeWatch.h"
+#include "crash/KrlHandling.h"
+#include "crash/KrlHandlers.h"
+#include "crash/KrlReport.h"
+#include "crash/KrlStackTraceText.h"
+#include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
+
+#include <QtGlobal>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace krl {
+
+namespace {
+
+std::mutex SequenceLock;
+THandlingSequence& Sequence()
+{
+    static THandlingSequence sequence;
+    return sequence;
+}
+
+// What the box decided and the background sends, per report.
+struct TReportState {
+    std::mutex lock;
+    std::map<const TIKXException*, TEndAction> decisions;
+    // A background send runs detached and signals its end here.
+    std::map<const TIKXException*, std::shared_future<void>> sends;
+    std::atomic<int> sending{0};
+};
+TReportState& ReportState()
+{
+    static TReportState state;
+    return state;
+}
+
+void Decide(const IKXException& report, TEndAction action)
+{
+    std::lock_guard lock(ReportState().lock);
+    ReportState().decisions[report.get()] = action;
+}
+
+bool TakeDecision(const IKXException& report, TEndAction& action)
+{
+    auto& s = ReportState();
+    std::lock_guard lock(s.lock);
+    const auto it = s.decisions.find(report.get());
+    if (it == s.decisions.end())
+        return false;
+    action = it->second;
+    s.decisions.erase(it);
+    return true;
+}
+
+void FireAction(TExceptAction action, const IKXException& report, bool& handled)
+{
+    RunHandlers(hetAction, action, report, handled, false);
+}
+
+std::shared_future<void> TakeSend(const IKXException& report)
+{
+    auto& s = ReportState();
+    std::lock_guard lock(s.lock);
+    std::shared_future<void> send;
+    if (auto it = s.sends.find(report.get()); it != s.sends.end()) {
+        send = it->second;
+        s.sends.erase(it);
+    }
+    return send;
+}
+
+void AutoSend(const WideString& text, const IKXException& report)
+{
+    bool handled = false;
+    FireAction(eaSendBugReport, report, handled);
+    if (handled)
+        return;
+    if (report->GetAppendScreenShot())
+        report->GetScreenShot();
+    if (const std::shared_future<void> previous = TakeSend(report); previous.valid())
+        previous.wait();
+    auto done = std::make_shared<std::promise<void>>();
+    {
+        std::lock_guard lock(ReportState().lock);
+        ReportState().sends[report.get()] = done->get_future().share();
+    }
+    ++ReportState().sending;
+    std::thread([text, report, done] {
+        try {
+            if (const auto& send = ReportServices().sendBugReport)
+                send(text, report);
+        } catch (const std::exception& e) {
+            qWarning("Krellix: the automatic send failed: %s", e.what());
+        }
+        --ReportState().sending;
+        done->set_value();
+    }).detach();
+    handled = false;
+    FireAction(eaSendBugReport3, report, handled);
+}
+
+// Runs once the report is complete: automatic send and clipboard copy.
+void RunAutoActions(bool complete, const WideString& text, const IKXException& report)
+{
+    if (!complete || !report->FirstCompleteCallback())
+        return;
+    if (report->GetAutoSend() && !text.empty())
+        AutoSend(text, report);
+    if (report->GetAutoClipboard()) {
+        if (!text.empty())
+            if (auto host = Windows())
+                host->CopyToClipboard(text);
+    } else {
+        report->UnregisterBugReportCallback(RunAutoActions);
+    }
+}
+
+// The burst rule: 0 never, 1 always, N: the ten recent exceptions within N seconds.
+bool Burst(std::uint32_t seconds) { return ExceptionBurst(std::int64_t(seconds)); }
+
+TEndAction AutomaticDecision(const IKXException& report, bool continueAllowed)
+{
+    bool handled = false;
+    if (Burst(report->GetAutoClose()) || (!continueAllowed && !Burst(report->GetAutoRestart()))) {
+        FireAction(eaCloseApplication, report, handled);
+        FinishException(report, true);
+        return TEndAction::eaClose;
+    }
+    if (Burst(report->GetAutoRestart())) {
+        FireAction(eaRestartApplication, report, handled);
+        FinishException(report, true);
+        return TEndAction::eaRestart;
+    }
+    FireAction(eaContinueApplication, report, handled);
+    return TEndAction::eaContinue;
+}
+
+// The please-wait box while the report's start is being made.
+class TPleaseWait {
+public:
+    explicit TPleaseWait(TIKXException& report)
+    {
+        if (!report.GetShowPleaseWaitBox() || report.GetShowSetting() == TKXShowSetting::ssNothing)
+            return;
+        fHost = Windows();
+        if (!fHost)
+            return;
+        fAlert = fHost->CreateProgress(report.GetPleaseWaitTitle());
+        fHost->AddProgressArea(fAlert, report.GetPleaseWaitText(), 1);
+    }
+    ~TPleaseWait() { Close(); }
+    void Close()
+    {
+        if (fHost)
+            fHost->CloseProgress(fAlert);
+        fHost = nullptr;
+    }
+
+private:
+    std::shared_ptr<TKrlWindows> fHost;
+    int fAlert = 0;
+};
+
+bool MainPhase(const IKXException& report, const TKXExceptionFacts& facts, bool& paused)
+{
+    if (facts.type != etFrozen && report->GetSuspendThreads() && facts.processId == getpid()) {
+        PauseRuntimeThreads(true, 0);
+        paused = true;
+    }
+    if (report->GetCreateScreenShot())
+        report->GetScreenShot(); // while the screen still shows the moment
+    TPleaseWait wait(*report);
+    if (report->GetCreateBugReport())
+        report->GetBugReport(false, InfiniteWait); // starts the building
+    return FireExceptionHandlers(report, epMainPhase);
+}
+
+TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
+{
+    TExceptionFacts f;
+    f.type = facts.type;
+    f.className = facts.className;
+    f.message = facts.message;
+    f.exceptAddr = facts.address;
+    f.crashedThreadId = facts.threadId != 0 ? facts.threadId : CurrentThreadId();
+    f.currentEsp = facts.stackPointer;
+    f.currentEbp = facts.framePointer;
+    f.extException = facts.signalNumber != 0;
+    f.vyrTermination = facts.className == u"VyrTermination";
+    f.source = std::uint8_t(facts.source);
+    f.processId = facts.processId;
+    f.preparedStack =
+        PackFrames(std::vector<std::uintptr_t>(facts.stack.items, facts.stack.items + facts.stack.count));
+    f.inner = facts.inner;
+    if (facts.processId != 0 && facts.processId != getpid()) {
+        f.threads = facts.threads;
+        for (const auto& [id, stack] : facts.threadStacks)
+            f.threadStacks.emplace_back(
+                id, PackFrames(std::vector<std::uintptr_t>(stack.items, stack.items + stack.count)));
+    }
+    if (facts.signalNumber != 0) {
+        TContextRecord context;
+        context.rip = facts.address;
+        context.rsp = facts.stackPointer;
+        context.rbp = facts.framePointer;
+        f.context = context;
+    }
+    return f;
+}
+
+} // namespace
+
+bool ClassInList(const TKXExceptionFacts& facts, const WideString& list)
+{
+    WideString names = list;
+    TidyDelimitedList(names, ',');
+    if (names.empty())
+        return false;
+    const std::type_info* type = ExceptTypeInfo(facts.object);
+    std::size_t at = 0;
+    while (at <= names.size()) {
+        const std::size_t end = names.find(u',', at);
+        const WideString name = names.substr(at, end == WideString::npos ? WideString::npos : end - at);
+        if (!name.empty()) {
+            const AnsiString utf8 = WideStrToUtf8(name);
+            if (type ? ClassInheritsFromName(*type, utf8) : facts.className == name)
+                return true;
+        }
+        if (end == WideString::npos)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+void ApplyExceptionFilter(TIKXException& r, const TKXExceptionFacts& facts)
+{
+    bool noBugRep, noScrShot, noSuspend, noHandlers;
+    TKXShowSetting show;
+    WideString assistant;
+    if (ClassInList(facts, r.GetFilter1Classes())) {
+        noBugRep = r.GetFilter1NoBugReport();
+        noScrShot = r.GetFilter1NoScreenShot();
+        noSuspend = r.GetFilter1NoSuspend();
+        noHandlers = r.GetFilter1NoHandlers();
+        show = r.GetFilter1ShowSetting();
+        assistant = r.GetFilter1Assistant();
+    } else if (ClassInList(facts, r.GetFilter2Classes())) {
+        noBugRep = r.GetFilter2NoBugReport();
+        noScrShot = r.GetFilter2NoScreenShot();
+        noSuspend = r.GetFilter2NoSuspend();
+        noHandlers = r.GetFilter2NoHandlers();
+        show = r.GetFilter2ShowSetting();
+        assistant = r.GetFilter2Assistant();
+    } else {
+        noBugRep = r.GetGeneralNoBugReport();
+        noScrShot = r.GetGeneralNoScreenShot();
+        noSuspend = r.GetGeneralNoSuspend();
+        noHandlers = r.GetGeneralNoHandlers();
+        show = r.GetGeneralShowSetting();
+        assistant = r.GetGeneralAssistant();
+    }
+    r.SetCreateBugReport(!noBugRep);
+    r.SetCreateScreenShot(!noScrShot && r.GetScreenShotDepth() > 0);
+    r.SetSuspendThreads(!noSuspend && r.GetSuspendThreads());
+    r.SetCallHandlers(!noHandlers);
+    r.SetShowSetting(show);
+    r.SetShowAssistant(assistant);
+}
+
+IKXException NewExceptionReport(const TKXExceptionFacts& facts, IKXModuleSettings settings)
+{
+    if (!settings)
+        settings = MainSettings();
+    const KrlModule module = settings ? settings->Module() : LibraryInstance;
+    IKXException report = TIKXException::NewExceptionReport(module, ReportFacts(facts));
+    report->SetCanContinue(facts.continueAllowed);
+    if (facts.processId != 0 && facts.processId != getpid()) {
+        // Read from the crash helper: this process's memory is not the crashed one's.
+        report->SetShowStackDump(false);
+        report->SetShowDisAsm(false);
+    }
+    ApplyExceptionFilter(*report, facts);
+    report->SetAppendScreenShot(report->GetCreateScreenShot());
+    return report;
+}
+
+TEndAction HandleExceptionRequest(TKXExceptionFacts& facts)
+{
+    if (facts.signalNumber != 0)
+        facts.continueAllowed = false; // nothing after a fatal signal may be trusted
+    TEndAction result = facts.continueAllowed ? TEndAction::eaContinue : TEndAction::eaClose;
+    bool paused = false;
+    try {
+        if (ReportState().sending.load() == 0) // a running send still reads its files
+            ClearBugReportTempFolder();
+        IKXModuleSettings settings;
+        if (facts.processId == getpid() && facts.address != 0)
+            settings = SettingsOfAddress(reinterpret_cast<const void*>(facts.address));
+        const IKXException report = NewExceptionReport(facts, settings);
+        report->SetPhase(epQuickFiltering);
+        bool handled = facts.type == etHidden;
+        if (handled)
+            RunHandlers(hetHidden, eaNone, report, handled, false);
+        else
+            handled = FireExceptionHandlers(report, epQuickFiltering);
+        report->SetPhase(epMainPhase);
+        if (!handled)
+            handled = MainPhase(report, facts, paused);
+        report->SetPhase(epPostProcessing);
+        if (!handled)
+            handled = FireExceptionHandlers(report, epPostProcessing);
+        if (!handled || !facts.continueAllowed) {
+            if (!handled) {
+                if (report->GetAutoSave() || report->GetAutoSend() || report->GetAutoClipboard())
+                    report->RegisterBugReportCallback(RunAutoActions, true);
+                report->Show();
+            }
+            TEndAction chosen;
+            if (TakeDecision(report, chosen))
+                result = chosen; // closed or restarted from the box
+            else if (facts.continueAllowed && report->GetShowSetting() != TKXShowSetting::ssNothing &&
+                     Windows())
+                result = TEndAction::eaContinue; // the user went on in the box
+            else
+                result = AutomaticDecision(report, facts.continueAllowed);
+            if (!handled && result == TEndAction::eaContinue)
+                FinishException(report, false);
+        }
+        ResetFreezeWatchMisses();
+    } catch (const std::exception& e) {
+        qWarning("Krellix: the handling sequence failed: %s", e.what());
+    }
+    if (paused)
+        PauseRuntimeThreads(false, 0);
+    return result;
+}
+
+void FinishException(const IKXException& report, bool waitForSending)
+{
+    if (report->CriticalBugReportCallbackExists() ||
+        (HasCompleteReportHandlers() && report->GetCallHandlers()))
+        report->GetBugReport(true, InfiniteWait);
+    SaveReportIfDue(report, true);
+    const std::shared_future<void> send = TakeSend(report);
+    if (waitForSending && send.valid())
+        send.wait();
+}
+
+void SaveReportIfDue(const IKXException& report, bool afterUserActions)
+{
+    if (!report->GetAutoSave())
+        return;
+    if (report->GetAutoSaveIfNotSent() && (!afterUserActions || report->GetMailWasSent()))
+        return;
+    if (!report->FirstAutoSave())
+        return;
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    if (text.empty())
+        return;
+    bool handled = false;
+    FireAction(eaSaveBugReport, report, handled);
+    if (handled)
+        return;
+    SaveBugReportFile(WideString(), text, *report, true);
+    handled = false;
+    FireAction(eaSaveBugReport3, report, handled);
+}
+
+void InstallHandlingServices()
+{
+    TReportServices& s = ReportServices();
+    s.runHandlers = [](TExceptAction action, const IKXException& report) {
+        bool handled = false;
+        if (action == eaNone)
+            RunHandlers(hetException, eaNone, report, handled, false);
+        else
+            RunHandlers(hetAction, action, report, handled, true);
+        return handled;
+    };
+    s.closeProgram = [](const IKXException& report) {
+        FinishException(report, true);
+        Decide(report, TEndAction::eaClose);
+    };
+    s.restartProgram = [](const IKXException& report) {
+        FinishException(report, true);
+        Decide(report, TEndAction::eaRestart);
+    };
+    s.onHandlingThread = [] { return CurrentThreadId() == HandlingThreadId(); };
+}
+
+void SetHandlingSequence(THandlingSequence sequence)
+{
+    std::lock_guard lock(SequenceLock);
+    Sequence() = std::move(sequence);
+}
+
+TEndAction RunHandlingSequence(TKXExceptionFacts& facts)
+{
+    THandlingSequence sequence;
+    {
+        std::lock_guard lock(SequenceLock);
+        sequence = Sequence();
+    }
+    return sequence ? sequence(facts) : HandleExceptionRequest(facts);
+}
+
+} // namespace krl

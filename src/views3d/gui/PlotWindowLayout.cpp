@@ -1,0 +1,349 @@
+// The controls of the 3D picture window and where they stand: the picture on
+// the left, a column of panels that follows the right edge.
+
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/HelpContext.h"
+#include "app/gui/ScreenScaling.h"
+#include "controls/ERombBtn.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr int ColumnWidth = 190;   // marker panels
+constexpr int FrameWidth = 195;    // view fields, eye angle, animation and bottom panels
+constexpr int ToolBarHeight = 28;
+constexpr int Panel3Height = 30;
+constexpr int HelpContextPlot3D = 520;
+
+QLabel* NewLabel(QWidget* parent, const QString& text, int x, int y, int w = 180)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 16);
+    return l;
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    return p;
+}
+
+} // namespace
+
+void TPlotGeometrie3D::BuildControls()
+{
+    BuildMenu();
+    BuildToolBar();
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->setToolTip(LoadUIText(1005));
+
+    TabSet1 = new QTabBar(this);
+    TabSet1->setObjectName(QStringLiteral("TabSet1"));
+    TabSet1->setVisible(TemperatureMode);
+    TabSet1->setExpanding(false);
+    if (TemperatureMode) {
+        TabSet1->addTab(QStringLiteral("  0 min"));
+        for (int k = 1; k <= OutputTimeCount && k < int(Model3D.TN3D.size()); ++k)
+            TabSet1->addTab(QStringLiteral("%1 min.").arg(OutputTimes[size_t(k)], 4, 'f', 0));
+    }
+    connect(TabSet1, &QTabBar::currentChanged, this, &TPlotGeometrie3D::TabChange);
+
+    // Below the picture, beside the tabs (the single pass over the tabs).
+    Panel3 = NewPanel(this, "Panel3");
+    Panel3->setFrameShape(QFrame::NoFrame);
+    Panel3->setVisible(TemperatureMode);
+
+    BuildMarkers();
+    BuildViewFields();
+    BuildEyeAngle();
+
+    Panel6 = NewPanel(this, "Panel6");
+    Panel6->setFrameShape(QFrame::NoFrame);
+    SpeedButton7 = new QToolButton(Panel6);
+    SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
+    SpeedButton7->setText(LoadUIText(883));
+    SpeedButton7->setToolTip(LoadUIText(884));
+    SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton7->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButton7->setGeometry(0, 0, 170, 26);
+    connect(SpeedButton7, &QToolButton::clicked, this, &TPlotGeometrie3D::VisibilityClick);
+
+    // The animation controls are placed here by their own code.
+    PanelAnimatie = NewPanel(this, "PanelAnimatie");
+    PanelAnimatie->hide();
+
+    BuildBottom();
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(20, 20));
+    SetHelpContext(this, HelpContextPlot3D);
+}
+
+void TPlotGeometrie3D::BuildMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* menu = MainMenu1->addMenu(LoadUIText(753));
+    menu->setObjectName(QStringLiteral("Plotgeometrie1"));
+    auto item = [&](const char* name, const QString& text, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    item("ZoomIN1", LoadUIText(754), &TPlotGeometrie3D::ZoomIn);
+    ZoomOut1 = item("ZoomOUT1", LoadUIText(755), &TPlotGeometrie3D::ZoomOut);
+    ZoomOut1->setEnabled(false);
+    item("Zichtbaar1", QStringLiteral("&") + LoadUIText(883), &TPlotGeometrie3D::VisibilityClick);
+    item("Naarklembord1", LoadUIText(756), &TPlotGeometrie3D::CopyToClipboard);
+    item("NaarPrinter1", LoadUIText(758), &TPlotGeometrie3D::PrintClick);
+}
+
+void TPlotGeometrie3D::BuildToolBar()
+{
+    ToolBar1 = NewPanel(this, "ToolBar1");
+    ToolBar1->setFrameShape(QFrame::NoFrame);
+    int x = 2;
+    auto tool = [&](const char* name, QStyle::StandardPixmap icon, const QString& text, int hint, auto slot) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QString::fromLatin1(name));
+        if (icon != QStyle::SP_CustomBase)
+            b->setIcon(style()->standardIcon(icon));
+        else
+            b->setText(text);
+        b->setToolTip(LoadUIText(hint));
+        b->setGeometry(x, 2, 26, 24);
+        x += 28;
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    tool("SpeedButton8", QStyle::SP_CustomBase, QStringLiteral("+"), 900, &TPlotGeometrie3D::ZoomIn);
+    SpeedButton9 = tool("SpeedButton9", QStyle::SP_CustomBase, QStringLiteral("-"), 901, &TPlotGeometrie3D::ZoomOut);
+    SpeedButton9->setEnabled(false);
+    tool("SpeedButton10", QStyle::SP_DialogSaveButton, QString(), 902, &TPlotGeometrie3D::CopyToClipboard);
+    tool("SpeedButton12", QStyle::SP_FileIcon, QString(), 758, &TPlotGeometrie3D::PrintClick)
+        ->setToolTip(LoadUIText(758).remove(QLatin1Char('&')));
+    ZoomLabel = new QLabel(ToolBar1);
+    ZoomLabel->setObjectName(QStringLiteral("LabelZoom"));
+    ZoomLabel->setGeometry(x + 8, 6, 160, 16);
+    Label15 = new QLabel(ToolBar1);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    Label15->setStyleSheet(QStringLiteral("color: blue"));
+    Label15->setGeometry(x + 176, 6, 120, 16);
+    Label15->hide();
+}
+
+void TPlotGeometrie3D::BuildMarkers()
+{
+    Panel1 = NewPanel(this, "Panel1");
+    NewLabel(Panel1, LoadUIText(922), 3, 2);
+    const char axes[3] = {'X', 'Y', 'Z'};
+    for (int a = 0; a < 3; ++a) {
+        auto* l = NewLabel(Panel1, QString(QLatin1Char(axes[a])) + QStringLiteral("- ") + LoadUIText(813), 3,
+                           22 + 22 * a, 92);
+        l->setObjectName(QStringLiteral("Label%1").arg(11 + a));
+        QLineEdit*& e = Edit[11 + a];
+        e = new QLineEdit(Panel1);
+        e->setObjectName(QStringLiteral("Edit%1").arg(11 + a));
+        e->setGeometry(96, 20 + 22 * a, 60, 20);
+    }
+    auto* b7 = new QPushButton(QStringLiteral(">"), Panel1);
+    b7->setObjectName(QStringLiteral("BitBtn7"));
+    b7->setGeometry(160, 42, 26, 22);
+    connect(b7, &QPushButton::clicked, this, &TPlotGeometrie3D::BitBtn7Click);
+
+    Panel2 = NewPanel(this, "Panel2");
+    NewLabel(Panel2, LoadUIText(923), 3, 2);
+    NewLabel(Panel2, LoadUIText(1049), 3, 24, 44);
+    Edit[14] = new QLineEdit(Panel2);
+    Edit[14]->setObjectName(QStringLiteral("Edit14"));
+    Edit[14]->setGeometry(48, 22, 50, 20);
+    Label14 = NewLabel(Panel2, QString(), 101, 24, 58);
+    Label14->setObjectName(QStringLiteral("Label14"));
+    auto* b9 = new QPushButton(QStringLiteral(">"), Panel2);
+    b9->setObjectName(QStringLiteral("BitBtn9"));
+    b9->setGeometry(160, 21, 26, 22);
+    connect(b9, &QPushButton::clicked, this, &TPlotGeometrie3D::BitBtn9Click);
+    SetMarkerHints();
+}
+
+void TPlotGeometrie3D::SetMarkerHints()
+{
+    const QString hint = LoadUIText(ResultsUpToDate ? 835 : 1051);
+    findChild<QPushButton*>(QStringLiteral("BitBtn7"))->setToolTip(hint);
+    for (int a = 0; a < 3; ++a) {
+        Edit[11 + a]->setToolTip(hint);
+        findChild<QLabel*>(QStringLiteral("Label%1").arg(11 + a))->setToolTip(hint);
+    }
+}
+
+void TPlotGeometrie3D::BuildViewFields()
+{
+    GroupBox1 = NewPanel(this, "GroupBox1");
+    NewLabel(GroupBox1, LoadUIText(744) + QStringLiteral(" (X,Y,Z)"), 3, 2);
+    const int captions[3] = {745, 746, 747};
+    const char* units[3] = {" [m]:", " [m]:", " [-1..1]:"};
+    // Track bars under the fields: look-at 6..8, eye 9..11, rotation 3..5.
+    const int bars[3][3] = {{6, 7, 8}, {9, 10, 11}, {3, 4, 5}};
+    const int fieldX[3] = {2, 61, 117}, barX[3] = {3, 60, 119};
+    for (int row = 0; row < 3; ++row) {
+        const int y = 18 + 62 * row;
+        NewLabel(GroupBox1, LoadUIText(captions[row]) + QString::fromLatin1(units[row]), 3, y);
+        for (int c = 0; c < 3; ++c) {
+            const int f = 3 * row + c + 1;
+            Edit[f] = new QLineEdit(GroupBox1);
+            Edit[f]->setObjectName(QStringLiteral("Edit%1").arg(f));
+            Edit[f]->setGeometry(fieldX[c], y + 16, 55, 20);
+            const int b = bars[row][c];
+            auto* bar = new QSlider(Qt::Horizontal, GroupBox1);
+            bar->setObjectName(QStringLiteral("TrackBar%1").arg(b));
+            bar->setRange(row < 2 ? -5 : 0, row < 2 ? 5 : 10);
+            bar->setValue(row < 2 ? 0 : 5);
+            bar->setGeometry(barX[c], y + 38, 55, 20);
+            TrackBar[b] = bar;
+            connect(bar, &QSlider::valueChanged, this, [this, b] { TrackBarChange(b); });
+        }
+    }
+    for (int f = 1; f <= 9; ++f) {
+        connect(Edit[f], &QLineEdit::textChanged, this, [this, f] { EditChange(f); });
+        connect(Edit[f], &QLineEdit::editingFinished, this, [this, f] {
+            if (f >= 7)
+                RotationEditExit(f);
+            else
+                EditChange(f);
+        });
+    }
+    // Front views: X-Z, Y-Z, X-Y.
+    const struct { const char* name; const char* prefix; int x; int id; } planes[3] = {
+        {"BitBtn5", "X-Z ", 2, 5}, {"BitBtn6", "Y-Z ", 61, 6}, {"BitBtn4", "X-Y ", 118, 4}};
+    for (const auto& p : planes) {
+        auto* b = new QPushButton(QString::fromLatin1(p.prefix) + LoadUIText(749), GroupBox1);
+        b->setObjectName(QString::fromLatin1(p.name));
+        b->setGeometry(p.x, 204, 56, 22);
+        connect(b, &QPushButton::clicked, this, [this, id = p.id] { PlaneClick(id); });
+    }
+}
+
+void TPlotGeometrie3D::BuildEyeAngle()
+{
+    Panel4 = NewPanel(this, "Panel4");
+    NewLabel(Panel4, LoadUIText(748), 3, 2);
+    TrackBar12 = new QSlider(Qt::Vertical, Panel4);
+    TrackBar12->setObjectName(QStringLiteral("TrackBar12"));
+    TrackBar12->setRange(0, 30);
+    TrackBar12->setValue(15);
+    TrackBar12->setGeometry(6, 20, 22, 76);
+    TrackBar[12] = TrackBar12;
+    connect(TrackBar12, &QSlider::valueChanged, this, &TPlotGeometrie3D::TrackBar12Change);
+    NewLabel(Panel4, LoadUIText(750), 32, 20, 60);
+    NewLabel(Panel4, LoadUIText(751), 32, 80, 60);
+    Edit[10] = new QLineEdit(Panel4);
+    Edit[10]->setObjectName(QStringLiteral("Edit10"));
+    Edit[10]->setGeometry(96, 44, 60, 20);
+    NewLabel(Panel4, LoadUIText(752), 96, 66, 90);
+    connect(Edit[10], &QLineEdit::textChanged, this, [this] { EditChange(10); });
+    connect(Edit[10], &QLineEdit::editingFinished, this, [this] { EditChange(10); });
+}
+
+void TPlotGeometrie3D::BuildBottom()
+{
+    Panel7 = NewPanel(this, "Panel7");
+    EnhRombButtons1 = new TEnhRombButtons(Panel7);
+    EnhRombButtons1->setObjectName(QStringLiteral("EnhRombButtons1"));
+    EnhRombButtons1->setToolTip(LoadUIText(759));
+    EnhRombButtons1->setGeometry(3, 3, 76, 76);
+    EnhRombButtons1->OnUpClick = [this](QObject*) { DirectionClick(rbUp); };
+    EnhRombButtons1->OnLeftClick = [this](QObject*) { DirectionClick(rbLeft); };
+    EnhRombButtons1->OnDownClick = [this](QObject*) { DirectionClick(rbDown); };
+    EnhRombButtons1->OnRightClick = [this](QObject*) { DirectionClick(rbRight); };
+    EnhRombButtons1->OnEnter = [](QObject*) { ViewFlags3D[9] = true; };
+    auto button = [&](const char* name, const QString& text, QRect at, auto slot) {
+        auto* b = new QPushButton(text, Panel7);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(at);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    button("BitBtn3", LoadUIText(743), QRect(84, 6, 104, 24), &TPlotGeometrie3D::Rescale)->setToolTip(LoadUIText(1104));
+    button("BitBtn2", LoadUIText(33), QRect(84, 36, 104, 24), &TPlotGeometrie3D::HelpClick)->setToolTip(LoadUIText(1223));
+    button("BitBtn1", LoadUIText(1179), QRect(3, 92, 88, 26), &QWidget::close);
+    button("BitBtn8", LoadUIText(290), QRect(97, 92, 88, 26), &QWidget::close);
+}
+
+void TPlotGeometrie3D::LayOut()
+{
+    if (!ScrollBox1)
+        return;
+    double f = GetScreenScaleFactor();
+    if (!(f > 0))
+        f = 1;
+    auto S = [f](double v) { return int(std::lrint(v * f)); };
+    const int menu = MainMenu1->sizeHint().height();
+    MainMenu1->setGeometry(0, 0, width(), menu);
+    const int W = width(), H = height() - menu; // the client area below the menu
+    auto place = [menu](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(x, menu + y, width, height);
+    };
+    // The right-hand column follows the right edge.
+    const int markerLeft = W - S(ColumnWidth) - 2;
+    const int frameLeft = W + 5 - S(FrameWidth) - 2;
+    place(Panel1, markerLeft, S(2), S(ColumnWidth), S(88));
+    place(Panel2, markerLeft, S(92), S(ColumnWidth), S(48));
+    place(GroupBox1, frameLeft, S(142), S(FrameWidth) - 5, S(230));
+    place(Panel4, frameLeft, S(374), S(FrameWidth) - 5, S(100));
+    place(Panel6, W - 180, S(478), 175, S(28));
+    place(PanelAnimatie, frameLeft, S(510), S(FrameWidth) - 5, S(84));
+    const int bottomTop = H - S(128);
+    place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
+    place(Image2, W - 24, H - 25, 20, 20);
+    PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
+
+    // The figure font follows the size of the picture unless the user chose it.
+    if (!FontWasReset && Image1)
+        FigureFontSize = int(std::lrint((Image1->height() + Image1->width()) / 300.0)) + 5;
+
+    place(ToolBar1, 0, 0, std::max(0, W - 200), ToolBarHeight);
+    const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0);
+    place(ScrollBox1, 0, ToolBarHeight, std::max(1, W - 200), std::max(1, boxHeight));
+    if (TabSet1->isVisibleTo(this)) {
+        const int tabHeight = TabSet1->sizeHint().height();
+        auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox1"), Qt::FindDirectChildrenOnly);
+        const bool comboShown = combo && combo->isVisibleTo(this);
+        const int comboWidth = comboShown ? combo->width() : 0;
+        const int tabTop = H - tabHeight - 24;
+        place(TabSet1, 0, tabTop, std::max(1, W - comboWidth - 200), tabHeight);
+        if (comboShown)
+            place(combo, TabSet1->width(), tabTop, comboWidth, combo->height());
+    }
+    if (Panel3->isVisibleTo(this))
+        place(Panel3, frameLeft - S(90) - 5, H - Panel3Height - 5, S(90), Panel3Height);
+}

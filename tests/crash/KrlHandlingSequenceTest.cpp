@@ -1,0 +1,338 @@
+// The handling sequence in this process, with a window host that only notes
+// what it was asked, and a main thread whose event loop the tests pump by hand.
+
+#include "crash/KrlHandlers.h"
+#include "crash/KrlHandling.h"
+#include "crash/KrlHandlingSequence.h"
+#include "crash/KrlReport.h"
+#include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace krl;
+
+namespace {
+
+struct EDBEditError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EDBEditErrorOfAField : EDBEditError {
+    using EDBEditError::EDBEditError;
+};
+
+// Notes the show setting and the report flags at the moment the box would show.
+class TRecordingHost final : public TKrlWindows {
+public:
+    struct TShown {
+        TKXShowSetting show;
+        bool bugReport, screenShot, handlers, suspend;
+    };
+    std::vector<TShown> shown;
+    std::atomic<int> captures{0};
+
+    void PresentException(const IKXException& r) override
+    {
+        shown.push_back({r->GetShowSetting(), r->GetCreateBugReport(), r->GetCreateScreenShot(),
+                         r->GetCallHandlers(), r->GetSuspendThreads()});
+    }
+    void ShowDetails(const IKXException&) override {}
+    void CloseBox(const IKXException&) override {}
+    TNVModalResult assistantAnswer = nvmOk;
+    std::vector<WideString> assistants;
+    TNVModalResult RunAssistant(const WideString& name, const IKXException&) override
+    {
+        assistants.push_back(name);
+        return assistantAnswer;
+    }
+    int CreateProgress(const WideString&) override { return 1; }
+    void AddProgressArea(int, const WideString&, std::int64_t) override {}
+    void SetProgress(int, int, int) override {}
+    void CloseProgress(int) override {}
+    void MessageBox(const WideString&, const WideString&) override {}
+    WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+    bool PrintReport(const WideString&, const WideString&) override { return false; }
+    void CopyToClipboard(const WideString&) override {}
+    bool OpenUrl(const WideString&) override { return false; }
+    TScreenShot CaptureScreen(bool) override
+    {
+        ++captures;
+        return std::make_shared<const std::string>("png");
+    }
+};
+
+// The main thread's event loop as a queue the test drains when it "pumps".
+struct TMainQueue {
+    std::mutex lock;
+    std::deque<std::function<void()>> calls;
+    void Pump()
+    {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard guard(lock);
+                if (calls.empty())
+                    return;
+                call = std::move(calls.front());
+                calls.pop_front();
+            }
+            call();
+        }
+    }
+};
+
+std::atomic<int> HandlerCalls{0};
+void CountingHandler(const IKXException&, bool&) { ++HandlerCalls; }
+
+class HandlingSequence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AttachThreadRegistry();
+        fSettings = SettingsOfModule(0);
+        SetMainSettings(fSettings);
+        InstallHandlingServices();
+        InstallWindowServices();
+        fHost = std::make_shared<TRecordingHost>();
+        SetWindows(fHost);
+        SetMainThreadPoster([this](std::function<void()> call) {
+            std::lock_guard guard(fQueue.lock);
+            fQueue.calls.push_back(std::move(call));
+            return true;
+        });
+        fSettings->SetFilter1Classes(u"EDBEditError");
+        fSettings->SetFilter1NoBugReport(true);
+        fSettings->SetFilter1NoScreenShot(true);
+        fSettings->SetFilter1NoHandlers(true);
+        fSettings->SetFilter1NoSuspend(true);
+        fSettings->SetFilter1ShowSetting(TKXShowSetting::ssSimpleBox);
+        fSettings->SetGeneralShowSetting(TKXShowSetting::ssFullBox);
+        fSettings->SetScreenShotDepth(8);
+        fSettings->SetSuspendThreads(true);
+        fSettings->SetAutoSave(false);
+        fSettings->SetShowPleaseWaitBox(false);
+        HandlerCalls = 0;
+        RecentExceptionTimes().fill(0);
+    }
+    void TearDown() override
+    {
+        StopHandlingThread();
+        UnregisterExceptionHandler(CountingHandler);
+        SetWindows(nullptr);
+        SetMainThreadPoster(nullptr);
+        fQueue.Pump();
+        SetMainSettings(nullptr);
+        DetachThreadRegistry();
+    }
+    TKXExceptionFacts Facts(std::exception_ptr object)
+    {
+        TKXExceptionFacts f;
+        f.object = object;
+        f.processId = int(getpid());
+        f.threadId = CurrentThreadId();
+        f.className = u"test";
+        return f;
+    }
+
+    IKXModuleSettings fSettings;
+    std::shared_ptr<TRecordingHost> fHost;
+    TMainQueue fQueue;
+};
+
+TEST_F(HandlingSequence, FilteredClassesGetNoReportNoScreenshotNoHandlersAndTheSimpleBox)
+{
+    RegisterExceptionHandler(CountingHandler, stDontSync, epMainPhase);
+    struct TCase {
+        const char* name;
+        std::exception_ptr object;
+        const char16_t* filter;
+        bool filtered;
+    };
+    const TCase cases[] = {
+        {"named class", std::make_exception_ptr(EDBEditError("x")), u"EDBEditError", true},
+        {"descendant", std::make_exception_ptr(EDBEditErrorOfAField("x")), u"EDBEditError", true},
+        {"blanks in the list", std::make_exception_ptr(EDBEditError("x")), u" Other , EDBEditError ",
+         true},
+        {"other class", std::make_exception_ptr(std::runtime_error("x")), u"EDBEditError", false},
+        {"empty list", std::make_exception_ptr(EDBEditError("x")), u"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSettings->SetFilter1Classes(c.filter);
+        fHost->shown.clear();
+        fHost->captures = 0;
+        HandlerCalls = 0;
+        TKXExceptionFacts facts = Facts(c.object);
+        EXPECT_EQ(HandleExceptionRequest(facts), TEndAction::eaContinue);
+        ASSERT_EQ(fHost->shown.size(), 1u);
+        const auto& s = fHost->shown[0];
+        EXPECT_EQ(s.show, c.filtered ? TKXShowSetting::ssSimpleBox : TKXShowSetting::ssFullBox);
+        EXPECT_EQ(s.bugReport, !c.filtered);
+        EXPECT_EQ(s.screenShot, !c.filtered);
+        EXPECT_EQ(s.handlers, !c.filtered);
+        EXPECT_EQ(s.suspend, !c.filtered);
+        EXPECT_EQ(fHost->captures.load(), c.filtered ? 0 : 1);
+        EXPECT_EQ(HandlerCalls.load(), c.filtered ? 0 : 1);
+        EXPECT_FALSE(ThreadsPaused()); // resumed at the end
+    }
+}
+
+std::atomic<int> HiddenCalls{0};
+void HiddenHandler(const IKXException&, bool&) { ++HiddenCalls; }
+
+TEST_F(HandlingSequence, HiddenExceptionOnlyReachesHiddenHandlersAndNeverCountsForBursts)
+{
+    RegisterHiddenExceptionHandler(HiddenHandler, stDontSync);
+    RegisterExceptionHandler(CountingHandler, stDontSync, epQuickFiltering);
+    ASSERT_TRUE(StartHandlingThread());
+    ProcessException(etHidden, std::make_exception_ptr(std::runtime_error("caught")), 0, true, 0, 0,
+                     TExceptSource::esHidden);
+    EXPECT_EQ(HiddenCalls.load(), 1);
+    EXPECT_EQ(HandlerCalls.load(), 0);
+    EXPECT_TRUE(fHost->shown.empty());
+    EXPECT_EQ(RecentExceptionTimes()[0], 0);
+    ProcessException(etNormal, std::make_exception_ptr(std::runtime_error("seen")), 0, true, 0, 0,
+                     TExceptSource::esManual);
+    EXPECT_EQ(HiddenCalls.load(), 1);
+    EXPECT_EQ(HandlerCalls.load(), 1);
+    EXPECT_EQ(fHost->shown.size(), 1u);
+    EXPECT_NE(RecentExceptionTimes()[0], 0);
+    UnregisterHiddenExceptionHandler(HiddenHandler);
+}
+
+std::atomic<TThreadId> OnSuccessThread{0}, AlwaysThread{0};
+void OnSuccessHandler(const IKXException&, bool&) { OnSuccessThread = CurrentThreadId(); }
+void AlwaysHandler(const IKXException&, bool&) { AlwaysThread = CurrentThreadId(); }
+
+TEST_F(HandlingSequence, SyncHandlersRunInTheMainThreadOrAfterAFailedProbeOnlyIfAlways)
+{
+    RegisterExceptionHandler(OnSuccessHandler, stTrySyncCallOnSuccess, epMainPhase);
+    RegisterExceptionHandler(AlwaysHandler, stTrySyncCallAlways, epMainPhase);
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    const auto fire = [&] {
+        return std::async(std::launch::async, [&] {
+            FireExceptionHandlers(report, epMainPhase);
+            return CurrentThreadId();
+        });
+    };
+    // The main thread blocks: the probe goes unanswered.
+    OnSuccessThread = AlwaysThread = 0;
+    auto blocked = fire();
+    const TThreadId handling = blocked.get();
+    EXPECT_EQ(OnSuccessThread.load(), 0u);
+    EXPECT_EQ(AlwaysThread.load(), handling);
+    fQueue.Pump(); // the late probe finds nobody waiting
+    // The main thread pumps: both run there.
+    OnSuccessThread = AlwaysThread = 0;
+    auto pumped = fire();
+    while (pumped.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        fQueue.Pump();
+    pumped.get();
+    EXPECT_EQ(OnSuccessThread.load(), CurrentThreadId());
+    EXPECT_EQ(AlwaysThread.load(), CurrentThreadId());
+    UnregisterExceptionHandler(OnSuccessHandler);
+    UnregisterExceptionHandler(AlwaysHandler);
+}
+
+std::vector<int> PostCalls;
+void PostHandler(void* object, const IKXException&, bool& handled)
+{
+    PostCalls.push_back(int(reinterpret_cast<std::intptr_t>(object)));
+    handled = true;
+}
+
+TEST_F(HandlingSequence, PostProcessingCallsEveryHandlerAndLeavesItUnhandled)
+{
+    const TExceptEventOO first{PostHandler, reinterpret_cast<void*>(1)};
+    const TExceptEventOO second{PostHandler, reinterpret_cast<void*>(2)};
+    const TExceptEventOO otherPhase{PostHandler, reinterpret_cast<void*>(3)};
+    RegisterExceptionHandler(first, stDontSync, epPostProcessing);
+    RegisterExceptionHandler(second, stDontSync, epPostProcessing);
+    RegisterExceptionHandler(otherPhase, stDontSync, epMainPhase);
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    PostCalls.clear();
+    EXPECT_FALSE(FireExceptionHandlers(report, epPostProcessing));
+    EXPECT_EQ(PostCalls, (std::vector<int>{1, 2}));
+    // In the main phase the first handler that handles it ends the walk.
+    PostCalls.clear();
+    RegisterExceptionHandler(TExceptEventOO{PostHandler, reinterpret_cast<void*>(4)}, stDontSync,
+                             epMainPhase);
+    EXPECT_TRUE(FireExceptionHandlers(report, epMainPhase));
+    EXPECT_EQ(PostCalls, (std::vector<int>{3}));
+    for (int i = 1; i <= 4; ++i)
+        UnregisterExceptionHandler(TExceptEventOO{PostHandler, reinterpret_cast<void*>(i)});
+}
+
+std::vector<int> Actions;
+void ActionHandler(TExceptAction action, const IKXException&, bool&) { Actions.push_back(int(action)); }
+
+TEST_F(HandlingSequence, SendFromTheBoxRunsTheAssistantAndACancelStopsIt)
+{
+    RegisterActionHandler(ActionHandler, stDontSync);
+    int sends = 0;
+    ReportServices().sendBugReport = [&](const WideString&, const IKXException&) { return ++sends > 0; };
+    fSettings->SetSendAssistant(u"SendAssistant");
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    if (!report->GetAssistant(u"SendAssistant"))
+        GTEST_SKIP() << "the settings of this test program define no send assistant";
+    struct TCase {
+        TNVModalResult answer;
+        std::vector<int> actions;
+        int sends;
+    };
+    // eaSendBugReport 0, eaSendBugReport2 3, eaSendBugReport3 6.
+    const TCase cases[] = {{nvmCancel, {0}, 0}, {nvmOk, {0, 3, 6}, 1}};
+    for (const auto& c : cases) {
+        Actions.clear();
+        sends = 0;
+        fHost->assistants.clear();
+        fHost->assistantAnswer = c.answer;
+        report->SendBugReport();
+        EXPECT_EQ(fHost->assistants, std::vector<WideString>{u"SendAssistant"});
+        EXPECT_EQ(Actions, c.actions);
+        EXPECT_EQ(sends, c.sends);
+    }
+    ReportServices().sendBugReport = nullptr;
+    UnregisterActionHandler(ActionHandler);
+}
+
+TEST_F(HandlingSequence, PausedThreadWaitsUntilTheResume)
+{
+    std::atomic<bool> passed{false};
+    std::atomic<TThreadId> worker{0};
+    std::atomic<bool> go{false};
+    std::thread t([&] {
+        worker = CurrentThreadId();
+        // Registered as started by this library, as the thread hook does.
+        StoreThreadInfo(worker, -1, {}, {}, reinterpret_cast<std::uintptr_t>(&ThreadFromLibraryModule),
+                        MainThreadId());
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitWhilePaused();
+        passed = true;
+    });
+    while (worker == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread handling([] { PauseRuntimeThreads(true, 0); });
+    handling.join();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(passed);
+    std::thread([] { PauseRuntimeThreads(false, 0); }).join();
+    t.join();
+    EXPECT_TRUE(passed);
+}
+
+} // namespace
