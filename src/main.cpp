@@ -40,6 +40,7 @@ public:
 
 int main(int argc, char* argv[])
 {
+    krl::PrepareCrashHelperWindows(argc, argv);
     krl::StartCrashLibrary(); // in the crash helper process this never returns
     TCalidrexApplication app(argc, argv);
     krl::InstallGuiWindows();

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -63,6 +64,12 @@ constexpr std::size_t AltStackSize = 64 * 1024;
 int SocketFd = -1;   // the program's end
 pid_t HelperPid = -1;
 std::atomic<int> Crashing{0};
+
+std::function<void()>& WindowsStarter()
+{
+    static std::function<void()> start;
+    return start;
+}
 
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
@@ -218,6 +225,13 @@ std::vector<TThreadId> RemoteThreads(int pid)
     return ids;
 }
 
+// The windows of the helper, made before the first report shows.
+void StartHelperWindows()
+{
+    if (std::function<void()> start = std::exchange(WindowsStarter(), nullptr))
+        start();
+}
+
 // A frozen main thread: its frames as they are now.
 std::uint8_t ServeFreeze(const TCrashRequest& r)
 {
@@ -238,6 +252,7 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     OtherThreadFrames(facts);
     TEndAction action = TEndAction::eaContinue;
     try {
+        StartHelperWindows();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the freeze report failed: %s\n", e.what());
@@ -287,6 +302,7 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
 
     TEndAction action = TEndAction::eaClose;
     try {
+        StartHelperWindows();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
@@ -389,6 +405,8 @@ void StopCrashHelper()
 }
 
 int CrashHelperProcessId() { return HelperPid; }
+
+void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter() = std::move(start); }
 
 std::uint8_t ReportFreezeToCrashHelper()
 {

@@ -9,6 +9,7 @@
 #include "crash/KrlStrings.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace krl {
@@ -17,6 +18,9 @@ namespace krl {
 // returns false in the program itself.
 bool RunCrashHelperIfAsked();
 bool StartCrashHelper();
+// Gives the helper its windows: a program with a GUI sets this before the
+// library starts; the helper runs it once, before it handles the first crash.
+void SetCrashHelperWindowsStarter(std::function<void()> start);
 void StopCrashHelper();
 int CrashHelperProcessId();
 // Asks the helper to report a frozen main thread (read from outside, as after a

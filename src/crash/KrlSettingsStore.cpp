@@ -173,9 +173,14 @@ void SetLibraryMessageSink(LibraryMessageSink sink)
 
 void ShowLibraryMessage(const AnsiString& text, const AnsiString& caption)
 {
-    std::lock_guard lock(SinkMutex());
-    if (Sink())
-        Sink()(text, caption);
+    // The sink may show a modal window: it runs outside the lock.
+    LibraryMessageSink sink;
+    {
+        std::lock_guard lock(SinkMutex());
+        sink = Sink();
+    }
+    if (sink)
+        sink(text, caption);
     else
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }

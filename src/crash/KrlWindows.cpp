@@ -81,6 +81,15 @@ std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount)
     return out;
 }
 
+std::uint32_t FadeColour(std::uint32_t from, std::uint32_t to, int n)
+{
+    const std::uint32_t c = std::uint32_t(8 - n);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((std::uint32_t(n) * ((from >> shift) & 0xFF) + c * ((to >> shift) & 0xFF)) / 8) << shift;
+    return out;
+}
+
 bool IsValidEmailAddress(const WideString& address)
 {
     const int n = int(address.size());

@@ -49,6 +49,9 @@ WideString BreakLongMessage(const WideString& message);
 // A colour (0xBBGGRR) lighter by amount per channel, or darker when two or more
 // channels would pass 256.
 std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount);
+// Frame n (7 down to 0) of an eight-step fade: n eighths of `from` and the rest
+// of `to`, per channel, truncated; frame 0 is `to` exactly.
+std::uint32_t FadeColour(std::uint32_t from, std::uint32_t to, int n);
 
 // The e-mail address check of the contact form.
 bool IsValidEmailAddress(const WideString& address);

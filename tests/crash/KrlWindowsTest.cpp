@@ -62,3 +62,20 @@ TEST(KrlWindows, Shade)
     EXPECT_EQ(ShadeColour(0xF8F8F8, 0x101010), 0xE8E8E8u);
     EXPECT_EQ(ShadeColour(0x102030, 0x080808), 0x182838u);
 }
+
+TEST(KrlWindows, FadeFrames)
+{
+    struct Case {
+        std::uint32_t from, to;
+        int n;
+        std::uint32_t frame;
+    } cases[] = {
+        {0xFFFFFF, 0x000000, 7, 0xDFDFDF}, // 7 x 255 / 8 = 223.1
+        {0xFFFFFF, 0x000000, 0, 0x000000}, // the last frame is the target
+        {0x102030, 0x706050, 4, 0x404040},
+        {0x102030, 0x706050, 3, 0x4C4844}, // (3 x 16 + 5 x 112) / 8 = 76, ...
+        {0x000000, 0x404040, 1, 0x383838},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FadeColour(c.from, c.to, c.n), c.frame) << std::hex << c.from << " " << c.to << " " << c.n;
+}

@@ -2,6 +2,7 @@
 
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
+#include "crash/gui/KrlFormPainting.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,8 +46,25 @@ protected:
 class TFormWindow : public QDialog {
 public:
     TNVForm* form = nullptr;
+    QLabel* message = nullptr;
+    QWidget* steps = nullptr;
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QWidget* cont = form->ContinueButton().control;
+        QPainter p(this);
+        PaintFormBackground(p, width(), height(), cont ? cont->y() : height(), palette());
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QDialog::resizeEvent(e);
+        const int stepsWidth = steps ? steps->width() : 0;
+        if (steps)
+            steps->move(width() - stepsWidth, 0);
+        if (message)
+            message->setGeometry(11, 4, std::max(0, width() - 11 - stepsWidth), 20);
+    }
     void reject() override
     {
         if (form->CancelButton().enabled)
@@ -192,6 +211,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Button: {
         auto* b = new QPushButton(item.caption.isEmpty() ? item.name : item.caption, parent);
         b->setAutoDefault(false);
+        b->setMinimumWidth(item.minWidth);
         QObject::connect(b, &QPushButton::clicked, parent, [this, &item] {
             if (&item == fItems[0].get())
                 EndModal(nvmOk);
@@ -260,8 +280,11 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     item.control = w;
     if (item.kind == TNVItemKind::Edit)
         PaintValidity(item);
-    if (item.kind == TNVItemKind::Image)
+    if (item.kind == TNVItemKind::Image) {
+        if (item.bitmap.isNull() && !item.file.isEmpty())
+            item.bitmap = QImage(item.file);
         SetBitmap(item, item.bitmap);
+    }
     return w;
 }
 
@@ -281,6 +304,27 @@ void TNVForm::EndModal(TNVModalResult result)
     fWindow->done(int(result));
 }
 
+QLayout* TNVForm::MakeMainButtons(QWidget* window)
+{
+    auto* buttons = new QHBoxLayout;
+    QWidget* mainButtons[3];
+    for (int i = 0; i < 3; ++i) {
+        mainButtons[i] = MakeControl(*fItems[std::size_t(i)], window);
+        mainButtons[i]->setVisible(fItems[std::size_t(i)]->visible);
+    }
+    // Continue and Skip at the left, Cancel at the right; the system look
+    // (plain Continue and Cancel, no Skip) puts Continue beside Cancel.
+    const bool systemLook = fItems[0]->noOwnerDraw && fItems[2]->noOwnerDraw && !fItems[1]->visible;
+    if (systemLook)
+        buttons->addStretch();
+    buttons->addWidget(mainButtons[0]);
+    buttons->addWidget(mainButtons[1]);
+    if (!systemLook)
+        buttons->addStretch();
+    buttons->addWidget(mainButtons[2]);
+    return buttons;
+}
+
 TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
 {
     if (fSkip)
@@ -293,38 +337,39 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     fWindow = &window;
     fModalResult = nvmInvalid;
 
-    auto* main = new QVBoxLayout(&window);
-    auto* head = new QHBoxLayout;
+    // The headline and the step indicator sit above the framed area of the items.
     auto* message = new QLabel(fMessage, &window);
     message->setObjectName(QStringLiteral("FMessage"));
-    QFont bold = message->font();
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(15);
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.4);
     message->setFont(bold);
-    head->addWidget(message, 1);
-    if (fSteps > 1) {
-        auto* steps = new QLabel(QStringLiteral("%1 / %2").arg(fStep).arg(fSteps), &window);
-        steps->setObjectName(QStringLiteral("FSteps"));
-        head->addWidget(steps);
-    }
-    main->addLayout(head);
-    main->addSpacing(6);
+    QPalette dark = message->palette();
+    dark.setColor(QPalette::WindowText, dark.color(QPalette::Shadow));
+    message->setPalette(dark);
+    window.message = message;
+    if (fSteps > 1)
+        window.steps = new TStepIndicator(fSteps, fStep, &window);
+    auto* main = new QVBoxLayout(&window);
+    main->setContentsMargins(8, 40, 8, 9);
+    main->setSpacing(0);
+    auto* items = new QVBoxLayout;
+    items->setContentsMargins(13, 0, 13, 0);
+    items->setSpacing(0);
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
-        if (item.spacing > 0)
-            main->addSpacing(item.spacing);
-        main->addWidget(MakeControl(item, &window));
+        items->addWidget(MakeControl(item, &window), 0,
+                         item.kind == TNVItemKind::Button ? Qt::AlignLeft : Qt::Alignment());
+        // The gap below: the item's own spacing, 4 under a one-line prompt, else 12.
+        const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
+                            (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?')));
+        if (i + 1 < fItems.size())
+            items->addSpacing(item.spacing != 0 ? item.spacing : prompt ? 4 : 12);
     }
-    main->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (int i = 0; i < 3; ++i) {
-        QWidget* b = MakeControl(*fItems[std::size_t(i)], &window);
-        b->setVisible(fItems[std::size_t(i)]->visible);
-        buttons->addWidget(b);
-    }
-    main->addLayout(buttons);
-    window.setMinimumWidth(315);
+    main->addLayout(items);
+    main->addSpacing(22);
+    main->addLayout(MakeMainButtons(&window));
+    window.setMinimumWidth(std::max(315, fMinWidth));
     ContinueRule();
     if (TNVItem* active = [&]() -> TNVItem* {
             for (auto& it : fItems)
@@ -404,15 +449,14 @@ std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException
         form->AddItem(TNVItemKind::Label, QStringLiteral("EmailLabel"), QStringLiteral("your email:"));
         edit(QStringLiteral("EmailEdit"), 1, false, QStringLiteral("contact email"), otHeader);
         form->AddItem(TNVItemKind::CheckBox, QStringLiteral("MemCheck"), LoadUIText(TextNo(4301)));
-        form->SetOnAction(HandleContactForm);
+        form->SetOnAction(ContactFormAction);
     } else if (name == QLatin1String("DetailsForm")) {
         form->SetMessage(QStringLiteral("Error Details"));
         form->AddItem(TNVItemKind::Label, QStringLiteral("DetailsLabel"),
                       QStringLiteral("in which situation did the error occur?"));
         edit(QStringLiteral("DetailsMemo"), 9, false, QStringLiteral("error details"), otOwnSection);
         // The whole report can be read before it leaves.
-        TNVItem& show = form->AddItem(TNVItemKind::Button, QStringLiteral("ShowReportBtn"), LoadUIText(TextNo(4303)));
-        show.spacing = 4;
+        form->AddItem(TNVItemKind::Button, QStringLiteral("ShowReportBtn"), LoadUIText(TextNo(4303)));
         form->SetOnAction([](TNVForm& f, TNVAction action, TNVItem* item, const IKXException& report) {
             if (action != nvaItemEvent || !item || item->name != QLatin1String("ShowReportBtn") || !report)
                 return;
@@ -436,7 +480,7 @@ std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException
         TNVItem& img = form->AddItem(TNVItemKind::Image, QStringLiteral("ScrShotImg"));
         img.border = img.clickable = true;
         form->AddItem(TNVItemKind::Label, QStringLiteral("ClickLabel"), QStringLiteral("(click to edit image)"));
-        form->SetOnAction(HandleScreenshotForm);
+        form->SetOnAction(ScreenshotFormAction);
     } else
         form = std::make_unique<TNVForm>(QString(), QString(), exception);
     form->RaiseAction(nvaFormCreate);
@@ -449,8 +493,9 @@ std::unique_ptr<TNVAssistant> MakeAssistant(const TKXAssistantDef& def, const IK
     for (const WideString& name : def.forms) {
         if (name == u"ScrShotForm" && exception && exception->GetScreenShotDepth() == 0)
             continue;
-        assistant->AddForm(MakeDefaultForm(Q(name), exception));
+        assistant->AddForm(LoadAssistantForm(Q(name), exception));
     }
+    ReadFormCache(*assistant, exception);
     return assistant;
 }
 
@@ -493,6 +538,7 @@ TNVModalResult RunAssistantOf(const WideString& name, const IKXException& report
     const TNVModalResult result = assistant->RunModal(nullptr);
     if (result == nvmOk)
         StoreAssistantInput(*assistant, report);
+    FillFormCache(*assistant, report);
     return result;
 }
 

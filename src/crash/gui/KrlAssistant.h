@@ -13,9 +13,11 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QDialog;
+class QLayout;
 class QWidget;
 
 namespace krl {
@@ -35,6 +37,9 @@ struct TNVItem {
     bool forceDisabled = false;
     bool visible = true;
     int spacing = 0;
+    // buttons
+    int minWidth = 0;
+    bool noOwnerDraw = false;
     // edits
     int lines = 1;
     bool optional = false;
@@ -49,6 +54,8 @@ struct TNVItem {
     QImage bitmap;
     bool clickable = false;
     bool border = false;
+    QString file;                      // a picture file loaded when the form is shown
+    int presetWidth = 0, presetHeight = 0; // 0: the picture's own size
     QWidget* control = nullptr; // while the form is shown
 };
 
@@ -76,10 +83,19 @@ public:
     TNVItem* FindImage(const QString& n) { return Find(n, TNVItemKind::Image); }
     QString ActiveControl() const { return fActiveControl; }
     void SetActiveControl(const QString& n) { fActiveControl = n; }
+    int MinWidth() const { return fMinWidth; }
+    void SetMinWidth(int w) { fMinWidth = w; }
+    int Step() const { return fStep; }
+    int Steps() const { return fSteps; }
     int Timer() const { return fTimer; }
     void SetTimer(int ms) { fTimer = ms; }
     TNVModalResult ModalResult() const { return fModalResult; }
     void SetOnAction(TNVActionHandler h) { fOnAction = std::move(h); }
+    const TNVActionHandler& OnAction() const { return fOnAction; }
+    void SetName(const QString& n) { fName = n; }
+    // What went wrong while the form was read from a stored stream; empty when nothing.
+    QString LoadError() const { return fLoadError; }
+    void SetLoadError(const QString& e) { fLoadError = e; }
     void SkipForm() { fSkip = true; }
     const IKXException& Exception() const { return fException; }
     std::any& Data() { return fData; }
@@ -104,10 +120,12 @@ public:
 
 private:
     QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    // Continue and Skip at the left, Cancel at the right.
+    QLayout* MakeMainButtons(QWidget* window);
     void StoreTexts();
 
-    QString fName, fTitle, fMessage, fActiveControl;
-    int fStep = 1, fSteps = 1, fTimer = 0;
+    QString fName, fTitle, fMessage, fActiveControl, fLoadError;
+    int fStep = 1, fSteps = 1, fTimer = 0, fMinWidth = 0;
     std::vector<std::unique_ptr<TNVItem>> fItems;
     TNVActionHandler fOnAction;
     TNVModalResult fModalResult = nvmInvalid;
@@ -137,6 +155,12 @@ private:
     IKXException fException;
 };
 
+// The form of a stored form stream (see KrlFormStream.h); a damaged stream
+// gives the form as far as it was read, with its LoadError set and shown.
+std::unique_ptr<TNVForm> MakeFormFromStream(std::span<const std::uint8_t> stream, const IKXException& exception);
+// The stored form of that name when the program registered one, else the built-in form.
+std::unique_ptr<TNVForm> LoadAssistantForm(const QString& name, const IKXException& exception);
+
 // The built-in forms of this program by name ("ContactForm", "DetailsForm",
 // "ScrShotForm"); a form with the main buttons only for any other name.
 std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException& exception);
@@ -151,6 +175,20 @@ void StoreAssistantInput(TNVAssistant& assistant, const IKXException& report);
 // The built-in handlers of the contact and screenshot forms.
 void HandleContactForm(TNVForm& form, TNVAction action, TNVItem* item, const IKXException& exception);
 void HandleScreenshotForm(TNVForm& form, TNVAction action, TNVItem* item, const IKXException& exception);
+// The handlers stored forms name in OnAction: "Krellix.HandleContactForm" and
+// "Krellix.HandleScreenshotForm" (letter case ignored) are these two hooks;
+// any other "Unit.Procedure" (or "Procedure") must have been registered.
+inline TNVActionHandler ContactFormAction = HandleContactForm;
+inline TNVActionHandler ScreenshotFormAction = HandleScreenshotForm;
+void RegisterAssistantAction(const QString& unit, const QString& procedure, TNVActionHandler handler);
+void UnregisterAssistantActions();
+TNVActionHandler FindAssistantAction(const QString& onAction);
+
+// The form cache of the report's settings: entries of the forms closed with
+// OK are remembered, and a new assistant starts with them.
+void FillFormCache(TNVAssistant& assistant, const IKXException& report);
+void ReadFormCache(TNVAssistant& assistant, const IKXException& report);
+
 // Where the contact form remembers name and address (an ini file; empty: the user's settings).
 inline QString ContactMemoryFile;
 // The program and arguments that edit an image file: the desktop's default

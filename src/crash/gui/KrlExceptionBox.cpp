@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -62,6 +63,57 @@ void TBoxButton::SetCountdownX(int x)
     update();
 }
 
+std::pair<QColor, QColor> TBoxButton::SteadyColours(bool focused) const
+{
+    if (focused)
+        return {Qt::white, palette().color(QPalette::Shadow)};
+    const QColor face = palette().color(QPalette::Button);
+    return {Qt::black, Colour(ShadeColour(Bgr(face), isEnabled() ? 0x101010 : 0x080808))};
+}
+
+void TBoxButton::Flash(std::pair<QColor, QColor> from, std::pair<QColor, QColor> to)
+{
+    for (int n = 7; n >= 0; --n) {
+        if (n < 7)
+            QThread::msleep(10);
+        fFrame = std::make_pair(Colour(FadeColour(Bgr(from.first), Bgr(to.first), n)),
+                                Colour(FadeColour(Bgr(from.second), Bgr(to.second), n)));
+        if (BoxButtonFadeHook)
+            BoxButtonFadeHook(this, fFrame->first, fFrame->second);
+        repaint();
+    }
+    fFrame.reset();
+    if (lastFade)
+        lastFade->start();
+}
+
+void TBoxButton::PressAnimation(bool intoFace)
+{
+    if (intoFace) {
+        const QColor face = palette().color(QPalette::Button);
+        Flash(SteadyColours(true), {face, face});
+        return;
+    }
+    Flash(SteadyColours(true), SteadyColours(false));
+    QThread::msleep(10);
+    Flash(SteadyColours(false), SteadyColours(true));
+}
+
+void TBoxButton::focusInEvent(QFocusEvent* event)
+{
+    QPushButton::focusInEvent(event);
+    // Fades follow the focus within the box, not the box's activation.
+    if (fOwnerDraw && isVisible() && event->reason() != Qt::ActiveWindowFocusReason)
+        Flash(SteadyColours(false), SteadyColours(true));
+}
+
+void TBoxButton::focusOutEvent(QFocusEvent* event)
+{
+    QPushButton::focusOutEvent(event);
+    if (fOwnerDraw && isVisible() && event->reason() != Qt::ActiveWindowFocusReason)
+        Flash(SteadyColours(true), SteadyColours(false));
+}
+
 void TBoxButton::paintEvent(QPaintEvent* event)
 {
     if (!fOwnerDraw) {
@@ -74,13 +126,11 @@ void TBoxButton::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter p(this);
-    const QColor face = palette().color(QPalette::Button);
     const QColor dark = palette().color(QPalette::Shadow);
-    const bool focused = hasFocus();
-    QColor back = focused ? dark : Colour(ShadeColour(Bgr(face), isEnabled() ? 0x101010 : 0x080808));
+    const auto [text, back] = fFrame ? *fFrame : SteadyColours(hasFocus());
     p.fillRect(rect(), back);
     if (fCountdownX >= 0) {
-        const QColor line = face;
+        const QColor line = palette().color(QPalette::Button);
         for (int i = 3; i >= 0; --i) {
             const QColor c((line.red() * (4 - i) + back.red() * i) / 4, (line.green() * (4 - i) + back.green() * i) / 4,
                            (line.blue() * (4 - i) + back.blue() * i) / 4);
@@ -91,16 +141,16 @@ void TBoxButton::paintEvent(QPaintEvent* event)
     }
     ButtonPicture(fKind, style()).paint(&p, QRect(3, (height() - 16) / 2, 16, 16), Qt::AlignCenter,
                                          isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    const int w = fontMetrics().horizontalAdvance(text());
+    const int w = fontMetrics().horizontalAdvance(this->text());
     const int tx = (width() - w - 35) / 2 + 27;
     const QRect textRect(tx, 0, w + 2, height());
     if (!isEnabled()) {
         p.setPen(Qt::white);
-        p.drawText(textRect.translated(1, 1), Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+        p.drawText(textRect.translated(1, 1), Qt::AlignVCenter | Qt::TextShowMnemonic, this->text());
         p.setPen(dark);
     } else
-        p.setPen(focused ? Qt::white : Qt::black);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+        p.setPen(text);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::TextShowMnemonic, this->text());
 }
 
 // ---- the box ----
@@ -202,6 +252,7 @@ TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool s
     static const char* Names[] = {"FSend", "FSave", "FPrint", "FDetails", "FContinue", "FRestart", "FClose"};
     b->setObjectName(QLatin1String(Names[kind]));
     b->setAutoDefault(false);
+    b->lastFade = &fLastFocusTime;
     int w = 39 + b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&')));
     if (fDefaultMsgBox && (kind == 3 || kind == 4) && w < 75)
         w = 79;
@@ -368,6 +419,9 @@ void TExceptionBox::CountdownStep()
 void TExceptionBox::Clicked(TBoxButton* b)
 {
     StopCountdown();
+    if (!fDefaultMsgBox && !fExc->GetNoOwnerDrawButtons() &&
+        (b == fDetails || !fLastFocusTime.isValid() || fLastFocusTime.elapsed() > 200))
+        b->PressAnimation(b == fDetails);
     const IKXException exc = fExc;
     if (b == fDetails)
         DoDetails();

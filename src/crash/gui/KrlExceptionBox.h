@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 class QLabel;
 
 namespace krl {
@@ -27,6 +30,10 @@ inline bool ShowCallStackFirst = false;
 inline void (*ExceptionBoxShownHook)(QWidget* box, bool messageBoxLook) = nullptr;
 inline void (*ExceptionBoxClosedHook)() = nullptr;
 
+class TBoxButton;
+// Sees every frame of a button's fade (text and background colour).
+inline void (*BoxButtonFadeHook)(TBoxButton* button, QColor text, QColor back) = nullptr;
+
 // One button of the box; its kind (TKXButton, 7 = continue that cannot
 // continue) picks its picture. The full box draws it in its own flat look.
 class TBoxButton : public QPushButton {
@@ -37,14 +44,25 @@ public:
     void SetKind(int kind) { fKind = kind; }
     // The countdown line's x, -1 for none.
     void SetCountdownX(int x);
+    // Text and background of the drawn look, focused or not.
+    std::pair<QColor, QColor> SteadyColours(bool focused) const;
+    // Fades from one look to another in eight frames 10 ms apart.
+    void Flash(std::pair<QColor, QColor> from, std::pair<QColor, QColor> to);
+    // The press animation: out of focus and back, or into the face (details).
+    void PressAnimation(bool intoFace);
+    // When the last fade ended; shared by the buttons of one box.
+    QElapsedTimer* lastFade = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int fKind;
     bool fOwnerDraw;
     int fCountdownX = -1;
+    std::optional<std::pair<QColor, QColor>> fFrame; // the fade's frame being shown
 };
 
 class TExceptionBox : public QDialog {
@@ -98,6 +116,7 @@ private:
     TDetailsView* fTabs = nullptr;
     QTimer fTimer;
     QElapsedTimer fTime;
+    QElapsedTimer fLastFocusTime;
     int fOldX = -1;
 };
 

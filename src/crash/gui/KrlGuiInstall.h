@@ -6,5 +6,9 @@ namespace krl {
 
 // Installs the GUI host and plugs it into the report services.
 void InstallGuiWindows();
+// Lets the crash helper process (this program started again) show the same
+// windows after a fatal signal: it makes its own QApplication from these
+// arguments when a display is there. Call before StartCrashLibrary.
+void PrepareCrashHelperWindows(int argc, char** argv);
 
 } // namespace krl

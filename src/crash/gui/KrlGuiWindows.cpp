@@ -1,6 +1,8 @@
 #include "crash/gui/KrlGuiWindows.h"
 
+#include "crash/KrlCrashHelper.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSettingsStore.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlProgressAlert.h"
@@ -17,8 +19,12 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace krl {
 
@@ -168,6 +174,49 @@ void InstallGuiWindows()
 {
     SetWindows(MakeGuiWindows());
     InstallWindowServices();
+    // The library's own messages (a damaged settings resource or form) in a message box.
+    SetLibraryMessageSink([](const AnsiString& text, const AnsiString& caption) {
+        if (auto w = Windows())
+            w->MessageBox(Utf8ToWideStr(caption), Utf8ToWideStr(text));
+        else
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    });
+}
+
+namespace {
+
+// A platform plugin is named, or a display is there to connect to: without
+// one, QApplication would end the process.
+bool DisplayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void PrepareCrashHelperWindows(int argc, char** argv)
+{
+    static std::vector<std::string> args(argv, argv + std::max(argc, 0));
+    SetCrashHelperWindowsStarter([] {
+        if (!QCoreApplication::instance()) {
+            if (!DisplayAvailable()) {
+                std::fprintf(stderr, "Krellix: no display; the crash is reported without windows\n");
+                return;
+            }
+            // Lives until the helper ends.
+            static std::vector<char*> argvCopy;
+            static int argcCopy = int(args.size());
+            for (std::string& a : args)
+                argvCopy.push_back(a.data());
+            argvCopy.push_back(nullptr);
+            new QApplication(argcCopy, argvCopy.data());
+        }
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            InstallGuiWindows();
+    });
 }
 
 QImage CaptureScreenImage(bool appOnly)

@@ -1,6 +1,8 @@
 // The exception box, its details view, the assistants and the progress alert,
 // driven offscreen; pictures of each go to <build>/gallery/crash.
+#include "crash/KrlFormStream.h"
 #include "crash/KrlPlugins.h"
+#include "crash/KrlSettingsStore.h"
 #include "crash/KrlThreads.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlDetailsView.h"
@@ -17,9 +19,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 using namespace krl;
@@ -91,6 +97,7 @@ protected:
     void TearDown() override
     {
         SetWindows(nullptr);
+        SetLibraryMessageSink(nullptr);
         ReportServices() = {};
         ClearReportPlugins();
         DetachThreadRegistry();
@@ -403,4 +410,141 @@ TEST_F(KrlBox, ScreenshotsTakeTheProgramsWindowsByDefault)
 {
     IKXException report = NewReport();
     EXPECT_TRUE(report->GetScreenShotAppOnly());
+}
+
+TEST_F(KrlBox, FocusAndPressFades)
+{
+    struct Frame {
+        QString button;
+        QColor text, back;
+    };
+    static std::vector<Frame> frames;
+    frames.clear();
+    BoxButtonFadeHook = [](TBoxButton* b, QColor text, QColor back) { frames.push_back({b->objectName(), text, back}); };
+    IKXException report = NewReport();
+    WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+        auto* send = box->findChild<TBoxButton*>(QStringLiteral("FSend"));
+        auto* details = box->findChild<TBoxButton*>(QStringLiteral("FDetails"));
+        auto* close = box->findChild<TBoxButton*>(QStringLiteral("FClose"));
+        ASSERT_TRUE(send && details && close);
+        const auto focused = send->SteadyColours(true), normal = send->SteadyColours(false);
+        frames.clear();
+        details->setFocus(); // the focus leaves Send and arrives at Show
+        QApplication::processEvents();
+        ASSERT_EQ(frames.size(), 16u);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(frames[std::size_t(i)].button, QLatin1String(i < 8 ? "FSend" : "FDetails")) << i;
+        // Eight frames from one look to the other; the last is the target look exactly.
+        EXPECT_EQ(frames[0].back.rgb(), QColor::fromRgb(FadeColour(focused.second.rgb(), normal.second.rgb(), 7)).rgb());
+        EXPECT_EQ(frames[7].back.rgb(), normal.second.rgb());
+        EXPECT_EQ(frames[7].text.rgb(), normal.first.rgb());
+        EXPECT_EQ(frames[15].back.rgb(), focused.second.rgb());
+        EXPECT_EQ(frames[15].text.rgb(), focused.first.rgb());
+        // Show fades into the face (the box then closes to reopen with the details).
+        frames.clear();
+        details->PressAnimation(true);
+        ASSERT_EQ(frames.size(), 8u);
+        const QRgb face = details->palette().color(QPalette::Button).rgb();
+        EXPECT_EQ(frames[7].back.rgb(), face);
+        EXPECT_EQ(frames[7].text.rgb(), face);
+        // A press soon after a fade shows no animation, a later one fades out and in.
+        frames.clear();
+        close->setFocus();
+        QApplication::processEvents();
+        frames.clear();
+        QThread::msleep(250);
+        close->click();
+        ASSERT_EQ(frames.size(), 16u);
+        EXPECT_EQ(frames[7].back.rgb(), normal.second.rgb());
+        EXPECT_EQ(frames[15].back.rgb(), focused.second.rgb());
+    });
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_TRUE(closed);
+    BoxButtonFadeHook = nullptr;
+}
+
+TEST_F(KrlBox, PresentExceptionRunsTheAssistant)
+{
+    IKXException report = NewReport();
+    report->SetShowSetting(TKXShowSetting::ssAssistant);
+    report->SetShowAssistant(u"SendAssistant");
+    report->SetScreenShotDepth(8);
+    QImage shot(320, 200, QImage::Format_RGB32);
+    shot.fill(QColor(0x40, 0x80, 0xC0));
+    report->SetScreenShot(std::make_shared<const std::string>(BitmapFromImage(shot)->AsPngStr(pf256Colors)));
+    QStringList shown;
+    WhenShown<QDialog>("TNVForm_ContactForm", [&](QDialog* w) {
+        shown << w->objectName();
+        EXPECT_NE(w->findChild<QWidget*>(QStringLiteral("FSteps")), nullptr); // three steps
+        w->findChild<QLineEdit*>(QStringLiteral("NameEdit"))->setText(QStringLiteral("Jan Smit"));
+        w->findChild<QLineEdit*>(QStringLiteral("EmailEdit"))->setText(QStringLiteral("jan@example.org"));
+        Save(w, "assistant-step-1.png");
+        w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+        WhenShown<QDialog>("TNVForm_DetailsForm", [&](QDialog* d) {
+            shown << d->objectName();
+            d->findChild<QPlainTextEdit*>(QStringLiteral("DetailsMemo"))->setPlainText(QStringLiteral("Saving.\nTwice."));
+            Save(d, "assistant-step-2.png");
+            d->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+            WhenShown<QDialog>("TNVForm_ScrShotForm", [&](QDialog* s) {
+                shown << s->objectName();
+                Save(s, "assistant-step-3.png");
+                s->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+            });
+        });
+    });
+    report->Show();
+    EXPECT_EQ(shown, (QStringList{"TNVForm_ContactForm", "TNVForm_DetailsForm", "TNVForm_ScrShotForm"}));
+    EXPECT_EQ(report->GetBugReportHeader()->GetContent(u"contact name"), u"Jan Smit");
+    EXPECT_EQ(report->GetBugReportHeader()->GetContent(u"contact email"), u"jan@example.org");
+    EXPECT_EQ(report->GetBugReportSections()->GetContent(u"error details"), u"Saving.\nTwice.");
+    EXPECT_EQ(TExceptionBox::FindExceptionBox(report), nullptr); // no box after the assistant
+
+    // The form cache: the next run starts with what was typed, ready to go on.
+    bool cached = false;
+    WhenShown<QDialog>("TNVForm_ContactForm", [&](QDialog* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("NameEdit"))->text(), QStringLiteral("Jan Smit"));
+        EXPECT_EQ(w->focusWidget(), w->findChild<QPushButton*>(QStringLiteral("ContinueBtn")));
+        w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+        WhenShown<QDialog>("TNVForm_DetailsForm", [&](QDialog* d) {
+            cached = d->findChild<QPlainTextEdit*>(QStringLiteral("DetailsMemo"))->toPlainText() ==
+                     QStringLiteral("Saving.\nTwice.");
+            d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+    });
+    report->Show();
+    EXPECT_TRUE(cached);
+
+    // An assistant the settings do not know: the box instead.
+    IKXException other = NewReport();
+    other->SetShowSetting(TKXShowSetting::ssAssistant);
+    other->SetShowAssistant(u"NoSuchAssistant");
+    bool box = false;
+    WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* b) {
+        box = true;
+        b->findChild<QPushButton*>(QStringLiteral("FClose"))->click();
+    });
+    other->Show();
+    EXPECT_TRUE(box);
+}
+
+TEST_F(KrlBox, DamagedStoredFormIsReportedInAMessageBox)
+{
+    RegisterFormResource(u"DetailsForm", {'T', 'P', 'F', '0', 1, 'T', 1, 'F', 3, 'S', 'e', 't', 0x0B, 0, 0});
+    QString title, text;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            title = box->windowTitle();
+            text = box->text();
+            box->buttons().value(0)->click();
+        }
+    });
+    poll.start(20);
+    IKXException report = NewReport();
+    auto form = LoadAssistantForm(QStringLiteral("DetailsForm"), report);
+    UnregisterFormResource(u"DetailsForm");
+    EXPECT_EQ(title, QStringLiteral("Krellix"));
+    EXPECT_EQ(text, QStringLiteral("Internal error: Invalid assistant resource ($b)."));
+    EXPECT_EQ(form->ItemCount(), 3); // the main buttons, nothing of the built-in form
 }

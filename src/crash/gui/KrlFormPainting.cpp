@@ -1,0 +1,104 @@
+#include "crash/gui/KrlFormPainting.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace krl {
+
+namespace {
+
+// An inclusive pixel rectangle.
+void Box(QPainter& p, int x1, int y1, int x2, int y2, const QColor& c)
+{
+    p.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), c);
+}
+
+std::uint32_t Packed(const QColor& c) { return std::uint32_t(c.rgb() & 0xFFFFFF); }
+
+QFont StepFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(15);
+    f.setBold(true);
+    return f;
+}
+
+// Text with its top-left corner at (x, y), optionally in a one-pixel white halo.
+void DrawText(QPainter& p, int x, int y, const QString& text, const QColor& colour, bool halo)
+{
+    const QRect at(x, y, 200, 40);
+    if (halo) {
+        p.setPen(Qt::white);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy)
+                    p.drawText(at.translated(dx, dy), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    p.setPen(colour);
+    p.drawText(at, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+} // namespace
+
+int StepIndicatorWidth(int steps) { return steps * 19 + 10; }
+
+void PaintStepIndicator(QPainter& p, int right, int steps, int step, const QPalette& palette)
+{
+    if (steps <= 1)
+        return;
+    const QColor shadow = palette.color(QPalette::Dark);
+    const QColor window = palette.color(QPalette::Base);
+    const int b = right - (steps - step) * 19 - 29;
+    Box(p, b, 2, b + 20, 22, shadow);
+    Box(p, b + 2, 4, b + 18, 7, window);
+    for (int r = 7; r <= 19; ++r)
+        Box(p, b + 2, r, b + 18, r + 1, QColor::fromRgb((Packed(window) - std::uint32_t(r - 7) * 0x020202u) & 0xFFFFFF));
+    p.setFont(StepFont());
+    for (int i = 1; i <= steps; ++i) {
+        const int x = right - steps * 19 - 3 + (i - 1) * 19;
+        DrawText(p, x, 4, QString::number(i), i == step ? palette.color(QPalette::WindowText) : shadow, i == step);
+    }
+}
+
+void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Button);
+    // Lighter or darker by amount per channel; the other way when two channels would clip.
+    const auto shade = [&](int amount, bool darker) {
+        const int c[3] = {face.red(), face.green(), face.blue()};
+        int clipped = 0;
+        for (int v : c)
+            clipped += darker ? v - amount < 0 : v + amount > 255;
+        if (clipped >= 2)
+            darker = !darker;
+        int out[3];
+        for (int i = 0; i < 3; ++i)
+            out[i] = std::clamp(darker ? c[i] - amount : c[i] + amount, 0, 255);
+        return QColor(out[0], out[1], out[2]);
+    };
+    Box(p, 0, 0, width, height, shade(8, false));
+    const QRect inner(QPoint(8, 25), QPoint(width - 9, buttonsTop - 10));
+    Box(p, inner.left(), inner.top(), inner.right(), inner.bottom(), face);
+    QPen dots(shade(16, true), 1, Qt::DotLine);
+    p.setPen(dots);
+    p.setBackground(face);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    for (int i = 0; i < 2; ++i)
+        p.drawRect(inner.adjusted(i, i, -i - 1, -i - 1));
+    p.setBackgroundMode(Qt::TransparentMode);
+}
+
+TStepIndicator::TStepIndicator(int steps, int step, QWidget* parent) : QWidget(parent), fSteps(steps), fStep(step)
+{
+    setObjectName(QStringLiteral("FSteps"));
+    setFixedSize(StepIndicatorWidth(steps), 24);
+}
+
+void TStepIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    PaintStepIndicator(p, width(), fSteps, fStep, palette());
+}
+
+} // namespace krl
