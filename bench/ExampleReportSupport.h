@@ -9,9 +9,12 @@
 #include "platform/richtext/RichTextFile.h"
 #include "report/RunCalculation1D.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
+
+#include <benchmark/benchmark.h>
 
 struct TExampleReport {
     QTemporaryDir folder;
@@ -29,3 +32,25 @@ struct TExampleReport {
         LoadTextFile(folder.filePath(QStringLiteral("Example.TMU")), document);
     }
 };
+
+// The report of the running benchmarks (set while RunExampleReportBenchmarks runs).
+inline TExampleReport*& ExampleReport()
+{
+    static TExampleReport* report = nullptr;
+    return report;
+}
+
+// The program's main: offscreen Qt, the report calculated once, the benchmarks run.
+inline int RunExampleReportBenchmarks(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitializeDeclarations();
+    TExampleReport example;
+    ExampleReport() = &example;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ExampleReport() = nullptr;
+    return 0;
+}

@@ -16,15 +16,11 @@
 #include "report_editor/RichPreview.h"
 #include "report_editor/RichPrint.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir* Folder = nullptr;
-QTextDocument* Report = nullptr;
 
 void PaginateAndRecord(benchmark::State& state)
 {
@@ -33,7 +29,7 @@ void PaginateAndRecord(benchmark::State& state)
     int pages = 0;
     for (auto _ : state) {
         emf::EmfPaintDevice measure(page, 600);
-        TRichTextPaginator paginator(*Report, &measure, rect);
+        TRichTextPaginator paginator(ExampleReport()->document, &measure, rect);
         int next = 0;
         pages = 0;
         do {
@@ -57,7 +53,7 @@ void Preview(benchmark::State& state)
     printer.PageBorders = pbTop | pbBottom | pbLeft | pbRight;
     int pages = 0;
     for (auto _ : state) {
-        TRichPreviewForm* preview = printer.PrintRichEditPreview(*Report);
+        TRichPreviewForm* preview = printer.PrintRichEditPreview(ExampleReport()->document);
         pages = preview ? preview->PageCount() : 0;
         delete preview;
     }
@@ -69,14 +65,5 @@ BENCHMARK(Preview)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeDeclarations();
-    TExampleReport example;
-    Report = &example.document;
-    Folder = &example.folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunExampleReportBenchmarks(argc, argv);
 }

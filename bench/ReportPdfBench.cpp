@@ -8,7 +8,6 @@
 #include "app/CalidrexDecla.h"
 #include "pdf/ReportPages.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,18 +15,15 @@
 
 namespace {
 
-QTemporaryDir* Folder = nullptr;
-QTextDocument* Report = nullptr;
-
 void ExportPdf(benchmark::State& state)
 {
-    const QString file = Folder->filePath(QStringLiteral("Example.pdf"));
+    const QString file = ExampleReport()->folder.filePath(QStringLiteral("Example.pdf"));
     for (auto _ : state) {
-        const qpdf::TReportExportResult result = qpdf::ExportReportDocument(*Report, {}, file);
+        const qpdf::TReportExportResult result = qpdf::ExportReportDocument(ExampleReport()->document, {}, file);
         if (!result.Written)
             state.SkipWithError(qPrintable(result.Error));
     }
-    state.counters["pages"] = double(qpdf::ReportPageStarts(*Report, {}).size());
+    state.counters["pages"] = double(qpdf::ReportPageStarts(ExampleReport()->document, {}).size());
     state.counters["bytes"] = double(QFileInfo(file).size());
     const QByteArray keep = qgetenv("CALIDREX_BENCH_KEEP");
     if (!keep.isEmpty()) {
@@ -41,14 +37,5 @@ BENCHMARK(ExportPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeDeclarations();
-    TExampleReport example;
-    Report = &example.document;
-    Folder = &example.folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunExampleReportBenchmarks(argc, argv);
 }
