@@ -12,6 +12,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace krl {
 
@@ -36,6 +43,63 @@ bool Start(const std::string& program, const QStringList& arguments)
     return true;
 }
 
+constexpr char HandOffPrefix[] = "send-";
+
+bool IsOwnFolder(int parent, const char* name, struct stat& st)
+{
+    return fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+// Removes a folder and everything in it; links are removed, never followed.
+void RemoveTree(int parent, const char* name)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            while (const dirent* e = readdir(dir)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                    continue;
+                struct stat st{};
+                if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                    RemoveTree(fd, e->d_name);
+                else
+                    unlinkat(fd, e->d_name, 0);
+            }
+            closedir(dir); // closes fd
+        } else {
+            close(fd);
+        }
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes the hand-off folders in one work folder changed before the limit;
+// true when nothing else is left in it.
+bool SweepWorkFolder(int parent, const char* name, std::time_t limit)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st{};
+        if (std::strncmp(e->d_name, HandOffPrefix, sizeof HandOffPrefix - 1) == 0 && IsOwnFolder(fd, e->d_name, st) &&
+            st.st_mtime < limit)
+            RemoveTree(fd, e->d_name);
+        else
+            empty = false;
+    }
+    closedir(dir);
+    return empty;
+}
+
 // A new folder (mode 0700) in the work folder; empty when none could be made.
 QString NewSendFolder()
 {
@@ -49,6 +113,39 @@ QString NewSendFolder()
 }
 
 } // namespace
+
+void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds)
+{
+    const WideString work = GetBugReportTempFolder();
+    if (work.empty())
+        return;
+    const std::string own = QFileInfo(Q(work).chopped(1)).fileName().toStdString();
+    const std::string parentPath = QFileInfo(Q(work).chopped(1)).path().toStdString();
+    const size_t marker = own.find(".Krellix.");
+    if (marker == std::string::npos)
+        return;
+    const std::string family = own.substr(0, marker + 9); // this program's work folders
+    const std::time_t limit = std::time(nullptr) - std::time_t(maxAgeSeconds);
+    const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    if (DIR* dir = fdopendir(dup(parent))) {
+        std::vector<std::string> names;
+        while (const dirent* e = readdir(dir))
+            if (std::strncmp(e->d_name, family.c_str(), family.size()) == 0)
+                names.emplace_back(e->d_name);
+        closedir(dir);
+        for (const std::string& name : names) {
+            struct stat before{};
+            if (!IsOwnFolder(parent, name.c_str(), before))
+                continue;
+            // A left-over work folder of an earlier run goes when only old hand-offs were in it.
+            if (SweepWorkFolder(parent, name.c_str(), limit) && name != own && before.st_mtime < limit)
+                unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    close(parent);
+}
 
 AnsiString MailtoUrl(const WideString& recipients, const WideString& subject, const WideString& body,
                      bool semicolons)
@@ -80,6 +177,7 @@ bool SendViaMailClient(const WideString& recipients, const WideString& subject, 
 {
     QStringList arguments{"--utf8", "--subject", Q(subject), "--body", Q(body)};
     if (!attachments.empty()) {
+        RemoveOldHandOffFolders();
         const QString folder = NewSendFolder();
         if (folder.isEmpty())
             return false;

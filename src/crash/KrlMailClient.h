@@ -5,6 +5,7 @@
 
 #include "crash/KrlMailText.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ bool MailtoHandlerIsOutlook();
 // files named by their send-as names in a new private folder of the work folder.
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
                        const std::vector<TMailAttachment>& attachments);
+// The mail program reads its attachments while the user writes the mail, so
+// the hand-off folders stay until a later send finds them this old.
+constexpr std::int64_t HandOffKeepSeconds = 24 * 3600;
+// Removes hand-off folders not changed for maxAgeSeconds from this program's
+// work folders, and work folders of earlier runs that held nothing else.
+void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds = HandOffKeepSeconds);
 // True when the URL opener was started.
 bool SendViaMailto(const WideString& recipients, const WideString& subject, const WideString& body);
 

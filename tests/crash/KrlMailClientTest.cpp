@@ -106,6 +106,79 @@ TEST_F(KrlMailClientTest, MailClientGetsRecipientsTextAndNamedAttachments)
     fs::remove_all(folder);
 }
 
+namespace {
+
+void SetAge(const fs::path& p, std::chrono::hours age)
+{
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+}
+
+} // namespace
+
+TEST_F(KrlMailClientTest, NextHandOffRemovesOldHandOffFolders)
+{
+    using std::chrono::hours;
+    const fs::path work = fs::path(WideStrToUtf8(GetBugReportTempFolder())).parent_path();
+    ASSERT_FALSE(work.empty());
+    const std::string name = work.filename().string();
+    const std::string family = name.substr(0, name.find(".Krellix.") + 9);
+    const fs::path outside = dir / "outside.txt";
+    std::ofstream(outside) << "keep";
+    auto handOff = [&](const fs::path& folder, hours age) {
+        fs::create_directories(folder / "1");
+        std::ofstream(folder / "1" / "report.txt") << "r";
+        fs::create_symlink(outside, folder / "link");
+        fs::create_directory_symlink(dir, folder / "dirlink");
+        SetAge(folder, age);
+    };
+    handOff(work / "send-old", hours(48));
+    handOff(work / "send-young", hours(2));
+    std::ofstream(work / "send-file") << "not a folder";
+    SetAge(work / "send-file", hours(48));
+
+    // Work folders of other runs: gone only when old and holding nothing but old hand-offs.
+    struct Other {
+        const char* suffix;
+        bool otherFile;
+        hours age;
+        bool stays;
+    };
+    const Other others[] = {{"leftA", false, hours(48), false},
+                            {"leftB", true, hours(48), true},
+                            {"leftC", false, hours(1), true}};
+    for (const Other& o : others) {
+        const fs::path folder = work.parent_path() / (family + o.suffix);
+        handOff(folder / "send-x", hours(48));
+        if (o.otherFile)
+            std::ofstream(folder / "bugreport.txt") << "b";
+        SetAge(folder, o.age);
+    }
+
+    MailClientProgram = fake.string();
+    ASSERT_TRUE(SendViaMailClient(u"support@example.org", u"s", u"b", {{u"bugreport.txt", "new"}}));
+    std::istringstream lines(arguments());
+    std::string line;
+    while (std::getline(lines, line) && line != "--attach") {
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(ReadAll(line), "new"); // the hand-off just made stays
+    EXPECT_FALSE(fs::exists(work / "send-old"));
+    EXPECT_TRUE(fs::exists(work / "send-young" / "1" / "report.txt"));
+    EXPECT_TRUE(fs::exists(work / "send-file"));
+    EXPECT_EQ(ReadAll(outside), "keep"); // links removed, never followed
+    EXPECT_TRUE(fs::exists(dir / "fake-opener"));
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.suffix);
+        const fs::path folder = work.parent_path() / (family + o.suffix);
+        EXPECT_FALSE(fs::exists(folder / "send-x"));
+        EXPECT_EQ(fs::exists(folder), o.stays);
+        fs::remove_all(folder);
+    }
+    fs::remove_all(fs::path(line).parent_path());
+    fs::remove_all(work / "send-young");
+    fs::remove(work / "send-file");
+}
+
 TEST_F(KrlMailClientTest, AddressThatLooksLikeAnOptionStartsNothing)
 {
     MailClientProgram = fake.string();
