@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -16,6 +18,11 @@ namespace krl {
 
 std::string HttpCaFile;
 AnsiString HttpRedirectUrl;
+bool HttpFieldsWithoutBase64 = false;
+AnsiString HttpProxyServer;
+AnsiString HttpProxyBypass;
+WideString HttpProxyUser;
+WideString HttpProxyPassword;
 
 namespace {
 
@@ -57,15 +64,17 @@ curl_socket_t OpenLoopbackOnly(void*, curlsocktype, curl_sockaddr* address)
 } // namespace
 
 std::string MultipartBody(const AnsiString& b, const std::vector<std::pair<WideString, WideString>>& fields,
-                          const std::vector<THttpFile>& files)
+                          const std::vector<THttpFile>& files, bool maybeBlockBase64)
 {
+    const bool raw = maybeBlockBase64 && HttpFieldsWithoutBase64;
     std::string body;
     for (const auto& [name, content] : fields) {
         bool utf8 = AlwaysUseUtf8 || NeedsUnicode(content);
         body += "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + HeaderWord(name) +
-                "\"\r\nContent-Type: text/plain; charset=\"" + (utf8 ? "utf-8" : "iso-8859-1") +
-                "\"\r\nContent-Transfer-Encoding: " + (utf8 ? "base64" : "8bit") + "\r\n\r\n" +
-                (utf8 ? Base64EncodeStr(Utf8(content)) : Latin1(content));
+                "\"\r\nContent-Type: text/plain; charset=\"" + (utf8 ? "utf-8" : "iso-8859-1") + "\"\r\n";
+        if (!raw)
+            body += std::string("Content-Transfer-Encoding: ") + (utf8 ? "base64" : "8bit") + "\r\n";
+        body += "\r\n" + (!utf8 ? Latin1(content) : raw ? Utf8(content) : Base64EncodeStr(Utf8(content)));
     }
     for (const THttpFile& file : files)
         body += "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + HeaderWord(file.field) +
@@ -95,10 +104,10 @@ THttp::~THttp() { WipeText(FPassword); }
 bool THttp::Get(const AnsiString& path, AnsiString& reply) { return request(path, nullptr, {}, reply); }
 
 bool THttp::Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
-                 const std::vector<THttpFile>& files, AnsiString& reply)
+                 const std::vector<THttpFile>& files, AnsiString& reply, bool maybeBlockBase64)
 {
     AnsiString boundary = MimeBoundary();
-    std::string body = MultipartBody(boundary, fields, files);
+    std::string body = MultipartBody(boundary, fields, files, maybeBlockBase64);
     return request(path.empty() ? FPath : path, &body, "multipart/form-data; boundary=" + boundary, reply);
 }
 
@@ -141,6 +150,21 @@ bool THttp::request(const AnsiString& path, const std::string* body, const AnsiS
         curl_easy_setopt(curl, CURLOPT_PASSWORD, FPassword.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, FSsl ? CURLAUTH_ANY : CURLAUTH_ANYSAFE);
     }
+    std::string proxyUser, proxyPassword;
+    if (!HttpProxyServer.empty()) {
+        std::string bypass = HttpProxyBypass;
+        std::replace_if(bypass.begin(), bypass.end(), [](char ch) { return ch == ';' || ch == ' '; }, ',');
+        curl_easy_setopt(curl, CURLOPT_PROXY, HttpProxyServer.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, bypass.c_str());
+        proxyUser = Utf8(HttpProxyUser);
+        proxyPassword = Utf8(HttpProxyPassword);
+        if (!proxyUser.empty() || !proxyPassword.empty()) {
+            const bool tlsProxy = HttpProxyServer.rfind("https://", 0) == 0;
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, tlsProxy ? CURLAUTH_ANY : CURLAUTH_ANYSAFE);
+        }
+    }
     if (body) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
@@ -155,6 +179,7 @@ bool THttp::request(const AnsiString& path, const std::string* body, const AnsiS
         HttpRedirectUrl = location;
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    WipeText(proxyPassword);
     if (rc != CURLE_OK) {
         FLastErrorStr = curl_easy_strerror(rc);
         return false;

@@ -16,6 +16,15 @@ namespace krl {
 extern std::string HttpCaFile;
 // The Location of the last redirect reply.
 extern AnsiString HttpRedirectUrl;
+// Field values of the plain upload go as raw UTF-8, without a transfer encoding.
+extern bool HttpFieldsWithoutBase64;
+// The proxy of every request ("host:port" or a URL; empty: the environment's),
+// the hosts reached directly (separated by ",", ";" or spaces) and the proxy's
+// credentials (never sent as Basic over a plain connection).
+extern AnsiString HttpProxyServer;
+extern AnsiString HttpProxyBypass;
+extern WideString HttpProxyUser;
+extern WideString HttpProxyPassword;
 
 struct THttpFile {
     WideString field;
@@ -24,9 +33,10 @@ struct THttpFile {
 };
 
 // The body of a form post: every field part, every file part and the closing
-// boundary, each part started by CR LF.
+// boundary, each part started by CR LF. With maybeBlockBase64 and
+// HttpFieldsWithoutBase64 the field values are not Base64-encoded.
 std::string MultipartBody(const AnsiString& boundary, const std::vector<std::pair<WideString, WideString>>& fields,
-                          const std::vector<THttpFile>& files);
+                          const std::vector<THttpFile>& files, bool maybeBlockBase64 = false);
 
 class THttp {
 public:
@@ -38,7 +48,7 @@ public:
     // The reply body of a 200 (or a redirect); false otherwise.
     bool Get(const AnsiString& path, AnsiString& reply);
     bool Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
-              const std::vector<THttpFile>& files, AnsiString& reply);
+              const std::vector<THttpFile>& files, AnsiString& reply, bool maybeBlockBase64 = false);
     // A request with a body of its own (XML calls, form posts).
     bool PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply);
     int lastStatus() const { return FStatus; }

@@ -110,7 +110,7 @@ bool UploadByHttp(const TSendRequest& r)
     AnsiString reply;
     std::vector<std::pair<WideString, WideString>> fields = r.uploadFields;
     CleanEmailFields(fields);
-    return http.Post({}, fields, files, reply);
+    return http.Post({}, fields, files, reply, true);
 }
 
 bool SendBySmtp(const TSendRequest& r)

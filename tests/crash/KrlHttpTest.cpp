@@ -168,3 +168,95 @@ TEST_F(KrlHttpTest, UntrustedCertificateIsRefused)
     EXPECT_FALSE(get(true, {}, [](size_t, const HttpRequestSeen&) { return Reply("200 OK", "", "x"); }));
     EXPECT_TRUE(seen.empty());
 }
+
+TEST(KrlHttp, FieldsWithoutBase64OnlyWhereAllowed)
+{
+    const bool utf8 = AlwaysUseUtf8.exchange(false);
+    const std::string head = "\r\n--B\r\nContent-Disposition: form-data; name=\"T\"\r\n"
+                             "Content-Type: text/plain; charset=\"utf-8\"\r\n";
+    const std::string latin = "\r\n--B\r\nContent-Disposition: form-data; name=\"L\"\r\n"
+                              "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n";
+    struct Case {
+        bool setting;
+        bool maybeBlock;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, true, head + "\r\n\xE2\x82\xAC 5" + latin + "\r\nCaf\xE9"},
+        {true, false, head + "Content-Transfer-Encoding: base64\r\n\r\n4oKsIDU=" + latin + "Content-Transfer-Encoding: 8bit\r\n\r\nCaf\xE9"},
+        {false, true, head + "Content-Transfer-Encoding: base64\r\n\r\n4oKsIDU=" + latin + "Content-Transfer-Encoding: 8bit\r\n\r\nCaf\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        SCOPED_TRACE(c.maybeBlock);
+        HttpFieldsWithoutBase64 = c.setting;
+        EXPECT_EQ(MultipartBody("B", {{u"T", u"\u20ac 5"}, {u"L", u"Caf\u00e9"}}, {}, c.maybeBlock), c.expected + "\r\n--B--\r\n");
+    }
+    HttpFieldsWithoutBase64 = false;
+    AlwaysUseUtf8 = utf8;
+}
+
+namespace {
+
+// Proxy settings for one test.
+struct ProxyScope {
+    ProxyScope(const AnsiString& server, const AnsiString& bypass, const WideString& user)
+    {
+        HttpProxyServer = server;
+        HttpProxyBypass = bypass;
+        HttpProxyUser = user;
+        HttpProxyPassword = u"secret";
+    }
+    ~ProxyScope()
+    {
+        HttpProxyServer.clear();
+        HttpProxyBypass.clear();
+        HttpProxyUser.clear();
+        HttpProxyPassword.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(KrlHttpTest, ProxyCarriesTheRequestAndAnswersItsChallenge)
+{
+    TFakeServer proxy([&](TFakeConn& c) { ServeHttp(c, false, cert, seen, [](size_t, const HttpRequestSeen& r) {
+                          return r.head.find("Proxy-Authorization: Digest username=\"anna\"") != std::string::npos
+                                     ? Reply("200 OK", "", "via proxy")
+                                     : Reply("407 Proxy Authentication Required",
+                                             "Proxy-Authenticate: Digest realm=\"proxy\", nonce=\"n1\", qop=\"auth\"\r\n", "");
+                      }); }, 3);
+    ProxyScope scope("127.0.0.1:" + std::to_string(proxy.port()), "elsewhere.example", u"anna");
+    THttp http("http://bugs.example/upload.php", false, 8080);
+    ASSERT_TRUE(http.Post({}, {{u"Subject", u"s"}}, {}, reply)) << http.lastError();
+    EXPECT_EQ(reply, "via proxy");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.size(), 2u);
+    for (const HttpRequestSeen& r : seen)
+        EXPECT_EQ(r.head.rfind("POST http://bugs.example:8080/upload.php HTTP/1.1\r\n", 0), 0u) << r.head;
+}
+
+TEST_F(KrlHttpTest, ProxyGetsNoBasicPasswordOverPlainHttp)
+{
+    TFakeServer proxy([&](TFakeConn& c) { ServeHttp(c, false, cert, seen, [](size_t, const HttpRequestSeen&) {
+                          return Reply("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "");
+                      }); }, 3);
+    ProxyScope scope("127.0.0.1:" + std::to_string(proxy.port()), "", u"anna");
+    THttp http("http://bugs.example/upload.php", false, 8080);
+    EXPECT_FALSE(http.Get("/upload.php", reply));
+    EXPECT_EQ(http.lastStatus(), 407);
+    for (const HttpRequestSeen& r : seen)
+        EXPECT_EQ(r.head.find("Proxy-Authorization:"), std::string::npos);
+}
+
+TEST_F(KrlHttpTest, BypassedHostIsReachedDirectly)
+{
+    std::vector<HttpRequestSeen> proxied;
+    TFakeServer proxy([&](TFakeConn& c) { ServeHttp(c, false, cert, proxied, [](size_t, const HttpRequestSeen&) {
+                          return Reply("502 Bad Gateway", "", "");
+                      }); });
+    ProxyScope scope("127.0.0.1:" + std::to_string(proxy.port()), "example.org; localhost", {});
+    ASSERT_TRUE(get(false, {}, [](size_t, const HttpRequestSeen&) { return Reply("200 OK", "", "direct"); }));
+    EXPECT_EQ(reply, "direct");
+    EXPECT_TRUE(proxied.empty());
+}
