@@ -182,6 +182,14 @@ bool TTrackerClient::BugZillaCall(const AnsiString& method, AnsiString& reply, b
     return false;
 }
 
+bool TTrackerClient::VerifyBugZillaUser(const WideString& user)
+{
+    FScript = "/xmlrpc.cgi";
+    AnsiString reply;
+    return BugZillaCall("User.get", reply, true, BugZillaParam("names", "string", user, true)) &&
+           !ExtractXml(reply, "<array>|<value>").empty();
+}
+
 void TTrackerClient::ReadProductMembers(const AnsiString& reply, const WideString& product,
                                         const AnsiString& memberName, std::vector<WideString>& projects,
                                         std::vector<WideString>& names)

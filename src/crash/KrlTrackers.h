@@ -33,6 +33,8 @@ public:
     bool UploadBugToFogBugz(const TTrackerIssue& issue, const TFieldList& fields, const std::vector<THttpFile>& files);
     bool InitBugZilla();
     bool UploadBugToBugZilla(const TTrackerIssue& issue, const std::vector<THttpFile>& files);
+    // True when Bugzilla knows the user (asked with the logon).
+    bool VerifyBugZillaUser(const WideString& user);
     bool InitMantis();
     bool UploadBugToMantis(const TTrackerIssue& issue, const std::vector<THttpFile>& files);
 

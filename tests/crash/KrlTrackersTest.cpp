@@ -192,6 +192,8 @@ class Handler:
                                {'name': 'platform', 'values': [{'name': 'PC'}]}]}
         if method == 'Bug.create': return {'id': 42}
         if method == 'Bug.add_attachment': return {'ids': [7]}
+        if method == 'User.get':
+            return {'users': [{'id': 3, 'name': n} for n in p['names'] if n == 'anna<&>@example.org']}
         raise Fault(32000, 'unknown method ' + method)
 server = SimpleXMLRPCServer(('127.0.0.1', 0), logRequests=False)
 server.RequestHandlerClass.rpc_paths = ('/bz/xmlrpc.cgi',)
@@ -250,6 +252,37 @@ print('ok')
                             (dir / "result").string() + " 2>&1";
     std::system(run.c_str());
     EXPECT_EQ(ReadAll(dir / "result"), "ok\n");
+    fs::remove_all(dir);
+}
+
+TEST_F(KrlTrackersTest, BugzillaUserIsVerifiedWithTheLogon)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is missing";
+    const fs::path dir = fs::temp_directory_path() / ("krl-bzuser-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "server.py") << BugzillaServer;
+    const std::string command = "python3 " + (dir / "server.py").string() + " " + (dir / "calls").string() +
+                                " & echo $!; wait";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    int pid = 0, port = 0;
+    ASSERT_EQ(std::fscanf(pipe, "%d %d", &pid, &port), 2);
+    THttp http("http://127.0.0.1/bz", false, port);
+    TTrackerClient client(http, u"bert", u"pw<&>");
+    const bool known = client.VerifyBugZillaUser(u"anna<&>@example.org");
+    const bool unknown = client.VerifyBugZillaUser(u"nobody@example.org");
+    TTrackerClient wrongLogon(http, u"bert", u"wrong");
+    const bool refused = wrongLogon.VerifyBugZillaUser(u"anna<&>@example.org");
+    kill(pid, SIGTERM);
+    pclose(pipe);
+    EXPECT_TRUE(known) << http.lastError();
+    EXPECT_FALSE(unknown);
+    EXPECT_FALSE(refused);
+    const std::string calls = ReadAll(dir / "calls");
+    EXPECT_NE(calls.find(R"(["User.get", {"Bugzilla_login": "bert", "Bugzilla_password": "pw<&>", "names": ["anna<&>@example.org"]}])"),
+              std::string::npos)
+        << calls;
     fs::remove_all(dir);
 }
 
