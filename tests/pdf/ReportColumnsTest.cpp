@@ -12,21 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 using namespace qpdf;
 
 namespace {
-
-QString Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
 
 // Fills the page until fewer than `lines` + 1 lines are left.
 void FillUntil(TGDIPages& pages, int lines)

@@ -8,7 +8,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
+
+// The message of the error the call raises, or empty.
+inline QString Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 struct TTextRun {
     QString Text;

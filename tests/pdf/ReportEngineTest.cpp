@@ -15,23 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 using namespace qpdf;
-
-namespace {
-
-QString Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
-} // namespace
 
 TEST(ReportEngine, WithoutPrinterTheSheetIsA4AtScreenResolution)
 {
