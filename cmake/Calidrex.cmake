@@ -19,6 +19,9 @@ if(CALIDREX_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(calidrex_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The crash reports name functions and lines in every build: the optimized builds
+# carry line tables (RelWithDebInfo and Debug have full debug information).
+target_compile_options(calidrex_options INTERFACE $<$<CONFIG:Release,MinSizeRel>:-g1>)
 # Test and debug builds check the bounds of the standard containers.
 if(CALIDREX_SANITIZE)
   target_compile_definitions(calidrex_options INTERFACE _GLIBCXX_ASSERTIONS)

@@ -23,7 +23,7 @@ std::function<void()>& NumberFormatDisplay()
 
 // Widths beyond this are taken as this (a caller's slip must not exhaust memory).
 constexpr int MaxFieldWidth = 4096;
-// Most significant digits shown, as the original's extended precision allowed.
+// Most significant digits shown (the precision of an 80-bit extended real).
 constexpr int MaxPrecision = 18;
 
 // ---------------------------------------------------------------------------

@@ -219,8 +219,9 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
     for (const auto& [name, value] : mailFields) {
         if (value.empty())
             continue;
+        const char16_t* fieldName = name; // clang before 16 cannot capture a structured binding
         auto same = std::find_if(r.uploadFields.begin(), r.uploadFields.end(),
-                                 [&](const auto& f) { return EqualsNoCaseW(f.first, name); });
+                                 [fieldName](const auto& f) { return EqualsNoCaseW(f.first, fieldName); });
         if (same != r.uploadFields.end())
             same->second = value;
         else

@@ -5,6 +5,7 @@
 #include "crash/KrlHandlers.h"
 #include "crash/KrlThreads.h"
 
+#include <gnu/libc-version.h>
 #include <QAbstractEventDispatcher>
 #include <QtGlobal>
 
@@ -50,7 +51,8 @@ bool InRuntimeModule(std::uintptr_t address)
     static const void* const runtimes[] = {
         ModuleBase(reinterpret_cast<const void*>(&std::terminate)),
         ModuleBase(reinterpret_cast<const void*>(&qVersion)),
-        ModuleBase(reinterpret_cast<const void*>(&sigaltstack)),
+        // Not a function a sanitizer linked into the program intercepts.
+        ModuleBase(reinterpret_cast<const void*>(&gnu_get_libc_version)),
     };
     const void* base = ModuleBase(reinterpret_cast<const void*>(address));
     if (!base)

@@ -100,16 +100,19 @@ public:
     TRichPreviewSetup Setup;
     TPreviewSizing Sizing;
 
-    QScrollArea* ScrollBox1;
-    QLabel* Image1;
-    TArrowButton *ArrowButton1 /* previous */, *ArrowButton2 /* next */;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-    QLineEdit* Edit1;    // page number
-    QLineEdit* MaskEdit1; // zoom step
-    QToolButton *SpeedButton1 /* print */, *SpeedButton2 /* larger */, *SpeedButton3 /* smaller */;
-    QCheckBox* CheckBox1; // compact
-    QToolButton* BitBtn1; // close
-    QWidget* Panel;
+    // Null until CreateControls: the event filter may run while the controls are made.
+    QScrollArea* ScrollBox1 = nullptr;
+    QLabel* Image1 = nullptr;
+    TArrowButton *ArrowButton1 = nullptr /* previous */, *ArrowButton2 = nullptr /* next */;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr;
+    QLineEdit* Edit1 = nullptr;     // page number
+    QLineEdit* MaskEdit1 = nullptr; // zoom step
+    QToolButton *SpeedButton1 = nullptr /* print */, *SpeedButton2 = nullptr /* larger */,
+                *SpeedButton3 = nullptr /* smaller */;
+    QCheckBox* CheckBox1 = nullptr; // compact
+    QToolButton* BitBtn1 = nullptr; // close
+    QWidget* Panel = nullptr;
     QPointer<TPreview2> Preview2;
 
 protected:
@@ -145,9 +148,9 @@ class TPreview2 : public QWidget {
 public:
     explicit TPreview2(TRichPreviewForm* preview);
     ~TPreview2() override;
-    QScrollArea* ScrollBox1;
-    QLabel* Image1;
-    QLabel *Label1, *Label2, *Label5;
+    QScrollArea* ScrollBox1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label5 = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

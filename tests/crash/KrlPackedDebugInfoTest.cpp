@@ -270,6 +270,33 @@ TEST(KrlPackedDebugInfo, SymbolizerAgreesWithAddr2line)
     std::filesystem::remove(stripped);
 }
 
+// A Release build carries line tables only; its packed information still names
+// main and its line once the program is stripped.
+TEST(KrlPackedDebugInfo, ReleaseBuildNamesMainWhenStripped)
+{
+    if (!HaveTool("nm") || !HaveTool("strip"))
+        GTEST_SKIP() << "binutils (nm, strip) not installed";
+    const std::string target = KRL_RELEASE_TARGET;
+    const std::string symbol = RunCommand("nm --defined-only " + target + " | grep ' T main$'");
+    ASSERT_FALSE(symbol.empty()) << "no main in " << target;
+    const std::string address = symbol.substr(0, symbol.find(' '));
+    const auto stripped = std::filesystem::temp_directory_path() / ("krl-release-" + std::to_string(::getpid()));
+    std::filesystem::copy_file(target, stripped, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(std::system(("strip " + stripped.string()).c_str()), 0);
+    const std::string named = RunCommand(std::string(KRL_SYMBOLIZE_TOOL) + " " + stripped.string() + " " + address);
+    std::filesystem::remove(stripped);
+    EXPECT_EQ(named.substr(0, named.find('\n')), "main");
+    EXPECT_NE(named.find("KrlSymbolTarget.cpp:"), std::string::npos) << named;
+}
+
+// Packing a program without debug information leaves it whole and runnable.
+TEST(KrlPackedDebugInfo, ProgramWithoutDebugInfoIsKept)
+{
+    const std::string target = KRL_NODEBUG_TARGET;
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(RunCommand(target + " 3"), "6 9 4.000000\n");
+}
+
 TEST(KrlPackedDebugInfo, OwnModuleIsNamed)
 {
     // This test program is not packed: its names come from its DWARF.

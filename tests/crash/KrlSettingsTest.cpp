@@ -1,5 +1,6 @@
 #include "crash/KrlSettings.h"
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -342,13 +343,15 @@ TEST_F(KrlSettingsTest, FallbackSearchEndsWhenNothingIsLinkedIn)
     EXPECT_FALSE(s->LinkInSettings());
     EXPECT_EQ(s->GetExceptMsg(), u"exe");
     // A loaded library with linked-in settings is found by the walk.
-    const KrlModule libc = ModuleOfAddress(reinterpret_cast<const void*>(&std::printf));
+    // (A sanitizer linked into the program may take printf's place; the C library's
+    // version query is its own.)
+    const KrlModule libc = ModuleOfAddress(reinterpret_cast<const void*>(&::gnu_get_libc_version));
     ASSERT_NE(libc, ExecutableModule());
     Register(libc, Resource().Bool("NoSettings", false).Short("ExceptMsg", "from libc").End());
     const IKXModuleSettings f = SettingsOfModule(0);
     EXPECT_TRUE(f->LinkInSettings());
     EXPECT_EQ(f->GetExceptMsg(), u"from libc");
-    EXPECT_EQ(SettingsOfAddress(reinterpret_cast<const void*>(&std::printf))->GetExceptMsg(),
+    EXPECT_EQ(SettingsOfAddress(reinterpret_cast<const void*>(&::gnu_get_libc_version))->GetExceptMsg(),
               u"from libc");
 }
 

@@ -214,6 +214,8 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
 
 TExceptionBox::~TExceptionBox()
 {
+    // The widget's own destructor still moves the focus: the box must not hear it.
+    disconnect(qApp, nullptr, this, nullptr);
     {
         std::lock_guard lock(gBoxesLock);
         gBoxes.erase(this);

@@ -71,9 +71,8 @@ void TGeneratieCategorien::ConnectHandlers()
     connect(TabControl3, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl3Change);
     connect(TabControl1, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl1Change);
     connect(TabControl2, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl2Change);
-    for (auto [box, swatch] : {std::pair{ComboBox1, Shape1}, {ComboBox2, Shape2}, {ComboBox3, Shape3},
-                               {ComboBox4, Shape4}})
-        connect(box, &QComboBox::activated, this, [this, box, swatch] { CategoryBoxChange(box, swatch); });
+    for (auto pair : {std::pair{ComboBox1, Shape1}, {ComboBox2, Shape2}, {ComboBox3, Shape3}, {ComboBox4, Shape4}})
+        connect(pair.first, &QComboBox::activated, this, [this, pair] { CategoryBoxChange(pair.first, pair.second); });
     connect(Edit1, &QLineEdit::textChanged, this, &TGeneratieCategorien::Edit1Change);
     connect(BitBtn5, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn6Click);
