@@ -2,6 +2,7 @@
 
 #include "utility/FloatText.h"
 #include "utility/NumberText.h"
+#include "utility/Persistent.h"
 #include "utility/QulException.h"
 #include "utility/Utf8.h"
 
@@ -30,7 +31,7 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
     const K kind = arg.VType();
     if (isString)
         *isString = !(kind == K::Integer || kind == K::Boolean || kind == K::Extended ||
-                      kind == K::Currency || kind == K::Int64);
+                      kind == K::Currency || kind == K::Int64 || kind == K::QWord);
     switch (kind) {
     case K::Integer:
         return IntegerToUTF8Text(int32_t(arg.IntValue()));
@@ -42,6 +43,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return ExtendedToUTF8Text(arg.FloatValue(), DoublePrecision);
     case K::Pointer:
         return PointerText(arg.PointerValue(), upperPointer);
+    case K::Object:
+        return arg.ObjectValue() ? std::string(arg.ObjectValue()->ClassName()) : std::string();
     case K::PChar:
         return std::string(arg.Text().substr(0, arg.Text().find('\0')));
     case K::WideChar: {
@@ -56,6 +59,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return CurrencyToUTF8Text(arg.IntValue());
     case K::Int64:
         return Int64ToUTF8Text(arg.IntValue());
+    case K::QWord:
+        return UInt64ToUTF8Text(uint64_t(arg.IntValue()));
     }
     return {};
 }
@@ -166,6 +171,9 @@ bool ArgumentToInt64(const TVarRec& arg, int64_t& value)
     case K::Int64:
         value = arg.IntValue();
         return true;
+    case K::QWord:
+        value = arg.IntValue();
+        return value >= 0;
     default:
         return false;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace qul {
 
@@ -58,16 +59,22 @@ int TypeSize(TJSONCustomParserRTTIType t)
     }
 }
 
-void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName)
+// The names of one group share their nested list: it is computed once, for the
+// first of them, so a definition nesting shared groups stays linear.
+void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName,
+                     std::set<const std::vector<TJSONRecordNode>*>& done)
 {
     if (node.FullName.empty())
         node.FullName = parentFullName.empty() ? node.Name : parentFullName + "." + node.Name;
     int nested = 0;
-    if (node.NestedProperty)
+    if (node.NestedProperty) {
+        const bool first = done.insert(node.NestedProperty.get()).second;
         for (auto& child : *node.NestedProperty) {
-            ComputeDataSize(child, node.FullName);
+            if (first)
+                ComputeDataSize(child, node.FullName, done);
             nested += child.DataSize;
         }
+    }
     node.NestedDataSize = nested;
     if (node.DataSize == 0)
         node.DataSize = node.PropertyType == ptRecord ? nested : TypeSize(node.PropertyType);
@@ -172,7 +179,8 @@ TJSONRecordTextDefinition::TJSONRecordTextDefinition(std::string_view typeName, 
     const std::string text(definition);
     const char* p = text.c_str();
     Parse(*fRoot.NestedProperty, p, 0);
-    ComputeDataSize(fRoot, {});
+    std::set<const std::vector<TJSONRecordNode>*> done;
+    ComputeDataSize(fRoot, {}, done);
     if (recordSize != 0 && recordSize != fRoot.DataSize)
         throw EQulException(FormatUTF8(
             "%.Create: % text definition is not accurate, or the type has not been defined as PACKED record: "
