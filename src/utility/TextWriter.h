@@ -220,6 +220,14 @@ public:
         AddJSONEscape(TVarRecs(nameValuePairs.begin(), nameValuePairs.size()));
     }
 
+    // A document from a JSON template ("%" arguments inlined, "?" parameters as
+    // JSON values) written as JSON; null when the result is not JSON.
+    void AddJSON(std::string_view format, TVarRecs args, TVarRecs params);
+    void AddJSON(std::string_view format, std::initializer_list<TVarRec> args, std::initializer_list<TVarRec> params)
+    {
+        AddJSON(format, TVarRecs(args.begin(), args.size()), TVarRecs(params.begin(), params.size()));
+    }
+
     // Class and instance names; nullptr writes nothing, "void" in an instance name.
     void AddClassName(const TQulPersistent* instance);
     void AddInstanceName(const TQulPersistent* instance, char separator);

@@ -1,5 +1,6 @@
 #include "utility/TypedJson.h"
 
+#include "utility/DocVariant.h"
 #include "utility/Persistent.h"
 
 namespace qul {
@@ -133,6 +134,14 @@ void AddObjArrayJSON(TTextWriter& w, const std::vector<TQulPersistent*>& objects
     }
     w.CancelLastComma();
     w.Add(']');
+}
+
+void TTextWriter::AddJSON(std::string_view format, TVarRecs args, TVarRecs params)
+{
+    TVariant document;
+    if (!ParseJSONToVariant(FormatUTF8(format, args, params, true), document, JSON_OPTIONS_FAST))
+        document = TVariant::Null();
+    AddVariant(*this, document, TTextWriterKind::twJSONEscape);
 }
 
 std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions)
