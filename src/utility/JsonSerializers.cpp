@@ -394,6 +394,15 @@ void RegisterLibraryJSONSerializers()
         "TFindFiles", "Name:RawUTF8 Attr:Integer Size:Int64 Timestamp:TDateTime", &TFindFiles::Name,
         &TFindFiles::Attr, &TFindFiles::Size, &TFindFiles::Timestamp);
     GlobalJSONParsers().RegisterFromText(findFiles);
+    static const TRecordType& partitions = TRecordType::Make<TDiskPartition>(
+        "TDiskPartition", "name:RawUTF8 mounted:string size:QWord", &TDiskPartition::name,
+        &TDiskPartition::mounted, &TDiskPartition::size);
+    GlobalJSONParsers().RegisterFromText(partitions);
+    static const TRecordType& systemUse = TRecordType::Make<TSystemUseData>(
+        "TSystemUseData", "Timestamp:TDateTime Kernel,User:single WorkDB,VirtualKB:cardinal",
+        &TSystemUseData::Timestamp, &TSystemUseData::Kernel, &TSystemUseData::User, &TSystemUseData::WorkDB,
+        &TSystemUseData::VirtualKB);
+    GlobalJSONParsers().RegisterFromText(systemUse);
 }
 
 } // namespace qul
