@@ -386,6 +386,15 @@ void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const T
     w.Add(']');
 }
 
+bool RegisteredRecordTypeSize(std::string_view name, int& size)
+{
+    const auto* r = GlobalJSONParsers().Registration(GlobalJSONParsers().RecordSearch(name));
+    if (!r || !r->RecordCustomParser)
+        return false;
+    size = r->RecordCustomParser->Size;
+    return true;
+}
+
 void RegisterLibraryJSONSerializers()
 {
     // Found files; the names are UTF-8 here. The signer parameters are not
