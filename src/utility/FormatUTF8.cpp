@@ -5,6 +5,7 @@
 #include "utility/Persistent.h"
 #include "utility/QulException.h"
 #include "utility/Utf8.h"
+#include "utility/Variant.h"
 
 #include <vector>
 
@@ -32,6 +33,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
     if (isString)
         *isString = !(kind == K::Integer || kind == K::Boolean || kind == K::Extended ||
                       kind == K::Currency || kind == K::Int64 || kind == K::QWord);
+    if (kind == K::Variant)
+        return VariantToUTF8(*arg.VariantValue(), isString);
     switch (kind) {
     case K::Integer:
         return IntegerToUTF8Text(int32_t(arg.IntValue()));
@@ -61,6 +64,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return Int64ToUTF8Text(arg.IntValue());
     case K::QWord:
         return UInt64ToUTF8Text(uint64_t(arg.IntValue()));
+    case K::Variant:
+        break; // above
     }
     return {};
 }
@@ -125,7 +130,12 @@ std::vector<std::string> CutIntoPieces(std::string_view format, TVarRecs args, c
             continue;
         }
         bool isString = false;
-        std::string text = ArgumentText((*params)[q++], true, &isString);
+        const TVarRec& param = (*params)[q++];
+        if (json && param.VType() == TVarRec::Kind::Variant) { // its JSON, unquoted
+            pieces.push_back(VariantToJSONText(*param.VariantValue()));
+            continue;
+        }
+        std::string text = ArgumentText(param, true, &isString);
         if (json) {
             pieces.push_back(isString ? QuoteJSONText(text) : std::move(text));
         } else {

@@ -11,6 +11,7 @@
 namespace qul {
 
 class TQulPersistent;
+class TVariant;
 
 // A fixed-point currency value in ten-thousandths, as an argument.
 struct Currency {
@@ -33,6 +34,7 @@ public:
         WideText = 10,
         UTF8 = 11,
         Currency = 12,
+        Variant = 13, // a TVariant
         Int64 = 16,
         QWord = 32, // unsigned 64-bit (the value's bits in IntValue)
     };
@@ -72,11 +74,16 @@ public:
     TVarRec(const void* p) : fKind(Kind::Pointer), fPointer(p) {}
     TVarRec(std::nullptr_t) : fKind(Kind::Pointer), fPointer(nullptr) {}
     TVarRec(const TQulPersistent* object) : fKind(Kind::Object), fPointer(object) {}
+    TVarRec(const TVariant& value) : fKind(Kind::Variant), fPointer(&value) {}
 
     Kind VType() const { return fKind; }
     int64_t IntValue() const { return fInt; }
     long double FloatValue() const { return fFloat; }
     const void* PointerValue() const { return fPointer; }
+    const TVariant* VariantValue() const
+    {
+        return fKind == Kind::Variant ? static_cast<const TVariant*>(fPointer) : nullptr;
+    }
     const TQulPersistent* ObjectValue() const
     {
         return fKind == Kind::Object ? static_cast<const TQulPersistent*>(fPointer) : nullptr;

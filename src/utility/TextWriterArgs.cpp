@@ -8,6 +8,7 @@
 #include "utility/TextWriter.h"
 #include "utility/TypedJson.h"
 #include "utility/Utf8.h"
+#include "utility/Variant.h"
 
 #include <cstring>
 
@@ -248,6 +249,7 @@ void TTextWriter::Add(const TVarRec& arg, TTextWriterKind kind, uint32_t objectO
     }
     case K::WideText: AddW(arg.WideText(), kind); break;
     case K::Currency: AddCurr64(arg.IntValue()); break;
+    case K::Variant: AddVariant(*this, *arg.VariantValue(), kind); break;
     }
 }
 
@@ -258,6 +260,7 @@ void TTextWriter::AddJSONEscape(const TVarRec& arg)
     case K::Boolean: AddBoolean(arg.IntValue() != 0); break;
     case K::Pointer: AddNoJSONEscape("null"); break;
     case K::Object: WriteObject(*this, arg.ObjectValue(), woDontStoreDefault); break;
+    case K::Variant: AddVariant(*this, *arg.VariantValue(), TTextWriterKind::twJSONEscape); break;
     case K::Char:
     case K::PChar:
     case K::UTF8:

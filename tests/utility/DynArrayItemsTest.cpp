@@ -196,8 +196,9 @@ TEST(DynArrayItems, JSONEdgesAndVariantsDocuments)
     TDynArray<int32_t> a(ints);
     for (const Case& c : cases) {
         EXPECT_EQ(a.LoadFromJSON(c.json), c.ok) << c.json;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(ints, c.items) << c.json;
+        }
     }
     std::string text = "[4,5] tail";
     char* after = a.LoadFromJSON(text.data());

@@ -2,6 +2,7 @@
 #include "utility/FormatUTF8.h"
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
+#include "utility/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ TEST(FormatUTF8, ArgumentKinds)
     EXPECT_EQ(v, 1);
     EXPECT_FALSE(ArgumentToInt64("12", v));
     EXPECT_FALSE(ArgumentToInt64(UINT64_MAX, v));
+    // Variants: their text, and their JSON as a JSON parameter.
+    const TVariant x = TVariant::UTF8("x\"");
+    const TVariant n = TVariant::Int64(-5);
+    bool isString = false;
+    EXPECT_EQ(ArgumentToUTF8(x, &isString), "x\"");
+    EXPECT_TRUE(isString);
+    EXPECT_EQ(ArgumentToUTF8(n, &isString), "-5");
+    EXPECT_FALSE(isString);
+    EXPECT_EQ(FormatUTF8("{a:?,b:?,c:%}", {x}, {x, n}, true), R"({a:"x\"",b:-5,c:x"})");
     EXPECT_TRUE(ArgumentToInt64(uint64_t(7), v));
     EXPECT_EQ(v, 7);
 }

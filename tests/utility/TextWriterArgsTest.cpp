@@ -7,6 +7,7 @@
 #include "utility/RecordType.h"
 #include "utility/TextWriter.h"
 #include "utility/TypedJson.h"
+#include "utility/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ TEST(TextWriterArgs, ArgumentTextAndJSONByKind)
 {
     const TThing thing;
     const std::string s = "q\"";
+    const TVariant number = TVariant::Double(1.5);
+    const TVariant text = TVariant::UTF8("a\"");
     struct Case {
         TVarRec arg;
         std::string text;
@@ -64,6 +67,8 @@ TEST(TextWriterArgs, ArgumentTextAndJSONByKind)
         {u'\u20AC', "\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
         {static_cast<const TQulPersistent*>(nullptr), "null", "null"},
         {&thing, "null", "null"},
+        {number, "1.5", "1.5"},
+        {text, "a\"", R"("a\"")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Written([&](TTextWriter& w) { w.Add(c.arg); }), c.text) << c.text;
