@@ -307,6 +307,25 @@ void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type)
     w.WrBase64(bin.data(), bin.size(), true);
 }
 
+// The zero value of a member of a named type.
+static void AddVoidCustomJSON(TTextWriter& w, const TBoundMember& m)
+{
+    const TJSONSimpleType* simple = FindJSONSimpleType(m.Node->CustomTypeName);
+    if (m.Record) {
+        AddVoidRecordJSON(w, *m.Record);
+    } else if (!simple || simple->Kind == TJSONSimpleKind::skBinary) {
+        w.AddNoJSONEscape("\"\"");
+    } else if (simple->Kind == TJSONSimpleKind::skStaticArray) {
+        w.Add('[');
+        for (int i = 0; i < simple->Count; ++i)
+            w.AddNoJSONEscape(simple->ItemType == TJSONCustomParserRTTIType::ptBoolean ? "false," : "0,");
+        w.CancelLastComma();
+        w.Add(']');
+    } else {
+        w.Add('0');
+    }
+}
+
 void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
 {
     // A record of zeros: every member at its default value.
@@ -326,8 +345,8 @@ void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
         case ptUnicodeString:
         case ptWideString:
         case ptDateTime:
-        case ptDateTimeMS:
-        case ptCustom: w.AddNoJSONEscape("\"\""); break;
+        case ptDateTimeMS: w.AddNoJSONEscape("\"\""); break;
+        case ptCustom: AddVoidCustomJSON(w, m); break;
         case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
         case ptRecord: AddVoidRecordJSON(w, *m.Record); break;
         default: w.Add('0'); break;

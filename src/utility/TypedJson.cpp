@@ -102,6 +102,18 @@ void WriteObject(TTextWriter& w, const TRawUTF8List& list, uint32_t)
     w.Add(']');
 }
 
+void WriteObject(TTextWriter& w, const std::vector<std::u16string>& strings, uint32_t)
+{
+    w.Add('[');
+    for (const auto& text : strings) {
+        w.Add('"');
+        w.AddJSONEscapeW(text);
+        w.Add('"', ',');
+    }
+    w.CancelLastComma();
+    w.Add(']');
+}
+
 void WriteObject(TTextWriter& w, const TQulPersistent* instance, uint32_t options)
 {
     if (const auto* list = dynamic_cast<const TQulList*>(instance); list && (options & woFullExpand)) {

@@ -60,6 +60,8 @@ void WriteObject(TTextWriter& w, std::nullptr_t, uint32_t options = 0);
 void WriteObject(TTextWriter& w, std::string_view className, const std::exception& e, uint32_t options = 0);
 // An array of the list's texts.
 void WriteObject(TTextWriter& w, const TRawUTF8List& list, uint32_t options = 0);
+// A list of UTF-16 strings: an array of them, escaped.
+void WriteObject(TTextWriter& w, const std::vector<std::u16string>& strings, uint32_t options = 0);
 // A library object: null for nullptr; a list (TQulList, TQulObjectList) with
 // woFullExpand: {"<list instance name>":[<instance names of its items>]} (the
 // untyped items of a TQulList as "(address)"); null for anything else.

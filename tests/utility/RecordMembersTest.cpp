@@ -91,6 +91,11 @@ TEST(RecordMembers, SizesAndWriting)
     EXPECT_EQ(Written(p, twoEnumSetsAsTextInRecord | twoTrimLeftEnumSets),
               R"({"Kind":"Blue","Mix":["Red","Blue"],"Rgb":[1,-2,3],"Spot":{"X":5,"Name":"s\""},"Last":9})");
 
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    AddVoidRecordJSON(w, type);
+    EXPECT_EQ(w.Text(), R"({"Kind":0,"Mix":0,"Rgb":[0,0,0],"Spot":{"X":0,"Name":""},"Last":0})");
+
     // The binary form keeps every member, the registered record in its own form.
     TPaint back;
     ASSERT_TRUE(RecordLoad(&back, RecordSave(&p, type), type));

@@ -106,6 +106,9 @@ TEST(TypedJson, ObjectListsAndTemplates)
     EXPECT_EQ(Written(0, [&](TTextWriter& w) { AddObjArrayJSON(w, {&single, nullptr, &owned}, woFullExpand); }),
               "[null,null," + cases[4].json + "]");
     EXPECT_EQ(Written(0, [&](TTextWriter& w) { AddObjArrayJSON(w, {}); }), "[]");
+    const std::vector<std::u16string> strings = {u"a\"", u"\u00e9"};
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, strings); }), "[\"a\\\"\",\"\xC3\xA9\"]");
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, std::vector<std::u16string>{}); }), "[]");
 
     // Templates: "%" inlined as it stands, "?" as a JSON value.
     EXPECT_EQ(Written(0, [](TTextWriter& w) { w.AddJSON("{a:%,b:?,c:[?,?]}", {1}, {"x\"", 2.5, -3}); }),
