@@ -9,6 +9,7 @@
 
 #include "utility/DocVariant.h"
 #include "utility/FloatText.h"
+#include "utility/HexBase64.h"
 #include "utility/ItemCompare.h"
 #include "utility/Json.h"
 #include "utility/JsonSerializers.h"
@@ -177,6 +178,37 @@ struct TDynArrayElement<TVariant> {
     {
         ec = 0;
         return JSONToAnyVariant(v, p, &ec, JSON_OPTIONS_FAST);
+    }
+};
+
+// A 128-bit hash or GUID: its 16 bytes; in JSON lower-case hexadecimal, last
+// byte first (a string of any other length than 32 digits reads as zeros).
+template <>
+struct TDynArrayElement<TGUID> {
+    static uint8_t KindCode() { return 0; }
+    static uint32_t ElemSize() { return 16; }
+    static size_t MinSaved() { return 16; }
+    static void Save(const TGUID& v, std::string& dest) { dest.append(reinterpret_cast<const char*>(&v), 16); }
+    static bool Load(const uint8_t*& p, const uint8_t* end, TGUID& v)
+    {
+        if (end - p < 16)
+            return false;
+        std::memcpy(&v, p, 16);
+        p += 16;
+        return true;
+    }
+    static bool Equal(const TGUID& a, const TGUID& b) { return std::memcmp(&a, &b, 16) == 0; }
+    static void WriteJSON(TTextWriter& w, const TGUID& v) { w.AddBinToHexDisplayQuoted(&v, 16); }
+    static char* ReadJSON(char* p, TGUID& v, char& ec)
+    {
+        char* value;
+        char* next = ReadJSONSimpleValue(p, true, value, ec);
+        if (!next)
+            return nullptr;
+        std::memset(&v, 0, 16);
+        if (std::strlen(value) != 32 || !HexDisplayToBin(value, &v, 16))
+            std::memset(&v, 0, 16);
+        return next;
     }
 };
 

@@ -218,6 +218,28 @@ TEST(DynArrayItems, JSONEdgesAndVariantsDocuments)
     EXPECT_FALSE(a.LoadFromVariant(TVariant::Int64(1)));
 }
 
+TEST(DynArrayItems, Hashes)
+{
+    std::vector<TGUID> hashes(1);
+    std::memset(&hashes[0], 0, 16);
+    reinterpret_cast<uint8_t*>(&hashes[0])[0] = 0xAB;
+    reinterpret_cast<uint8_t*>(&hashes[0])[15] = 0x01;
+    TDynArray<TGUID> h(hashes);
+    EXPECT_EQ(h.SaveToJSON(), "[\"01" + std::string(28, '0') + "ab\"]");
+    EXPECT_EQ(Hex(h.SaveTo()).substr(0, 6), "100001");
+    std::vector<TGUID> back;
+    TDynArray<TGUID> b(back);
+    ASSERT_TRUE(b.LoadFromJSON(h.SaveToJSON()));
+    EXPECT_TRUE(b.Equals(h));
+    // 31 digits: a zero hash; a number is refused.
+    ASSERT_TRUE(b.LoadFromJSON("[\"" + std::string(31, 'f') + "\"]"));
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(&back[0]), 16)), std::string(32, '0'));
+    EXPECT_FALSE(b.LoadFromJSON("[1]"));
+    EXPECT_EQ(b.Find(hashes[0]), -1);
+    ASSERT_TRUE(b.LoadFromBinary(h.SaveTo()));
+    EXPECT_EQ(b.Find(hashes[0]), 0);
+}
+
 TEST(DynArrayItems, SingleItemsAndStreams)
 {
     std::vector<std::string> texts = {"abc", "", "z"};
