@@ -15,6 +15,7 @@
 #include "model3d/gui/Model3DCommands.h"
 #include "report_editor/CalculationCommands.h"
 #include "report_editor/ReportPdfEngine.h"
+#include "utility/LibraryStartup.h"
 
 #include <QApplication>
 
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
 {
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::StartCrashLibrary(); // in the crash helper process this never returns
+    qul::InitializeQulLibrary();
     TCalidrexApplication app(argc, argv);
     krl::InstallGuiWindows();
     // While the main thread waits for its report, its windows go on working.
@@ -74,6 +76,9 @@ int main(int argc, char* argv[])
     delete form;
     FreeChartDialogs();
     krl::SetMainThreadPump(nullptr);
+    // The library's registered objects go now, last registered first, while the
+    // crash library still watches.
+    qul::FinalizeQulLibrary();
     krl::StopCrashLibrary();
     return rc;
 }

@@ -16,6 +16,9 @@
 
 namespace qul {
 
+class TTextWriter;
+enum class TTextWriterKind;
+
 inline constexpr uint32_t CP_UTF16 = 1200;
 inline constexpr uint32_t CP_WINANSI = 1252;
 inline constexpr uint32_t CP_UTF8 = 65001;
@@ -36,6 +39,8 @@ public:
 
     virtual std::string_view ClassName() const { return "TQulAnsiConvert"; }
     uint32_t CodePage() const { return fCodePage; }
+    // Appends n bytes of this code page to the writer as UTF-8 with the kind.
+    virtual void AnsiBufferToWriter(const char* source, size_t n, TTextWriterKind kind, TTextWriter& w) const;
 
     // Buffer forms. dest room: n + 1 units; 3n + 1 bytes; 3n bytes; 3n bytes.
     // A trailing zero is written unless noTrailingZero; the end is returned.
@@ -69,6 +74,7 @@ public:
     std::string_view ClassName() const override { return "TQulAnsiFixedWidth"; }
 
     const std::array<char16_t, 256>& AnsiToWide() const { return fAnsiToWide; }
+    void AnsiBufferToWriter(const char* source, size_t n, TTextWriterKind kind, TTextWriter& w) const override;
     // The byte of each UTF-16 unit, "?" when there is none.
     const std::vector<uint8_t>& WideToAnsi() const { return fWideToAnsi; }
 
@@ -102,6 +108,7 @@ class TQulAnsiUTF8 : public TQulAnsiConvert {
 public:
     explicit TQulAnsiUTF8(uint32_t codePage);
     std::string_view ClassName() const override { return "TQulAnsiUTF8"; }
+    void AnsiBufferToWriter(const char* source, size_t n, TTextWriterKind kind, TTextWriter& w) const override;
 
     char16_t* AnsiBufferToUnicode(char16_t* dest, const char* source, size_t n,
                                   bool noTrailingZero = false) const override;

@@ -18,6 +18,16 @@ inline uint32_t TickSeconds()
     return uint32_t(GetTickCount64() >> 10);
 }
 
+// The item type of an array value (void for other values).
+template <typename X>
+struct TArrayItemOf {
+    using type = void;
+};
+template <typename E>
+struct TArrayItemOf<std::vector<E>> {
+    using type = E;
+};
+
 template <typename K, typename V>
 class TQulDictionary {
 public:
@@ -166,6 +176,112 @@ public:
         return fKeys.FindHashed(key) >= 0;
     }
 
+    // The key of the first entry holding the value (linear search).
+    bool FindKeyFromValue(const V& value, K& key, bool updateTimeOut = false)
+    {
+        std::lock_guard g(fSafe);
+        const int i = fValues.IndexOf(value);
+        if (i < 0)
+            return false;
+        key = fKeyStore[size_t(i)];
+        if (updateTimeOut)
+            SetTimeoutAtIndex(i);
+        return true;
+    }
+
+    // For values that are arrays themselves (V = std::vector<E>): the value of the
+    // key driven as an array. False when the key is absent or the action failed.
+    template <typename E = typename TArrayItemOf<V>::type>
+    bool FindInArray(const K& key, const std::type_identity_t<E>& item)
+    {
+        return WithArray(key, [&](TDynArray<E>& a) { return a.IndexOf(item) >= 0; });
+    }
+    template <typename E = typename TArrayItemOf<V>::type>
+    bool DeleteInArray(const K& key, const std::type_identity_t<E>& item)
+    {
+        return WithArray(key, [&](TDynArray<E>& a) { return a.Delete(a.IndexOf(item)); });
+    }
+    template <typename E = typename TArrayItemOf<V>::type>
+    bool UpdateInArray(const K& key, const std::type_identity_t<E>& item)
+    {
+        return WithArray(key, [&](TDynArray<E>& a) {
+            const int i = a.IndexOf(item);
+            if (i < 0)
+                return false;
+            *a.ItemPtr(i) = item;
+            return true;
+        });
+    }
+    template <typename E = typename TArrayItemOf<V>::type>
+    bool AddInArray(const K& key, const std::type_identity_t<E>& item)
+    {
+        return WithArray(key, [&](TDynArray<E>& a) { return a.Add(item) >= 0; });
+    }
+    template <typename E = typename TArrayItemOf<V>::type>
+    bool AddOnceInArray(const K& key, const std::type_identity_t<E>& item)
+    {
+        return WithArray(key, [&](TDynArray<E>& a) { return a.IndexOf(item) < 0 && a.Add(item) >= 0; });
+    }
+
+    // The values, without spare capacity.
+    void CopyValues(std::vector<V>& dest)
+    {
+        std::lock_guard g(fSafe);
+        fValues.CopyTo(dest);
+    }
+
+    // Called per entry in index order until it answers false; the number of calls.
+    using TOnEach = std::function<bool(const K& key, V& value, int index, int count, void* opaque)>;
+    int ForEach(const TOnEach& onEach, void* opaque = nullptr)
+    {
+        std::lock_guard g(fSafe);
+        if (!onEach)
+            return 0;
+        int visited = 0;
+        for (int i = 0; i < fKeyCount; ++i) {
+            ++visited;
+            if (!onEach(fKeyStore[size_t(i)], fValueStore[size_t(i)], i, fKeyCount, opaque))
+                break;
+        }
+        return visited;
+    }
+    // The entries whose key equals key (keyCompare) or whose value equals value
+    // (valueCompare), each given to onMatch until it answers false; the number of
+    // matches.
+    int ForEach(const TOnEach& onMatch, TDynArraySortCompare keyCompare, TDynArraySortCompare valueCompare,
+                const K& key, const V& value, void* opaque = nullptr)
+    {
+        std::lock_guard g(fSafe);
+        if (!onMatch || (!keyCompare && !valueCompare))
+            return 0;
+        int matches = 0;
+        for (int i = 0; i < fKeyCount; ++i) {
+            const bool match = (keyCompare && keyCompare(&fKeyStore[size_t(i)], &key) == 0) ||
+                               (valueCompare && valueCompare(&fValueStore[size_t(i)], &value) == 0);
+            if (!match)
+                continue;
+            ++matches;
+            if (!onMatch(fKeyStore[size_t(i)], fValueStore[size_t(i)], i, fKeyCount, opaque))
+                break;
+        }
+        return matches;
+    }
+
+    int Capacity()
+    {
+        std::lock_guard g(fSafe);
+        return fKeys.Array().Capacity();
+    }
+    void SetCapacity(int capacity)
+    {
+        std::lock_guard g(fSafe);
+        fKeys.Array().SetCapacity(capacity);
+        fValues.SetCapacity(capacity);
+        if (fTimeoutSeconds)
+            fTimeOuts.SetCapacity(capacity);
+        fKeys.ReHash(true);
+    }
+
     // Without the lock (hold Safe() when other threads may change the dictionary).
     int Find(const K& key, bool updateTimeOut = false)
     {
@@ -174,6 +290,28 @@ public:
             SetTimeoutAtIndex(i);
         return i;
     }
+    // The value's address, or nullptr; index receives the entry's index.
+    V* FindValue(const K& key, bool updateTimeOut = false, int* index = nullptr)
+    {
+        const int i = Find(key, updateTimeOut);
+        if (index)
+            *index = i;
+        return i >= 0 ? &fValueStore[size_t(i)] : nullptr;
+    }
+    // The value's address; a new key gets a default value and a deadline, an
+    // existing one a fresh deadline.
+    V* FindValueOrAdd(const K& key, bool& added, int* index = nullptr)
+    {
+        const int i = fKeys.FindOrReserve(key, added);
+        if (added)
+            Store(i, key, V{}, "FindValueOrAdd");
+        else
+            SetTimeoutAtIndex(i);
+        if (index)
+            *index = i;
+        return &fValueStore[size_t(i)];
+    }
+    int RawCount() const { return fKeyCount; }
 
     std::string SaveToJSON()
     {
@@ -183,6 +321,13 @@ public:
         TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
         w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
         return w.Text();
+    }
+
+    // The values alone, as a JSON array.
+    std::string SaveValuesToJSON()
+    {
+        std::lock_guard g(fSafe);
+        return fValues.SaveToJSON();
     }
 
     // False when a name or value does not read; the dictionary is then emptied.
@@ -254,12 +399,28 @@ private:
             fTimeOuts.Add(fClock() + fTimeoutSeconds);
     }
 
+    template <typename F>
+    bool WithArray(const K& key, const F& action)
+    {
+        static_assert(!std::is_void_v<typename TArrayItemOf<V>::type>, "the dictionary's values are not arrays");
+        std::lock_guard g(fSafe);
+        const int i = fKeys.FindHashed(key);
+        if (i < 0)
+            return false;
+        using E = typename TArrayItemOf<V>::type;
+        TDynArray<E> items(fValueStore[size_t(i)]);
+        return action(items);
+    }
+
+public:
+    // A fresh deadline for the entry (time-outs on).
     void SetTimeoutAtIndex(int i)
     {
         if (fTimeoutSeconds && unsigned(i) < unsigned(fTimeOutCount))
             fTimeOutStore[size_t(i)] = fClock() + fTimeoutSeconds;
     }
 
+private:
     bool Loaded(bool ok)
     {
         if (!ok) {

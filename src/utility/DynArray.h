@@ -1,11 +1,14 @@
 #pragma once
 // List behaviour over a caller's std::vector: a count kept apart from the
 // allocated length (the vector's size is the capacity), growth by steps, a
-// checksummed binary form and JSON. The wrapper never owns the vector.
+// checksummed binary form and JSON. The wrapper never owns the vector. Element
+// types: DynArrayElement.h (std::vector<bool> included: its items have no
+// address, so ItemPtr is not offered for it).
 
 #include "utility/ArrayRoutines.h"
 #include "utility/Crc.h"
 #include "utility/DocVariant.h"
+#include "utility/DynArrayElement.h"
 #include "utility/FormatUTF8.h"
 #include "utility/ItemCompare.h"
 #include "utility/Json.h"
@@ -24,132 +27,8 @@
 
 namespace qul {
 
-// Element kinds of the binary form (the type-kind codes).
-enum : uint8_t { tkLString = 10, tkWString = 11, tkVariant = 12, tkRecord = 14, tkDynArray = 17, tkUString = 18 };
-
-// What the binary form and JSON need of an element type.
-template <typename T>
-struct TDynArrayElement;
-
-template <typename T>
-    requires std::is_arithmetic_v<T>
-struct TDynArrayElement<T> {
-    static constexpr uint8_t Kind = 0;
-    static constexpr uint32_t Size = sizeof(T);
-    static constexpr size_t MinSaved = sizeof(T);
-    static void Save(const T& v, std::string& dest) { AppendRaw(v, dest); }
-    static bool Load(const uint8_t*& p, const uint8_t* end, T& v)
-    {
-        if (size_t(end - p) < sizeof(T))
-            return false;
-        std::memcpy(&v, p, sizeof(T));
-        p += sizeof(T);
-        return true;
-    }
-    static void WriteJSON(TTextWriter& w, const T& v)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            w.AddBoolean(v);
-        else if constexpr (std::is_same_v<T, float>)
-            w.AddSingle(v);
-        else if constexpr (std::is_floating_point_v<T>)
-            w.AddDouble(v);
-        else if constexpr (std::is_signed_v<T>)
-            w.Add(int64_t(v));
-        else
-            w.AddQ(uint64_t(v));
-    }
-    static bool ReadJSON(const char* value, bool wasString, T& v)
-    {
-        if (wasString || !value)
-            return false;
-        if constexpr (std::is_same_v<T, bool>) {
-            v = !(std::strcmp(value, "0") == 0 || std::strncmp(value, "fals", 4) == 0);
-        } else if constexpr (std::is_floating_point_v<T>) {
-            v = T(std::strtod(value, nullptr));
-        } else if constexpr (std::is_signed_v<T>) {
-            v = T(std::strtoll(value, nullptr, 10));
-        } else {
-            v = T(std::strtoull(value, nullptr, 10));
-        }
-        return true;
-    }
-};
-
-template <>
-struct TDynArrayElement<std::string> {
-    static constexpr uint8_t Kind = tkLString;
-    static constexpr uint32_t Size = 4;
-    static constexpr size_t MinSaved = 1;
-    static void Save(const std::string& v, std::string& dest) { AppendVarString(v, dest); }
-    static bool Load(const uint8_t*& p, const uint8_t* end, std::string& v) { return ReadVarString(p, end, v); }
-    static void WriteJSON(TTextWriter& w, const std::string& v) { w.AddJSONString(v); }
-    static bool ReadJSON(const char* value, bool wasString, std::string& v)
-    {
-        if (!wasString)
-            return false;
-        v = value;
-        return true;
-    }
-};
-
-template <>
-struct TDynArrayElement<std::u16string> {
-    static constexpr uint8_t Kind = tkUString;
-    static constexpr uint32_t Size = 4;
-    static constexpr size_t MinSaved = 1;
-    static void Save(const std::u16string& v, std::string& dest)
-    {
-        AppendVarUInt32(uint32_t(v.size() * 2), dest);
-        for (char16_t c : v)
-            AppendRaw(uint16_t(c), dest);
-    }
-    static bool Load(const uint8_t*& p, const uint8_t* end, std::u16string& v)
-    {
-        std::string bytes;
-        if (!ReadVarString(p, end, bytes))
-            return false;
-        v.resize(bytes.size() / 2);
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
-        return true;
-    }
-    static void WriteJSON(TTextWriter& w, const std::u16string& v)
-    {
-        w.Add('"');
-        w.AddJSONEscapeW(v);
-        w.Add('"');
-    }
-    static bool ReadJSON(const char* value, bool wasString, std::u16string& v)
-    {
-        if (!wasString)
-            return false;
-        v = UTF8ToUnicodeString(value);
-        return true;
-    }
-};
-
-template <>
-struct TDynArrayElement<TVariant> {
-    static constexpr uint8_t Kind = tkVariant;
-    static constexpr uint32_t Size = 16;
-    static constexpr size_t MinSaved = 2;
-    static void Save(const TVariant& v, std::string& dest) { SaveVariantBinary(v, dest); }
-    static bool Load(const uint8_t*& p, const uint8_t* end, TVariant& v)
-    {
-        const uint8_t* next = LoadVariantBinary(v, p, end, JSON_OPTIONS_FAST);
-        if (!next)
-            return false;
-        p = next;
-        return true;
-    }
-    static void WriteJSON(TTextWriter& w, const TVariant& v) { AddVariant(w, v); }
-};
-
 template <typename T>
 class TDynArray {
-    using Element = TDynArrayElement<T>;
-
 public:
     // countPointer: an external count (set to 0 here); the vector's size is then
     // the capacity.
@@ -237,13 +116,119 @@ public:
         return true;
     }
     void Clear() { SetCount(0); }
-    T* ItemPtr(int index) { return unsigned(index) < unsigned(Count()) ? &fValue[size_t(index)] : nullptr; }
+    T* ItemPtr(int index)
+        requires(!std::is_same_v<T, bool>)
+    {
+        return unsigned(index) < unsigned(Count()) ? &fValue[size_t(index)] : nullptr;
+    }
     int IndexOf(const T& item) const
     {
         for (int i = 0; i < Count(); ++i)
-            if (fValue[size_t(i)] == item)
+            if (Element::Equal(fValue[size_t(i)], item))
                 return i;
         return -1;
+    }
+    // A copy of the last item; false when empty.
+    bool Peek(T& item) const
+    {
+        const int n = Count();
+        if (n == 0)
+            return false;
+        item = fValue[size_t(n - 1)];
+        return true;
+    }
+    // The last item moved out, the count one less; false when empty.
+    bool Pop(T& item)
+    {
+        const int n = Count();
+        if (n == 0)
+            return false;
+        item = std::move(fValue[size_t(n - 1)]);
+        fValue[size_t(n - 1)] = T{};
+        SetCount(n - 1);
+        return true;
+    }
+
+    // ---- whole arrays
+
+    // Appends count items of source from startIndex (count < 0: up to its end);
+    // returns the number added.
+    int AddArray(const std::vector<T>& source, int startIndex = 0, int count = -1)
+    {
+        const int c = int(source.size());
+        if (startIndex < 0 || startIndex >= c)
+            return 0;
+        if (count < 0 || startIndex + int64_t(count) > c)
+            count = c - startIndex;
+        if (count <= 0)
+            return 0;
+        const int n = Count();
+        SetCount(n + count);
+        for (int i = 0; i < count; ++i)
+            fValue[size_t(n + i)] = source[size_t(startIndex + i)];
+        return count;
+    }
+    // The same from another wrapper, capped by its count.
+    int AddDynArray(const TDynArray& source, int startIndex = 0, int count = -1)
+    {
+        const int c = source.Count();
+        if (startIndex < 0 || startIndex >= c)
+            return 0;
+        if (count < 0 || startIndex + int64_t(count) > c)
+            count = c - startIndex;
+        const std::vector<T> items(source.fValue.begin() + startIndex, source.fValue.begin() + startIndex + count);
+        return AddArray(items);
+    }
+    // dest becomes exactly the count items from firstIndex (fewer at the end).
+    void Slice(std::vector<T>& dest, int count, int firstIndex = 0) const
+    {
+        const int n = Count();
+        if (firstIndex < 0 || firstIndex >= n || count < 0)
+            count = 0;
+        else
+            count = std::min(count, n - firstIndex);
+        dest.assign(fValue.begin() + (count ? firstIndex : 0), fValue.begin() + (count ? firstIndex + count : 0));
+    }
+    // This array becomes a copy of source (its capacity too when both keep an
+    // external count).
+    void Copy(const TDynArray& source)
+    {
+        if (&source == this)
+            return;
+        if (fCountP && source.fCountP)
+            SetCapacity(source.Capacity());
+        const int n = source.Count();
+        SetCount(n);
+        for (int i = 0; i < n; ++i)
+            fValue[size_t(i)] = source.fValue[size_t(i)];
+    }
+    // From the first maxCount items of a caller's array.
+    void CopyFrom(const std::vector<T>& items, int maxCount)
+    {
+        Clear();
+        AddArray(items, 0, std::min<int>(maxCount, int(items.size())));
+    }
+    // dest becomes a copy of this array's items (no spare capacity).
+    void CopyTo(std::vector<T>& dest) const
+    {
+        if (&dest == &fValue)
+            return;
+        dest.assign(fValue.begin(), fValue.begin() + Count());
+    }
+    // Same count and equal items, through fCompare unless ignoreCompare.
+    bool Equals(const TDynArray& other, bool ignoreCompare = false) const
+    {
+        const int n = Count();
+        if (n != other.Count())
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const bool same = fCompare && !ignoreCompare
+                                  ? fCompare(Addr(i), other.Addr(i)) == 0
+                                  : Element::Equal(fValue[size_t(i)], other.fValue[size_t(i)]);
+            if (!same)
+                return false;
+        }
+        return true;
     }
     void Reverse() { std::reverse(fValue.begin(), fValue.begin() + Count()); }
 
@@ -262,7 +247,7 @@ public:
         if (fSorted && n > 11)
             return BinaryFind(item, [this](int i) { return i; }, fCompare);
         for (int i = 0; i < n; ++i)
-            if (fCompare(&fValue[size_t(i)], &item) == 0)
+            if (fCompare(Addr(i), &item) == 0)
                 return i;
         return -1;
     }
@@ -277,7 +262,7 @@ public:
             return at;
         }
         for (int i = 0; i < n; ++i)
-            if (compare(&fValue[size_t(i)], &item) == 0)
+            if (compare(Addr(i), &item) == 0)
                 return i;
         return -1;
     }
@@ -333,7 +318,7 @@ public:
         }
         if (!fSorted)
             return false;
-        const int last = fCompare(&fValue[size_t(n - 1)], &item);
+        const int last = fCompare(Addr(n - 1), &item);
         if (last == 0) {
             index = n - 1;
             return true;
@@ -345,7 +330,7 @@ public:
         int low = 0, high = n - 1;
         while (low <= high) {
             const int mid = (low + high) >> 1;
-            const int c = fCompare(&fValue[size_t(mid)], &item);
+            const int c = fCompare(Addr(mid), &item);
             if (c == 0) {
                 index = mid;
                 return true;
@@ -363,9 +348,9 @@ public:
         if (!LocateSorted(item, first))
             return false;
         last = first;
-        while (first > 0 && fCompare(&fValue[size_t(first - 1)], &item) == 0)
+        while (first > 0 && fCompare(Addr(first - 1), &item) == 0)
             --first;
-        while (last + 1 < Count() && fCompare(&fValue[size_t(last + 1)], &item) == 0)
+        while (last + 1 < Count() && fCompare(Addr(last + 1), &item) == 0)
             ++last;
         return true;
     }
@@ -405,16 +390,16 @@ public:
             compare = fCompare;
         if (start >= stop || !compare || Count() == 0)
             return;
-        QuickSort(start, stop, [&](int a, int b) { return compare(&fValue[size_t(a)], &fValue[size_t(b)]); },
-                  [&](int a, int b) { std::swap(fValue[size_t(a)], fValue[size_t(b)]); }, false);
+        QuickSort(start, stop, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
+                  [&](int a, int b) { SwapItems(a, b); }, false);
     }
     // Descending with reverse; the sorted flag is left alone.
     void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false)
     {
         if (!compare || Count() == 0)
             return;
-        QuickSort(0, Count() - 1, [&](int a, int b) { return compare(&fValue[size_t(a)], &fValue[size_t(b)]); },
-                  [&](int a, int b) { std::swap(fValue[size_t(a)], fValue[size_t(b)]); }, reverse);
+        QuickSort(0, Count() - 1, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
+                  [&](int a, int b) { SwapItems(a, b); }, reverse);
     }
     // Item indexes in sorted order; the array stays in place.
     void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
@@ -430,7 +415,7 @@ public:
                 index[size_t(i)] = i;
         }
         QuickSort(0, n - 1,
-                  [&](int a, int b) { return compare(&fValue[size_t(index[size_t(a)])], &fValue[size_t(index[size_t(b)])]); },
+                  [&](int a, int b) { return compare(Addr(index[size_t(a)]), Addr(index[size_t(b)])); },
                   [&](int a, int b) { std::swap(index[size_t(a)], index[size_t(b)]); }, false);
     }
     // After an Add: the new item's entry, then the whole index sorted again.
@@ -445,12 +430,13 @@ public:
         BuildOrderedIndex(index, compare);
     }
 
-    // Binary form: element size, kind, count, checksum of the items, items.
+    // ---- binary form: element size, kind, count, checksum of the items, items
+
     std::string SaveTo() const
     {
         std::string out;
-        AppendVarUInt32(Element::Size, out);
-        out.push_back(char(Element::Kind));
+        AppendVarUInt32(Element::ElemSize(), out);
+        out.push_back(char(Element::KindCode()));
         const int n = Count();
         AppendVarUInt32(uint32_t(n), out);
         if (n == 0)
@@ -461,6 +447,13 @@ public:
         AppendRaw(Hash32Sum(items.data(), items.size()), out);
         return out + items;
     }
+    size_t SaveToLength() const { return SaveTo().size(); }
+    // Writes the form at the stream's position; false on a short write.
+    bool SaveToStream(TStream& stream) const
+    {
+        const std::string bytes = SaveTo();
+        return stream.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+    }
 
     // Reads the form from [p, end); nullptr on any fault (the array then holds what
     // was read). A stored checksum of 0 is not tested.
@@ -468,7 +461,7 @@ public:
     {
         SetCapacity(0);
         uint32_t elemSize, count;
-        if (!p || !ReadVarUInt32Safe(p, end, elemSize) || p >= end || uint8_t(*p++) != Element::Kind ||
+        if (!p || !ReadVarUInt32Safe(p, end, elemSize) || p >= end || uint8_t(*p++) != Element::KindCode() ||
             !ReadVarUInt32Safe(p, end, count))
             return nullptr;
         if (count == 0)
@@ -479,12 +472,12 @@ public:
         std::memcpy(&stored, p, 4);
         p += 4;
         // The count must be possible in the bytes left before anything is allocated.
-        if (uint64_t(count) * Element::MinSaved > uint64_t(end - p) || count > uint32_t(INT32_MAX))
+        if (uint64_t(count) * Element::MinSaved() > uint64_t(end - p) || count > uint32_t(INT32_MAX))
             return nullptr;
         SetCount(int(count));
         const uint8_t* items = p;
         for (uint32_t i = 0; i < count; ++i)
-            if (!Element::Load(p, end, fValue[i]))
+            if (!LoadItem(p, end, i))
                 return nullptr;
         if (!noCheckHash && stored != 0 && stored != Hash32Sum(items, size_t(p - items)))
             return nullptr;
@@ -497,6 +490,44 @@ public:
         const uint8_t* end = p + bytes.size();
         return LoadFrom(p, end, noCheckHash) == end;
     }
+    // From the stream's memory at its position; the position moves past the form
+    // when it was read.
+    bool LoadFromStream(TMemoryStream& stream)
+    {
+        const int64_t position = stream.Seek(0, TSeekOrigin::Current);
+        const auto& memory = stream.Memory();
+        if (position < 0 || position > int64_t(memory.size()))
+            return false;
+        const auto* begin = reinterpret_cast<const uint8_t*>(memory.data());
+        const uint8_t* end = LoadFrom(begin + position, begin + memory.size());
+        if (!end)
+            return false;
+        stream.Seek(end - begin, TSeekOrigin::Beginning);
+        return true;
+    }
+
+    // One item in its saved form, and back.
+    std::string SaveItem(const T& item) const
+    {
+        std::string out;
+        Element::Save(item, out);
+        return out;
+    }
+    bool LoadItem(std::string_view bytes, T& item) const
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        return Element::Load(p, p + bytes.size(), item);
+    }
+    // The index of the item saved in bytes (by fCompare when set), or -1.
+    int FindSerialized(std::string_view bytes) const
+    {
+        T item{};
+        if (!LoadItem(bytes, item))
+            return -1;
+        return fCompare ? Find(item) : IndexOf(item);
+    }
+
+    // ---- JSON
 
     void SaveToJSON(TTextWriter& w) const
     {
@@ -506,6 +537,14 @@ public:
             return;
         }
         w.Add('[');
+        if constexpr (HasWholeArrayJSONForm<T>()) {
+            if (!Element::HasJSON()) { // the binary form as one Base64 string
+                const std::string bin = SaveTo();
+                w.WrBase64(bin.data(), bin.size(), true);
+                w.Add(']');
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i) {
             Element::WriteJSON(w, fValue[size_t(i)]);
             w.Add(',');
@@ -526,49 +565,132 @@ public:
     bool LoadFromJSON(std::string_view json)
     {
         std::string copy(json);
-        char* p = copy.data();
+        return LoadFromJSON(copy.data()) != nullptr;
+    }
+    bool LoadFromJSON(const char* json) { return LoadFromJSON(std::string_view(json ? json : "")); }
+    bool LoadFromJSON(const std::string& json) { return LoadFromJSON(std::string_view(json)); }
+    // In place (strings are decoded where they stand): the position after the
+    // closing bracket, or nullptr; the array then holds what was read.
+    char* LoadFromJSON(char* p)
+    {
+        if (!p)
+            return nullptr;
         while (*p && uint8_t(*p) <= 32)
             ++p;
         SetCount(0);
-        if (std::strncmp(p, "null", 4) == 0)
-            return true;
+        if (std::strncmp(p, "null", 4) == 0 && IsEndOfValue(p[4]))
+            return p + 4;
         if (*p != '[')
-            return false;
+            return nullptr;
         ++p;
+        while (*p && uint8_t(*p) <= 32)
+            ++p;
         const int n = JSONArrayItemCount(p);
         if (n < 0)
-            return false;
-        SetCount(n);
+            return nullptr;
         if (n == 0)
-            return true;
+            return *p == ']' ? p + 1 : nullptr;
+        if (std::strncmp(p, "\"\xEF\xBF\xB0", 4) == 0 || !ItemsHaveJSON())
+            return LoadFromJSONBase64(p, n);
+        SetCount(n);
         char ec = 0;
         for (int i = 0; i < n; ++i) {
-            if (!p)
-                return false;
-            if constexpr (std::is_same_v<T, TVariant>) {
-                p = JSONToAnyVariant(fValue[size_t(i)], p, &ec, JSON_OPTIONS_FAST);
-                if (!p)
-                    return false;
-            } else {
-                char* next;
-                bool wasString = false;
-                char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, nullptr);
-                if (!Element::ReadJSON(value, wasString, fValue[size_t(i)]))
-                    return false;
-                p = next;
-            }
+            p = ReadJSONItem(p, i, ec);
+            if (!p || (i + 1 < n && ec != ','))
+                return nullptr;
         }
-        return ec == ']';
+        return ec == ']' ? p : nullptr;
+    }
+    // An array document (its JSON read back); false for anything else.
+    bool LoadFromVariant(const TVariant& document)
+    {
+        const TDocVariantData* doc = document.DocPtr();
+        if (!doc || !(doc->VOptions & dvoIsArray))
+            return false;
+        return LoadFromJSON(doc->ToJSON());
     }
 
 private:
+    using Element = TDynArrayElement<T>;
+
+    static bool IsEndOfValue(char c)
+    {
+        return c == 0 || c == 9 || c == 10 || c == 13 || c == ' ' || c == ',' || c == ']' || c == '}';
+    }
+    // The address of item i for a comparison (for std::vector<bool>, the address
+    // of a constant of the same value).
+    const void* Addr(int i) const
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            static constexpr bool kFalse = false, kTrue = true;
+            return fValue[size_t(i)] ? &kTrue : &kFalse;
+        } else {
+            return &fValue[size_t(i)];
+        }
+    }
+    void SwapItems(int a, int b)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            const bool t = fValue[size_t(a)];
+            fValue[size_t(a)] = fValue[size_t(b)];
+            fValue[size_t(b)] = t;
+        } else {
+            std::swap(fValue[size_t(a)], fValue[size_t(b)]);
+        }
+    }
+    bool LoadItem(const uint8_t*& p, const uint8_t* end, uint32_t i)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            bool v = false;
+            if (!Element::Load(p, end, v))
+                return false;
+            fValue[i] = v;
+            return true;
+        } else {
+            return Element::Load(p, end, fValue[i]);
+        }
+    }
+    char* ReadJSONItem(char* p, int i, char& ec)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            bool v = false;
+            p = Element::ReadJSON(p, v, ec);
+            fValue[size_t(i)] = v;
+            return p;
+        } else {
+            return Element::ReadJSON(p, fValue[size_t(i)], ec);
+        }
+    }
+    static bool ItemsHaveJSON()
+    {
+        if constexpr (HasWholeArrayJSONForm<T>())
+            return Element::HasJSON();
+        return true;
+    }
+    // Exactly one item: a string of the Base64 magic and the binary form.
+    char* LoadFromJSONBase64(char* p, int n)
+    {
+        if (n != 1)
+            return nullptr;
+        char* next = nullptr;
+        bool wasString = false;
+        char ec = 0;
+        int length = 0;
+        char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &length);
+        std::string bin;
+        if (!value || !wasString || ec != ']' || !Base64MagicToBin(std::string_view(value, size_t(length)), bin) ||
+            !LoadFromBinary(bin))
+            return nullptr;
+        return next ? next : value + length;
+    }
+
     template <typename At>
     int BinaryFind(const T& item, At at, TDynArraySortCompare compare) const
     {
         int low = 0, high = Count() - 1;
         while (low <= high) {
             const int mid = (low + high) >> 1;
-            const int c = compare(&fValue[size_t(at(mid))], &item);
+            const int c = compare(Addr(at(mid)), &item);
             if (c == 0)
                 return at(mid);
             if (c < 0)
@@ -622,7 +744,7 @@ private:
             fValue.shrink_to_fit();
             return;
         }
-        if (uint64_t(newLength) * Element::Size + 8 > (uint64_t(1) << 30))
+        if (uint64_t(newLength) * Element::ElemSize() + 8 > (uint64_t(1) << 30))
             throw std::range_error(FormatUTF8("TDynArray SetLength(%,%) size concern", {"", newLength}));
         (void)oldCount;
         fValue.resize(size_t(newLength));

@@ -2,8 +2,10 @@
 
 #include "utility/FloatText.h"
 #include "utility/NumberText.h"
+#include "utility/Persistent.h"
 #include "utility/QulException.h"
 #include "utility/Utf8.h"
+#include "utility/Variant.h"
 
 #include <vector>
 
@@ -30,7 +32,9 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
     const K kind = arg.VType();
     if (isString)
         *isString = !(kind == K::Integer || kind == K::Boolean || kind == K::Extended ||
-                      kind == K::Currency || kind == K::Int64);
+                      kind == K::Currency || kind == K::Int64 || kind == K::QWord);
+    if (kind == K::Variant)
+        return VariantToUTF8(*arg.VariantValue(), isString);
     switch (kind) {
     case K::Integer:
         return IntegerToUTF8Text(int32_t(arg.IntValue()));
@@ -42,6 +46,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return ExtendedToUTF8Text(arg.FloatValue(), DoublePrecision);
     case K::Pointer:
         return PointerText(arg.PointerValue(), upperPointer);
+    case K::Object:
+        return arg.ObjectValue() ? std::string(arg.ObjectValue()->ClassName()) : std::string();
     case K::PChar:
         return std::string(arg.Text().substr(0, arg.Text().find('\0')));
     case K::WideChar: {
@@ -56,6 +62,10 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return CurrencyToUTF8Text(arg.IntValue());
     case K::Int64:
         return Int64ToUTF8Text(arg.IntValue());
+    case K::QWord:
+        return UInt64ToUTF8Text(uint64_t(arg.IntValue()));
+    case K::Variant:
+        break; // above
     }
     return {};
 }
@@ -120,7 +130,12 @@ std::vector<std::string> CutIntoPieces(std::string_view format, TVarRecs args, c
             continue;
         }
         bool isString = false;
-        std::string text = ArgumentText((*params)[q++], true, &isString);
+        const TVarRec& param = (*params)[q++];
+        if (json && param.VType() == TVarRec::Kind::Variant) { // its JSON, unquoted
+            pieces.push_back(VariantToJSONText(*param.VariantValue()));
+            continue;
+        }
+        std::string text = ArgumentText(param, true, &isString);
         if (json) {
             pieces.push_back(isString ? QuoteJSONText(text) : std::move(text));
         } else {
@@ -166,6 +181,9 @@ bool ArgumentToInt64(const TVarRec& arg, int64_t& value)
     case K::Int64:
         value = arg.IntValue();
         return true;
+    case K::QWord:
+        value = arg.IntValue();
+        return value >= 0;
     default:
         return false;
     }

@@ -10,6 +10,9 @@
 
 namespace qul {
 
+class TQulPersistent;
+class TVariant;
+
 // A fixed-point currency value in ten-thousandths, as an argument.
 struct Currency {
     int64_t value;
@@ -25,12 +28,15 @@ public:
         Char = 2,
         Extended = 3,
         Pointer = 5,
+        Object = 7, // a TQulPersistent (or nullptr)
         PChar = 6,
         WideChar = 9,
         WideText = 10,
         UTF8 = 11,
         Currency = 12,
+        Variant = 13, // a TVariant
         Int64 = 16,
+        QWord = 32, // unsigned 64-bit (the value's bits in IntValue)
     };
 
     template <std::integral T>
@@ -48,6 +54,9 @@ public:
         } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
             fKind = Kind::Integer;
             fInt = v;
+        } else if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+            fKind = Kind::QWord;
+            fInt = static_cast<int64_t>(v);
         } else {
             fKind = Kind::Int64;
             fInt = static_cast<int64_t>(v);
@@ -64,11 +73,21 @@ public:
     TVarRec(Currency c) : fKind(Kind::Currency), fInt(c.value) {}
     TVarRec(const void* p) : fKind(Kind::Pointer), fPointer(p) {}
     TVarRec(std::nullptr_t) : fKind(Kind::Pointer), fPointer(nullptr) {}
+    TVarRec(const TQulPersistent* object) : fKind(Kind::Object), fPointer(object) {}
+    TVarRec(const TVariant& value) : fKind(Kind::Variant), fPointer(&value) {}
 
     Kind VType() const { return fKind; }
     int64_t IntValue() const { return fInt; }
     long double FloatValue() const { return fFloat; }
     const void* PointerValue() const { return fPointer; }
+    const TVariant* VariantValue() const
+    {
+        return fKind == Kind::Variant ? static_cast<const TVariant*>(fPointer) : nullptr;
+    }
+    const TQulPersistent* ObjectValue() const
+    {
+        return fKind == Kind::Object ? static_cast<const TQulPersistent*>(fPointer) : nullptr;
+    }
     std::string_view Text() const { return fText; }
     std::u16string_view WideText() const { return fWide; }
 
@@ -83,10 +102,12 @@ private:
 
 using TVarRecs = std::span<const TVarRec>;
 
-// The text of one argument (pointers as upper-case hexadecimal), and whether the
+// The text of one argument (pointers as upper-case hexadecimal, objects as their
+// class name), and whether the
 // argument counts as a string (everything but integers, booleans, floats and currency).
 std::string ArgumentToUTF8(const TVarRec& arg, bool* isString = nullptr);
-// True with the value for integers, booleans and 64-bit integers.
+// True with the value for integers, booleans and 64-bit integers (an unsigned one
+// above INT64_MAX does not fit and answers false).
 bool ArgumentToInt64(const TVarRec& arg, int64_t& value);
 
 // Each "%" takes the next argument; without arguments the template comes back as it

@@ -29,6 +29,8 @@ std::string HexTextReversed(const void* bin, size_t count);
 std::string PointerToHexText(const void* p);
 std::string UInt32ToHexText(uint32_t value);
 std::string UInt32ToHexTextLower(uint32_t value);
+// 8 upper-case digits, most significant first.
+inline std::string UInt32ToHexShort(uint32_t value) { return UInt32ToHexText(value); }
 
 // False at the first pair that is not two hexadecimal digits; dest nullptr only
 // validates; count <= 0 is true; hex nullptr is false.

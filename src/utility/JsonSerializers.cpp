@@ -307,6 +307,25 @@ void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type)
     w.WrBase64(bin.data(), bin.size(), true);
 }
 
+// The zero value of a member of a named type.
+static void AddVoidCustomJSON(TTextWriter& w, const TBoundMember& m)
+{
+    const TJSONSimpleType* simple = FindJSONSimpleType(m.Node->CustomTypeName);
+    if (m.Record) {
+        AddVoidRecordJSON(w, *m.Record);
+    } else if (!simple || simple->Kind == TJSONSimpleKind::skBinary) {
+        w.AddNoJSONEscape("\"\"");
+    } else if (simple->Kind == TJSONSimpleKind::skStaticArray) {
+        w.Add('[');
+        for (int i = 0; i < simple->Count; ++i)
+            w.AddNoJSONEscape(simple->ItemType == TJSONCustomParserRTTIType::ptBoolean ? "false," : "0,");
+        w.CancelLastComma();
+        w.Add(']');
+    } else {
+        w.Add('0');
+    }
+}
+
 void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
 {
     // A record of zeros: every member at its default value.
@@ -326,8 +345,8 @@ void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
         case ptUnicodeString:
         case ptWideString:
         case ptDateTime:
-        case ptDateTimeMS:
-        case ptCustom: w.AddNoJSONEscape("\"\""); break;
+        case ptDateTimeMS: w.AddNoJSONEscape("\"\""); break;
+        case ptCustom: AddVoidCustomJSON(w, m); break;
         case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
         case ptRecord: AddVoidRecordJSON(w, *m.Record); break;
         default: w.Add('0'); break;
@@ -386,6 +405,15 @@ void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const T
     w.Add(']');
 }
 
+bool RegisteredRecordTypeSize(std::string_view name, int& size)
+{
+    const auto* r = GlobalJSONParsers().Registration(GlobalJSONParsers().RecordSearch(name));
+    if (!r || !r->RecordCustomParser)
+        return false;
+    size = r->RecordCustomParser->Size;
+    return true;
+}
+
 void RegisterLibraryJSONSerializers()
 {
     // Found files; the names are UTF-8 here. The signer parameters are not
@@ -394,6 +422,15 @@ void RegisterLibraryJSONSerializers()
         "TFindFiles", "Name:RawUTF8 Attr:Integer Size:Int64 Timestamp:TDateTime", &TFindFiles::Name,
         &TFindFiles::Attr, &TFindFiles::Size, &TFindFiles::Timestamp);
     GlobalJSONParsers().RegisterFromText(findFiles);
+    static const TRecordType& partitions = TRecordType::Make<TDiskPartition>(
+        "TDiskPartition", "name:RawUTF8 mounted:string size:QWord", &TDiskPartition::name,
+        &TDiskPartition::mounted, &TDiskPartition::size);
+    GlobalJSONParsers().RegisterFromText(partitions);
+    static const TRecordType& systemUse = TRecordType::Make<TSystemUseData>(
+        "TSystemUseData", "Timestamp:TDateTime Kernel,User:single WorkDB,VirtualKB:cardinal",
+        &TSystemUseData::Timestamp, &TSystemUseData::Kernel, &TSystemUseData::User, &TSystemUseData::WorkDB,
+        &TSystemUseData::VirtualKB);
+    GlobalJSONParsers().RegisterFromText(systemUse);
 }
 
 } // namespace qul

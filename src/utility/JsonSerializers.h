@@ -97,6 +97,19 @@ void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONRe
 // The simple-type and binary-type names of text definitions.
 void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize);
 void RegisterCustomJSONSerializerFromTextBinaryType(std::string_view name, int dataSize, int fieldSize);
+// Enumerations (by their names), sets and static arrays as members of definitions.
+inline void RegisterCustomJSONSerializerFromTextSimpleType(const TEnumTypeInfo& type)
+{
+    JSONSerializerFromTextSimpleTypeAdd(type);
+}
+inline void RegisterCustomJSONSerializerFromTextSimpleType(const TSetTypeInfo& type)
+{
+    JSONSerializerFromTextSimpleTypeAdd(type);
+}
+inline void RegisterCustomJSONSerializerFromTextSimpleType(const TStaticArrayTypeInfo& type)
+{
+    JSONSerializerFromTextSimpleTypeAdd(type);
+}
 
 // The registered writer of the record's type (registering its layout on first
 // use), else its binary form as a Base64 string with the magic.

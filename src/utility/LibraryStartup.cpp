@@ -1,6 +1,8 @@
 #include "utility/LibraryStartup.h"
 
 #include "utility/CodePages.h"
+#include "utility/Emoji.h"
+#include "utility/JsonSerializers.h"
 
 #include <mutex>
 
@@ -37,6 +39,8 @@ void InitializeQulLibrary()
         DefaultAnsiConverter();
         WinAnsiConverter();
         UTF8Converter();
+        RegisterLibraryJSONSerializers();
+        InitEmojiTables();
     });
 }
 

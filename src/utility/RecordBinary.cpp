@@ -2,6 +2,7 @@
 #include "utility/Crc.h"
 #include "utility/DocVariant.h"
 #include "utility/RecordType.h"
+#include "utility/TextCompare.h"
 #include "utility/VarInt.h"
 
 #include <cstring>
@@ -37,7 +38,7 @@ uint8_t ElementKind(const TBoundMember& m)
 // The fewest bytes one saved value of the node takes.
 size_t MinSaved(const TJSONRecordNode& node, const TRecordType* record)
 {
-    if (record && node.PropertyType == ptRecord) {
+    if (record && node.PropertyType != ptArray) {
         size_t n = 0;
         for (const auto& m : record->Members)
             n += MinSaved(*m.Node, m.Record);
@@ -118,7 +119,7 @@ void SaveValue(const void* value, const TJSONRecordNode& node, const TBoundMembe
         SaveVariantBinary(*static_cast<const TVariant*>(value), dest);
     } else if (t == ptArray) {
         SaveArray(value, *m, dest);
-    } else if (t == ptRecord) {
+    } else if (t == ptRecord || (t == ptCustom && m && m->Record)) {
         RecordSave(value, *m->Record, dest);
     } else {
         dest.append(static_cast<const char*>(value), size_t(node.DataSize));
@@ -145,7 +146,7 @@ const uint8_t* LoadValue(void* value, const TJSONRecordNode& node, const TBoundM
         return LoadVariantBinary(*static_cast<TVariant*>(value), p, end, JSON_OPTIONS_FAST);
     if (t == ptArray)
         return LoadArray(value, *m, p, end);
-    if (t == ptRecord)
+    if (t == ptRecord || (t == ptCustom && m && m->Record))
         return RecordLoad(value, p, end, *m->Record);
     if (end - p < node.DataSize)
         return nullptr;
@@ -165,7 +166,7 @@ bool ValueEquals(const void* a, const void* b, const TJSONRecordNode& node, cons
         return *static_cast<const std::u16string*>(a) == *static_cast<const std::u16string*>(b);
     if (t == ptVariant)
         return VariantCompare(*static_cast<const TVariant*>(a), *static_cast<const TVariant*>(b), false) == 0;
-    if (t == ptRecord)
+    if (t == ptRecord || (t == ptCustom && m && m->Record))
         return RecordEquals(a, b, *m->Record);
     if (t == ptArray) {
         const size_t n = m->Vector.Size(a);
@@ -227,6 +228,11 @@ void TRecordType::CheckNested(const TJSONRecordNode& node, const TRecordType& ne
         Mismatch(node, nested.Name);
 }
 
+bool TRecordType::SameRecordName(std::string_view a, std::string_view b)
+{
+    return SameIdentifier(a, b);
+}
+
 const TRecordType& TRecordType::Keep(TRecordType type)
 {
     static std::mutex lock;
@@ -263,7 +269,7 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
             n += size_t(VarUInt32Length(uint32_t(s.size()))) + s.size();
         } else if (t == ptVariant) {
             n += VariantBinaryLength(*static_cast<const TVariant*>(m.At(record)));
-        } else if (t == ptRecord) {
+        } else if (IsRecordMember(m)) {
             n += RecordSaveLength(m.At(record), *m.Record);
         } else if (IsWide(t) || t == ptArray) {
             scratch.clear();

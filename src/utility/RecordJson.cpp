@@ -1,5 +1,7 @@
 #include "utility/RecordJson.h"
 
+#include "utility/JsonSerializers.h"
+
 #include "utility/ArrayRoutines.h"
 #include "utility/DateTime.h"
 #include "utility/DocVariant.h"
@@ -7,6 +9,7 @@
 #include "utility/Json.h"
 #include "utility/JsonInternal.h"
 #include "utility/TextCompare.h"
+#include "utility/TypedJson.h"
 #include "utility/Utf8.h"
 
 #include <cstring>
@@ -72,6 +75,50 @@ bool IsDefault(const void* data, const TBoundMember& m)
     }
 }
 
+void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options);
+
+// The unsigned value of 1, 2, 4 or 8 bytes.
+uint64_t LoadBits(const void* data, int size)
+{
+    uint64_t v = 0;
+    std::memcpy(&v, data, size_t(std::min(size, 8)));
+    return v;
+}
+
+void StoreBits(void* data, int size, uint64_t v)
+{
+    std::memcpy(data, &v, size_t(std::min(size, 8)));
+}
+
+// Members of the named simple types: enumerations and sets by the writer's
+// options, static arrays item by item, binary values as hexadecimal.
+void WriteCustom(TTextWriter& w, const void* data, const TJSONRecordNode& node, uint8_t options)
+{
+    const TJSONSimpleType* type = FindJSONSimpleType(node.CustomTypeName);
+    if (type && type->Kind == TJSONSimpleKind::skEnumeration) {
+        AddTypedJSONEnum(w, *type->Enum, uint32_t(LoadBits(data, type->DataSize)));
+    } else if (type && type->Kind == TJSONSimpleKind::skSet) {
+        AddTypedJSONSet(w, *type->Enum, LoadBits(data, type->DataSize));
+    } else if (type && type->Kind == TJSONSimpleKind::skStaticArray) {
+        TJSONRecordNode item;
+        item.PropertyType = type->ItemType;
+        item.DataSize = type->ItemSize;
+        w.Add('[');
+        for (int i = 0; i < type->Count; ++i) {
+            WriteValue(w, static_cast<const char*>(data) + i * type->ItemSize, item, nullptr, options);
+            w.Add(',');
+        }
+        w.CancelLastComma();
+        w.Add(']');
+    } else {
+        const int field = BinaryFieldSize(node);
+        if (field <= 8 && AllZero(data, size_t(field)))
+            w.AddNoJSONEscape("\"\"");
+        else
+            w.AddBinToHexDisplayQuoted(data, size_t(field));
+    }
+}
+
 void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options)
 {
     switch (node.PropertyType) {
@@ -127,14 +174,12 @@ void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, c
         --w.HumanReadableLevel();
         break;
     }
-    case ptCustom: {
-        const int field = BinaryFieldSize(node);
-        if (field <= 8 && AllZero(data, size_t(field)))
-            w.AddNoJSONEscape("\"\"");
+    case ptCustom:
+        if (m && m->Record)
+            AddRecordJSON(w, data, *m->Record);
         else
-            w.AddBinToHexDisplayQuoted(data, size_t(field));
+            WriteCustom(w, data, node, options);
         break;
-    }
     default:
         if (IsWide(node.PropertyType)) {
             w.Add('"');
@@ -328,9 +373,115 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
     return next;
 }
 
+// An enumeration value by its name (with or without its lower-case prefix,
+// case ignored); -1 when absent.
+int EnumValueOfName(const TEnumTypeInfo& type, std::string_view name)
+{
+    for (size_t i = 0; i < type.Names.size(); ++i) {
+        std::string_view full = type.Names[i];
+        std::string_view trimmed = full;
+        while (!trimmed.empty() && trimmed.front() >= 'a' && trimmed.front() <= 'z')
+            trimmed.remove_prefix(1);
+        if (SameIdentifier(full, name) || (!trimmed.empty() && SameIdentifier(trimmed, name)))
+            return int(i);
+    }
+    return -1;
+}
+
+// A set as a number, or an array of value names ("*": all of them).
+char* ReadSet(char* p, void* data, const TJSONSimpleType& type, char& ec)
+{
+    p = SkipBlanks(p);
+    if (*p != '[') {
+        char* next = nullptr;
+        bool wasString = false;
+        ec = 0;
+        char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, nullptr);
+        if (!value || wasString)
+            return nullptr;
+        StoreBits(data, type.DataSize, TextToUInt64(value));
+        return next ? next : EmptyText;
+    }
+    const size_t highest = type.Enum->Names.size() - 1;
+    uint64_t bits = 0;
+    p = SkipBlanks(p + 1);
+    if (*p == ']') {
+        ++p;
+    } else {
+        for (ec = ','; ec == ',';) {
+            char* next = nullptr;
+            bool wasString = false;
+            int len = 0;
+            char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &len);
+            if (!value || !wasString || !next)
+                return nullptr;
+            const std::string_view name(value, size_t(len));
+            const int v = EnumValueOfName(*type.Enum, name);
+            if (name == "*")
+                bits = highest >= 63 ? ~uint64_t(0) : (uint64_t(1) << (highest + 1)) - 1;
+            else if (v < 0)
+                return nullptr;
+            else
+                bits |= uint64_t(1) << v;
+            p = next;
+        }
+        if (ec != ']')
+            return nullptr;
+    }
+    StoreBits(data, type.DataSize, bits);
+    return ReportSeparator(p, ec);
+}
+
+// Exactly Count items between brackets.
+char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, char& ec)
+{
+    p = SkipBlanks(p);
+    if (*p != '[' || JSONArrayItemCount(p + 1) != type.Count)
+        return nullptr;
+    ++p;
+    TJSONRecordNode item;
+    item.PropertyType = type.ItemType;
+    item.DataSize = type.ItemSize;
+    for (int i = 0; i < type.Count; ++i) {
+        p = ReadSimple(p, static_cast<char*>(data) + i * type.ItemSize, item, ec);
+        if (!p || ec != (i + 1 < type.Count ? ',' : ']'))
+            return nullptr;
+    }
+    return ReportSeparator(p, ec);
+}
+
+char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, char& ec)
+{
+    if (m && m->Record) {
+        ec = 0;
+        return RecordLoadJSONRegistered(SkipBlanks(p), data, *m->Record, &ec);
+    }
+    const TJSONSimpleType* type = FindJSONSimpleType(node.CustomTypeName);
+    if (!type || type->Kind == TJSONSimpleKind::skBinary)
+        return ReadSimple(p, data, node, ec);
+    if (type->Kind == TJSONSimpleKind::skSet)
+        return ReadSet(p, data, *type, ec);
+    if (type->Kind == TJSONSimpleKind::skStaticArray)
+        return ReadStaticArray(p, data, *type, ec);
+    char* next = nullptr;
+    bool wasString = false;
+    int len = 0;
+    ec = 0;
+    char* value = ParseJSONValueInPlace(SkipBlanks(p), next, &wasString, &ec, &len);
+    if (!value)
+        return nullptr;
+    const int64_t v = wasString ? EnumValueOfName(*type->Enum, std::string_view(value, size_t(len)))
+                                : int64_t(TextToUInt64(value));
+    if (v < 0 || v >= int64_t(type->Enum->Names.size()))
+        return nullptr;
+    StoreBits(data, type->DataSize, uint64_t(v));
+    return next ? next : EmptyText;
+}
+
 char* ReadValue(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options, char& ec)
 {
     switch (node.PropertyType) {
+    case ptCustom: return ReadCustom(p, data, node, m, ec);
     case ptArray: return ReadArray(p, data, *m, options, ec);
     case ptRecord:
         p = SkipBlanks(p);

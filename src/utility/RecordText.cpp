@@ -4,10 +4,12 @@
 #include "utility/Json.h"
 #include "utility/QulException.h"
 #include "utility/TextCompare.h"
+#include "utility/TypedJson.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace qul {
 
@@ -15,10 +17,6 @@ using enum TJSONCustomParserRTTIType;
 
 namespace {
 
-struct SimpleType {
-    int DataSize;
-    int FieldSize;
-};
 
 std::mutex& SimpleTypesLock()
 {
@@ -26,9 +24,9 @@ std::mutex& SimpleTypesLock()
     return lock;
 }
 
-std::map<std::string, SimpleType>& SimpleTypes()
+std::map<std::string, TJSONSimpleType>& SimpleTypes()
 {
-    static std::map<std::string, SimpleType> types;
+    static std::map<std::string, TJSONSimpleType> types;
     return types;
 }
 
@@ -58,19 +56,38 @@ int TypeSize(TJSONCustomParserRTTIType t)
     }
 }
 
-void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName)
+// The names of one group share their nested list: it is computed once, for the
+// first of them, so a definition nesting shared groups stays linear.
+void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName,
+                     std::set<const std::vector<TJSONRecordNode>*>& done)
 {
     if (node.FullName.empty())
         node.FullName = parentFullName.empty() ? node.Name : parentFullName + "." + node.Name;
     int nested = 0;
-    if (node.NestedProperty)
+    if (node.NestedProperty) {
+        const bool first = done.insert(node.NestedProperty.get()).second;
         for (auto& child : *node.NestedProperty) {
-            ComputeDataSize(child, node.FullName);
+            if (first)
+                ComputeDataSize(child, node.FullName, done);
             nested += child.DataSize;
         }
+    }
     node.NestedDataSize = nested;
     if (node.DataSize == 0)
         node.DataSize = node.PropertyType == ptRecord ? nested : TypeSize(node.PropertyType);
+}
+
+bool IsReference(TJSONCustomParserRTTIType t)
+{
+    return t == ptRawByteString || t == ptRawJSON || t == ptRawUTF8 || t == ptString || t == ptQulUnicode ||
+           t == ptUnicodeString || t == ptWideString;
+}
+
+void AddSimpleType(std::string_view typeName, const TJSONSimpleType& type)
+{
+    std::lock_guard guard(SimpleTypesLock());
+    if (!SimpleTypes().emplace(UpperCaseCopy(typeName), type).second)
+        throw EQulException(FormatUTF8("JSONSerializerFromTextSimpleTypeAdd(%) duplicated", {typeName}));
 }
 
 bool IsBlankOrSemicolon(char c) { return (c >= 1 && uint8_t(c) <= 32) || c == ';'; }
@@ -103,6 +120,14 @@ bool NextName(const char*& p, std::string& name)
         return true;
     }
     return NextIdentifier(p, name);
+}
+
+bool SimpleSize(std::string_view name, int& size)
+{
+    const TJSONSimpleType* type = FindJSONSimpleType(name);
+    if (type)
+        size = type->DataSize;
+    return type != nullptr;
 }
 
 TJSONRecordNode MakeNode(const std::string& name)
@@ -147,16 +172,64 @@ void JSONSerializerFromTextSimpleTypeAdd(std::string_view typeName, int dataSize
                                        {typeName, fieldSize, dataSize}));
     if (fieldSize == 0)
         fieldSize = dataSize;
+    TJSONSimpleType type;
+    type.DataSize = dataSize;
+    type.FieldSize = fieldSize;
+    AddSimpleType(typeName, type);
+}
+
+void JSONSerializerFromTextSimpleTypeAdd(const TEnumTypeInfo& type)
+{
+    TJSONSimpleType simple;
+    simple.Kind = TJSONSimpleKind::skEnumeration;
+    simple.Enum = &type;
+    const size_t n = type.Names.size();
+    simple.DataSize = simple.FieldSize = n <= 256 ? 1 : n <= 65536 ? 2 : 4;
+    AddSimpleType(type.Name, simple);
+}
+
+void JSONSerializerFromTextSimpleTypeAdd(const TSetTypeInfo& type)
+{
+    const size_t n = type.Element ? type.Element->Names.size() : 0;
+    if (n == 0 || n > 64)
+        throw EQulException(FormatUTF8("%.Create(\"%\") unsupported type: % (%)",
+                                       {"TJSONCustomParserCustomSimple", type.Name, "tkSet", int(n)}));
+    TJSONSimpleType simple;
+    simple.Kind = TJSONSimpleKind::skSet;
+    simple.Enum = type.Element;
+    simple.DataSize = simple.FieldSize = n <= 8 ? 1 : n <= 16 ? 2 : n <= 32 ? 4 : 8;
+    AddSimpleType(type.Name, simple);
+}
+
+void JSONSerializerFromTextSimpleTypeAdd(const TStaticArrayTypeInfo& type)
+{
+    TJSONSimpleType simple;
+    simple.Kind = TJSONSimpleKind::skStaticArray;
+    simple.ItemType = TypeNameToSimpleRTTIType(type.ItemTypeName);
+    simple.ItemSize = TypeSize(simple.ItemType);
+    simple.Count = type.Count;
+    // Items are plain values: texts, variants, arrays and records have no fixed bytes.
+    const bool plain = simple.ItemSize > 0 && simple.ItemType != ptArray && simple.ItemType != ptVariant &&
+                       simple.ItemType != ptExtended && !IsReference(simple.ItemType);
+    if (!plain || type.Count <= 0)
+        throw EQulException(FormatUTF8("%.Create(\"%\") unsupported type: % (%)",
+                                       {"TJSONCustomParserCustomSimple", type.Name, type.ItemTypeName, type.Count}));
+    simple.DataSize = simple.FieldSize = simple.ItemSize * type.Count;
+    AddSimpleType(type.Name, simple);
+}
+
+const TJSONSimpleType* FindJSONSimpleType(std::string_view name)
+{
     std::lock_guard guard(SimpleTypesLock());
-    if (!SimpleTypes().emplace(UpperCaseCopy(typeName), SimpleType{dataSize, fieldSize}).second)
-        throw EQulException(FormatUTF8("JSONSerializerFromTextSimpleTypeAdd(%) duplicated", {typeName}));
+    const auto it = SimpleTypes().find(UpperCaseCopy(name));
+    return it == SimpleTypes().end() ? nullptr : &it->second;
 }
 
 bool TypeNameToSimpleBinary(std::string_view name, int& dataSize, int& fieldSize)
 {
     std::lock_guard guard(SimpleTypesLock());
     const auto it = SimpleTypes().find(UpperCaseCopy(name));
-    if (it == SimpleTypes().end())
+    if (it == SimpleTypes().end() || it->second.Kind != TJSONSimpleKind::skBinary)
         return false;
     dataSize = it->second.DataSize;
     fieldSize = it->second.FieldSize;
@@ -172,7 +245,8 @@ TJSONRecordTextDefinition::TJSONRecordTextDefinition(std::string_view typeName, 
     const std::string text(definition);
     const char* p = text.c_str();
     Parse(*fRoot.NestedProperty, p, 0);
-    ComputeDataSize(fRoot, {});
+    std::set<const std::vector<TJSONRecordNode>*> done;
+    ComputeDataSize(fRoot, {}, done);
     if (recordSize != 0 && recordSize != fRoot.DataSize)
         throw EQulException(FormatUTF8(
             "%.Create: % text definition is not accurate, or the type has not been defined as PACKED record: "
@@ -269,8 +343,8 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
             TJSONRecordNode element;
             element.PropertyType = TypeNameToSimpleRTTIType(word);
             if (element.PropertyType == ptCustom) {
-                int size, field;
-                if (!TypeNameToSimpleBinary(word, size, field))
+                int size;
+                if (!SimpleSize(word, size))
                     throw EQulException(FormatUTF8("Unregistered ptCustom for %.AddItem(%: %)", {cls, "", word}));
                 element.CustomTypeName = UpperCaseCopy(word);
                 element.DataSize = size;
@@ -285,19 +359,21 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
         setAll(simple);
         return;
     }
-    // Plural names: TIntegerDynArray, TIntegers.
+    // Plural names: TIntegerDynArray, TIntegers; a simple type registered under
+    // the name itself (a set TShades of TShade) is taken as that type.
     size_t itemLen = 0;
     const std::string upper = UpperCaseCopy(type);
+    int size = 0;
+    const bool named = SimpleSize(type, size);
     if (upper.size() >= 13 && upper.ends_with("DYNARRAY"))
         itemLen = upper.size() - 8;
     else if (upper.size() >= 4 && upper.back() == 'S')
         itemLen = upper.size() - 1;
-    int size = 0, field = 0;
-    if (itemLen) {
+    if (itemLen && !named) {
         const TJSONCustomParserRTTIType item = TypeNameToSimpleRTTIType(std::string_view(type).substr(1, itemLen - 1));
         TJSONRecordNode element;
         element.PropertyType = item;
-        if (item != ptCustom || TypeNameToSimpleBinary(std::string_view(type).substr(0, itemLen), size, field)) {
+        if (item != ptCustom || SimpleSize(std::string_view(type).substr(0, itemLen), size)) {
             if (item == ptCustom) {
                 element.CustomTypeName = upper.substr(0, itemLen);
                 element.DataSize = size;
@@ -307,7 +383,7 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
             return;
         }
     }
-    if (!TypeNameToSimpleBinary(type, size, field))
+    if (!named && !RegisteredRecordTypeSize(type, size))
         throw EQulException(
             FormatUTF8("Unregistered ptCustom for %.AddItem(%: %)", {cls, group.front().Name, type}));
     for (auto& node : group) {

@@ -36,7 +36,43 @@ TJSONCustomParserRTTIType TypeNameToSimpleRTTIType(std::string_view name);
 // A named simple type usable in definitions: its size in bytes, and for binary
 // values the significant field size (0: the whole size). Throws on a duplicate.
 void JSONSerializerFromTextSimpleTypeAdd(std::string_view typeName, int dataSize, int fieldSize = 0);
+// True for the binary simple types only.
 bool TypeNameToSimpleBinary(std::string_view name, int& dataSize, int& fieldSize);
+
+struct TEnumTypeInfo;
+// A set of an enumeration's values (bit i: value i), stored in 1, 2, 4 or 8 bytes.
+struct TSetTypeInfo {
+    std::string Name;
+    const TEnumTypeInfo* Element = nullptr;
+};
+// A one-dimensional array of Count simple values (numbers, Booleans, dates).
+struct TStaticArrayTypeInfo {
+    std::string Name;
+    std::string ItemTypeName;
+    int Count = 0;
+};
+
+// The named simple types of definitions: binary values, enumerations (stored in
+// 1, 2 or 4 bytes by their count), sets and static arrays.
+enum class TJSONSimpleKind { skBinary, skEnumeration, skSet, skStaticArray };
+struct TJSONSimpleType {
+    TJSONSimpleKind Kind = TJSONSimpleKind::skBinary;
+    int DataSize = 0;
+    int FieldSize = 0;
+    const TEnumTypeInfo* Enum = nullptr; // enumerations, and the element of sets
+    TJSONCustomParserRTTIType ItemType = TJSONCustomParserRTTIType::ptCustom; // static arrays
+    int ItemSize = 0;
+    int Count = 0;
+};
+// Throw on a duplicate name or an unsupported type.
+void JSONSerializerFromTextSimpleTypeAdd(const TEnumTypeInfo& type);
+void JSONSerializerFromTextSimpleTypeAdd(const TSetTypeInfo& type);
+void JSONSerializerFromTextSimpleTypeAdd(const TStaticArrayTypeInfo& type);
+// nullptr when the name is not a simple type (entries are never removed).
+const TJSONSimpleType* FindJSONSimpleType(std::string_view name);
+// Whether a record type is registered under the name (the serializer registry),
+// with its size in the 32-bit layout.
+bool RegisteredRecordTypeSize(std::string_view name, int& size);
 
 class TJSONRecordTextDefinition {
 public:

@@ -85,7 +85,15 @@ private:
     [[noreturn]] void Mismatch(const TJSONRecordNode& node, std::string_view what) const;
     void CheckNested(const TJSONRecordNode& node, const TRecordType& nested) const;
     static const TRecordType& Keep(TRecordType type);
+    static bool SameRecordName(std::string_view a, std::string_view b);
 };
+
+// A member bound to a described record: a nested record, or a member of a
+// registered record type.
+inline bool IsRecordMember(const TBoundMember& m)
+{
+    return m.Record && m.Node->PropertyType != TJSONCustomParserRTTIType::ptArray;
+}
 
 namespace record_detail {
 
@@ -187,6 +195,12 @@ void TRecordType::Bind(size_t index, TNestedMember<R, M> nested)
         if (node.PropertyType != TJSONCustomParserRTTIType::ptArray || nested.Type->Type != typeid(E))
             Mismatch(node, typeid(M).name());
         b.Vector = record_detail::VectorOpsOf<E>();
+    } else if (node.PropertyType == TJSONCustomParserRTTIType::ptCustom) {
+        // A member of a registered record type, named in the definition.
+        if (nested.Type->Type != typeid(M) || !SameRecordName(node.CustomTypeName, nested.Type->Name) ||
+            node.DataSize != nested.Type->Size)
+            Mismatch(node, typeid(M).name());
+        return;
     } else {
         if (node.PropertyType != TJSONCustomParserRTTIType::ptRecord || nested.Type->Type != typeid(M))
             Mismatch(node, typeid(M).name());

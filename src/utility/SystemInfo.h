@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace qul {
@@ -112,6 +113,25 @@ struct TFindFiles {
     double Timestamp = 0;  // local time, days since 1899-12-30
 };
 TFindFiles FindFilesFromSearch(const std::string& folder, const std::filesystem::directory_entry& e);
+// "<name> <size as 1.5 KB> <YYMMDDhhmmss>", at most 255 bytes.
+std::string FindFilesToShortText(const TFindFiles& file);
+
+// One mounted disk partition, and the system use at one moment (the layouts the
+// JSON registry knows from start-up).
+struct TDiskPartition {
+    std::string name;
+    std::u16string mounted;
+    std::uint64_t size = 0;
+};
+using TDiskPartitions = std::vector<TDiskPartition>;
+struct TSystemUseData {
+    double Timestamp = 0;
+    float Kernel = 0;
+    float User = 0;
+    std::uint32_t WorkDB = 0;
+    std::uint32_t VirtualKB = 0;
+};
+using TSystemUseDataDynArray = std::vector<TSystemUseData>;
 
 // GDI character set of a Windows code page; 0 for any other.
 int CharsetOfCodePage(int codePage);

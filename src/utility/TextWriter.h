@@ -3,17 +3,24 @@
 // date and name additions, and the writer that echoes completed lines.
 
 #include "utility/DateTime.h"
+#include "utility/FormatUTF8.h"
 #include "utility/TextStreams.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qul {
+
+struct TRecordType;
+struct TGUID;
+class TQulPersistent;
 
 enum TTextWriterOption : uint32_t {
     twoStreamIsOwned = 1u << 0,
@@ -121,6 +128,12 @@ public:
     // Escaping and encodings.
     void Add(std::string_view s, TTextWriterKind kind);
     void AddJSONEscape(std::string_view s);
+    void AddJSONEscape(const char* s) { AddJSONEscape(std::string_view(s ? s : "")); }
+    void AddJSONEscape(const std::string& s) { AddJSONEscape(std::string_view(s)); }
+    void Add(const char* s, TTextWriterKind kind) { Add(std::string_view(s ? s : ""), kind); }
+    void Add(const std::string& s, TTextWriterKind kind) { Add(std::string_view(s), kind); }
+    void AddW(std::u16string_view w, TTextWriterKind kind);
+    void AddOnSameLineW(std::u16string_view w);
     void AddJSONString(std::string_view s) { Add('"'); AddJSONEscape(s); Add('"'); }
     void AddJSONEscapeW(std::u16string_view w);
     void AddNoJSONEscapeW(std::u16string_view w);
@@ -136,6 +149,19 @@ public:
     void AddBinToHexDisplayMinChars(const void* data, size_t count);
     void AddPointer(uintptr_t p) { AddBinToHexDisplayMinChars(&p, sizeof p); }
     void WrBase64(const void* data, size_t len, bool withMagic);
+    // Three characters of 6 bits each plus 32, highest bits first.
+    void AddInt18ToChars3(uint32_t v);
+    // The record's binary form as a Base64 string with the magic.
+    void WrRecord(const void* record, const TRecordType& type);
+
+    // 8-bit text of a code page (0: the system one) as UTF-8 with the kind.
+    void AddAnsiString(std::string_view s, TTextWriterKind kind) { AddAnyAnsiBuffer(s.data(), int64_t(s.size()), 0, kind); }
+    // A text starting with the Base64 magic is copied unchanged.
+    void AddAnyAnsiString(std::string_view s, TTextWriterKind kind, uint32_t codePage);
+    // 1200: UTF-16 bytes; 65001: UTF-8; 65534: a Base64 blob; 65535: raw bytes.
+    void AddAnyAnsiBuffer(const char* p, int64_t len, uint32_t codePage, TTextWriterKind kind);
+    // Bytes of a single-byte code page through its UTF-16 table, up to a zero byte.
+    void AddFixedWidthAnsi(const char* p, size_t len, TTextWriterKind kind, const std::array<char16_t, 256>& table);
 
     // Numbers, dates, names.
     void Add(int64_t v);
@@ -159,6 +185,54 @@ public:
     void AddProp(std::string_view name);
     void AddPropJSONString(std::string_view name, std::string_view text);
     void AddPropJSONInt64(std::string_view name, int64_t v);
+    void AddFieldName(std::string_view name) { AddProp(name); }
+    // A number in text form, normalized; nothing from 128 bytes on, 0 for nullptr.
+    void AddFloatStr(const char* p);
+    void Add(const TGUID& guid);
+    // "YYYYMMDD hhmmssXX" (XX: milliseconds / 16), and "dd/Mon/yyyy:hh:mm:ss ".
+    void AddCurrentLogTime(bool local);
+    void AddCurrentNCSALogTime(bool local);
+
+    // Lists separated by commas, no brackets.
+    void AddCSVInteger(std::span<const int32_t> values);
+    void AddCSVDouble(std::span<const double> values);
+    void AddCSVUTF8(std::span<const std::string> values);
+    void AddCSVConst(TVarRecs args);
+    // The JSON of each argument, nothing between them.
+    void Add(TVarRecs args);
+
+    // Arguments (TextWriterArgs.cpp): the text of one, or its JSON.
+    void Add(const TVarRec& arg, TTextWriterKind kind = TTextWriterKind::twNone, uint32_t objectOptions = 0);
+    void AddJSONEscape(const TVarRec& arg);
+    // Each "%" takes the next argument; a lone "%" writes the first fully expanded.
+    void Add(std::string_view format, TVarRecs args, TTextWriterKind kind = TTextWriterKind::twNone,
+             uint32_t objectOptions = 0);
+    void Add(std::string_view format, std::initializer_list<TVarRec> args,
+             TTextWriterKind kind = TTextWriterKind::twNone, uint32_t objectOptions = 0)
+    {
+        Add(format, TVarRecs(args.begin(), args.size()), kind, objectOptions);
+    }
+    // An object from alternating names and values; the character arguments
+    // '[' ... ']' and '{' ... '}' open and close nested arrays and objects.
+    void AddJSONEscape(TVarRecs nameValuePairs);
+    void AddJSONEscape(std::initializer_list<TVarRec> nameValuePairs)
+    {
+        AddJSONEscape(TVarRecs(nameValuePairs.begin(), nameValuePairs.size()));
+    }
+
+    // A document from a JSON template ("%" arguments inlined, "?" parameters as
+    // JSON values) written as JSON; null when the result is not JSON.
+    void AddJSON(std::string_view format, TVarRecs args, TVarRecs params);
+    void AddJSON(std::string_view format, std::initializer_list<TVarRec> args, std::initializer_list<TVarRec> params)
+    {
+        AddJSON(format, TVarRecs(args.begin(), args.size()), TVarRecs(params.begin(), params.size()));
+    }
+
+    // Class and instance names; nullptr writes nothing, "void" in an instance name.
+    void AddClassName(const TQulPersistent* instance);
+    void AddInstanceName(const TQulPersistent* instance, char separator);
+    virtual void AddInstancePointer(const TQulPersistent* instance, char separator, bool withUnitName,
+                                    bool withPointer);
 
     // JSON re-writing (the reader side is in Json.h).
     const char* AddJSONReformat(char* json, TTextWriterJSONFormat format, char* endOfObject);

@@ -1,5 +1,8 @@
 #include "utility/TypedJson.h"
 
+#include "utility/DocVariant.h"
+#include "utility/Persistent.h"
+
 namespace qul {
 
 namespace {
@@ -97,6 +100,60 @@ void WriteObject(TTextWriter& w, const TRawUTF8List& list, uint32_t)
     }
     w.CancelLastComma();
     w.Add(']');
+}
+
+void WriteObject(TTextWriter& w, const std::vector<std::u16string>& strings, uint32_t)
+{
+    w.Add('[');
+    for (const auto& text : strings) {
+        w.Add('"');
+        w.AddJSONEscapeW(text);
+        w.Add('"', ',');
+    }
+    w.CancelLastComma();
+    w.Add(']');
+}
+
+void WriteObject(TTextWriter& w, const TQulPersistent* instance, uint32_t options)
+{
+    if (const auto* list = dynamic_cast<const TQulList*>(instance); list && (options & woFullExpand)) {
+        w.Add('{');
+        w.AddInstanceName(list, ':');
+        w.Add('[');
+        const auto* objects = dynamic_cast<const TQulObjectList*>(list);
+        for (int i = 0; i < list->Count(); ++i) {
+            if (objects) {
+                w.AddInstanceName(objects->Get(i), ',');
+            } else { // untyped items: their address alone
+                w.AddNoJSONEscape("\"(");
+                w.AddPointer(reinterpret_cast<uintptr_t>(list->Get(i)));
+                w.AddNoJSONEscape(")\",");
+            }
+        }
+        w.CancelLastComma();
+        w.AddNoJSONEscape("]}");
+        return;
+    }
+    w.AddNoJSONEscape("null");
+}
+
+void AddObjArrayJSON(TTextWriter& w, const std::vector<TQulPersistent*>& objects, uint32_t options)
+{
+    w.Add('[');
+    for (const TQulPersistent* o : objects) {
+        WriteObject(w, o, options);
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    w.Add(']');
+}
+
+void TTextWriter::AddJSON(std::string_view format, TVarRecs args, TVarRecs params)
+{
+    TVariant document;
+    if (!ParseJSONToVariant(FormatUTF8(format, args, params, true), document, JSON_OPTIONS_FAST))
+        document = TVariant::Null();
+    AddVariant(*this, document, TTextWriterKind::twJSONEscape);
 }
 
 std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions)

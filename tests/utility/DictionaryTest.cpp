@@ -99,3 +99,107 @@ TEST(Dictionary, BinaryForm)
     EXPECT_FALSE(back.LoadFromBinary(broken));
     EXPECT_EQ(back.Count(), 201); // nothing read, nothing changed
 }
+
+TEST(Dictionary, ValuesAndVisits)
+{
+    uint32_t now = 100;
+    TQulDictionary<std::string, int32_t> d(false, 10, nullptr, [&] { return now; });
+    for (const char* k : {"a", "b", "c", "d"})
+        d.Add(k, int32_t(*k - 'a') % 2);
+    std::string key;
+    EXPECT_TRUE(d.FindKeyFromValue(1, key));
+    EXPECT_EQ(key, "b");
+    EXPECT_FALSE(d.FindKeyFromValue(7, key));
+    EXPECT_EQ(d.SaveValuesToJSON(), "[0,1,0,1]");
+    std::vector<int32_t> values;
+    d.CopyValues(values);
+    EXPECT_EQ(values, (std::vector<int32_t>{0, 1, 0, 1}));
+
+    // Visits stop after the first false; matches by key or value.
+    std::vector<std::string> seen;
+    auto note = [&](const std::string& k, int32_t&, int, int count, void* opaque) {
+        seen.push_back(k);
+        EXPECT_EQ(count, 4);
+        return k != *static_cast<std::string*>(opaque);
+    };
+    std::string stopAt = "c";
+    EXPECT_EQ(d.ForEach(note, &stopAt), 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(d.ForEach(nullptr), 0);
+    seen.clear();
+    stopAt = "none";
+    EXPECT_EQ(d.ForEach(note, nullptr, CompareInteger, "x", 1, &stopAt), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(d.ForEach(note, CompareRawByteString, CompareInteger, "a", 1, &stopAt), 3);
+    EXPECT_EQ(d.ForEach(note, nullptr, nullptr, "a", 1, &stopAt), 0);
+
+    // Unlocked access by address; a new key gets a default value and a deadline.
+    std::lock_guard lock(d.Safe());
+    int index = -1;
+    int32_t* v = d.FindValue("c", false, &index);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(index, 2);
+    *v = 42;
+    EXPECT_EQ(d.FindValue("zz", false, &index), nullptr);
+    EXPECT_EQ(index, -1);
+    bool added = false;
+    int32_t* fresh = d.FindValueOrAdd("e", added, &index);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(*fresh, 0);
+    EXPECT_EQ(*d.FindValueOrAdd("c", added), 42);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(d.RawCount(), 5);
+    now = 111; // every deadline (100 + 10) has passed
+    EXPECT_EQ(d.DeleteDeprecated(), 5);
+
+    d.SetCapacity(200);
+    EXPECT_EQ(d.Capacity(), 200);
+}
+
+TEST(Dictionary, ArrayValues)
+{
+    TQulDictionary<std::string, std::vector<int32_t>> d;
+    d.Add("k", {1, 2});
+    struct Case {
+        const char* action;
+        const char* key;
+        int32_t item;
+        bool result;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        {"find", "k", 2, true, {1, 2}},         {"find", "k", 3, false, {1, 2}},
+        {"find", "none", 1, false, {1, 2}},     {"add", "k", 3, true, {1, 2, 3}},
+        {"addonce", "k", 3, false, {1, 2, 3}},  {"addonce", "k", 4, true, {1, 2, 3, 4}},
+        {"update", "k", 4, true, {1, 2, 3, 4}}, {"delete", "k", 2, true, {1, 3, 4}},
+        {"delete", "k", 2, false, {1, 3, 4}},   {"add", "none", 1, false, {1, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        const std::string action = c.action;
+        bool result = false;
+        if (action == "find")
+            result = d.FindInArray(c.key, c.item);
+        else if (action == "add")
+            result = d.AddInArray(c.key, c.item);
+        else if (action == "addonce")
+            result = d.AddOnceInArray(c.key, c.item);
+        else if (action == "update")
+            result = d.UpdateInArray(c.key, c.item);
+        else
+            result = d.DeleteInArray(c.key, c.item);
+        EXPECT_EQ(result, c.result) << c.action << " " << c.item;
+        std::vector<int32_t> now;
+        d.FindAndCopy("k", now);
+        EXPECT_EQ(now, c.after) << c.action << " " << c.item;
+    }
+    EXPECT_EQ(d.SaveToJSON(), R"({"k":[1,3,4]})");
+    TQulDictionary<std::string, std::vector<int32_t>> back;
+    ASSERT_TRUE(back.LoadFromBinary(d.SaveToBinary()));
+    std::vector<int32_t> items;
+    EXPECT_TRUE(back.FindAndCopy("k", items));
+    EXPECT_EQ(items, (std::vector<int32_t>{1, 3, 4}));
+    ASSERT_TRUE(back.LoadFromJSON(R"({"a":[5],"b":[]})"));
+    EXPECT_TRUE(back.FindInArray("a", 5));
+    EXPECT_EQ(back.Count(), 2);
+}

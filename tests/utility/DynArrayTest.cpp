@@ -262,6 +262,19 @@ TEST(RecordText, Definitions)
         EXPECT_EQ(types(def), (std::vector{ptArray, ptInteger})) << def;
     EXPECT_EQ(types("'it''s':byte; /* note */ \"q\" word"), (std::vector{ptByte, ptWord}));
 
+    // Shared groups of arrays nested twelve deep: 8^12 paths through the tree, but
+    // each node list is sized once (walking every path took hours).
+    std::string deep = "v:integer";
+    for (int level = 0; level < 12; ++level)
+        deep = "a,b,c,d,e,f,g,h:[" + deep + "]";
+    TJSONRecordTextDefinition wide("", 0, deep);
+    EXPECT_EQ(wide.Root().DataSize, 8 * 4);
+    const TJSONRecordNode* node = &(*wide.Root().NestedProperty)[7];
+    for (int level = 1; level < 12; ++level)
+        node = &node->NestedProperty->front();
+    EXPECT_EQ(node->NestedDataSize, 4);
+    EXPECT_EQ(node->FullName, "a.a.a.a.a.a.a.a.a.a.a.a");
+
     EXPECT_EQ(Message([] { TJSONRecordTextDefinition("", 0, "c:array of array"); }),
               "TJSONRecordTextDefinition.Parse: expected syntax is \"array of record\" or \"array of SimpleType\"");
     EXPECT_EQ(Message([] { TJSONRecordTextDefinition("TSmall", 16, "a,b,c:integer"); }),

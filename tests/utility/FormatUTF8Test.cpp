@@ -2,6 +2,7 @@
 #include "utility/FormatUTF8.h"
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
+#include "utility/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,8 @@ TEST(FormatUTF8, ArgumentKinds)
         {0.0, "0", false},           {Currency{15000}, "1.50", false},
         {int64_t(1) << 40, "1099511627776", false},           {"pchar", "pchar", true},
         {u'\u20AC', "\xE2\x82\xAC", true},                    {s, "s", true},
+        {UINT64_MAX, "18446744073709551615", false},          {uint64_t(1) << 63, "9223372036854775808", false},
+        {uint64_t(42), "42", false},                          {uint32_t(4294967295u), "4294967295", false},
     };
     for (const Case& c : cases) {
         bool isString = !c.isString;
@@ -71,6 +74,18 @@ TEST(FormatUTF8, ArgumentKinds)
     EXPECT_TRUE(ArgumentToInt64(true, v));
     EXPECT_EQ(v, 1);
     EXPECT_FALSE(ArgumentToInt64("12", v));
+    EXPECT_FALSE(ArgumentToInt64(UINT64_MAX, v));
+    // Variants: their text, and their JSON as a JSON parameter.
+    const TVariant x = TVariant::UTF8("x\"");
+    const TVariant n = TVariant::Int64(-5);
+    bool isString = false;
+    EXPECT_EQ(ArgumentToUTF8(x, &isString), "x\"");
+    EXPECT_TRUE(isString);
+    EXPECT_EQ(ArgumentToUTF8(n, &isString), "-5");
+    EXPECT_FALSE(isString);
+    EXPECT_EQ(FormatUTF8("{a:?,b:?,c:%}", {x}, {x, n}, true), R"({a:"x\"",b:-5,c:x"})");
+    EXPECT_TRUE(ArgumentToInt64(uint64_t(7), v));
+    EXPECT_EQ(v, 7);
 }
 
 TEST(FormatUTF8, ParameterFormQuotesStrings)

@@ -1,6 +1,11 @@
 // String streams, lists, interning, and the library's start-up and shutdown.
 #include "utility/Interning.h"
+#include "utility/DateTime.h"
+#include "utility/Emoji.h"
+#include "utility/HexBase64.h"
+#include "utility/JsonSerializers.h"
 #include "utility/LibraryStartup.h"
+#include "utility/SystemInfo.h"
 #include "utility/Persistent.h"
 #include "utility/QulException.h"
 #include "utility/TextStreams.h"
@@ -204,4 +209,52 @@ TEST(Startup, ProcessorFeatures)
     EXPECT_EQ(CpuFeatures.Sse42(), bool(__builtin_cpu_supports("sse4.2")));
     EXPECT_EQ(CpuFeatures.Popcnt(), bool(__builtin_cpu_supports("popcnt")));
 #endif
+}
+
+TEST(Startup, TablesAndRegistrations)
+{
+    InitializeQulLibrary();
+    struct EmojiCase {
+        TEmoji e;
+        const char* text;
+        const char* utf8;
+    };
+    const EmojiCase emoji[] = {
+        {TEmoji::eGrinning, "grinning", "\xF0\x9F\x98\x80"},
+        {TEmoji::eSweat_smile, "sweat_smile", "\xF0\x9F\x98\x85"},
+        {TEmoji::eOk_woman, "ok_woman", "\xF0\x9F\x99\x86"},
+        {TEmoji::ePray, "pray", "\xF0\x9F\x99\x8F"},
+        {TEmoji::eNone, "", ""},
+        {TEmoji(200), "", ""},
+    };
+    for (const EmojiCase& c : emoji) {
+        EXPECT_EQ(EmojiText(c.e), c.text);
+        EXPECT_EQ(EmojiTag(c.e), *c.text ? std::string(":") + c.text + ":" : "");
+        EXPECT_EQ(EmojiUTF8(c.e), c.utf8);
+    }
+    EXPECT_EQ(EmojiEnumName(TEmoji::ePray), "ePray");
+    EXPECT_EQ(int(TEmoji::ePray), EmojiCount);
+
+    // The library's own layouts are registered at start-up.
+    for (const char* name : {"TFindFiles", "TDiskPartition", "TSystemUseData"})
+        EXPECT_GE(GlobalJSONParsers().RecordSearch(name), 0) << name;
+    const TDiskPartitions disks = {{"sda1", u"/m\u00e9dia", 18446744073709551615ull}};
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    AddDynArrayJSON(w, disks, *GlobalJSONParsers().Registration(GlobalJSONParsers().RecordSearch("TDiskPartition"))
+                                  ->RecordCustomParser);
+    EXPECT_EQ(w.Text(), "[{\"name\":\"sda1\",\"mounted\":\"/m\xC3\xA9" "dia\",\"size\":18446744073709551615}]");
+}
+
+TEST(Startup, ShortTexts)
+{
+    EXPECT_EQ(UInt32ToHexShort(0x00ABCDEF), "00ABCDEF");
+    EXPECT_EQ(UInt32ToHexShort(0xFFFFFFFF), "FFFFFFFF");
+    TFindFiles f;
+    f.Name = "/tmp/a.txt";
+    f.Size = 1536;
+    f.Timestamp = DateToDayNumber(2023, 3, 15) + 0.5;
+    EXPECT_EQ(FindFilesToShortText(f), "/tmp/a.txt 1.5 KB 230315120000");
+    f.Name = std::string(300, 'n');
+    EXPECT_EQ(FindFilesToShortText(f).size(), 255u);
 }

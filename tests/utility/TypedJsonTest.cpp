@@ -1,6 +1,7 @@
 // Typed JSON of enumerations and sets, and the objects the writer knows.
 
 #include "utility/QulException.h"
+#include "utility/Persistent.h"
 #include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,51 @@ TEST(TypedJson, Objects)
     list.Add("a\"");
     list.Add("b");
     EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, list); }), R"(["a\"","b"])");
+}
+
+TEST(TypedJson, ObjectListsAndTemplates)
+{
+    class TThing : public TQulPersistent {
+    public:
+        std::string_view ClassName() const override { return "TThing"; }
+    };
+    auto hex = [](const void* p) {
+        char tmp[32];
+        std::snprintf(tmp, sizeof tmp, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+        return std::string(tmp);
+    };
+    TQulObjectList owned;
+    auto* a = new TThing;
+    owned.Add(a);
+    owned.Add(nullptr);
+    TQulList plain;
+    plain.Add(a);
+    TThing single;
+    struct Case {
+        const TQulPersistent* object;
+        uint32_t options;
+        std::string json;
+    };
+    const Case cases[] = {
+        {nullptr, woFullExpand, "null"},
+        {&single, woFullExpand, "null"},
+        {&owned, 0, "null"},
+        {&plain, 0, "null"},
+        {&owned, woFullExpand,
+         "{\"TQulObjectList(" + hex(&owned) + ")\":[\"TThing(" + hex(a) + ")\",\"void(00)\"]}"},
+        {&plain, woFullExpand, "{\"TQulList(" + hex(&plain) + ")\":[\"(" + hex(a) + ")\"]}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, c.object, c.options); }), c.json) << c.json;
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { AddObjArrayJSON(w, {&single, nullptr, &owned}, woFullExpand); }),
+              "[null,null," + cases[4].json + "]");
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { AddObjArrayJSON(w, {}); }), "[]");
+    const std::vector<std::u16string> strings = {u"a\"", u"\u00e9"};
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, strings); }), "[\"a\\\"\",\"\xC3\xA9\"]");
+    EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, std::vector<std::u16string>{}); }), "[]");
+
+    // Templates: "%" inlined as it stands, "?" as a JSON value.
+    EXPECT_EQ(Written(0, [](TTextWriter& w) { w.AddJSON("{a:%,b:?,c:[?,?]}", {1}, {"x\"", 2.5, -3}); }),
+              R"({"a":1,"b":"x\"","c":[2.5,-3]})");
+    EXPECT_EQ(Written(0, [](TTextWriter& w) { w.AddJSON("[%]", {"not json"}, {}); }), "null");
 }

@@ -1,0 +1,269 @@
+// Arrays of every element kind (Booleans, records, nested arrays, variants), the
+// stack and whole-array operations, single items, streams and the JSON forms.
+
+#include "utility/DynArray.h"
+#include "utility/JsonSerializers.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qul;
+using utiltest::Hex;
+
+namespace {
+
+struct TPoint3 {
+    int32_t X = 0;
+    std::string Name;
+};
+const TRecordType& QulRecordType(const TPoint3*)
+{
+    static const TRecordType& type =
+        TRecordType::Make<TPoint3>("TPoint3", "X:integer Name:RawUTF8", &TPoint3::X, &TPoint3::Name);
+    return type;
+}
+
+// A plain record that no layout registration knows.
+struct TPlainPair {
+    int32_t A = 0;
+    int32_t B = 0;
+};
+const TRecordType& QulRecordType(const TPlainPair*)
+{
+    static const TRecordType& type =
+        TRecordType::Make<TPlainPair>("TPlainPairUnregistered", "A,B:integer", &TPlainPair::A, &TPlainPair::B);
+    return type;
+}
+
+} // namespace
+
+TEST(DynArrayItems, Booleans)
+{
+    std::vector<bool> flags;
+    int count = 0;
+    TDynArray<bool> a(flags, &count);
+    a.Add(true);
+    a.Add(false);
+    a.Insert(0, false);
+    EXPECT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.SaveToJSON(), "[false,true,false]");
+    EXPECT_EQ(a.IndexOf(true), 1);
+    a.Sort();
+    EXPECT_EQ(a.SaveToJSON(), "[false,false,true]");
+    EXPECT_EQ(a.Find(true), 2);
+    EXPECT_EQ(Hex(a.SaveTo()).substr(0, 6), "010003");
+
+    std::vector<bool> back;
+    TDynArray<bool> b(back);
+    ASSERT_TRUE(b.LoadFromBinary(a.SaveTo()));
+    EXPECT_EQ(back, (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(b.LoadFromJSON("[true,0,1,false]"));
+    EXPECT_EQ(back, (std::vector<bool>{true, false, true, false}));
+    bool last = false;
+    EXPECT_TRUE(b.Pop(last));
+    EXPECT_FALSE(last);
+    EXPECT_TRUE(b.Peek(last));
+    EXPECT_TRUE(last);
+    EXPECT_EQ(b.Count(), 3);
+}
+
+TEST(DynArrayItems, StackAndWholeArrays)
+{
+    std::vector<int32_t> v;
+    int count = 0;
+    TDynArray<int32_t> a(v, &count);
+    int32_t item = 7;
+    EXPECT_FALSE(a.Pop(item));
+    EXPECT_FALSE(a.Peek(item));
+    EXPECT_EQ(item, 7);
+
+    struct AddCase {
+        int start, count, added;
+    };
+    const std::vector<int32_t> source = {1, 2, 3, 4};
+    const AddCase adds[] = {{0, -1, 4}, {2, 10, 2}, {3, 1, 1}, {4, 1, 0}, {-1, 2, 0}, {1, 0, 0}};
+    for (const AddCase& c : adds) {
+        a.Clear();
+        EXPECT_EQ(a.AddArray(source, c.start, c.count), c.added) << c.start << "," << c.count;
+        EXPECT_EQ(a.Count(), c.added);
+    }
+    a.Clear();
+    a.AddArray(source);
+    EXPECT_GT(a.Capacity(), a.Count()); // the external count keeps spare room
+    EXPECT_TRUE(a.Pop(item));
+    EXPECT_EQ(item, 4);
+    EXPECT_TRUE(a.Peek(item));
+    EXPECT_EQ(item, 3);
+
+    struct SliceCase {
+        int count, first;
+        std::vector<int32_t> result;
+    };
+    const SliceCase slices[] = {{2, 0, {1, 2}}, {5, 1, {2, 3}}, {1, 3, {}}, {-1, 0, {}}, {2, -1, {}}};
+    for (const SliceCase& c : slices) {
+        std::vector<int32_t> dest = {9, 9, 9, 9, 9};
+        a.Slice(dest, c.count, c.first);
+        EXPECT_EQ(dest, c.result) << c.count << "," << c.first;
+    }
+
+    std::vector<int32_t> copy;
+    a.CopyTo(copy);
+    EXPECT_EQ(copy, (std::vector<int32_t>{1, 2, 3})); // the count, not the capacity
+    int otherCount = 0;
+    std::vector<int32_t> other;
+    TDynArray<int32_t> b(other, &otherCount);
+    b.Copy(a);
+    EXPECT_TRUE(b.Equals(a));
+    EXPECT_EQ(b.Capacity(), a.Capacity());
+    EXPECT_EQ(b.AddDynArray(a, 1, 1), 1);
+    EXPECT_FALSE(b.Equals(a));
+    b.CopyFrom(source, 3);
+    EXPECT_TRUE(b.Equals(a));
+    other[1] = -2;
+    EXPECT_FALSE(b.Equals(a, true));
+    // The comparison decides unless ignored.
+    b.fCompare = [](const void* x, const void* y) {
+        return std::abs(*static_cast<const int32_t*>(x)) - std::abs(*static_cast<const int32_t*>(y));
+    };
+    EXPECT_TRUE(b.Equals(a));
+    EXPECT_FALSE(b.Equals(a, true));
+}
+
+TEST(DynArrayItems, RecordsNestedArraysAndVariants)
+{
+    std::vector<TPoint3> points = {{1, "a"}, {-2, "b\""}};
+    TDynArray<TPoint3> p(points);
+    EXPECT_EQ(Hex(p.SaveTo()).substr(0, 6), "080e02"); // 32-bit layout size 8, record kind
+    std::vector<TPoint3> back;
+    TDynArray<TPoint3> q(back);
+    ASSERT_TRUE(q.LoadFromBinary(p.SaveTo()));
+    EXPECT_TRUE(q.Equals(p));
+    EXPECT_EQ(q.IndexOf(TPoint3{-2, "b\""}), 1);
+    EXPECT_EQ(q.IndexOf(TPoint3{-2, "b"}), -1);
+    // A registered record type reads and writes objects.
+    RegisterCustomJSONSerializerFromText(QulRecordType(static_cast<const TPoint3*>(nullptr)));
+    EXPECT_EQ(p.SaveToJSON(), R"([{"X":1,"Name":"a"},{"X":-2,"Name":"b\""}])");
+    ASSERT_TRUE(q.LoadFromJSON(R"([{"X":5,"Name":"z"}])"));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].X, 5);
+    EXPECT_EQ(back[0].Name, "z");
+
+    // Without a registration: one Base64 string of the binary form, both ways.
+    std::vector<TPlainPair> pairs = {{1, 2}, {3, 4}};
+    TDynArray<TPlainPair> r(pairs);
+    const std::string json = r.SaveToJSON();
+    EXPECT_EQ(json.substr(0, 5), "[\"\xEF\xBF\xB0");
+    std::vector<TPlainPair> pairsBack;
+    TDynArray<TPlainPair> s(pairsBack);
+    ASSERT_TRUE(s.LoadFromJSON(json));
+    EXPECT_TRUE(s.Equals(r));
+    EXPECT_FALSE(s.LoadFromJSON(R"([{"A":1,"B":2}])"));
+
+    std::vector<std::vector<int32_t>> nested;
+    TDynArray<std::vector<int32_t>> n(nested);
+    ASSERT_TRUE(n.LoadFromJSON("[[1,2],[3],[]]"));
+    EXPECT_EQ(nested, (std::vector<std::vector<int32_t>>{{1, 2}, {3}, {}}));
+    EXPECT_EQ(n.SaveToJSON(), "[[1,2],[3],[]]");
+    EXPECT_EQ(Hex(n.SaveTo()).substr(0, 6), "041103");
+    std::vector<std::vector<int32_t>> nestedBack;
+    TDynArray<std::vector<int32_t>> m(nestedBack);
+    ASSERT_TRUE(m.LoadFromBinary(n.SaveTo()));
+    EXPECT_EQ(nestedBack, nested);
+    EXPECT_FALSE(m.LoadFromJSON("[[1,2] ,[3]]")); // the separator must follow the bracket
+    EXPECT_FALSE(m.LoadFromJSON("[[1,\"2\"]]"));
+
+    std::vector<TVariant> variants;
+    TDynArray<TVariant> v(variants);
+    ASSERT_TRUE(v.LoadFromJSON(R"([1,"x",{"a":[2]},null])"));
+    EXPECT_EQ(v.SaveToJSON(), R"([1,"x",{"a":[2]},null])");
+    EXPECT_EQ(v.IndexOf(TVariant::Int64(1)), 0);
+}
+
+TEST(DynArrayItems, JSONEdgesAndVariantsDocuments)
+{
+    struct Case {
+        const char* json;
+        bool ok;
+        std::vector<int32_t> items;
+    };
+    const Case cases[] = {
+        {"null", true, {}},      {" [ ] ", true, {}},       {"[1, 2 ,3]", true, {1, 2, 3}},
+        {"[\"1\"]", false, {}},  {"[1,2", false, {}},       {"nullx", false, {}},
+        {"{}", false, {}},       {"[1]x", true, {1}},
+    };
+    std::vector<int32_t> ints;
+    TDynArray<int32_t> a(ints);
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.LoadFromJSON(c.json), c.ok) << c.json;
+        if (c.ok) {
+            EXPECT_EQ(ints, c.items) << c.json;
+        }
+    }
+    std::string text = "[4,5] tail";
+    char* after = a.LoadFromJSON(text.data());
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after, " tail");
+
+    std::vector<std::string> bytes;
+    TDynArray<std::string> b(bytes);
+    EXPECT_FALSE(b.LoadFromJSON("[null]")); // a string kind wants strings
+
+    TVariant doc;
+    ASSERT_TRUE(ParseJSONToVariant("[7,8]", doc));
+    EXPECT_TRUE(a.LoadFromVariant(doc));
+    EXPECT_EQ(ints, (std::vector<int32_t>{7, 8}));
+    ASSERT_TRUE(ParseJSONToVariant(R"({"a":1})", doc));
+    EXPECT_FALSE(a.LoadFromVariant(doc));
+    EXPECT_FALSE(a.LoadFromVariant(TVariant::Int64(1)));
+}
+
+TEST(DynArrayItems, Hashes)
+{
+    std::vector<TGUID> hashes(1);
+    std::memset(&hashes[0], 0, 16);
+    reinterpret_cast<uint8_t*>(&hashes[0])[0] = 0xAB;
+    reinterpret_cast<uint8_t*>(&hashes[0])[15] = 0x01;
+    TDynArray<TGUID> h(hashes);
+    EXPECT_EQ(h.SaveToJSON(), "[\"01" + std::string(28, '0') + "ab\"]");
+    EXPECT_EQ(Hex(h.SaveTo()).substr(0, 6), "100001");
+    std::vector<TGUID> back;
+    TDynArray<TGUID> b(back);
+    ASSERT_TRUE(b.LoadFromJSON(h.SaveToJSON()));
+    EXPECT_TRUE(b.Equals(h));
+    // 31 digits: a zero hash; a number is refused.
+    ASSERT_TRUE(b.LoadFromJSON("[\"" + std::string(31, 'f') + "\"]"));
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(&back[0]), 16)), std::string(32, '0'));
+    EXPECT_FALSE(b.LoadFromJSON("[1]"));
+    EXPECT_EQ(b.Find(hashes[0]), -1);
+    ASSERT_TRUE(b.LoadFromBinary(h.SaveTo()));
+    EXPECT_EQ(b.Find(hashes[0]), 0);
+}
+
+TEST(DynArrayItems, SingleItemsAndStreams)
+{
+    std::vector<std::string> texts = {"abc", "", "z"};
+    TDynArray<std::string> t(texts);
+    EXPECT_EQ(Hex(t.SaveItem("abc")), "03616263");
+    std::string item;
+    EXPECT_TRUE(t.LoadItem(t.SaveItem("xy"), item));
+    EXPECT_EQ(item, "xy");
+    EXPECT_FALSE(t.LoadItem(utiltest::Bytes("0561"), item));
+    EXPECT_EQ(t.FindSerialized(t.SaveItem("z")), 2);
+    EXPECT_EQ(t.FindSerialized(t.SaveItem("q")), -1);
+    EXPECT_EQ(t.SaveToLength(), t.SaveTo().size());
+
+    TMemoryStream stream;
+    stream.Write("head", 4);
+    ASSERT_TRUE(t.SaveToStream(stream));
+    ASSERT_TRUE(t.SaveToStream(stream));
+    stream.Seek(4, TSeekOrigin::Beginning);
+    std::vector<std::string> back;
+    TDynArray<std::string> u(back);
+    ASSERT_TRUE(u.LoadFromStream(stream));
+    EXPECT_EQ(back, texts);
+    EXPECT_EQ(stream.Seek(0, TSeekOrigin::Current), int64_t(4 + t.SaveToLength()));
+    ASSERT_TRUE(u.LoadFromStream(stream));
+    EXPECT_EQ(stream.Seek(0, TSeekOrigin::Current), int64_t(stream.Memory().size()));
+    EXPECT_FALSE(u.LoadFromStream(stream)); // nothing left
+}
