@@ -12,6 +12,7 @@
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -77,6 +78,37 @@ TEST_F(Calculation3DTest, CalculateWritesTheReportAndOpensTheTemperaturePicture)
     // Heated on one face: the nodes there are warmer than the start at the end.
     ASSERT_EQ(Model3D.TN3D.size(), 3u);
     EXPECT_GT(Model3D.TN3D[2][1], 20.0);
+}
+
+// Something takes the report's name while the job is calculated: the run ends
+// as a 1D run does, with the message, no half report shown, results not marked
+// up to date.
+TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    const QString report = dir.filePath(QStringLiteral("box.TMU"));
+    class TakeReportName : public FakeProgress {
+    public:
+        explicit TakeReportName(QString report) : report_(std::move(report)) {}
+        void ProcessMessages() override
+        {
+            if (polls++ == 0 && QFile::remove(report_))
+                QDir().mkdir(report_);
+        }
+
+    private:
+        QString report_;
+    } progress(report);
+    PlotOptionsHooks3D().Open = [] {};
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    PlotOptionsHooks3D() = {};
+    EXPECT_GT(progress.polls, 0);
+    EXPECT_TRUE(messages->Has(1302));
+    EXPECT_EQ(EditForm, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
+    QDir().rmdir(report);
 }
 
 // An untitled job is named first; cancelling the name writes no report.
