@@ -188,6 +188,8 @@ void WritePlane(TJobFileLines& w, int P, TTempRandvoorwaarden& bc, const TData3D
     w.RealLine(m.EmissieOpp[P]);
 }
 
+} // namespace
+
 QByteArray Compose3DJobFile()
 {
     TData3D& m = Model3D;
@@ -362,6 +364,8 @@ QByteArray Compose3DJobFile()
     w.TextLine(EndLabel);
     return w.Bytes();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Reading

@@ -4,6 +4,7 @@
 
 #include "app/JobFileCommon.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The largest grid a job file may describe (NX·NY·NZ nodes).
@@ -14,6 +15,9 @@ inline constexpr qint64 MaxGridNodes3D = 10'000'000;
 // failed) shows the message, sets JobFailed and returns false; an existing
 // file is then left as it was.
 bool Write3DJobFile(const QString& FileName);
+
+// The bytes Write3DJobFile writes for the current job.
+QByteArray Compose3DJobFile();
 
 // Replaces the current job by the file's. Returns true on success. A file that
 // cannot be opened gives text 938 and JobFailed; a file that cannot be read

@@ -10,8 +10,10 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "app/ShellHooks.h"
 #include "controls/PushBtn.h"
 
 #include <QAction>
@@ -36,18 +38,23 @@ QString T(int n)
 
 const QColor Navy(0x00, 0x00, 0x80);
 
+constexpr int TextCopyFailed = 1590;
+
 } // namespace
 
 // ---- commands ------------------------------------------------------------------
 
 void TForm2::SpeedButton3Click()
 {
-    if (ClipboardAsMetafile)
-        VisiblePlot()->CopyToClipboardMetafile();
-    else
-        VisiblePlot()->CopyToClipboardBitmap();
+    const bool copied = ClipboardAsMetafile ? VisiblePlot()->CopyToClipboardMetafile()
+                                            : VisiblePlot()->CopyToClipboardBitmap();
+    if (!copied) {
+        LocalizedMessageDlg(T(TextCopyFailed), mtError, mbOK);
+        return;
+    }
+    // The beep tells that the figure is on the clipboard.
     if (BeepOnMessages)
-        QApplication::beep();
+        MessageBeep(TBeepKind::Default);
 }
 
 void TForm2::SpeedButton5Click()

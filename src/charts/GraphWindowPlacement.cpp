@@ -39,7 +39,9 @@ QRect ScreenRect()
 
 QString TForm2::SizeFileName()
 {
-    if (JobFileName.isEmpty())
+    // An untitled job (a name without a folder) has no folder of its own:
+    // its window keeps no size rather than leave a file in the working folder.
+    if (!JobFileName.contains(QLatin1Char('/')))
         return {};
     const QString folder = QFileInfo(JobFileName).absolutePath();
     return QDir(folder).filePath(GraphShowsInput ? QStringLiteral("CalidrexGraphicsSizeInput.ini")

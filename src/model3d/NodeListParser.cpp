@@ -15,6 +15,7 @@ constexpr int TextRangesNeedCommas = 790;
 constexpr int TextWrongCharacters = 791;
 constexpr int TextNodeZero = 792;
 constexpr int TextNodeTooLarge = 793;
+constexpr int TextListTooLong = 2853;
 
 void Refuse(const QString& message)
 {
@@ -118,6 +119,12 @@ bool ParseNumberList(const QString& text, std::uint64_t max, TNGelijk& numbers)
         entries += std::max(item.Start, item.End) - std::min(item.Start, item.End) + 1;
     }
 
+    // Repeats are allowed, but never more entries than there are numbers to
+    // name: the table stays within the grid's size.
+    if (entries > max) {
+        Refuse(LoadUIText(TextListTooLong).arg(entries).arg(max));
+        return false;
+    }
     numbers.assign(size_t(entries), 0);
     size_t at = 0;
     for (const TItem& item : read) {

@@ -11,10 +11,11 @@
 using TNGelijk = std::vector<std::uint32_t>;
 
 // The numbers of `text` in input order (ranges expanded, duplicates kept), each
-// 1..max. A refused text shows one message (790 to 793, error, OK; a beep first
-// when BeepOnMessages) and returns false with `numbers` untouched. Every item's
-// bounds are checked before it is expanded; items are read in full, however
-// long, and a list may have any number of items.
+// 1..max, at most `max` of them. A refused text shows one message (790 to 793,
+// or 2853 for too many numbers; error, OK; a beep first when BeepOnMessages)
+// and returns false with `numbers` untouched. Every item's bounds and the
+// total are checked before anything is expanded; items are read in full,
+// however long, and a list may have any number of items.
 bool ParseNumberList(const QString& text, std::uint64_t max, TNGelijk& numbers);
 
 // Node numbers against the node count NX·NY·NZ of Model3D. On success NGelijk

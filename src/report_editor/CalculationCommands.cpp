@@ -161,10 +161,18 @@ void Calculate3DWithReport()
         CalculationProgress().Close();
         return;
     }
-    for (int i = 1; i <= OutputTimeCount; ++i)
-        WriteReportAtOutputTime(i);
-    WriteReportTemperatureTables();
-    WriteReportEnd();
+    // A report step that cannot write has told the user; the half-written
+    // report is not shown and the job keeps its state.
+    bool written = true;
+    for (int i = 1; written && i <= OutputTimeCount; ++i)
+        written = WriteReportAtOutputTime(i);
+    written = written && WriteReportTemperatureTables() && WriteReportEnd();
+    if (!written) {
+        JobFileName = job;
+        ResultsUpToDate = false;
+        CalculationProgress().Close();
+        return;
+    }
     ShowReport();
     JobFileName = job;
     ResultsUpToDate = true;
@@ -254,9 +262,16 @@ void Berekening1Click()
 
 void Echoinvoergegevens1Click()
 {
+    // A job without a file name has no folder for its echo.
+    if (IsUntitledJobName(WithoutExtension(JobFileName))) {
+        PlainMessageDlg(LoadUIText(723), mtWarning, mbOK);
+        return;
+    }
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;
-    WriteReportInputEcho(false);
+    // The echo routine has told the user when it could not write.
+    if (!WriteReportInputEcho(false))
+        return;
     if (MDIAppForm)
         MDIAppForm->EchoInvoergegevens = true;
     ShowReport();

@@ -191,13 +191,16 @@ bool TEditForm::SpeedButton17Click()
     if (Filename.isEmpty()) {
         html = WithExtension(HandOffFileName(Filename), QStringLiteral(".html"));
     } else {
-        if (QFileInfo(Filename).suffix().isEmpty())
-            Filename += QStringLiteral(".ShtOut");
+        // The page is written from the text on the screen: the editor's own
+        // file and its name stay as they are, so that Save still writes the
+        // report under its name.
+        QString base = Filename;
         if (!QFileInfo(OutputFolder).isDir())
             OutputFolder = ProgramStartDirectory();
-        if (!Filename.contains(QLatin1Char('/')))
-            Filename = QDir(OutputFolder).filePath(Filename);
-        html = WithExtension(Filename, QStringLiteral(".html"));
+        if (!base.contains(QLatin1Char('/')))
+            base = QDir(OutputFolder).filePath(base);
+        html = QFileInfo(base).suffix().isEmpty() ? base + QStringLiteral(".html")
+                                                  : WithExtension(base, QStringLiteral(".html"));
     }
     QString error;
     if (!WriteHtmlFile(*RichEdit1->document(), html, &error)) {

@@ -41,6 +41,7 @@ const QString FigureSection = QStringLiteral("EditForm");
 const QString FigureValue = QStringLiteral("SchaalFactorFiguren");
 
 constexpr int TextNotEnoughMemory = 1044;
+constexpr int TextFigureNotDrawn = 1591;
 
 int Rnd(double x)
 {
@@ -64,15 +65,21 @@ QString Right3(int n)
     return QStringLiteral("%1").arg(n, 3);
 }
 
-// The system is out of memory: no memory is available at all.
-bool MemoryExhausted()
+// True when the memory the system still has would not hold a figure of
+// `bytes` three times over (the picture, its copy in the document and the
+// copy that the document's file gets).
+bool MemoryShortFor(double bytes)
 {
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
         return false;
-    for (const QByteArray& line : meminfo.readAll().split('\n'))
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() <= 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        bool ok = false;
+        const double kB = double(line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok));
+        return ok && kB * 1024 < 3 * bytes;
+    }
     return false;
 }
 
@@ -150,9 +157,14 @@ struct TFigureRun {
         if (results && !ResultsUpToDate)
             return; // the results no longer belong to the job
         InsertedFigureIsMetafile = ClipboardAsMetafile;
-        const QImage image = RenderGraphImage(kind, Rnd(a * K), Rnd(b * K), tab, stresses, K);
-        if (image.isNull() || MemoryExhausted()) {
+        const int w = Rnd(a * K), h = Rnd(b * K);
+        if (MemoryShortFor(4.0 * w * h)) {
             LocalizedMessageDlg(T(TextNotEnoughMemory), mtError, mbOK);
+            return;
+        }
+        const QImage image = RenderGraphImage(kind, w, h, tab, stresses, K);
+        if (image.isNull()) {
+            LocalizedMessageDlg(T(TextFigureNotDrawn).arg(w).arg(h), mtError, mbOK);
             return;
         }
         InsertBitmapIntoRichEdit(Form->RichEdit1, image);

@@ -59,16 +59,21 @@ double Hydrocarbon(double top, double tm)
 
 } // namespace
 
-void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double t, double holdExtra, double& tg)
+void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double t, double holdExtra,
+                         double& tg, TCurveLimit limit)
 {
     const double t0 = bc.TEMPTNUL;
     const double tm = t / 60;
+    // Whether a part of the curve that ends at `end` (s) still holds.
+    const bool after = limit == TCurveLimit::JustAfter;
+    const auto within = [&](double end) { return after ? t < end : t <= end; };
+    const bool earlierWins = limit == TCurveLimit::JustBefore;
     switch (bc.TEMPVERLOOP) {
     case CurveBlock:
-        tg = t <= bc.BlokvormigTempVerloop.Qduur * 60 + holdExtra ? bc.LUCHTTEMP : t0;
+        tg = within(bc.BlokvormigTempVerloop.Qduur * 60 + holdExtra) ? bc.LUCHTTEMP : t0;
         break;
     case CurveIso:
-        tg = t <= bc.IsoQDUUR * 60 + holdExtra ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
+        tg = within(bc.IsoQDUUR * 60 + holdExtra) ? 149.8315963 * std::log(8 * tm + 1) + t0 : t0;
         break;
     case CurveRws: {
         // The table follows from the start temperature, duration and cooling flag.
@@ -76,9 +81,9 @@ void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double 
         const TRwsTable table = RwsTableOf(bc);
         const int n = table.Count;
         const double duration = (rws.InclAfkoelfase ? rws.QDuurTan + 90 : rws.QDuurTan) * 60;
-        if (t <= table.X[n] * 60 && t <= duration) {
+        if (within(table.X[n] * 60) && within(duration)) {
             double v = 0;
-            if (InterpolateLoadTable(table.X.data(), table.Y.data(), n, t, v))
+            if (InterpolateLoadTable(table.X.data(), table.Y.data(), n, t, v, earlierWins))
                 tg = v;
         } else {
             tg = t0;
@@ -96,7 +101,7 @@ void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double 
             tg = tab.YBRANDL[1];
         } else {
             double v = 0;
-            if (InterpolateLoadTable(tab.XBRANDL.data(), tab.YBRANDL.data(), n, t, v))
+            if (InterpolateLoadTable(tab.XBRANDL.data(), tab.YBRANDL.data(), n, t, v, earlierWins))
                 tg = v;
         }
         break;
@@ -105,42 +110,46 @@ void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double 
         const auto& s = bc.SinusvormigTempVerloop;
         const double w1 = 2 * std::numbers::pi / (s.DUURSinus * 60);
         if (!DoubleSineCurve) {
-            tg = t <= s.TotDuurSinus * 60 ? s.TempGemSinus + 0.5 * s.TempAmplSinus * std::sin(w1 * t) : s.TempGemSinus;
+            tg = within(s.TotDuurSinus * 60) ? s.TempGemSinus + 0.5 * s.TempAmplSinus * std::sin(w1 * t)
+                                             : s.TempGemSinus;
             break;
         }
-        if (t > s.TotDuurSinus * 60 && t > s.TotDuurSinus2 * 60) {
+        if (!within(s.TotDuurSinus * 60) && !within(s.TotDuurSinus2 * 60)) {
             tg = s.TempGemSinus;
             break;
         }
         const double w2 = 2 * std::numbers::pi / (s.DUURSinus2 * 60);
         double v = 0;
-        if (t <= s.TotDuurSinus * 60)
+        if (within(s.TotDuurSinus * 60))
             v = s.TempGemSinus + 0.5 * s.TempAmplSinus * std::sin(w1 * t);
-        if (t <= s.TotDuurSinus2 * 60)
+        if (within(s.TotDuurSinus2 * 60))
             v += s.TempGemSinus2 + 0.5 * s.TempAmplSinus2 * std::sin(w2 * t);
         tg = v;
         break;
     }
     case CurveEurocodeHydrocarbon:
-        tg = t <= bc.EuroCodeDuur * 60 + holdExtra ? Hydrocarbon(1080, tm) + t0 : t0;
+        tg = within(bc.EuroCodeDuur * 60 + holdExtra) ? Hydrocarbon(1080, tm) + t0 : t0;
         break;
     case CurveHcm:
-        tg = t <= bc.DuurGemodificeerdeKromme * 60 + holdExtra ? Hydrocarbon(1280, tm) + t0 : t0;
+        tg = within(bc.DuurGemodificeerdeKromme * 60 + holdExtra) ? Hydrocarbon(1280, tm) + t0 : t0;
         break;
     case CurveConstant:
         tg = bc.ConstanteTemp;
         break;
-    case CurveRabtZtv:
+    case CurveRabtZtv: {
         // After the cooling the gas keeps its last temperature.
-        if (t < RabtZtvTimes(rabtTrain).CoolEnd * 60)
+        const double coolEnd = RabtZtvTimes(rabtTrain).CoolEnd * 60;
+        if (t < coolEnd || (earlierWins && t == coolEnd))
             tg = RabtZtvGasTemperature(rabtTrain, tm);
         break;
+    }
     default:
         break;
     }
 }
 
-bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value)
+bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value,
+                          bool earlierWins)
 {
     bool found = false;
     for (int j = 1; j < n; ++j) {
@@ -148,12 +157,14 @@ bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, 
         if (!(xa <= time && time <= xb))
             continue;
         if (X[j + 1] == X[j]) {
-            value = Y[j + 1];
+            value = earlierWins ? Y[j] : Y[j + 1];
         } else {
             const double s = (Y[j + 1] - Y[j]) / (X[j + 1] - X[j]);
             value = s / 60 * time + (Y[j] - s * X[j]);
         }
         found = true;
+        if (earlierWins)
+            break;
     }
     return found;
 }

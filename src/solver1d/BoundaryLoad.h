@@ -9,11 +9,17 @@
 // only assigned for a side with a radiation load (types 2 and 3).
 void ComputeBoundaryLoad(int side, double& gasTemperature, double& radiation, double time);
 
+// Where a curve is read at a time where it jumps (the end of a timed fire, a
+// vertical table segment): its value at that time, which is the value just
+// before it, or the value just after it.
+enum class TCurveLimit { At, JustBefore, JustAfter };
+
 // Gas temperature (°C) of the curve (TEMPVERLOOP) of `bc` at `time` (s).
 // `rabtTrain` chooses the tunnel kind of the RABT-ZTV curve; the block, ISO
 // and hydrocarbon curves hold until their duration plus `holdExtra` (s).
 // Leaves `tg` as it was where the curve gives no value.
-void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double time, double holdExtra, double& tg);
+void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double time, double holdExtra,
+                         double& tg, TCurveLimit limit = TCurveLimit::At);
 
 // Surface flux q (W/m², positive into the construction) of `side` with surface
 // temperature Ts, gas temperature Tg and radiation R, for a surface whose
@@ -23,5 +29,7 @@ double SurfaceFlux(int side, double Ts, double Tg, double R);
 
 // Value at `time` (s) of a (minutes, value) table of n points: the later of the
 // intervals that hold the time wins, an interval of zero width gives its later
-// point. Returns false when no interval holds the time.
-bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value);
+// point; with `earlierWins` the earlier interval wins (the value just before a
+// vertical segment). Returns false when no interval holds the time.
+bool InterpolateLoadTable(const double* X, const double* Y, int n, double time, double& value,
+                          bool earlierWins = false);

@@ -143,14 +143,32 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
     }
 }
 
+// A step reads a curve just inside its bounds: at its start the value just
+// after that time, at its end the value just before. A jump that falls on a
+// step boundary (the end of a timed fire, a vertical table segment) then
+// belongs to the step it closes and not to the next, so a fire given as a
+// block or as a table burns exactly as long, in every scheme and at any step.
+void TFaceBoundaries3D::Evaluate(double transfer, TCurveLimit transferLimit, double end)
+{
+    for (Face& f : faces_) {
+        if (!f.curve)
+            continue;
+        if (f.inside.Kind == TBoundaryKind3D::Prescribed)
+            CurveGasTemperature(f.bc, f.rabtTrain, end, 0.0, f.inside.GasTemperature,
+                                TCurveLimit::JustBefore);
+        else
+            CurveGasTemperature(f.bc, f.rabtTrain, transfer, 0.0, f.inside.GasTemperature, transferLimit);
+    }
+}
+
 void TFaceBoundaries3D::Update(double time, double timeStep)
 {
     // A prescribed face gives the node its value at the end of the step,
     // which the field after the step belongs to.
-    for (Face& f : faces_) {
-        if (!f.curve)
-            continue;
-        const double t = f.inside.Kind == TBoundaryKind3D::Prescribed ? time + timeStep : time;
-        CurveGasTemperature(f.bc, f.rabtTrain, t, timeStep, f.inside.GasTemperature);
-    }
+    Evaluate(time, TCurveLimit::JustAfter, time + timeStep);
+}
+
+void TFaceBoundaries3D::UpdateToEnd(double time, double timeStep)
+{
+    Evaluate(time + timeStep, TCurveLimit::JustBefore, time + timeStep);
 }

@@ -3,6 +3,7 @@
 // the partial-face polygons, and the one classification of a face node's
 // boundary that all three schemes use.
 
+#include "solver1d/BoundaryLoad.h"
 #include "solver1d/Solver1D.h"
 #include "solver3d/SolverGrid3D.h"
 
@@ -85,9 +86,12 @@ public:
                  const TSolverGrid3D& grid);
     // Gas temperatures of every face for the step from `time` (s) to
     // `time` + `timeStep`: at its start for heat transfer, at its end for a
-    // prescribed face. The curves hold one step past their durations. Where a
-    // curve gives no value the face keeps its last one (first: TEMPTNUL).
+    // prescribed face. Where a curve gives no value the face keeps its last
+    // one (first: TEMPTNUL).
     void Update(double time, double timeStep);
+    // Gas temperatures of every face at the end of that step (the implicit
+    // half of a step).
+    void UpdateToEnd(double time, double timeStep);
     // The condition of node (I, J, K) on `face`.
     const TFaceCondition3D& Condition(int face, int I, int J, int K) const
     {
@@ -123,6 +127,8 @@ private:
         bool rabtTrain = false;
         bool curve = false; // the polygon part follows the face's curve
     };
+    // Faces with heat transfer at `transfer` (s), prescribed faces just before `end`.
+    void Evaluate(double transfer, TCurveLimit transferLimit, double end);
     std::array<Face, FaceCount3D> faces_;
 };
 

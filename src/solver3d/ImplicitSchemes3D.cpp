@@ -121,7 +121,7 @@ void TSweeps3D::Prepare(const TRun3D& run)
 void TSweeps3D::Update(TRun3D& run)
 {
     run.Faces.Update(run.Time, run.TimeStep);
-    end_.Update(run.Time + run.TimeStep, run.TimeStep);
+    end_.UpdateToEnd(run.Time, run.TimeStep);
     const std::int64_t plane = run.Grid.Stride[0];
     ParallelFor3D(1, run.Grid.NX, [&](int I) {
         for (std::int64_t n = (I - 1) * plane + 1; n <= I * plane; ++n)

@@ -12,6 +12,7 @@
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 #include "controls/PushBtn.h"
 #include "app/gui/PJWdwState.h"
 #include "platform/RegistryIni.h"
@@ -440,6 +441,62 @@ TEST(GraphWindow, SizeFileOffScreenIsRepaired)
         }
         EXPECT_EQ(f->size(), QSize(600, 450));
     }
+    GraphShowsInput = false;
+    JobFileName.clear();
+}
+
+// The copy command beeps (as a confirmation) only when the figure went onto
+// the clipboard, and says so when it did not.
+TEST(GraphWindow, CopyBeepsOnlyWhenTheClipboardTookTheFigure)
+{
+    GasSide(CurveIso, 60);
+    std::vector<TBeepKind> beeps;
+    ShellHooks().Beep = [&](TBeepKind kind) { beeps.push_back(kind); };
+    const bool beepBefore = BeepOnMessages;
+    BeepOnMessages = true;
+    for (bool metafile : {false, true}) {
+        SCOPED_TRACE(metafile ? "vector copy" : "bitmap copy");
+        ClipboardAsMetafile = metafile;
+        beeps.clear();
+        auto f = OpenKind(3);
+        f->resize(700, 500);
+        f->VisiblePlot()->resize(600, 400);
+        MessageRecorder copied;
+        f->SpeedButton3Click();
+        EXPECT_EQ(copied.Count(), 0);
+        EXPECT_EQ(beeps.size(), 1u);
+        f->VisiblePlot()->resize(5, 5); // too small to draw: nothing is copied
+        MessageRecorder failed;
+        f->SpeedButton3Click();
+        ASSERT_EQ(failed.Count(), 1);
+        EXPECT_EQ(failed.messages[0].text, LoadUIText(1590));
+        EXPECT_EQ(failed.messages[0].type, mtError);
+        EXPECT_EQ(beeps.size(), 1u);
+    }
+    BeepOnMessages = beepBefore;
+    ShellHooks().Beep = nullptr;
+}
+
+// An untitled job has no folder: its graph windows write no size file, and
+// certainly not into the working folder.
+TEST(GraphWindow, UntitledJobWritesNoSizeFile)
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    GasSide(CurveIso, 60);
+    for (const QString& name : {UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex")}) {
+        for (bool input : {true, false}) {
+            JobFileName = name;
+            GraphShowsInput = input;
+            auto* f = OpenKind(3).release();
+            f->close(); // frees itself
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QDir::setCurrent(before);
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    EXPECT_TRUE(QDir(work.path()).entryList(everything).isEmpty());
     GraphShowsInput = false;
     JobFileName.clear();
 }

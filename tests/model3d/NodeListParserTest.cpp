@@ -192,6 +192,8 @@ TEST(VisibleLists, NodeLists)
         {"1,2,", {}, LoadUIText(792)},
         {"1-99999999", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
         {"7,1001", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
+        {"1-1000,1000", {}, LoadUIText(2853).arg(1001).arg(1000)},
+        {"1000-1,1-1000", {}, LoadUIText(2853).arg(2000).arg(1000)},
     });
 }
 
@@ -204,6 +206,7 @@ TEST(VisibleLists, CategoryListsCheckAgainstTheCategoryCount)
         {"4", {}, LoadUIText(793) + QStringLiteral(" <= 3")},
         {"1 2", {}, LoadUIText(791)}, // the grid-number text, for categories too
         {"0-2", {}, LoadUIText(792)},
+        {"1-3,2", {}, LoadUIText(2853).arg(4).arg(3)},
     });
 }
 
@@ -226,4 +229,24 @@ TEST(VisibleLists, ManyItemsAreRead)
     ASSERT_FALSE(failed);
     EXPECT_EQ(last, 62);
     EXPECT_EQ(TNGelijk(numbers.begin(), numbers.begin() + last + 1), expected);
+}
+
+// A short list can name far more numbers than the grid has: it is refused
+// before any table is made for it.
+TEST(VisibleLists, ListLongerThanTheGridIsRefused)
+{
+    Model3D.NX = Model3D.NY = Model3D.NZ = 100; // a million nodes
+    QStringList items;
+    for (int i = 0; i < 50; ++i)
+        items << QStringLiteral("1-1000000");
+    MessageRecorder recorder;
+    bool failed = false;
+    int last = -7;
+    TNGelijk numbers;
+    ParseNodeList(items.join(QLatin1Char(',')), failed, last, numbers);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_EQ(last, -7);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, LoadUIText(2853).arg(50000000).arg(1000000));
 }

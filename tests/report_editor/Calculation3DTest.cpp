@@ -10,8 +10,10 @@
 #include "app/gui/MainCommands.h"
 #include "report_editor/CalculationCommands.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -77,6 +79,57 @@ TEST_F(Calculation3DTest, CalculateWritesTheReportAndOpensTheTemperaturePicture)
     // Heated on one face: the nodes there are warmer than the start at the end.
     ASSERT_EQ(Model3D.TN3D.size(), 3u);
     EXPECT_GT(Model3D.TN3D[2][1], 20.0);
+}
+
+// A named, unchanged job calculated again is not asked for a name: the run
+// closes and reopens the plot-options dialog, and that changes nothing the job
+// file stores.
+TEST_F(Calculation3DTest, SecondRunOfAnUnchangedJobAsksForNoName)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    ScriptedChooser chooser;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+        QApplication::processEvents();
+        EXPECT_TRUE(CalidrexZichtBareKnopen) << "the run opens the plot options";
+        EXPECT_FALSE(JobModified);
+        EXPECT_TRUE(ResultsUpToDate);
+    }
+    EXPECT_EQ(chooser.requests, 0);
+    delete CalidrexZichtBareKnopen;
+}
+
+// Something takes the report's name while the job is calculated: the run ends
+// as a 1D run does, with the message, no half report shown, results not marked
+// up to date.
+TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    const QString report = dir.filePath(QStringLiteral("box.TMU"));
+    class TakeReportName : public FakeProgress {
+    public:
+        explicit TakeReportName(QString report) : report_(std::move(report)) {}
+        void ProcessMessages() override
+        {
+            if (polls++ == 0 && QFile::remove(report_))
+                QDir().mkdir(report_);
+        }
+
+    private:
+        QString report_;
+    } progress(report);
+    PlotOptionsHooks3D().Open = [] {};
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    PlotOptionsHooks3D() = {};
+    EXPECT_GT(progress.polls, 0);
+    EXPECT_TRUE(messages->Has(1302));
+    EXPECT_EQ(EditForm, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
+    QDir().rmdir(report);
 }
 
 // An untitled job is named first; cancelling the name writes no report.

@@ -210,6 +210,38 @@ TEST_F(CalculationCommandsTest, EchoShowsTheInputAndMarksResultsOld)
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral(".TMU")));
 }
 
+// Without a job the echo is refused as the numerical output is: nothing is
+// written into the working folder and no editor opens.
+TEST_F(CalculationCommandsTest, EchoWithoutAJobIsRefused)
+{
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    for (const QString& name : {QString(), UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex")}) {
+        SCOPED_TRACE(name.toStdString());
+        JobFileName = name;
+        messages->Clear();
+        RunMainCommand(QStringLiteral("Echoinvoergegevens1Click"));
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
+        EXPECT_EQ(EditForm, nullptr);
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An echo that cannot be written is not shown: the editor would show an older
+// report or an empty one as if it were the echo.
+TEST_F(CalculationCommandsTest, EchoThatCannotBeWrittenOpensNoEditor)
+{
+    SmallJob();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("slab.TMU")));
+    RunMainCommand(QStringLiteral("Echoinvoergegevens1Click"));
+    EXPECT_TRUE(messages->Has(1302));
+    EXPECT_EQ(EditForm, nullptr);
+}
+
 // The graph command calculates when the results are old (no report), then opens
 // the graph of kind 1; without a job it says text 723.
 TEST_F(CalculationCommandsTest, GraphCommand)

@@ -141,6 +141,26 @@ TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
     EXPECT_EQ(bytes.count("src=\"data:image/png;base64,"), 2);
 }
 
+// A report named without an extension keeps its name and its edits: the page
+// goes beside it, and a later Save still writes the report itself.
+TEST(EditorExports, HtmlOfAReportWithoutExtensionLeavesItsName)
+{
+    QTemporaryDir dir;
+    const QString report = WriteReport(dir, QStringLiteral("job"));
+    std::unique_ptr<TEditForm> e(OpenEditor(report));
+    e->RichEdit1->append(QStringLiteral("edited line"));
+    ASSERT_TRUE(e->RichEdit1->document()->isModified());
+    RecordingOpener opener;
+    ASSERT_TRUE(e->SpeedButton17Click());
+    EXPECT_EQ(opener.opened, QStringList{dir.filePath(QStringLiteral("job.html"))});
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("job.html"))).contains("edited line"));
+    EXPECT_EQ(e->Filename, report);
+    EXPECT_TRUE(e->RichEdit1->document()->isModified());
+    ASSERT_TRUE(e->Schrijventekstbestand1Click());
+    EXPECT_TRUE(ReadBytes(report).contains("edited line"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("job.ShtOut"))));
+}
+
 TEST(EditorExports, FailedHtmlOpensNothing)
 {
     QTemporaryDir dir;

@@ -276,6 +276,38 @@ private:
     IMessagePresenter* previous_;
 };
 
+// A figure that cannot be drawn is reported as such, not as a lack of memory;
+// one that would not fit in the memory the system has left is a lack of memory.
+TEST(FigureInsertion, FailuresSayWhatFailed)
+{
+    struct Case {
+        const char* name;
+        int screenHeight; // the figures' design size is scaled by it
+        QString message;
+    };
+    const Case cases[] = {
+        // 500 x 400 design pixels become 0 x 0.
+        {"no pixels to draw on", 1, LoadUIText(1591).arg(0).arg(0)},
+        // About 900 million pixels wide.
+        {"larger than the memory", 2'000'000'000, LoadUIText(1044)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportFixture fixture;
+        TEditForm& e = *fixture.editor;
+        ChosenScreenHeight = c.screenHeight;
+        MessageRecorder messages;
+        e.SpeedButton3->click();
+        ChosenScreenHeight = DesignScreenHeight;
+        ASSERT_GE(messages.Count(), 1);
+        for (const RecordedMessage& m : messages.messages) {
+            EXPECT_EQ(m.text, c.message);
+            EXPECT_EQ(m.type, mtError);
+        }
+        EXPECT_TRUE(Pictures(*e.RichEdit1->document()).empty());
+    }
+}
+
 TEST(FigureInsertion, EscapeAsksToStop)
 {
     for (const int answer : {mrNo, mrYes}) {

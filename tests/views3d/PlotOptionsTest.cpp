@@ -268,10 +268,39 @@ TEST_F(PlotOptionsTest, ClosingAnUntitledJobWritesNoFile)
     QApplication::processEvents();
     QDir::setCurrent(before);
     EXPECT_EQ(CalidrexZichtBareKnopen, nullptr);
-    EXPECT_TRUE(JobModified);
+    EXPECT_FALSE(JobModified); // grid lines are not stored with the job
     EXPECT_EQ(Model3D.Rasterlijnen, atCreation);
     QDirIterator written(folder.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
+}
+
+// Closing marks the job changed only when a setup that its file stores changed:
+// each 3D run closes and reopens the dialog, and a changed job asks for a name.
+TEST_F(PlotOptionsTest, ClosingMarksTheJobChangedOnlyForAStoredChange)
+{
+    struct Case {
+        const char* name;
+        void (*change)(TCalidrexZichtBareKnopen&);
+        bool modified;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TCalidrexZichtBareKnopen&) {}, false},
+        {"general setup", [](TCalidrexZichtBareKnopen& d) { Find<QCheckBox>(d, "CheckBox3")->click(); },
+         false},
+        {"section axis",
+         [](TCalidrexZichtBareKnopen& d) { Find<QComboBox>(d, "ComboBox1")->setCurrentIndex(2); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobFileName = UntitledJobName;
+        JobModified = false;
+        TCalidrexZichtBareKnopen& d = Dialog();
+        c.change(d);
+        d.close();
+        QApplication::processEvents();
+        EXPECT_EQ(CalidrexZichtBareKnopen, nullptr);
+        EXPECT_EQ(JobModified, c.modified);
+    }
 }
 
 TEST_F(PlotOptionsTest, ApplyRedrawsTheOpenPicture)

@@ -88,6 +88,25 @@ TEST_F(PlotWindowTest, FirstPictureFillsTheViewFields)
     EXPECT_EQ(w.TabSet1->tabText(1), QStringLiteral("  15 min."));
 }
 
+// The geometry window's picture of one category chooses the category right
+// after opening the window: the first picture keeps that choice.
+TEST_F(PlotWindowTest, FirstPictureKeepsTheChosenCategories)
+{
+    MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.2, 3);
+    Model3D.TekenenCategorie.assign(3, true);
+    const QImage all = Open(false).Picture();
+    delete PlotGeometrie3D;
+    Model3D.TekenenCategorie = {false, true, false};
+    TPlotGeometrie3D& w = Open(false);
+    EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{false, true, false}));
+    EXPECT_NE(w.Picture(), all);
+    delete PlotGeometrie3D;
+    // A list of another model's size shows every category.
+    Model3D.TekenenCategorie = {true};
+    Open(false);
+    EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(PlotWindowTest, EyeAngleBar)
 {
     TPlotGeometrie3D& w = Open(true);

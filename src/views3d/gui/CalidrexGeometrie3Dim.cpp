@@ -95,7 +95,12 @@ void TPlotGeometrie3D::FormActivate()
 void TPlotGeometrie3D::Timer1Timer()
 {
     Timer1->stop();
-    Model3D.TekenenCategorie.assign(size_t(std::max(0, int(Model3D.NCategorien))), true);
+    // Categories chosen before the first picture (the geometry window's
+    // picture of one category) stay chosen; a list that does not fit the
+    // model shows every category.
+    const size_t categories = size_t(std::max(0, int(Model3D.NCategorien)));
+    if (Model3D.TekenenCategorie.size() != categories)
+        Model3D.TekenenCategorie.assign(categories, true);
     ViewFlags3D[12] = false;
     LayoutPicture();
     Redraw();

@@ -3,6 +3,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/JobFile3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -108,6 +109,7 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     Loading = false;
     ApplyPlotOptions();
     setWindowTitle(LoadUIText(804));
+    StoredJob = Compose3DJobFile();
 }
 
 TCalidrexZichtBareKnopen::~TCalidrexZichtBareKnopen()

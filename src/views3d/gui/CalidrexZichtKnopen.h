@@ -64,6 +64,7 @@ private:
     bool TemperatureMode = false;
     bool Loading = false;
     bool Rasterlijn = false;
+    QByteArray StoredJob; // the job file as it stood once the dialog was made
     int SpinButtonIndex = 0;
 
     QLineEdit* Edit1 = nullptr;   // node list

@@ -3,6 +3,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/JobFile3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -343,7 +344,9 @@ void TCalidrexZichtBareKnopen::closeEvent(QCloseEvent* e)
 {
     Model3D.Rasterlijnen = Rasterlijn;
     WriteGraphicSettings();
-    // The job's own setups go with the job's next Save.
-    JobModified = true;
+    // The job's own setups go with the job's next Save; the job is changed
+    // only when they changed what its file stores.
+    if (Compose3DJobFile() != StoredJob)
+        JobModified = true;
     TCalidrexForm::closeEvent(e);
 }
