@@ -4,6 +4,7 @@
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
 #include "utility/Utf8.h"
+#include "utility/Variant.h"
 
 #include <vector>
 
@@ -28,6 +29,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
 {
     using K = TVarRec::Kind;
     const K kind = arg.VType();
+    if (kind == K::Variant)
+        return VariantToUTF8(arg.VariantValue(), isString);
     if (isString)
         *isString = !(kind == K::Integer || kind == K::Boolean || kind == K::Extended ||
                       kind == K::Currency || kind == K::Int64);
@@ -56,6 +59,8 @@ std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
         return CurrencyToUTF8Text(arg.IntValue());
     case K::Int64:
         return Int64ToUTF8Text(arg.IntValue());
+    case K::Variant:
+        break;
     }
     return {};
 }

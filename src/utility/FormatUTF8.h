@@ -15,6 +15,8 @@ struct Currency {
     int64_t value;
 };
 
+class TVariant;
+
 // One argument of a formatting call. It refers to the caller's text; keep it only
 // for the duration of the call.
 class TVarRec {
@@ -30,6 +32,7 @@ public:
         WideText = 10,
         UTF8 = 11,
         Currency = 12,
+        Variant = 13,
         Int64 = 16,
     };
 
@@ -62,6 +65,7 @@ public:
     TVarRec(std::u16string_view text) : fKind(Kind::WideText), fWide(text) {}
     TVarRec(const std::u16string& text) : fKind(Kind::WideText), fWide(text) {}
     TVarRec(Currency c) : fKind(Kind::Currency), fInt(c.value) {}
+    TVarRec(const TVariant& v) : fKind(Kind::Variant), fPointer(&v) {}
     TVarRec(const void* p) : fKind(Kind::Pointer), fPointer(p) {}
     TVarRec(std::nullptr_t) : fKind(Kind::Pointer), fPointer(nullptr) {}
 
@@ -69,6 +73,7 @@ public:
     int64_t IntValue() const { return fInt; }
     long double FloatValue() const { return fFloat; }
     const void* PointerValue() const { return fPointer; }
+    const TVariant& VariantValue() const { return *static_cast<const TVariant*>(fPointer); }
     std::string_view Text() const { return fText; }
     std::u16string_view WideText() const { return fWide; }
 
