@@ -41,6 +41,8 @@ public:
     virtual int IterateCount(const TVariant& value) const;
     virtual void Iterate(TVariant& dest, const TVariant& value, int index) const;
     virtual std::string AdjustIdentifier(std::string_view name) const { return std::string(name); }
+    // A late-bound call of a named function with arguments; false when not handled.
+    virtual bool DoFunction(TVariant&, TVariant&, std::string_view, std::span<const TVariant>) const { return false; }
 
     // Late-bound entries with UTF-16 names (at most 255 UTF-8 bytes are kept).
     bool GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const;
@@ -81,7 +83,8 @@ public:
     // Late-bound calls (names compare with ASCII letters folded, "_" exactly): Clear;
     // Add(item), Delete(name), Exists(name), NameIndex(name), Value(index or name)
     // (also "_"), Name(index); Add(name, value). False when not handled.
-    bool DoFunction(TVariant& dest, TVariant& value, std::string_view name, std::span<const TVariant> args) const;
+    bool DoFunction(TVariant& dest, TVariant& value, std::string_view name,
+                    std::span<const TVariant> args) const override;
 
     // Documents made from nothing, arguments, values, JSON text or a deep copy.
     static TVariant New(uint16_t options = 0);

@@ -2,6 +2,7 @@
 // Enumeration and set values read back by name, variants compared with texts, and
 // objects written as standard JSON.
 
+#include "utility/DocVariant.h"
 #include "utility/TypedJson.h"
 #include "utility/Variant.h"
 
@@ -42,6 +43,26 @@ std::string ObjectToJSON(uint32_t options, const A&... object)
     w.CustomOptions() |= twoForceJSONStandard;
     WriteObject(w, object..., options);
     return w.Text();
+}
+
+// That JSON parsed as a document with the fast options.
+template <typename... A>
+TVariant ObjectToDocVariant(uint32_t writerOptions, const A&... object)
+{
+    TVariant v;
+    ParseJSONToVariant(ObjectToJSON(writerOptions, object...), v, JSON_OPTIONS_FAST);
+    return v;
+}
+
+// An array of each object's document; an empty list leaves the document undefined.
+template <typename T>
+void InitArrayFromObjects(TDocVariantData& doc, const std::vector<const T*>& objects, uint16_t options,
+                          uint32_t writerOptions = 0)
+{
+    std::vector<TVariant> values;
+    for (const T* object : objects)
+        values.push_back(object ? ObjectToDocVariant(writerOptions, *object) : ObjectToDocVariant(writerOptions, nullptr));
+    doc.InitArrayFromVariants(std::move(values), options);
 }
 
 } // namespace qul

@@ -126,6 +126,10 @@ TEST(TypeInfo, ObjectToJSON)
     TRawUTF8List list;
     list.Add("a");
     EXPECT_EQ(ObjectToJSON(0, list), R"(["a"])");
+    EXPECT_EQ(VariantToJSONText(ObjectToDocVariant(0, list)), R"(["a"])");
+    TDocVariantData doc;
+    InitArrayFromObjects<TRawUTF8List>(doc, {&list, nullptr}, 0);
+    EXPECT_EQ(doc.ToJSON(), R"([["a"],{}])"); // null reads as an empty object
 }
 
 TEST(VariantFromText, RawUTF8ToVariant)
