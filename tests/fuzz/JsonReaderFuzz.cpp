@@ -3,6 +3,7 @@
 // set names, URL query forms and described records stay inside the buffer.
 
 #include "utility/DocVariant.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
 #include "utility/TextWriter.h"
 #include "utility/TypeInfo.h"
@@ -94,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qul::GetSetNameValue(&element, p, end);
         qul::UrlEncodeJSONObject("/", input, {"skip"}, true);
     }
-    qul::TDocVariantData interned;
-    interned.InitJSON(input, qul::dvoInternNames | qul::dvoInternValues | qul::dvoAllowDoubleValue);
+    {
+        qul::TDocVariantData interned;
+        interned.InitJSON(input, qul::dvoInternNames | qul::dvoInternValues | qul::dvoAllowDoubleValue);
+    }
+    // The pools keep only what documents still hold, so they do not grow run after run.
+    qul::DocVariantType().InternNames().Clean(1);
+    qul::DocVariantType().InternValues().Clean(1);
     qul::TDocVariantData doc;
     if (doc.InitJSON(input, qul::JSON_OPTIONS_FAST)) {
         // What was read writes back as JSON that reads again.
