@@ -2,7 +2,9 @@
 
 #include "utility/ArrayRoutines.h"
 #include "utility/FormatUTF8.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
+#include "utility/JsonInternal.h"
 #include "utility/TextCompare.h"
 
 #include <algorithm>
@@ -35,6 +37,19 @@ bool IsNullWord(const char* p)
 }
 
 } // namespace
+
+TDocName MakeDocName(uint16_t options, std::string_view name)
+{
+    if ((options & dvoInternNames) && !name.empty())
+        return TDocName(DocVariantType().InternNames().Unique(name));
+    return TDocName(name);
+}
+
+void InternDocValue(uint16_t options, TVariant& value)
+{
+    if ((options & dvoInternValues) && value.VType() == varString)
+        DocVariantType().InternValues().UniqueVariant(value);
+}
 
 char* JSONToAnyVariant(TVariant& v, char* json, char* endOfObject, uint16_t options, bool allowDouble)
 {
@@ -118,6 +133,9 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
     const bool isArray = *p == '[';
     if (!isArray && *p != '{')
         return nullptr;
+    const json_detail::TJSONNesting level;
+    if (!level.Ok())
+        return nullptr;
     const char closing = isArray ? ']' : '}';
     p = SkipBlanks(p + 1);
     if (!*p)
@@ -142,12 +160,13 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
                 char* name = ParseJSONPropNameInPlace(p, &len);
                 if (!name || !p)
                     return nullptr;
-                VName[size_t(VCount)].assign(name, size_t(len));
+                VName[size_t(VCount)] = MakeDocName(VOptions, std::string_view(name, size_t(len)));
             }
             char ec = 0;
             p = JSONToAnyVariant(VValue[size_t(VCount)], p, &ec, VOptions, false);
             if (!p)
                 return nullptr;
+            InternDocValue(VOptions, VValue[size_t(VCount)]);
             ++VCount;
             if (ec == closing)
                 break;
@@ -229,7 +248,7 @@ int TDocVariantData::GetValueIndex(std::string_view name) const
         return index < uint64_t(VCount) ? int(index) : -1;
     }
     for (int i = 0; i < VCount; ++i)
-        if (SameName(VName[size_t(i)], name))
+        if (SameName(VName[size_t(i)].Str(), name))
             return i;
     return -1;
 }
@@ -294,6 +313,7 @@ void TDocVariantData::Set(std::string_view name, const TVariant& value)
     if (i < 0)
         i = InternalAdd(name, true);
     VValue[size_t(i)] = value;
+    InternDocValue(VOptions, VValue[size_t(i)]);
 }
 
 // ---- editing
@@ -314,7 +334,7 @@ int TDocVariantData::InternalAdd(std::string_view name, bool named)
     if (named) {
         if (VName.size() != VValue.size())
             VName.resize(VValue.size());
-        VName[size_t(VCount)] = name;
+        VName[size_t(VCount)] = MakeDocName(VOptions, name);
     }
     return VCount++;
 }
@@ -325,6 +345,7 @@ int TDocVariantData::AddValue(std::string_view name, const TVariant& value)
         throw EDocVariant(FormatUTF8("AddValue: Duplicated [%] name", {name}));
     const int i = InternalAdd(name, true);
     VValue[size_t(i)] = value;
+    InternDocValue(VOptions, VValue[size_t(i)]);
     return i;
 }
 
@@ -332,6 +353,7 @@ int TDocVariantData::AddItem(const TVariant& value)
 {
     const int i = InternalAdd({}, false);
     VValue[size_t(i)] = value;
+    InternDocValue(VOptions, VValue[size_t(i)]);
     return i;
 }
 
@@ -342,8 +364,10 @@ int TDocVariantData::AddOrUpdateValue(std::string_view name, const TVariant& val
     int i = GetValueIndex(name);
     if (i < 0)
         return AddValue(name, value);
-    if (!onlyAddMissing)
+    if (!onlyAddMissing) {
         VValue[size_t(i)] = value;
+        InternDocValue(VOptions, VValue[size_t(i)]);
+    }
     return i;
 }
 
@@ -379,7 +403,7 @@ namespace {
 void Permute(TDocVariantData& d, const std::vector<int>& order)
 {
     std::vector<TVariant> values;
-    std::vector<std::string> names;
+    std::vector<TDocName> names;
     for (int i : order) {
         values.push_back(std::move(d.VValue[size_t(i)]));
         if (!d.VName.empty())
@@ -553,7 +577,7 @@ std::string TDocVariantData::ToNonExpandedJSON() const
     w.Add(int64_t(VCount));
     w.AddNoJSONEscape(",\"values\":[");
     for (int f = 0; f < fields; ++f) {
-        w.AddJSONString(first->VName[size_t(f)]);
+        w.AddJSONString(first->VName[size_t(f)].Str());
         w.Add(',');
     }
     for (int r = 0; r < VCount; ++r) {
@@ -561,9 +585,10 @@ std::string TDocVariantData::ToNonExpandedJSON() const
         if (!row || row->Kind() != TDocVariantKind::dvObject || row->VCount != fields)
             throw EDocVariant(FormatUTF8("ToNonExpandedJSON: Value[%] not expected object", {r}));
         for (int f = 0; f < fields; ++f) {
-            if (!SameIdentifier(row->VName[size_t(f)], first->VName[size_t(f)]))
-                throw EDocVariant(FormatUTF8("ToNonExpandedJSON: Value[%] field=% expected=%",
-                                             {r, row->VName[size_t(f)], first->VName[size_t(f)]}));
+            const std::string &field = row->VName[size_t(f)], &expected = first->VName[size_t(f)];
+            if (!SameIdentifier(field, expected))
+                throw EDocVariant(
+                    FormatUTF8("ToNonExpandedJSON: Value[%] field=% expected=%", {r, field, expected}));
             AddVariant(w, row->VValue[size_t(f)]);
             w.Add(',');
         }

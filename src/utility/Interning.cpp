@@ -1,6 +1,7 @@
 #include "utility/Interning.h"
 
 #include "utility/QulException.h"
+#include "utility/Utf8.h"
 
 namespace qul {
 
@@ -26,6 +27,32 @@ TSharedText TRawUTF8Interning::Unique(std::string_view text)
     // The key views the stored copy, which lives as long as the entry.
     slot.Values.emplace(std::string_view(*copy), copy);
     return copy;
+}
+
+void TRawUTF8Interning::UniqueVariant(TVariant& result, std::string_view text)
+{
+    if (TSharedText shared = Unique(text))
+        result = TVariant::SharedUTF8(std::move(shared));
+    else
+        result = TVariant::UTF8({});
+}
+
+void TRawUTF8Interning::UniqueVariantString(TVariant& result, std::u16string_view text)
+{
+    UniqueVariant(result, UnicodeToUTF8(text));
+}
+
+void TRawUTF8Interning::UniqueVariant(TVariant& result, const char* text, int textLen, bool allowVarDouble)
+{
+    const std::string_view t(text ? text : "", text && textLen > 0 ? size_t(textLen) : 0);
+    if (!NumericTextToVariant(t, result, allowVarDouble))
+        UniqueVariant(result, t);
+}
+
+void TRawUTF8Interning::UniqueVariant(TVariant& result)
+{
+    if (result.VType() == varString && !result.Text().empty())
+        UniqueVariant(result, std::string_view(result.Text()));
 }
 
 int TRawUTF8Interning::Clean(long maxRefCount)

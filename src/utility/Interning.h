@@ -3,6 +3,7 @@
 // threads interning texts of different slots do not wait for each other.
 
 #include "utility/Persistent.h"
+#include "utility/Variant.h"
 
 #include <memory>
 #include <mutex>
@@ -23,6 +24,14 @@ public:
 
     // The pool's copy of the text (nullptr for an empty text).
     TSharedText Unique(std::string_view text);
+    // Variants holding the pool's copy of a text (an empty text gives an empty
+    // UTF-8 text variant).
+    void UniqueVariant(TVariant& result, std::string_view text);
+    void UniqueVariantString(TVariant& result, std::u16string_view text);
+    // A number when the text is one (a double only when allowed), else the text.
+    void UniqueVariant(TVariant& result, const char* text, int textLen, bool allowVarDouble);
+    // Interns the text of a UTF-8 text variant in place; other variants stay.
+    void UniqueVariant(TVariant& result);
     // Removes the texts held by at most maxRefCount holders (the pool counts as one).
     int Clean(long maxRefCount = 1);
     void Clear();

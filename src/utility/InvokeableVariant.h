@@ -3,11 +3,17 @@
 // time, registered once per class with a type code of their own. The document
 // kind (TDocVariant) is the library's one concrete kind.
 
+#include "utility/DocVariant.h"
+#include "utility/FormatUTF8.h"
+#include "utility/Interning.h"
 #include "utility/QulException.h"
 #include "utility/TextWriter.h"
 #include "utility/Variant.h"
 
+#include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -35,6 +41,8 @@ public:
     virtual int IterateCount(const TVariant& value) const;
     virtual void Iterate(TVariant& dest, const TVariant& value, int index) const;
     virtual std::string AdjustIdentifier(std::string_view name) const { return std::string(name); }
+    // A late-bound call of a named function with arguments; false when not handled.
+    virtual bool DoFunction(TVariant&, TVariant&, std::string_view, std::span<const TVariant>) const { return false; }
 
     // Late-bound entries with UTF-16 names (at most 255 UTF-8 bytes are kept).
     bool GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const;
@@ -71,7 +79,37 @@ public:
     void ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind kind) const override;
     int IterateCount(const TVariant& value) const override;
     void Iterate(TVariant& dest, const TVariant& value, int index) const override;
+
+    // Late-bound calls (names compare with ASCII letters folded, "_" exactly): Clear;
+    // Add(item), Delete(name), Exists(name), NameIndex(name), Value(index or name)
+    // (also "_"), Name(index); Add(name, value). False when not handled.
+    bool DoFunction(TVariant& dest, TVariant& value, std::string_view name,
+                    std::span<const TVariant> args) const override;
+
+    // Documents made from nothing, arguments, values, JSON text or a deep copy.
+    static TVariant New(uint16_t options = 0);
+    static TVariant NewFast();
+    static void IsOfTypeOrNewFast(TVariant& value);
+    static TVariant NewObject(std::initializer_list<TVarRec> nameValuePairs, uint16_t options = 0);
+    static TVariant NewArray(std::initializer_list<TVarRec> items, uint16_t options = 0);
+    static TVariant NewArray(std::vector<TVariant> items, uint16_t options = 0);
+    // Malformed text gives an empty variant.
+    static TVariant NewJSON(std::string_view json, uint16_t options = JSON_OPTIONS_FAST);
+    static TVariant NewUnique(const TVariant& source, uint16_t options = 0);
+    // The one item of a one-item array document, else the default.
+    static TVariant GetSingleOrDefault(const TVariant& arrayValue, const TVariant& defaultValue);
+
+    // The pools of dvoInternNames and dvoInternValues, made on first use.
+    TRawUTF8Interning& InternNames() const;
+    TRawUTF8Interning& InternValues() const;
+
+private:
+    mutable std::once_flag fNamesOnce, fValuesOnce;
+    mutable std::unique_ptr<TRawUTF8Interning> fInternNames, fInternValues;
 };
+
+// The registered document type.
+TDocVariant& DocVariantType();
 
 template <typename T>
 T& TQulInvokeableVariantType::RegisterVariantType()

@@ -335,8 +335,13 @@ char* ParseJSONValueOrNested(char*& p, bool* wasString, char* endOfObject, bool 
     return value;
 }
 
-const char* SkipJSONNestedBody(const char* p, const char* end, char closing)
+namespace {
+
+// `depth` is the nesting level of the body being skipped (1 for the outermost).
+const char* SkipNestedBody(const char* p, const char* end, char closing, int depth)
 {
+    if (depth > JSON_MAX_DEPTH)
+        return nullptr;
     p = SkipBlanks(p);
     for (;;) {
         if (end && p >= end)
@@ -376,7 +381,7 @@ const char* SkipJSONNestedBody(const char* p, const char* end, char closing)
         case ',': ++p; break;
         case '[':
         case '{':
-            p = SkipJSONNestedBody(p + 1, end, c == '[' ? ']' : '}');
+            p = SkipNestedBody(p + 1, end, c == '[' ? ']' : '}', depth + 1);
             if (!p)
                 return nullptr;
             break;
@@ -419,6 +424,13 @@ const char* SkipJSONNestedBody(const char* p, const char* end, char closing)
         }
         p = SkipBlanks(p);
     }
+}
+
+} // namespace
+
+const char* SkipJSONNestedBody(const char* p, const char* end, char closing)
+{
+    return SkipNestedBody(p, end, closing, 1);
 }
 
 const char* SkipJSONArrayOrObject(const char* p)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qul {
 
@@ -23,6 +24,10 @@ enum : uint8_t {
     jcDigitFloatChar = 128,
 };
 extern const uint8_t (&JSONCharClasses)[256];
+
+// The deepest nesting of arrays and objects any reader accepts; deeper text is
+// refused as malformed rather than read by ever deeper recursion.
+inline constexpr int JSON_MAX_DEPTH = 512;
 
 
 // One value decoded in place. Returns the value (zero-terminated in the buffer) or
@@ -47,6 +52,13 @@ int JSONObjectMemberCount(const char* p);
 void StripJSONComments(char* p);
 // An object split into a JSON array of its names and one of its values.
 bool JSONObjectToArrays(const char* json, std::string& names, std::string& values);
+
+// uriName followed by the object's members as name=value pairs, values URL-encoded:
+// "?" before the first when includeQueryDelimiter, "&" between; names to ignore
+// compare with ASCII case folded. An empty or malformed object adds nothing.
+std::string UrlEncodeJSONObject(std::string_view uriName, std::string_view jsonObject,
+                                const std::vector<std::string>& namesToIgnore = {},
+                                bool includeQueryDelimiter = true);
 
 bool IsValidPropName(const char* name);
 // The next identifier of a text record definition, blanks and one comment skipped.

@@ -1,6 +1,8 @@
 #pragma once
 // Small scanning helpers shared by the JSON reader and re-writers.
 
+#include "utility/Json.h"
+
 #include <cstdint>
 
 namespace qul::json_detail {
@@ -32,5 +34,24 @@ inline const char* StringEnd(const char* p)
     }
     return nullptr;
 }
+
+// One level of a recursive JSON reader: Ok() is false beyond JSON_MAX_DEPTH
+// levels of this thread (the readers' recursion adds up, whichever reader it is).
+class TJSONNesting {
+public:
+    TJSONNesting() : fOk(++Level() <= JSON_MAX_DEPTH) {}
+    ~TJSONNesting() { --Level(); }
+    TJSONNesting(const TJSONNesting&) = delete;
+    TJSONNesting& operator=(const TJSONNesting&) = delete;
+    bool Ok() const { return fOk; }
+
+private:
+    static int& Level()
+    {
+        thread_local int level = 0;
+        return level;
+    }
+    bool fOk;
+};
 
 } // namespace qul::json_detail

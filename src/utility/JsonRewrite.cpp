@@ -38,6 +38,9 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
     };
     char ec = 0;
     p = SkipBlanks(p);
+    const TJSONNesting level;
+    if ((*p == '[' || *p == '{') && !level.Ok())
+        return nullptr;
     if (*p == '"') {
         const char* end = StringEnd(p + 1);
         if (!end)
@@ -129,6 +132,9 @@ const char* TTextWriter::AddJSONToXML(char* p, std::string_view arrayName, char*
         return nullptr;
     char ec = 0;
     p = SkipBlanks(p);
+    const TJSONNesting level;
+    if ((*p == '[' || *p == '{') && !level.Ok())
+        return nullptr;
     auto open = [&](std::string_view name) {
         Add('<');
         AddXmlEscape(name);

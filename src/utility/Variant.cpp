@@ -18,7 +18,7 @@
 namespace qul {
 
 TVariant::TVariant(const TVariant& other)
-    : fVType(other.fVType), fBits(other.fBits), fText(other.fText), fWide(other.fWide)
+    : fVType(other.fVType), fBits(other.fBits), fText(other.fText), fShared(other.fShared), fWide(other.fWide)
 {
     if (other.fDoc)
         fDoc = (other.fDoc->VOptions & dvoValueCopiedByReference) ? other.fDoc
@@ -68,6 +68,13 @@ TVariant TVariant::UTF8(std::string_view text)
 {
     TVariant v = Make(varString, 0);
     v.fText = text;
+    return v;
+}
+
+TVariant TVariant::SharedUTF8(std::shared_ptr<const std::string> text)
+{
+    TVariant v = Make(varString, 0);
+    v.fShared = std::move(text);
     return v;
 }
 
@@ -375,12 +382,14 @@ uint16_t NumberTextKind(std::string_view t, bool allowDouble)
     bool negative = false;
     if (i < t.size() && (t[i] == '-' || t[i] == '+'))
         negative = t[i++] == '-';
-    size_t e = i;
-    int exponent = 0;
+    const size_t e = i;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-        exponent = exponent * 10 + (t[i++] - '0');
+        ++i;
     if (i != t.size() || i == e || i - e > 3)
         return varString;
+    int exponent = 0;
+    for (size_t d = e; d < i; ++d)
+        exponent = exponent * 10 + (t[d] - '0');
     if (negative)
         exponent = -exponent;
     return exponent >= -323 && exponent <= 307 ? varDouble : varString;

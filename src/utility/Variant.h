@@ -56,6 +56,8 @@ public:
     static TVariant Currency(int64_t scaled) { return Make(varCurrency, scaled); }
     static TVariant Boolean(bool v) { return Make(varBoolean, v ? -1 : 0); }
     static TVariant UTF8(std::string_view text);
+    // A UTF-8 text variant holding a shared copy (an interned text) instead of its own.
+    static TVariant SharedUTF8(std::shared_ptr<const std::string> text);
     static TVariant Wide(std::u16string_view text, uint16_t vtype = varUString);
     static TVariant Doc(TDocVariantData doc);
 
@@ -64,7 +66,9 @@ public:
     int64_t AsInt64Bits() const { return fBits; }
     double AsDouble() const;
     float AsSingle() const;
-    const std::string& Text() const { return fText; }
+    const std::string& Text() const { return fShared ? *fShared : fText; }
+    // The shared copy of a SharedUTF8 text, else nullptr.
+    const std::shared_ptr<const std::string>& SharedText() const { return fShared; }
     const std::u16string& WideText() const { return fWide; }
     // The document, or nullptr.
     const TDocVariantData* DocPtr() const { return fDoc.get(); }
@@ -76,6 +80,7 @@ private:
     uint16_t fVType = varEmpty;
     int64_t fBits = 0; // integers, booleans, currency; float bits for floats and dates
     std::string fText;
+    std::shared_ptr<const std::string> fShared; // instead of fText when set
     std::u16string fWide;
     std::shared_ptr<TDocVariantData> fDoc;
 };

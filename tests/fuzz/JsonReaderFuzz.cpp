@@ -1,10 +1,12 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
-// comment stripping, re-formatting, XML, documents and described records stay
-// inside the buffer.
+// comment stripping, re-formatting, XML, documents (also with interned texts),
+// set names, URL query forms and described records stay inside the buffer.
 
 #include "utility/DocVariant.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
 #include "utility/TextWriter.h"
+#include "utility/TypeInfo.h"
 
 #include "FuzzRecordType.h"
 #include "FuzzSupport.h"
@@ -85,6 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.AddJSONToXML(text.data(), {}, &end);
         w.Text();
     }
+    {
+        static const qul::TEnumTypeInfo element{"TFuzz", {"fzOne", "fzTwo", "three"}};
+        std::string text = input;
+        char* p = text.data();
+        char end;
+        qul::GetSetNameValue(&element, p, end);
+        qul::UrlEncodeJSONObject("/", input, {"skip"}, true);
+    }
+    {
+        qul::TDocVariantData interned;
+        interned.InitJSON(input, qul::dvoInternNames | qul::dvoInternValues | qul::dvoAllowDoubleValue);
+    }
+    // The pools keep only what documents still hold, so they do not grow run after run.
+    qul::DocVariantType().InternNames().Clean(1);
+    qul::DocVariantType().InternValues().Clean(1);
     qul::TDocVariantData doc;
     if (doc.InitJSON(input, qul::JSON_OPTIONS_FAST)) {
         // What was read writes back as JSON that reads again.

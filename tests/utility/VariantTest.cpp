@@ -102,6 +102,9 @@ TEST(Variant, NumberKinds)
         {"0.5", false, true, varCurrency},        {"99999999999999999999", false, false, 0},
         {"99999999999999999999", true, true, varDouble}, {"abc", true, false, 0},
         {"444444444444444444.5", false, false, 0},       {"444444444444444444.5", true, true, varDouble},
+        // Exponents of more than 3 digits are no number, however many digits follow.
+        {"0e1111111111", true, false, 0},                {"1e-99999999999999999999", true, false, 0},
+        {"1e-323", true, true, varDouble},               {"1e0307", true, false, 0},
     };
     for (const auto& c : cases) {
         TVariant v;

@@ -1,0 +1,223 @@
+// Documents built from arguments, value arrays, files and deep copies; the
+// document view of any variant; variants from texts and arguments.
+#include "utility/DocVariant.h"
+
+#include "utility/InvokeableVariant.h"
+#include "utility/Json.h"
+#include "utility/SystemInfo.h"
+#include "utility/Utf8.h"
+
+namespace qul {
+
+namespace {
+
+constexpr uint16_t KindBits = dvoIsArray | dvoIsObject;
+
+TDocVariantData MakeFake()
+{
+    TDocVariantData d;
+    d.Init(dvoReturnNullForUnknownProperty);
+    return d;
+}
+
+TVariant DeepCopy(const TVariant& v, uint16_t options);
+
+void CopyDocument(TDocVariantData& dest, const TDocVariantData& source, uint16_t options)
+{
+    TDocVariantData copy;
+    copy.VOptions = uint16_t((options & ~KindBits) | (source.VOptions & KindBits));
+    copy.VCount = source.VCount;
+    copy.VValue.reserve(size_t(source.VCount));
+    for (int i = 0; i < source.VCount; ++i)
+        copy.VValue.push_back(DeepCopy(source.VValue[size_t(i)], options));
+    if (!source.VName.empty())
+        for (int i = 0; i < source.VCount; ++i)
+            copy.VName.push_back(MakeDocName(options, source.VName[size_t(i)].Str()));
+    dest = std::move(copy);
+}
+
+TVariant DeepCopy(const TVariant& v, uint16_t options)
+{
+    TVariant copy;
+    if (const TDocVariantData* doc = v.DocPtr()) {
+        TDocVariantData nested;
+        CopyDocument(nested, *doc, options);
+        copy = TVariant::Doc(std::move(nested));
+    } else if (const TQulInvokeableVariantType* type = v.VType() > varUString ? FindCustomVariantType(v.VType())
+                                                                               : nullptr) {
+        type->CopyByValue(copy, v);
+    } else {
+        copy = v;
+        InternDocValue(options, copy);
+    }
+    return copy;
+}
+
+} // namespace
+
+const TDocVariantData DocVariantDataFake = MakeFake();
+
+const TDocVariantData& DocVariantSafe(const TVariant& v)
+{
+    const TDocVariantData* doc = v.DocPtr();
+    return doc ? *doc : DocVariantDataFake;
+}
+
+TDocVariantData& DocVariantSafe(TVariant& v, TDocVariantKind kind)
+{
+    TDocVariantData* doc = v.DocPtr();
+    const uint16_t bit = kind == TDocVariantKind::dvObject ? dvoIsObject
+                         : kind == TDocVariantKind::dvArray ? dvoIsArray
+                                                            : 0;
+    if (!doc || !(doc->VOptions & bit))
+        throw EDocVariant(FormatUTF8("_Safe(%)?", {DocVariantKindName(kind)}));
+    return *doc;
+}
+
+std::string_view DocVariantKindName(TDocVariantKind kind)
+{
+    switch (kind) {
+    case TDocVariantKind::dvObject: return "dvObject";
+    case TDocVariantKind::dvArray: return "dvArray";
+    default: return "dvUndefined";
+    }
+}
+
+void RawUTF8ToVariant(std::string_view text, TVariant& v, uint16_t expectedType)
+{
+    switch (expectedType) {
+    case varString: v = TVariant::UTF8(text); break;
+    case varOleStr:
+    case varUString: v = TVariant::Wide(UTF8ToUnicodeString(text), expectedType); break;
+    default: throw EQulException(FormatUTF8("RawUTF8ToVariant(ExpectedValueType=%)", {int(expectedType)}));
+    }
+}
+
+void ArgumentToVariant(const TVarRec& arg, TVariant& v)
+{
+    using K = TVarRec::Kind;
+    switch (arg.VType()) {
+    case K::Integer: v = TVariant::Integer(int32_t(arg.IntValue())); break;
+    case K::Boolean: v = TVariant::Boolean(arg.IntValue() != 0); break;
+    case K::Extended: v = TVariant::Double(double(arg.FloatValue())); break;
+    case K::Pointer: v = TVariant::Null(); break;
+    case K::Currency: v = TVariant::Currency(arg.IntValue()); break;
+    case K::Int64: v = TVariant::Int64(arg.IntValue()); break;
+    case K::Variant: v = *arg.VariantValue(); break;
+    default: v = TVariant::UTF8(ArgumentToUTF8(arg)); break;
+    }
+}
+
+bool FormatJSONToVariant(std::string_view format, TVarRecs args, TVarRecs params, uint16_t options, TVariant& v)
+{
+    v.Clear();
+    std::string json = FormatUTF8(format, args, params, true);
+    TDocVariantData doc;
+    if (!doc.InitJSONInPlace(json.data(), options))
+        return false;
+    v = TVariant::Doc(std::move(doc));
+    return true;
+}
+
+// ---- construction
+
+void TDocVariantData::InitObject(TVarRecs nameValuePairs, uint16_t options)
+{
+    Init(options, TDocVariantKind::dvObject);
+    AddNameValues(nameValuePairs);
+}
+
+void TDocVariantData::AddNameValues(TVarRecs pairs)
+{
+    if (pairs.size() % 2 != 0 || Kind() == TDocVariantKind::dvArray)
+        return;
+    VValue.reserve(size_t(VCount) + pairs.size() / 2);
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        const int index = InternalAdd(ArgumentToUTF8(pairs[i]), true);
+        ArgumentToVariant(pairs[i + 1], VValue[size_t(index)]);
+        InternDocValue(VOptions, VValue[size_t(index)]);
+    }
+}
+
+void TDocVariantData::InitArray(TVarRecs items, uint16_t options)
+{
+    Init(options, TDocVariantKind::dvArray);
+    AddItems(items);
+}
+
+void TDocVariantData::AddItems(TVarRecs items)
+{
+    VValue.reserve(size_t(VCount) + items.size());
+    for (const TVarRec& item : items) {
+        const int index = InternalAdd({}, false);
+        ArgumentToVariant(item, VValue[size_t(index)]);
+        InternDocValue(VOptions, VValue[size_t(index)]);
+    }
+}
+
+void TDocVariantData::InitArrayFromVariants(std::vector<TVariant> values, uint16_t options)
+{
+    Init(options, values.empty() ? TDocVariantKind::dvUndefined : TDocVariantKind::dvArray);
+    VCount = int(values.size());
+    VValue = std::move(values);
+    for (TVariant& v : VValue)
+        InternDocValue(VOptions, v);
+}
+
+void TDocVariantData::InitArrayFromTexts(const std::vector<std::string>& texts, uint16_t options)
+{
+    std::vector<TVariant> values;
+    for (const std::string& t : texts)
+        values.push_back(TVariant::UTF8(t));
+    InitArrayFromVariants(std::move(values), options);
+}
+
+void TDocVariantData::InitArrayFromIntegers(const std::vector<int32_t>& items, uint16_t options)
+{
+    std::vector<TVariant> values;
+    for (int32_t i : items)
+        values.push_back(TVariant::Integer(i));
+    InitArrayFromVariants(std::move(values), options);
+}
+
+void TDocVariantData::InitArrayFromInt64s(const std::vector<int64_t>& items, uint16_t options)
+{
+    std::vector<TVariant> values;
+    for (int64_t i : items)
+        values.push_back(TVariant::Int64(i));
+    InitArrayFromVariants(std::move(values), options);
+}
+
+void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std::vector<TVariant> values,
+                                             uint16_t options)
+{
+    if (names.empty() || names.size() != values.size()) {
+        Init(options);
+        return;
+    }
+    Init(options, TDocVariantKind::dvObject);
+    VCount = int(values.size());
+    VValue = std::move(values);
+    for (TVariant& v : VValue)
+        InternDocValue(VOptions, v);
+    for (const std::string& n : names)
+        VName.push_back(MakeDocName(VOptions, n));
+}
+
+void TDocVariantData::InitCopy(const TVariant& source, uint16_t options)
+{
+    const TDocVariantData* doc = source.DocPtr();
+    if (!doc)
+        throw EQulException(FormatUTF8("No TDocVariant for InitCopy(%)", {int(source.VType())}));
+    CopyDocument(*this, *doc, options);
+}
+
+bool TDocVariantData::InitJSONFromFile(const std::string& fileName, uint16_t options, bool removeComments)
+{
+    std::string text = AnyTextFileToRawUTF8(fileName, true);
+    if (removeComments)
+        StripJSONComments(text.data());
+    return InitJSONInPlace(text.data(), options) != nullptr;
+}
+
+} // namespace qul

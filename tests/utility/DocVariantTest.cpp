@@ -1,0 +1,396 @@
+// Documents: construction from arguments, arrays, files and copies; paths and
+// typed reads; search, merge, rename, nesting and text output; the document type's
+// late-bound calls and New forms; interned names and values.
+
+#include "utility/DocVariant.h"
+#include "utility/InvokeableVariant.h"
+#include "utility/Json.h"
+
+#include "UtilityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qul;
+
+namespace {
+
+TDocVariantData Doc(std::string_view json, uint16_t options = JSON_OPTIONS_FAST)
+{
+    TDocVariantData d;
+    EXPECT_TRUE(d.InitJSON(json, options)) << json;
+    return d;
+}
+
+std::string Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+} // namespace
+
+TEST(DocVariantBuild, FromArgumentsAndArrays)
+{
+    const TVariant inner = TDocVariant::NewArray({1, 2});
+    struct Case {
+        std::function<void(TDocVariantData&)> build;
+        const char* json;
+    };
+    const Case cases[] = {
+        {[](TDocVariantData& d) { d.InitObject({"a", 1, "b", "x", "c", nullptr}); }, R"({"a":1,"b":"x","c":null})"},
+        {[](TDocVariantData& d) { d.InitObject({"a", 1, "b"}); }, "{}"}, // odd count
+        {[&](TDocVariantData& d) { d.InitObject({"arr", inner}); }, R"({"arr":[1,2]})"},
+        {[](TDocVariantData& d) { d.InitArray({1, "two", 2.5, true, Currency{5}}); }, R"([1,"two",2.5,true,0.0005])"},
+        {[](TDocVariantData& d) { d.InitArray({}); }, "[]"},
+        {[](TDocVariantData& d) { d.InitArrayFromTexts({"a", "b"}); }, R"(["a","b"])"},
+        {[](TDocVariantData& d) { d.InitArrayFromTexts({}); }, "null"},
+        {[](TDocVariantData& d) { d.InitArrayFromIntegers({1, -2}); }, "[1,-2]"},
+        {[](TDocVariantData& d) { d.InitArrayFromInt64s({int64_t(1) << 40}); }, "[1099511627776]"},
+        {[](TDocVariantData& d) { d.InitArrayFromVariants({TVariant::Null(), TVariant::UTF8("v")}); }, R"([null,"v"])"},
+        {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1), TVariant::UTF8("x")}); },
+         R"({"a":1,"b":"x"})"},
+        {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1)}); }, "null"},
+    };
+    for (const Case& c : cases) {
+        TDocVariantData d;
+        c.build(d);
+        EXPECT_EQ(d.ToJSON(), c.json);
+    }
+    TDocVariantData ints;
+    ints.InitArrayFromInt64s({1});
+    EXPECT_EQ(ints.Values(0).VType(), varInt64);
+    TDocVariantData obj;
+    obj.InitObject({"a", 1});
+    obj.AddNameValues(std::initializer_list<TVarRec>{"b", 2});
+    EXPECT_EQ(obj.ToJSON(), R"({"a":1,"b":2})");
+}
+
+TEST(DocVariantBuild, CopiesAreDeep)
+{
+    TVariant source;
+    ASSERT_TRUE(ParseJSONToVariant(R"({"a":{"b":[1,"x"]}})", source, JSON_OPTIONS_FAST));
+    TDocVariantData copy;
+    copy.InitCopy(source, 0);
+    copy.GetPVariantByPath("a")->DocPtr()->AddValue("c", TVariant::Integer(2));
+    EXPECT_EQ(copy.ToJSON(), R"({"a":{"b":[1,"x"],"c":2}})");
+    EXPECT_EQ(source.DocPtr()->ToJSON(), R"({"a":{"b":[1,"x"]}})"); // untouched
+    EXPECT_EQ(copy.GetPVariantByPath("a")->DocPtr()->VOptions, dvoIsObject); // nested take the options
+    // Onto itself: the kind stays, the options change.
+    TVariant self = TDocVariant::NewArray({1, "t"}, JSON_OPTIONS_FAST);
+    self.DocPtr()->InitCopy(self, dvoNameCaseSensitive);
+    EXPECT_EQ(self.DocPtr()->VOptions, dvoIsArray | dvoNameCaseSensitive);
+    EXPECT_EQ(self.DocPtr()->ToJSON(), R"([1,"t"])");
+    EXPECT_EQ(Message([] { TDocVariantData().InitCopy(TVariant::Integer(1), 0); }), "No TDocVariant for InitCopy(3)");
+}
+
+TEST(DocVariantBuild, FromFile)
+{
+    utiltest::TempFolder folder;
+    const std::string name =
+        folder.File("doc.json", "\xEF\xBB\xBF{ /* note */ \"a\": [1, 2], // end\n \"b\": \"\xC3\xA9\" }");
+    TDocVariantData d;
+    EXPECT_FALSE(d.InitJSONFromFile(name, JSON_OPTIONS_FAST, false));
+    ASSERT_TRUE(d.InitJSONFromFile(name, JSON_OPTIONS_FAST, true));
+    EXPECT_EQ(d.ToJSON(), "{\"a\":[1,2],\"b\":\"\xC3\xA9\"}");
+    EXPECT_FALSE(d.InitJSONFromFile(folder.Path() + "/missing.json"));
+}
+
+TEST(DocVariantBuild, SafeViews)
+{
+    const TVariant number = TVariant::Integer(1);
+    const TDocVariantData& fake = DocVariantSafe(number);
+    EXPECT_EQ(&fake, &DocVariantDataFake);
+    EXPECT_EQ(fake.Count(), 0);
+    EXPECT_EQ(fake.Value("x").VType(), varNull);
+    TVariant obj = TDocVariant::NewObject({"a", 1});
+    EXPECT_EQ(&DocVariantSafe(obj, TDocVariantKind::dvObject), obj.DocPtr());
+    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvArray); }), "_Safe(dvArray)?");
+    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
+    TVariant n = TVariant::Integer(1);
+    EXPECT_EQ(Message([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
+}
+
+TEST(DocVariantAccess, PathsAndTypedReads)
+{
+    const TDocVariantData d = Doc(R"({"a":{"b":{"c":5},"e":{}},"n":"12","t":true,"d":1.25,"s":"text","z":null})");
+    const std::pair<const char*, const char*> paths[] = {
+        {"a.b.c", "5"}, {"a.e", "null"}, {"A.B", R"({"c":5})"}, {"a.b.x", nullptr}, {"n.x", nullptr}, {"", nullptr}};
+    for (const auto& [path, json] : paths) {
+        TVariant v = TVariant::Integer(9);
+        EXPECT_EQ(d.GetValueByPath(path, v), json != nullptr) << path;
+        EXPECT_EQ(json ? VariantToJSONText(v) : std::string(), json ? json : "") << path;
+        if (!json) {
+            EXPECT_EQ(v.VType(), varEmpty) << path;
+        }
+    }
+    TVariant v;
+    EXPECT_TRUE(d.GetValueByPath(std::vector<std::string>{"a", "b", "c"}, v));
+    EXPECT_EQ(VariantToJSONText(v), "5");
+    EXPECT_FALSE(d.GetValueByPath(std::vector<std::string>{"n", "x"}, v));
+    const TDocVariantData* inner;
+    EXPECT_TRUE(d.GetDocVariantByPath("a.b", inner));
+    EXPECT_EQ(inner->ToJSON(), R"({"c":5})");
+    EXPECT_FALSE(d.GetDocVariantByPath("a.b.c", inner));
+    TDocVariantData w = Doc(R"({"a":{"b":1}})");
+    *w.GetPVariantByPath("a.b") = TVariant::UTF8("set");
+    EXPECT_EQ(w.ToJSON(), R"({"a":{"b":"set"}})");
+    EXPECT_EQ(w.GetPVariantByPath("a.q"), nullptr);
+
+    bool b = false;
+    int32_t i = 0;
+    int64_t i64 = 0;
+    double f = 0;
+    std::string s = "old";
+    EXPECT_TRUE(d.GetAsBoolean("t", b) && b);
+    EXPECT_FALSE(d.GetAsInteger("n", i)); // a text is no integer
+    EXPECT_TRUE(d.GetAsInteger("t", i) && i == 1);
+    EXPECT_TRUE(d.GetAsInt64("z", i64) && i64 == 0);
+    EXPECT_FALSE(d.GetAsInt64("missing", i64));
+    EXPECT_TRUE(d.GetAsDouble("d", f) && f == 1.25);
+    EXPECT_TRUE(d.GetAsRawUTF8("d", s) && s == "1.25");
+    EXPECT_TRUE(d.GetAsRawUTF8("z", s) && s.empty());
+    s = "old";
+    EXPECT_FALSE(d.GetAsRawUTF8("missing", s));
+    EXPECT_EQ(s, "");
+    EXPECT_TRUE(d.GetAsDocVariant("a", inner));
+    EXPECT_FALSE(d.GetAsDocVariant("s", inner));
+    EXPECT_EQ(&d.GetAsDocVariantSafe("s"), &DocVariantDataFake);
+    const TVariant* p;
+    EXPECT_TRUE(d.GetAsPVariant("s", p) && p->Text() == "text");
+}
+
+TEST(DocVariantAccess, SearchItemByProp)
+{
+    const TDocVariantData rows = Doc(R"([1,{"id":1,"name":"x"},{"id":2,"name":"Y"}])");
+    const TDocVariantData obj = Doc(R"({"a":1,"s":"Text"})");
+    struct Case {
+        const TDocVariantData* doc;
+        const char* name;
+        const char* value;
+        bool caseSensitive;
+        int index;
+    };
+    const Case cases[] = {
+        {&rows, "name", "y", false, 2}, {&rows, "name", "y", true, -1}, {&rows, "id", "1", true, 1},
+        {&rows, "zz", "1", true, -1},   {&obj, "s", "TEXT", false, 1},  {&obj, "s", "x", false, -1},
+        {&obj, "a", "1", true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.doc->SearchItemByProp(c.name, c.value, c.caseSensitive), c.index) << c.name << "=" << c.value;
+}
+
+TEST(DocVariantAccess, AddOrUpdateObject)
+{
+    struct Case {
+        bool onlyAddMissing, recursive;
+        const char* json;
+    };
+    const Case cases[] = {
+        {false, false, R"({"a":{"y":3,"z":4},"b":1,"c":5})"},
+        {false, true, R"({"a":{"x":1,"y":3,"z":4},"b":1,"c":5})"},
+        {true, false, R"({"a":{"x":1,"y":2},"b":1,"c":5})"},
+        {true, true, R"({"a":{"x":1,"y":2,"z":4},"b":1,"c":5})"},
+    };
+    for (const Case& c : cases) {
+        TDocVariantData d = Doc(R"({"a":{"x":1,"y":2},"b":1})", 0);
+        d.AddOrUpdateObject(TDocVariant::NewJSON(R"({"a":{"y":3,"z":4},"c":5})"), c.onlyAddMissing, c.recursive);
+        EXPECT_EQ(d.ToJSON(), c.json);
+    }
+    TDocVariantData arr = Doc("[1]");
+    arr.AddOrUpdateObject(TDocVariant::NewJSON(R"({"c":5})"));
+    EXPECT_EQ(arr.ToJSON(), "[1]");
+}
+
+TEST(DocVariantAccess, RenameAndFlatten)
+{
+    TDocVariantData d = Doc(R"({"a":1,"b":2})");
+    EXPECT_EQ(d.Rename({"A", "zz"}, {"a1", "q"}), 1);
+    EXPECT_EQ(d.ToJSON(), R"({"a1":1,"b":2})");
+    EXPECT_EQ(d.Rename({"b"}, {}), 0);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"p.a":1,"P.b":{"c":2}})", R"({"p":{"a":1,"b":{"c":2}}})"},
+        {R"({"p.a":1,"q":2})", nullptr},
+        {R"({"pa":1})", nullptr},
+        {"[1]", nullptr},
+    };
+    for (const auto& [json, flat] : cases) {
+        TDocVariantData f = Doc(json);
+        EXPECT_EQ(f.FlattenAsNestedObject("p"), flat != nullptr) << json;
+        EXPECT_EQ(f.ToJSON(), flat ? flat : json);
+    }
+    TDocVariantData f = Doc(R"({"p.a":1})");
+    ASSERT_TRUE(f.FlattenAsNestedObject("p"));
+    EXPECT_EQ(f.VOptions, dvoIsObject);
+}
+
+TEST(DocVariantAccess, TextPairsAndUrlEncoding)
+{
+    const TDocVariantData d = Doc(R"({"a":1,"b":"x y&z"})");
+    EXPECT_EQ(d.ToTextPairs(), R"(a=1,b="x y&z")");
+    EXPECT_EQ(d.ToTextPairs(": ", "\n", TTextWriterKind::twNone), "a: 1\nb: x y&z");
+    EXPECT_EQ(Doc("{}").ToTextPairs(), "");
+    EXPECT_EQ(Message([] { Doc("[1]").ToTextPairs(); }), "ToTextPairs expects a dvObject");
+    EXPECT_EQ(d.ToUrlEncode("/root"), "/root?a=1&b=x+y%26z");
+
+    struct Case {
+        const char* json;
+        bool query;
+        const char* url;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"Skip":"s","b":"x&y"})", true, "/r?a=1&b=x%26y"},
+        {R"({"a":1,"b":"x&y"})", false, "/ra=1&b=x%26y"},
+        {R"({"skip":1,"a":null})", true, "/r?a="},
+        {"", true, "/r"},
+        {"[1]", true, "/r"},
+        {"{}", true, "/r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UrlEncodeJSONObject("/r", c.json, {"SKIP"}, c.query), c.url) << c.json;
+}
+
+TEST(DocVariantType, LateBoundCalls)
+{
+    struct Case {
+        const char* doc;
+        const char* name;
+        std::vector<TVariant> args;
+        bool handled;
+        const char* result;  // JSON of dest
+        const char* after;   // JSON of the document afterwards
+    };
+    const TVariant one = TVariant::Integer(1), a = TVariant::UTF8("a"), b = TVariant::UTF8("b");
+    const Case cases[] = {
+        {R"({"a":1,"b":"x"})", "Exists", {a}, true, "true", nullptr},
+        {R"({"a":1,"b":"x"})", "exists", {TVariant::UTF8("zz")}, true, "false", nullptr},
+        {R"({"a":1,"b":"x"})", "NameIndex", {b}, true, "1", nullptr},
+        {R"({"a":1,"b":"x"})", "NameIndex", {TVariant::UTF8("q")}, true, "-1", nullptr},
+        {"[10,20,30]", "Value", {one}, true, "20", nullptr},
+        {R"({"a":1,"b":"x"})", "_", {b}, true, R"("x")", nullptr},
+        {R"({"a":1,"b":"x"})", "Name", {one}, true, R"("b")", nullptr},
+        {"[10,20,30]", "Add", {TVariant::Integer(40)}, true, "null", "[10,20,30,40]"},
+        {R"({"a":1,"b":"x"})", "Delete", {a}, true, "null", R"({"b":"x"})"},
+        {R"({"a":1})", "Add", {TVariant::UTF8("c"), TVariant::Integer(3)}, true, "null", R"({"a":1,"c":3})"},
+        {R"({"a":1})", "Clear", {}, true, "null", "null"},
+        {R"({"a":1})", "Unknown", {}, false, "null", R"({"a":1})"},
+        {R"({"a":1})", "Name", {a}, false, "null", R"({"a":1})"},
+        {R"({"a":1})", "Add", {one, one, one}, false, "null", R"({"a":1})"},
+    };
+    for (const Case& c : cases) {
+        TVariant doc = TDocVariant::NewJSON(c.doc, 0);
+        TVariant dest;
+        EXPECT_EQ(DocVariantType().DoFunction(dest, doc, c.name, c.args), c.handled) << c.name;
+        EXPECT_EQ(VariantToJSONText(dest), c.result) << c.name;
+        EXPECT_EQ(VariantToJSONText(doc), c.after ? c.after : c.doc) << c.name;
+    }
+    TVariant doc = TDocVariant::NewJSON(R"({"a":1})", 0), dest;
+    const TVariant nine[] = {TVariant::Integer(9)};
+    EXPECT_EQ(Message([&] { DocVariantType().DoFunction(dest, doc, "Name", nine); }),
+              "Out of range Names[9] (count=1)");
+    TVariant lenient = TDocVariant::NewJSON(R"({"a":1})");
+    EXPECT_TRUE(DocVariantType().DoFunction(dest, lenient, "Name", nine));
+    EXPECT_EQ(VariantToJSONText(dest), R"("")");
+}
+
+TEST(DocVariantType, NewForms)
+{
+    struct Case {
+        TVariant value;
+        const char* json;
+        uint16_t options;
+    };
+    const Case cases[] = {
+        {TDocVariant::New(), "null", 0},
+        {TDocVariant::NewFast(), "null", JSON_OPTIONS_FAST},
+        {TDocVariant::NewObject({"a", 1}, dvoNameCaseSensitive), R"({"a":1})", dvoIsObject | dvoNameCaseSensitive},
+        {TDocVariant::NewArray({1, "x"}), R"([1,"x"])", dvoIsArray},
+        {TDocVariant::NewArray(std::vector<TVariant>{TVariant::Integer(1)}), "[1]", dvoIsArray},
+        {TDocVariant::NewArray(std::vector<TVariant>{}), "[]", dvoIsArray},
+        {TDocVariant::NewJSON("[1,2]"), "[1,2]", dvoIsArray | JSON_OPTIONS_FAST},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.value.DocPtr(), nullptr) << c.json;
+        EXPECT_EQ(c.value.DocPtr()->ToJSON(), c.json);
+        EXPECT_EQ(c.value.DocPtr()->VOptions, c.options) << c.json;
+    }
+    EXPECT_EQ(TDocVariant::NewJSON("[1").VType(), varEmpty);
+
+    const TVariant fast = TDocVariant::NewJSON(R"({"a":{"b":1}})");
+    TVariant unique = TDocVariant::NewUnique(fast);
+    unique.DocPtr()->GetPVariantByPath("a")->DocPtr()->AddValue("c", TVariant::Integer(2));
+    EXPECT_EQ(VariantToJSONText(fast), R"({"a":{"b":1}})");
+
+    TVariant v = TVariant::Integer(3);
+    TDocVariant::IsOfTypeOrNewFast(v);
+    ASSERT_NE(v.DocPtr(), nullptr);
+    EXPECT_EQ(v.DocPtr()->VOptions, JSON_OPTIONS_FAST);
+    TVariant keep = TDocVariant::NewArray({1});
+    const TDocVariantData* before = keep.DocPtr();
+    TDocVariant::IsOfTypeOrNewFast(keep);
+    EXPECT_EQ(keep.DocPtr(), before);
+}
+
+TEST(DocVariantType, GetSingleOrDefault)
+{
+    const TVariant def = TVariant::UTF8("default");
+    const std::pair<TVariant, const char*> cases[] = {
+        {TDocVariant::NewJSON("[7]"), "7"},
+        {TDocVariant::NewJSON("[7,8]"), R"("default")"},
+        {TDocVariant::NewJSON("[]"), R"("default")"},
+        {TDocVariant::NewJSON(R"({"a":7})"), R"("default")"},
+        {TVariant::Integer(3), R"("default")"},
+    };
+    for (const auto& [value, json] : cases)
+        EXPECT_EQ(VariantToJSONText(TDocVariant::GetSingleOrDefault(value, def)), json);
+}
+
+TEST(DocVariantType, InternedNamesAndValues)
+{
+    const char* json = R"({"interned member name":"an interned string value","n":1})";
+    struct Case {
+        uint16_t options;
+        bool namesShared, valuesShared;
+    };
+    const Case cases[] = {{0, false, false},
+                          {dvoInternNames, true, false},
+                          {dvoInternValues, false, true},
+                          {dvoInternNames | dvoInternValues, true, true}};
+    for (const Case& c : cases) {
+        const TDocVariantData one = Doc(json, c.options), two = Doc(json, c.options);
+        const auto& n1 = one.VName[0].Shared();
+        const auto& v1 = one.VValue[0].SharedText();
+        EXPECT_EQ(n1 != nullptr && n1 == two.VName[0].Shared(), c.namesShared) << c.options;
+        EXPECT_EQ(v1 != nullptr && v1 == two.VValue[0].SharedText(), c.valuesShared) << c.options;
+        EXPECT_EQ(two.ToJSON(), json);
+    }
+    // Values added later, by copy and late binding, share too; numbers stay numbers.
+    TVariant doc = TDocVariant::New(dvoInternValues);
+    doc.DocPtr()->AddValue("a", TVariant::UTF8("an interned string value"));
+    DocVariantType().IntSet(doc, TVariant::UTF8("an interned string value"), "b");
+    doc.DocPtr()->AddValue("n", TVariant::Integer(1));
+    const TDocVariantData& d = *doc.DocPtr();
+    ASSERT_NE(d.VValue[0].SharedText(), nullptr);
+    EXPECT_EQ(d.VValue[0].SharedText(), d.VValue[1].SharedText());
+    EXPECT_EQ(d.VValue[2].VType(), varInteger);
+    TDocVariantData copy;
+    copy.InitCopy(TDocVariant::NewJSON(R"(["an interned string value"])"), dvoInternValues);
+    EXPECT_EQ(copy.VValue[0].SharedText(), d.VValue[0].SharedText());
+
+    // Once no document holds a text, cleaning the pool drops it.
+    std::weak_ptr<const std::string> watched;
+    {
+        const TDocVariantData held = Doc(R"({"a":"a text only this document holds"})", dvoInternValues);
+        watched = held.VValue[0].SharedText();
+        DocVariantType().InternValues().Clean(1);
+        EXPECT_FALSE(watched.expired());
+    }
+    EXPECT_GE(DocVariantType().InternValues().Clean(1), 1);
+    EXPECT_TRUE(watched.expired());
+}
