@@ -128,9 +128,15 @@ TEST(RtfTableInEditor, PdfUsesThePaperOfThePageSetUp)
 {
     if (Tool(QStringLiteral("pdfinfo")).isEmpty())
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    QPrinter* printer = SystemPrinter();
-    ASSERT_NE(printer, nullptr);
-    const QPageLayout before = printer->pageLayout();
+    // the page set-up's printer: a PDF file printer of our own for this test
+    QPrinter own(QPrinter::HighResolution);
+    own.setOutputFormat(QPrinter::PdfFormat);
+    struct Restore {
+        QPrinter* previous = SystemPrinter();
+        ~Restore() { SetSystemPrinter(previous); }
+    } restore;
+    SetSystemPrinter(&own);
+    QPrinter* printer = &own;
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("table.TMU"));
     WriteBytes(report, ReadBytes(EditorFixture(QStringLiteral("table-2x2.rtf"))));
@@ -162,5 +168,4 @@ TEST(RtfTableInEditor, PdfUsesThePaperOfThePageSetUp)
         EXPECT_NEAR(m.captured(1).toDouble(), c.width, 1) << out.toStdString();
         EXPECT_NEAR(m.captured(2).toDouble(), c.height, 1) << out.toStdString();
     }
-    printer->setPageLayout(before);
 }
