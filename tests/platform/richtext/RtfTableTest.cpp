@@ -74,6 +74,7 @@ TEST(RtfTables, WordProcessorTableKeepsCellsAndRows)
     EXPECT_EQ(Cells(*tables[0]).toStdString(), "a|b/1|2");
     EXPECT_EQ(Outline(doc).toStdString(), "Before the table\n[T]\nAfter the table\n");
     EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("ab12")));
+    EXPECT_GT(tables[0]->format().border(), 0); // its cells have borders (\clbrdrt ...)
     // \cellx4819\cellx9638: two columns of 4819 twips
     const QList<QTextLength> widths = tables[0]->format().columnWidthConstraints();
     ASSERT_EQ(widths.size(), 2);
@@ -110,8 +111,10 @@ TEST(RtfTables, HandWrittenCases)
         ReadRtf(QByteArray(c.rtf), doc);
         EXPECT_EQ(Outline(doc).toStdString(), c.outline);
         QStringList cells;
-        for (const QTextTable* t : Tables(doc))
+        for (const QTextTable* t : Tables(doc)) {
             cells << Cells(*t);
+            EXPECT_EQ(t->format().border(), 0); // no cell border given
+        }
         EXPECT_EQ(cells.join(QLatin1Char(';')).toStdString(), c.cells);
     }
 }
