@@ -1,5 +1,6 @@
 #include "pdf/PdfArc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qpdf {
@@ -45,6 +46,11 @@ double EstimateError(double a, double b, double etaA, double etaB)
 int SegmentCount(double a, double b, double eta1, double eta2)
 {
     int n = 1;
+    if (a <= 0 || b <= 0) { // a flat ellipse is a line: no error to estimate, quarters at most
+        while ((eta2 - eta1) / n > kHalfPi && n < 1024)
+            n <<= 1;
+        return n;
+    }
     bool found = false;
     while (!found && n < 1024) {
         const double d = (eta2 - eta1) / n;
@@ -76,14 +82,15 @@ bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, i
                   bool clockwise, TArcKind kind, teaDrawArray& elements)
 {
     elements.clear();
-    const double a = (width - 1) / 2.0, b = (height - 1) / 2.0;
-    if (a <= 0 || b <= 0) // a zero radius has no arc (and would divide by zero)
-        return false;
+    // A box one unit wide or high has a zero semi-axis: the arc is flat, but its
+    // leading move and lines are still drawn.
+    const double a = std::max(0.0, (width - 1) / 2.0), b = std::max(0.0, (height - 1) / 2.0);
     const double thetaS = std::atan2(double(startY - centerY), double(startX - centerX));
     const double thetaE = std::atan2(double(endY - centerY), double(endX - centerX));
     const double lambda1 = clockwise ? thetaS : thetaE, lambda2 = clockwise ? thetaE : thetaS;
-    const double eta1 = std::atan2(std::sin(lambda1) / b, std::cos(lambda1) / a);
-    double eta2 = std::atan2(std::sin(lambda2) / b, std::cos(lambda2) / a);
+    // atan2(sin / b, cos / a) without the division, so a zero semi-axis is allowed
+    const double eta1 = std::atan2(std::sin(lambda1) * a, std::cos(lambda1) * b);
+    double eta2 = std::atan2(std::sin(lambda2) * a, std::cos(lambda2) * b);
     eta2 -= kTwoPi * std::floor((eta2 - eta1) / kTwoPi);
     if (std::fabs(eta2 - eta1) <= 1e-11)
         eta2 += kTwoPi;

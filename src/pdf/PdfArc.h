@@ -17,7 +17,8 @@ struct teaDrawtype {
 using teaDrawArray = std::vector<teaDrawtype>;
 
 // (startX, startY), (endX, endY): points on the start and end radials. True when
-// more than one element results. A zero semi-axis draws nothing.
+// more than one element results. A zero semi-axis (a box one unit
+// wide or high) gives flat curves after the leading elements.
 bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, int startY, int endX, int endY,
                   bool clockwise, TArcKind kind, teaDrawArray& elements);
 

@@ -35,6 +35,7 @@ public:
     virtual ~TPdfCanvas() = default;
     virtual void SetPage(TPdfPage* aPage);
     TPdfPage* Page() const;    // raises "GetPage" without a page
+    TPdfPage* PageOrNull() const { return FPage; }
     TPdfDocument* Doc() const; // raises "GetDoc" without a document
     TPdfStream* Contents() const { return FContents; }
     bool RightToLeftText() const { return fRightToLeftText; }
@@ -136,6 +137,7 @@ public:
     };
     TMapping& Mapping() { return fMap; }
     float Factor() const { return FFactor; } // points per screen pixel
+    void SetFactor(float f) { FFactor = f; }   // until the next SetPage
     double WindowToViewportX(double x) const;
     double WindowToViewportY(double y) const;
     double ToPdfX(double x) const;

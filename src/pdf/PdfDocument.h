@@ -13,6 +13,8 @@
 #include "pdf/PdfXref.h"
 #include "utility/Crc.h"
 
+#include <QColor>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -195,10 +197,12 @@ public:
     std::string GetXObjectImageName(const qul::THash128Rec& hash, int width, int height) const;
     // The image of a bitmap, shared among equal bitmaps; drawn into `drawAt`
     // (left, top, width, height in points, top measured from the page top) when given.
+    // Pixels of `transparentColor` (when valid) and see-through pixels show what lies below.
     std::string CreateOrGetImage(const QImage& bitmap, const TPdfBox* drawAt = nullptr,
-                                 const TPdfBox* clipRc = nullptr);
+                                 const TPdfBox* clipRc = nullptr, const QColor& transparentColor = QColor());
 
-    // Draws a registered external object on the current page into `drawAt`, clipped to clipRc when given.
+    // Draws a registered external object on the canvas's page (the current page, or
+    // the form being rendered) into `drawAt`, clipped to clipRc when given.
     void DrawXObject(std::string_view aName, const TPdfBox& drawAt, const TPdfBox* clipRc = nullptr);
 
     // ---- annotations, links, bookmarks, outlines

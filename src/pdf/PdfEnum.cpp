@@ -3,6 +3,7 @@
 
 #include "pdf/PdfDocument.h"
 
+#include <QColor>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -553,15 +554,12 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
         image = image.copy(source);
     if (type == EMR_STRETCHDIBITS && dc().WorldTransform.m22 < 0)
         image = image.mirrored(false, true);
+    // a transparent blit's key colour shows what lies below, through a colour-key mask
+    QColor key;
     if (type == EMR_TRANSPARENTBLT) {
-        const QRgb key = qRgb(int(bmp->rop & 0xFF), int((bmp->rop >> 8) & 0xFF), int((bmp->rop >> 16) & 0xFF));
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
-                    line[x] = 0;
-        }
+        key = QColor(int(bmp->rop & 0xFF), int((bmp->rop >> 8) & 0xFF), int((bmp->rop >> 16) & 0xFF));
+        if (image.hasAlphaChannel())
+            image = image.convertToFormat(QImage::Format_RGB32);
     }
     const std::int64_t right = std::int64_t(bmp->destX) + bmp->destWidth;
     const std::int64_t bottom = std::int64_t(bmp->destY) + bmp->destHeight;
@@ -571,7 +569,7 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
     const TPdfBox clip = GetClipRect();
     const bool clipped = clip.Width > 0 && clip.Height > 0;
     if (!clipped || GetClipRegion().Rects.size() < 2) {
-        Canvas.Doc()->CreateOrGetImage(image, &box, clipped ? &clip : nullptr);
+        Canvas.Doc()->CreateOrGetImage(image, &box, clipped ? &clip : nullptr, key);
         return;
     }
     // a region of several rectangles clips through a path of them all
@@ -581,7 +579,7 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
         Canvas.Rectangle(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top);
     Canvas.Clip();
     PaintingNewPath();
-    Canvas.Doc()->CreateOrGetImage(image, &box, nullptr);
+    Canvas.Doc()->CreateOrGetImage(image, &box, nullptr, key);
     Canvas.GRestore();
 }
 

@@ -116,6 +116,7 @@ private:
     void TextOut(const emf::EmfRecord& r);
     double MeasuredWidth(const TTextRun& run, TPdfFont* font);
     void FitText(TTextRun& run);
+    void ApplyFit(const TTextRun& run);
     void AnchorText(TTextRun& run);
     void ClipText(TTextRun& run);
     void PlaceText(TTextRun& run);

@@ -148,6 +148,8 @@ struct TPdfEnum::TTextRun {
     double W = 0, T = 0; // measured width, the width GDI gave the text
     int spaces = 0, angle = 0;
     bool scaled = false;
+    double wordSpace = -1; // points; -1: none
+    double hscale = 100;
     double H = 0, V = 0; // anchor offsets
     TPdfPoint32 ref;
     std::vector<TPdfRect> clip; // empty: not clipped
@@ -168,7 +170,9 @@ double TPdfEnum::MeasuredWidth(const TTextRun& run, TPdfFont* font)
     return Canvas.UnicodeTextWidth(run.text);
 }
 
-// Word spacing or horizontal scaling that fits the text to the width GDI gave it.
+// Word spacing or horizontal scaling that fits the text to the width GDI gave it;
+// written by ApplyFit inside the clip's q ... Q, so that Q cannot bring back a
+// spacing the page's text state no longer knows of.
 void TPdfEnum::FitText(TTextRun& run)
 {
     if (run.W == 0) { // glyph indexes
@@ -181,14 +185,22 @@ void TPdfEnum::FitText(TTextRun& run)
     if (run.positioning == TP::tpExactTextCharacterPositining && run.angle != 0)
         run.positioning = TP::tpKerningFromAveragePosition;
     if (run.positioning == TP::tpSetTextJustification) {
-        Canvas.SetWordSpace((run.T - run.W) * run.scaleX / run.spaces);
+        run.wordSpace = (run.T - run.W) * run.scaleX / run.spaces;
     } else if (run.positioning == TP::tpKerningFromAveragePosition) {
         const double hscale = run.T * 100 / run.W;
         if (!((fOptions.KerningHScaleBottom <= hscale && hscale <= fOptions.KerningHScaleTop) || run.angle != 0)) {
-            Canvas.SetHorizontalScaling(hscale);
+            run.hscale = hscale;
             run.scaled = true;
         }
     }
+}
+
+void TPdfEnum::ApplyFit(const TTextRun& run)
+{
+    if (run.wordSpace >= 0)
+        Canvas.SetWordSpace(run.wordSpace);
+    if (run.scaled)
+        Canvas.SetHorizontalScaling(run.hscale);
 }
 
 void TPdfEnum::AnchorText(TTextRun& run)
@@ -337,6 +349,7 @@ void TPdfEnum::TextOut(const EmfRecord& r)
     FitText(run);
     AnchorText(run);
     ClipText(run);
+    ApplyFit(run);
 
     ApplyFillColor(s.TextColor);
     constexpr std::uint32_t ETO_RTLREADING = 0x80;

@@ -1,10 +1,12 @@
 // Images and the external-object list of TPdfDocument.
 #include "pdf/PdfImage.h"
 
+#include "pdf/PdfCanvas.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfJpeg.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QImageWriter>
 
@@ -34,9 +36,29 @@ qul::THash128Rec BitmapFingerprint(const QImage& image)
     return h;
 }
 
+bool HasSeeThroughPixels(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
 TPdfImage::TPdfImage(TPdfDocument* aDoc, bool dontAddToFXref) : TPdfXObject(aDoc, dontAddToFXref) {}
 
 TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, bool dontAddToFXref)
+    : TPdfImage(aDoc, aImage, QColor(), dontAddToFXref)
+{
+}
+
+TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, const QColor& transparentColor,
+                     bool dontAddToFXref)
     : TPdfXObject(aDoc, dontAddToFXref)
 {
     fPixelWidth = aImage.width();
@@ -44,10 +66,15 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, bool dontAddToFXr
     FAttributes->AddItem("Type", std::string_view("XObject"));
     FAttributes->AddItem("Subtype", std::string_view("Image"));
     const QImage::Format f = aImage.format();
-    if (f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8)
+    if (f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8) {
         WriteIndexed(aImage.convertToFormat(QImage::Format_Indexed8));
-    else
+    } else {
         WriteRGB(aImage);
+        if (transparentColor.isValid())
+            WriteColourKey(transparentColor);
+        else if (HasSeeThroughPixels(aImage))
+            WriteAlphaMask(aImage);
+    }
     FAttributes->AddItem("Width", fPixelWidth);
     FAttributes->AddItem("Height", fPixelHeight);
     FAttributes->AddItem("BitsPerComponent", 8);
@@ -97,6 +124,51 @@ void TPdfImage::WriteRGB(const QImage& image)
             FWriter->Add(px, 3);
         }
     }
+}
+
+void TPdfImage::WriteColourKey(const QColor& key)
+{
+    auto* mask = new TPdfArray(FAttributes->ObjectMgr());
+    for (const int v : {key.red(), key.green(), key.blue()}) {
+        mask->AddItem(new TPdfReal(v));
+        mask->AddItem(new TPdfReal(v));
+    }
+    FAttributes->AddItem("Mask", mask);
+}
+
+// The alpha as a grey soft mask of the same size; PDF/A-1 allows no soft masks,
+// so there a pixel less than half opaque is cut out by a stencil mask instead.
+void TPdfImage::WriteAlphaMask(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const bool stencil = FDoc && FDoc->PDFA1();
+    auto* mask = new TPdfXObject(FDoc);
+    TPdfDictionary* a = mask->Attributes();
+    a->AddItem("Type", std::string_view("XObject"));
+    a->AddItem("Subtype", std::string_view("Image"));
+    a->AddItem("Width", fPixelWidth);
+    a->AddItem("Height", fPixelHeight);
+    if (stencil) {
+        a->AddItem("ImageMask", new TPdfBoolean(true));
+        a->AddItem("BitsPerComponent", 1);
+    } else {
+        a->AddItem("ColorSpace", std::string_view("DeviceGray"));
+        a->AddItem("BitsPerComponent", 8);
+    }
+    std::string row;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        row.assign(stencil ? std::size_t((argb.width() + 7) / 8) : std::size_t(argb.width()), '\0');
+        for (int x = 0; x < argb.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (!stencil)
+                row[std::size_t(x)] = char(alpha);
+            else if (alpha < 128) // 1: masked out
+                row[std::size_t(x / 8)] = char(row[std::size_t(x / 8)] | (0x80 >> (x % 8)));
+        }
+        mask->Writer().Add(row.data(), row.size());
+    }
+    FAttributes->AddItem(stencil ? "Mask" : "SMask", mask);
 }
 
 TPdfImage* TPdfImage::CreateJpegDirect(TPdfDocument* aDoc, std::string jpegBytes, bool dontAddToFXref)
@@ -193,7 +265,8 @@ std::string TPdfDocument::GetXObjectImageName(const qul::THash128Rec& hash, int 
     return {};
 }
 
-std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* drawAt, const TPdfBox* clipRc)
+std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* drawAt, const TPdfBox* clipRc,
+                                           const QColor& transparentColor)
 {
     if (bitmap.isNull())
         return {};
@@ -201,12 +274,16 @@ std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* 
     std::string name;
     if (!fForceNoBitmapReuse) {
         hash = BitmapFingerprint(bitmap);
+        if (transparentColor.isValid()) // the same pixels with a colour key are another image
+            hash.c[2] ^= transparentColor.rgb() | 0x1000000u;
         name = GetXObjectImageName(hash, bitmap.width(), bitmap.height());
     }
     if (name.empty()) {
         name = "QulImg" + std::to_string(XObjectCount());
         TPdfImage* image;
-        if (fForceJPEGCompression > 0) {
+        // JPEG has no transparency: a picture with see-through pixels stays lossless
+        const bool seeThrough = transparentColor.isValid() || HasSeeThroughPixels(bitmap);
+        if (fForceJPEGCompression > 0 && !seeThrough) {
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
             buffer.open(QIODevice::WriteOnly);
@@ -217,7 +294,7 @@ std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* 
             image = TPdfImage::CreateJpegDirect(this, jpeg.toStdString());
             RegisterXObject(image, name);
         } else {
-            image = new TPdfImage(this, bitmap);
+            image = new TPdfImage(this, bitmap, transparentColor);
             AddXObject(name, image);
         }
         image->SetHash(hash);
@@ -230,12 +307,16 @@ std::string TPdfDocument::CreateOrGetImage(const QImage& bitmap, const TPdfBox* 
 void TPdfDocument::DrawXObject(std::string_view aName, const TPdfBox& drawAt, const TPdfBox* clipRc)
 {
     TPdfXObject* object = GetXObject(aName);
-    if (!fCurrentPage || !object)
+    TPdfPage* page = FCanvas ? FCanvas->PageOrNull() : nullptr;
+    if (!page)
+        page = fCurrentPage;
+    TPdfDictionary* resources = page ? page->PdfDictionaryByName("Resources") : nullptr;
+    TPdfDictionary* xobjects = resources ? resources->PdfDictionaryByName("XObject") : nullptr;
+    if (!page || !object || !xobjects || !page->Contents())
         throw EPdfInvalidOperation("DrawXObject");
-    TPdfDictionary* xobjects = fCurrentPage->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject");
     xobjects->AddItem(aName, object);
-    const double pageHeight = fCurrentPage->PageHeight();
-    TPdfWrite& w = fCurrentPage->Contents()->Writer();
+    const double pageHeight = page->PageHeight();
+    TPdfWrite& w = page->Contents()->Writer();
     w.Add("q\n");
     if (clipRc)
         w.AddWithSpace(double(clipRc->Left)).AddWithSpace(pageHeight - clipRc->Top - clipRc->Height)

@@ -491,9 +491,28 @@ void TGDIPages::StartNextPage()
                 PrintColumnHeaders();
         }
         SpliceMetaFile(*fCanvas, groupRecording, QPoint(0, fCurrentYPos));
+        MoveGroupReferences(*group, fCurrentYPos - group->VerticalPos);
         fCurrentYPos += groupHeight;
         fCanvasText += groupText;
     }
+}
+
+// Bookmarks, outline entries and links of a group that moved follow it to the
+// current page, `dy` px lower or higher.
+void TGDIPages::MoveGroupReferences(const TGroup& group, int dy)
+{
+    const auto move = [&](std::vector<TNamedReference>& list, std::size_t first, bool wholeRect) {
+        for (std::size_t i = first; i < list.size(); ++i) {
+            TGDIPagereference& ref = list[i].Ref;
+            ref.Page = PageCount();
+            ref.Rect.Top += dy;
+            if (wholeRect) // an outline entry keeps its level in Bottom
+                ref.Rect.Bottom += dy;
+        }
+    };
+    move(fBookmarks, group.FirstBookmark, false);
+    move(fOutline, group.FirstOutline, false);
+    move(fLinks, group.FirstLink, true);
 }
 
 void TGDIPages::EnsureHeader()

@@ -319,8 +319,6 @@ public:
     bool fExportPDFGeneratePDF15File = false;
     int fForceJPEGCompression = 0;
     TPdfDocumentServices ExportServices; // clock, random source, fonts (tests fix them)
-    // 1-based numbers of the pages the last export left out because they could not be unpacked.
-    const std::vector<int>& ExportSkippedPages() const { return fExportSkippedPages; }
     // What went wrong in the last export; empty after success.
     const QString& ExportError() const { return fExportError; }
 
@@ -386,6 +384,10 @@ private:
     QStringList SplitCsv(const QString& csv) const;
     void SpliceGroupIntoPage(int y);
     void CloseGroupOnNewPage();
+    void MoveGroupReferences(const TGroup& group, int dy);
+    // A bookmark or outline entry at y px as given (0: the top of an open group).
+    bool RecordBookmark(const QString& aBookmarkName, int aYPosition);
+    void RecordOutline(const QString& aTitle, int aLevel, int aYPosition, int aPageNumber);
 
     // export
     bool WritePdf(TPdfOutStream& aDest);
@@ -447,7 +449,6 @@ private:
     std::vector<TNamedReference> fBookmarks, fOutline, fLinks;
 
     // export
-    std::vector<int> fExportSkippedPages;
     QString fExportError;
 };
 

@@ -397,6 +397,9 @@ void TGDIPages::BeginGroup()
     group->Painter = std::make_unique<QPainter>(group->Device.get());
     group->Painter->setBrush(Qt::NoBrush);
     group->BeforeText = fCanvasText;
+    group->FirstBookmark = fBookmarks.size();
+    group->FirstOutline = fOutline.size();
+    group->FirstLink = fLinks.size();
     fCanvasText.clear();
     fGroup = std::move(group);
     fCurrentYPos = 0;
@@ -441,6 +444,15 @@ bool TGDIPages::AddBookMark(const QString& aBookmarkName, int aYPosition)
         CheckLine();
         aYPosition = fCurrentYPos;
     }
+    return RecordBookmark(aBookmarkName, aYPosition);
+}
+
+// y in px as given: 0 is the top of an open group, not "the current position".
+bool TGDIPages::RecordBookmark(const QString& aBookmarkName, int aYPosition)
+{
+    for (const TNamedReference& b : fBookmarks)
+        if (b.Name == aBookmarkName)
+            return false;
     const int offset = fGroup ? fGroup->VerticalPos : 0;
     fBookmarks.push_back({aBookmarkName, {PageCount(), {0, aYPosition + offset, 0, 0}}});
     if (emf::EmfPaintDevice* device = DeviceOf(Canvas()))
@@ -450,12 +462,17 @@ bool TGDIPages::AddBookMark(const QString& aBookmarkName, int aYPosition)
 
 void TGDIPages::AddOutline(const QString& aTitle, int aLevel, int aYPosition, int aPageNumber)
 {
-    if (aPageNumber == 0)
-        aPageNumber = PageCount();
     if (aYPosition == 0) {
         CheckLine();
         aYPosition = fCurrentYPos;
     }
+    RecordOutline(aTitle, aLevel, aYPosition, aPageNumber);
+}
+
+void TGDIPages::RecordOutline(const QString& aTitle, int aLevel, int aYPosition, int aPageNumber)
+{
+    if (aPageNumber == 0)
+        aPageNumber = PageCount();
     const int offset = fGroup ? fGroup->VerticalPos : 0;
     fOutline.push_back({aTitle, {aPageNumber, {0, aYPosition + offset, 0, aLevel}}});
     if (emf::EmfPaintDevice* device = DeviceOf(Canvas()))

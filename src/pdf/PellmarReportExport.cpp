@@ -113,18 +113,18 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
     if (!fExportPDFFontFallBackName.isEmpty())
         doc.SetFontFallBackName(fExportPDFFontFallBackName.toStdString());
     doc.SetForceJPEGCompression(fForceJPEGCompression);
+    // Metric map modes of the pages' pictures map to the pixels the pages were composed in.
+    const QPoint composed = !fPages.empty() && fPages.front().PxPerInch.x() > 0 ? fPages.front().PxPerInch
+                                                                                : fPrinterPxPerInch;
+    doc.SetPrinterResolutionQuery([composed] { return TPdfPoint32{composed.x(), composed.y()}; });
 
     doc.SaveToStreamDirectBegin(aDest);
     for (int i = 0; i < PageCount(); ++i) {
         const TGDIPageContent& page = fPages[std::size_t(i)];
         const QByteArray bytes = GetMetaFileForPage(i);
         const emf::EmfReader reader(bytes);
-        if (bytes.isEmpty() || !reader.ok()) {
-            // Reported and left out; never rendered as garbage.
-            qWarning("PDF export: page %d cannot be unpacked and is left out", i + 1);
-            fExportSkippedPages.push_back(i + 1);
-            continue;
-        }
+        if (bytes.isEmpty() || !reader.ok()) // a file with a page missing is no report
+            throw std::runtime_error(QStringLiteral("page %1 could not be read").arg(i + 1).toStdString());
         const QPoint ppi = page.PxPerInch.x() > 0 ? page.PxPerInch : fPrinterPxPerInch;
         doc.SetDefaultPageWidth(PagePoints(page.SizePx.x(), ppi.x()));
         doc.SetDefaultPageHeight(PagePoints(page.SizePx.y(), ppi.y()));
@@ -152,7 +152,6 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
 bool TGDIPages::ExportPDFStream(TPdfOutStream& aDest)
 {
     fExportError.clear();
-    fExportSkippedPages.clear();
     try {
         return WritePdf(aDest);
     } catch (const std::exception& e) {
@@ -195,16 +194,6 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
     }
     if (!CommitSaveFile(file))
         return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
-    if (!fExportSkippedPages.empty()) {
-        QStringList pages;
-        for (int p : fExportSkippedPages)
-            pages << QString::number(p);
-        const QString message = QStringLiteral("%1: page %2 could not be read and was left out")
-                                    .arg(fileName, pages.join(QStringLiteral(", ")));
-        if (ShowErrorOnScreen && services.ShowError)
-            services.ShowError(message);
-        fExportError = message;
-    }
     if (LaunchAfter) {
         const bool opened = services.OpenFile ? services.OpenFile(fileName)
                                               : QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));

@@ -18,6 +18,8 @@ struct TGDIPages::TGroup {
     QString BeforeText;    // page text written before the group
     bool ColumnsUsed = false;
     bool ColumnHeaderInGroup = false;
+    // The first bookmark, outline entry and link added inside the group.
+    std::size_t FirstBookmark = 0, FirstOutline = 0, FirstLink = 0;
 };
 
 } // namespace qpdf

@@ -203,7 +203,7 @@ void TGDIPages::WriteLine(QString text, int flags, bool linkNoBorder, bool withN
         NewLine();
     }
     if (!bookmark.isEmpty())
-        AddBookMark(bookmark, fCurrentTextTop);
+        RecordBookmark(bookmark, fCurrentTextTop);
     if (!link.isEmpty()) {
         const bool saved = fInHeaderOrFooter;
         fInHeaderOrFooter = true;
@@ -376,7 +376,7 @@ void TGDIPages::DrawTitle(const QString& s, bool DrawBottomLine, int OutlineLeve
         AppendText(s);
         WriteLine(s, TitleFlags(), aLinkNoBorder, true, aLink, aBookmark);
         if (UseOutlines)
-            AddOutline(s, OutlineLevel, fCurrentTextTop, fCurrentTextPage);
+            RecordOutline(s, OutlineLevel, fCurrentTextTop, fCurrentTextPage);
         if (DrawBottomLine) {
             const int h = GetLineHeight();
             const int up = (h * 15) / 32;

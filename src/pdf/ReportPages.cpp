@@ -2,7 +2,24 @@
 
 #include <QTextDocument>
 
+#include <cmath>
+
 namespace qpdf {
+
+TPrinterMetricsSource PaperMetricsSource(QSizeF paperMm, int ppi, const QString& name)
+{
+    if (paperMm.width() > paperMm.height())
+        paperMm.transpose();
+    return [paperMm, ppi, name](TPrinterOrientation orientation) -> std::optional<TPrinterMetrics> {
+        if (ppi <= 0 || paperMm.isEmpty())
+            return std::nullopt;
+        const auto px = [ppi](double mm) { return int(std::lround(mm * ppi / 25.4)); };
+        QPoint sheet(px(paperMm.width()), px(paperMm.height()));
+        if (orientation == TPrinterOrientation::poLandscape)
+            sheet = QPoint(sheet.y(), sheet.x());
+        return TPrinterMetrics{name, QPoint(ppi, ppi), sheet, QPoint(0, 0)};
+    };
+}
 
 QString FormatPageNumber(const QString& text, int page, int count)
 {
@@ -24,6 +41,9 @@ QString FormatPageNumber(const QString& text, int page, int count)
 void ComposeReport(TGDIPages& pages, const QTextDocument& document, const TReportPageOptions& options,
                    std::vector<int>* pageEnds)
 {
+    if (options.Printer)
+        pages.SetPrinterMetricsSource(options.Printer);
+    pages.SetOrientation(options.Orientation);
     pages.BeginDoc();
     const int m = options.MarginMm;
     pages.SetMarginsMm({m, m, m, m});

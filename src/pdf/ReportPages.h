@@ -1,11 +1,12 @@
 #pragma once
 // The results editor's road from a rich text to a PDF file through the report
-// page engine: A4 pages with 10 mm margins, the text laid out page by page, a
+// page engine: A4 pages (or the printer's paper) with 10 mm margins, the text laid out page by page, a
 // double rule and the page number with the page count at the foot of every page.
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PellmarReport.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 
@@ -20,12 +21,20 @@ struct TReportPageOptions {
     QString PageNumberText = QStringLiteral("%d/%d"); // two "%d": page number, page count
     int PageNumberXMm = 10;
     TPdfDocumentServices Services; // clock and random source (tests fix them)
+    // The paper and resolution of the printer the user set up; none: A4 at the
+    // screen resolution. The orientation chosen there.
+    TPrinterMetricsSource Printer;
+    TPrinterOrientation Orientation = TPrinterOrientation::poPortrait;
 };
 
 struct TReportExportResult {
     bool Written = false;
     QString Error;
 };
+
+// A sheet of `paperMm` (portrait width and height) at `ppi` pixels per inch,
+// turned to the orientation the engine asks for, without unprintable offsets.
+TPrinterMetricsSource PaperMetricsSource(QSizeF paperMm, int ppi, const QString& name = {});
 
 // Replaces the first "%d" by `page`, the second by `count`; every other "%" stays.
 QString FormatPageNumber(const QString& text, int page, int count);

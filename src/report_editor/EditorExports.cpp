@@ -5,6 +5,7 @@
 
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/ReportPdfEngine.h"
+#include "report_editor/RichPrint.h"
 
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
@@ -19,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -229,6 +231,11 @@ bool TEditForm::PDFKnopClick()
     request.FooterDoubleLine = true;
     request.PageNumberText = QStringLiteral("%d/%d");
     request.PageNumberXMm = request.MarginMm;
+    if (const QPrinter* printer = SystemPrinter()) { // the paper of the page set-up
+        request.PageLayout = printer->pageLayout();
+        if (printer->outputFormat() == QPrinter::NativeFormat)
+            request.PrinterPpi = printer->resolution();
+    }
     const auto before = Stamp(request.FileName);
     TReportPdfResult result = ExportReportPdf(request);
     if (result.Written && !QFileInfo(request.FileName).isFile()) {

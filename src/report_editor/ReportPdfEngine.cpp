@@ -42,6 +42,13 @@ void InstallReportPdfEngine()
         options.FooterDoubleLine = request.FooterDoubleLine;
         options.PageNumberText = request.PageNumberText;
         options.PageNumberXMm = qRound(request.PageNumberXMm);
+        if (request.PageLayout.isValid()) {
+            const QSizeF paper = request.PageLayout.pageSize().size(QPageSize::Millimeter);
+            options.Printer = qpdf::PaperMetricsSource(paper, request.PrinterPpi > 0 ? request.PrinterPpi : 96);
+            options.Orientation = request.PageLayout.orientation() == QPageLayout::Landscape
+                                      ? qpdf::TPrinterOrientation::poLandscape
+                                      : qpdf::TPrinterOrientation::poPortrait;
+        }
         const qpdf::TReportExportResult result =
             qpdf::ExportReportDocument(*request.Document, options, request.FileName);
         return TReportPdfResult{result.Written, result.Error};

@@ -3,6 +3,7 @@
 // a PDF file. The engine registers an exporter at start-up; until then the PDF
 // export says it is not available.
 
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,9 @@ struct TReportPdfRequest {
     // at PageNumberXMm from the page's left edge, on the footer's first line.
     QString PageNumberText = QStringLiteral("%d/%d");
     double PageNumberXMm = 10;
+    // The paper and orientation of the page set-up; invalid: A4 portrait.
+    QPageLayout PageLayout;
+    int PrinterPpi = 0; // the printer's resolution; 0: the screen's
 };
 
 struct TReportPdfResult {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace qpdf;
 
@@ -82,11 +84,29 @@ TEST(PdfArc, PieChordAndArcTo)
     }
 }
 
-TEST(PdfArc, ZeroRadiusDrawsNothing)
+TEST(PdfArc, ZeroSemiAxisKeepsTheLeadingElements)
 {
     for (const auto& [w, h] : {std::pair{1, 50}, std::pair{50, 1}, std::pair{1, 1}, std::pair{0, 10}}) {
-        teaDrawArray e;
-        EXPECT_FALSE(BuildArcPath(0, 0, w, h, 10, 0, 0, 10, true, TArcKind::Pie, e));
-        EXPECT_TRUE(e.empty());
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        teaDrawArray pie, chord;
+        ASSERT_TRUE(BuildArcPath(5, 7, w, h, 15, 7, 5, 17, true, TArcKind::Pie, pie));
+        ASSERT_GE(pie.size(), 4u);
+        EXPECT_EQ(pie[0].res, tcaRes::caMoveto);
+        EXPECT_EQ(pie[0].pts[0], (std::array<float, 2>{5, 7}));
+        EXPECT_EQ(pie[1].res, tcaRes::caLine);
+        EXPECT_EQ(pie.back().res, tcaRes::caLine);
+        EXPECT_EQ(pie.back().pts[0], (std::array<float, 2>{5, 7}));
+        for (const teaDrawtype& e : pie)
+            for (std::size_t k = 0; k < (e.res == tcaRes::caCurve ? 3u : 1u); ++k) {
+                const auto& p = e.pts[k];
+                EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]));
+                // flat: nothing leaves the box
+                EXPECT_LE(std::abs(p[0] - 5), std::max(0, w - 1) / 2.0 + 1e-4);
+                EXPECT_LE(std::abs(p[1] - 7), std::max(0, h - 1) / 2.0 + 1e-4);
+            }
+        ASSERT_TRUE(BuildArcPath(5, 7, w, h, 15, 7, 5, 17, false, TArcKind::Chord, chord));
+        EXPECT_EQ(chord[0].res, tcaRes::caMoveto);
+        EXPECT_EQ(chord.back().res, tcaRes::caLine);
+        EXPECT_EQ(chord.back().pts[0], chord[0].pts[0]);
     }
 }

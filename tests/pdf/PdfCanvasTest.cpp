@@ -246,10 +246,13 @@ TEST(PdfCanvas, LogicalCoordinatesAndArcs)
     EXPECT_EQ(std::count(arc.begin(), arc.end(), 'c'), 4);
     EXPECT_EQ(position.X, 0);
     EXPECT_EQ(position.Y, 100);
-    EXPECT_EQ(p.Added([&](TPdfCanvas& c) {
+    // a box one unit wide: the pie's move to the centre and its lines stay, the arc is flat
+    const std::string flat = p.Added([&](TPdfCanvas& c) {
         c.LogicalArc(0, 0, 1, 201, 100, 0, 0, 100, true, TArcKind::Pie, position);
-    }),
-              "");
+    });
+    EXPECT_EQ(flat.substr(0, 18), "0 842 m\n0 842 l\n0 ") << flat;
+    EXPECT_EQ(flat.substr(flat.size() - 10), "c\n0 842 l\n") << flat;
+    EXPECT_EQ(flat.find_first_not_of("0123456789. \nmlc"), std::string::npos) << "only x 0: " << flat;
 }
 
 TEST(PdfCanvas, XObjectsAndMarkedContent)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 
 using namespace qpdf;
 using namespace emf;
@@ -319,6 +320,68 @@ TEST(PdfRenderEmf, TextFitting)
     EXPECT_NE(scaled.find("ET\n100 Tz\n"), std::string::npos) << scaled;
     const std::string near = Render(draw(int(std::lround(W * 1.005)), TA_BASELINE), kerning);
     EXPECT_EQ(near.find("Tz"), std::string::npos) << near;
+}
+
+namespace {
+
+// The word spacing and horizontal scaling in force at each text-showing operator,
+// following q and Q as a viewer does.
+std::vector<std::pair<double, double>> SpacingAtEachShow(const std::string& content)
+{
+    struct State {
+        double tw = 0, tz = 100;
+    };
+    std::vector<State> stack{State{}};
+    std::vector<std::pair<double, double>> shown;
+    std::istringstream in(content);
+    std::string token, previous;
+    while (in >> token) {
+        if (token == "q")
+            stack.push_back(stack.back());
+        else if (token == "Q" && stack.size() > 1)
+            stack.pop_back();
+        else if (token == "Tw")
+            stack.back().tw = std::stod(previous);
+        else if (token == "Tz")
+            stack.back().tz = std::stod(previous);
+        else if (token == "Tj" || token == "TJ")
+            shown.emplace_back(stack.back().tw, stack.back().tz);
+        previous = token;
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(PdfRenderEmf, FittingUnderAClipLeavesNoStaleSpacing)
+{
+    const std::u16string text = u"ab cd ef gh";
+    const int W = MeasuredWidth(text, 15);
+    ASSERT_GT(W, 0);
+    for (const bool kerning : {true, false}) {
+        SCOPED_TRACE(kerning ? "horizontal scaling" : "word spacing");
+        TPdfRenderOptions options;
+        if (kerning)
+            options.TextPositioning = TPdfCanvasRenderMetaFileTextPositioning::tpKerningFromAveragePosition;
+        const std::string out = Render(
+            [&](EmfWriter& w) {
+                Font(w, 1, -20);
+                w.setValue(EMR_SETTEXTALIGN, TA_BASELINE);
+                w.intersectClipRect(QRect(0, 0, 800, 400));
+                // 10 % wider than the font's own width, then a text left as it is
+                w.text({100, 100}, QString::fromStdU16String(text), Spread(int(std::lround(W * 1.1)), 11), QRect(),
+                       GM_COMPATIBLE);
+                w.text({100, 200}, QString::fromStdU16String(text), {}, QRect(), GM_COMPATIBLE);
+            },
+            options);
+        const auto shown = SpacingAtEachShow(out);
+        ASSERT_EQ(shown.size(), 2u) << out;
+        if (kerning)
+            EXPECT_NEAR(shown[0].second, 110, 1) << out;
+        else
+            EXPECT_GT(shown[0].first, 0) << out;
+        EXPECT_EQ(shown[1], std::make_pair(0.0, 100.0)) << "the second text is drawn as it is\n" << out;
+    }
 }
 
 // ---- comments

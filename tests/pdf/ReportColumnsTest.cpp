@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qpdf;
 
 namespace {
@@ -233,6 +235,60 @@ TEST(ReportColumns, BookmarksOutlinesAndLinks)
     EXPECT_EQ(bookmarks, 2); // "results" once, "table"
     EXPECT_EQ(outlines, 1);
     EXPECT_EQ(links, 1);
+}
+
+TEST(ReportColumns, ReferencesFollowAGroupToTheNextPage)
+{
+    // A group that moves whole takes its bookmarks, outline entries and links
+    // along: they stand to its heading on the next page as they do when the
+    // same content is written straight onto that page.
+    const auto compose = [](bool grouped) {
+        auto pages = std::make_unique<TGDIPages>();
+        pages->BeginDoc();
+        pages->AddTextToHeader(QStringLiteral("Header"));
+        FillUntil(*pages, 2);
+        if (grouped)
+            pages->BeginGroup();
+        else
+            pages->NewPage();
+        pages->DrawTitle(QStringLiteral("Heading in a group"), false, 1, QStringLiteral("heading"));
+        for (int i = 0; i < 3; ++i)
+            pages->DrawText(QStringLiteral("group %1").arg(i));
+        pages->DrawTextAt(QStringLiteral("see the heading"), 20, QStringLiteral("heading"));
+        if (grouped)
+            pages->EndGroup();
+        pages->EndDoc();
+        return pages;
+    };
+    const auto heading = [](const TGDIPages& pages) {
+        for (const TTextRun& run : PageTextRuns(pages, 1))
+            if (run.Text == QStringLiteral("Heading in a group"))
+                return run.Baseline;
+        ADD_FAILURE() << "no heading on page 2";
+        return 0.0;
+    };
+    const auto grouped = compose(true), direct = compose(false);
+    ASSERT_EQ(grouped->PageCount(), 2);
+    ASSERT_EQ(direct->PageCount(), 2);
+    const double groupedHeading = heading(*grouped), directHeading = heading(*direct);
+    const auto same = [&](const std::vector<TNamedReference>& a, const std::vector<TNamedReference>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_FALSE(a.empty());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i].Name.toStdString());
+            EXPECT_EQ(a[i].Name, b[i].Name);
+            EXPECT_EQ(a[i].Ref.Page, 2);
+            EXPECT_EQ(b[i].Ref.Page, 2);
+            EXPECT_NEAR(a[i].Ref.Rect.Top - groupedHeading, b[i].Ref.Rect.Top - directHeading, 1);
+            if (&a != &grouped->Outline()) // an outline entry keeps its level in Bottom
+                EXPECT_NEAR(a[i].Ref.Rect.Bottom - a[i].Ref.Rect.Top, b[i].Ref.Rect.Bottom - b[i].Ref.Rect.Top, 1);
+            else
+                EXPECT_EQ(a[i].Ref.Rect.Bottom, b[i].Ref.Rect.Bottom);
+        }
+    };
+    same(grouped->Outline(), direct->Outline());
+    same(grouped->Bookmarks(), direct->Bookmarks());
+    same(grouped->Links(), direct->Links());
 }
 
 TEST(ReportColumns, GroupsDrawLikeTheSameContentWrittenDirectly)

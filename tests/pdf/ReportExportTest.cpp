@@ -386,23 +386,33 @@ TEST(ReportExport, FailuresLeaveNoFileAndOpenNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("not-a-folder")});
 }
 
-TEST(ReportExport, DamagedPageIsReportedAndLeftOut)
+TEST(ReportExport, DamagedPageFailsTheExport)
 {
     QTemporaryDir dir;
     DamagedPage pages;
     Compose(pages);
     pages.Damage(1);
     EXPECT_TRUE(pages.GetMetaFileForPage(1).isEmpty());
-    Desktop desktop;
     const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
-    ASSERT_TRUE(pages.ExportPDF(pdf, true, true));
-    EXPECT_EQ(pages.ExportSkippedPages(), std::vector<int>{2});
-    ASSERT_EQ(desktop.errors.size(), 1);
-    EXPECT_TRUE(desktop.errors[0].contains(QStringLiteral("page 2"))) << desktop.errors[0].toStdString();
-    EXPECT_EQ(desktop.opened, QStringList{pdf});
-    if (HasProgram("pdfinfo")) {
-        EXPECT_TRUE(Out(QStringLiteral("pdfinfo"), {pdf})
-                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "new file");
+        if (earlier) {
+            QFile old(pdf);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("%PDF-1.4 earlier\n");
+        }
+        Desktop desktop;
+        EXPECT_FALSE(pages.ExportPDF(pdf, true, true));
+        ASSERT_EQ(desktop.errors.size(), 1);
+        EXPECT_TRUE(desktop.errors[0].contains(QStringLiteral("page 2"))) << desktop.errors[0].toStdString();
+        EXPECT_TRUE(pages.ExportError().contains(QStringLiteral("page 2")));
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        EXPECT_EQ(QFile::exists(pdf), earlier);
+        if (earlier) {
+            QFile old(pdf);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("%PDF-1.4 earlier\n"));
+        }
     }
 }
 

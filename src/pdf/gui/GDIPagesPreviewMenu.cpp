@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -261,7 +262,12 @@ bool TGDIPagesPreview::PrintPages(int printFrom, int printTo)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
     }
-    return PrintReportPages(*fPages, printer, printFrom, printTo, PrintOptions);
+    TReportPrintOptions options = PrintOptions;
+    if (!options.ShowError)
+        options.ShowError = [this](const QString& message) {
+            QMessageBox::warning(this, windowTitle(), message);
+        };
+    return PrintReportPages(*fPages, printer, printFrom, printTo, options);
 }
 
 void TGDIPagesPreview::UpdatePreviewControls()

@@ -20,14 +20,9 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-void DrawPage(const IReportPageSource& pages, int index, QPainter& painter, const QRect& paper,
+void DrawPage(const emf::EmfReader& page, int index, QPainter& painter, const QRect& paper,
               const TReportPrintOptions& options)
 {
-    const emf::EmfReader page(pages.PageMetaFile(index));
-    if (!page.ok()) {
-        qWarning("printing: page %d skipped: %s", index + 1, qPrintable(page.error()));
-        return;
-    }
     emf::EmfPlayer player;
     bool played = true;
     if (options.ForcePrintAsBitmap) {
@@ -90,6 +85,18 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
             for (int k = 0; k < (collate ? 1 : copies); ++k)
                 order.push_back(i);
 
+    // Every page is read before the job starts: a job with a page missing is no report.
+    for (int i = first; i <= last; ++i) {
+        if (!emf::EmfReader(pages.PageMetaFile(i)).ok()) {
+            const QString message =
+                QStringLiteral("Page %1 of the report could not be read; nothing was printed.").arg(i + 1);
+            qWarning("printing: %s", qPrintable(message));
+            if (options.ShowError)
+                options.ShowError(message);
+            return false;
+        }
+    }
+
     QPainter painter;
     if (!painter.begin(&printer)) {
         qWarning("printing: the printer \"%s\" could not start", qPrintable(printer.printerName()));
@@ -104,7 +111,7 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
     for (int n = 0; n < order.size(); ++n) {
         if (n > 0)
             printer.newPage();
-        DrawPage(pages, order[n], painter, paper, options);
+        DrawPage(emf::EmfReader(pages.PageMetaFile(order[n])), order[n], painter, paper, options);
     }
     painter.end();
     return true;

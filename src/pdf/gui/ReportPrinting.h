@@ -18,6 +18,9 @@ struct TReportPrintOptions {
     bool ForcePrintAsBitmap = false;
     // The job's title when the report has no caption.
     QString Application = QStringLiteral("Calidrex");
+    // Tells the user why nothing was printed (a page that cannot be read);
+    // without it the reason goes to the log only.
+    std::function<void(const QString& message)> ShowError;
 };
 
 // True when the system knows at least one printer.
@@ -26,7 +29,9 @@ bool PrinterInstalled();
 // Prints pages `printFrom`..`printTo` (1-based; `printTo` 0: the last page; the
 // range is clamped to the pages) with the printer's copies. Each sheet is
 // stretched over the printer's whole paper; a PDF printer takes the sheet's
-// size. False when there is nothing to print or the printer cannot start.
+// size. False when there is nothing to print, a page of the range cannot be
+// read (then nothing is printed and ShowError says which) or the printer
+// cannot start.
 bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int printFrom, int printTo,
                       const TReportPrintOptions& options = {});
 

@@ -6,6 +6,10 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
+#include <QSet>
+#include <QPen>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -25,6 +29,7 @@ TRichTextPaginator::TRichTextPaginator(const QTextDocument& document, QPaintDevi
     QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
     // The layout scales fixed line heights from screen pixels to the device's.
     const double scaling = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
+    m_scaling = scaling;
     layout->documentSize(); // lays the whole document out
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
@@ -134,8 +139,64 @@ double TRichTextPaginator::drawLines(QPainter* target, QPointF topLeft, int firs
                              background);
         line.draw(&painter, rect.topLeft());
     }
+    drawTableGrids(painter, first, last);
     painter.restore();
     return height * scale;
+}
+
+// The cell edges of every bordered table with a line on the page, drawn whole
+// and cut by the page's clip: edges midway between the cells' text areas.
+void TRichTextPaginator::drawTableGrids(QPainter& painter, int first, int last) const
+{
+    QSet<QTextTable*> tables;
+    for (int i = first; i <= last; ++i)
+        if (QTextTable* t = QTextCursor(m_doc->findBlock(m_lines[i].position)).currentTable())
+            tables.insert(t);
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    for (QTextTable* t : std::as_const(tables)) {
+        const QTextTableFormat format = t->format();
+        if (format.border() <= 0 || format.borderStyle() == QTextFrameFormat::BorderStyle_None)
+            continue;
+        // the text area of each cell: its blocks' rectangles
+        const auto area = [&](const QTextTableCell& cell) {
+            QRectF r;
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+                if (it.currentBlock().isValid())
+                    r |= layout->blockBoundingRect(it.currentBlock());
+            return r;
+        };
+        QVector<double> xs, tops, bottoms;
+        for (int c = 0; c < t->columns(); ++c) {
+            const QRectF a = area(t->cellAt(0, c));
+            xs << a.left() << a.right();
+        }
+        for (int r = 0; r < t->rows(); ++r) {
+            double top = 1e300, bottom = -1e300;
+            for (int c = 0; c < t->columns(); ++c) {
+                const QRectF a = area(t->cellAt(r, c));
+                top = std::min(top, a.top());
+                bottom = std::max(bottom, a.bottom());
+            }
+            tops << top;
+            bottoms << bottom;
+        }
+        const double gap = xs.size() >= 4 ? (xs[2] - xs[1]) / 2 : format.cellPadding() * m_scaling;
+        QVector<double> columnEdges{xs.first() - gap}, rowEdges{tops.first() - gap};
+        for (int c = 1; c < t->columns(); ++c)
+            columnEdges << (xs[2 * c - 1] + xs[2 * c]) / 2;
+        columnEdges << xs.last() + gap;
+        for (int r = 1; r < t->rows(); ++r)
+            rowEdges << (bottoms[r - 1] + tops[r]) / 2;
+        rowEdges << bottoms.last() + gap;
+        painter.save();
+        painter.setPen(QPen(format.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::black) : format.borderBrush(),
+                            std::max(1.0, format.border() * m_scaling)));
+        for (const double y : std::as_const(rowEdges))
+            painter.drawLine(QPointF(columnEdges.first(), y), QPointF(columnEdges.last(), y));
+        for (const double x : std::as_const(columnEdges))
+            painter.drawLine(QPointF(x, rowEdges.first()), QPointF(x, rowEdges.last()));
+        painter.restore();
+    }
 }
 
 QVector<int> TRichTextPaginator::pageStarts() const

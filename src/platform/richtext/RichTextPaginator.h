@@ -9,8 +9,8 @@
 // picture) is drawn alone, scaled down to fit. An empty last paragraph that
 // does not fit the page is not carried to a page of its own. Page breaks of
 // the paragraphs' formats are kept. Pages are drawn line by line: the text
-// with its formats, pictures and paragraph backgrounds (no table borders or
-// list bullets).
+// with its formats, pictures, paragraph backgrounds and the cell edges of
+// bordered tables (no list bullets).
 
 #include <QPointF>
 #include <QSizeF>
@@ -60,9 +60,11 @@ private:
     };
     int lineIndexAt(int position) const;
     double drawLines(QPainter* painter, QPointF topLeft, int first, int last, double height) const;
+    void drawTableGrids(QPainter& painter, int first, int last) const;
 
     std::unique_ptr<QTextDocument> m_doc;
     QSizeF m_rect;
+    double m_scaling = 1; // the device's pixels per screen pixel
     QVector<Line> m_lines;
     int m_length = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfReader.h"
 
 #include "platform/richtext/RichTextPictures.h"
+#include "platform/richtext/RtfTableReader.h"
 #include "platform/richtext/RtfWords.h"
 #include "utility/CodePage1252.h"
 
@@ -31,6 +32,7 @@ struct TCharState {
 struct TParaState {
     Qt::Alignment Align = Qt::AlignLeft;
     int FirstTwips = 0, LeftTwips = 0, RightTwips = 0;
+    bool InTable = false;
     bool operator==(const TParaState&) const = default;
 };
 
@@ -100,7 +102,7 @@ QByteArray BmpFromDib(const QByteArray& dib)
 class TRtfParser {
 public:
     TRtfParser(const QByteArray& in, QTextCursor& cursor, const TRtfReadLimits& limits)
-        : p_(in.constData()), end_(in.constData() + in.size()), cursor_(cursor), limits_(limits)
+        : p_(in.constData()), end_(in.constData() + in.size()), cursor_(cursor), limits_(limits), tables_(cursor)
     {
     }
 
@@ -125,6 +127,8 @@ private:
     void Byte(unsigned char b);
     void Binary(int count);
     void AppendText(char32_t c);
+    void PlaceContent();
+    void TableStructure(TRtfWord word, int param);
     void Flush();
     void EndParagraph();
     QTextCharFormat MakeCharFormat(const TCharState& c) const;
@@ -164,6 +168,7 @@ private:
     bool colourGiven_ = false;
 
     TPicture picture_;
+    TRtfTableReader tables_;
 };
 
 TRtfReadResult TRtfParser::Run()
@@ -348,8 +353,43 @@ void TRtfParser::Character(char32_t c)
     }
 }
 
+// Content of the current paragraph goes into its table cell, or after the table.
+void TRtfParser::PlaceContent()
+{
+    if (!tables_.MustMove(cur_.Para.InTable))
+        return;
+    Flush();
+    tables_.Place(cur_.Para.InTable);
+    blockParaSet_ = false; // the cursor's block has a format of its own
+}
+
+void TRtfParser::TableStructure(TRtfWord word, int param)
+{
+    switch (word) {
+    case TRtfWord::Trowd: tables_.RowDefinition(); break;
+    case TRtfWord::Trleft: tables_.RowLeft(param); break;
+    case TRtfWord::Cellx: tables_.CellRight(param); break;
+    case TRtfWord::CellBorder: tables_.CellBorder(); break;
+    case TRtfWord::Intbl: cur_.Para.InTable = true; break;
+    case TRtfWord::Cell:
+        cur_.Para.InTable = true; // a cell end is inside a table whatever came before
+        PlaceContent();
+        Flush();
+        cursor_.setBlockFormat(MakeBlockFormat(cur_.Para));
+        tables_.EndCell();
+        break;
+    case TRtfWord::Row:
+        Flush();
+        tables_.EndRow();
+        blockParaSet_ = false;
+        break;
+    default: break;
+    }
+}
+
 void TRtfParser::AppendText(char32_t c)
 {
+    PlaceContent();
     if (!(cur_.Char == pendingChar_)) {
         Flush();
         pendingChar_ = cur_.Char;
@@ -375,6 +415,7 @@ void TRtfParser::Flush()
 
 void TRtfParser::EndParagraph()
 {
+    PlaceContent();
     Flush();
     // A new block starts with the format of the one before it.
     if (!blockParaSet_ || !(blockPara_ == cur_.Para)) {
@@ -465,6 +506,7 @@ void TRtfParser::FinishPicture()
     if (image.isNull()) {
         ++result_.PicturesDropped;
     } else {
+        PlaceContent();
         Flush();
         const double sx = std::clamp(picture_.ScaleX, 1, 10000) / 100.0;
         const double sy = std::clamp(picture_.ScaleY, 1, 10000) / 100.0;
@@ -609,6 +651,11 @@ void TRtfParser::TextWord(TRtfWord word, bool hasParam, int param)
     case TRtfWord::Fi: para.FirstTwips = std::clamp(param, -31680, 31680); break;
     case TRtfWord::Li: para.LeftTwips = std::clamp(param, -31680, 31680); break;
     case TRtfWord::Ri: para.RightTwips = std::clamp(param, -31680, 31680); break;
+    case TRtfWord::Trowd: case TRtfWord::Trleft: case TRtfWord::Cellx: case TRtfWord::CellBorder:
+    case TRtfWord::Intbl:
+    case TRtfWord::Cell: case TRtfWord::Row:
+        TableStructure(word, param);
+        break;
     case TRtfWord::Deff: defaultFont_ = param; break;
     case TRtfWord::Uc: cur_.Uc = std::clamp(param, 0, 10); break;
     case TRtfWord::U: {

@@ -5,8 +5,9 @@
 // Read: font and colour tables; paragraphs with alignment and first, left and
 // right indents; font, size, colour, bold, italic, underline and strike-out;
 // \'hh in Windows-1252, \uN with \ucN, the escapes and the common symbol words;
-// PNG, JPEG and device-independent bitmap pictures (hex or \binN); every other
-// destination is skipped. Lengths go into the document in pixels of 96 per
+// PNG, JPEG and device-independent bitmap pictures (hex or \binN); tables as
+// QTextTable (rows, cells, column widths, a border when the cells have one);
+// every other destination is skipped. Lengths go into the document in pixels of 96 per
 // inch (1 twip = 1/15 pixel).
 //
 // The reader is a loop over the bytes with a stack of group states, so deep

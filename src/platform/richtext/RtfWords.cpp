@@ -10,12 +10,14 @@ using TEntry = std::pair<std::string_view, TRtfWord>;
 
 // Sorted by name for the binary search.
 constexpr auto Words = [] {
-    std::array<TEntry, 94> w{{
+    std::array<TEntry, 104> w{{
         {"aftncn", TRtfWord::Skipped}, {"aftnsep", TRtfWord::Skipped}, {"aftnsepc", TRtfWord::Skipped},
         {"annotation", TRtfWord::Skipped}, {"atnauthor", TRtfWord::Skipped}, {"atndate", TRtfWord::Skipped},
         {"atnid", TRtfWord::Skipped}, {"atnref", TRtfWord::Skipped}, {"author", TRtfWord::Skipped},
         {"b", TRtfWord::B}, {"bin", TRtfWord::Bin}, {"blue", TRtfWord::Blue}, {"bullet", TRtfWord::Bullet},
-        {"cf", TRtfWord::Cf}, {"colorschememapping", TRtfWord::Skipped}, {"colortbl", TRtfWord::ColourTable},
+        {"cell", TRtfWord::Cell}, {"cellx", TRtfWord::Cellx}, {"cf", TRtfWord::Cf},
+        {"clbrdrb", TRtfWord::CellBorder}, {"clbrdrl", TRtfWord::CellBorder}, {"clbrdrr", TRtfWord::CellBorder},
+        {"clbrdrt", TRtfWord::CellBorder}, {"colorschememapping", TRtfWord::Skipped}, {"colortbl", TRtfWord::ColourTable},
         {"comment", TRtfWord::Skipped}, {"datastore", TRtfWord::Skipped}, {"deff", TRtfWord::Deff},
         {"dibitmap", TRtfWord::DiBitmap}, {"doccomm", TRtfWord::Skipped}, {"emdash", TRtfWord::EmDash},
         {"emfblip", TRtfWord::OtherPicture}, {"emspace", TRtfWord::EmSpace}, {"endash", TRtfWord::EnDash},
@@ -26,7 +28,7 @@ constexpr auto Words = [] {
         {"ftnsep", TRtfWord::Skipped}, {"ftnsepc", TRtfWord::Skipped}, {"generator", TRtfWord::Skipped},
         {"green", TRtfWord::Green}, {"header", TRtfWord::Skipped}, {"headerf", TRtfWord::Skipped},
         {"headerl", TRtfWord::Skipped}, {"headerr", TRtfWord::Skipped}, {"i", TRtfWord::I},
-        {"info", TRtfWord::Skipped}, {"jpegblip", TRtfWord::JpegBlip}, {"keywords", TRtfWord::Skipped},
+        {"info", TRtfWord::Skipped}, {"intbl", TRtfWord::Intbl}, {"jpegblip", TRtfWord::JpegBlip}, {"keywords", TRtfWord::Skipped},
         {"latentstyles", TRtfWord::Skipped}, {"ldblquote", TRtfWord::LDblQuote}, {"li", TRtfWord::Li},
         {"line", TRtfWord::Line}, {"listoverridetable", TRtfWord::Skipped}, {"listtable", TRtfWord::Skipped},
         {"lquote", TRtfWord::LQuote}, {"macpict", TRtfWord::OtherPicture}, {"nonshppict", TRtfWord::Skipped},
@@ -38,10 +40,10 @@ constexpr auto Words = [] {
         {"pntext", TRtfWord::Skipped}, {"private", TRtfWord::Skipped}, {"qc", TRtfWord::Qc},
         {"qj", TRtfWord::Qj}, {"ql", TRtfWord::Ql}, {"qr", TRtfWord::Qr}, {"rdblquote", TRtfWord::RDblQuote},
         {"red", TRtfWord::Red}, {"revtbl", TRtfWord::Skipped}, {"ri", TRtfWord::Ri},
-        {"rquote", TRtfWord::RQuote}, {"rsidtbl", TRtfWord::Skipped}, {"sect", TRtfWord::Par},
+        {"row", TRtfWord::Row}, {"rquote", TRtfWord::RQuote}, {"rsidtbl", TRtfWord::Skipped}, {"sect", TRtfWord::Par},
         {"shppict", TRtfWord::ShpPict}, {"strike", TRtfWord::Strike}, {"stylesheet", TRtfWord::Skipped},
         {"subject", TRtfWord::Skipped}, {"tab", TRtfWord::Tab}, {"themedata", TRtfWord::Skipped},
-        {"title", TRtfWord::Skipped},
+        {"title", TRtfWord::Skipped}, {"trleft", TRtfWord::Trleft}, {"trowd", TRtfWord::Trowd},
     }};
     return w;
 }();

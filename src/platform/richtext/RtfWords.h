@@ -17,6 +17,8 @@ enum class TRtfWord {
     Deff, Uc, U, Bin,
     // colour table
     Red, Green, Blue,
+    // tables
+    Trowd, Trleft, Cellx, CellBorder, Cell, Row, Intbl,
     // pictures
     PngBlip, JpegBlip, DiBitmap, OtherPicture, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY
 };

@@ -6,9 +6,12 @@
 #include <QBuffer>
 #include <QColor>
 #include <QStringList>
+#include <QVector>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextImageFormat>
 
 #include <cmath>
@@ -42,7 +45,10 @@ private:
     QString Family(const QTextCharFormat& f) const;
     int FontIndex(const QString& family);
     int ColourIndex(const QColor& c);
-    void WriteBlock(const QTextBlock& block);
+    void WriteBlock(const QTextBlock& block, bool inTable = false);
+    void WriteFrame(const QTextFrame* frame);
+    void WriteTable(const QTextTable& table);
+    QVector<int> CellRights(const QTextTable& table) const;
     void WriteRun(const QTextCharFormat& f, const QString& text);
     void WritePicture(const QTextImageFormat& f);
     void WriteText(const QString& text);
@@ -53,6 +59,7 @@ private:
     QByteArray body_;
     QByteArray lastRunHead_;
     qsizetype lastRunEnd_ = -1; // size of body_ right after the last text run
+    bool parPending_ = false;   // a paragraph was written; the next one starts with \par
 };
 
 QString TRtfWriter::Family(const QTextCharFormat& f) const
@@ -173,10 +180,10 @@ void TRtfWriter::WritePicture(const QTextImageFormat& f)
     body_ += "}";
 }
 
-void TRtfWriter::WriteBlock(const QTextBlock& block)
+void TRtfWriter::WriteBlock(const QTextBlock& block, bool inTable)
 {
     const QTextBlockFormat b = block.blockFormat();
-    body_ += "\\pard";
+    body_ += inTable ? "\\pard\\intbl" : "\\pard";
     const Qt::Alignment a = HorizontalAlignment(b.alignment());
     body_ += a == Qt::AlignHCenter ? "\\qc" : a == Qt::AlignRight ? "\\qr" : a == Qt::AlignJustify ? "\\qj" : "\\ql";
     if (const int fi = Twips(b.textIndent()))
@@ -199,15 +206,86 @@ void TRtfWriter::WriteBlock(const QTextBlock& block)
     }
 }
 
+// The paragraphs and tables of a frame in order; a table begins a paragraph
+// of its own and its \row ends it.
+void TRtfWriter::WriteFrame(const QTextFrame* frame)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (parPending_)
+            body_ += "\\par\r\n";
+        parPending_ = false;
+        if (const auto* table = qobject_cast<const QTextTable*>(it.currentFrame())) {
+            WriteTable(*table);
+        } else if (const QTextFrame* child = it.currentFrame()) {
+            WriteFrame(child);
+        } else {
+            WriteBlock(it.currentBlock());
+            parPending_ = true;
+        }
+    }
+}
+
+// Right cell edges in twips: the fixed or percentage widths of the table's
+// format, else equal columns over the text width.
+QVector<int> TRtfWriter::CellRights(const QTextTable& table) const
+{
+    const int columns = table.columns();
+    const double textWidth = doc_.textWidth() > 0 ? doc_.textWidth() : 643; // 17 cm at 96 per inch
+    const QList<QTextLength> widths = table.format().columnWidthConstraints();
+    QVector<int> rights;
+    double right = 0;
+    for (int c = 0; c < columns; ++c) {
+        double w = textWidth / columns;
+        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength && widths[c].rawValue() > 0)
+            w = widths[c].rawValue();
+        else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
+            w = textWidth * widths[c].rawValue() / 100;
+        right += w;
+        rights << Twips(right);
+    }
+    return rights;
+}
+
+void TRtfWriter::WriteTable(const QTextTable& table)
+{
+    const QVector<int> rights = CellRights(table);
+    for (int r = 0; r < table.rows(); ++r) {
+        body_ += "\\trowd\\trgaph60\\trleft0";
+        const bool bordered =
+            table.format().border() > 0 && table.format().borderStyle() != QTextFrameFormat::BorderStyle_None;
+        for (const int right : rights) {
+            if (bordered)
+                body_ += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                         "\\clbrdrr\\brdrs\\brdrw10";
+            body_ += "\\cellx" + QByteArray::number(right);
+        }
+        body_ += "\r\n";
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            // a cell spanning several places is written at its first one
+            if (cell.row() == r && cell.column() == c) {
+                bool firstBlock = true;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    if (it.currentFrame()) // a table inside a cell is left out
+                        continue;
+                    if (!firstBlock)
+                        body_ += "\\par\r\n";
+                    firstBlock = false;
+                    WriteBlock(it.currentBlock(), true);
+                }
+            } else {
+                body_ += "\\pard\\intbl";
+            }
+            body_ += "\\cell\r\n";
+        }
+        body_ += "\\row\r\n";
+    }
+    lastRunEnd_ = -1;
+}
+
 QByteArray TRtfWriter::Write()
 {
-    bool first = true;
-    for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
-        if (!first)
-            body_ += "\\par\r\n";
-        first = false;
-        WriteBlock(block);
-    }
+    WriteFrame(doc_.rootFrame());
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";

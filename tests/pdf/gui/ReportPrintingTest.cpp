@@ -106,6 +106,30 @@ TEST(ReportPrinting, NothingToPrint)
     }
 }
 
+// A page of the range that cannot be read stops the job before anything is
+// printed, and the user is told which page.
+TEST(ReportPrinting, UnreadablePageFailsVisibly)
+{
+    TReportPageList report = MakeReport(3);
+    report.Pages[1].MetaFile = report.Pages[1].MetaFile.left(40); // cut off
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("damaged.pdf"));
+    TGDIPagesPreview preview;
+    preview.SetPages(&report);
+    preview.SetPrinter(PdfPrinter(file));
+    QStringList errors;
+    preview.PrintOptions.ShowError = [&](const QString& message) { errors << message; };
+    EXPECT_FALSE(preview.PrintPages(1, 0));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Page 2"))) << errors[0].toStdString();
+    // a range without the damaged page prints
+    errors.clear();
+    EXPECT_TRUE(preview.PrintPages(3, 3));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+}
+
 // With no printer installed the pages go to the PDF file the user names;
 // cancelling the choice prints nothing.
 TEST(ReportPrinting, WithoutPrinterPrintsToAPdfFile)

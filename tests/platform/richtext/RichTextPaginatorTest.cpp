@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,63 @@ TEST(RichTextPaginator, DrawsOnlyThePageLines)
     ASSERT_GE(bottom, 0);
     EXPECT_GE(top, 30);
     EXPECT_LT(bottom, 130);
+}
+
+namespace {
+
+// Columns (or rows) of the image holding a dark run at least `length` pixels long.
+int LongDarkRuns(const QImage& image, bool vertical, int length)
+{
+    int found = 0;
+    const int outer = vertical ? image.width() : image.height(), inner = vertical ? image.height() : image.width();
+    for (int i = 0; i < outer; ++i) {
+        int run = 0, best = 0;
+        for (int j = 0; j < inner; ++j) {
+            const QRgb c = vertical ? image.pixel(i, j) : image.pixel(j, i);
+            run = qGray(c) < 200 ? run + 1 : 0; // the grid is grey
+            best = std::max(best, run);
+        }
+        found += best >= length;
+    }
+    return found;
+}
+
+} // namespace
+
+// A bordered 2 x 2 table: its cells' text apart, and the grid of three
+// vertical and three horizontal edges drawn with the lines.
+TEST(RichTextPaginator, BorderedTableIsDrawnWithItsGrid)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(4);
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 150),
+                                      QTextLength(QTextLength::FixedLength, 150)});
+    QTextTable* table = c.insertTable(2, 2, format);
+    const char* texts[] = {"a", "b", "1", "2"};
+    for (int i = 0; i < 4; ++i)
+        table->cellAt(i / 2, i % 2).firstCursorPosition().insertText(QString::fromLatin1(texts[i]));
+    QImage device = Device();
+    TRichTextPaginator paginator(doc, &device, Rect);
+    QImage page = Device();
+    {
+        QPainter p(&page);
+        EXPECT_EQ(paginator.formatRange(0, &p, QPointF(10, 10)), paginator.textLength());
+    }
+    EXPECT_EQ(LongDarkRuns(page, true, 30), 3);   // left, middle and right edges, each 1 pixel
+    EXPECT_EQ(LongDarkRuns(page, false, 250), 3); // top, middle and bottom
+    format.setBorder(0);
+    table->setFormat(format);
+    TRichTextPaginator plain(doc, &device, Rect);
+    QImage withoutGrid = Device();
+    {
+        QPainter p(&withoutGrid);
+        plain.formatRange(0, &p, QPointF(10, 10));
+    }
+    EXPECT_EQ(LongDarkRuns(withoutGrid, true, 30), 0);
 }
