@@ -15,6 +15,7 @@
 #include "model3d/gui/Model3DCommands.h"
 #include "report_editor/CalculationCommands.h"
 #include "report_editor/ReportPdfEngine.h"
+#include "solver3d/ParallelFor3D.h"
 #include "utility/LibraryStartup.h"
 
 #include <QApplication>
@@ -51,6 +52,9 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return true;
     });
+    // An exception in a worker of the 3D solver is reported in the thread that
+    // waits for the workers; the calculation then stops with its message.
+    SetWorkerErrorReporter3D([] { krl::ReportCurrentException(krl::TExceptSource::esThreadFrame); });
     QApplication::setApplicationName(QStringLiteral("Calidrex"));
     InitializeDeclarations();
     InstallGuiMessagePresenter();

@@ -93,7 +93,7 @@ int NoteMainImage(dl_phdr_info* info, std::size_t, void* data)
 
 } // namespace
 
-std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path)
+std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path, bool demangle)
 {
     std::vector<TFunctionSymbol> result;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -127,13 +127,15 @@ std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path)
             const char* name = file.data() + strings.sh_offset + sym.st_name;
             if (std::memchr(name, 0, strings.sh_size - sym.st_name) == nullptr)
                 continue;
-            result.push_back({sym.st_value, sym.st_size, Demangled(name)});
+            result.push_back({sym.st_value, sym.st_size, demangle ? Demangled(name) : std::string(name)});
         }
     }
     std::sort(result.begin(), result.end(),
               [](const TFunctionSymbol& a, const TFunctionSymbol& b) { return a.Start < b.Start; });
     return result;
 }
+
+std::string DemangledName(const std::string& name) { return Demangled(name.c_str()); }
 
 TProcessCodeMemory::TProcessCodeMemory()
 {
@@ -142,11 +144,11 @@ TProcessCodeMemory::TProcessCodeMemory()
     fCodeLow = image.Low;
     fCodeHigh = image.High;
     // The program's symbols do not change while it runs: read them once.
-    static const std::vector<TFunctionSymbol> symbols = [&] {
-        std::vector<TFunctionSymbol> list = ReadElfFunctionSymbols("/proc/self/exe");
-        for (TFunctionSymbol& s : list)
+    static const auto symbols = [&] {
+        auto list = std::make_shared<std::vector<TFunctionSymbol>>(ReadElfFunctionSymbols("/proc/self/exe", false));
+        for (TFunctionSymbol& s : *list)
             s.Start += image.Bias;
-        return list;
+        return std::shared_ptr<const std::vector<TFunctionSymbol>>(std::move(list));
     }();
     fSymbols = symbols;
 }
@@ -171,19 +173,20 @@ bool TProcessCodeMemory::ModuleRange(TAddress addr, TAddress& low, TAddress& hig
 
 std::string TProcessCodeMemory::NameAt(TAddress addr) const
 {
-    auto it = std::lower_bound(fSymbols.begin(), fSymbols.end(), addr,
+    auto it = std::lower_bound(fSymbols->begin(), fSymbols->end(), addr,
                                [](const TFunctionSymbol& s, TAddress a) { return s.Start < a; });
-    return it != fSymbols.end() && it->Start == addr ? it->Name : std::string();
+    return it != fSymbols->end() && it->Start == addr ? DemangledName(it->Name) : std::string();
 }
 
 bool TProcessCodeMemory::FunctionAt(TAddress addr, TFunctionSymbol& symbol) const
 {
-    auto it = std::upper_bound(fSymbols.begin(), fSymbols.end(), addr,
+    auto it = std::upper_bound(fSymbols->begin(), fSymbols->end(), addr,
                                [](TAddress a, const TFunctionSymbol& s) { return a < s.Start; });
-    while (it != fSymbols.begin()) {
+    while (it != fSymbols->begin()) {
         --it;
         if (addr < it->Start + std::max<TAddress>(it->Size, 1)) {
             symbol = *it;
+            symbol.Name = DemangledName(it->Name);
             return true;
         }
         if (it->Size > 0 || it->Start < addr)

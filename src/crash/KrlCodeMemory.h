@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     virtual std::string NameAt(TAddress addr) const;
     // The file name of the module holding addr, "" for the own module or when unknown.
     virtual std::string ModuleFileName(TAddress addr) const;
+    // Names and source lines of the listing; by default the global disassembly
+    // hooks of the debug-information reader (memory of another process has its own).
+    virtual std::string HookName(TAddress addr) const;
+    virtual bool HasLineHook() const;
+    virtual int HookLine(TAddress addr) const;
 };
 
 // Bytes placed at a base address; names may be attached to addresses.
@@ -60,12 +66,16 @@ public:
     bool FunctionAt(TAddress addr, TFunctionSymbol& symbol) const;
 
 private:
-    std::vector<TFunctionSymbol> fSymbols; // sorted by Start
+    // Sorted by Start; names as the file keeps them (mangled), demangled when asked for.
+    std::shared_ptr<const std::vector<TFunctionSymbol>> fSymbols;
     TAddress fCodeLow = 0;
     TAddress fCodeHigh = 0;
 };
 
 // Function symbols of an ELF64 file (st_value as stored, no load bias); empty on any error.
-std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path);
+// Demangling every name of a large program takes long: without demangle the
+// names stay as stored, for DemangledName when one is needed.
+std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path, bool demangle = true);
+std::string DemangledName(const std::string& name);
 
 } // namespace krl

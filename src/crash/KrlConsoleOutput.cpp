@@ -92,4 +92,15 @@ bool WriteConsoleException(const IKXException& report, bool html, std::FILE* out
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
+std::atomic<bool> UseConsoleOutput{true};
+std::atomic<bool> UseHtmlConsoleOutput{false};
+
+void PresentOnConsole(const IKXException& report)
+{
+    if (!UseConsoleOutput.load() || report->GetShowSetting() == TKXShowSetting::ssNothing)
+        return;
+    if (!WriteConsoleException(report, UseHtmlConsoleOutput.load(), stdout))
+        std::fprintf(stderr, "Krellix: the exception could not be written to standard output\n");
+}
+
 } // namespace krl

@@ -4,6 +4,7 @@
 
 #include "crash/KrlReportTypes.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -26,5 +27,13 @@ WideString ConsoleText(const IKXException& report);
 WideString HtmlErrorText(const IKXException& report);
 // Writes one of them to the stream (UTF-8, a line end after it); false when the write failed.
 bool WriteConsoleException(const IKXException& report, bool html, std::FILE* out);
+
+// Where no window host shows the exception box (a program without a display,
+// a test driver, the crash helper of such a program) the exception is written
+// to standard output, while UseConsoleOutput is set; as the HTML answer when
+// UseHtmlConsoleOutput is set (a program that answers web requests on it).
+extern std::atomic<bool> UseConsoleOutput;
+extern std::atomic<bool> UseHtmlConsoleOutput;
+void PresentOnConsole(const IKXException& report);
 
 } // namespace krl

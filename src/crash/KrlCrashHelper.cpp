@@ -6,6 +6,7 @@
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlRemoteUnwind.h"
 #include "crash/KrlRestart.h"
+#include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
 
 #include <dirent.h>
@@ -39,6 +40,9 @@ namespace {
 constexpr const char* HelperVariable = "KRL_CRASH_HELPER";
 constexpr std::uint32_t RequestMagic = 0x4b524c31; // "KRL1"
 constexpr int HelperFd = 199;                      // the helper's end, fixed across the exec
+// The signal number of a request to trace the threads of a live process.
+constexpr std::int32_t TraceThreadsRequest = -1;
+constexpr std::uint32_t MaxTracedThreads = 4096;
 
 // Filled by the signal handler: plain values only.
 struct TCrashRequest {
@@ -53,6 +57,9 @@ struct TCrashRequest {
     std::uint64_t framePointer;
     std::uint64_t faultAddress;
     std::int64_t exceptionTimes[10];
+    // rax rbx rcx rdx rsi rdi rip rsp rbp r8 .. r15 eflags at the fault.
+    std::uint64_t registers[18];
+    std::uint64_t threadTable; // the thread registry's plain copy in the crashed process
 };
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
@@ -127,8 +134,14 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
         request.stackPointer = std::uint64_t(uc->uc_mcontext.gregs[REG_RSP]);
         request.framePointer = std::uint64_t(uc->uc_mcontext.gregs[REG_RBP]);
         request.writeAccess = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+        constexpr int order[18] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RSI, REG_RDI,
+                                   REG_RIP, REG_RSP, REG_RBP, REG_R8,  REG_R9,  REG_R10,
+                                   REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_EFL};
+        for (int i = 0; i < 18; ++i)
+            request.registers[i] = std::uint64_t(uc->uc_mcontext.gregs[order[i]]);
     }
 #endif
+    request.threadTable = reinterpret_cast<std::uint64_t>(SharedThreadTable());
     const auto& times = RecentExceptionTimes();
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
@@ -159,6 +172,25 @@ bool ReadRemote(int pid, std::uintptr_t address, void* dest, std::size_t size)
     iovec local{dest, size};
     iovec remote{reinterpret_cast<void*>(address), size};
     return process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(size);
+}
+
+TContextRecord ContextOfRequest(const TCrashRequest& r)
+{
+    const std::uint64_t* v = r.registers;
+    TContextRecord c;
+    c.rax = v[0], c.rbx = v[1], c.rcx = v[2], c.rdx = v[3], c.rsi = v[4], c.rdi = v[5];
+    c.rip = v[6], c.rsp = v[7], c.rbp = v[8];
+    c.r8 = v[9], c.r9 = v[10], c.r10 = v[11], c.r11 = v[12], c.r12 = v[13], c.r13 = v[14];
+    c.r14 = v[15], c.r15 = v[16], c.eflags = v[17];
+    return c;
+}
+
+// The names and creators of the crashed process's threads, from its registry copy.
+void ImportRemoteThreadTable(int pid, std::uint64_t address)
+{
+    static TSharedThreadTable table; // large: not on the stack
+    if (address != 0 && ReadRemote(pid, std::uintptr_t(address), &table, sizeof table))
+        ImportThreadTable(table);
 }
 
 // Without the unwinder: the frame-pointer chain.
@@ -242,6 +274,7 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     facts.continueAllowed = true;
     facts.processId = pid;
     facts.threadId = TThreadId(pid);
+    ImportRemoteThreadTable(pid, r.threadTable);
     facts.threads = RemoteThreads(pid);
     std::vector<TAddress> frames;
     if (UnwindRemoteThread(pid, frames, MaxSnapshotItems))
@@ -293,6 +326,8 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     facts.className = SignalClassName(r.signalNumber, r.signalCode);
     facts.message = SignalExceptionText(r.signalNumber, r.signalCode, r.address, r.faultAddress,
                                         r.writeAccess != 0, r.stackPointer, maps);
+    facts.context = ContextOfRequest(r);
+    ImportRemoteThreadTable(pid, r.threadTable);
     facts.threads = RemoteThreads(pid);
     facts.codeBytes.resize(16);
     if (!ReadRemote(pid, r.address, facts.codeBytes.data(), facts.codeBytes.size()))
@@ -316,6 +351,27 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     return CloseExitCode;
 }
 
+// The threads of a live process (a C++ exception is being handled there), all
+// but the one that asks, each stopped while it is walked. The answer: a count,
+// then per thread its id, its frame count and the frames.
+bool ServeThreadTrace(int fd, const TCrashRequest& r)
+{
+    std::vector<std::uint64_t> answer;
+    std::uint32_t count = 0;
+    answer.push_back(0);
+    for (const TThreadId id : RemoteThreads(r.processId)) {
+        std::vector<TAddress> frames;
+        if (id == TThreadId(r.threadId) || count == MaxTracedThreads ||
+            !UnwindRemoteThread(int(id), frames, MaxSnapshotItems))
+            continue;
+        answer.push_back(std::uint64_t(id) | std::uint64_t(frames.size()) << 32);
+        answer.insert(answer.end(), frames.begin(), frames.end());
+        ++count;
+    }
+    answer[0] = count;
+    return WriteAll(fd, answer.data(), answer.size() * sizeof answer[0]);
+}
+
 [[noreturn]] void HelperMain(int fd)
 {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -323,14 +379,18 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     InitOwnModuleHandle();
     if (const IKXModuleSettings settings = SettingsOfModule(LibraryInstance); settings && settings->IsValid())
         SetMainSettings(settings);
-    InstallStackTracer();
-    InstallHandlingServices();
+    InstallReportServices();
     for (;;) {
         TCrashRequest request{};
         if (!ReadAll(fd, &request, sizeof request))
             break; // the program ended
         if (request.magic != RequestMagic)
             break;
+        if (request.signalNumber == TraceThreadsRequest) {
+            if (!ServeThreadTrace(fd, request))
+                break;
+            continue;
+        }
         const std::uint8_t code = ServeRequest(request);
         if (!WriteAll(fd, &code, 1))
             break;
@@ -420,6 +480,7 @@ std::uint8_t ReportFreezeToCrashHelper()
     request.magic = RequestMagic;
     request.processId = int(getpid());
     request.threadId = int(getpid());
+    request.threadTable = reinterpret_cast<std::uint64_t>(SharedThreadTable());
     const auto& times = RecentExceptionTimes();
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
@@ -428,6 +489,36 @@ std::uint8_t ReportFreezeToCrashHelper()
         code = 0xFF;
     Crashing.store(0);
     return code;
+}
+
+bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
+{
+    if (SocketFd < 0)
+        return false;
+    int expected = 0;
+    if (!Crashing.compare_exchange_strong(expected, 2))
+        return false; // a crash or a freeze is being reported
+    TCrashRequest request{};
+    request.magic = RequestMagic;
+    request.processId = int(getpid());
+    request.threadId = int(CurrentThreadId());
+    request.signalNumber = TraceThreadsRequest;
+    std::uint64_t count = 0;
+    bool ok = WriteAll(SocketFd, &request, sizeof request) && ReadAll(SocketFd, &count, sizeof count) &&
+              count <= MaxTracedThreads;
+    for (std::uint64_t i = 0; ok && i < count; ++i) {
+        std::uint64_t head = 0;
+        ok = ReadAll(SocketFd, &head, sizeof head);
+        TStackSnapshot stack;
+        stack.count = std::uint32_t(head >> 32);
+        ok = ok && stack.count <= MaxSnapshotItems &&
+             ReadAll(SocketFd, stack.items, std::size_t(stack.count) * sizeof stack.items[0]);
+        const auto id = TThreadId(head & 0xFFFFFFFFu);
+        if (ok && id != facts.threadId)
+            facts.threadStacks.emplace_back(id, stack);
+    }
+    Crashing.store(0);
+    return ok;
 }
 
 bool InstallSignalHandlers()

@@ -6,6 +6,7 @@
 // threads and memory, runs the handling sequence and answers with the exit
 // code; the crashed process then ends. A fatal signal never continues.
 
+#include "crash/KrlHandlingTypes.h"
 #include "crash/KrlStrings.h"
 
 #include <cstdint>
@@ -27,6 +28,11 @@ int CrashHelperProcessId();
 // signal); the answer is the exit code the program must end with, 0 to go on,
 // 0xFF when no helper runs.
 std::uint8_t ReportFreezeToCrashHelper();
+
+// Asks the helper to walk the other threads of this process from outside (a
+// C++ exception is being handled): their frames go into facts.threadStacks,
+// the raising thread's excepted. False when no helper runs or the walk failed.
+bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts);
 
 // Handlers (on an alternate stack) for SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT and SIGTRAP; the previous ones are restored by the removal.

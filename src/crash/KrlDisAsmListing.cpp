@@ -14,6 +14,18 @@ TDisassemblyHooks& DisassemblyHooks()
     return hooks;
 }
 
+std::string TCodeMemory::HookName(TAddress addr) const
+{
+    return DisassemblyHooks().Name ? DisassemblyHooks().Name(addr) : std::string();
+}
+
+bool TCodeMemory::HasLineHook() const { return bool(DisassemblyHooks().Line); }
+
+int TCodeMemory::HookLine(TAddress addr) const
+{
+    return DisassemblyHooks().Line ? DisassemblyHooks().Line(addr) : 0;
+}
+
 namespace {
 
 const char kSeparator[] = "; ---------------------------------------------------------";
@@ -98,8 +110,8 @@ private:
 std::string TComposer::NameOf(TAddress target) const
 {
     std::string name = fMem.NameAt(target);
-    if (name.empty() && DisassemblyHooks().Name)
-        name = DisassemblyHooks().Name(target);
+    if (name.empty())
+        name = fMem.HookName(target);
     return name;
 }
 
@@ -355,9 +367,10 @@ int Digits(int v)
     return d;
 }
 
-void AddLineNumbers(std::vector<std::string>& texts, const std::vector<TLine*>& lines, int width, int addrWidth)
+void AddLineNumbers(const TCodeMemory& mem, std::vector<std::string>& texts, const std::vector<TLine*>& lines,
+                    int width, int addrWidth)
 {
-    const TLineHook& hook = DisassemblyHooks().Line;
+    const auto hook = [&mem](TAddress a) { return mem.HookLine(a); };
     int previous = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (!lines[i] || lines[i]->Kind == TLineKind::Label)
@@ -415,13 +428,13 @@ std::string DisassembleFunction(const TCodeMemory& mem, TAddress entry, TAddress
         texts.push_back(composer.Lines[std::size_t(i)].Text);
         sources.push_back(&composer.Lines[std::size_t(i)]);
     }
-    if (DisassemblyHooks().Line) {
+    if (mem.HasLineHook()) {
         const TAddress lastByte = info.CodeBegin + TAddress(info.CodeLen) - 1;
-        int top = DisassemblyHooks().Line(lastByte);
+        int top = mem.HookLine(lastByte);
         if (top == 0)
-            top = 10 * DisassemblyHooks().Line(exceptAddr);
+            top = 10 * mem.HookLine(exceptAddr);
         if (top > 0)
-            AddLineNumbers(texts, sources, Digits(top), addrWidth);
+            AddLineNumbers(mem, texts, sources, Digits(top), addrWidth);
     }
     std::string result;
     for (const std::string& t : texts)

@@ -2,12 +2,23 @@
 
 #include "crash/KrlExceptInfo.h"
 
+#include "crash/KrlStackScan.h"
+
+#include <pthread.h>
 #include <unwind.h>
 
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+// The unwinder's lookup of the unwind information of an address.
+struct dwarf_eh_bases {
+    void* tbase;
+    void* dbase;
+    void* func;
+};
+extern "C" const void* _Unwind_Find_FDE(void* pc, dwarf_eh_bases* bases);
 
 namespace krl {
 
@@ -33,6 +44,7 @@ thread_local TThreadExceptState CurrentState;
 struct TUnwindWalk {
     TStackSnapshot* stack;
     int skip;
+    std::uintptr_t cfa = 0; // of the frame below the last one
 };
 
 _Unwind_Reason_Code CollectFrame(struct _Unwind_Context* context, void* arg)
@@ -48,7 +60,48 @@ _Unwind_Reason_Code CollectFrame(struct _Unwind_Context* context, void* arg)
     if (walk->stack->count >= MaxSnapshotItems)
         return _URC_END_OF_STACK;
     walk->stack->items[walk->stack->count++] = ip;
+    walk->cfa = _Unwind_GetCFA(context);
     return _URC_NO_REASON;
+}
+
+// The end of the calling thread's stack; 0 when unknown.
+std::uintptr_t OwnStackTop()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return 0;
+    void* base = nullptr;
+    std::size_t size = 0;
+    const bool ok = pthread_attr_getstack(&attr, &base, &size) == 0;
+    pthread_attr_destroy(&attr);
+    return ok ? reinterpret_cast<std::uintptr_t>(base) + size : 0;
+}
+
+// Unwinding that stopped at a frame without unwind information goes on by the
+// scan of the stack above it.
+void ContinueByScan(TStackSnapshot& stack, std::uintptr_t from)
+{
+    if (stack.count == 0 || stack.count >= MaxSnapshotItems || from == 0)
+        return;
+    const std::uintptr_t last = stack.items[stack.count - 1];
+    dwarf_eh_bases bases{};
+    if (_Unwind_Find_FDE(reinterpret_cast<void*>(last - 1), &bases))
+        return; // the walk ended at the thread's start
+    const std::uintptr_t top = OwnStackTop();
+    if (top <= from)
+        return;
+    const TProcessCodeMemory code;
+    const auto functionOf = [&code](TAddress address, TAddress& start, TAddress& size) {
+        TFunctionSymbol symbol;
+        if (!code.FunctionAt(address, symbol))
+            return false;
+        start = symbol.Start;
+        size = symbol.Size;
+        return true;
+    };
+    for (const TAddress value :
+         ScanReturnAddresses(code, functionOf, last - 1, from, top, MaxSnapshotItems - stack.count))
+        stack.items[stack.count++] = std::uintptr_t(value);
 }
 
 } // namespace
@@ -109,6 +162,7 @@ void SnapshotStack(TStackSnapshot& stack, int skip)
     stack.count = 0;
     TUnwindWalk walk{&stack, skip + 1};
     _Unwind_Backtrace(CollectFrame, &walk);
+    ContinueByScan(stack, walk.cfa);
 }
 
 TThreadExceptState& ThreadExceptState() { return CurrentState; }

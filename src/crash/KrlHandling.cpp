@@ -1,5 +1,7 @@
 #include "crash/KrlHandling.h"
 
+#include "crash/KrlCrashHelper.h"
+
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFreezeWatch.h"
 #include "crash/KrlHandlers.h"
@@ -79,6 +81,9 @@ void HandleBlock(TRequestBlock* block)
         }
         if (facts.type != etHidden)
             NoteExceptionTime();
+        // The report shows every thread: the others are walked from outside.
+        if (facts.type == etNormal && facts.threadStacks.empty())
+            TraceThreadsByCrashHelper(facts);
         const TEndAction action = RunHandlingSequence(facts);
         CarryOutEndAction(action, facts.continueAllowed);
     } catch (const std::exception& e) {

@@ -207,13 +207,16 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     f.preparedStack =
         PackFrames(std::vector<std::uintptr_t>(facts.stack.items, facts.stack.items + facts.stack.count));
     f.inner = facts.inner;
-    if (facts.processId != 0 && facts.processId != getpid()) {
+    if (facts.processId != 0 && facts.processId != getpid())
         f.threads = facts.threads;
-        for (const auto& [id, stack] : facts.threadStacks)
-            f.threadStacks.emplace_back(
-                id, PackFrames(std::vector<std::uintptr_t>(stack.items, stack.items + stack.count)));
-    }
-    if (facts.signalNumber != 0) {
+    // Frames of the other threads, read from outside (of another process after a
+    // fatal signal, or of this one for a C++ exception).
+    for (const auto& [id, stack] : facts.threadStacks)
+        f.threadStacks.emplace_back(
+            id, PackFrames(std::vector<std::uintptr_t>(stack.items, stack.items + stack.count)));
+    if (facts.context) {
+        f.context = facts.context;
+    } else if (facts.signalNumber != 0) {
         TContextRecord context;
         context.rip = facts.address;
         context.rsp = facts.stackPointer;
@@ -290,11 +293,6 @@ IKXException NewExceptionReport(const TKXExceptionFacts& facts, IKXModuleSetting
     const KrlModule module = settings ? settings->Module() : LibraryInstance;
     IKXException report = TIKXException::NewExceptionReport(module, ReportFacts(facts));
     report->SetCanContinue(facts.continueAllowed);
-    if (facts.processId != 0 && facts.processId != getpid()) {
-        // Read from the crash helper: this process's memory is not the crashed one's.
-        report->SetShowStackDump(false);
-        report->SetShowDisAsm(false);
-    }
     ApplyExceptionFilter(*report, facts);
     report->SetAppendScreenShot(report->GetCreateScreenShot());
     return report;

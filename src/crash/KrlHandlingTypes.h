@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,7 @@ struct TKXExceptionFacts {
     // Frames of the other threads, innermost first (after a fatal signal).
     std::vector<std::pair<TThreadId, TStackSnapshot>> threadStacks;
     std::vector<std::uint8_t> codeBytes; // bytes at the exception address
+    std::optional<TContextRecord> context; // the registers at a fatal signal
 };
 
 using THandlingSequence = std::function<TEndAction(TKXExceptionFacts&)>;

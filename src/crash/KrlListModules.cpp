@@ -4,6 +4,10 @@
 #include "crash/KrlTools.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 namespace krl {
@@ -26,13 +30,40 @@ WideString AddressText(KrlModule address)
     return text;
 }
 
+// The files mapped into another process, at their lowest address, in address order.
+std::vector<TLoadedModule> LoadedModulesOf(int pid)
+{
+    std::map<std::string, KrlModule> lowest;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, dev, inode, path;
+        if (!(fields >> range >> perms >> offset >> dev >> inode))
+            continue;
+        std::getline(fields >> std::ws, path);
+        if (path.empty() || path[0] != '/' || path.find(" (deleted)") != std::string::npos)
+            continue;
+        const KrlModule start = KrlModule(std::strtoull(range.c_str(), nullptr, 16));
+        const auto [it, added] = lowest.emplace(path, start);
+        if (!added)
+            it->second = std::min(it->second, start);
+    }
+    std::vector<TLoadedModule> modules;
+    for (const auto& [path, base] : lowest)
+        modules.push_back({base, Utf8ToWideStr(path)});
+    std::sort(modules.begin(), modules.end(),
+              [](const TLoadedModule& a, const TLoadedModule& b) { return a.base < b.base; });
+    return modules;
+}
+
 } // namespace
 
-WideString ModuleListText()
+WideString ModuleListText(int pid)
 {
     std::vector<TModuleItem> items;
     items.reserve(32);
-    for (const TLoadedModule& m : LoadedModules()) {
+    for (const TLoadedModule& m : pid != 0 ? LoadedModulesOf(pid) : LoadedModules()) {
         WideString folder = FolderOfPath(m.path);
         if (folder.size() > 1)
             folder.pop_back();

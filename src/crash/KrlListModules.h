@@ -7,6 +7,7 @@ namespace krl {
 
 // One line per module in address order: base address, file name, version and
 // folder in columns; lines separated by CR LF.
-WideString ModuleListText();
+// pid 0: this process; another id: that process, from its /proc/<pid>/maps.
+WideString ModuleListText(int pid = 0);
 
 } // namespace krl

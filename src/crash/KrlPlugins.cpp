@@ -3,6 +3,9 @@
 #include "crash/KrlListHardware.h"
 #include "crash/KrlListModules.h"
 #include "crash/KrlListProcesses.h"
+#include "crash/KrlReport.h"
+
+#include <unistd.h>
 
 #include <mutex>
 #include <vector>
@@ -83,7 +86,17 @@ void RegisterLibraryPlugins()
 {
     RegisterReportPlugin(u"hardware", u"list of installed hardware", HardwareListText, true);
     RegisterReportPlugin(u"processes", u"list of running processes", ProcessListText, true);
-    RegisterReportPlugin(u"modules", u"list of loaded modules", ModuleListText, true);
+    // The modules of the process the exception happened in (the crashed one,
+    // when the crash helper makes the report).
+    TReportPlugin modules;
+    modules.name = u"modules";
+    modules.description = u"list of loaded modules";
+    modules.procNewW = [](const IKXException& report) {
+        const int pid = report ? report->Facts().processId : 0;
+        return ModuleListText(pid == int(getpid()) ? 0 : pid);
+    };
+    modules.ownSection = true;
+    RegisterReportPlugin(std::move(modules));
 }
 
 void UnregisterLibraryPlugins()

@@ -8,12 +8,13 @@ namespace krl {
 using Pairs = std::vector<std::pair<WideString, WideString>>;
 inline const WideString Placeholder = u">> will be calculated soon";
 
-// End of the readable memory run that holds the address; 0 when unknown.
-std::uintptr_t RegionEnd(std::uintptr_t address);
-// Nine register lines "rax = 00000000004a1f20".
+// End of the readable memory run that holds the address (in process pid, 0:
+// this one); 0 when unknown.
+std::uintptr_t RegionEnd(std::uintptr_t address, int pid = 0);
+// Register lines "rax = 00000000004a1f20": rax .. rbp, then r8 .. r15 and eflags.
 WideString GetCpuRegisters(const TContextRecord& context);
 // Lines of 16 bytes from the stack pointer up to the end of its memory run.
-WideString GetStackDump(std::uintptr_t stackPointer, std::uintptr_t end, int maxLines);
+WideString GetStackDump(std::uintptr_t stackPointer, std::uintptr_t end, int maxLines, int pid = 0);
 
 // Builds the sections and runs the completion steps of one report.
 class TReportBuilder {

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 namespace krl {
 namespace {
 
@@ -28,14 +31,26 @@ WideString GetCpuRegisters(const TContextRecord& c)
 {
     const std::pair<const char16_t*, std::uint64_t> regs[] = {
         {u"rax", c.rax}, {u"rbx", c.rbx}, {u"rcx", c.rcx}, {u"rdx", c.rdx}, {u"rsi", c.rsi},
-        {u"rdi", c.rdi}, {u"rip", c.rip}, {u"rsp", c.rsp}, {u"rbp", c.rbp}};
+        {u"rdi", c.rdi}, {u"rip", c.rip}, {u"rsp", c.rsp}, {u"rbp", c.rbp}, {u"r8", c.r8},
+        {u"r9", c.r9}, {u"r10", c.r10}, {u"r11", c.r11}, {u"r12", c.r12}, {u"r13", c.r13},
+        {u"r14", c.r14}, {u"r15", c.r15}, {u"eflags", c.eflags}};
     WideString text;
     for (const auto& [name, value] : regs)
-        text += (text.empty() ? u"" : Crlf) + name + u" = " + Hex(value, 16);
+        text += (text.empty() ? u"" : Crlf) + WideString(name) + (name[2] ? u"" : u" ") + u" = " + Hex(value, 16);
     return text;
 }
 
-WideString GetStackDump(std::uintptr_t start, std::uintptr_t end, int maxLines)
+// Memory of the process (0: this one).
+static bool ReadStackBytes(int pid, std::uintptr_t at, void* dest, std::size_t count)
+{
+    if (pid == 0 || pid == int(getpid()))
+        return TryReadMemory(at, dest, count);
+    iovec local{dest, count};
+    iovec remote{reinterpret_cast<void*>(at), count};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(count);
+}
+
+WideString GetStackDump(std::uintptr_t start, std::uintptr_t end, int maxLines, int pid)
 {
     WideString text;
     for (int line = 0; line < maxLines; ++line) {
@@ -44,7 +59,7 @@ WideString GetStackDump(std::uintptr_t start, std::uintptr_t end, int maxLines)
             break;
         std::uint8_t bytes[16] = {};
         const size_t valid = std::min<std::uintptr_t>(16, end - at);
-        if (!TryReadMemory(at, bytes, valid))
+        if (!ReadStackBytes(pid, at, bytes, valid))
             break;
         WideString hex, chars;
         for (size_t i = 0; i < 16; ++i) {
@@ -86,6 +101,7 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
         request.stackBottom = entry.stackBottom;
         request.stackTop = entry.stackTop;
         request.framePointer = entry.ebp;
+        request.creatorAddr = entry.creatorAddr;
         request.vyrTermination = entry.vyrTermination;
         request.processId = r.fFacts.processId;
         request.preparedStack = &entry.preparedStack;
@@ -128,15 +144,18 @@ bool TReportBuilder::CompleteDetails()
     if (r.GetShowStackDump() && f.context) {
         WideString dump;
         if (context) {
-            const std::uintptr_t end = RegionEnd(context->rsp);
-            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load());
+            const std::uintptr_t end = RegionEnd(context->rsp, f.processId);
+            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load(),
+                                f.processId);
         }
         SetSectionContent(u"stack dump", dump);
     }
     const auto& disassemble = ReportServices().disassemble;
     if (outer && r.GetShowDisAsm() && disassemble && !Aborted())
         SetSectionContent(u"disassembling",
-                          fFunctionEntry ? disassemble(fFunctionEntry, fFunctionAddr) : WideString());
+                          fFunctionEntry ? disassemble(fFunctionEntry, fFunctionAddr, f.processId,
+                                                       r.GetFormatDisassembly(), r.GetLimitDisassembly())
+                                         : WideString());
     return !Aborted();
 }
 

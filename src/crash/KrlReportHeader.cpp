@@ -117,7 +117,10 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
     Gather(p, u"operating system", OsText);
     Gather(p, u"system language", SystemLanguageText);
     Gather(p, u"system up time", SystemUpTimeText);
-    Gather(p, u"program up time", ProgramUpTimeText);
+    // After a fatal signal the report is made in the crash helper: the process
+    // facts are the crashed process's.
+    const int pid = report.Facts().processId == int(getpid()) ? 0 : report.Facts().processId;
+    Gather(p, u"program up time", [pid] { return ProgramUpTimeText(pid); });
     try {
         const WideString cpu = CpuNameText();
         const int count = CpuCount();
@@ -133,11 +136,12 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
     Gather(p, u"physical memory", PhysicalMemoryText);
     Gather(p, u"free disk space", FreeDiskSpaceText);
     Gather(p, u"display mode", DisplayModeText);
-    Gather(p, u"process id", [] { return UIntToHexPadW(std::uint32_t(getpid()), 1, u'0'); });
-    Gather(p, u"allocated memory", AllocatedMemoryText);
-    Gather(p, u"largest free block", LargestFreeBlockText);
+    Gather(p, u"process id",
+           [pid] { return UIntToHexPadW(std::uint32_t(pid != 0 ? pid : getpid()), 1, u'0'); });
+    Gather(p, u"allocated memory", [pid] { return AllocatedMemoryText(pid); });
+    Gather(p, u"largest free block", [pid] { return LargestFreeBlockText(pid); });
     if (ReportCommandLine.load())
-        if (const WideString line = CommandLineText(); !line.empty())
+        if (const WideString line = CommandLineText(pid); !line.empty())
             p.emplace_back(u"command line", line);
     Gather(p, u"executable", [] { return FileNameOfPath(GetModuleFilePath(0)); });
     GatherModuleFile(p, report);

@@ -17,7 +17,8 @@ WideString OsText();
 // English name of the system's language ("English", "Dutch").
 WideString SystemLanguageText();
 WideString SystemUpTimeText();
-WideString ProgramUpTimeText();
+// pid 0: this process; another id: that process (the crash helper describes the crashed one).
+WideString ProgramUpTimeText(int pid = 0);
 // From a /proc/cpuinfo text: the first model name, blanks reduced; and the processor count.
 WideString CpuNameOfInfo(std::string_view cpuInfo);
 int CpuCountOfInfo(std::string_view cpuInfo);
@@ -34,9 +35,9 @@ WideString DisplayModeText();
 // sanitizers reserve terabytes of such mappings.
 void ScanAddressSpaceText(std::string_view maps, std::uint64_t& allocated,
                           std::uint64_t& largestFree);
-WideString AllocatedMemoryText();
-WideString LargestFreeBlockText();
+WideString AllocatedMemoryText(int pid = 0);
+WideString LargestFreeBlockText(int pid = 0);
 // The program's arguments as one line; empty when it got none.
-WideString CommandLineText();
+WideString CommandLineText(int pid = 0);
 
 } // namespace krl

@@ -58,8 +58,18 @@ bool ReadThreadState(int pid, TThreadId tid, ThreadState& state)
 // End of the readable memory run that holds the address; 0 when unknown.
 } // namespace
 
-std::uintptr_t RegionEnd(std::uintptr_t address)
+std::uintptr_t RegionEnd(std::uintptr_t address, int pid)
 {
+    if (pid != 0 && pid != int(getpid())) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+        std::stringstream maps;
+        maps << in.rdbuf();
+        std::uintptr_t end = 0;
+        for (const TTryRead& r : ParseReadableRegions(maps.str()))
+            if (address >= r.areaBegin && address < r.areaEnd && r.flags == trReadable)
+                end = r.areaEnd;
+        return end;
+    }
     TDATryRead* regions = SnapshotReadableRegions();
     std::uintptr_t end = 0;
     if (regions)
@@ -105,7 +115,7 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         if (exceptThread && context) {
             entry.stackBottom = context->rsp;
             entry.ebp = context->rbp;
-            entry.stackTop = RegionEnd(context->rsp);
+            entry.stackTop = RegionEnd(context->rsp, r.fFacts.processId);
         } else if (exceptThread) {
             entry.stackBottom = r.fFacts.currentEsp;
             entry.ebp = r.fFacts.currentEbp;

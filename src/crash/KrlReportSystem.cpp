@@ -27,6 +27,14 @@ std::string ReadWholeFile(const char* path)
 
 WideString Dec(std::int64_t v) { return Int64ToDecW(v); }
 
+// A file of the process's /proc folder (pid 0: this process).
+std::string ProcFile(int pid, const char* leaf)
+{
+    const std::string path =
+        "/proc/" + (pid != 0 ? std::to_string(pid) : std::string("self")) + "/" + leaf;
+    return ReadWholeFile(path.c_str());
+}
+
 WideString ReduceBlanks(const WideString& text)
 {
     WideString out;
@@ -101,10 +109,10 @@ WideString SystemUpTimeText()
     return up < 0 ? WideString() : UpTimeText(std::int64_t(up));
 }
 
-WideString ProgramUpTimeText()
+WideString ProgramUpTimeText(int pid)
 {
-    // Field 22 of /proc/self/stat: start time in clock ticks after boot.
-    const std::string stat = ReadWholeFile("/proc/self/stat");
+    // Field 22 of /proc/<pid>/stat: start time in clock ticks after boot.
+    const std::string stat = ProcFile(pid, "stat");
     const size_t close = stat.rfind(')');
     const double up = SecondsSinceBoot();
     if (close == std::string::npos || up < 0)
@@ -224,10 +232,10 @@ void ScanAddressSpaceText(std::string_view maps, std::uint64_t& allocated,
     }
 }
 
-WideString AllocatedMemoryText()
+WideString AllocatedMemoryText(int pid)
 {
     // Memory the process allocated and uses: its resident anonymous pages.
-    std::istringstream lines(ReadWholeFile("/proc/self/status"));
+    std::istringstream lines(ProcFile(pid, "status"));
     std::string line;
     while (std::getline(lines, line))
         if (line.rfind("RssAnon:", 0) == 0)
@@ -235,16 +243,16 @@ WideString AllocatedMemoryText()
     return {};
 }
 
-WideString LargestFreeBlockText()
+WideString LargestFreeBlockText(int pid)
 {
     std::uint64_t allocated = 0, largest = 0;
-    ScanAddressSpaceText(ReadWholeFile("/proc/self/maps"), allocated, largest);
+    ScanAddressSpaceText(ProcFile(pid, "maps"), allocated, largest);
     return AnsiToWide(FormatByteSize(std::int64_t(largest)));
 }
 
-WideString CommandLineText()
+WideString CommandLineText(int pid)
 {
-    const std::string raw = ReadWholeFile("/proc/self/cmdline");
+    const std::string raw = ProcFile(pid, "cmdline");
     std::vector<std::string> args;
     for (size_t start = 0; start < raw.size();) {
         const size_t zero = raw.find('\0', start);

@@ -53,6 +53,7 @@ struct TTraceRequest {
     bool exceptThread = false;
     bool extException = false;
     std::uintptr_t stackBottom = 0, stackTop = 0, framePointer = 0;
+    std::uintptr_t creatorAddr = 0; // the call that created the thread: the oldest line
     bool vyrTermination = false;
     const AnsiString* preparedStack = nullptr;
     const std::atomic<bool>* abort = nullptr;
@@ -100,8 +101,11 @@ struct TReportServices {
     // The box of this report: the details page, and closing it to continue.
     std::function<void(const IKXException& report)> showDetails;
     std::function<void(const IKXException& report)> closeBox;
-    // Disassembly of the function around an address; empty when there is none.
-    std::function<WideString(std::uintptr_t functionEntry, std::uintptr_t address)> disassemble;
+    // Disassembly of the function around an address of a process (0: this one);
+    // empty when there is none.
+    std::function<WideString(std::uintptr_t functionEntry, std::uintptr_t address, int processId,
+                             bool formatted, int limit)>
+        disassemble;
     // Captures the screen (or the program's windows only).
     std::function<TScreenShot(bool appOnly)> captureScreen;
     // The screen's mode as "1920x1080, 24 bit"; empty without a screen.

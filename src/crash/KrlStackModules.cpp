@@ -8,6 +8,8 @@
 #include <link.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace krl {
@@ -37,6 +39,7 @@ struct TPhdrQuery {
     TAddress address = 0;
     TAddress low = 0, high = 0;
     std::string name;
+    TAddress bias = 0;
     bool found = false;
 };
 
@@ -60,6 +63,7 @@ int FindLoadedModule(dl_phdr_info* info, std::size_t, void* arg)
     q->low = low;
     q->high = high;
     q->name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    q->bias = info->dlpi_addr;
     q->found = true;
     return 1;
 }
@@ -118,6 +122,22 @@ std::vector<TMapsLine> ReadMaps(int pid)
     return lines;
 }
 
+// The debug information of another process's module, read once per file and
+// load address: every trace of a report asks for it again.
+std::shared_ptr<const TMapFile> RemoteMapFile(const std::string& path, TAddress bias)
+{
+    static std::mutex lock;
+    static std::map<std::pair<std::string, TAddress>, std::shared_ptr<const TMapFile>> cache;
+    std::lock_guard guard(lock);
+    const auto [it, added] = cache.try_emplace({path, bias});
+    if (added) { // null when the file has no debug information
+        auto mf = std::make_shared<const TMapFile>(true, std::string(), path, bias, true, false);
+        if (mf->IsValid())
+            it->second = std::move(mf);
+    }
+    return it->second;
+}
+
 } // namespace
 
 bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
@@ -131,6 +151,8 @@ bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
     module.low = q.low;
     module.high = q.high;
     module.name = Utf8ToWideStr(WithoutFolder(file));
+    module.path = file;
+    module.bias = q.bias;
     auto mf = MapFileForAddress(addr);
     if (mf && mf->IsValid())
         module.mapFile = std::move(mf);
@@ -162,9 +184,9 @@ bool TRemoteProcessModules::Locate(TAddress addr, TStackModule& module)
     module.name = Utf8ToWideStr(WithoutFolder(path));
     if (base != ~TAddress(0)) {
         const TAddress bias = base - FirstLoadAddress(path);
-        auto mf = std::make_shared<const TMapFile>(true, std::string(), path, bias, true, false);
-        if (mf->IsValid())
-            module.mapFile = std::move(mf);
+        module.path = path;
+        module.bias = bias;
+        module.mapFile = RemoteMapFile(path, bias);
     }
     return true;
 }

@@ -35,6 +35,8 @@ struct TStackModule {
     TAddress low = 0, high = 0; // mapped range, high exclusive
     WideString name;            // file name without folder
     std::shared_ptr<const TMapFile> mapFile; // null without debug information
+    std::string path = {};      // the file, empty when unknown
+    TAddress bias = 0;          // load bias: address in the process - address in the file
 };
 
 // The module list of a trace: filled on demand by Locate.

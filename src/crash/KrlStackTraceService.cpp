@@ -53,6 +53,7 @@ TTraceResult TraceForReport(const TTraceRequest& request)
     r.processId = request.processId;
     r.exceptAddr = request.exceptAddr;
     r.exceptThread = request.exceptThread;
+    r.creatorAddr = request.creatorAddr;
     r.relativeAddrs = request.relativeAddrs;
     r.relativeLines = request.relativeLines;
     r.abort = request.abort;

@@ -7,12 +7,16 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlMapFile.h"
+#include "crash/KrlPlugins.h"
+#include "crash/KrlReportDisAsm.h"
+#include "crash/KrlReportTypes.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlSendService.h"
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 
 #include <cstdio>
 #include <exception>
@@ -25,6 +29,23 @@ TLibraryState State = TLibraryState::lsStopped;
 bool RegistryAttached = false;
 
 } // namespace
+
+void InstallReportServices()
+{
+    InstallMapFileHooks();
+    InstallStackTracer();
+    InstallReportDisassembler();
+    InstallHandlingServices();
+    InstallSendService();
+    InstallWindowServices();
+    RegisterLibraryPlugins();
+}
+
+void RemoveReportServices()
+{
+    UnregisterLibraryPlugins();
+    ReportServices().disassemble = nullptr;
+}
 
 void StartCrashLibrary()
 {
@@ -54,10 +75,7 @@ void StartCrashLibrary()
     if (!settings->Enabled())
         return;
 
-    InstallMapFileHooks();
-    InstallStackTracer();
-    InstallHandlingServices();
-    InstallSendService();
+    InstallReportServices();
     SetThrowRecording(true);
     StartHandlingThread();
     StartCrashHelper();
@@ -83,6 +101,8 @@ void StopCrashLibrary()
         StopCrashHelper();
         SetThrowRecording(false);
     }
+    if (State == TLibraryState::lsStarted)
+        RemoveReportServices();
     if (RegistryAttached)
         DetachThreadRegistry();
     RegistryAttached = false;

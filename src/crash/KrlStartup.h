@@ -11,4 +11,10 @@ void StartCrashLibrary();
 void StopCrashLibrary();
 TLibraryState CrashLibraryState();
 
+// What start-up gives the bug report (and the crash helper, which makes the
+// reports of fatal signals): debug information, stack tracer, disassembler,
+// handling and sending services, and the library's report plugins.
+void InstallReportServices();
+void RemoveReportServices();
+
 } // namespace krl

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <string>
@@ -41,6 +42,41 @@ const std::array<const char16_t*, 4> LibraryThreadNames = {
     u"Krellix - TraceProcessThread"};
 
 WideString HexId(TThreadId id) { return UIntToHexPadW(id, 1, u'0'); }
+
+TSharedThreadTable& Shared()
+{
+    static TSharedThreadTable table;
+    return table;
+}
+
+void CopyCut(char (&dest)[64], const WideString& text)
+{
+    const AnsiString utf8 = WideStrToUtf8(text);
+    size_t n = std::min(utf8.size(), sizeof dest - 1);
+    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(dest, utf8.data(), n);
+    dest[n] = '\0';
+}
+
+// Rewrites the plain copy; under the registry lock.
+void MirrorRegistry()
+{
+    TSharedThreadTable& t = Shared();
+    t.magic = TSharedThreadTable::Magic;
+    std::uint32_t n = 0;
+    for (const TKXThreadInfo& e : Registry().entries) {
+        if (n == TSharedThreadTable::Capacity)
+            break;
+        TSharedThreadEntry& out = t.entries[n++];
+        out.id = e.id;
+        out.creatorTid = e.creatorTid;
+        out.creatorAddr = e.creatorAddr;
+        CopyCut(out.name, UnpackDualText(e.name));
+        CopyCut(out.description, UnpackDualText(e.description));
+    }
+    t.count = n;
+}
 
 std::list<TKXThreadInfo>::iterator FindEntry(TThreadId id)
 {
@@ -145,6 +181,7 @@ void DetachThreadRegistry()
         if (e.handle >= 0)
             close(e.handle);
     Registry().entries.clear();
+    MirrorRegistry();
 }
 
 void StoreThreadInfo(TThreadId id, int threadHandle, const WideString& name,
@@ -183,6 +220,33 @@ void StoreThreadInfo(TThreadId id, int threadHandle, const WideString& name,
         close(entry.handle);
     }
     PurgeOneEndedThread();
+    MirrorRegistry();
+}
+
+const TSharedThreadTable* SharedThreadTable() { return &Shared(); }
+
+void ImportThreadTable(const TSharedThreadTable& table)
+{
+    if (table.magic != TSharedThreadTable::Magic || table.count > TSharedThreadTable::Capacity)
+        return;
+    std::lock_guard lock(Registry().lock);
+    if (Registry().attachCount == 0)
+        ++Registry().attachCount;
+    for (const TKXThreadInfo& e : Registry().entries)
+        if (e.handle >= 0)
+            close(e.handle);
+    Registry().entries.clear();
+    for (std::uint32_t i = table.count; i-- > 0;) { // the table is newest first
+        const TSharedThreadEntry& in = table.entries[i];
+        TKXThreadInfo entry;
+        entry.id = in.id;
+        entry.creatorTid = in.creatorTid;
+        entry.creatorAddr = std::uintptr_t(in.creatorAddr);
+        entry.name = PackDualText(Utf8ToWideStr(AnsiString(in.name, strnlen(in.name, sizeof in.name))));
+        entry.description = PackDualText(
+            Utf8ToWideStr(AnsiString(in.description, strnlen(in.description, sizeof in.description))));
+        Registry().entries.push_front(std::move(entry));
+    }
 }
 
 void AssignThreadName(TThreadId id, const WideString& name)

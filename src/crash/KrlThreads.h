@@ -53,4 +53,27 @@ WideString DescribeThread(TThreadId id, bool includeLibraryThreads,
                           std::uintptr_t* creatorAddr = nullptr,
                           TThreadId* creatorTid = nullptr);
 
+// A plain copy of the registry, kept up to date by every change, that another
+// process can read from this one's memory: the crash helper reads it after a
+// fatal signal, when nothing of this process may run any more. Texts are UTF-8,
+// cut at a character boundary.
+struct TSharedThreadEntry {
+    TThreadId id = 0;
+    TThreadId creatorTid = 0;
+    std::uint64_t creatorAddr = 0;
+    char name[64] = {};
+    char description[64] = {};
+};
+struct TSharedThreadTable {
+    static constexpr std::uint32_t Magic = 0x4b524c54; // "KRLT"
+    static constexpr std::uint32_t Capacity = 128;
+    std::uint32_t magic = 0;
+    std::uint32_t count = 0;
+    TSharedThreadEntry entries[Capacity];
+};
+const TSharedThreadTable* SharedThreadTable();
+// In the crash helper: the registry becomes the table's entries (read from the
+// crashed process), so that its threads are described with their names.
+void ImportThreadTable(const TSharedThreadTable& table);
+
 } // namespace krl

@@ -1,5 +1,6 @@
 #include "crash/KrlWindows.h"
 
+#include "crash/KrlConsoleOutput.h"
 #include "crash/KrlReport.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ void InstallWindowServices()
     s.presentException = [](const IKXException& r) {
         if (auto w = Windows())
             w->PresentException(r);
+        else
+            PresentOnConsole(r);
     };
     s.showDetails = [](const IKXException& r) {
         if (auto w = Windows())

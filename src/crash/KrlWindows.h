@@ -41,7 +41,8 @@ public:
 void SetWindows(std::shared_ptr<TKrlWindows> host);
 std::shared_ptr<TKrlWindows> Windows();
 // Plugs the host into the report services (present, details, close box,
-// screenshot, save dialog, printing); entries without a host stay as they are.
+// screenshot, save dialog, printing); entries without a host stay as they are,
+// except the presentation, which goes to the console (PresentOnConsole).
 void InstallWindowServices();
 
 // Breaks a long exception message after ". " (not near either end) for the box.

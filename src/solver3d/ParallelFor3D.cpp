@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+std::function<void()>& WorkerErrorReporter()
+{
+    static std::function<void()> report;
+    return report;
+}
 
 // Workers wait for a new round, each takes its block of the round and reports
 // back; the pool is rebuilt when the thread count changes.
@@ -38,8 +45,12 @@ public:
     {
         const int threads = Threads();
         if (threads == 1 || last - first < 1) {
-            for (int i = first; i <= last; ++i)
-                body(i);
+            try {
+                for (int i = first; i <= last; ++i)
+                    body(i);
+            } catch (...) {
+                PassOn(std::current_exception());
+            }
             return;
         }
         {
@@ -51,13 +62,43 @@ public:
             ++round_;
         }
         wake_.notify_all();
-        Block(0, first, last, body);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
-        body_ = nullptr;
+        GuardedBlock(0, first, last, body);
+        std::exception_ptr error;
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this] { return pending_ == 0; });
+            body_ = nullptr;
+            std::swap(error, error_);
+        }
+        if (error)
+            PassOn(error);
     }
 
 private:
+    // The exception of a worker goes on in the calling thread, reported there.
+    static void PassOn(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            if (const std::function<void()>& report = WorkerErrorReporter())
+                report();
+            throw;
+        }
+    }
+
+    // The first exception of a round is kept for the calling thread.
+    void GuardedBlock(int t, int first, int last, const std::function<void(int)>& body)
+    {
+        try {
+            Block(t, first, last, body);
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!error_)
+                error_ = std::current_exception();
+        }
+    }
+
     void Block(int t, int first, int last, const std::function<void(int)>& body) const
     {
         const int n = last - first + 1, threads = Threads();
@@ -82,7 +123,7 @@ private:
                 first = first_;
                 last = last_;
             }
-            Block(t, first, last, *body);
+            GuardedBlock(t, first, last, *body);
             {
                 std::lock_guard lock(mutex_);
                 if (--pending_ == 0)
@@ -98,6 +139,7 @@ private:
     bool quit_ = false;
     const std::function<void(int)>* body_ = nullptr;
     int first_ = 0, last_ = 0, pending_ = 0;
+    std::exception_ptr error_;
 };
 
 int DefaultThreads()
@@ -131,6 +173,11 @@ void ParallelForBlocks3D(int first, int last, const std::function<void(int, int,
         if (lo <= hi)
             body(lo, hi, b);
     });
+}
+
+void SetWorkerErrorReporter3D(std::function<void()> report)
+{
+    WorkerErrorReporter() = std::move(report);
 }
 
 int BlockCount3D()

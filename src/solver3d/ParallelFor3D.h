@@ -7,7 +7,13 @@
 
 // Runs body(i) for i = first..last, in contiguous blocks over the solver's
 // threads (the calling thread takes the first block); returns when all are done.
+// An exception that escapes the body in any thread ends that thread's block;
+// when all are done the first one goes on in the calling thread.
 void ParallelFor3D(int first, int last, const std::function<void(int)>& body);
+
+// Called in the calling thread inside the catch block of such an exception,
+// before it goes on: the program's start-up hands it to the crash report here.
+void SetWorkerErrorReporter3D(std::function<void()> report);
 
 // Runs body(lo, hi, block) once per block of first..last: the same blocks as
 // ParallelFor3D, `block` counting from 0 below BlockCount3D().

@@ -1,8 +1,12 @@
 #include "solver3d/Run3DCalculation.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
+#include "app/Settings.h"
 #include "model3d/Grid3D.h"
 #include "solver3d/Solver3D.h"
+
+#include <exception>
 
 bool Prepare3DGrid()
 {
@@ -36,6 +40,14 @@ bool RunCalculation3D()
         StopRequested = true;
         return false;
     }
-    Calculate3D(Model3D.TN3D);
+    try {
+        Calculate3D(Model3D.TN3D);
+    } catch (const std::exception& e) {
+        // A failure inside the calculation (in any of its threads) ends the run;
+        // the job itself stays as it is.
+        StopRequested = true;
+        ShowCaughtError(ExceptionClassName(e), QString::fromLocal8Bit(e.what()), true);
+        return false;
+    }
     return !StopRequested;
 }

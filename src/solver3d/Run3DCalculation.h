@@ -9,5 +9,6 @@
 bool Prepare3DGrid();
 
 // Prepare3DGrid, then Calculate3D into Model3D.TN3D. True after a complete run
-// (StopRequested False).
+// (StopRequested False). An exception of the calculation stops it (StopRequested
+// True) with the error's message.
 bool RunCalculation3D();

@@ -430,4 +430,162 @@ TEST_F(CrashTarget, RethrownExceptionKeepsTheAddressOfTheFirstThrow)
     EXPECT_LT(inFile, start + size);
 }
 
+// A saved bug report: header fields and sections by title.
+struct TSavedReport {
+    std::vector<std::pair<std::string, std::string>> header;
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    std::string Field(const std::string& name) const
+    {
+        for (const auto& [n, v] : header)
+            if (n == name)
+                return v;
+        return {};
+    }
+    const std::vector<std::string>* Section(const std::string& prefix) const
+    {
+        for (const auto& [title, lines] : sections)
+            if (title.rfind(prefix, 0) == 0)
+                return &lines;
+        return nullptr;
+    }
+    std::string SectionText(const std::string& prefix) const
+    {
+        std::string text;
+        if (const auto* lines = Section(prefix))
+            for (const auto& l : *lines)
+                text += l + "\n";
+        return text;
+    }
+};
+
+TSavedReport ReadSavedReport(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= all.size();) {
+        const auto end = all.find('\n', at);
+        std::string l = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        lines.push_back(l);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    TSavedReport r;
+    std::size_t i = 0;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        const auto colon = lines[i].find(": ");
+        if (colon == std::string::npos)
+            continue;
+        std::string name = lines[i].substr(0, colon);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        r.header.emplace_back(name, lines[i].substr(colon + 2));
+    }
+    while (i < lines.size()) {
+        while (i < lines.size() && lines[i].empty())
+            ++i;
+        if (i >= lines.size())
+            break;
+        auto& section = r.sections.emplace_back(lines[i++], std::vector<std::string>{});
+        for (; i < lines.size() && !lines[i].empty(); ++i)
+            section.second.push_back(lines[i]);
+    }
+    return r;
+}
+
+std::string HexPid(int pid)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "$%x", pid);
+    return text;
+}
+
+struct TWholeCase {
+    const char* mode;
+    int exitCode;
+    const char* crashedTitle; // the section of the crashed thread starts so
+    const char* otherFunction; // a function the other thread is in
+    const char* creator;       // the function that started the worker
+    bool context;              // a fatal signal: registers and stack dump
+};
+
+// The report of a real crash, as the program saves it, is whole: every section,
+// the crashed process's facts, the threads with their names and creators.
+TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
+{
+    const TWholeCase cases[] = {
+        {"savethrow", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", false},
+        {"savesegv", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", true},
+        {"saveworker", 0, "report worker", "JoinReportWorker", "RunWholeReportMode", false},
+    };
+    for (const TWholeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        int pid = 0;
+        long long faultAt = 0;
+        for (const auto& l : run.lines) {
+            if (l.rfind("helper=", 0) == 0)
+                pid = std::atoi(Field(l, "pid").c_str());
+            if (l.rfind("fault at=", 0) == 0)
+                faultAt = std::atoll(l.c_str() + 9);
+        }
+        ASSERT_GT(pid, 0);
+        const fs::path bug = fFolder / "lines.txt.bug";
+        ASSERT_TRUE(fs::exists(bug)) << "no report saved";
+        const auto saved = fs::last_write_time(bug);
+        const auto savedAt = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::file_clock::to_sys(saved).time_since_epoch()).count();
+        std::printf("[ %s ] fault to saved report: %.0f ms\n", c.mode, double(savedAt - faultAt) / 1000);
+        const TSavedReport r = ReadSavedReport(bug);
+
+        EXPECT_EQ(r.Field("process id"), HexPid(pid));
+        EXPECT_NE(r.Field("command line").find(c.mode), std::string::npos) << r.Field("command line");
+        EXPECT_FALSE(r.Field("allocated memory").empty());
+        EXPECT_FALSE(r.Field("program up time").empty());
+        for (const char* title : {"modules:", "processes:", "hardware:", "disassembling:"})
+            EXPECT_NE(r.Section(title), nullptr) << "no section " << title;
+        EXPECT_NE(r.SectionText("modules:").find("krl_crash_target"), std::string::npos);
+        EXPECT_EQ(r.Section("cpu registers:") != nullptr, c.context);
+        EXPECT_EQ(r.Section("stack dump:") != nullptr, c.context);
+
+        const std::string mainTitle = "main thread (" + HexPid(pid) + ")";
+        const std::string workerTitle = "report worker (";
+        const std::string crashed = r.sections.empty() ? std::string() : r.sections[0].first;
+        EXPECT_EQ(crashed.rfind(c.crashedTitle, 0), 0u) << crashed;
+        ASSERT_NE(r.Section(mainTitle), nullptr) << "main thread not named";
+        ASSERT_NE(r.Section(workerTitle), nullptr) << "worker not named";
+        const std::string createdBy = ">> created by " + mainTitle + " at:\n";
+        const std::string worker = r.SectionText(workerTitle);
+        const auto note = worker.find(createdBy);
+        ASSERT_NE(note, std::string::npos) << worker;
+        EXPECT_NE(worker.find(c.creator, note), std::string::npos) << "creation site: " << worker;
+        const std::string other = std::string(c.crashedTitle) == "main thread" ? workerTitle : mainTitle;
+        EXPECT_NE(r.SectionText(other).find(c.otherFunction), std::string::npos) << r.SectionText(other);
+        for (const auto& [title, lines] : r.sections)
+            EXPECT_EQ(title.find("Krellix"), std::string::npos) << "library thread listed: " << title;
+
+        if (c.context) {
+            const std::string regs = r.SectionText("cpu registers:");
+            EXPECT_NE(regs.find("rbx = 1111222233334444"), std::string::npos) << regs;
+            EXPECT_NE(regs.find("r12 = 5555666677778888"), std::string::npos) << regs;
+            EXPECT_NE(regs.find("r13 = 99990000aaaabbbb"), std::string::npos) << regs;
+            EXPECT_NE(regs.find("rax = 0000000000000010"), std::string::npos) << regs;
+            EXPECT_NE(r.SectionText(mainTitle).find("FaultWithKnownRegisters"), std::string::npos);
+            // The marked line of the disassembly is the faulting read.
+            std::string marked;
+            const auto* disassembly = r.Section("disassembling:");
+            for (const auto& l : disassembly ? *disassembly : std::vector<std::string>{})
+                if (l.size() > 26 && l.substr(16, 10).find('>') != std::string::npos)
+                    marked = l;
+            EXPECT_NE(marked.find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
+        }
+    }
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include "crash/KrlPlugins.h"
+#include "crash/KrlReportDisAsm.h"
+#include "crash/KrlStartup.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlReportHeader.h"
 
@@ -107,13 +109,21 @@ TEST_F(KrlPluginsTest, SectionPluginsAndFailingPlugins)
         << WideStrToUtf8(text);
 }
 
-TEST_F(KrlPluginsTest, LibraryModuleListIsASection)
+// The start-up's services give a report the library's plugins and the disassembler.
+TEST_F(KrlPluginsTest, StartUpServicesGiveTheLibraryPluginsAndTheDisassembler)
 {
-    RegisterLibraryPlugins();
+    const TReportServices before = ReportServices();
+    InstallReportServices();
+    for (const char16_t* name : {u"hardware", u"processes", u"modules"})
+        EXPECT_TRUE(FindReportPlugin(name)) << WideStrToUtf8(name);
+    ASSERT_TRUE(ReportServices().disassemble);
+    const auto entry = reinterpret_cast<std::uintptr_t>(&ReportDisassembly);
+    EXPECT_FALSE(ReportServices().disassemble(entry, entry, 0, false, 0).empty());
     const WideString text = NewReport(u"modules")->GetBugReport(true, InfiniteWait);
     const size_t at = text.find(u"\r\n\r\nmodules:\r\n");
     ASSERT_NE(at, WideString::npos);
     EXPECT_NE(text.find(u"test_crash", at), WideString::npos);
-    UnregisterLibraryPlugins();
+    RemoveReportServices();
+    ReportServices() = before;
     EXPECT_FALSE(FindReportPlugin(u"modules"));
 }

@@ -83,7 +83,7 @@ protected:
         facts.crashedThreadId = CurrentThreadId();
         TContextRecord c;
         c.rax = 1, c.rbx = 2, c.rcx = 3, c.rdx = 4, c.rsi = 5, c.rdi = 6;
-        c.rip = 0x401000, c.rsp = 0x7ffc0010, c.rbp = 0x7ffc0040;
+        c.rip = 0x401000, c.rsp = 0x7ffc0010, c.rbp = 0x7ffc0040, c.eflags = 0x246;
         facts.context = c;
         IKXException report = TIKXException::NewExceptionReport(0, facts);
         report->SetPropStr("Plugins", u"");
@@ -245,8 +245,11 @@ TEST_F(KrlReport, FullReportHasTheHeaderThreadsAndPluginSectionsInLayout)
     EXPECT_EQ(body["cpu registers:"],
               "rax = 0000000000000001\r\nrbx = 0000000000000002\r\nrcx = 0000000000000003\r\n"
               "rdx = 0000000000000004\r\nrsi = 0000000000000005\r\nrdi = 0000000000000006\r\n"
-              "rip = 0000000000401000\r\nrsp = 000000007ffc0010\r\nrbp = 000000007ffc0040");
-    EXPECT_EQ(text.substr(text.size() - 2), "40") << "no line break at the end";
+              "rip = 0000000000401000\r\nrsp = 000000007ffc0010\r\nrbp = 000000007ffc0040\r\n"
+              "r8  = 0000000000000000\r\nr9  = 0000000000000000\r\nr10 = 0000000000000000\r\n"
+              "r11 = 0000000000000000\r\nr12 = 0000000000000000\r\nr13 = 0000000000000000\r\n"
+              "r14 = 0000000000000000\r\nr15 = 0000000000000000\r\neflags = 0000000000000246");
+    EXPECT_EQ(text.substr(text.size() - 2), "46") << "no line break at the end";
 }
 
 TEST_F(KrlReport, EmptyLinesKeptWhenAskedAndTitlesWithColons)

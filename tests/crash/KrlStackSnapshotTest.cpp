@@ -1,11 +1,14 @@
 // The 32-bit raise-time snapshot on byte fixtures: a code area with call
 // instructions and a stack area holding candidate values.
 
+#include "crash/KrlExceptState.h"
 #include "crash/KrlStackSnapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace krl;
@@ -118,6 +121,65 @@ TEST(KrlStackSnapshot, FrameSlotsAreFlaggedAndTheirSavedFramePointerSkipped)
     for (const auto& i : items)
         EXPECT_EQ(i.value, 0x401015u);
     EXPECT_TRUE(SnapshotItems(AnsiString("\x05\x00\x00\x00", 4)).empty()); // count beyond the bytes
+}
+
+// A function without unwind information: it calls its first argument with its
+// second and returns.
+asm(R"(
+    .pushsection .text
+    .globl krl_test_no_unwind_info
+    .type krl_test_no_unwind_info, @function
+krl_test_no_unwind_info:
+    sub $24, %rsp
+    mov %rdi, %rax
+    mov %rsi, %rdi
+    call *%rax
+    add $24, %rsp
+    ret
+    .size krl_test_no_unwind_info, .-krl_test_no_unwind_info
+    .popsection
+)");
+extern "C" void krl_test_no_unwind_info(void (*callback)(void*), void* argument);
+
+__attribute__((noinline)) void CaptureFrames(void* stack)
+{
+    SnapshotStack(*static_cast<TStackSnapshot*>(stack), 0);
+}
+
+__attribute__((noinline)) void CallThroughFrameWithoutUnwindInfo(TStackSnapshot& stack)
+{
+    krl_test_no_unwind_info(CaptureFrames, &stack);
+    asm volatile("" ::: "memory"); // the call stays a call, not a jump
+}
+
+// The unwinder stops at the frame without unwind information; the scan of the
+// stack above it goes on to the thread's start.
+TEST(KrlStackScan, WalkGoesOnThroughAFrameWithoutUnwindInformation)
+{
+    TStackSnapshot stack;
+    CallThroughFrameWithoutUnwindInfo(stack);
+    const TProcessCodeMemory code;
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < stack.count; ++i) {
+        TFunctionSymbol symbol;
+        names.push_back(code.FunctionAt(stack.items[i] - 1, symbol) ? symbol.Name : "?");
+    }
+    std::string all;
+    for (const auto& n : names)
+        all += n + "\n";
+    const auto at = [&](const std::string& part) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].find(part) != std::string::npos)
+                return int(i);
+        return -1;
+    };
+    const int noInfo = at("krl_test_no_unwind_info");
+    const int caller = at("CallThroughFrameWithoutUnwindInfo");
+    const int body = at("WalkGoesOnThroughAFrameWithoutUnwindInformation");
+    ASSERT_GE(noInfo, 0) << all;
+    EXPECT_EQ(caller, noInfo + 1) << all;
+    EXPECT_GT(body, caller) << all;
+    EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end()) << all;
 }
 
 } // namespace

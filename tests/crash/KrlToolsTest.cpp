@@ -128,7 +128,11 @@ TEST(ProcessServices, WorkFolderIsPrivateAndClearedByItsOwnFiles)
     fs::remove(folder + "planted");
     fs::remove(target);
     ClearBugReportTempFolder();
-    EXPECT_FALSE(fs::exists(folder));
+    std::string left;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            left += entry.path().filename().string() + " ";
+    EXPECT_FALSE(fs::exists(folder)) << "left in the folder: " << left;
     const std::string next = L(GetBugReportTempFolder());
     EXPECT_FALSE(next.empty());
     EXPECT_NE(next, folder);

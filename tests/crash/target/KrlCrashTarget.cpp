@@ -243,6 +243,74 @@ __attribute__((noinline)) void StartRegisteredThread()
     }).join();
 }
 
+// Whole-report modes: a named worker idles (or throws) while the main thread
+// throws or faults with known register values; the report is saved.
+__attribute__((noinline)) void ReportWorkerIdle(std::atomic<int>* ready)
+{
+    krl::AssignThreadName(krl::CurrentThreadId(), u"report worker");
+    *ready = 1;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+__attribute__((noinline)) void ReportWorkerThrow()
+{
+    krl::AssignThreadName(krl::CurrentThreadId(), u"report worker");
+    throw std::runtime_error("thrown by the report worker");
+}
+
+__attribute__((noinline)) void JoinReportWorker(std::thread& worker) { worker.join(); }
+
+__attribute__((noinline)) void StartIdleReportWorker()
+{
+    static std::atomic<int> ready{0};
+    std::thread(ReportWorkerIdle, &ready).detach();
+    while (ready == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void NoteFaultTime()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    AppendLine("fault at=" +
+               std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+}
+
+// Reads address 0x10 with rbx, r12 and r13 set to known values.
+KRL_RAW_FAULT void FaultWithKnownRegisters()
+{
+    asm volatile("movabs $0x1111222233334444, %%rbx\n\t"
+                 "movabs $0x5555666677778888, %%r12\n\t"
+                 "movabs $0x99990000aaaabbbb, %%r13\n\t"
+                 "mov $0x10, %%eax\n\t"
+                 "mov (%%rax), %%eax\n\t"
+                 :
+                 :
+                 : "rax", "rbx", "r12", "r13", "memory");
+}
+
+__attribute__((noinline)) void ThrowUncaughtForReport()
+{
+    throw std::runtime_error("nobody caught this report");
+}
+
+int RunWholeReportMode()
+{
+    if (Mode == "saveworker") {
+        std::thread worker(ReportWorkerThrow);
+        NoteFaultTime();
+        JoinReportWorker(worker);
+        return 0;
+    }
+    StartIdleReportWorker();
+    NoteFaultTime();
+    if (Mode == "savesegv")
+        FaultWithKnownRegisters();
+    else
+        ThrowUncaughtForReport();
+    return 0;
+}
+
 bool ProcessGone(int pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -281,6 +349,8 @@ void SecondInstance(int argc, char** argv)
 
 int Run()
 {
+    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker")
+        return RunWholeReportMode();
     if (Mode == "segv" || Mode == "restartsegv")
     {
         volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
@@ -398,7 +468,8 @@ int main(int argc, char** argv)
         krl::StopCrashLibrary();
         return 0;
     }
-    AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()));
+    AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) +
+               " pid=" + std::to_string(getpid()));
     if (StartsWith(Mode, "restartfail")) {
         // A folder that is gone cannot be the new instance's folder.
         char folder[] = "/tmp/krl-gone-XXXXXX";
