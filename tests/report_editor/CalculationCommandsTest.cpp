@@ -245,6 +245,13 @@ TEST_F(CalculationCommandsTest, OpenEditorFollowsTheLanguageAndNewWindowsComeInF
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
     EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).last(), frame);
+    // The main window comes back to the front (a message box closed): the new window stays in front.
+    QEvent activate(QEvent::WindowActivate);
+    for (QWidget* w : form->findChildren<QWidget*>())
+        QCoreApplication::sendEvent(w, &activate);
+    ProcessEvents();
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).last(), frame);
     for (const char* name : {"Beschrijvingprobleem1Click", "Stuurgrootheden1Click", "Begrenzingen1Click",
                              "EenofDriedimensionaal1Click", "AanpassenFormaatSchermenDialog", "Wissenlijst1Click",
                              "Uitvoerwetenschappelijkformaat1Click", "Achtergrondwerkblad1Click"})

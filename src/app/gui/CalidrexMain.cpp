@@ -636,7 +636,7 @@ void TMDIAppForm::JobFromCommandLine()
     fLoadedAtStart = path;
 }
 
-// The message about the command-line job shows over the main window, once it is up.
+// The message about the command-line job shows over the main window, once it is shown.
 void TMDIAppForm::TellJobLoadedAtStart()
 {
     if (fLoadedAtStart.isEmpty())
@@ -648,7 +648,6 @@ void TMDIAppForm::TellJobLoadedAtStart()
 void TMDIAppForm::FormActivate()
 {
     try {
-        TellJobLoadedAtStart();
         if (!StartupAboutDone) {
             StartupAboutDone = true;
             RunMainCommand(CommandId::About);
@@ -737,6 +736,7 @@ bool TMDIAppForm::event(QEvent* event)
         return handled;
     }
     case QEvent::Show:
+        TellJobLoadedAtStart();
         if (QWindow* w = windowHandle(); w && !w->property("CalidrexDpiWatch").toBool()) {
             w->setProperty("CalidrexDpiWatch", true);
             connect(w, &QWindow::screenChanged, this, [this](QScreen* screen) {
