@@ -1,20 +1,9 @@
-#include "app/CalidrexDecla.h"
+#include "ProgramStart.h"
 #include "app/gui/CalidrexMain.h"
-#include "app/gui/CalidrexVoortgang.h"
-#include "app/gui/DialogCommands.h"
-#include "app/gui/FileCommands.h"
-#include "app/gui/GuiMessageDlg.h"
-#include "app/gui/Wallpaper.h"
-#include "charts/Calidrexgrafisch.h"
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/gui/KrlGuiInstall.h"
-#include "editors/CalidrexRandvoorwaarden.h"
-#include "editors/LayerCommands.h"
-#include "model3d/gui/Model3DCommands.h"
-#include "report_editor/CalculationCommands.h"
-#include "report_editor/ReportPdfEngine.h"
 #include "solver3d/ParallelFor3D.h"
 #include "utility/LibraryStartup.h"
 
@@ -55,20 +44,7 @@ int main(int argc, char* argv[])
     // An exception in a worker of the 3D solver is reported in the thread that
     // waits for the workers; the calculation then stops with its message.
     SetWorkerErrorReporter3D([] { krl::ReportCurrentException(krl::TExceptSource::esThreadFrame); });
-    QApplication::setApplicationName(QStringLiteral("Calidrex"));
-    InitializeDeclarations();
-    InstallGuiMessagePresenter();
-    InstallGuiCalculationProgress();
-    InstallWallpaperFetcher();
-    RegisterDialogCommands();
-    RegisterFileCommands();
-    RegisterLayerCommands();
-    RegisterModel3DCommands();
-    RegisterBoundaryConditionCommand();
-    RegisterGraphWindow();
-    CreateChartDialogs();
-    RegisterCalculationCommands();
-    InstallReportPdfEngine();
+    StartCalidrexProgram();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -76,9 +52,9 @@ int main(int argc, char* argv[])
     const int rc = app.exec();
 
     // The job's globals go before the remaining windows.
-    FinalizeDeclarations();
+    EndCalidrexProgram();
     delete form;
-    FreeChartDialogs();
+    FreeCalidrexProgram();
     krl::SetMainThreadPump(nullptr);
     // The library's registered objects go now, last registered first, while the
     // crash library still watches.

@@ -972,7 +972,7 @@ bool Read3DJobFile(const QString& FileName)
 {
     if (!Features3DEnabled) {
         // This build has no three-dimensional side to take the job.
-        LocalizedMessageDlg(LoadUIText(654), mtError, mbOK);
+        LocalizedMessageDlg(LoadUIText(1411) + FileName, mtError, mbOK);
         JobReadFailed = true;
         return false;
     }

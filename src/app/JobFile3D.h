@@ -22,8 +22,8 @@ QByteArray Compose3DJobFile();
 // Replaces the current job by the file's. Returns true on success. A file that
 // cannot be opened gives text 938 and JobFailed; a file that cannot be read
 // gives text 654 and JobReadFailed; in both cases the job stays as it was.
-// Without the three-dimensional side the file is refused (text 654) and the
-// program stays in one-dimensional mode.
+// Without the three-dimensional side the file is refused (text 1411 with the
+// name) and the program stays in one-dimensional mode.
 bool Read3DJobFile(const QString& FileName);
 
 // True when the name with its path has at most 255 characters; otherwise shows

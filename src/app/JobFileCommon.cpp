@@ -402,3 +402,20 @@ bool IsJobFile1DName(const QString& FileName)
 {
     return QFileInfo(FileName).suffix().compare(QLatin1String("Calidrex"), Qt::CaseInsensitive) == 0;
 }
+
+bool IsJobFile3D(const QString& FileName)
+{
+    QFile f(FileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        // The first lines are enough: the header section follows the first line.
+        constexpr int LinesLooked = 4;
+        for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
+            const QByteArray text = f.readLine(4096).trimmed();
+            if (line == 0 && text.startsWith("Windowsversie"))
+                return false;
+            if (text == "&HeaderText")
+                return true;
+        }
+    }
+    return !IsJobFile1DName(FileName);
+}

@@ -128,3 +128,9 @@ bool IsFileInUse(const QString& FileName);
 // True when the name is read as a one-dimensional job: its extension is
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.
 bool IsJobFile1DName(const QString& FileName);
+
+// True when the file is a three-dimensional job. Its content decides where it
+// is clear (a one-dimensional file begins with "Windowsversie", a
+// three-dimensional one has a "&HeaderText" section line near its start);
+// otherwise, also when the file cannot be read, its extension does.
+bool IsJobFile3D(const QString& FileName);

@@ -370,23 +370,28 @@ bool StoreKeyboardSettings(const TKeyboardSettings& settings)
 // ---------------------------------------------------------------------------
 // Recent files
 
-QString RecentFilesKey(const QString& StartDirectory)
+QString FolderRecentFilesKey(const QString& StartDirectory)
 {
     return StartDirectory + QStringLiteral("/CalidrexRead.INI");
 }
 
-QStringList ReadRecentFiles(const QString& StartDirectory)
+QStringList ReadRecentFiles()
 {
-    const TRegistryIni reg(RecentFilesKey(StartDirectory));
+    const QString section = QStringLiteral("MRUG");
+    // A list kept by an older version under its program folder is taken over
+    // until the user's own list is first written.
+    const TRegistryIni user(SettingsKey);
+    const TRegistryIni folder(FolderRecentFilesKey(ProgramStartDirectory()));
+    const TRegistryIni& reg = user.SectionExists(section) ? user : folder;
     QStringList files;
     for (int k = 0; k <= RecentFilesMaxIndex; ++k)
-        files += reg.ReadString(QStringLiteral("MRUG"), QString::number(k), QString());
+        files += reg.ReadString(section, QString::number(k), QString());
     return files;
 }
 
-bool WriteRecentFiles(const QString& StartDirectory, const QStringList& Files)
+bool WriteRecentFiles(const QStringList& Files)
 {
-    TRegistryIni reg(RecentFilesKey(StartDirectory));
+    TRegistryIni reg(SettingsKey);
     for (int k = 0; k <= RecentFilesMaxIndex; ++k)
         reg.WriteString(QStringLiteral("MRUG"), QString::number(k), Files.value(k));
     return !reg.Failed();

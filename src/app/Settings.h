@@ -4,8 +4,6 @@
 // takes one default when the sub-key is missing and another when the sub-key
 // exists without the value (or with a value of the wrong kind). Integers and
 // Booleans are stored as text, reals as 8-byte binary doubles.
-//
-// The recent-files list lives under a second key derived from the program folder.
 
 #include <QString>
 #include <QStringList>
@@ -109,11 +107,13 @@ struct TKeyboardSettings {
 TKeyboardSettings LoadKeyboardSettings();
 bool StoreKeyboardSettings(const TKeyboardSettings& settings);
 
-// Recent files: key StartDirectory + "/CalidrexRead.INI" (each folder one key
-// level), sub-key "MRUG", values "0" to "9".
-QString RecentFilesKey(const QString& StartDirectory);
-QStringList ReadRecentFiles(const QString& StartDirectory); // entries 0..RecentFilesMaxIndex
-bool WriteRecentFiles(const QString& StartDirectory, const QStringList& Files);
+// Recent files: the user's setting "MRUG", values "0" to "9", the same for
+// every copy of the program. Older versions kept them per program folder, under
+// FolderRecentFilesKey (each folder one key level); that list is read while the
+// user has none.
+QString FolderRecentFilesKey(const QString& StartDirectory);
+QStringList ReadRecentFiles(); // entries 0..RecentFilesMaxIndex
+bool WriteRecentFiles(const QStringList& Files);
 
 // The maker's web site. The version file of the update check
 // ("VersieBestandAdres", default empty: no check) and the home page

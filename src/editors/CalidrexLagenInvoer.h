@@ -154,6 +154,7 @@ private:
     void StoreTable(int code);
 
     TLayerBackup fBackup;
+    bool fBackupTaken = false;
     int fLayer = 1;           // layer shown by both tab rows
     int fShownLayerCount = 0; // tabs built
     bool fFilling = false;    // fields are being filled by code

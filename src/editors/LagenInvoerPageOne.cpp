@@ -59,8 +59,13 @@ void TForm4::FormActivate()
     EnsureDescriptions();
     for (int L = 1; L <= LayerCount; ++L)
         LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
-    fBackup = TLayerBackup::Take();
-    LayerDescriptionsBackup = LayerDescriptions;
+    // Cancel returns to the job as it was when the form opened, also after the
+    // concrete dialog or a page change has activated the form again.
+    if (!fBackupTaken) {
+        fBackup = TLayerBackup::Take();
+        LayerDescriptionsBackup = LayerDescriptions;
+        fBackupTaken = true;
+    }
     fShownLayerCount = LayerCount;
     SpinEdit1->SetValue(LayerCount);
     HyperGrid1->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(243));

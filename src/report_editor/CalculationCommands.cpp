@@ -88,13 +88,12 @@ bool CloseEditorsOf(const QString& report)
 bool SaveJobBeforeCalculation()
 {
     if (IsUntitledJobName(JobFileName) || JobModified) {
-        const bool untitled = IsUntitledJobName(JobFileName);
         const QString before = JobFileName;
         const bool modified = JobModified;
         BewaarAls1Click();
+        // Cancelling the save ends the command: nothing is calculated or written.
         const bool saved = JobFileName != before || (modified && !JobModified);
-        // An untitled job has nowhere to put its report: cancelling ends the command.
-        if (!saved && untitled && !JobFailed)
+        if (!saved)
             return false;
     } else if (!SuppressAutoSave) {
         JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
@@ -119,8 +118,8 @@ void RecalculateForGraph()
 }
 
 // Saves a three-dimensional job before its run: an untitled one (empty name or
-// "Naamloos") or a changed one through the save dialog, where cancelling an
-// untitled job ends the command; else the job file is written again.
+// "Naamloos") or a changed one through the save dialog, where cancelling ends
+// the command; else the job file is written again.
 bool SaveJob3DBeforeCalculation()
 {
     const bool untitled = IsUntitledJobName(WithoutExtension(JobFileName));
@@ -129,7 +128,7 @@ bool SaveJob3DBeforeCalculation()
         const bool modified = JobModified;
         BewaarAls1Click();
         const bool saved = JobFileName != before || (modified && !JobModified);
-        if (!saved && untitled)
+        if (!saved)
             return false;
     } else if (!SuppressAutoSave) {
         JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex3D"));

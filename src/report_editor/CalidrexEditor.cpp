@@ -610,6 +610,8 @@ bool TEditForm::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    else if (e->type() == QEvent::LanguageChange)
+        SetTexts(); // the program's language was switched
     return QWidget::event(e);
 }
 

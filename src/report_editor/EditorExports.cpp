@@ -20,7 +20,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPrinter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int TextWordMissing = 1018, TextWordInUse = 1019, TextFolderReadOnly = 1020, TextWriterMissing = 1023,
               TextWriterInUse = 1024, TextPdfUnavailable = 1581, TextPdfNotWritten = 1582,
-              TextHtmlNotWritten = 1583;
+              TextHtmlNotWritten = 1583, TextExportWrittenTo = 1412;
 
 TReportFileOpener& Opener()
 {
@@ -69,6 +71,28 @@ QString WithExtension(const QString& path, const QString& extension)
     return info.dir().filePath(info.completeBaseName() + extension);
 }
 
+// True unless the desktop says it has no application for the file's kind
+// (xdg-mime); a desktop that cannot be asked gets the file all the same.
+bool HasDesktopApplicationFor(const QString& path)
+{
+    const QString mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+        query.kill();
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// An exported file is shown by the desktop; where nothing can show it, the
+// user is told where it was written.
+void ShowExportedFile(const QString& path)
+{
+    if (!OpenReportFile(path))
+        PlainMessageDlg(T(TextExportWrittenTo) + QDir::toNativeSeparators(path), mtInformation, mbOK);
+}
+
 // Size and time of a file, to tell whether an export touched it.
 std::pair<qint64, QDateTime> Stamp(const QString& path)
 {
@@ -87,6 +111,9 @@ bool OpenReportFile(const QString& path)
 {
     if (Opener())
         return Opener()(path);
+    // Without an application for the file's kind the desktop would open nothing, silently.
+    if (!HasDesktopApplicationFor(path))
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
@@ -209,10 +236,7 @@ bool TEditForm::SpeedButton17Click()
         Warn(T(TextHtmlNotWritten) + html + QStringLiteral(": ") + error, mtError);
         return false;
     }
-    if (!OpenReportFile(html)) {
-        Warn(QStringLiteral("The file ") + html + QStringLiteral(" could not be opened"), mtError);
-        return false;
-    }
+    ShowExportedFile(html);
     return true;
 }
 
@@ -249,9 +273,6 @@ bool TEditForm::PDFKnopClick()
         Warn(T(TextPdfNotWritten) + request.FileName + QStringLiteral(": ") + result.Error, mtError);
         return false;
     }
-    if (!OpenReportFile(request.FileName)) {
-        Warn(QStringLiteral("The file ") + request.FileName + QStringLiteral(" could not be opened"), mtError);
-        return false;
-    }
+    ShowExportedFile(request.FileName);
     return true;
 }

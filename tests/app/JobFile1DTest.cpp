@@ -630,6 +630,31 @@ TEST_F(JobFile1D, OneDimensionalNamesByExtensionInAnyCase)
         EXPECT_EQ(IsJobFile1DName(QString::fromLatin1(c.name)), c.oneDimensional) << c.name;
 }
 
+// The kind of a job file: its content where that is clear, else its extension.
+TEST_F(JobFile1D, JobKindByContentThenExtension)
+{
+    const struct {
+        const char* name;
+        const char* content; // nullptr: no file
+        bool threeDimensional;
+    } cases[] = {
+        {"one.Calidrex3D", "WindowsversieBeideZijden\r\n\r\n3\r\n", false},
+        {"older.Calidrex3D", "Windowsversie\r\nCalidrex\r\n", false},
+        {"three.Calidrex", "Any first line\r\n&HeaderText\r\n1\r\n", true},
+        {"unclear.Calidrex", "something else\r\n", false},
+        {"unclear.Calidrex3D", "something else\r\n", true},
+        {"empty.Calidrex3D", "", true},
+        {"missing.Calidrex", nullptr, false},
+        {"missing.Calidrex3D", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        if (c.content)
+            PutFileBytes(path, c.content);
+        EXPECT_EQ(IsJobFile3D(path), c.threeDimensional) << c.name;
+    }
+}
+
 TEST_F(JobFile1D, DialogFilters)
 {
     SetJobFileFilters();

@@ -25,7 +25,7 @@ TEST_F(JobFile3DOff, ThreeDimensionalFileNeverSwitchesTheProgramTo3D)
     EXPECT_FALSE(Mode3D);
     EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
     EXPECT_TRUE(JobReadFailed);
-    EXPECT_TRUE(messages.Has(654));
+    EXPECT_TRUE(messages.Has(1411));
     EXPECT_TRUE(shell.meshButton.empty());
     EXPECT_TRUE(shell.captions.size() == 1); // from the write only
 }

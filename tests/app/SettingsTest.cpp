@@ -113,7 +113,7 @@ TEST(Settings, FreshUserGetsEveryDefault)
     EXPECT_EQ(ReadExampleDirectory(), ExampleFolder);
     EXPECT_EQ(ReadInputFolder(), QDir::currentPath());
     EXPECT_EQ(ReadMaterialDataFolder(QStringLiteral("../data/")), QStringLiteral("../data/"));
-    const QStringList recent = ReadRecentFiles(ProgramStartDirectory());
+    const QStringList recent = ReadRecentFiles();
     ASSERT_EQ(recent.size(), RecentFilesMaxIndex + 1);
     for (const QString& f : recent)
         EXPECT_TRUE(f.isEmpty());
@@ -330,26 +330,25 @@ TEST(Settings, WorkspaceBackground)
     EXPECT_TRUE(messages.messages[0].text.endsWith(QStringLiteral("no wallpaper")));
 }
 
-TEST(Settings, RecentFilesKeyMovesWithTheProgramFolder)
+// Two copies of the program in different folders show the user one list; a
+// list an older version kept under its program folder is taken over once.
+TEST(Settings, RecentFilesAreTheUsersWhateverTheProgramFolder)
 {
-    const QString here = QStringLiteral("/opt/calidrex-a/bin");
-    const QString there = QStringLiteral("/opt/calidrex-b/bin");
-    ASSERT_TRUE(WriteRecentFiles(here, {QStringLiteral("/jobs/a.Calidrex"), QStringLiteral("/jobs/b.Calidrex")}));
+    const QStringList older = {QStringLiteral("/jobs/old.Calidrex")};
+    TRegistryIni folder(FolderRecentFilesKey(ProgramStartDirectory()));
+    ASSERT_TRUE(folder.WriteString(QStringLiteral("MRUG"), QStringLiteral("0"), older[0]));
+    EXPECT_EQ(ReadRecentFiles().value(0), older[0]);
 
-    const QStringList back = ReadRecentFiles(here);
+    ASSERT_TRUE(WriteRecentFiles({QStringLiteral("/jobs/a.Calidrex"), QStringLiteral("/jobs/b.Calidrex")}));
+    const QStringList back = ReadRecentFiles();
     ASSERT_EQ(back.size(), RecentFilesMaxIndex + 1);
     EXPECT_EQ(back[0], QStringLiteral("/jobs/a.Calidrex"));
     EXPECT_EQ(back[1], QStringLiteral("/jobs/b.Calidrex"));
     EXPECT_TRUE(back[9].isEmpty());
-    for (const QString& f : ReadRecentFiles(there))
-        EXPECT_TRUE(f.isEmpty());
 
-    // Each folder is one key level below the user's root.
-    TRegistryIni opt(QStringLiteral("opt"));
-    EXPECT_TRUE(opt.SectionExists(QStringLiteral("calidrex-a/bin/CalidrexRead.INI/MRUG")));
-
-    // The program's own folder is that of its executable, wherever it was started from.
-    EXPECT_TRUE(QFileInfo(ProgramStartDirectory()).isAbsolute());
-    EXPECT_TRUE(QFileInfo::exists(ProgramStartDirectory() + QStringLiteral("/test_app")));
-    EXPECT_EQ(RecentFilesKey(here), QStringLiteral("/opt/calidrex-a/bin/CalidrexRead.INI"));
+    // Kept in the user's settings, not under a program folder.
+    EXPECT_TRUE(SettingExists(QStringLiteral("MRUG")));
+    EXPECT_EQ(folder.ReadString(QStringLiteral("MRUG"), QStringLiteral("0"), QString()), older[0]);
+    EXPECT_EQ(FolderRecentFilesKey(QStringLiteral("/opt/calidrex-a/bin")),
+              QStringLiteral("/opt/calidrex-a/bin/CalidrexRead.INI"));
 }

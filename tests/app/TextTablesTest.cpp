@@ -72,3 +72,32 @@ TEST(TextTables, EveryNumberUsedHasBothLanguages)
         }
     }
 }
+
+// English wording that was once misspelt stays mended (the text numbers stay).
+TEST(TextTables, EnglishTextsHaveNoKnownMisspellings)
+{
+    const struct {
+        int number;
+        const char* wrong;
+        const char* right;
+    } cases[] = {
+        {58, "everwhere", "everywhere"},
+        {62, "laguage", "ENGLISH language"},
+        {348, "Complexe", "Complex conditions"},
+        {392, nullptr, "calculation process"},
+        {729, "differentation", "differentiation method"},
+        {736, "Nilcolson", "Crank-Nicolson differentiation"},
+        {1048, "methode", "differentiation method is default"},
+        {1194, "differation", "differentiation method"},
+        {1197, "methode", "EXPLICIT differentiation method is default"},
+        {309, "then zero", "larger than zero"},
+        {403, "then zero", "larger than zero"},
+    };
+    for (const auto& c : cases) {
+        const QString text = LoadUITextById(20000 + c.number);
+        EXPECT_TRUE(text.contains(QLatin1String(c.right))) << c.number << ": " << qPrintable(text);
+        if (c.wrong) {
+            EXPECT_FALSE(text.contains(QLatin1String(c.wrong))) << c.number << ": " << qPrintable(text);
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -139,6 +141,50 @@ TEST_F(LayerFormTest, SpecificHeatLimitsMoistureAndSetsTheDensityField)
     f.BitBtn1->click();
     ProcessEvents();
     EXPECT_EQ(LayerDensity[1], 2400) << "OK stores the density field";
+}
+
+// The concrete dialog's Apply, its Close, then Cancel of the layer form: the
+// table, the layer description and the density are those the form opened with,
+// although the form was activated again in between.
+TEST_F(LayerFormTest, CancelAfterTheConcreteDialogRestoresTheLayer)
+{
+    LayerCount = 1;
+    LayerDensity[1] = 2350;
+    SetJobPoints(SpecificHeatTable, SpecificHeatPoints, 1, MadeUp(3, 900));
+    LayerDescriptions.resize(MaxLayers + 1);
+    LayerDescriptions[1].Count = 1;
+    LayerDescriptions[1].Lines[1] = QStringLiteral("Concrete C30/37");
+    const LaagBeschrijving description = LayerDescriptions[1];
+    JobModified = false;
+
+    TForm4& f = Open(1);
+    auto* frame = qobject_cast<QMdiSubWindow*>(f.parentWidget());
+    ASSERT_NE(frame, nullptr);
+    f.BitBtn15->click();
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    VolgensEurocode->Edit1->setText(QStringLiteral("3"));
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    ASSERT_EQ(SpecificHeatPoints[1], 15);
+    ASSERT_NE(LayerDescriptions[1].Lines[1], description.Lines[1]);
+    // The density field with the concrete's density loses the focus.
+    Leave(f.MaskEdit3);
+    ASSERT_EQ(LayerDensity[1], 2400);
+    VolgensEurocode->BitBtn2->click();
+    ProcessEvents();
+    // The layer form comes in front again.
+    form->Workspace->setActiveSubWindow(frame);
+    ProcessEvents();
+
+    f.BitBtn2->click();
+    ProcessEvents();
+    EXPECT_EQ(Form4, nullptr);
+    EXPECT_EQ(JobPoints(SpecificHeatTable, SpecificHeatPoints[1], 1), MadeUp(3, 900));
+    EXPECT_EQ(LayerDensity[1], 2350);
+    EXPECT_EQ(LayerDescriptions[1].Count, 1);
+    EXPECT_EQ(LayerDescriptions[1].Lines[1], description.Lines[1]);
+    EXPECT_FALSE(JobModified);
 }
 
 TEST_F(LayerFormTest, EModulusRefusesAStrengthOutsideTheClasses)

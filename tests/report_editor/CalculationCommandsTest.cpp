@@ -7,7 +7,9 @@
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
 #include "report_editor/CalculationCommands.h"
@@ -15,6 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QTextBlock>
 
@@ -169,6 +175,87 @@ TEST_F(CalculationCommandsTest, UntitledJobWithoutNameIsNotCalculated)
     EXPECT_EQ(EditForm, nullptr);
     EXPECT_FALSE(QFile::exists(QStringLiteral("Naamloos.TMU")));
     EXPECT_FALSE(ResultsUpToDate);
+}
+
+// A changed job with an edited report open: Calculate, then Cancel in the save
+// dialog. The command ends there: no run, the report and its editor as they
+// were, no question about the edited report.
+TEST_F(CalculationCommandsTest, CancelledSaveBeforeCalculationTouchesNothing)
+{
+    SmallJob();
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    QPointer<TEditForm> editor = EditForm;
+    ASSERT_TRUE(editor);
+    editor->RichEdit1->moveCursor(QTextCursor::Start);
+    editor->RichEdit1->insertPlainText(QStringLiteral("MY EDIT"));
+    const QString report = dir.filePath(QStringLiteral("slab.TMU"));
+    const QByteArray before = ReadBytes(report);
+    JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
+    JobModified = true;
+    ResultsUpToDate = false;
+    graphKinds.clear();
+    messages->Clear();
+
+    ScriptedChooser chooser; // cancels
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    ProcessEvents();
+    EXPECT_EQ(chooser.requests, 1);
+    EXPECT_EQ(messages->Count(), 0) << "no second question";
+    ASSERT_TRUE(editor) << "the edited report stays open";
+    EXPECT_TRUE(editor->RichEdit1->document()->isModified());
+    EXPECT_TRUE(DocumentText(editor).contains(QStringLiteral("MY EDIT")));
+    EXPECT_EQ(ReadBytes(report), before);
+    EXPECT_TRUE(graphKinds.empty());
+    EXPECT_TRUE(JobModified);
+    EXPECT_FALSE(ResultsUpToDate);
+}
+
+// The language switch reaches the open report editor, and a window opened
+// while the editor is active comes in front of it.
+TEST_F(CalculationCommandsTest, OpenEditorFollowsTheLanguageAndNewWindowsComeInFront)
+{
+    RegisterDialogCommands();
+    form->resize(1200, 800);
+    form->show();
+    form->activateWindow();
+    ProcessEvents(50);
+    SmallJob();
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    ProcessEvents();
+    QPointer<TEditForm> editor = EditForm;
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Bestanden1->title(), LoadUITextById(20567));
+    messages->Clear();
+    form->UitvoerNEDERLANDS1->trigger();
+    ProcessEvents();
+    EXPECT_EQ(editor->Bestanden1->title(), LoadUITextById(10567));
+    EXPECT_EQ(editor->BitBtn1->text(), LoadUITextById(10329));
+    form->UitvoerNEDERLANDS1->trigger();
+    ProcessEvents();
+    EXPECT_EQ(editor->Bestanden1->title(), LoadUITextById(20567));
+
+    auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+    ASSERT_NE(editorFrame, nullptr);
+    form->Workspace->setActiveSubWindow(editorFrame);
+    ProcessEvents();
+    form->Stuurgrootheden1->trigger();
+    ProcessEvents(50);
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(Stuurgrootheden->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).last(), frame);
+    // The main window comes back to the front (a message box closed): the new window stays in front.
+    QEvent activate(QEvent::WindowActivate);
+    for (QWidget* w : form->findChildren<QWidget*>())
+        QCoreApplication::sendEvent(w, &activate);
+    ProcessEvents();
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).last(), frame);
+    for (const char* name : {"Beschrijvingprobleem1Click", "Stuurgrootheden1Click", "Begrenzingen1Click",
+                             "EenofDriedimensionaal1Click", "AanpassenFormaatSchermenDialog", "Wissenlijst1Click",
+                             "Uitvoerwetenschappelijkformaat1Click", "Achtergrondwerkblad1Click"})
+        RegisterMainCommand(QString::fromLatin1(name), nullptr);
 }
 
 TEST_F(CalculationCommandsTest, NumericalOutput)

@@ -6,6 +6,7 @@
 #include "MessageRecorder.h"
 #include "NoFileGrowth.h"
 
+#include "app/ResourceLocalizer.h"
 #include "report_editor/EditorExports.h"
 #include "report_editor/ReportPdfEngine.h"
 #include "report_editor/re_bmp.h"
@@ -19,6 +20,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -262,3 +265,36 @@ TEST(EditorExports, PdfThroughTheEngine)
 }
 
 } // namespace
+
+// Where nothing can show an exported file, the user is told where it went.
+TEST(EditorExports, ExportWithoutViewerSaysWhereTheFileWent)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    RecordingOpener opener;
+    opener.answer = false;
+    FakePdfEngine engine;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        QString file;
+    } cases[] = {
+        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html"))},
+        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder messages;
+        EXPECT_TRUE(c.run());
+        EXPECT_TRUE(QFileInfo::exists(c.file));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text, LoadUIText(1412) + c.file);
+        EXPECT_EQ(messages.messages[0].type, mtInformation);
+    }
+
+    // A file that a viewer shows needs no message.
+    opener.answer = true;
+    MessageRecorder messages;
+    EXPECT_TRUE(e->SpeedButton17Click());
+    EXPECT_EQ(messages.Count(), 0);
+}

@@ -55,6 +55,7 @@
 #include <cmath>
 #include <exception>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -585,7 +586,7 @@ void TMDIAppForm::FormCreate()
     if (!Features3DEnabled)
         Panel2->hide();
 
-    RecentFiles = ReadRecentFiles(StartDirectory);
+    RecentFiles = ReadRecentFiles();
     while (RecentFiles.size() <= RecentFilesMaxIndex)
         RecentFiles += QString();
     MRUGDisplay();
@@ -632,7 +633,16 @@ void TMDIAppForm::JobFromCommandLine()
     Label5->setText(DimensionLabelText());
     setWindowTitle(MainCaptionPrefix() + WordSizeText() + QStringLiteral("  ") + path);
     StartupAboutDone = true;
-    PlainMessageDlg(LoadUIText(60) + path, mtInformation, mbYes);
+    fLoadedAtStart = path;
+}
+
+// The message about the command-line job shows over the main window, once it is shown.
+void TMDIAppForm::TellJobLoadedAtStart()
+{
+    if (fLoadedAtStart.isEmpty())
+        return;
+    const QString path = std::exchange(fLoadedAtStart, QString());
+    QTimer::singleShot(0, this, [path] { PlainMessageDlg(LoadUIText(60) + path, mtInformation, mbOK); });
 }
 
 void TMDIAppForm::FormActivate()
@@ -664,7 +674,7 @@ void TMDIAppForm::FormClose()
     try {
         WriteDimensionSetting(Mode3D);
         InitializeJobData();
-        WriteRecentFiles(StartDirectory, RecentFiles);
+        WriteRecentFiles(RecentFiles);
         StoreKeyboardSettings({ZoomFactorKeyBoard, TouchKeyBoardVisible});
     } catch (...) {
         LogCaughtException("TMDIAppForm::FormClose");
@@ -726,6 +736,7 @@ bool TMDIAppForm::event(QEvent* event)
         return handled;
     }
     case QEvent::Show:
+        TellJobLoadedAtStart();
         if (QWindow* w = windowHandle(); w && !w->property("CalidrexDpiWatch").toBool()) {
             w->setProperty("CalidrexDpiWatch", true);
             connect(w, &QWindow::screenChanged, this, [this](QScreen* screen) {
@@ -829,7 +840,8 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 
 void TMDIAppForm::ExitItemClick()
 {
-    if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo) != mrYes)
+    // Only unsaved changes are lost.
+    if (JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo) != mrYes)
         return;
     try {
         if (miHint)
@@ -875,6 +887,13 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     LanguageOffset = DutchTexts ? 10000 : 20000;
     WriteLanguageSetting(DutchTexts);
     ApplyLanguage();
+    // The caption keeps the job's path; open windows take the new language.
+    if (!JobFileName.isEmpty() && !IsUntitledJobName(JobFileName))
+        setWindowTitle(OpenedJobCaption(
+            ChangeFileExt(JobFileName, Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex"))));
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QCoreApplication::sendEvent(w, &change);
     LocalizedMessageDlg(LoadUIText(62), mtInformation, mbOK);
 }
 

@@ -189,7 +189,10 @@ private:
     void SetHint(QObject* component, const QString& hint);
     void SetCaptionAndHint(QObject* component, const QString& caption, const QString& hint);
 
+    void TellJobLoadedAtStart();
+
     QStringList fArguments;
     QImage fWorkspacePicture;
     bool fClosed = false;
+    QString fLoadedAtStart; // the command-line job, told once the window is up
 };

@@ -210,6 +210,7 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
     resize(680, 520);
     ScaleFormToScreen(this);
     GuardClosing();
+    TakeBackup();
     FormActivate();
 }
 
@@ -296,11 +297,6 @@ void TStuurgrootheden::FormActivate()
     SpinEdit2->SetText(QString::number(TimeStepCount).rightJustified(5));
     SpinEdit3->SetText(QString::number(PlaceStepInterval).rightJustified(3));
     fFilling = false;
-
-    fBackup.OutputTimeCount = OutputTimeCount;
-    fBackup.OutputTimes = OutputTimes;
-    fBackup.StabilityParameter = StabilityParameter;
-    fBackup.PlaceStepInterval = PlaceStepInterval;
 
     ShowMethodChoice();
     RadioGroup1Click();
@@ -490,6 +486,19 @@ void TStuurgrootheden::EstimateTimeSteps()
 // ---------------------------------------------------------------------------
 // OK and Cancel
 
+void TStuurgrootheden::TakeBackup()
+{
+    fBackup.OutputTimeCount = OutputTimeCount;
+    fBackup.OutputTimes = OutputTimes;
+    fBackup.StabilityParameter = StabilityParameter;
+    fBackup.PlaceStepInterval = PlaceStepInterval;
+    fBackup.TimeStepCount = TimeStepCount;
+    fBackup.Explicit1D = Explicit1D;
+    fBackup.CrankNicolson1D = CrankNicolson1D;
+    fBackup.Method3D = Method3D;
+    fBackup.ResultsUpToDate = ResultsUpToDate;
+}
+
 void TStuurgrootheden::OKButtonClick()
 {
     SuppressAutoSave = false;
@@ -501,9 +510,19 @@ void TStuurgrootheden::OKButtonClick()
 
 void TStuurgrootheden::CancelButtonClick()
 {
+    // No field stores any more, also not when the closing window takes its focus.
+    fFilling = true;
+    for (TSpinEdit* field : {SpinEdit1, SpinEdit2, SpinEdit3})
+        field->OnChange = field->OnExit = nullptr;
+    MaskEdit1->removeEventFilter(this);
     OutputTimeCount = fBackup.OutputTimeCount;
     OutputTimes = fBackup.OutputTimes;
     StabilityParameter = fBackup.StabilityParameter;
     PlaceStepInterval = fBackup.PlaceStepInterval;
+    TimeStepCount = fBackup.TimeStepCount;
+    Explicit1D = fBackup.Explicit1D;
+    CrankNicolson1D = fBackup.CrankNicolson1D;
+    Method3D = fBackup.Method3D;
+    ResultsUpToDate = fBackup.ResultsUpToDate;
     CloseChecked();
 }

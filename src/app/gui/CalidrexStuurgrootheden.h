@@ -74,12 +74,19 @@ private:
     void FillCountField();
     QTableWidgetItem* Cell(int row, int column);
 
+    // The job's control quantities as they were when the window opened; Cancel
+    // puts them back.
     struct TBackup {
         int OutputTimeCount = 1;
         std::array<double, 51> OutputTimes{};
         double StabilityParameter = 0;
         int PlaceStepInterval = 0;
+        int TimeStepCount = 0;
+        bool Explicit1D = false, CrankNicolson1D = false;
+        int Method3D = 5;
+        bool ResultsUpToDate = false;
     } fBackup;
+    void TakeBackup();
     bool fFilling = false;
 };
 

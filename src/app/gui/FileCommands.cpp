@@ -88,6 +88,19 @@ QString& LastOpenedName()
     return name;
 }
 
+// True when the job in memory may be replaced: it has no unsaved changes, or
+// the user agrees to discard them (text `question`).
+bool MayDiscardJob(int question)
+{
+    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo) == mrYes;
+}
+
+// Reads a job file with the reader its kind needs, whatever the dialog's filter.
+bool ReadJobOfItsKind(const QString& FileName)
+{
+    return IsJobFile3D(FileName) ? Read3DJobFile(FileName) : Read1DJobFile(FileName);
+}
+
 bool IsWriteProtected(const QFileInfo& file)
 {
     return file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
@@ -232,7 +245,7 @@ bool CheckRecentFileAccess(const QString& FileName)
 
 void Nieuwprobleem1Click()
 {
-    if (JobModified && LocalizedMessageDlg(LoadUIText(1402), mtWarning, mbYes | mbNo) != mrYes)
+    if (!MayDiscardJob(1402))
         return;
     AnnounceJobReset = true;
     InitializeJobData();
@@ -245,6 +258,8 @@ void Nieuwprobleem1Click()
 
 void OpenItemClick()
 {
+    if (!MayDiscardJob(1410))
+        return;
     QString folder = ReadInputFolder();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         folder.clear();
@@ -264,7 +279,7 @@ void OpenItemClick()
 
     CloseInstance(AboutBox);
     // The reader keeps the current job when the file cannot be read.
-    const bool read = choice.FilterIndex == 1 ? Read1DJobFile(choice.FileName) : Read3DJobFile(choice.FileName);
+    const bool read = ReadJobOfItsKind(choice.FileName);
     if (!read)
         return;
 
@@ -325,7 +340,7 @@ void MRUGOpenChild(int Index)
         return;
     try {
         const QString entry = MDIAppForm->RecentFiles.value(Index);
-        if (entry.isEmpty())
+        if (entry.isEmpty() || !MayDiscardJob(1410))
             return;
         CloseInstance(AboutBox);
         if (!QFileInfo(entry).isFile()) {
@@ -337,7 +352,7 @@ void MRUGOpenChild(int Index)
             return;
         }
         // The reader keeps the current job when the file cannot be read.
-        const bool read = IsJobFile1DName(entry) ? Read1DJobFile(entry) : Read3DJobFile(entry);
+        const bool read = ReadJobOfItsKind(entry);
         SaveInputFolder(entry);
         if (!read || JobReadFailed)
             return;

@@ -150,7 +150,11 @@ TEST_F(FileCommandsTest, ExampleThatIsMissingOrUnreadable)
         AboutBox->SpeedButton1->click();
         ProcessEvents();
 
-        ASSERT_EQ(messages->Count(), 1);
+        // Looking for the example gives up the changed job first (text 1410).
+        ASSERT_EQ(messages->Count(), c.opens ? 2 : 1);
+        if (c.opens) {
+            EXPECT_EQ(messages->messages[1].text, T(1410));
+        }
         if (c.present) {
             EXPECT_EQ(messages->messages[0].text, T(654));
         } else {
@@ -214,7 +218,7 @@ TEST_F(FileCommandsTest, GalleryOfTheAboutBox)
     LanguageOffset = 20000;
     const QString present = Path(QStringLiteral("Tunnel lining.Calidrex"));
     WriteJob(present, 2);
-    WriteRecentFiles(ProgramStartDirectory(),
+    WriteRecentFiles(
                      QStringList{present, Path(QStringLiteral("gone/Old slab.Calidrex")), present + QStringLiteral("x")} +
                          QStringList(7));
     Start();

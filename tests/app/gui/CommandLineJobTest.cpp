@@ -43,14 +43,20 @@ TEST_F(MainWindowTest, JobOnTheCommandLineIsLoadedAndTheAboutBoxStaysAway)
     EXPECT_DOUBLE_EQ(LayerThickness[2], 0.25);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral(" (64 bits)  ") + path);
     EXPECT_EQ(form->Label5->text(), QStringLiteral("1- dimensional geometry  "));
+    EXPECT_EQ(messages->Count(), 0) << "nothing shows before the main window";
+
+    // The message comes over the shown main window, once, with an OK button.
+    ShowAndActivate();
+    ProcessEvents();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, T(60) + path);
     EXPECT_EQ(messages->messages[0].type, mtInformation);
-    EXPECT_EQ(messages->messages[0].buttons, TMsgDlgButtons(mbYes));
+    EXPECT_EQ(messages->messages[0].buttons, TMsgDlgButtons(mbOK));
     EXPECT_FALSE(messages->messages[0].localized);
-
-    ShowAndActivate();
     EXPECT_EQ(calls[QStringLiteral("About1Click")], 0);
+    form->FormActivate();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 1);
 }
 
 TEST_F(MainWindowTest, CommandLineWithoutAReadableJobGivesANewUntitledJob)

@@ -98,7 +98,7 @@ TEST_F(FileCommandsTest, OpeningFilesPutsThemOnTopOnceAndTheListIsKeptInTheSetti
     EXPECT_FALSE(form->MRUG[2]->isVisible());
 
     form->close();
-    EXPECT_EQ(ReadRecentFiles(ProgramStartDirectory()), form->RecentFiles);
+    EXPECT_EQ(ReadRecentFiles(), form->RecentFiles);
     form.reset();
     Start();
     EXPECT_EQ(form->RecentFiles, QStringList({a, b}) + QStringList(8));
@@ -115,7 +115,7 @@ TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
     entries[0] = first;
     entries[4] = missing;
     entries[9] = last;
-    WriteRecentFiles(ProgramStartDirectory(), entries);
+    WriteRecentFiles(entries);
     Start();
 
     struct Shown {
@@ -152,7 +152,7 @@ TEST_F(FileCommandsTest, RecentFileOpensWithoutReorderingTheList)
     const QString a = Path(QStringLiteral("a.Calidrex")), b = Path(QStringLiteral("b.Calidrex"));
     WriteJob(a, 2);
     WriteJob(b, 4);
-    WriteRecentFiles(ProgramStartDirectory(), QStringList{a, b} + QStringList(8));
+    WriteRecentFiles(QStringList{a, b} + QStringList(8));
     Start();
     About1Click();
     auto* child = new QWidget;
@@ -168,8 +168,10 @@ TEST_F(FileCommandsTest, RecentFileOpensWithoutReorderingTheList)
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_FALSE(SuppressAutoSave);
     EXPECT_EQ(form->RecentFiles, QStringList({a, b}) + QStringList(8));
-    ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->messages[0].text, T(1014) + b);
+    // The changed job was given up (text 1410), then the file was read.
+    ASSERT_EQ(messages->Count(), 2);
+    EXPECT_EQ(messages->messages[0].text, T(1410));
+    EXPECT_EQ(messages->messages[1].text, T(1014) + b);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1 ") + T(738) + QStringLiteral("  ") + b);
     ProcessEvents();
     EXPECT_EQ(AboutBox, nullptr);
@@ -215,7 +217,7 @@ TEST_F(FileCommandsTest, FailedOpenLeavesTheJobAndItsFileAlone)
         WriteJob(current, 3);
         const QByteArray currentBytes = FileBytes(current);
         const QString target = c.prepare(QDir(dir.path()));
-        WriteRecentFiles(ProgramStartDirectory(), QStringList{target} + QStringList(9));
+        WriteRecentFiles(QStringList{target} + QStringList(9));
         Start();
         MakeCurrentJob(current, 3);
         form->setWindowTitle(QStringLiteral("caption of the current job"));
@@ -266,9 +268,10 @@ TEST_F(FileCommandsTest, RecentFileInUseOrWriteProtected)
         if (c.writeProtected)
             QFile::setPermissions(file, QFileDevice::ReadOwner);
         const QFileDevice::Permissions before = QFile::permissions(file);
-        WriteRecentFiles(ProgramStartDirectory(), QStringList{file} + QStringList(9));
+        WriteRecentFiles(QStringList{file} + QStringList(9));
         Start();
         MakeCurrentJob(current, 2);
+        JobModified = false; // nothing to give up: the file's own questions come first
         messages->Clear();
         messages->Answer(c.answer);
         {
@@ -339,7 +342,8 @@ TEST_F(FileCommandsTest, OpenStartsInTheInputFolderAndTakesTheJobOver)
     EXPECT_EQ(ReadExampleDirectory(), Path(QStringLiteral("examples/")));
     ProcessEvents();
     EXPECT_EQ(AboutBox, nullptr);
-    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_EQ(messages->Count(), 1); // the changed job was given up
+    EXPECT_EQ(messages->messages[0].text, T(1410));
 
     // The example job itself does.
     const QString example = Path(QStringLiteral("jobs/Example.Calidrex"));
@@ -358,6 +362,55 @@ TEST_F(FileCommandsTest, CancelledOpenChangesNothing)
     EXPECT_EQ(LayerCount, 3);
     EXPECT_EQ(JobFileName, Path(QStringLiteral("mine.Calidrex")));
     EXPECT_EQ(form->RecentFiles, QStringList(10));
+}
+
+// Open and a recent file ask before they discard a changed job, as New does;
+// No keeps the job and its name, and no file is read.
+TEST_F(FileCommandsTest, OpenAsksBeforeDiscardingAChangedJob)
+{
+    const QString other = Path(QStringLiteral("other.Calidrex"));
+    WriteJob(other, 2);
+    WriteRecentFiles(QStringList{other} + QStringList(9));
+    Start();
+    for (bool recent : {false, true}) {
+        SCOPED_TRACE(recent ? "recent file" : "Open");
+        const auto open = [&] {
+            if (recent) {
+                form->MRUG[0]->trigger();
+            } else {
+                chooser->Choose(other);
+                form->OpenItem->trigger();
+            }
+        };
+        MakeCurrentJob(Path(QStringLiteral("mine.Calidrex")), 3);
+        chooser->requests.clear();
+        chooser->answers.clear();
+        messages->Clear();
+        messages->Answer(mrNo);
+        open();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, T(1410));
+        EXPECT_EQ(messages->messages[0].buttons, TMsgDlgButtons(mbYes | mbNo));
+        EXPECT_TRUE(chooser->requests.empty());
+        EXPECT_EQ(LayerCount, 3);
+        EXPECT_EQ(JobFileName, Path(QStringLiteral("mine.Calidrex")));
+        EXPECT_TRUE(JobModified);
+
+        chooser->answers.clear();
+        messages->Clear();
+        open(); // Yes
+        EXPECT_TRUE(messages->Has(1410));
+        EXPECT_EQ(LayerCount, 2);
+        EXPECT_EQ(JobFileName, other);
+        EXPECT_FALSE(JobModified);
+    }
+
+    // An unchanged job goes without a question.
+    messages->Clear();
+    chooser->Choose(other);
+    form->OpenItem->trigger();
+    EXPECT_FALSE(messages->Has(1410));
+    EXPECT_EQ(JobFileName, other);
 }
 
 // ---------------------------------------------------------------------------

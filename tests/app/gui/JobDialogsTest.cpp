@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -346,27 +347,45 @@ TEST_F(DialogTest, GridCellsKeepOnlyNumberCharactersAndAreStored)
     EXPECT_FALSE(ResultsUpToDate);
 }
 
-TEST_F(DialogTest, CancelPutsBackWhatTheActivationFound)
+// Cancel puts back every control quantity as it was when the window opened,
+// also after another window was in front and the dialog was activated again.
+TEST_F(DialogTest, CancelPutsBackWhatTheWindowOpenedWith)
 {
     OutputTimeCount = 2;
     OutputTimes[1] = 30;
     OutputTimes[2] = 60;
     StabilityParameter = 4;
     PlaceStepInterval = 5;
+    TimeStepCount = 30000;
+    Explicit1D = false;
+    CrankNicolson1D = false;
+    ResultsUpToDate = true;
     StartShown();
-    Run("Stuurgrootheden1Click");
+    form->Stuurgrootheden1->trigger();
+    ProcessEvents();
     ASSERT_NE(Stuurgrootheden, nullptr);
     TStuurgrootheden& d = *Stuurgrootheden;
+    auto* frame = qobject_cast<QMdiSubWindow*>(d.parentWidget());
+    ASSERT_NE(frame, nullptr);
+    TypeAndLeave(d.SpinEdit2, QStringLiteral("1000"));
+    ASSERT_EQ(TimeStepCount, 1000);
     d.BitBtn4->click(); // 24 times of 5 minutes
     ASSERT_EQ(OutputTimeCount, 24);
-    Type(d.SpinEdit2->Edit(), QStringLiteral("50000"));
-    Leave(d.SpinEdit2->Edit());
-    Type(d.SpinEdit3->Edit(), QStringLiteral("9"));
-    Leave(d.SpinEdit3->Edit());
-    Type(d.MaskEdit1, QStringLiteral("6"));
-    Leave(d.MaskEdit1);
+
+    // Another window in front, then the dialog again: more edits.
+    Run("Begrenzingen1Click");
+    form->Workspace->setActiveSubWindow(frame);
+    ProcessEvents();
+    TypeAndLeave(d.SpinEdit3, QStringLiteral("9"));
+    TypeAndLeave(d.MaskEdit1, QStringLiteral("6"));
+    if (d.RadioGroup1->isVisible())
+        d.RadioGroup1->Item(0)->click();
     ASSERT_EQ(PlaceStepInterval, 9);
     ASSERT_EQ(StabilityParameter, 6);
+    d.SpinEdit2->Edit()->setFocus();
+    TypeAndLeave(d.SpinEdit2, QStringLiteral("2000"));
+    d.SpinEdit2->Edit()->setFocus();
+    Type(d.SpinEdit2->Edit(), QStringLiteral("3000")); // still in the field
 
     d.CancelButton->click();
     ProcessEvents();
@@ -375,9 +394,18 @@ TEST_F(DialogTest, CancelPutsBackWhatTheActivationFound)
     EXPECT_EQ(JobTimes(), (std::vector<double>{30, 60}));
     EXPECT_EQ(StabilityParameter, 4);
     EXPECT_EQ(PlaceStepInterval, 5);
-    EXPECT_EQ(TimeStepCount, 50000); // stays as edited
+    EXPECT_EQ(TimeStepCount, 30000);
+    EXPECT_FALSE(Explicit1D);
+    EXPECT_FALSE(CrankNicolson1D);
     EXPECT_FALSE(JobModified);
+    EXPECT_TRUE(ResultsUpToDate);
     EXPECT_EQ(messages->Count(), 0);
+
+    // Opened again, the dialog shows the job's own values.
+    form->Stuurgrootheden1->trigger();
+    ProcessEvents();
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    EXPECT_EQ(Stuurgrootheden->SpinEdit2->Text().trimmed(), QStringLiteral("30000"));
 }
 
 TEST_F(DialogTest, PlaceStepIntervalStaysWithinOneToTwentyFive)

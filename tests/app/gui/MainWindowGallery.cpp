@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, GalleryOfTheMainWindow)
         QStringList recent(10);
         recent[0] = QStringLiteral("/home/user/jobs/Tunnel wall.Calidrex");
         recent[1] = QStringLiteral("/home/user/jobs/Slab 200.Calidrex");
-        WriteRecentFiles(ProgramStartDirectory(), recent);
+        WriteRecentFiles(recent);
         Start();
         ShowAndActivate();
         form->resize(1100, 700);

@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, RecentFilesMenuShowsTheUsedEntriesNumberedInOrder)
     entries[0] = present;
     entries[4] = missing;
     entries[9] = TestUserFolder() + QStringLiteral("/R&D.Calidrex");
-    WriteRecentFiles(ProgramStartDirectory(), entries);
+    WriteRecentFiles(entries);
 
     Start();
     const auto item = [this](int k) { return form->MRUG[k - 1]; };
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, LanguageSwitchStoresTheChoiceAndLaterWindowsFollowIt)
     form->UitvoerNEDERLANDS1->trigger();
     EXPECT_FALSE(DutchTexts);
     EXPECT_FALSE(ReadLanguageSetting());
-    EXPECT_EQ(messages->messages.back().text, QStringLiteral("The program is now setup entirely in the ENGLISH laguage"));
+    EXPECT_EQ(messages->messages.back().text, QStringLiteral("The program is now set up entirely in the ENGLISH language"));
     EXPECT_EQ(form->FileMenu->title(), QStringLiteral("|| &Files"));
 }
 
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, ClosingByTheTitleBarStoresTheSettingsWithoutAsking)
     EXPECT_EQ(MDIAppForm, nullptr);
     EXPECT_TRUE(SettingExists(QStringLiteral("Dimensie")));
     EXPECT_FALSE(ReadDimensionSetting());
-    const QStringList stored = ReadRecentFiles(form->StartDirectory);
+    const QStringList stored = ReadRecentFiles();
     EXPECT_EQ(stored, form->RecentFiles);
     EXPECT_EQ(stored.value(3), QStringLiteral("/jobs/Tunnel.Calidrex"));
     const TKeyboardSettings keyboard = LoadKeyboardSettings();
@@ -296,6 +296,7 @@ TEST_F(MainWindowTest, ExitAsksFirstAndNoKeepsEverything)
 {
     Start();
     ShowAndActivate();
+    JobModified = true;
     messages->Clear();
     messages->Answer(mrNo);
     form->ExitItem->trigger();
@@ -313,6 +314,39 @@ TEST_F(MainWindowTest, ExitAsksFirstAndNoKeepsEverything)
     EXPECT_EQ(MDIAppForm, nullptr);
     EXPECT_TRUE(SettingExists(QStringLiteral("Dimensie")));
     EXPECT_TRUE(SettingExists(QStringLiteral("KeyboardAfmetingen")));
+}
+
+// A saved job loses nothing: Exit closes without the warning.
+TEST_F(MainWindowTest, ExitAfterASaveAsksNothing)
+{
+    Start();
+    ShowAndActivate();
+    JobFileName = TestUserFolder() + QStringLiteral("/saved.Calidrex");
+    JobModified = false;
+    messages->Clear();
+    form->ExitItem->trigger();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(MDIAppForm, nullptr);
+}
+
+// After the language switch the caption still names the job (with its job
+// extension, also after a calculation left the report's name).
+TEST_F(MainWindowTest, LanguageSwitchKeepsTheJobInTheCaption)
+{
+    Start();
+    const QString job = TestUserFolder() + QStringLiteral("/jobs/wall.Calidrex");
+    JobFileName = ChangeFileExt(job, QStringLiteral(".TMU"));
+    form->UitvoerNEDERLANDS1->trigger();
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Calidrex -- Berekening")));
+    EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
+    form->UitvoerNEDERLANDS1->trigger();
+    EXPECT_EQ(form->windowTitle(), OpenedJobCaption(job));
+
+    // An untitled job has no path to show.
+    JobFileName = UntitledJobName;
+    form->UitvoerNEDERLANDS1->trigger();
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + WordSizeText());
 }
 
 // ---------------------------------------------------------------------------

@@ -129,6 +129,7 @@ TEST_F(MainWindowTest, NewerVersionAcceptedAsksToExitAndOpensTheHomePage)
     Start();
     ShowAndActivate();
     WriteVersionFileAddress(server.Url());
+    JobModified = true; // the exit question comes for unsaved changes
 
     // Yes, OK, then No to the exit question: the program stays.
     messages->Clear();

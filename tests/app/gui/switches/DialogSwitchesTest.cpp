@@ -6,11 +6,15 @@
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/JobFile1D.h"
+#include "app/JobFile3D.h"
+#include "app/gui/FileCommands.h"
+#include "TestEnvironment.h"
 #include "app/Settings.h"
 #include "app/gui/SpinEdit.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,4 +229,61 @@ TEST_F(DialogTest, GalleryOfTheDialogsOfTheSwitches)
         form.reset();
         ProcessEvents();
     }
+}
+
+// Files → Open reads a job with the reader of its kind, whatever filter the
+// dialog showed; a build without the three-dimensional side says why it
+// refuses a three-dimensional job and keeps the current one.
+TEST_F(DialogTest, OpenChoosesTheReaderByTheFileNotByTheFilter)
+{
+    RegisterFileCommands();
+    SetFileChooser(nullptr); // no real file dialog after this test
+    QueuedChooser chooser;
+    const QString folder = TestUserFolder() + QStringLiteral("/kinds");
+    QDir().mkpath(folder);
+    const QString job3d = folder + QStringLiteral("/column.Calidrex3D");
+    const QString job1d = folder + QStringLiteral("/wall.Calidrex");
+    Mode3D = true;
+    InitializeJobData();
+    ASSERT_TRUE(Write3DJobFile(job3d));
+    Mode3D = false;
+    InitializeJobData();
+    LayerCount = 2;
+    ASSERT_TRUE(Write1DJobFile(job1d));
+    const QString misnamed = folder + QStringLiteral("/wall.Calidrex3D");
+    ASSERT_TRUE(QFile::copy(job1d, misnamed));
+
+    StartShown();
+    InitializeJobData();
+    LayerCount = 4;
+    JobModified = false;
+    // The dialog's first filter stays chosen ("Calidrex (*.Calidrex)").
+    chooser.names = {job3d};
+    form->OpenItem->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(messages->Has(654));
+    if (Features3DEnabled) {
+        EXPECT_TRUE(Mode3D);
+        EXPECT_EQ(JobFileName, job3d);
+    } else {
+        ASSERT_TRUE(messages->Has(1411));
+        EXPECT_TRUE(messages->messages.back().text.endsWith(job3d));
+        EXPECT_FALSE(Mode3D);
+        EXPECT_EQ(LayerCount, 4);
+        EXPECT_TRUE(JobFileName.isEmpty() || IsUntitledJobName(JobFileName));
+    }
+
+    // A one-dimensional job under the other extension is read by its content.
+    messages->Clear();
+    JobModified = false;
+    chooser.names = {misnamed};
+    form->OpenItem->trigger();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_FALSE(Mode3D);
+    EXPECT_EQ(LayerCount, 2);
+    EXPECT_EQ(JobFileName, misnamed);
+    for (const char* name : {CommandId::NewJob, CommandId::Open, CommandId::Save, CommandId::SaveAs,
+                             CommandId::OpenRecent, CommandId::About})
+        RegisterMainCommand(QString::fromLatin1(name), nullptr);
 }

@@ -1,0 +1,178 @@
+// Cancel on the user's road: every Cancel leaves the job, its report and its
+// files as they were, in the real program with the example job.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/SpinEdit.h"
+#include "editors/CalidrexLagenInvoer.h"
+#include "editors/Europa.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CancelRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
+        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // Types a text into a field key by key and leaves it with Tab, as a user does.
+    void TypeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        Pump();
+        edit->selectAll();
+        Key(edit, Qt::Key_Backspace);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+        Key(edit, Qt::Key_Tab);
+    }
+
+    // The report's text in the editor that shows the echo of the input.
+    QString EchoText()
+    {
+        Trigger(QStringLiteral("Echoinvoergegevens1"));
+        EXPECT_TRUE(WaitFor([] { return EditForm != nullptr; }));
+        return EditForm ? EditForm->RichEdit1->toPlainText() : QString();
+    }
+
+    QTemporaryDir dir;
+    QString job;
+};
+
+} // namespace
+
+// Control properties: "Total number of points in time" 30000 → 1000 → Cancel.
+TEST_F(CancelRoad, ControlPropertiesCancelKeepsTheJobAndItsEcho)
+{
+    StartProgram({job});
+    const int steps = TimeStepCount;
+    ASSERT_NE(steps, 1000);
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    auto* dialog = Find<TStuurgrootheden>();
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(dialog->SpinEdit2->Edit(), QStringLiteral("1000"));
+    ASSERT_EQ(TimeStepCount, 1000);
+    SaveShot(Screen(), QStringLiteral("cancel-control-properties"));
+    dialog->CancelButton->click();
+    Pump(200);
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_EQ(TimeStepCount, steps);
+    EXPECT_FALSE(JobModified);
+    const QString line = LoadUIText(134) + QString::number(steps);
+    EXPECT_TRUE(EchoText().contains(line)) << line.toStdString();
+}
+
+// Layer form: the concrete dialog's Apply (specific heat, 3 % moisture), its
+// Close, then Cancel of the layer form.
+TEST_F(CancelRoad, LayerFormCancelAfterTheConcreteDialogKeepsTheLayer)
+{
+    StartProgram({job});
+    const TJobData before = Job;
+    Trigger(QStringLiteral("GroothedenLagen"));
+    auto* layers = Find<TForm4>();
+    ASSERT_NE(layers, nullptr);
+    layers->BitBtn15->click();
+    Pump(200);
+    auto* concrete = Find<TVolgensEurocode>();
+    ASSERT_NE(concrete, nullptr);
+    concrete->Edit1->setText(QStringLiteral("3"));
+    concrete->BitBtn1->click();
+    Pump(200);
+    ASSERT_EQ(SpecificHeatPoints[1], 15);
+    // The density field, now with the concrete's density, is left.
+    TypeInto(layers->MaskEdit3, layers->MaskEdit3->text().trimmed());
+    SaveShot(Screen(), QStringLiteral("cancel-layer-form-concrete"));
+    concrete->BitBtn2->click();
+    Pump(200);
+    layers->BitBtn2->click();
+    Pump(200);
+    EXPECT_EQ(Form4, nullptr);
+    EXPECT_TRUE(Job == before);
+    EXPECT_FALSE(JobModified);
+}
+
+// Calculate a changed job with an edited report open, Cancel the save: nothing
+// is calculated, the report file and the editor stay, no second question.
+TEST_F(CancelRoad, CancelledSaveBeforeCalculationTouchesNothing)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 120000));
+    Pump(200);
+    QPointer<TEditForm> editor = EditForm;
+    editor->RichEdit1->moveCursor(QTextCursor::Start);
+    editor->RichEdit1->insertPlainText(QStringLiteral("My remark. "));
+    const QString report = dir.filePath(QStringLiteral("Wall.TMU"));
+    const QByteArray reportBefore = FileBytes(report);
+    ASSERT_FALSE(reportBefore.isEmpty());
+    const QByteArray jobBefore = FileBytes(job);
+    // A change of the job through a dialog's OK.
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    Stuurgrootheden->OKButton->click();
+    Pump(200);
+    ASSERT_TRUE(JobModified);
+    messages->Clear();
+    files.choices.clear(); // the save dialog is cancelled
+
+    Trigger(QStringLiteral("Berekening1"));
+    Pump(500);
+    EXPECT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->RichEdit1->toPlainText().startsWith(QStringLiteral("My remark. ")));
+    EXPECT_EQ(FileBytes(report), reportBefore);
+    EXPECT_EQ(FileBytes(job), jobBefore);
+    EXPECT_TRUE(JobModified);
+    SaveShot(Screen(), QStringLiteral("cancel-save-before-calculation"));
+}
+
+// Files → Open with a changed job asks first; No keeps the job.
+TEST_F(CancelRoad, OpenAsksBeforeItDiscardsAChangedJob)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    Stuurgrootheden->OKButton->click();
+    Pump(200);
+    ASSERT_TRUE(JobModified);
+    const TJobData before = Job;
+    messages->Clear();
+    messages->Answer(mrNo);
+    files.choices = {job};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(1410));
+    EXPECT_TRUE(files.requests.empty());
+    EXPECT_TRUE(Job == before);
+    EXPECT_TRUE(JobModified);
+}
