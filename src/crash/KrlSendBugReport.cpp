@@ -216,7 +216,9 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
                                                                  {u"MailSubject", r.mail.subject},
                                                                  {u"MailBody", r.mail.body},
                                                                  {u"MailAddr", mailAddr}};
-    for (const auto& [name, value] : mailFields) {
+    for (const auto& field : mailFields) {
+        const char16_t* name = field.first;
+        const WideString& value = field.second;
         if (value.empty())
             continue;
         auto same = std::find_if(r.uploadFields.begin(), r.uploadFields.end(),

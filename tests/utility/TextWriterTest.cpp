@@ -184,8 +184,10 @@ TEST(TextWriter, HexAndBase64)
     // RFC 4648 test vectors.
     const std::pair<std::string_view, std::string> base64[] = {
         {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
-    for (const auto& [in, out] : base64)
-        EXPECT_EQ(Write([&](TTextWriter& w) { w.WrBase64(in.data(), in.size(), false); }), out);
+    for (const auto& [in, out] : base64) {
+        const std::string_view text = in; // clang before 16 captures no structured binding
+        EXPECT_EQ(Write([&](TTextWriter& w) { w.WrBase64(text.data(), text.size(), false); }), out);
+    }
     EXPECT_EQ(Write([](TTextWriter& w) { w.WrBase64("foo", 3, true); }), "\"\xEF\xBF\xB0Zm9v\"");
     EXPECT_EQ(Write([](TTextWriter& w) { w.WrBase64("", 0, true); }), "null");
 }

@@ -47,8 +47,10 @@ TEST(TypedJson, Sets)
         {0, twoEnumSetsAsTextInRecord, "[]"},
         {5, twoEnumSetsAsBooleanInRecord, R"({"alpha":true,"beta":false,"gamma":true})"},
     };
-    for (const auto& [bits, options, json] : cases)
-        EXPECT_EQ(Written(options, [&](TTextWriter& w) { AddTypedJSONSet(w, Greek, bits); }), json) << json;
+    for (const auto& [bits, options, json] : cases) {
+        const auto set = bits; // clang before 16 captures no structured binding
+        EXPECT_EQ(Written(options, [&](TTextWriter& w) { AddTypedJSONSet(w, Greek, set); }), json) << json;
+    }
     TEnumTypeInfo wide{"TWide", {}};
     for (int i = 0; i < 40; ++i)
         wide.Names.push_back("v" + std::to_string(i));
