@@ -356,13 +356,7 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
 
 bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile f(fileName);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && CommitSaveFile(f))
-        return true;
-    if (reason)
-        *reason = f.errorString();
-    f.cancelWriting();
-    return false;
+    return ReplaceFileBytes(fileName, bytes, reason);
 }
 
 QString FileInUseReason(const QString& FileName)

@@ -8,7 +8,6 @@
 #include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -37,22 +36,6 @@ QString PartialReportName(const QString& path)
     return path + QStringLiteral(".part");
 }
 
-namespace {
-
-// Replaces `path` by `bytes` through a temporary file beside it; on failure the
-// reason as the system gives it.
-bool ReplaceFile(const QString& path, const QByteArray& bytes, QString& reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file))
-        return true;
-    reason = file.errorString();
-    file.cancelWriting();
-    return false;
-}
-
-} // namespace
-
 // Writes the whole report so far. A report still growing goes to the file beside
 // the report, which stays as it was until the new one is whole: then it replaces
 // the report and the file beside it goes.
@@ -60,7 +43,7 @@ bool SaveDocument(bool whole)
 {
     const QString part = PartialReportName(Document.path);
     QString reason;
-    if (!ReplaceFile(whole ? Document.path : part, Document.bytes, reason)) {
+    if (!ReplaceFileBytes(whole ? Document.path : part, Document.bytes, &reason)) {
         QFile::remove(part);
         return ReportFailure(Document.path, reason);
     }

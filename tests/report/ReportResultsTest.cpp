@@ -237,7 +237,8 @@ TEST_F(ReportResults, AppendsToAReportOnDisk)
 }
 
 // A report that fails half-way leaves the report of the run before as it was,
-// and the message says why as the system does (here: no file may grow).
+// and the message says why as the system does (here: files may not grow
+// beyond 100 bytes).
 TEST_F(ReportResults, FailureHalfWayKeepsThePreviousReport)
 {
     ASSERT_TRUE(WriteReportOutputHeader());
@@ -251,7 +252,7 @@ TEST_F(ReportResults, FailureHalfWayKeepsThePreviousReport)
     EXPECT_EQ(FileBytes(report), previous);
     bool written = true;
     {
-        NoFileGrowth full;
+        NoFileGrowth full(100); // the write is cut short, as on a full disk
         written = WriteReportAtOutputTime(1);
     }
     EXPECT_FALSE(written);
