@@ -512,19 +512,14 @@ void ReadTail(TJobFileScanner& s)
 bool Write1DJobFile(const QString& FileName)
 {
     TBusyCursor busy;
-    if (IsFileInUse(FileName)) {
-        LocalizedMessageDlg(LoadUIText(80), mtError, mbOK);
-        JobFailed = true;
-        return false;
+    QString reason = FileInUseReason(FileName);
+    if (reason.isEmpty() && SaveJobFileBytes(FileName, Compose1DJobFile(), &reason)) {
+        SetDimensionCaption(DimensionCaption());
+        return true;
     }
-    const QByteArray bytes = Compose1DJobFile();
-    if (!SaveJobFileBytes(FileName, bytes)) {
-        LocalizedMessageDlg(LoadUIText(80), mtError, mbOK);
-        JobFailed = true;
-        return false;
-    }
-    SetDimensionCaption(DimensionCaption());
-    return true;
+    LocalizedMessageDlg(LoadUIText(80) + QLatin1Char('\n') + reason, mtError, mbOK);
+    JobFailed = true;
+    return false;
 }
 
 bool Read1DJobFile(const QString& FileName)

@@ -960,10 +960,11 @@ bool Write3DJobFile(const QString& FileName)
         JobFailed = true;
         return false;
     };
-    if (IsFileInUse(name))
-        return fail(LoadUIText(945) + LoadUIText(947));
-    if (!SaveJobFileBytes(name, Compose3DJobFile()))
-        return fail(LoadUIText(946) + LoadUIText(947));
+    QString reason = FileInUseReason(name);
+    if (!reason.isEmpty())
+        return fail(LoadUIText(945) + LoadUIText(947) + QLatin1Char('\n') + reason);
+    if (!SaveJobFileBytes(name, Compose3DJobFile(), &reason))
+        return fail(LoadUIText(946) + LoadUIText(947) + QLatin1Char('\n') + reason);
     SetDimensionCaption(DimensionCaption());
     return true;
 }

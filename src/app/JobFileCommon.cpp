@@ -354,29 +354,22 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     return true;
 }
 
-bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes)
+bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return CommitSaveFile(f);
+    return ReplaceFileBytes(fileName, bytes, reason);
 }
 
-bool IsFileInUse(const QString& FileName)
+QString FileInUseReason(const QString& FileName)
 {
     const QByteArray path = QFile::encodeName(FileName);
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return false; // no such file
+        return {}; // no such file
     if (::access(path.constData(), W_OK) != 0)
-        return true;
+        return QString::fromLocal8Bit(std::strerror(errno));
     const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return QString::fromLocal8Bit(std::strerror(errno));
     bool inUse = false;
     // A lock by flock() of anyone else.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -395,7 +388,12 @@ bool IsFileInUse(const QString& FileName)
             inUse = true;
     }
     ::close(fd);
-    return inUse;
+    return inUse ? QStringLiteral("locked by another program") : QString();
+}
+
+bool IsFileInUse(const QString& FileName)
+{
+    return !FileInUseReason(FileName).isEmpty();
 }
 
 bool IsJobFile1DName(const QString& FileName)

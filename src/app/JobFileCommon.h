@@ -117,13 +117,17 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
                        const std::function<void(QByteArray)>& parse);
 
 // Writes `bytes` to a temporary file beside the target and renames it over the
-// target, so that a failed write leaves an existing file as it was.
-bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes);
+// target, so that a failed write leaves an existing file as it was. On failure
+// `reason` (when given) gets the system's reason ("No space left on device").
+bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
 
 // True when a file of that name exists and may not be replaced now: it is not
 // writable for this user, cannot be opened for reading and writing, or another
 // process holds an advisory lock (flock or fcntl) on it.
 bool IsFileInUse(const QString& FileName);
+// Why IsFileInUse is true, as the system says it ("Permission denied",
+// "Read-only file system"), or "locked by another program"; empty when false.
+QString FileInUseReason(const QString& FileName);
 
 // True when the name is read as a one-dimensional job: its extension is
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.

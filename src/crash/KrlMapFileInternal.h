@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krl {
 
@@ -47,6 +48,13 @@ bool TdsOlderThanMap(const std::string& fileName);
 bool ReadJdbgFile(const std::string& fileName, TMapFile& model);
 bool ParseJdbg(std::string_view file, TMapFile& model);
 std::string UnpackJdbgName(std::string_view stored);
+// The lines of a text in the form of /proc/<pid>/maps; lines that do not parse
+// (or end before they start) are left out.
+struct TMapsLine {
+    TAddress start = 0, end = 0, offset = 0;
+    std::string path;
+};
+std::vector<TMapsLine> ParseMapsText(std::string_view text);
 // DWARF of an ELF file; addresses are link addresses plus the model's code base.
 bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model);
 // Contents of a named section of an ELF file; false when absent.

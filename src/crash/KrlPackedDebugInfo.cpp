@@ -345,7 +345,8 @@ std::string TMapFile::Export(bool newFormat, bool minDebugInfoOnly, bool hideUgl
             s.Write32(static_cast<std::uint32_t>(FLItems[0].Line));
             s.Write32(static_cast<std::uint32_t>(FLItems[0].Address - FBaseOfCode));
         } else {
-            WriteCompactInt(s, FLItems[i].Line - FLItems[i - 1].Line);
+            WriteCompactInt(s, static_cast<std::int32_t>(static_cast<std::uint32_t>(FLItems[i].Line) -
+                                                         static_cast<std::uint32_t>(FLItems[i - 1].Line)));
             WriteCompactInt(s, static_cast<std::int32_t>(FLItems[i].Address - FLItems[i - 1].Address));
         }
     }

@@ -216,12 +216,13 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
                                                                  {u"MailSubject", r.mail.subject},
                                                                  {u"MailBody", r.mail.body},
                                                                  {u"MailAddr", mailAddr}};
-    for (const auto& [name, value] : mailFields) {
+    for (const auto& field : mailFields) {
+        const char16_t* name = field.first;
+        const WideString& value = field.second;
         if (value.empty())
             continue;
-        const char16_t* fieldName = name; // clang before 16 cannot capture a structured binding
         auto same = std::find_if(r.uploadFields.begin(), r.uploadFields.end(),
-                                 [fieldName](const auto& f) { return EqualsNoCaseW(f.first, fieldName); });
+                                 [name](const auto& f) { return EqualsNoCaseW(f.first, name); });
         if (same != r.uploadFields.end())
             same->second = value;
         else

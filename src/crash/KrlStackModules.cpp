@@ -35,6 +35,50 @@ bool TStackModules::Locate(TAddress, TStackModule&) { return false; }
 
 namespace {
 
+// A hexadecimal number of at most 16 digits filling the whole text.
+bool ParseHex(std::string_view text, TAddress& value)
+{
+    if (text.empty() || text.size() > 16)
+        return false;
+    value = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        value = value << 4 | TAddress(digit);
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<TMapsLine> ParseMapsText(std::string_view text)
+{
+    std::vector<TMapsLine> lines;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string range, perms, offset, dev, inode;
+        TMapsLine l;
+        if (!(ls >> range >> perms >> offset >> dev >> inode))
+            continue;
+        std::getline(ls >> std::ws, l.path);
+        const auto dash = range.find('-');
+        if (dash == std::string::npos || !ParseHex(std::string_view(range).substr(0, dash), l.start) ||
+            !ParseHex(std::string_view(range).substr(dash + 1), l.end) || !ParseHex(offset, l.offset) ||
+            l.end < l.start)
+            continue;
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+namespace {
+
 struct TPhdrQuery {
     TAddress address = 0;
     TAddress low = 0, high = 0;
@@ -94,32 +138,12 @@ TAddress FirstLoadAddress(const std::string& path)
     return 0;
 }
 
-struct TMapsLine {
-    TAddress start = 0, end = 0, offset = 0;
-    std::string path;
-};
-
 std::vector<TMapsLine> ReadMaps(int pid)
 {
-    std::vector<TMapsLine> lines;
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-    std::string text;
-    while (std::getline(in, text)) {
-        std::istringstream ls(text);
-        std::string range, perms, offset, dev, inode;
-        TMapsLine l;
-        if (!(ls >> range >> perms >> offset >> dev >> inode))
-            continue;
-        std::getline(ls >> std::ws, l.path);
-        const auto dash = range.find('-');
-        if (dash == std::string::npos)
-            continue;
-        l.start = std::stoull(range.substr(0, dash), nullptr, 16);
-        l.end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        l.offset = std::stoull(offset, nullptr, 16);
-        lines.push_back(std::move(l));
-    }
-    return lines;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMapsText(text.str());
 }
 
 // The debug information of another process's module, read once per file and

@@ -110,7 +110,7 @@ bool WriteReportInputEcho(bool ResultsFollow)
     r.E();
     if (!ResultsFollow && ReportAsRtf)
         r.Raw("\\par }").E();
-    const bool ok = Append(r);
+    const bool ok = Append(r, !ResultsFollow);
     if (!ResultsFollow)
         CloseDocument();
     return ok;

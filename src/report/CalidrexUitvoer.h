@@ -10,11 +10,13 @@
 // replaces the extension of JobFileName by ".TMU" and leaves JobFileName naming
 // the report.
 //
-// The report is kept in memory while it grows and every routine replaces the
-// file on disk by the whole report so far (through a temporary file), so the
-// file always holds a complete step. A routine that cannot write tells the user,
-// sets ReportWriteFailed and returns false; the routines after it write nothing
-// until the next echo starts a new report.
+// The report is kept in memory while it grows and every routine writes the whole
+// report so far (through a temporary file) to a file beside the report (".part"
+// appended); the report of an earlier run stays as it was until the new one is
+// whole (its closing lines written), which then replaces it. A routine that
+// cannot write tells the user why, sets ReportWriteFailed and returns false; the
+// routines after it write nothing until the next echo starts a new report, and
+// the earlier report stays.
 
 #include <QByteArray>
 #include <QString>

@@ -20,26 +20,35 @@ namespace {
 TReportDocument& Document = ReportWriter.Document;
 } // namespace
 
-bool ReportFailure(const QString& path)
+bool ReportFailure(const QString& path, const QString& reason)
 {
     ReportWriteFailed = true;
     RestoreCursor();
-    LocalizedMessageDlg(LoadUIText(1302) + path, mtError, mbOK);
+    QString text = LoadUIText(1302) + path;
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    LocalizedMessageDlg(text, mtError, mbOK);
     return false;
 }
 
-// Replaces the file by the whole report so far.
-bool SaveDocument()
+QString PartialReportName(const QString& path)
 {
-    QSaveFile file(Document.path);
-    if (!file.open(QIODevice::WriteOnly))
-        return ReportFailure(Document.path);
-    if (file.write(Document.bytes) != Document.bytes.size()) {
-        file.cancelWriting();
-        return ReportFailure(Document.path);
+    return path + QStringLiteral(".part");
+}
+
+// Writes the whole report so far. A report still growing goes to the file beside
+// the report, which stays as it was until the new one is whole: then it replaces
+// the report and the file beside it goes.
+bool SaveDocument(bool whole)
+{
+    const QString part = PartialReportName(Document.path);
+    QString reason;
+    if (!ReplaceFileBytes(whole ? Document.path : part, Document.bytes, &reason)) {
+        QFile::remove(part);
+        return ReportFailure(Document.path, reason);
     }
-    if (!CommitSaveFile(file))
-        return ReportFailure(Document.path);
+    if (whole)
+        QFile::remove(part);
     return true;
 }
 
@@ -71,18 +80,18 @@ bool ContinueDocument(bool rename)
     QFile file(JobFileName);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            return ReportFailure(JobFileName);
+            return ReportFailure(JobFileName, file.errorString());
         Document.bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return ReportFailure(JobFileName);
+            return ReportFailure(JobFileName, file.errorString());
     }
     return true;
 }
 
-bool Append(const TReportLines& lines)
+bool Append(const TReportLines& lines, bool whole)
 {
     Document.bytes += lines.Bytes();
-    return SaveDocument();
+    return SaveDocument(whole);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +178,7 @@ bool CloseReport(const QString& lastLine)
     r.E();
     if (ReportAsRtf)
         r.Raw("\\par }").E();
-    const bool ok = Append(r);
+    const bool ok = Append(r, true);
     CloseDocument();
     RestoreCursor();
     return ok;

@@ -100,10 +100,14 @@ private:
 // ---------------------------------------------------------------------------
 // The report file (ReportParts.cpp)
 
-// Tells the user that the report cannot be written; sets ReportWriteFailed.
-bool ReportFailure(const QString& path);
-// Replaces the file by the whole report so far.
-bool SaveDocument();
+// Tells the user that the report cannot be written and why (the system's reason,
+// when known); sets ReportWriteFailed.
+bool ReportFailure(const QString& path, const QString& reason);
+// The file beside the report that holds a report while it grows.
+QString PartialReportName(const QString& path);
+// Writes the report so far: to the file beside the report while it grows; over
+// the report once it is whole (`whole`).
+bool SaveDocument(bool whole);
 void CloseDocument();
 // Starts a new report under the report name of the job.
 void StartDocument();
@@ -111,7 +115,8 @@ void StartDocument();
 // name when `rename`) for appending. False when an earlier step failed or an
 // existing report cannot be read.
 bool ContinueDocument(bool rename);
-bool Append(const TReportLines& lines);
+// Adds the lines and writes the report so far; `whole` when they end it.
+bool Append(const TReportLines& lines, bool whole = false);
 // The closing lines, ending with `lastLine`; restores the cursor.
 bool CloseReport(const QString& lastLine);
 

@@ -104,6 +104,28 @@ QByteArray FormatMaterialFile(const TMaterialProperties& material)
     return out.Bytes();
 }
 
+namespace {
+
+// Reads up to limit bytes in pieces: a small file costs a small buffer (the size a
+// device reports is not trusted, /proc files and pipes report none).
+QByteArray ReadAtMost(QIODevice& device, qint64 limit)
+{
+    constexpr qint64 Piece = 64 * 1024;
+    QByteArray bytes;
+    while (bytes.size() < limit) {
+        const qsizetype had = bytes.size();
+        const qint64 want = std::min(Piece, limit - had);
+        bytes.resize(had + qsizetype(want));
+        const qint64 got = device.read(bytes.data() + had, want);
+        bytes.resize(had + qsizetype(std::max<qint64>(got, 0)));
+        if (got < want)
+            break;
+    }
+    return bytes;
+}
+
+} // namespace
+
 TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
 {
     QFile file(FileName);
@@ -111,7 +133,7 @@ TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialPropertie
         return TMaterialReadResult::CannotOpen;
     if (file.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;
-    const QByteArray bytes = file.read(MaxMaterialFileBytes + 1);
+    const QByteArray bytes = ReadAtMost(file, MaxMaterialFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return TMaterialReadResult::CannotOpen;
     return ParseMaterialFile(bytes, material);

@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -520,10 +521,16 @@ TEST_F(JobFile1D, EmptyNameOnlySwitchesToOneDimension)
     EXPECT_FALSE(JobFailed || JobReadFailed);
 }
 
+static QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Writes the default job onto an old file made unwritable by `block` (which
 // returns what undoes it) and checks that the write is refused and the old file kept.
 static void JobFile1DWriteRefused(MessageRecorder& messages, const QString& folder,
-                           const std::function<std::function<void()>(const QString& path)>& block, bool inUse)
+                           const std::function<std::function<void()>(const QString& path)>& block, bool inUse,
+                           const QString& reason)
 {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/job.Calidrex");
@@ -539,7 +546,8 @@ static void JobFile1DWriteRefused(MessageRecorder& messages, const QString& fold
     }
     EXPECT_TRUE(JobFailed);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(80));
+    // The text says why, as the system does.
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(80) + QLatin1Char('\n') + reason);
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_EQ(FileBytes(path), old);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("job.Calidrex")});
@@ -551,12 +559,12 @@ TEST_F(JobFile1D, WriteOntoALockedFileKeepsIt)
         auto lock = std::make_shared<OpenFileLock>(path);
         EXPECT_TRUE(lock->Locked());
         return std::function<void()>([lock]() mutable { lock.reset(); });
-    }, true);
+    }, true, QStringLiteral("locked by another program"));
     JobFile1DWriteRefused(messages, Path(QStringLiteral("fcntl")), [](const QString& path) {
         auto lock = std::make_shared<ForeignRecordLock>(path);
         EXPECT_TRUE(lock->Locked());
         return std::function<void()>([lock]() mutable { lock.reset(); });
-    }, true);
+    }, true, QStringLiteral("locked by another program"));
     EXPECT_TRUE(shell.captions.isEmpty());
 }
 
@@ -567,12 +575,12 @@ TEST_F(JobFile1D, WriteOntoAReadOnlyFileOrIntoAReadOnlyFolderKeepsIt)
     JobFile1DWriteRefused(messages, Path(QStringLiteral("file")), [](const QString& path) {
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         return std::function<void()>([] {});
-    }, true);
+    }, true, SystemReason(EACCES));
     const QString folder = Path(QStringLiteral("folder"));
     JobFile1DWriteRefused(messages, folder, [folder](const QString&) {
         EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
         return std::function<void()>([folder] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
-    }, false);
+    }, false, SystemReason(EACCES));
     EXPECT_TRUE(shell.captions.isEmpty());
 }
 
@@ -581,7 +589,7 @@ TEST_F(JobFile1D, WriteOntoAFullDiskKeepsTheOldFile)
     JobFile1DWriteRefused(messages, Path(QStringLiteral("full")), [](const QString&) {
         auto full = std::make_shared<NoFileGrowth>();
         return std::function<void()>([full]() mutable { full.reset(); });
-    }, false);
+    }, false, SystemReason(EFBIG));
 }
 
 TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)

@@ -5,6 +5,8 @@
 #include "JobFileTestSupport.h"
 #include "app/ResourceLocalizer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -334,7 +336,7 @@ TEST_F(JobFile3D, WriteThatCannotHappenIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_EQ(FileBytes(path), old);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(945) + LoadUIText(947));
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(945) + LoadUIText(947) + QStringLiteral("\nlocked by another program"));
     EXPECT_EQ(shell.beeps, 1);
 
     JobFailed = false;
@@ -342,7 +344,9 @@ TEST_F(JobFile3D, WriteThatCannotHappenIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(Write3DJobFile(Path(QStringLiteral("no-such-folder/job.Calidrex3D"))));
     EXPECT_TRUE(JobFailed);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(946) + LoadUIText(947));
+    // The text says why, as the system does.
+    EXPECT_EQ(messages.messages[0].text,
+              LoadUIText(946) + LoadUIText(947) + QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(ENOENT)));
 
 }
 

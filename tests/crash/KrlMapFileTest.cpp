@@ -259,3 +259,20 @@ TEST(KrlMapFile, JdbgFixtures)
     }
     EXPECT_FALSE(ParseJdbg(ReadData("sample.jdbg").substr(0, 32), *std::make_unique<TMapFile>()));
 }
+
+// /proc/<pid>/maps lines with numbers that do not parse are left out, never thrown at.
+TEST(KrlMapFile, MapsTextWithBadNumbers)
+{
+    const std::vector<TMapsLine> lines = ParseMapsText(
+        "00400000-00452000 r-xp 00001000 08:02 173521   /usr/bin/prog\n"
+        "zz-10 r-xp 0 0 0\n"
+        "1-ffffffffffffffffff r--p 0 0 0 /x\n"
+        "20-10 rw-p 0 0 0\n"
+        "7fff0000-7fff1000 rw-p 00000000 00:00 0\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].start, 0x400000u);
+    EXPECT_EQ(lines[0].end, 0x452000u);
+    EXPECT_EQ(lines[0].offset, 0x1000u);
+    EXPECT_EQ(lines[0].path, "/usr/bin/prog");
+    EXPECT_EQ(lines[1].path, "");
+}

@@ -157,6 +157,23 @@ TEST(KrlPackedDebugInfo, HideUglyItemsKeepsTheAddress)
     EXPECT_EQ(r.FindPublic(1).Name, "withLine");
 }
 
+// Line numbers anywhere in the int range (the readers accept them) survive the
+// difference coding without overflow.
+TEST(KrlPackedDebugInfo, ExtremeLineNumbersRoundTrip)
+{
+    TMapFile m;
+    m.AddSegment(true, false, 0, 0x100, "a.cpp", false, false);
+    const int lines[] = {2147483647, -2147483647 - 1, 2147483647, 0, -5};
+    TAddress address = 0x10;
+    for (int line : lines)
+        m.AddLineEntry(line, address += 4, false);
+    TMapFile r(true, m.Export(true, false, false), "", 0, true, false);
+    ASSERT_TRUE(r.IsValid());
+    ASSERT_EQ(r.LineCount(), m.LineCount());
+    for (int i = 0; i < m.LineCount(); ++i)
+        EXPECT_EQ(r.LineAt(i).Line, m.LineAt(i).Line) << i;
+}
+
 TEST(KrlPackedDebugInfo, CompactIntegersAndShortNames)
 {
     const struct { std::int32_t value; std::size_t bytes; } ints[] = {

@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static char* argv[] = {name, nullptr};
         return std::make_unique<QGuiApplication>(argc, argv);
     }();
-    TRtfReadLimits limits;
-    limits.MaxPicturePixels = 4 * 1000 * 1000;
-    limits.MaxGroupDepth = 200;
+    // The limits the program reads with.
+    const TRtfReadLimits limits;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("before"));

@@ -116,9 +116,11 @@ TEST(ReportFormat, EchoFrameAndClosingLine)
     EXPECT_TRUE(RtfStructureFault(rtf).isEmpty()) << qPrintable(RtfStructureFault(rtf));
     EXPECT_TRUE(rtf.contains("\r\n\\par Saved at: " + ReportTextBytes(report) + "\r\n"));
 
-    // An echo with results to follow leaves the document open.
+    // An echo with results to follow leaves the document open, beside the
+    // finished report, which stays until the new one is whole.
     ASSERT_TRUE(WriteReportInputEcho(true));
-    EXPECT_TRUE(FileBytes(report).endsWith("\\par *** End of input data\r\n"));
+    EXPECT_TRUE(FileBytes(report + QStringLiteral(".part")).endsWith("\\par *** End of input data\r\n"));
+    EXPECT_EQ(FileBytes(report), rtf);
 
     ReportAsRtf = false;
     ASSERT_TRUE(WriteReportInputEcho(false));

@@ -5,6 +5,7 @@
 #include "report/CalidrexUitvoer.h"
 #include "app/Cp1252Text.h"
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 #include "ReportTestSupport.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -192,9 +195,9 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
     ASSERT_TRUE(WriteReportOutputHeader());
     ASSERT_FALSE(cursor.empty());
     EXPECT_TRUE(cursor.back());
-    // Something else takes the report's name.
-    ASSERT_TRUE(QFile::remove(report));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("job.TMU")));
+    // Something else takes the name the growing report is written under.
+    ASSERT_TRUE(QFile::remove(report + QStringLiteral(".part")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("job.TMU.part")));
     SetOneLayerResults();
     EXPECT_FALSE(WriteReportAtOutputTime(1));
     EXPECT_TRUE(ReportWriteFailed);
@@ -205,7 +208,7 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
     EXPECT_FALSE(WriteReportEnd());
     EXPECT_EQ(messages.Count(), 1);
 
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("job.TMU")));
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("job.TMU.part")));
     JobFileName = dir.filePath(QStringLiteral("job.Calidrex"));
     EXPECT_TRUE(WriteReportOutputHeader());
     EXPECT_FALSE(ReportWriteFailed);
@@ -218,7 +221,7 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
 TEST_F(ReportResults, AppendsToAReportOnDisk)
 {
     ASSERT_TRUE(WriteReportInputEcho(true));
-    const QByteArray echo = FileBytes(report);
+    const QByteArray echo = FileBytes(report + QStringLiteral(".part"));
     // The report in memory is forgotten, as after a restart.
     ASSERT_TRUE(WriteReportInputEcho(false));
     QFile f(report);
@@ -231,4 +234,34 @@ TEST_F(ReportResults, AppendsToAReportOnDisk)
     const QByteArray whole = FileBytes(report);
     EXPECT_TRUE(whole.startsWith(echo));
     EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
+}
+
+// A report that fails half-way leaves the report of the run before as it was,
+// and the message says why as the system does (here: files may not grow
+// beyond 100 bytes).
+TEST_F(ReportResults, FailureHalfWayKeepsThePreviousReport)
+{
+    ASSERT_TRUE(WriteReportOutputHeader());
+    SetOneLayerResults();
+    ASSERT_TRUE(WriteWholeReport());
+    const QByteArray previous = FileBytes(report);
+    ASSERT_FALSE(previous.isEmpty());
+
+    JobFileName = dir.filePath(QStringLiteral("job.Calidrex"));
+    ASSERT_TRUE(WriteReportOutputHeader());
+    EXPECT_EQ(FileBytes(report), previous);
+    bool written = true;
+    {
+        NoFileGrowth full(100); // the write is cut short, as on a full disk
+        written = WriteReportAtOutputTime(1);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(ReportWriteFailed);
+    EXPECT_FALSE(WriteReportEnd());
+    EXPECT_EQ(FileBytes(report), previous);
+    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Has(1302));
+    EXPECT_TRUE(messages.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << messages.messages[0].text.toStdString();
 }

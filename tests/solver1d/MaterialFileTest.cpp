@@ -12,6 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALIDREX_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(CALIDREX_ASAN)
+// AddressSanitizer's allocation hooks (gcc ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                          void (*)(const volatile void*));
+#define CALIDREX_MALLOC_HOOKS 1
+#endif
+
 // Found by argument lookup, so failures name the result by number.
 void PrintTo(const TMaterialReadResult& r, std::ostream* os)
 {
@@ -202,6 +214,33 @@ TEST_F(MaterialFile, RefusedFiles)
     tooLarge.Tables[MaterialEModulus].assign(MaxMaterialPoints + 1, {});
     EXPECT_FALSE(WriteMaterialFile(Path("large.TempData"), tooLarge));
     EXPECT_FALSE(QFile::exists(Path("large.TempData")));
+}
+
+#ifdef CALIDREX_MALLOC_HOOKS
+namespace {
+std::size_t gLargestAllocation = 0;
+void NoteAllocation(const volatile void*, std::size_t size)
+{
+    gLargestAllocation = std::max(gLargestAllocation, size);
+}
+void NoteFree(const volatile void*) {}
+} // namespace
+#endif
+
+// A file of a few hundred bytes is read with a buffer of its size, not of the limit.
+TEST_F(MaterialFile, SmallFileSmallBuffer)
+{
+#ifdef CALIDREX_MALLOC_HOOKS
+    ASSERT_TRUE(WriteMaterialFile(Path("c35.TempData"), SampleMaterial()));
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
+    ASSERT_TRUE(installed);
+    gLargestAllocation = 0;
+    TMaterialProperties back;
+    ASSERT_EQ(ReadMaterialFile(Path("c35.TempData"), back), TMaterialReadResult::Ok);
+    EXPECT_LT(gLargestAllocation, std::size_t(1) << 20);
+#else
+    GTEST_SKIP() << "needs AddressSanitizer's allocation hooks";
+#endif
 }
 
 // The layer form's fields: written from their texts, read back in the form's

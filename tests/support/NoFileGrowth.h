@@ -5,12 +5,13 @@
 
 // Files cannot grow while it lives: every write fails as on a full disk.
 struct NoFileGrowth {
-    NoFileGrowth()
+    // `size`: the most bytes a file may hold; a write beyond it is cut short.
+    explicit NoFileGrowth(rlim_t size = 0)
     {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit none = saved;
-        none.rlim_cur = 0;
+        none.rlim_cur = size;
         setrlimit(RLIMIT_FSIZE, &none);
     }
     ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &saved); }

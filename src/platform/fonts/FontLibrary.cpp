@@ -313,6 +313,9 @@ std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vect
         hb_subset_input_destroy(input);
     }
     hb_face_destroy(face);
+    // A subset that does not load again as a face is no use to a reader either.
+    if (!out.empty() && !TFontFace::FromData(out, 0))
+        out.clear();
     return out;
 }
 

@@ -136,7 +136,7 @@ private:
     void CommitFont();
     void CommitColour();
     void FinishPicture();
-    QImage DecodePicture() const;
+    QImage DecodePicture(QString& problem) const;
 
     const char* p_;
     const char* end_;
@@ -468,7 +468,8 @@ void TRtfParser::CommitColour()
     colourGiven_ = false;
 }
 
-QImage TRtfParser::DecodePicture() const
+// A picture comes back null with the reason in `problem` when it is left out.
+QImage TRtfParser::DecodePicture(QString& problem) const
 {
     QByteArray bytes;
     const char* format = nullptr;
@@ -486,24 +487,41 @@ QImage TRtfParser::DecodePicture() const
         format = "BMP";
         break;
     default:
+        problem = QStringLiteral("a picture of a kind this program does not read was left out");
         return {};
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > limits_.MaxPicturePixels)
+    if (!size.isValid()) {
+        problem = QStringLiteral("an unreadable picture was left out");
         return {};
-    return reader.read();
+    }
+    // The writer stores pictures as PNG, which holds no more rows or columns than this.
+    if (qint64(size.width()) * size.height() > limits_.MaxPicturePixels || size.width() > RtfMaxPictureSide ||
+        size.height() > RtfMaxPictureSide) {
+        problem = QStringLiteral("a picture of %1 x %2 pixels was left out: it is too large")
+                      .arg(size.width())
+                      .arg(size.height());
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        problem = QStringLiteral("an unreadable picture was left out: %1").arg(reader.errorString());
+    return image;
 }
 
 void TRtfParser::FinishPicture()
 {
     const qint64 declared = qint64(std::max(picture_.Width, 0)) * std::max(picture_.Height, 0);
     QImage image;
+    QString problem = QStringLiteral("a picture was left out: it is too large");
     if (!picture_.TooLarge && declared <= limits_.MaxPicturePixels)
-        image = DecodePicture();
+        image = DecodePicture(problem);
     if (image.isNull()) {
+        if (result_.Problem.isEmpty())
+            result_.Problem = problem;
         ++result_.PicturesDropped;
     } else {
         PlaceContent();

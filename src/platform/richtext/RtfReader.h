@@ -27,6 +27,10 @@ struct TRtfReadLimits {
     qsizetype MaxPictureBytes = qsizetype(64) << 20;
 };
 
+// The most rows or columns of a picture that is read: the writer stores pictures
+// as PNG, and PNG readers refuse more.
+constexpr int RtfMaxPictureSide = 1000000;
+
 struct TRtfReadResult {
     enum TStatus {
         Complete, // read to its last brace
@@ -34,7 +38,9 @@ struct TRtfReadResult {
         Refused   // not rich text, or too large: the document is unchanged
     };
     TStatus Status = Complete;
-    QString Problem; // English, for logs and messages; empty when complete
+    // English, for logs and messages: why the text was refused or cut off, or the
+    // first picture left out; empty when everything was read.
+    QString Problem;
     int PicturesDropped = 0;
 };
 

@@ -154,7 +154,7 @@ TEST(RtfReader, DamagedInput)
         doc.setPlainText(QStringLiteral("before"));
         const TRtfReadResult r = ReadRtf(c.rtf, doc);
         EXPECT_EQ(r.Status, c.status);
-        EXPECT_EQ(r.Status == TRtfReadResult::Complete, r.Problem.isEmpty());
+        EXPECT_EQ(r.Status == TRtfReadResult::Complete && r.PicturesDropped == 0, r.Problem.isEmpty());
         EXPECT_EQ(doc.toPlainText(), c.text);
     }
 }

@@ -149,3 +149,24 @@ TEST(RtfRoundTrip, DocumentsSurviveWriteAndRead)
             ASSERT_TRUE(ch == '\r' || ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "byte " << int(ch);
     }
 }
+
+// A picture the reader takes in is written so that it reads back; one the writer
+// could not store readably (a DIB of 2 x 1,048,577 pixels in 20 bytes, PNG holds
+// at most 1,000,000 rows) is left out on reading, with the reason.
+TEST(RtfRoundTrip, PicturesReadAreWrittenReadably)
+{
+    const QByteArray header = QByteArray::fromHex("28000000" "02000000" "01001000" "0100" "1800" "00000000"
+                                                  "00000000" "00000000" "00000000" "00000000" "00000000");
+    const QByteArray tall = "{\\rtf1 a{\\pict\\dibitmap0\\picw2\\pich1048577 " +
+                            (header + QByteArray(20, '\x7f')).toHex() + "}b}";
+    QTextDocument doc;
+    const TRtfReadResult r = ReadRtf(tall, doc);
+    EXPECT_EQ(r.Status, TRtfReadResult::Complete);
+    QTextDocument back;
+    const TRtfReadResult again = ReadRtf(WriteRtf(doc), back);
+    ASSERT_EQ(again.Status, TRtfReadResult::Complete);
+    EXPECT_EQ(again.PicturesDropped, 0) << again.Problem.toStdString();
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(r.PicturesDropped, 1);
+    EXPECT_TRUE(r.Problem.contains(QLatin1String("2 x 1048577"))) << r.Problem.toStdString();
+}
