@@ -114,8 +114,9 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
         explicit TakeReportName(QString report) : report_(std::move(report)) {}
         void ProcessMessages() override
         {
-            if (polls++ == 0 && QFile::remove(report_))
-                QDir().mkdir(report_);
+            // The report grows beside the old one until it is whole.
+            if (polls++ == 0 && QFile::remove(report_ + QStringLiteral(".part")))
+                QDir().mkdir(report_ + QStringLiteral(".part"));
         }
 
     private:
@@ -129,7 +130,7 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
     EXPECT_EQ(EditForm, nullptr);
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
-    QDir().rmdir(report);
+    QDir().rmdir(report + QStringLiteral(".part"));
 }
 
 // An untitled job is named first; cancelling the name writes no report.
