@@ -51,16 +51,19 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
 endfunction()
 
-# calidrex_test(<name> DEPS ... [GUI] [SWITCHES on|off]) : one GoogleTest executable per test folder.
+# calidrex_test(<name> DEPS ... [GUI|OWN_MAIN] [SWITCHES on|off]) : one GoogleTest executable per
+# test folder. OWN_MAIN: the program brings its main (with the test support library).
 function(calidrex_test name)
-  cmake_parse_arguments(ARG "GUI" "SWITCHES" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OWN_MAIN" "SWITCHES" "DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(_src ${ARG_SOURCES})
   else()
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   add_executable(${name} ${_src})
-  if(ARG_GUI)
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE calidrex_test_support Qt6::Widgets)
+  elseif(ARG_GUI)
     target_link_libraries(${name} PRIVATE calidrex_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE calidrex_test_main)

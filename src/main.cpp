@@ -1,20 +1,9 @@
-#include "app/CalidrexDecla.h"
+#include "ProgramStart.h"
 #include "app/gui/CalidrexMain.h"
-#include "app/gui/CalidrexVoortgang.h"
-#include "app/gui/DialogCommands.h"
-#include "app/gui/FileCommands.h"
-#include "app/gui/GuiMessageDlg.h"
-#include "app/gui/Wallpaper.h"
-#include "charts/Calidrexgrafisch.h"
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/gui/KrlGuiInstall.h"
-#include "editors/CalidrexRandvoorwaarden.h"
-#include "editors/LayerCommands.h"
-#include "model3d/gui/Model3DCommands.h"
-#include "report_editor/CalculationCommands.h"
-#include "report_editor/ReportPdfEngine.h"
 
 #include <QApplication>
 
@@ -49,20 +38,7 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return true;
     });
-    QApplication::setApplicationName(QStringLiteral("Calidrex"));
-    InitializeDeclarations();
-    InstallGuiMessagePresenter();
-    InstallGuiCalculationProgress();
-    InstallWallpaperFetcher();
-    RegisterDialogCommands();
-    RegisterFileCommands();
-    RegisterLayerCommands();
-    RegisterModel3DCommands();
-    RegisterBoundaryConditionCommand();
-    RegisterGraphWindow();
-    CreateChartDialogs();
-    RegisterCalculationCommands();
-    InstallReportPdfEngine();
+    StartCalidrexProgram();
 
     auto* form = new TMDIAppForm(QCoreApplication::arguments());
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -70,9 +46,9 @@ int main(int argc, char* argv[])
     const int rc = app.exec();
 
     // The job's globals go before the remaining windows.
-    FinalizeDeclarations();
+    EndCalidrexProgram();
     delete form;
-    FreeChartDialogs();
+    FreeCalidrexProgram();
     krl::SetMainThreadPump(nullptr);
     krl::StopCrashLibrary();
     return rc;

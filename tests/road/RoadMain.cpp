@@ -1,0 +1,57 @@
+// The road tests' main: its own X server, then the program's start-up as main does it.
+#include "ProgramStart.h"
+#include "RoadSupport.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The X keyboard library reads its keymap names with strndup past their end
+// within its buffer, which AddressSanitizer's strict string checks report.
+// The program starts itself again without those checks.
+void RestartWithoutStrictStringChecks(char** argv)
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (!options)
+        return;
+    std::string s = options;
+    const std::string strict = "strict_string_checks=1";
+    const auto at = s.find(strict);
+    if (at == std::string::npos)
+        return;
+    s.replace(at, strict.size(), "strict_string_checks=0");
+    setenv("ASAN_OPTIONS", s.c_str(), 1);
+    execv("/proc/self/exe", argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RestartWithoutStrictStringChecks(argv);
+    SetUpTestUserFolders();
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else
+        RoadDisplay::Start();
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        StartCalidrexProgram();
+        InstallPerTestReset();
+        rc = TestRunExitCode(RUN_ALL_TESTS());
+        EndCalidrexProgram();
+        FreeCalidrexProgram();
+    }
+    RoadDisplay::Stop();
+    return rc;
+}

@@ -1,0 +1,282 @@
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/gui/CalidrexHelp.h"
+#include "app/gui/ShellCommands.h"
+#include "app/gui/Wallpaper.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t g_xvfb = 0;
+QString g_missing = QStringLiteral("the X server was not started");
+
+// Starts Xvfb, which writes its display number to `fd` once it accepts clients.
+QString LaunchXvfb(int& displayNumber)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("no pipe for Xvfb");
+    const pid_t pid = fork();
+    if (pid < 0)
+        return QStringLiteral("Xvfb could not be started (fork failed)");
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    g_xvfb = pid;
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        RoadDisplay::Stop();
+        return QStringLiteral("Xvfb is missing or did not start (Debian package xvfb)");
+    }
+    displayNumber = std::atoi(number.c_str());
+    return {};
+}
+
+} // namespace
+
+void RoadDisplay::Start()
+{
+    int number = 0;
+    g_missing = LaunchXvfb(number);
+    if (g_missing.isEmpty()) {
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+void RoadDisplay::Stop()
+{
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+QString RoadDisplay::MissingReason()
+{
+    return g_missing;
+}
+
+TFileChoice ScriptedFileChooser::ChooseFile(const TFileChooserRequest& request)
+{
+    requests.push_back(request);
+    TFileChoice choice;
+    if (choices.empty())
+        return choice;
+    choice.Accepted = true;
+    choice.FileName = choices.front();
+    choice.FilterIndex = request.FilterIndex;
+    choices.pop_front();
+    return choice;
+}
+
+QWidget* FindVisibleWidget(const std::function<bool(QWidget*)>& match)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible() && match(w))
+            return w;
+    return nullptr;
+}
+
+void RoadTest::SetUp()
+{
+    if (!RoadDisplay::MissingReason().isEmpty())
+        GTEST_SKIP() << "Road tests need an X server: " << RoadDisplay::MissingReason().toStdString();
+    messages = std::make_unique<MessageRecorder>();
+    previousChooser_ = SetFileChooser(&files);
+    // Nothing leaves the test: no browser, no outside program, no desktop picture.
+    SetUrlOpener([](const QUrl&) { return true; });
+    SetProgramStarter([](const QString&, const QStringList&) { return true; });
+    SetHelpOpener([](const QUrl&) { return true; });
+    SetWallpaperLookup([] { return QString(); });
+}
+
+void RoadTest::TearDown()
+{
+    if (form) {
+        // Whatever the test left unsaved is dropped without questions.
+        JobModified = false;
+        for (int i = 0; i < 8; ++i)
+            messages->Answer(mrNo);
+        form->close();
+        Pump();
+        form.reset();
+        Pump();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+    Pump();
+    SetUrlOpener(nullptr);
+    SetProgramStarter(nullptr);
+    SetHelpOpener(nullptr);
+    SetWallpaperLookup(nullptr);
+    if (messages)
+        SetFileChooser(previousChooser_);
+    messages.reset();
+}
+
+TMDIAppForm& RoadTest::StartProgram(const QStringList& arguments)
+{
+    form = std::make_unique<TMDIAppForm>(QStringList{QStringLiteral("calidrex")} + arguments);
+    form->showMaximized();
+    // Without a window manager nobody maximizes: the window takes the screen's room itself.
+    const QRect room = form->screen()->availableGeometry();
+    WaitFor([this] { return form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed(); });
+    if (form->frameGeometry().size() != room.size())
+        form->setGeometry(room);
+    form->activateWindow();
+    WaitFor([this] { return form->isActiveWindow(); });
+    Pump(100);
+    return *form;
+}
+
+QAction* RoadTest::Action(const QString& objectName) const
+{
+    QAction* a = form ? form->findChild<QAction*>(objectName) : nullptr;
+    EXPECT_TRUE(a) << "no action " << objectName.toStdString();
+    return a;
+}
+
+void RoadTest::Trigger(const QString& objectName)
+{
+    if (QAction* a = Action(objectName)) {
+        EXPECT_TRUE(a->isEnabled()) << objectName.toStdString() << " is disabled";
+        a->trigger();
+    }
+    Pump();
+}
+
+void RoadTest::Pump(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (!deadline.hasExpired());
+}
+
+bool RoadTest::WaitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void RoadTest::OnNextModal(const std::function<void(QWidget*)>& action, int ms)
+{
+    auto* timer = new QTimer;
+    auto deadline = std::make_shared<QDeadlineTimer>(ms);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !deadline->hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal) {
+            // Let the window lay itself out and paint before it is used.
+            RoadTest::Pump(200);
+            action(modal);
+        } else {
+            ADD_FAILURE() << "no modal window opened";
+        }
+    });
+    timer->start(20);
+}
+
+void RoadTest::Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(w, &release);
+    Pump();
+}
+
+void RoadTest::Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
+{
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+        QCoreApplication::sendEvent(w, &e);
+        Pump(10);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const int steps = 8;
+    for (int k = 1; k <= steps; ++k)
+        send(QEvent::MouseMove, from + (to - from) * k / steps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    Pump();
+}
+
+QImage RoadTest::Screen()
+{
+    Pump(100);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+QImage RoadTest::OnScreen(const QWidget* w)
+{
+    const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return Screen().copy(area);
+}
+
+QString RoadTest::SaveShot(const QImage& picture, const QString& name)
+{
+    const QString folder = QStringLiteral(CALIDREX_ROAD_SHOTS);
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    return path;
+}
+
+int RoadTest::InkPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect r = area & picture.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 160)
+                ++count;
+    return count;
+}

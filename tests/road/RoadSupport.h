@@ -1,0 +1,97 @@
+#pragma once
+// Road tests: the real program (its own start-up, main window, menus and MDI
+// workspace) on an X server of its own (Xvfb, 1600 x 1000), driven through its
+// actions and keys as a user would. Messages and file dialogs are answered by
+// script so nothing blocks.
+
+#include "app/FileChooser.h"
+#include "app/gui/CalidrexMain.h"
+#include "MessageRecorder.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QAction;
+
+// The X server of the test process. Start before the QApplication is made.
+class RoadDisplay {
+public:
+    // Starts Xvfb on a free display and points DISPLAY and QT_QPA_PLATFORM at it.
+    // On failure the reason is kept and Qt falls back to the offscreen platform.
+    static void Start();
+    static void Stop();
+    // Empty when the display runs; otherwise why the road tests are skipped.
+    static QString MissingReason();
+};
+
+// Answers file dialogs from a list of chosen files; an empty list cancels.
+class ScriptedFileChooser : public IFileChooser {
+public:
+    TFileChoice ChooseFile(const TFileChooserRequest& request) override;
+    std::deque<QString> choices;
+    std::vector<TFileChooserRequest> requests;
+};
+
+class RoadTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program as main does (arguments without the program name) and
+    // shows its main window maximized and active.
+    TMDIAppForm& StartProgram(const QStringList& arguments = {});
+
+    // The main window's action or widget of that object name (fails when missing).
+    QAction* Action(const QString& objectName) const;
+    // Triggers an action of the main window as a menu click does.
+    void Trigger(const QString& objectName);
+
+    // Lets the program work for `ms` milliseconds.
+    static void Pump(int ms = 50);
+    // Pumps until `done` holds; false after `ms` milliseconds.
+    static bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+    // Runs `action` on the next modal window that opens (within `ms`), from its own event loop.
+    static void OnNextModal(const std::function<void(QWidget*)>& action, int ms = 10000);
+
+    // Keys and mouse as the user gives them, sent to the widget.
+    static void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers);
+
+    // The screen as the X server shows it, and a widget grabbed from it.
+    static QImage Screen();
+    static QImage OnScreen(const QWidget* w);
+    // Saves a picture under the road-shot folder; returns the path.
+    static QString SaveShot(const QImage& picture, const QString& name);
+    // Pixels in `area` that are clearly darker than white (text and lines).
+    static int InkPixels(const QImage& picture, const QRect& area);
+
+    // The first visible window of type T (and object name when given).
+    template <typename T>
+    static T* Find(const QString& objectName = {});
+
+    std::unique_ptr<MessageRecorder> messages;
+    ScriptedFileChooser files;
+    std::unique_ptr<TMDIAppForm> form;
+
+private:
+    IFileChooser* previousChooser_ = nullptr;
+};
+
+QWidget* FindVisibleWidget(const std::function<bool(QWidget*)>& match);
+
+template <typename T>
+T* RoadTest::Find(const QString& objectName)
+{
+    return static_cast<T*>(FindVisibleWidget([&](QWidget* w) {
+        return qobject_cast<T*>(w) && (objectName.isEmpty() || w->objectName() == objectName);
+    }));
+}
