@@ -4,10 +4,15 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -33,6 +38,18 @@ protected:
         Pump(200);
     }
 
+    // Opens the print preview of the results editor and waits until all its pages are there.
+    TRichPreviewForm* OpenPreview()
+    {
+        if (!EditForm)
+            return nullptr;
+        EditForm->Printpreview1->trigger();
+        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == QStringLiteral("Print Preview"); },
+                120000);
+        Pump(500);
+        return RichPreviewForm;
+    }
+
     QTemporaryDir dir;
     QString job;
 };
@@ -46,4 +63,36 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     ASSERT_TRUE(EditForm);
     EXPECT_TRUE(EditForm->isVisible());
     SaveShot(Screen(), QStringLiteral("example-calculated"));
+}
+
+// The preview of the calculated report: its buttons lie within their panel.
+TEST_F(ExampleRoad, PrintPreviewButtonsLieWithinTheirPanel)
+{
+    StartAndCalculate();
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    SaveShot(Screen(), QStringLiteral("print-preview"));
+    const QRect panel(QPoint(0, 0), preview->Panel->size());
+    for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+        if (w->isVisible()) {
+            EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+        }
+    }
+    EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+    preview->BitBtn1->click();
+    EXPECT_TRUE(WaitFor([] { return !RichPreviewForm; }));
+}
+
+// Page 1 of the preview shows the report's text, not only its header band.
+// Still open: the preview's pages hold the header and footer but no body text.
+TEST_F(ExampleRoad, DISABLED_PrintPreviewPageOneShowsTheReport)
+{
+    StartAndCalculate();
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    const QImage page = OnScreen(preview->Image1);
+    SaveShot(page, QStringLiteral("print-preview-page1"));
+    ASSERT_GT(page.height(), 200);
+    const QRect body(0, page.height() / 8, page.width(), page.height() * 3 / 4);
+    EXPECT_GT(InkPixels(page, body), page.width() * page.height() / 400) << "page 1 holds no report text";
 }
