@@ -126,6 +126,50 @@ QIcon ToolIcon(TToolGlyph g)
     return QIcon(pm);
 }
 
+// Decimals that every tick value of the axis needs to be shown as it stands.
+int TickDecimals(const Tsp_Axis* a)
+{
+    const int n = a->TicksCount();
+    if (n < 1)
+        return 0;
+    const double step = n > 1 ? std::abs(a->TickValue(1) - a->TickValue(0)) : std::abs(a->Max() - a->Min());
+    const double tolerance = std::max(step, 1e-300) * 1e-3;
+    for (int d = 0; d < 8; ++d) {
+        const double f = std::pow(10.0, d);
+        bool exact = true;
+        for (int i = 0; i < n && exact; ++i) {
+            const double v = a->TickValue(i) * f;
+            exact = std::abs(v - std::round(v)) / f <= tolerance;
+        }
+        if (exact)
+            return d;
+    }
+    return 8;
+}
+
+// Labels keep the axis's format unless it rounds a tick value away (after a
+// zoom the ticks fall between its decimals): then as many as the ticks need.
+void ExactTickLabel(Tsp_Axis* a, double value, QString& label)
+{
+    const QString& format = a->LabelFormat();
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    const int shown = point < 0 ? 0 : int(format.size() - point - 1);
+    const int needed = TickDecimals(a);
+    if (needed > shown)
+        label = FormatFloatPattern(QStringLiteral("###0.") + QString(needed, QLatin1Char('#')), value);
+}
+
+// Zoomed limits on round values of a tenth of the zoomed interval's decade.
+void RoundZoomLimits(double& min, double& max)
+{
+    const double interval = max - min;
+    if (!(interval > 0) || !std::isfinite(interval))
+        return;
+    const double unit = std::pow(10.0, std::floor(std::log10(interval)) - 1);
+    min = std::floor(min / unit + 1e-9) * unit;
+    max = std::ceil(max / unit - 1e-9) * unit;
+}
+
 void SetUpPlot(Tsp_XYPlot* p)
 {
     QFont f(QStringLiteral("Arial"));
@@ -134,6 +178,8 @@ void SetUpPlot(Tsp_XYPlot* p)
     p->SetZoomShiftKeys(Qt::ShiftModifier);
     p->SetPanShiftKeys(Qt::ControlModifier);
     p->SetPanCursor(Qt::PointingHandCursor);
+    p->OnAxisZoom = [](Tsp_Axis*, double& min, double& max, bool&) { RoundZoomLimits(min, max); };
+    p->OnGetTickLabel = [](Tsp_Axis* a, int, double value, QString& label) { ExactTickLabel(a, value, label); };
     p->SetBorderStyle(bs_BlackRect);
     p->SetFieldColor(Qt::white);
     p->SetBufferedDisplay(true);
@@ -453,6 +499,10 @@ void TForm2::ApplyTexts()
     hint("TabControl1", 228);
     hint("XYPlot", 229);
     hint("XYPlot2", 229);
+    // Zooming is Shift+drag: the status bar says so while the mouse is over a plot.
+    for (const char* name : {"XYPlot", "XYPlot2"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setStatusTip(T(229));
     RadioGroup1->setTitle(T(222));
     RadioGroup1->setToolTip(T(223));
     RadioItems->button(0)->setText(T(224));

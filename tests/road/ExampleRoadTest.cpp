@@ -3,12 +3,17 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "charts/sgr_def.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QAction>
+#include <QCoreApplication>
+#include <QStatusTipEvent>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
@@ -95,4 +100,42 @@ TEST_F(ExampleRoad, DISABLED_PrintPreviewPageOneShowsTheReport)
     ASSERT_GT(page.height(), 200);
     const QRect body(0, page.height() / 8, page.width(), page.height() * 3 / 4);
     EXPECT_GT(InkPixels(page, body), page.width() * page.height() / 400) << "page 1 holds no report text";
+}
+
+// A Shift-drag zooms the result graph; every tick label then reads the value
+// at which its tick stands, and the status bar says how zooming works.
+TEST_F(ExampleRoad, ZoomedGraphLabelsItsTicksWithTheirValues)
+{
+    StartAndCalculate();
+    auto* plot = Find<Tsp_XYPlot>(QStringLiteral("XYPlot"));
+    ASSERT_TRUE(plot);
+    Tsp_Axis* axis = plot->BottomAxis();
+    const QRect field = plot->FieldRect();
+    const int from = axis->V2P(0.0023), to = axis->V2P(0.0897);
+    ASSERT_GT(to - from, 20);
+    SaveShot(OnScreen(plot), QStringLiteral("graph-before-zoom"));
+    Drag(plot, QPoint(from, field.top() + 2), QPoint(to, field.bottom() - 2), Qt::ShiftModifier);
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("graph-window-zoomed"));
+    ASSERT_LT(axis->Max() - axis->Min(), 0.2) << "the drag zoomed nothing";
+    EXPECT_LE(axis->Min(), 0.0023);
+    EXPECT_GE(axis->Max(), 0.0897);
+    ASSERT_GE(axis->TicksCount(), 2);
+    const double pixel = (axis->Max() - axis->Min()) / field.width();
+    for (int i = 0; i < axis->TicksCount(); ++i) {
+        QString label;
+        axis->GetTickLabel(i, label);
+        bool ok = false;
+        const double shown = QString(label).replace(DecimalSeparator, QLatin1Char('.')).toDouble(&ok);
+        ASSERT_TRUE(ok) << label.toStdString();
+        SCOPED_TRACE(label.toStdString());
+        EXPECT_GE(shown, axis->Min() - 1e-12);
+        EXPECT_LE(shown, axis->Max() + 1e-12);
+        EXPECT_NEAR(shown, axis->TickValue(i), pixel / 4) << "label differs from its tick's value";
+        EXPECT_NEAR(axis->P2V(axis->TickPos(i)), shown, 1.5 * pixel) << "label stands at another value";
+    }
+    EXPECT_EQ(plot->statusTip(), LoadUIText(229));
+    QStatusTipEvent tip(plot->statusTip());
+    QCoreApplication::sendEvent(plot, &tip);
+    EXPECT_EQ(form->StatusHint->text(), LoadUIText(229));
 }

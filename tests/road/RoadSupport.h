@@ -91,7 +91,7 @@ QWidget* FindVisibleWidget(const std::function<bool(QWidget*)>& match);
 template <typename T>
 T* RoadTest::Find(const QString& objectName)
 {
-    return static_cast<T*>(FindVisibleWidget([&](QWidget* w) {
-        return qobject_cast<T*>(w) && (objectName.isEmpty() || w->objectName() == objectName);
+    return dynamic_cast<T*>(FindVisibleWidget([&](QWidget* w) {
+        return dynamic_cast<T*>(w) && (objectName.isEmpty() || w->objectName() == objectName);
     }));
 }
