@@ -103,6 +103,10 @@ TFileChoice ScriptedFileChooser::ChooseFile(const TFileChooserRequest& request)
     choice.Accepted = true;
     choice.FileName = choices.front();
     choice.FilterIndex = request.FilterIndex;
+    if (!filters.empty()) {
+        choice.FilterIndex = filters.front();
+        filters.pop_front();
+    }
     choices.pop_front();
     return choice;
 }

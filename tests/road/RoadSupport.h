@@ -38,6 +38,7 @@ class ScriptedFileChooser : public IFileChooser {
 public:
     TFileChoice ChooseFile(const TFileChooserRequest& request) override;
     std::deque<QString> choices;
+    std::deque<int> filters; // the filter in effect for each choice; none: the one offered
     std::vector<TFileChooserRequest> requests;
 };
 
