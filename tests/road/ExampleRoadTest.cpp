@@ -6,12 +6,17 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "charts/sgr_def.h"
+#include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QAction>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QCoreApplication>
 #include <QStatusTipEvent>
 #include <QFile>
@@ -138,4 +143,59 @@ TEST_F(ExampleRoad, ZoomedGraphLabelsItsTicksWithTheirValues)
     QStatusTipEvent tip(plot->statusTip());
     QCoreApplication::sendEvent(plot, &tip);
     EXPECT_EQ(form->StatusHint->text(), LoadUIText(229));
+}
+
+namespace {
+
+// Blocks of the document that hold a picture, by block number.
+std::vector<int> PictureBlocks(const QTextDocument* doc)
+{
+    std::vector<int> blocks;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                blocks.push_back(b.blockNumber());
+                break;
+            }
+    return blocks;
+}
+
+// True when a picture stands in the block of `heading` or the one before it.
+bool PictureAtHeading(const QTextDocument* doc, const QString& heading)
+{
+    const QTextCursor found = doc->find(heading.trimmed());
+    if (found.isNull())
+        return false;
+    const int at = found.block().blockNumber();
+    for (int b : PictureBlocks(doc))
+        if (b == at || b == at - 1)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// "All pictures" after a calculation inserts the result figures with the input
+// ones, also after the graph window and an input window were used in between.
+TEST_F(ExampleRoad, AllPicturesInsertsTheResultFigures)
+{
+    StartAndCalculate();
+    ASSERT_TRUE(EditForm);
+    const QTextDocument* doc = EditForm->RichEdit1->document();
+    ASSERT_TRUE(PictureBlocks(doc).empty());
+    // A look at the layers, left with Cancel, changes nothing of the job.
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr; }));
+    Pump(200);
+    Form4->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    EXPECT_TRUE(ResultsUpToDate);
+    EditForm->activateWindow();
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
+    Pump(300);
+    const std::vector<int> pictures = PictureBlocks(doc);
+    EXPECT_GT(pictures.size(), 3u);
+    EXPECT_TRUE(PictureAtHeading(doc, LoadUIText(75))) << "no result figure at the first place table";
+    SaveShot(Screen(), QStringLiteral("editor-all-pictures"));
 }
