@@ -35,6 +35,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -538,24 +539,70 @@ void TForm2::FormResize()
     const double F = GetScreenScaleFactor();
     const auto r = [F](double v) { return int(std::lround(v * F)); };
     const int W = width(), H = height();
-    Panel1->setGeometry(r(8), r(82), W - r(31), H - r(190));
+    const int plotTop = LayOutTopStrip(r(82));
+    Panel1->setGeometry(r(8), plotTop, W - r(31), H - r(110) - plotTop);
     Panel2->setGeometry(Panel1->geometry());
     BitBtn1->move(W - r(185), H - r(84));
     BitBtn2->move(W - r(106), BitBtn1->y());
-    TabControl1->setGeometry(r(8), H - r(109), W - r(31), TabControl1->sizeHint().height());
+    // The tabs end above the buttons.
+    TabControl1->setGeometry(r(8), H - r(109), W - r(31),
+                             std::min(TabControl1->sizeHint().height(), BitBtn1->y() - 1 - (H - r(109))));
     PushBtn1->move(PushBtn1->x(), BitBtn1->y());
     PushBtn2->move(PushBtn2->x(), BitBtn1->y());
     Label2->move(Label2->x(), H - r(80));
     Label3->move(Label3->x(), H - r(80));
-    // The read-off fields sit above the right end of the plot.
-    Panel3->move(W - r(31) - Panel3->width(), r(48));
-    Panel4->move(Panel3->pos());
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
     if (Mode3D) {
         Panel3->hide();
         Panel4->hide();
     }
+}
+
+int TForm2::LayOutTopStrip(int designPlotTop)
+{
+    // Laid out with the sizes the fonts in use ask for: the radio group, then the
+    // check boxes in a column right of it, the read-off fields above the plot's
+    // right end but below whatever they would cover.
+    const int W = width();
+    const QSize radio = RadioGroup1->sizeHint().expandedTo(QSize(RadioGroup1->width(), 0));
+    int checkWidth = 0;
+    for (QCheckBox* c : {CheckBox3, CheckBox1})
+        checkWidth = std::max(checkWidth, c->sizeHint().width());
+    const int checkLeft = std::min(RadioGroup1->x() + radio.width() + 6, W - checkWidth - 4);
+    const int radioWidth = std::max(120, std::min(radio.width(), checkLeft - 6 - RadioGroup1->x()));
+    RadioGroup1->setGeometry(RadioGroup1->x(), 0, radioWidth, radio.height());
+    // The window is at least as wide as the strip wants.
+    const int wanted = RadioGroup1->x() + radio.width() + 6 + checkWidth + 8;
+    if (minimumWidth() != wanted) {
+        setMinimumWidth(wanted);
+        // The workspace frame grows with its window.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && W < wanted) {
+            frame->resize(frame->width() + wanted - W, frame->height());
+            if (QMdiArea* area = frame->mdiArea()) {
+                const int right = area->viewport()->width();
+                if (frame->x() + frame->width() > right)
+                    frame->move(std::max(0, right - frame->width()), frame->y());
+            }
+        }
+    }
+    // The menu bar keeps left of the radio group.
+    if (auto* menu = findChild<QMenuBar*>(QStringLiteral("MainMenu1")))
+        menu->setGeometry(0, 0, RadioGroup1->x() - 2, menu->sizeHint().height());
+    int y = 4;
+    for (QCheckBox* c : {CheckBox3, CheckBox1}) {
+        c->setGeometry(checkLeft, y, checkWidth, c->sizeHint().height());
+        y += c->sizeHint().height() + 4;
+    }
+    int bottom = std::max(y, RadioGroup1->isVisibleTo(this) ? RadioGroup1->height() : 0);
+    for (QWidget* p : {static_cast<QWidget*>(Panel3), static_cast<QWidget*>(Panel4)}) {
+        p->resize(std::max(p->width(), p->sizeHint().width()), std::max(p->height(), p->sizeHint().height()));
+        p->move(W - 31 - p->width(), bottom + 2);
+    }
+    const bool fields = !Mode3D && (Panel3->isVisibleTo(this) || Panel4->isVisibleTo(this));
+    if (fields)
+        bottom = Panel3->y() + std::max(Panel3->height(), Panel4->height());
+    return std::max(designPlotTop, bottom + 2);
 }
 
 int TForm2::SelectedTab() const

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,6 +75,15 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     ASSERT_TRUE(EditForm);
     EXPECT_TRUE(EditForm->isVisible());
     SaveShot(Screen(), QStringLiteral("example-calculated"));
+    // The graph window at its default size: no control outside it or over another.
+    QWidget* graph = Find<QWidget>(QStringLiteral("Form2"));
+    ASSERT_TRUE(graph);
+    SaveShot(OnScreen(graph), QStringLiteral("graph-window"));
+    EXPECT_EQ(LayoutFaults(graph).join(QStringLiteral("; ")).toStdString(), "");
+    auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_LE(graph->geometry().right(), frame->width()) << "the window is wider than its frame";
+    EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
 }
 
 // The preview of the calculated report: its buttons lie within their panel.

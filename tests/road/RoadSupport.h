@@ -75,6 +75,9 @@ protected:
     // Pixels in `area` that are clearly darker than white (text and lines).
     static int InkPixels(const QImage& picture, const QRect& area);
 
+    // Visible children of `w` that stand outside it or over a sibling, as text.
+    static QStringList LayoutFaults(const QWidget* w);
+
     // The first visible window of type T (and object name when given).
     template <typename T>
     static T* Find(const QString& objectName = {});
