@@ -7,7 +7,9 @@
 #include "TestEnvironment.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,4 +54,24 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
         for (int x = 0; x < shown.width(); x += 3)
             colours.insert(shown.pixel(x, y));
     EXPECT_GT(colours.size(), 20) << "the picture is blank";
+
+    // The visible-nodes dialog, opened with the picture: its texts are whole
+    // and its rows stand apart.
+    QWidget* dialog = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
+    ASSERT_TRUE(dialog);
+    dialog->parentWidget()->raise();
+    Pump(300);
+    SaveShot(OnScreen(dialog), QStringLiteral("visible-nodes-dialog"));
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+            continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString() << " is cut";
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString() << " is cut";
+    }
+    for (QWidget* box : dialog->findChildren<QGroupBox*>())
+        EXPECT_EQ(LayoutFaults(box).join(QStringLiteral("; ")).toStdString(), "");
+    auto* dialogFrame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+    ASSERT_TRUE(dialogFrame);
+    EXPECT_TRUE(workspace.contains(dialogFrame->geometry()));
+    EXPECT_LE(dialog->geometry().right(), dialogFrame->width());
 }
