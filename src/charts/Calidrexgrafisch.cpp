@@ -35,6 +35,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -126,6 +127,50 @@ QIcon ToolIcon(TToolGlyph g)
     return QIcon(pm);
 }
 
+// Decimals that every tick value of the axis needs to be shown as it stands.
+int TickDecimals(const Tsp_Axis* a)
+{
+    const int n = a->TicksCount();
+    if (n < 1)
+        return 0;
+    const double step = n > 1 ? std::abs(a->TickValue(1) - a->TickValue(0)) : std::abs(a->Max() - a->Min());
+    const double tolerance = std::max(step, 1e-300) * 1e-3;
+    for (int d = 0; d < 8; ++d) {
+        const double f = std::pow(10.0, d);
+        bool exact = true;
+        for (int i = 0; i < n && exact; ++i) {
+            const double v = a->TickValue(i) * f;
+            exact = std::abs(v - std::round(v)) / f <= tolerance;
+        }
+        if (exact)
+            return d;
+    }
+    return 8;
+}
+
+// Labels keep the axis's format unless it rounds a tick value away (after a
+// zoom the ticks fall between its decimals): then as many as the ticks need.
+void ExactTickLabel(Tsp_Axis* a, double value, QString& label)
+{
+    const QString& format = a->LabelFormat();
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    const int shown = point < 0 ? 0 : int(format.size() - point - 1);
+    const int needed = TickDecimals(a);
+    if (needed > shown)
+        label = FormatFloatPattern(QStringLiteral("###0.") + QString(needed, QLatin1Char('#')), value);
+}
+
+// Zoomed limits on round values of a tenth of the zoomed interval's decade.
+void RoundZoomLimits(double& min, double& max)
+{
+    const double interval = max - min;
+    if (!(interval > 0) || !std::isfinite(interval))
+        return;
+    const double unit = std::pow(10.0, std::floor(std::log10(interval)) - 1);
+    min = std::floor(min / unit + 1e-9) * unit;
+    max = std::ceil(max / unit - 1e-9) * unit;
+}
+
 void SetUpPlot(Tsp_XYPlot* p)
 {
     QFont f(QStringLiteral("Arial"));
@@ -134,6 +179,8 @@ void SetUpPlot(Tsp_XYPlot* p)
     p->SetZoomShiftKeys(Qt::ShiftModifier);
     p->SetPanShiftKeys(Qt::ControlModifier);
     p->SetPanCursor(Qt::PointingHandCursor);
+    p->OnAxisZoom = [](Tsp_Axis*, double& min, double& max, bool&) { RoundZoomLimits(min, max); };
+    p->OnGetTickLabel = [](Tsp_Axis* a, int, double value, QString& label) { ExactTickLabel(a, value, label); };
     p->SetBorderStyle(bs_BlackRect);
     p->SetFieldColor(Qt::white);
     p->SetBufferedDisplay(true);
@@ -453,6 +500,10 @@ void TForm2::ApplyTexts()
     hint("TabControl1", 228);
     hint("XYPlot", 229);
     hint("XYPlot2", 229);
+    // Zooming is Shift+drag: the status bar says so while the mouse is over a plot.
+    for (const char* name : {"XYPlot", "XYPlot2"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setStatusTip(T(229));
     RadioGroup1->setTitle(T(222));
     RadioGroup1->setToolTip(T(223));
     RadioItems->button(0)->setText(T(224));
@@ -488,24 +539,70 @@ void TForm2::FormResize()
     const double F = GetScreenScaleFactor();
     const auto r = [F](double v) { return int(std::lround(v * F)); };
     const int W = width(), H = height();
-    Panel1->setGeometry(r(8), r(82), W - r(31), H - r(190));
+    const int plotTop = LayOutTopStrip(r(82));
+    Panel1->setGeometry(r(8), plotTop, W - r(31), H - r(110) - plotTop);
     Panel2->setGeometry(Panel1->geometry());
     BitBtn1->move(W - r(185), H - r(84));
     BitBtn2->move(W - r(106), BitBtn1->y());
-    TabControl1->setGeometry(r(8), H - r(109), W - r(31), TabControl1->sizeHint().height());
+    // The tabs end above the buttons.
+    TabControl1->setGeometry(r(8), H - r(109), W - r(31),
+                             std::min(TabControl1->sizeHint().height(), BitBtn1->y() - 1 - (H - r(109))));
     PushBtn1->move(PushBtn1->x(), BitBtn1->y());
     PushBtn2->move(PushBtn2->x(), BitBtn1->y());
     Label2->move(Label2->x(), H - r(80));
     Label3->move(Label3->x(), H - r(80));
-    // The read-off fields sit above the right end of the plot.
-    Panel3->move(W - r(31) - Panel3->width(), r(48));
-    Panel4->move(Panel3->pos());
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
     if (Mode3D) {
         Panel3->hide();
         Panel4->hide();
     }
+}
+
+int TForm2::LayOutTopStrip(int designPlotTop)
+{
+    // Laid out with the sizes the fonts in use ask for: the radio group, then the
+    // check boxes in a column right of it, the read-off fields above the plot's
+    // right end but below whatever they would cover.
+    const int W = width();
+    const QSize radio = RadioGroup1->sizeHint().expandedTo(QSize(RadioGroup1->width(), 0));
+    int checkWidth = 0;
+    for (QCheckBox* c : {CheckBox3, CheckBox1})
+        checkWidth = std::max(checkWidth, c->sizeHint().width());
+    const int checkLeft = std::min(RadioGroup1->x() + radio.width() + 6, W - checkWidth - 4);
+    const int radioWidth = std::max(120, std::min(radio.width(), checkLeft - 6 - RadioGroup1->x()));
+    RadioGroup1->setGeometry(RadioGroup1->x(), 0, radioWidth, radio.height());
+    // The window is at least as wide as the strip wants.
+    const int wanted = RadioGroup1->x() + radio.width() + 6 + checkWidth + 8;
+    if (minimumWidth() != wanted) {
+        setMinimumWidth(wanted);
+        // The workspace frame grows with its window.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && W < wanted) {
+            frame->resize(frame->width() + wanted - W, frame->height());
+            if (QMdiArea* area = frame->mdiArea()) {
+                const int right = area->viewport()->width();
+                if (frame->x() + frame->width() > right)
+                    frame->move(std::max(0, right - frame->width()), frame->y());
+            }
+        }
+    }
+    // The menu bar keeps left of the radio group.
+    if (auto* menu = findChild<QMenuBar*>(QStringLiteral("MainMenu1")))
+        menu->setGeometry(0, 0, RadioGroup1->x() - 2, menu->sizeHint().height());
+    int y = 4;
+    for (QCheckBox* c : {CheckBox3, CheckBox1}) {
+        c->setGeometry(checkLeft, y, checkWidth, c->sizeHint().height());
+        y += c->sizeHint().height() + 4;
+    }
+    int bottom = std::max(y, RadioGroup1->isVisibleTo(this) ? RadioGroup1->height() : 0);
+    for (QWidget* p : {static_cast<QWidget*>(Panel3), static_cast<QWidget*>(Panel4)}) {
+        p->resize(std::max(p->width(), p->sizeHint().width()), std::max(p->height(), p->sizeHint().height()));
+        p->move(W - 31 - p->width(), bottom + 2);
+    }
+    const bool fields = !Mode3D && (Panel3->isVisibleTo(this) || Panel4->isVisibleTo(this));
+    if (fields)
+        bottom = Panel3->y() + std::max(Panel3->height(), Panel4->height());
+    return std::max(designPlotTop, bottom + 2);
 }
 
 int TForm2::SelectedTab() const

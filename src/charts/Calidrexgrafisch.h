@@ -133,6 +133,8 @@ private:
     void SetFigureMode();
     void PJRegWdwState1AfterWindowRestored();
     void FormResize();
+    // Places the controls above the plot; returns the plot's top.
+    int LayOutTopStrip(int designPlotTop);
     bool FormCloseQuery();
     void SetUpKind1();
     void SetUpKind2();

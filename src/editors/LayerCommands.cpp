@@ -22,7 +22,7 @@ void SetLayers3DCommand(std::function<void()> command)
 void RegisterLayerCommands()
 {
     RegisterMainCommand(CommandId::Layers, [](int) {
-        ResultsUpToDate = false;
+        // Only a change of the layers makes the results old, not a look at them.
         GraphShowsInput = true;
         CloseAboutBox();
         // The three-dimensional model input takes this command in three-dimensional mode.

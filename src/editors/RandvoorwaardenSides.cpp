@@ -570,7 +570,7 @@ void TRandvoorwaarden::RefreshGraph()
 void RegisterBoundaryConditionCommand()
 {
     RegisterMainCommand(CommandId::BoundaryConditionEditor, [](int) {
-        ResultsUpToDate = false;
+        // Only a change of the loads (OK) makes the results old, not a look at them.
         GraphShowsInput = true;
         ReplaceInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
         // The loaded part of a face is shown in the picture of the grid.

@@ -206,7 +206,9 @@ void TRichPreviewForm::PlaceControls()
         w->setGeometry(x, 4, 70, 24);
         x += 74;
     }
-    BitBtn1->setGeometry(x, 4, 60, 24);
+    // Close stands on the second row, under the zoom buttons, within the panel.
+    const int closeWidth = std::max(60, BitBtn1->sizeHint().width());
+    BitBtn1->setGeometry(std::min(x - 74, Panel->width() - closeWidth - 4), 32, closeWidth, 24);
     Label8->setGeometry(96, 60, 76, 14);
     Label7->setGeometry(172, 60, 40, 14);
     Label6->setGeometry(272, 60, 66, 14);

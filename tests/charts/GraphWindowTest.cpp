@@ -388,14 +388,14 @@ TEST(GraphWindow, PositionSaverRestoresAndKeepsOnScreen)
         f->show();
         Settle();
         f->move(70, 90);
-        f->resize(520, 430);
+        f->resize(900, 600); // wider than the controls above the plot need
         f->hide();
     }
     {
         auto f = OpenKind(3);
         f->show();
         Settle();
-        EXPECT_EQ(FrameOf(*f), QRect(70, 90, 520, 430));
+        EXPECT_EQ(FrameOf(*f), QRect(70, 90, 900, 600));
         // Stored far off the screen: back on it after the restore.
         f->move(screen.width() + 400, screen.height() - 3);
         f->hide();

@@ -23,7 +23,7 @@ TEST_F(BoundaryEditorTest, InputMenuItemAndToolButtonOpenTheEditor)
     ProcessEvents();
     ASSERT_NE(Randvoorwaarden, nullptr);
     EXPECT_EQ(Randvoorwaarden->windowTitle(), T(348));
-    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(ResultsUpToDate); // opening the editor changes nothing of the job
     EXPECT_EQ(Text("MaskEdit8").toDouble(), 10.0); // the new job's RWS start temperature, left side
 
     // The tool button closes the open editor and opens a new one.
@@ -382,7 +382,7 @@ TEST_F(BoundaryEditorTest, CancelRestoresEverythingOkAndForcedCloseMarkTheJob)
         InitializeJobData();
         JobModified = false;
         ResultsUpToDate = true;
-        // The command itself clears ResultsUpToDate.
+        // Opening keeps the results; only a kept change makes them old.
         Open();
         const TEditorState opened = Now();
         EditBothSides();

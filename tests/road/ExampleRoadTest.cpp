@@ -3,11 +3,28 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "charts/sgr_def.h"
+#include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QCoreApplication>
+#include <QStatusTipEvent>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -33,6 +50,18 @@ protected:
         Pump(200);
     }
 
+    // Opens the print preview of the results editor and waits until all its pages are there.
+    TRichPreviewForm* OpenPreview()
+    {
+        if (!EditForm)
+            return nullptr;
+        EditForm->Printpreview1->trigger();
+        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == QStringLiteral("Print Preview"); },
+                120000);
+        Pump(500);
+        return RichPreviewForm;
+    }
+
     QTemporaryDir dir;
     QString job;
 };
@@ -46,4 +75,138 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     ASSERT_TRUE(EditForm);
     EXPECT_TRUE(EditForm->isVisible());
     SaveShot(Screen(), QStringLiteral("example-calculated"));
+    // The graph window at its default size: no control outside it or over another.
+    QWidget* graph = Find<QWidget>(QStringLiteral("Form2"));
+    ASSERT_TRUE(graph);
+    SaveShot(OnScreen(graph), QStringLiteral("graph-window"));
+    EXPECT_EQ(LayoutFaults(graph).join(QStringLiteral("; ")).toStdString(), "");
+    auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_LE(graph->geometry().right(), frame->width()) << "the window is wider than its frame";
+    EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
+}
+
+// The preview of the calculated report: its buttons lie within their panel.
+TEST_F(ExampleRoad, PrintPreviewButtonsLieWithinTheirPanel)
+{
+    StartAndCalculate();
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    SaveShot(Screen(), QStringLiteral("print-preview"));
+    const QRect panel(QPoint(0, 0), preview->Panel->size());
+    for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+        if (w->isVisible()) {
+            EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+        }
+    }
+    EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+    preview->BitBtn1->click();
+    EXPECT_TRUE(WaitFor([] { return !RichPreviewForm; }));
+}
+
+// Page 1 of the preview shows the report's text, not only its header band.
+// Still open: the preview's pages hold the header and footer but no body text.
+TEST_F(ExampleRoad, DISABLED_PrintPreviewPageOneShowsTheReport)
+{
+    StartAndCalculate();
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    const QImage page = OnScreen(preview->Image1);
+    SaveShot(page, QStringLiteral("print-preview-page1"));
+    ASSERT_GT(page.height(), 200);
+    const QRect body(0, page.height() / 8, page.width(), page.height() * 3 / 4);
+    EXPECT_GT(InkPixels(page, body), page.width() * page.height() / 400) << "page 1 holds no report text";
+}
+
+// A Shift-drag zooms the result graph; every tick label then reads the value
+// at which its tick stands, and the status bar says how zooming works.
+TEST_F(ExampleRoad, ZoomedGraphLabelsItsTicksWithTheirValues)
+{
+    StartAndCalculate();
+    auto* plot = Find<Tsp_XYPlot>(QStringLiteral("XYPlot"));
+    ASSERT_TRUE(plot);
+    Tsp_Axis* axis = plot->BottomAxis();
+    const QRect field = plot->FieldRect();
+    const int from = axis->V2P(0.0023), to = axis->V2P(0.0897);
+    ASSERT_GT(to - from, 20);
+    SaveShot(OnScreen(plot), QStringLiteral("graph-before-zoom"));
+    Drag(plot, QPoint(from, field.top() + 2), QPoint(to, field.bottom() - 2), Qt::ShiftModifier);
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("graph-window-zoomed"));
+    ASSERT_LT(axis->Max() - axis->Min(), 0.2) << "the drag zoomed nothing";
+    EXPECT_LE(axis->Min(), 0.0023);
+    EXPECT_GE(axis->Max(), 0.0897);
+    ASSERT_GE(axis->TicksCount(), 2);
+    const double pixel = (axis->Max() - axis->Min()) / field.width();
+    for (int i = 0; i < axis->TicksCount(); ++i) {
+        QString label;
+        axis->GetTickLabel(i, label);
+        bool ok = false;
+        const double shown = QString(label).replace(DecimalSeparator, QLatin1Char('.')).toDouble(&ok);
+        ASSERT_TRUE(ok) << label.toStdString();
+        SCOPED_TRACE(label.toStdString());
+        EXPECT_GE(shown, axis->Min() - 1e-12);
+        EXPECT_LE(shown, axis->Max() + 1e-12);
+        EXPECT_NEAR(shown, axis->TickValue(i), pixel / 4) << "label differs from its tick's value";
+        EXPECT_NEAR(axis->P2V(axis->TickPos(i)), shown, 1.5 * pixel) << "label stands at another value";
+    }
+    EXPECT_EQ(plot->statusTip(), LoadUIText(229));
+    QStatusTipEvent tip(plot->statusTip());
+    QCoreApplication::sendEvent(plot, &tip);
+    EXPECT_EQ(form->StatusHint->text(), LoadUIText(229));
+}
+
+namespace {
+
+// Blocks of the document that hold a picture, by block number.
+std::vector<int> PictureBlocks(const QTextDocument* doc)
+{
+    std::vector<int> blocks;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                blocks.push_back(b.blockNumber());
+                break;
+            }
+    return blocks;
+}
+
+// True when a picture stands in the block of `heading` or the one before it.
+bool PictureAtHeading(const QTextDocument* doc, const QString& heading)
+{
+    const QTextCursor found = doc->find(heading.trimmed());
+    if (found.isNull())
+        return false;
+    const int at = found.block().blockNumber();
+    for (int b : PictureBlocks(doc))
+        if (b == at || b == at - 1)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// "All pictures" after a calculation inserts the result figures with the input
+// ones, also after the graph window and an input window were used in between.
+TEST_F(ExampleRoad, AllPicturesInsertsTheResultFigures)
+{
+    StartAndCalculate();
+    ASSERT_TRUE(EditForm);
+    const QTextDocument* doc = EditForm->RichEdit1->document();
+    ASSERT_TRUE(PictureBlocks(doc).empty());
+    // A look at the layers, left with Cancel, changes nothing of the job.
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr; }));
+    Pump(200);
+    Form4->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    EXPECT_TRUE(ResultsUpToDate);
+    EditForm->activateWindow();
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
+    Pump(300);
+    const std::vector<int> pictures = PictureBlocks(doc);
+    EXPECT_GT(pictures.size(), 3u);
+    EXPECT_TRUE(PictureAtHeading(doc, LoadUIText(75))) << "no result figure at the first place table";
+    SaveShot(Screen(), QStringLiteral("editor-all-pictures"));
 }

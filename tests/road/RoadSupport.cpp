@@ -103,6 +103,10 @@ TFileChoice ScriptedFileChooser::ChooseFile(const TFileChooserRequest& request)
     choice.Accepted = true;
     choice.FileName = choices.front();
     choice.FilterIndex = request.FilterIndex;
+    if (!filters.empty()) {
+        choice.FilterIndex = filters.front();
+        filters.pop_front();
+    }
     choices.pop_front();
     return choice;
 }
@@ -279,4 +283,23 @@ int RoadTest::InkPixels(const QImage& picture, const QRect& area)
             if (qGray(picture.pixel(x, y)) < 160)
                 ++count;
     return count;
+}
+
+QStringList RoadTest::LayoutFaults(const QWidget* w)
+{
+    QStringList faults;
+    std::vector<const QWidget*> shown;
+    for (const QObject* o : w->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (!c || !c->isVisibleTo(w) || c->isWindow() || c->geometry().isEmpty())
+            continue;
+        shown.push_back(c);
+        if (!w->rect().contains(c->geometry()))
+            faults << c->objectName() + QStringLiteral(" lies outside ") + w->objectName();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                faults << shown[i]->objectName() + QStringLiteral(" overlaps ") + shown[j]->objectName();
+    return faults;
 }

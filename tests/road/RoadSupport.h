@@ -38,6 +38,7 @@ class ScriptedFileChooser : public IFileChooser {
 public:
     TFileChoice ChooseFile(const TFileChooserRequest& request) override;
     std::deque<QString> choices;
+    std::deque<int> filters; // the filter in effect for each choice; none: the one offered
     std::vector<TFileChooserRequest> requests;
 };
 
@@ -74,6 +75,9 @@ protected:
     // Pixels in `area` that are clearly darker than white (text and lines).
     static int InkPixels(const QImage& picture, const QRect& area);
 
+    // Visible children of `w` that stand outside it or over a sibling, as text.
+    static QStringList LayoutFaults(const QWidget* w);
+
     // The first visible window of type T (and object name when given).
     template <typename T>
     static T* Find(const QString& objectName = {});
@@ -91,7 +95,7 @@ QWidget* FindVisibleWidget(const std::function<bool(QWidget*)>& match);
 template <typename T>
 T* RoadTest::Find(const QString& objectName)
 {
-    return static_cast<T*>(FindVisibleWidget([&](QWidget* w) {
-        return qobject_cast<T*>(w) && (objectName.isEmpty() || w->objectName() == objectName);
+    return dynamic_cast<T*>(FindVisibleWidget([&](QWidget* w) {
+        return dynamic_cast<T*>(w) && (objectName.isEmpty() || w->objectName() == objectName);
     }));
 }

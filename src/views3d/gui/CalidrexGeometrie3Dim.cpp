@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QToolButton>
 
@@ -66,7 +68,7 @@ TPlotGeometrie3D::TPlotGeometrie3D(QWidget* parent)
         Edit[14]->setText(QString::number(MDIAppForm->MarkerRastPt));
     }
     Label14->setText(QStringLiteral("> 0 ; <= ") + QString::number(qint64(Model3D.NX) * Model3D.NY * Model3D.NZ));
-    resize(980, 720);
+    resize(DesignWidth, DesignHeight);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -95,6 +97,8 @@ void TPlotGeometrie3D::FormActivate()
 void TPlotGeometrie3D::Timer1Timer()
 {
     Timer1->stop();
+    // The window position saver has restored the frame by now.
+    FitFrame();
     // Categories chosen before the first picture (the geometry window's
     // picture of one category) stay chosen; a list that does not fit the
     // model shows every category.
@@ -203,6 +207,35 @@ void TPlotGeometrie3D::VisibilityClick()
         PlotOptionsHooks3D().Close();
     if (PlotOptionsHooks3D().Open)
         PlotOptionsHooks3D().Open();
+}
+
+void TPlotGeometrie3D::showEvent(QShowEvent* e)
+{
+    TCalidrexForm::showEvent(e);
+    // After the frame has taken its first size and the saved position.
+    QTimer::singleShot(0, this, &TPlotGeometrie3D::FitFrame);
+}
+
+void TPlotGeometrie3D::FitFrame()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame || !frame->mdiArea())
+        return;
+    const QSize area = frame->mdiArea()->viewport()->size();
+    QSize margins = frame->size() - size();
+    if (margins.width() < 0 || margins.height() < 0 || margins.height() > 100)
+        margins = QSize(8, 30); // the frame has not laid its window out yet
+    const QSize room = area - margins;
+    if (room.width() < 50 || room.height() < 50)
+        return;
+    // The minimum of the layout never exceeds the workspace, so the frame can hold the window.
+    setMinimumSize(minimumSize().boundedTo(room));
+    const QSize wanted = size().expandedTo(QSize(DesignWidth, DesignHeight)).boundedTo(room);
+    frame->resize(wanted + margins);
+    QPoint at = frame->pos();
+    at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - frame->width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, area.height() - frame->height())));
+    frame->move(at);
 }
 
 void TPlotGeometrie3D::resizeEvent(QResizeEvent* e)

@@ -109,6 +109,9 @@ public:
     // Places the controls for the window's size (at every resize; call it after
     // adding controls to Panel3 or PanelAnimatie).
     void LayOut();
+    static constexpr int DesignWidth = 980, DesignHeight = 720;
+    // The workspace frame at the window's own size, within the workspace.
+    void FitFrame();
 
     // ---- printing and copying
     void PrintOn(QPrinter& printer);
@@ -131,6 +134,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -20,6 +20,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
+#include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +92,8 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     ReadGraphicSettings();
 
     auto* top = new QVBoxLayout(this);
+    // The window never gets smaller than its texts and rows need, also in the workspace.
+    top->setSizeConstraint(QLayout::SetMinimumSize);
     auto* halves = new QHBoxLayout;
     top->addLayout(halves);
     auto* job = Named(new QGroupBox(this), "GroupBox1");
@@ -110,6 +115,26 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     ApplyPlotOptions();
     setWindowTitle(LoadUIText(804));
     StoredJob = Compose3DJobFile();
+}
+
+void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
+{
+    TCalidrexForm::showEvent(e);
+    // After the frame's first size: it grows to hold the window's minimum.
+    QTimer::singleShot(0, this, [this] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame)
+            return;
+        // The window sits in the frame below its title bar, with the border around it.
+        const QRect at = geometry();
+        const QSize need(2 * at.x() + minimumWidth(), at.y() + minimumHeight() + at.x());
+        frame->resize(frame->size().expandedTo(need));
+        if (QMdiArea* area = frame->mdiArea()) {
+            const QSize room = area->viewport()->size();
+            frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
+                        std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
+        }
+    });
 }
 
 TCalidrexZichtBareKnopen::~TCalidrexZichtBareKnopen()

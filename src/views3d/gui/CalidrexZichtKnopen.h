@@ -42,6 +42,7 @@ public:
     void ApplyPlotOptions();
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -339,7 +341,10 @@ void TPlotGeometrie3D::LayOut()
     place(Image2, W - 24, H - 25, 20, 20);
     PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
     // The bottom panel stays below the animation panel.
-    const int minimum = menu + S(510 + 84 + 4 + 128);
+    int minimum = menu + S(510 + 84 + 4 + 128);
+    // In the workspace never more than the workspace can hold.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
+        minimum = std::min(minimum, frame->mdiArea()->viewport()->height() - (frame->height() - height()));
     if (PanelAnimatie->isVisibleTo(this) && minimumHeight() != minimum)
         setMinimumHeight(minimum);
 

@@ -1,0 +1,77 @@
+// A small three-dimensional job on the user's road: open, calculate, look at the picture.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/Settings.h"
+#include "TestEnvironment.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSet>
+#include <QTemporaryDir>
+
+// The picture window of a calculated column opens at a size that shows its
+// picture and controls, and the picture is drawn.
+TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    files.choices.push_back(job);
+    files.filters.push_back(2);
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("picture3d-window"));
+
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    const QRect workspace = form->Workspace->viewport()->rect();
+    EXPECT_GE(frame->height(), 400) << "the window opened as a strip";
+    EXPECT_GE(frame->width(), 600);
+    EXPECT_TRUE(workspace.contains(frame->geometry())) << "the window does not fit the workspace";
+    auto* image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->height(), 200);
+
+    const QImage shown = OnScreen(image);
+    SaveShot(shown, QStringLiteral("picture3d"));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 3)
+        for (int x = 0; x < shown.width(); x += 3)
+            colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "the picture is blank";
+
+    // The visible-nodes dialog, opened with the picture: its texts are whole
+    // and its rows stand apart.
+    QWidget* dialog = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
+    ASSERT_TRUE(dialog);
+    dialog->parentWidget()->raise();
+    Pump(300);
+    SaveShot(OnScreen(dialog), QStringLiteral("visible-nodes-dialog"));
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+            continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString() << " is cut";
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString() << " is cut";
+    }
+    for (QWidget* box : dialog->findChildren<QGroupBox*>())
+        EXPECT_EQ(LayoutFaults(box).join(QStringLiteral("; ")).toStdString(), "");
+    auto* dialogFrame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+    ASSERT_TRUE(dialogFrame);
+    EXPECT_TRUE(workspace.contains(dialogFrame->geometry()));
+    EXPECT_LE(dialog->geometry().right(), dialogFrame->width());
+}
