@@ -53,6 +53,16 @@ function(calidrex_library name)
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC calidrex_options ${ARG_DEPS})
   calidrex_precompile(${name})
+  # moc runs only where a source declares a meta-object class.
+  set(_meta OFF)
+  foreach(_file ${_src})
+    file(STRINGS ${_file} _found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(_found)
+      set(_meta ON)
+      break()
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${_meta})
 endfunction()
 
 # The program's suites become ctest tests when ctest starts (see TestSuites.cmake).

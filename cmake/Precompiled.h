@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#if defined(QT_CORE_LIB)
+// A library that uses Qt only at its edges (the crash library) takes the
+// standard headers alone: Qt's keywords (slots, signals, emit) stay free there.
+#if defined(QT_CORE_LIB) && !defined(CALIDREX_PCH_STANDARD_ONLY)
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 #endif
-#if defined(QT_GUI_LIB)
+#if defined(QT_GUI_LIB) && !defined(CALIDREX_PCH_STANDARD_ONLY)
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -33,7 +35,7 @@
 #include <QPainter>
 #include <QPen>
 #endif
-#if defined(QT_WIDGETS_LIB)
+#if defined(QT_WIDGETS_LIB) && !defined(CALIDREX_PCH_STANDARD_ONLY)
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
