@@ -368,7 +368,7 @@ public:
 private:
     static typename TDynArrayHashed<K>::HashFn KeyHash(bool caseInsensitive)
     {
-        return [caseInsensitive](const K& key) -> uint32_t {
+        return [=](const K& key) -> uint32_t {
             if constexpr (std::is_same_v<K, std::string>) {
                 if (caseInsensitive)
                     return DefaultHasher(0, UpperCaseCopy(std::string_view(key).substr(0, 248)).data(),
@@ -382,7 +382,7 @@ private:
 
     static typename TDynArrayHashed<K>::CompareFn KeyCompare(bool caseInsensitive)
     {
-        return [caseInsensitive](const K& a, const K& b) -> int {
+        return [=](const K& a, const K& b) -> int {
             if constexpr (std::is_same_v<K, std::string>)
                 return caseInsensitive ? StrICompA(a.c_str(), b.c_str()) : a.compare(b);
             else

@@ -245,7 +245,7 @@ public:
         if (!fCompare || n == 0)
             return -1;
         if (fSorted && n > 11)
-            return BinaryFind(item, [this](int i) { return i; }, fCompare);
+            return BinaryFind(item, [](int i) { return i; }, fCompare);
         for (int i = 0; i < n; ++i)
             if (fCompare(Addr(i), &item) == 0)
                 return i;

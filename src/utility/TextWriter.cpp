@@ -351,8 +351,8 @@ struct JsonEscapeTable {
         v[10] = 'n';
         v[12] = 'f';
         v[13] = 'r';
-        v['"'] = '"';
-        v['\\'] = '\\';
+        v[size_t('"')] = '"';
+        v[size_t('\\')] = '\\';
     }
 };
 const JsonEscapeTable JSONEscapeTable;

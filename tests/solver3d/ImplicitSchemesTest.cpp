@@ -212,7 +212,7 @@ TEST_P(Implicit3D, SteadyProfilesAreExact)
 // Several threads solve every line with the same arithmetic as one.
 TEST_P(Implicit3D, ThreadsGiveBitIdenticalResults)
 {
-    auto run = [this](int threads) { return RunMixedModel3D(GetParam().method, 60, threads); };
+    auto run = [](int threads) { return RunMixedModel3D(GetParam().method, 60, threads); };
     const TPlotTempArray one = run(1);
     for (int threads : {2, 5}) {
         const TPlotTempArray many = run(threads);

@@ -116,7 +116,7 @@ void TAnimation3D::BuildPanel()
     auto* title = new QLabel(LoadUIText(763), Panel);
     title->setObjectName(QStringLiteral("Label19"));
     grid->addWidget(title, 0, 0, 1, 4);
-    auto button = [this](QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto button = [](QWidget* parent, const char* name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton(parent);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
