@@ -6,6 +6,11 @@
 
 // Text number N in the current language; empty when the tables hold none.
 QString LoadUIText(int N);
+// The same, short, for the forms that load many texts.
+inline QString T(int n)
+{
+    return LoadUIText(n);
+}
 
 // The text with the full identifier (offset included); empty when missing.
 QString LoadUITextById(int id);

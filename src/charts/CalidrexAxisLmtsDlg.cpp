@@ -1,5 +1,6 @@
 #include "charts/CalidrexAxisLmtsDlg.h"
 
+#include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
 #include "app/CalidrexDecla.h"
@@ -21,13 +22,6 @@
 TFAxisLmtsDlg* FAxisLmtsDlg = nullptr;
 
 namespace {
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // Adds 1 (up) or subtracts 1 (down) to the number typed in the field.
 void Step(QLineEdit* edit, double delta)

@@ -1,5 +1,6 @@
 #include "charts/CalidrexAxisPrptsDlg.h"
 
+#include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
 #include "app/gui/PJWdwState.h"
@@ -20,17 +21,6 @@
 #include <QVBoxLayout>
 
 TFAxisPrptsDlg* FAxisPrptsDlg = nullptr;
-
-namespace {
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
 
 TFAxisPrptsDlg::TFAxisPrptsDlg(QWidget* parent) : QDialog(parent)
 {

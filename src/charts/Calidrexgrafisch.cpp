@@ -53,11 +53,6 @@ namespace {
 
 constexpr int HelpContextGraph = 170;
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {})
 {
     auto* l = new QLabel(text, parent);

@@ -1,5 +1,6 @@
 #include "charts/Calidrexsgr_sprint.h"
 
+#include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
 #include "app/MessageDlg.h"
@@ -22,13 +23,6 @@
 TMFPrintDlg* MFPrintDlg = nullptr;
 
 namespace {
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 TIntRect Bounds(const QWidget* w)
 {

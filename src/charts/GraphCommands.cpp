@@ -31,11 +31,6 @@
 
 namespace {
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 const QColor Navy(0x00, 0x00, 0x80);
 
 constexpr int TextCopyFailed = 1590;

@@ -24,11 +24,6 @@ namespace {
 constexpr double SearchStart = 10000;
 constexpr int ReadOffPointSize = 10, PlanePointSize = 6;
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 QString R3(double v)
 {
     return RealToStr(8, 8, 3, v);

@@ -10,7 +10,7 @@
 
 namespace {
 
-int Tr(double v)
+int Truncated(double v)
 {
     return static_cast<int>(v);
 }
@@ -188,8 +188,8 @@ QSize TLabel3D::TurnedSize() const
     const int cx = fm.horizontalAdvance(t);
     const int cy = fm.height();
     const double a = fEscapement * M_PI / 180.0;
-    const int w = std::abs(Tr(std::cos(a) * cx)) + std::abs(Tr(std::sin(a) * cy));
-    const int h = std::abs(Tr(std::sin(a) * cx)) + std::abs(Tr(std::cos(a) * cy));
+    const int w = std::abs(Truncated(std::cos(a) * cx)) + std::abs(Truncated(std::sin(a) * cy));
+    const int h = std::abs(Truncated(std::sin(a) * cx)) + std::abs(Truncated(std::cos(a) * cy));
     return {w, h};
 }
 
@@ -281,15 +281,15 @@ void TLabel3D::paintEvent(QPaintEvent*)
         const double cs = std::cos(rad);
         int dx = 0, dy = 0;
         if (a <= 90) {
-            dy = Tr(sn * cx);
+            dy = Truncated(sn * cx);
         } else if (a <= 180) {
-            dx = Tr(-cs * cx);
-            dy = Tr(std::cos((180 - a) * M_PI / 180.0) * cy + sn * cx);
+            dx = Truncated(-cs * cx);
+            dy = Truncated(std::cos((180 - a) * M_PI / 180.0) * cy + sn * cx);
         } else if (a <= 270) {
-            dx = Tr(-cs * cx + std::sin((a - 180) * M_PI / 180.0) * cy);
-            dy = Tr(std::sin((270 - a) * M_PI / 180.0) * cy);
+            dx = Truncated(-cs * cx + std::sin((a - 180) * M_PI / 180.0) * cy);
+            dy = Truncated(std::sin((270 - a) * M_PI / 180.0) * cy);
         } else {
-            dx = Tr(std::sin((360 - a) * M_PI / 180.0) * cy);
+            dx = Truncated(std::sin((360 - a) * M_PI / 180.0) * cy);
         }
         QPoint corner = r.topLeft() + QPoint(dx, dy);
         if (!AutoSize()) {

@@ -95,8 +95,6 @@ std::int64_t SignExtend(std::uint64_t v, int size)
     }
 }
 
-bool Is64(const TDecoderState& s) { return s.Mode == TCpuMode::x86_64; }
-
 bool InvalidIn64(std::uint16_t op)
 {
     switch (op) {

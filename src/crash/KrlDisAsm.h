@@ -81,6 +81,8 @@ struct TDecoderState {
     TInvalidRule Rule = TInvalidRule::None;
 };
 
+inline bool Is64(const TDecoderState& s) { return s.Mode == TCpuMode::x86_64; }
+
 // Tracked general registers: 0 when unknown, else the address of the immediate last
 // loaded into the register (32-bit mode: mov reg, imm32; 64-bit mode: mov reg, imm64).
 using TTrackedRegisters = std::array<TAddress, 16>;

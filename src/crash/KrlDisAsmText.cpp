@@ -33,8 +33,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-bool Is64(const TDecoderState& s) { return s.Mode == TCpuMode::x86_64; }
-
 std::string GeneralRegister(int reg, int size, const TDecoderState& s)
 {
     static const char* const r8[8] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};

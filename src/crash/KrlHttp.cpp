@@ -28,7 +28,7 @@ namespace {
 
 std::string Utf8(const WideString& text) { return QString::fromStdU16String(text).toStdString(); }
 
-bool NeedsUnicode(const WideString& text)
+bool NeedsMoreThanLatin1(const WideString& text)
 {
     for (char16_t ch : text)
         if (ch > 0xFF)
@@ -40,7 +40,7 @@ std::string Latin1(const WideString& text) { return QString::fromStdU16String(te
 
 AnsiString HeaderWord(const WideString& text)
 {
-    if (AlwaysUseUtf8 || NeedsUnicode(text))
+    if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text))
         return "=?UTF-8?B?" + Base64EncodeStr(Utf8(text)) + "?=";
     return Latin1(text);
 }
@@ -69,7 +69,7 @@ std::string MultipartBody(const AnsiString& b, const std::vector<std::pair<WideS
     const bool raw = maybeBlockBase64 && HttpFieldsWithoutBase64;
     std::string body;
     for (const auto& [name, content] : fields) {
-        bool utf8 = AlwaysUseUtf8 || NeedsUnicode(content);
+        bool utf8 = AlwaysUseUtf8 || NeedsMoreThanLatin1(content);
         body += "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + HeaderWord(name) +
                 "\"\r\nContent-Type: text/plain; charset=\"" + (utf8 ? "utf-8" : "iso-8859-1") + "\"\r\n";
         if (!raw)

@@ -18,7 +18,7 @@ namespace krl {
 namespace {
 
 const WideString StackPlaceholder = u">> stack will be calculated soon";
-const WideString Crlf = u"\r\n";
+const WideString LineBreak = u"\r\n";
 
 
 WideString StackLine(std::uintptr_t address, TIKXException& report)
@@ -93,10 +93,10 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         title += u", inner exception level " + IntToDecW(level);
     title += u':';
     try {
-        WideString content = level > 0 ? u">> " + e.ExceptClass + u", " + e.ExceptMessage + Crlf : WideString();
+        WideString content = level > 0 ? u">> " + e.ExceptClass + u", " + e.ExceptMessage + LineBreak : WideString();
         content += u">> stack not accessible";
         if (exceptThread)
-            content += u", exception location: " + Crlf + StackLine(e.ExceptAddr, r);
+            content += u", exception location: " + LineBreak + StackLine(e.ExceptAddr, r);
         ThreadState state;
         if (!ReadThreadState(r.fFacts.processId == int(getpid()) ? 0 : r.fFacts.processId, tid, state)) {
             pairs.emplace_back(title, content);
@@ -136,7 +136,7 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
             std::lock_guard lock(r.fListsMade);
             r.fThreadStacks.push_back(entry);
         }
-        content = exceptThread ? StackLine(e.ExceptAddr, r) + Crlf : WideString();
+        content = exceptThread ? StackLine(e.ExceptAddr, r) + LineBreak : WideString();
         pairs.emplace_back(title, content + StackPlaceholder);
     } catch (const std::exception& ex) {
         qWarning("Bug report: thread section %s: %s", WideStrToUtf8(title).c_str(), ex.what());
@@ -376,7 +376,7 @@ WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepE
     for (int i = 0; i < count; ++i) {
         const WideString name = header.GetItem(i);
         if (i > 0)
-            text += Crlf;
+            text += LineBreak;
         text += PadToWidthW(name, -int(width + 1), u' ') + u": " +
                 HeaderValueLine(header.GetContent(name));
     }
@@ -385,12 +385,12 @@ WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepE
     for (int i = 0, n = sections.GetItemCount(); i < n; ++i) {
         const WideString title = sections.GetItem(i);
         const WideString content = sections.GetContent(title);
-        text += Crlf + Crlf + title + (title.find(u':') == WideString::npos ? u":" : u"");
+        text += LineBreak + LineBreak + title + (title.find(u':') == WideString::npos ? u":" : u"");
         size_t start = 0;
         while (true) {
             const size_t brk = content.find_first_of(u"\r\n", start);
             const WideString line = RightTrimmed(content.substr(start, brk - start));
-            text += Crlf + (line.empty() && !keepEmptyLines ? WideString(u".") : line);
+            text += LineBreak + (line.empty() && !keepEmptyLines ? WideString(u".") : line);
             if (brk == WideString::npos)
                 break;
             start = brk + (content[brk] == u'\r' && brk + 1 < content.size() &&

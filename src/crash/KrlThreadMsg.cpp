@@ -26,7 +26,7 @@ struct TMsgRegistry {
     std::vector<TThreadEntry> threads;
 };
 
-TMsgRegistry& Registry()
+TMsgRegistry& MsgRegistry()
 {
     static TMsgRegistry* registry = new TMsgRegistry; // lives to the end of the process
     return *registry;
@@ -34,7 +34,7 @@ TMsgRegistry& Registry()
 
 std::vector<TThreadEntry>::iterator FindThread(std::uint32_t threadId)
 {
-    auto& threads = Registry().threads;
+    auto& threads = MsgRegistry().threads;
     return std::find_if(threads.begin(), threads.end(),
                         [threadId](const TThreadEntry& e) { return e.threadId == threadId; });
 }
@@ -46,12 +46,12 @@ TMsgTarget GetThreadMsgWindow(std::uint32_t threadId)
     const std::uint32_t self = CurrentThreadId();
     if (threadId == 0)
         threadId = self;
-    std::lock_guard lock(Registry().lock);
-    if (FindThread(threadId) != Registry().threads.end())
+    std::lock_guard lock(MsgRegistry().lock);
+    if (FindThread(threadId) != MsgRegistry().threads.end())
         return threadId;
     if (threadId != self)
         return 0;
-    Registry().threads.push_back({threadId, {}});
+    MsgRegistry().threads.push_back({threadId, {}});
     return threadId;
 }
 
@@ -61,9 +61,9 @@ std::uint32_t AddThreadMsgHandlerEx(TMsgHandler handler, std::uint32_t message,
     const TMsgTarget target = GetThreadMsgWindow(threadId);
     if (target == 0)
         return 0;
-    std::lock_guard lock(Registry().lock);
+    std::lock_guard lock(MsgRegistry().lock);
     const auto entry = FindThread(std::uint32_t(target));
-    if (entry == Registry().threads.end())
+    if (entry == MsgRegistry().threads.end())
         return 0;
     auto& handlers = entry->handlers;
     if (message == 0) {
@@ -90,9 +90,9 @@ void RemoveThreadMsgHandlerEx(TMsgHandler handler, std::uint32_t message, std::u
 {
     if (threadId == 0)
         threadId = CurrentThreadId();
-    std::lock_guard lock(Registry().lock);
+    std::lock_guard lock(MsgRegistry().lock);
     const auto entry = FindThread(threadId);
-    if (entry == Registry().threads.end())
+    if (entry == MsgRegistry().threads.end())
         return;
     auto& handlers = entry->handlers;
     for (size_t i = handlers.size(); i-- > 0;) {
@@ -103,7 +103,7 @@ void RemoveThreadMsgHandlerEx(TMsgHandler handler, std::uint32_t message, std::u
         }
     }
     if (handlers.empty())
-        Registry().threads.erase(entry);
+        MsgRegistry().threads.erase(entry);
 }
 
 void RemoveThreadMsgHandler(TMsgHandler handler, std::uint32_t message, std::uint32_t threadId)
@@ -116,9 +116,9 @@ std::intptr_t DispatchThreadMsg(TMsgTarget target, std::uint32_t msg, std::intpt
 {
     std::vector<THandlerEntry> handlers;
     {
-        std::lock_guard lock(Registry().lock);
+        std::lock_guard lock(MsgRegistry().lock);
         const auto entry = FindThread(std::uint32_t(target));
-        if (entry != Registry().threads.end())
+        if (entry != MsgRegistry().threads.end())
             handlers = entry->handlers;
     }
     std::intptr_t result = 0;

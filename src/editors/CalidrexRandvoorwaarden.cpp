@@ -1,6 +1,7 @@
 // The boundary-condition editor: creation, layout and captions.
 #include "editors/CalidrexRandvoorwaarden.h"
 
+#include "app/gui/Named.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int EditWidth = 92;
 constexpr int ColumnWidth = 300;
 
-template <class W>
-W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 // Little room around and between the buttons of a group.
 void Compact(QLayout* layout)
 {
@@ -47,7 +41,7 @@ void Compact(QLayout* layout)
     layout->setSpacing(0);
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name)
+QLabel* NewWrappedLabel(QWidget* parent, const char* name)
 {
     auto* l = Named(new QLabel(parent), name);
     l->setWordWrap(true);
@@ -61,7 +55,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QFrame* NewPanel(QWidget* parent, const char* name)
+QFrame* NewInputPanel(QWidget* parent, const char* name)
 {
     auto* p = Named(new QFrame(parent), name);
     p->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -220,7 +214,7 @@ void TRandvoorwaarden::CreateLeftColumn()
 {
     Panel13 = Named(new QFrame(this), "Panel13");
     LabelEffect13 = NewHeadline(Panel13, "LabelEffect13");
-    Zijde = NewLabel(Panel13, "Zijde");
+    Zijde = NewWrappedLabel(Panel13, "Zijde");
     QFont sideFont = Zijde->font();
     sideFont.setBold(true);
     sideFont.setPointSize(sideFont.pointSize() + 1);
@@ -252,7 +246,7 @@ void TRandvoorwaarden::CreateLeftColumn()
     transfer->addWidget(RadioButton10);
 
     Panel9 = Named(new QFrame(Panel13), "Panel9");
-    Label18 = NewLabel(Panel9, "Label18");
+    Label18 = NewWrappedLabel(Panel9, "Label18");
     MaskEdit16 = NewEdit(Panel9, "MaskEdit16");
     auto* alfa = new QHBoxLayout(Panel9);
     alfa->setContentsMargins(4, 0, 4, 0);
@@ -295,36 +289,36 @@ void TRandvoorwaarden::CreateLeftColumn()
 
 void TRandvoorwaarden::CreateTemperaturePanels()
 {
-    Panel1 = NewPanel(this, "Panel1");
+    Panel1 = NewInputPanel(this, "Panel1");
     LabelEffect1 = NewPanelHeadline(Panel1, "LabelEffect1");
-    Label19 = NewLabel(Panel1, "Label19");
-    Label1 = NewLabel(Panel1, "Label1");
-    Label2 = NewLabel(Panel1, "Label2");
+    Label19 = NewWrappedLabel(Panel1, "Label19");
+    Label1 = NewWrappedLabel(Panel1, "Label1");
+    Label2 = NewWrappedLabel(Panel1, "Label2");
     MaskEdit17 = NewEdit(Panel1, "MaskEdit17");
     MaskEdit1 = NewEdit(Panel1, "MaskEdit1");
     MaskEdit2 = NewEdit(Panel1, "MaskEdit2");
     FieldRows(Panel1, LabelEffect1, {{Label19, MaskEdit17}, {Label1, MaskEdit1}, {Label2, MaskEdit2}});
 
-    Panel3 = NewPanel(this, "Panel3");
+    Panel3 = NewInputPanel(this, "Panel3");
     LabelEffect3 = NewPanelHeadline(Panel3, "LabelEffect3");
-    Label5 = NewLabel(Panel3, "Label5");
-    Label6 = NewLabel(Panel3, "Label6");
+    Label5 = NewWrappedLabel(Panel3, "Label5");
+    Label6 = NewWrappedLabel(Panel3, "Label6");
     MaskEdit5 = NewEdit(Panel3, "MaskEdit5");
     MaskEdit6 = NewEdit(Panel3, "MaskEdit6");
     FieldRows(Panel3, LabelEffect3, {{Label5, MaskEdit5}, {Label6, MaskEdit6}});
 
-    Panel4 = NewPanel(this, "Panel4");
+    Panel4 = NewInputPanel(this, "Panel4");
     LabelEffect4 = NewPanelHeadline(Panel4, "LabelEffect4");
-    Label7 = NewLabel(Panel4, "Label7");
-    Label8 = NewLabel(Panel4, "Label8");
+    Label7 = NewWrappedLabel(Panel4, "Label7");
+    Label8 = NewWrappedLabel(Panel4, "Label8");
     MaskEdit8 = NewEdit(Panel4, "MaskEdit8");
     MaskEdit7 = NewEdit(Panel4, "MaskEdit7");
     CheckBox5 = Named(new QCheckBox(Panel4), "CheckBox5");
     FieldRows(Panel4, LabelEffect4, {{Label7, MaskEdit8}, {Label8, MaskEdit7}})->addWidget(CheckBox5, 3, 0, 1, 2);
 
-    Panel5 = NewPanel(this, "Panel5");
+    Panel5 = NewInputPanel(this, "Panel5");
     LabelEffect5 = NewPanelHeadline(Panel5, "LabelEffect5");
-    Label9 = NewLabel(Panel5, "Label9");
+    Label9 = NewWrappedLabel(Panel5, "Label9");
     SpinEdit2 = Named(new TSpinEdit(Panel5), "SpinEdit2");
     SpinEdit2->MinValue = 1;
     SpinEdit2->MaxValue = MaxTablePoints;
@@ -334,29 +328,29 @@ void TRandvoorwaarden::CreateTemperaturePanels()
 
     CreateSinePanel();
 
-    Panel10 = NewPanel(this, "Panel10");
+    Panel10 = NewInputPanel(this, "Panel10");
     LabelEffect9 = NewPanelHeadline(Panel10, "LabelEffect9");
-    Label20 = NewLabel(Panel10, "Label20");
-    Label21 = NewLabel(Panel10, "Label21");
+    Label20 = NewWrappedLabel(Panel10, "Label20");
+    Label21 = NewWrappedLabel(Panel10, "Label21");
     MaskEdit19 = NewEdit(Panel10, "MaskEdit19");
     MaskEdit18 = NewEdit(Panel10, "MaskEdit18");
     FieldRows(Panel10, LabelEffect9, {{Label20, MaskEdit19}, {Label21, MaskEdit18}});
 
-    Panel11 = NewPanel(this, "Panel11");
+    Panel11 = NewInputPanel(this, "Panel11");
     LabelEffect10 = NewPanelHeadline(Panel11, "LabelEffect10");
-    Label28 = NewLabel(Panel11, "Label28");
-    Label29 = NewLabel(Panel11, "Label29");
+    Label28 = NewWrappedLabel(Panel11, "Label28");
+    Label29 = NewWrappedLabel(Panel11, "Label29");
     MaskEdit25 = NewEdit(Panel11, "MaskEdit25");
     MaskEdit24 = NewEdit(Panel11, "MaskEdit24");
     FieldRows(Panel11, LabelEffect10, {{Label28, MaskEdit25}, {Label29, MaskEdit24}});
 
-    Panel15 = NewPanel(this, "Panel15");
+    Panel15 = NewInputPanel(this, "Panel15");
     LabelEffect14 = NewPanelHeadline(Panel15, "LabelEffect14");
-    Label31 = NewLabel(Panel15, "Label31");
+    Label31 = NewWrappedLabel(Panel15, "Label31");
     MaskEdit28 = NewEdit(Panel15, "MaskEdit28");
     FieldRows(Panel15, LabelEffect14, {{Label31, MaskEdit28}});
 
-    Panel18 = NewPanel(this, "Panel18");
+    Panel18 = NewInputPanel(this, "Panel18");
     RadioGroup1 = new TRadioGroup(Panel18, "RadioGroup1", 2);
     auto* rabt = new QVBoxLayout(Panel18);
     rabt->setContentsMargins(8, 6, 8, 8);
@@ -365,11 +359,11 @@ void TRandvoorwaarden::CreateTemperaturePanels()
 
 void TRandvoorwaarden::CreateSinePanel()
 {
-    Panel7 = NewPanel(this, "Panel7");
+    Panel7 = NewInputPanel(this, "Panel7");
     LabelEffect7 = NewPanelHeadline(Panel7, "LabelEffect7");
     CheckBox2 = Named(new QCheckBox(Panel7), "CheckBox2");
-    Label22 = NewLabel(Panel7, "Label22");
-    Label27 = NewLabel(Panel7, "Label27");
+    Label22 = NewWrappedLabel(Panel7, "Label22");
+    Label27 = NewWrappedLabel(Panel7, "Label27");
     QFont bold = Label22->font();
     bold.setBold(true);
     Label22->setFont(bold);
@@ -377,7 +371,7 @@ void TRandvoorwaarden::CreateSinePanel()
     for (auto [label, name] : {std::pair{&Label11, "Label11"}, {&Label12, "Label12"}, {&Label13, "Label13"},
                                {&Label14, "Label14"}, {&Label23, "Label23"}, {&Label24, "Label24"},
                                {&Label25, "Label25"}, {&Label26, "Label26"}})
-        *label = NewLabel(Panel7, name);
+        *label = NewWrappedLabel(Panel7, name);
     for (auto [edit, name] : {std::pair{&MaskEdit9, "MaskEdit9"}, {&MaskEdit10, "MaskEdit10"},
                               {&MaskEdit11, "MaskEdit11"}, {&MaskEdit12, "MaskEdit12"}, {&MaskEdit20, "MaskEdit20"},
                               {&MaskEdit21, "MaskEdit21"}, {&MaskEdit22, "MaskEdit22"}, {&MaskEdit23, "MaskEdit23"}})
@@ -406,17 +400,17 @@ void TRandvoorwaarden::CreateSinePanel()
 
 void TRandvoorwaarden::CreateRadiationPanels()
 {
-    Panel2 = NewPanel(this, "Panel2");
+    Panel2 = NewInputPanel(this, "Panel2");
     LabelEffect2 = NewPanelHeadline(Panel2, "LabelEffect2");
-    Label3 = NewLabel(Panel2, "Label3");
-    Label4 = NewLabel(Panel2, "Label4");
+    Label3 = NewWrappedLabel(Panel2, "Label3");
+    Label4 = NewWrappedLabel(Panel2, "Label4");
     MaskEdit3 = NewEdit(Panel2, "MaskEdit3");
     MaskEdit4 = NewEdit(Panel2, "MaskEdit4");
     FieldRows(Panel2, LabelEffect2, {{Label3, MaskEdit3}, {Label4, MaskEdit4}});
 
-    Panel6 = NewPanel(this, "Panel6");
+    Panel6 = NewInputPanel(this, "Panel6");
     LabelEffect6 = NewPanelHeadline(Panel6, "LabelEffect6");
-    Label10 = NewLabel(Panel6, "Label10");
+    Label10 = NewWrappedLabel(Panel6, "Label10");
     SpinEdit1 = Named(new TSpinEdit(Panel6), "SpinEdit1");
     SpinEdit1->MinValue = 1;
     SpinEdit1->MaxValue = MaxTablePoints;
@@ -424,11 +418,11 @@ void TRandvoorwaarden::CreateRadiationPanels()
     HyperGrid2 = NewPointGrid(Panel6, "HyperGrid2");
     FieldRows(Panel6, LabelEffect6, {{Label10, SpinEdit1}})->addWidget(HyperGrid2, 2, 0, 1, 2);
 
-    Panel8 = NewPanel(this, "Panel8");
+    Panel8 = NewInputPanel(this, "Panel8");
     LabelEffect8 = NewPanelHeadline(Panel8, "LabelEffect8");
-    Label15 = NewLabel(Panel8, "Label15");
-    Label16 = NewLabel(Panel8, "Label16");
-    Label17 = NewLabel(Panel8, "Label17");
+    Label15 = NewWrappedLabel(Panel8, "Label15");
+    Label16 = NewWrappedLabel(Panel8, "Label16");
+    Label17 = NewWrappedLabel(Panel8, "Label17");
     MaskEdit13 = NewEdit(Panel8, "MaskEdit13");
     MaskEdit14 = NewEdit(Panel8, "MaskEdit14");
     MaskEdit15 = NewEdit(Panel8, "MaskEdit15");
@@ -437,13 +431,13 @@ void TRandvoorwaarden::CreateRadiationPanels()
 
 void TRandvoorwaarden::CreateSurfacePanels()
 {
-    Panel16 = NewPanel(this, "Panel16");
+    Panel16 = NewInputPanel(this, "Panel16");
     CheckBox4 = Named(new QCheckBox(Panel16), "CheckBox4");
-    LabeledEdit1Label = NewLabel(Panel16, "LabeledEdit1Label");
+    LabeledEdit1Label = NewWrappedLabel(Panel16, "LabeledEdit1Label");
     LabeledEdit1 = NewEdit(Panel16, "LabeledEdit1");
     LabeledEdit1Label->hide();
     LabeledEdit1->hide();
-    LabeledEdit2Label = NewLabel(Panel16, "LabeledEdit2Label");
+    LabeledEdit2Label = NewWrappedLabel(Panel16, "LabeledEdit2Label");
     LabeledEdit2 = NewEdit(Panel16, "LabeledEdit2");
     for (auto [label, name] : {std::pair{&Label32, "Label32"}, {&Label33, "Label33"}, {&Label34, "Label34"},
                                {&Label35, "Label35"}, {&Label36, "Label36"}, {&Label37, "Label37"},
@@ -469,9 +463,9 @@ void TRandvoorwaarden::CreateSurfacePanels()
     surface->addLayout(pictures, 2, 0, 1, 3);
     surface->setColumnStretch(0, 1);
 
-    Panel12 = NewPanel(this, "Panel12");
+    Panel12 = NewInputPanel(this, "Panel12");
     CheckBox1 = Named(new QCheckBox(Panel12), "CheckBox1");
-    Label30 = NewLabel(Panel12, "Label30");
+    Label30 = NewWrappedLabel(Panel12, "Label30");
     MaskEdit26 = NewEdit(Panel12, "MaskEdit26");
     FieldRows(Panel12, nullptr, {{Label30, MaskEdit26}})->addWidget(CheckBox1, 1, 0, 1, 2);
 }

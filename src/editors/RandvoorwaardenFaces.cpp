@@ -3,6 +3,7 @@
 // (quadrilateral by fractions or polygon), the rest of the face and the sketch.
 #include "editors/CalidrexRandvoorwaarden.h"
 
+#include "app/gui/Named.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -58,13 +59,6 @@ protected:
 namespace {
 
 constexpr int PolygonPointsKept = 4; // the job file keeps four points per face
-
-template <class W>
-W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 QLineEdit* NewFaceEdit(QWidget* parent, const QString& name)
 {

@@ -28,7 +28,6 @@ VectorType Cross(const VectorType& a, const VectorType& b)
 }
 double Dot(const VectorType& a, const VectorType& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-QString T(int n) { return LoadUIText(n); }
 QString N(long long n) { return QString::number(n); }
 
 double Coordinate(const VectorType& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }

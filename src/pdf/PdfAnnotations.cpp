@@ -6,14 +6,14 @@
 namespace qpdf {
 
 namespace {
-constexpr const char* kDocumentIsNull = "TPdfDocument.Document is null";
+constexpr const char* kAnnotatedDocumentIsNull = "TPdfDocument.Document is null";
 }
 
 TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType aType, const TPdfRect& aRect,
                                                TPdfAnnotationBorder borderStyle, float borderWidth)
 {
     if (!fCurrentPage)
-        throw EPdfInvalidOperation(kDocumentIsNull);
+        throw EPdfInvalidOperation(kAnnotatedDocumentIsNull);
     auto* annot = new TPdfDictionary(FXref.get());
     FXref->AddObject(annot);
     annot->SetSaveAtTheEnd(true);
@@ -72,7 +72,7 @@ TPdfDestination* TPdfDocument::CreateDestination()
 void TPdfDocument::CreateBookMark(double topPosition, std::string_view aBookmarkName)
 {
     if (!fCurrentPage)
-        throw EPdfInvalidOperation(kDocumentIsNull);
+        throw EPdfInvalidOperation(kAnnotatedDocumentIsNull);
     const std::string name(aBookmarkName);
     if (name.empty() || fBookMarks.count(name))
         throw EPdfInvalidValue("Duplicated or void bookmark name \"" + name + "\"");

@@ -18,7 +18,7 @@
 TForm85* Form85 = nullptr;
 
 namespace {
-const QString Section = QStringLiteral("BedrijfsLogo");
+const QString LogoSection = QStringLiteral("BedrijfsLogo");
 constexpr QSize PictureSize(200, 138);
 } // namespace
 
@@ -90,13 +90,13 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
     SetHelpContext(this, 1645);
 
     // A missing or unreadable value reads as its default.
-    if (SettingExists(Section)) {
-        TopLogo = ReadSettingFloat(Section, QStringLiteral("TopLogo"), 0, 0);
-        LeftLogo = ReadSettingFloat(Section, QStringLiteral("LeftLogo"), 0, 0);
-        WidthLogo = ReadSettingFloat(Section, QStringLiteral("WidthLogo"), 25, 25);
-        HeightLogo = ReadSettingFloat(Section, QStringLiteral("HeightLogo"), 20, 20);
-        LogoFileName = ReadSettingString(Section, QStringLiteral("LogoFileName"), {}, {});
-        PrintNoLogo = ReadSettingBool(Section, QStringLiteral("GeenLogo"), false, false);
+    if (SettingExists(LogoSection)) {
+        TopLogo = ReadSettingFloat(LogoSection, QStringLiteral("TopLogo"), 0, 0);
+        LeftLogo = ReadSettingFloat(LogoSection, QStringLiteral("LeftLogo"), 0, 0);
+        WidthLogo = ReadSettingFloat(LogoSection, QStringLiteral("WidthLogo"), 25, 25);
+        HeightLogo = ReadSettingFloat(LogoSection, QStringLiteral("HeightLogo"), 20, 20);
+        LogoFileName = ReadSettingString(LogoSection, QStringLiteral("LogoFileName"), {}, {});
+        PrintNoLogo = ReadSettingBool(LogoSection, QStringLiteral("GeenLogo"), false, false);
     }
     MaskEdit1->setText(RealToStr(8, 8, 3, TopLogo));
     MaskEdit2->setText(RealToStr(8, 8, 3, LeftLogo));

@@ -45,11 +45,6 @@ TReportFileOpener& Opener()
     return opener;
 }
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 // The hourglass for as long as an export runs.
 struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -43,14 +43,9 @@ const QString FigureValue = QStringLiteral("SchaalFactorFiguren");
 constexpr int TextNotEnoughMemory = 1044;
 constexpr int TextFigureNotDrawn = 1591;
 
-int Rnd(double x)
+int Rounded(double x)
 {
     return int(std::lrint(x));
-}
-
-QString T(int n)
-{
-    return LoadUIText(n);
 }
 
 // A heading without the blanks and control characters at both ends.
@@ -157,7 +152,7 @@ struct TFigureRun {
         if (results && !ResultsUpToDate)
             return; // the results no longer belong to the job
         InsertedFigureIsMetafile = ClipboardAsMetafile;
-        const int w = Rnd(a * K), h = Rnd(b * K);
+        const int w = Rounded(a * K), h = Rounded(b * K);
         if (MemoryShortFor(4.0 * w * h)) {
             LocalizedMessageDlg(T(TextNotEnoughMemory), mtError, mbOK);
             return;

@@ -30,7 +30,7 @@ QPointer<TRichPreviewForm> RichPreviewForm;
 
 namespace {
 
-int Rnd(double x)
+int RoundedPixels(double x)
 {
     return int(std::nearbyint(x));
 }
@@ -66,26 +66,26 @@ bool ReadCompressSetting()
 TPreviewSizing PreviewWindowSizing(QSize screen, double aspect, double heightFraction, bool secondWindow)
 {
     TPreviewSizing s;
-    int imageHeight = Rnd(screen.height() * heightFraction);
+    int imageHeight = RoundedPixels(screen.height() * heightFraction);
     int clientHeight = imageHeight - 27;
-    int imageWidth = aspect > 0 ? Rnd((clientHeight * 0.98 - 87) / aspect) : Rnd((clientHeight * 0.98 - 87) * 0.707);
-    if (Rnd(imageWidth * 1.0204) > screen.width()) {
-        imageHeight = Rnd(imageHeight * (screen.width() / 1.0204) / imageWidth);
-        imageWidth = Rnd(screen.width() * 0.98);
+    int imageWidth = aspect > 0 ? RoundedPixels((clientHeight * 0.98 - 87) / aspect) : RoundedPixels((clientHeight * 0.98 - 87) * 0.707);
+    if (RoundedPixels(imageWidth * 1.0204) > screen.width()) {
+        imageHeight = RoundedPixels(imageHeight * (screen.width() / 1.0204) / imageWidth);
+        imageWidth = RoundedPixels(screen.width() * 0.98);
     }
     s.Height = imageHeight;
     s.ClientHeight = s.Height - 27;
-    s.Width = Rnd(imageWidth * 1.0204);
+    s.Width = RoundedPixels(imageWidth * 1.0204);
     s.ClientWidth = s.Width - 8;
-    if (s.ClientWidth < Rnd(s.ClientWidth * 0.02) + 417) {
+    if (s.ClientWidth < RoundedPixels(s.ClientWidth * 0.02) + 417) {
         s.ZoomControls = false;
-        if (!secondWindow && s.ClientWidth < Rnd(s.ClientWidth * 0.02) + 310) {
-            s.Width = Rnd((s.ClientWidth * 0.02 + 310) * 1.0204);
+        if (!secondWindow && s.ClientWidth < RoundedPixels(s.ClientWidth * 0.02) + 310) {
+            s.Width = RoundedPixels((s.ClientWidth * 0.02 + 310) * 1.0204);
             s.ClientWidth = s.Width - 8;
         }
     }
-    s.Image = QRect(Rnd(s.ClientWidth * 0.01) + 18, Rnd(s.ClientHeight * 0.01) + 16,
-                    Rnd(s.ClientWidth * 0.98) - 18, Rnd(s.ClientHeight * 0.98) - 87);
+    s.Image = QRect(RoundedPixels(s.ClientWidth * 0.01) + 18, RoundedPixels(s.ClientHeight * 0.01) + 16,
+                    RoundedPixels(s.ClientWidth * 0.98) - 18, RoundedPixels(s.ClientHeight * 0.98) - 87);
     return s;
 }
 
@@ -297,9 +297,9 @@ void TRichPreviewForm::FinishLoading()
     if (!screen.isValid())
         screen = QSize(1920, 1080);
     if (!Preview2 && PageCount() >= 2) {
-        int left = std::max(0, Rnd((screen.width() - 2.0 * width()) / 2));
+        int left = std::max(0, RoundedPixels((screen.width() - 2.0 * width()) / 2));
         if (screen.width() < left + 2 * width()) {
-            move(std::max(0, Rnd((screen.width() - width()) / 2.0)), y());
+            move(std::max(0, RoundedPixels((screen.width() - width()) / 2.0)), y());
         } else {
             move(left, y());
             Preview2 = new TPreview2(this);
@@ -308,7 +308,7 @@ void TRichPreviewForm::FinishLoading()
             activateWindow();
         }
     }
-    move(x(), Rnd(screen.height() * 0.005));
+    move(x(), RoundedPixels(screen.height() * 0.005));
     Edit1->setReadOnly(PageCount() <= 1);
     CheckBox1->setVisible(PageCount() >= 2);
     setWindowTitle(QStringLiteral("Print Preview"));
@@ -472,7 +472,7 @@ void TRichPreviewForm::DrawPages(QLabel* image, QScrollArea* box, const QVector<
 {
     const QSize base = ScrollBox1->size();
     const bool zoomed = Zoomfactor > 1.00001;
-    const QSize size = zoomed ? QSize(Rnd(Zoomfactor * base.width()), Rnd(Zoomfactor * base.height())) : base;
+    const QSize size = zoomed ? QSize(RoundedPixels(Zoomfactor * base.width()), RoundedPixels(Zoomfactor * base.height())) : base;
     QImage view(size, QImage::Format_RGB32);
     view.fill(Qt::white);
     QPainter p(&view);
@@ -481,7 +481,7 @@ void TRichPreviewForm::DrawPages(QLabel* image, QScrollArea* box, const QVector<
     for (int q = 0; q < pages.size(); ++q) {
         QRect target(QPoint(0, 0), size);
         if (quadrants) {
-            const int w = Rnd(size.width() / 2.0), h = Rnd(size.height() / 2.0);
+            const int w = RoundedPixels(size.width() / 2.0), h = RoundedPixels(size.height() / 2.0);
             target = QRect((q % 4) % 2 * w, (q % 4) / 2 * h, w, h);
         }
         QString error;
@@ -537,7 +537,7 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
                 emf::PlayEmf(*page, painter, QRectF(origin, QSizeF(paper)));
             continue;
         }
-        const double w = paper.width() / 2.0, h = Rnd(paper.height() * 0.95) / 2.0;
+        const double w = paper.width() / 2.0, h = RoundedPixels(paper.height() * 0.95) / 2.0;
         for (int q = 0; q < 4; ++q)
             if (const auto page = LoadPage(4 * (n - 1) + q))
                 emf::PlayEmf(*page, painter, QRectF(origin + QPointF(q % 2 * w, q / 2 * h), QSizeF(w, h)));
@@ -646,8 +646,8 @@ void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrol
     const double u = Setup.Inches ? 1.0 : 10.0;
     const auto axis = [&](double paper, int length, int start, bool vertical) {
         const int n = std::max(1, int(paper / u));
-        const int s = std::max(1, Rnd(paper / n));
-        const int t = Rnd(length * (n * s / paper) / n);
+        const int s = std::max(1, RoundedPixels(paper / n));
+        const int t = RoundedPixels(length * (n * s / paper) / n);
         for (int i = 0; i <= n + 1; ++i) {
             const int at = start + i * t;
             if (vertical)

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString SettingsKey = QStringLiteral("RichPrint.Settings");
+const QString PrintSettingsKey = QStringLiteral("RichPrint.Settings");
 constexpr int FallbackDpi = 600;
 
 // What all instances share: the printer's font, title, orientation and job.
@@ -38,7 +38,7 @@ TSharedPrinter& Shared()
     return s;
 }
 
-double Rnd(double x)
+double RoundedReal(double x)
 {
     return std::nearbyint(x);
 }
@@ -173,12 +173,12 @@ int TRichPrinter::LogPixelsY() const
 
 int TRichPrinter::UnitsToPixelsX(double v) const
 {
-    return int(Rnd(fMeasureUnit == muMillimeters ? LogPixelsX() * v / 25.4 : LogPixelsX() * v));
+    return int(RoundedReal(fMeasureUnit == muMillimeters ? LogPixelsX() * v / 25.4 : LogPixelsX() * v));
 }
 
 int TRichPrinter::UnitsToPixelsY(double v) const
 {
-    return int(Rnd(fMeasureUnit == muMillimeters ? LogPixelsY() * v / 25.4 : LogPixelsY() * v));
+    return int(RoundedReal(fMeasureUnit == muMillimeters ? LogPixelsY() * v / 25.4 : LogPixelsY() * v));
 }
 
 double TRichPrinter::PixelsToUnitsX(int p) const
@@ -436,7 +436,7 @@ void TRichPrinter::UpdateLineSpace()
 
 void TRichPrinter::ReadIniFile()
 {
-    TRegistryIni ini(SettingsKey);
+    TRegistryIni ini(PrintSettingsKey);
     const QString marges = QStringLiteral("Marges");
     if (!ini.SectionExists(marges)) {
         Refresh();
@@ -453,7 +453,7 @@ void TRichPrinter::ReadIniFile()
 
 void TRichPrinter::WriteIniFile()
 {
-    TRegistryIni ini(SettingsKey);
+    TRegistryIni ini(PrintSettingsKey);
     const QString marges = QStringLiteral("Marges");
     ini.WriteFloat(marges, QStringLiteral("MarginLeft"), fMarginLeft);
     ini.WriteFloat(marges, QStringLiteral("MarginTop"), fMarginTop);
@@ -465,7 +465,7 @@ void TRichPrinter::WriteIniFile()
 
 void TRichPrinter::WriteCompressSetting()
 {
-    TRegistryIni ini(SettingsKey);
+    TRegistryIni ini(PrintSettingsKey);
     ini.WriteBool(QStringLiteral("Compress"), QStringLiteral("CompressPreview"), CompressPreview);
 }
 
@@ -527,10 +527,10 @@ void TRichPrinter::DrawLogo(int top)
 {
     const int y0 = (top - fLineSpace) / 2 + fLineSpace;
     const int x0 = LeftBand();
-    const int t = y0 + int(Rnd(LogoTop / PhysicalPageHeight() * TextAreaHeight()));
-    const int l = x0 + int(Rnd(LogoLeft / PhysicalPageWidth() * TextAreaWidth()));
-    const int r = l + int(Rnd(LogoWidth / PhysicalPageWidth() * TextAreaWidth()));
-    const int b = t + int(Rnd(LogoHeight / PhysicalPageHeight() * TextAreaHeight()));
+    const int t = y0 + int(RoundedReal(LogoTop / PhysicalPageHeight() * TextAreaHeight()));
+    const int l = x0 + int(RoundedReal(LogoLeft / PhysicalPageWidth() * TextAreaWidth()));
+    const int r = l + int(RoundedReal(LogoWidth / PhysicalPageWidth() * TextAreaWidth()));
+    const int b = t + int(RoundedReal(LogoHeight / PhysicalPageHeight() * TextAreaHeight()));
     const QRect rect(QPoint(l, t), QPoint(r - 1, b - 1));
     fCanvas->save();
     fCanvas->setPen(QPen(Qt::gray, 0, Qt::DotLine));
@@ -570,7 +570,7 @@ void TRichPrinter::PrintHeaderFooter()
     UpdateLineSpace();
     if (!Header.isEmpty()) {
         const int top = std::max(TopBand(), fLineSpace);
-        fCurrentY = int(Rnd((top - fLineSpace) / 2.0)) - TopBand();
+        fCurrentY = int(RoundedReal((top - fLineSpace) / 2.0)) - TopBand();
         TableFormat = HeaderFormat;
         WriteTableLine(Header);
         if (!BitmapLogo.isNull())

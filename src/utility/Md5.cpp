@@ -7,7 +7,7 @@ namespace qul {
 
 namespace {
 
-inline std::uint32_t Load32(const std::uint8_t* p)
+inline std::uint32_t LoadWord(const std::uint8_t* p)
 {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -25,7 +25,7 @@ void Transform(std::uint32_t* state, const std::uint8_t* block)
 {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = Load32(block + 4 * i);
+        x[i] = LoadWord(block + 4 * i);
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     QUL_MD5_STEP(QUL_MD5_F, a, b, c, d, 0, 0xd76aa478, 7);

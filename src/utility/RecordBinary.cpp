@@ -18,7 +18,7 @@ namespace {
 enum : uint8_t { kindLString = 10, kindWString = 11, kindVariant = 12, kindRecord = 14, kindUString = 18 };
 
 bool IsText(TJSONCustomParserRTTIType t) { return t == ptRawUTF8 || t == ptRawByteString || t == ptRawJSON; }
-bool IsWide(TJSONCustomParserRTTIType t)
+bool IsWideText(TJSONCustomParserRTTIType t)
 {
     return t == ptString || t == ptQulUnicode || t == ptUnicodeString || t == ptWideString;
 }
@@ -30,7 +30,7 @@ uint8_t ElementKind(const TBoundMember& m)
     const auto t = m.Element->PropertyType;
     if (IsText(t))
         return kindLString;
-    if (IsWide(t))
+    if (IsWideText(t))
         return t == ptWideString ? kindWString : kindUString;
     return t == ptVariant ? kindVariant : 0;
 }
@@ -47,7 +47,7 @@ size_t MinSaved(const TJSONRecordNode& node, const TRecordType* record)
     switch (node.PropertyType) {
     case ptArray: return 3;
     case ptVariant: return 2;
-    default: return IsText(node.PropertyType) || IsWide(node.PropertyType) ? 1 : size_t(node.DataSize);
+    default: return IsText(node.PropertyType) || IsWideText(node.PropertyType) ? 1 : size_t(node.DataSize);
     }
 }
 
@@ -110,7 +110,7 @@ void SaveValue(const void* value, const TJSONRecordNode& node, const TBoundMembe
     const auto t = node.PropertyType;
     if (IsText(t)) {
         AppendVarString(*static_cast<const std::string*>(value), dest);
-    } else if (IsWide(t)) {
+    } else if (IsWideText(t)) {
         const auto& w = *static_cast<const std::u16string*>(value);
         AppendVarUInt32(uint32_t(w.size() * 2), dest);
         for (char16_t c : w)
@@ -132,7 +132,7 @@ const uint8_t* LoadValue(void* value, const TJSONRecordNode& node, const TBoundM
     const auto t = node.PropertyType;
     if (IsText(t))
         return ReadVarString(p, end, *static_cast<std::string*>(value)) ? p : nullptr;
-    if (IsWide(t)) {
+    if (IsWideText(t)) {
         std::string bytes;
         if (!ReadVarString(p, end, bytes))
             return nullptr;
@@ -162,7 +162,7 @@ bool ValueEquals(const void* a, const void* b, const TJSONRecordNode& node, cons
     const auto t = node.PropertyType;
     if (IsText(t))
         return *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
-    if (IsWide(t))
+    if (IsWideText(t))
         return *static_cast<const std::u16string*>(a) == *static_cast<const std::u16string*>(b);
     if (t == ptVariant)
         return VariantCompare(*static_cast<const TVariant*>(a), *static_cast<const TVariant*>(b), false) == 0;
@@ -205,7 +205,7 @@ void TRecordType::Finish()
 {
     for (const auto& m : Members) {
         const auto t = m.Node->PropertyType;
-        if (IsText(t) || IsWide(t) || t == ptVariant || t == ptArray || (m.Record && m.Record->Managed))
+        if (IsText(t) || IsWideText(t) || t == ptVariant || t == ptArray || (m.Record && m.Record->Managed))
             Managed = true;
     }
 }
@@ -271,7 +271,7 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
             n += VariantBinaryLength(*static_cast<const TVariant*>(m.At(record)));
         } else if (IsRecordMember(m)) {
             n += RecordSaveLength(m.At(record), *m.Record);
-        } else if (IsWide(t) || t == ptArray) {
+        } else if (IsWideText(t) || t == ptArray) {
             scratch.clear();
             SaveValue(m.At(record), *m.Node, &m, scratch);
             n += scratch.size();

@@ -92,7 +92,7 @@ void AddSimpleType(std::string_view typeName, const TJSONSimpleType& type)
 
 bool IsBlankOrSemicolon(char c) { return (c >= 1 && uint8_t(c) <= 32) || c == ';'; }
 
-void SkipBlanks(const char*& p)
+void SkipSpaces(const char*& p)
 {
     while (IsBlankOrSemicolon(*p))
         ++p;
@@ -101,7 +101,7 @@ void SkipBlanks(const char*& p)
 // A member name: an identifier or a quoted text ('' or "" for one quote).
 bool NextName(const char*& p, std::string& name)
 {
-    SkipBlanks(p);
+    SkipSpaces(p);
     if (*p == '\'' || *p == '"') {
         const char q = *p++;
         name.clear();
@@ -116,7 +116,7 @@ bool NextName(const char*& p, std::string& name)
             name += *p;
         }
         ++p;
-        SkipBlanks(p);
+        SkipSpaces(p);
         return true;
     }
     return NextIdentifier(p, name);
@@ -272,7 +272,7 @@ const TJSONRecordTextDefinition& TJSONRecordTextDefinition::FromCache(std::strin
 void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing)
 {
     for (;;) {
-        SkipBlanks(p);
+        SkipSpaces(p);
         if (closing != 'e' && closing && *p == closing) {
             ++p;
             return;
@@ -306,7 +306,7 @@ void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const
 void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, const char*& p)
 {
     static const char* const cls = "TJSONRecordTextDefinition";
-    SkipBlanks(p);
+    SkipSpaces(p);
     auto nested = std::make_shared<std::vector<TJSONRecordNode>>();
     auto setAll = [&](TJSONCustomParserRTTIType t, const std::string& custom = {}) {
         for (auto& node : group) {

@@ -1,6 +1,7 @@
 #include "crash/KrlBugReportFile.h"
 #include "crash/KrlReport.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,12 +29,6 @@ std::string Report(const std::string& crc, const std::string& version = "1.0",
 }
 
 const std::string CrcA = "$11111111, $22222222, $33333333";
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class KrlBugReportFile : public ::testing::Test {
 protected:
@@ -63,10 +58,10 @@ TEST_F(KrlBugReportFile, AppendsReportsOneAfterTheOther)
 {
     ASSERT_TRUE(Save(Report(CrcA)));
     ASSERT_TRUE(Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc")));
-    EXPECT_EQ(ReadAll(file), Report(CrcA) + "\r\n\r\n" + Report("$aaaaaaaa, $bbbbbbbb, $cccccccc") + "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), Report(CrcA) + "\r\n\r\n" + Report("$aaaaaaaa, $bbbbbbbb, $cccccccc") + "\r\n\r\n");
     settings->SetAppendBugReports(false);
     ASSERT_TRUE(Save(Report(CrcA)));
-    EXPECT_EQ(ReadAll(file), Report(CrcA) + "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), Report(CrcA) + "\r\n\r\n");
 }
 
 TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
@@ -79,11 +74,11 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
         const size_t at = r.find("\r\nexception number");
         return r.insert(at, "\r\ncount            : " + std::to_string(n));
     }(Report(CrcA), 2);
-    EXPECT_EQ(ReadAll(file), other + "\r\n\r\n" + counted + "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + counted + "\r\n\r\n");
     ASSERT_TRUE(Save(Report(CrcA)));
     std::string three = counted;
     three.replace(three.find("count            : 2"), 20, "count            : 3");
-    EXPECT_EQ(ReadAll(file), other + "\r\n\r\n" + three + "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
 }
 
 TEST_F(KrlBugReportFile, DuplicateDefinitionsAndBuilds)
@@ -107,7 +102,7 @@ TEST_F(KrlBugReportFile, DuplicateDefinitionsAndBuilds)
         settings->SetDupExceptDef(c.def);
         ASSERT_TRUE(Save(Report(CrcA)));
         ASSERT_TRUE(Save(Report(c.second, c.version)));
-        const std::string text = ReadAll(file);
+        const std::string text = ReadFileBytes(file);
         EXPECT_EQ(text.find("count") != std::string::npos, c.duplicate) << c.second << " " << c.version;
         EXPECT_EQ(text.find(Report(CrcA)) == std::string::npos, c.duplicate) << c.second;
     }
@@ -127,7 +122,7 @@ TEST_F(KrlBugReportFile, TrimmedBelowThreeQuartersOfTheLimit)
     std::ofstream(file, std::ios::binary) << old;
     const std::string fresh = Report("$ffffffff, $22222222, $33333333");
     ASSERT_TRUE(Save(fresh));
-    const std::string text = ReadAll(file);
+    const std::string text = ReadFileBytes(file);
     const std::string kept = text.substr(0, text.size() - fresh.size() - 4);
     EXPECT_LT(kept.size(), 75000u);
     EXPECT_GT(kept.size(), 75000u - 2000u) << "only the oldest reports go";
@@ -138,7 +133,7 @@ TEST_F(KrlBugReportFile, TrimmedBelowThreeQuartersOfTheLimit)
 TEST_F(KrlBugReportFile, WriteKilledHalfWayLeavesTheOldFile)
 {
     ASSERT_TRUE(Save(Report(CrcA)));
-    const std::string before = ReadAll(file);
+    const std::string before = ReadFileBytes(file);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -149,7 +144,7 @@ TEST_F(KrlBugReportFile, WriteKilledHalfWayLeavesTheOldFile)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadFileBytes(file), before);
 }
 
 TEST_F(KrlBugReportFile, SavedFlagOnlyWhenWritten)

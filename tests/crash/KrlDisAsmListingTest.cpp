@@ -11,7 +11,7 @@ using namespace krl;
 
 namespace {
 
-constexpr TAddress kBase = 0x401000;
+constexpr TAddress kListingBase = 0x401000;
 
 std::string Lines(const std::vector<std::string>& lines)
 {
@@ -28,7 +28,7 @@ TBufferCodeMemory SwitchMemory()
     std::vector<std::uint8_t> b = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x07, 0x77, 0x27, 0xFF, 0x24, 0x85, 0x10,
                                    0x10, 0x40, 0x00};
     for (int k = 0; k < 8; ++k) {
-        const std::uint32_t entry = std::uint32_t(kBase + 0x30 + 2 * k);
+        const std::uint32_t entry = std::uint32_t(kListingBase + 0x30 + 2 * k);
         for (int i = 0; i < 4; ++i)
             b.push_back(std::uint8_t(entry >> (8 * i)));
     }
@@ -38,12 +38,12 @@ TBufferCodeMemory SwitchMemory()
     }
     // case 7: call Helper; ret
     b.push_back(0xE8);
-    const std::uint32_t rel = std::uint32_t(0x402000 - (kBase + 0x3E + 5));
+    const std::uint32_t rel = std::uint32_t(0x402000 - (kListingBase + 0x3E + 5));
     for (int i = 0; i < 4; ++i)
         b.push_back(std::uint8_t(rel >> (8 * i)));
     b.push_back(0xC3);
-    TBufferCodeMemory mem(kBase, b);
-    mem.AddName(kBase, "Unit1.Choose");
+    TBufferCodeMemory mem(kListingBase, b);
+    mem.AddName(kListingBase, "Unit1.Choose");
     mem.AddName(0x402000, "Unit1.Helper");
     return mem;
 }
@@ -52,7 +52,7 @@ TEST(DisAsmListing, FormattedSwitch)
 {
     const TBufferCodeMemory mem = SwitchMemory();
     TFunctionInfo info;
-    const std::string text = DisassembleFunction(mem, kBase, kBase + 9, info, true, 0);
+    const std::string text = DisassembleFunction(mem, kListingBase, kListingBase + 9, info, true, 0);
     const std::string sep = "; ---------------------------------------------------------";
     EXPECT_EQ(text, Lines({
                         "00401000 public Unit1.Choose:             ; function entry point",
@@ -129,9 +129,9 @@ TEST(DisAsmListing, PlainTextWithLimit)
     // 30 x inc eax; ret -- the exception on the 16th instruction.
     std::vector<std::uint8_t> bytes(30, 0x40);
     bytes.push_back(0xC3);
-    const TBufferCodeMemory mem(kBase, bytes);
+    const TBufferCodeMemory mem(kListingBase, bytes);
     TFunctionInfo info;
-    const std::string text = DisassembleFunction(mem, kBase, kBase + 15, info, false, 5);
+    const std::string text = DisassembleFunction(mem, kListingBase, kListingBase + 15, info, false, 5);
     EXPECT_EQ(text, Lines({"[...]", "0040100a   inc     eax", "0040100b   inc     eax", "0040100c   inc     eax",
                            "0040100d   inc     eax", "0040100e   inc     eax", "0040100f > inc     eax",
                            "00401010   inc     eax", "00401011   inc     eax", "00401012   inc     eax",
@@ -143,11 +143,11 @@ TEST(DisAsmListing, OnExceptTable)
     TParseOptions options;
     options.HandleOnException = 0x402000;
     // jmp HandleOnException; 2 entries {unreadable class, handler}, {no class, handler}; two handlers
-    const TBufferCodeMemory mem(kBase, {0xE9, 0xFB, 0x0F, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00,
+    const TBufferCodeMemory mem(kListingBase, {0xE9, 0xFB, 0x0F, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00,
                                         0x19, 0x10, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x10, 0x40, 0x00, 0x33,
                                         0xC0, 0xC3, 0x31, 0xC0, 0xC3});
     TFunctionInfo info;
-    const std::string text = DisassembleFunction(mem, kBase, 0, info, false, 0, options);
+    const std::string text = DisassembleFunction(mem, kListingBase, 0, info, false, 0, options);
     EXPECT_EQ(text, Lines({"00401000 sub_401000:                      ; function entry point",
                            "00401000   jmp     +$ffb ($402000)",
                            "00401009   on EUnknown do loc_401019",
@@ -161,10 +161,10 @@ TEST(DisAsmListing, OnExceptTable)
 TEST(DisAsmListing, LineNumbers)
 {
     // push ebp; mov ebp, esp; mov eax, [ebp+8]; pop ebp; ret -- lines 10 and 11
-    const TBufferCodeMemory mem(kBase, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x5D, 0xC3});
-    DisassemblyHooks().Line = [](TAddress a) { return a < kBase + 3 ? 10 : 11; };
+    const TBufferCodeMemory mem(kListingBase, {0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x5D, 0xC3});
+    DisassemblyHooks().Line = [](TAddress a) { return a < kListingBase + 3 ? 10 : 11; };
     TFunctionInfo info;
-    const std::string text = DisassembleFunction(mem, kBase, kBase + 3, info, false, 0);
+    const std::string text = DisassembleFunction(mem, kListingBase, kListingBase + 3, info, false, 0);
     DisassemblyHooks().Line = nullptr;
     EXPECT_EQ(text, Lines({"00401000 sub_401000:                      ; function entry point",
                            "00401000 10   push    ebp",

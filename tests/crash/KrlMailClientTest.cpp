@@ -1,5 +1,6 @@
 #include "crash/KrlMailClient.h"
 
+#include "TestFiles.h"
 #include "crash/KrlTools.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@ using namespace krl;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A fake program that writes its arguments, one per line, then "end".
 class KrlMailClientTest : public ::testing::Test {
@@ -47,7 +42,7 @@ protected:
     {
         for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return ReadAll(dir / "args");
+        return ReadFileBytes(dir / "args");
     }
     fs::path dir;
     fs::path fake;
@@ -71,7 +66,7 @@ TEST_F(KrlMailClientTest, MailtoUrlDecodesToTheMail)
                           "open(sys.argv[2],'w',newline='').write(r.scheme+'|'+u.unquote(r.path)+'|'+q['subject'][0]+'|'+q['body'][0])\" " +
                           (dir / "url").string() + " " + (dir / "decoded").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadAll(dir / "decoded"), "mailto|a@example.org,b@example.org|Bug report: Calidrex?|Line 1\r\nA & B = 50% caf\xC3\xA9;\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "decoded"), "mailto|a@example.org,b@example.org|Bug report: Calidrex?|Line 1\r\nA & B = 50% caf\xC3\xA9;\r\n");
 }
 
 TEST_F(KrlMailClientTest, MailClientGetsRecipientsTextAndNamedAttachments)
@@ -97,7 +92,7 @@ TEST_F(KrlMailClientTest, MailClientGetsRecipientsTextAndNamedAttachments)
         EXPECT_EQ(args[5 + 2 * i], "--attach");
         const fs::path attached = args[6 + 2 * i];
         EXPECT_EQ(attached.filename(), expected[i].first);
-        EXPECT_EQ(ReadAll(attached), expected[i].second);
+        EXPECT_EQ(ReadFileBytes(attached), expected[i].second);
         EXPECT_EQ(attached.string().rfind(work.string(), 0), 0u);
     }
     const fs::path folder = fs::path(args[6]).parent_path();
@@ -161,11 +156,11 @@ TEST_F(KrlMailClientTest, NextHandOffRemovesOldHandOffFolders)
     while (std::getline(lines, line) && line != "--attach") {
     }
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(ReadAll(line), "new"); // the hand-off just made stays
+    EXPECT_EQ(ReadFileBytes(line), "new"); // the hand-off just made stays
     EXPECT_FALSE(fs::exists(work / "send-old"));
     EXPECT_TRUE(fs::exists(work / "send-young" / "1" / "report.txt"));
     EXPECT_TRUE(fs::exists(work / "send-file"));
-    EXPECT_EQ(ReadAll(outside), "keep"); // links removed, never followed
+    EXPECT_EQ(ReadFileBytes(outside), "keep"); // links removed, never followed
     EXPECT_TRUE(fs::exists(dir / "fake-opener"));
     for (const Other& o : others) {
         SCOPED_TRACE(o.suffix);

@@ -1,5 +1,6 @@
 #include "crash/KrlMailText.h"
 
+#include "TestFiles.h"
 #include "crash/KrlTools.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool HavePython() { return std::system("python3 -c 'import email, zipfile' >/dev/null 2>&1") == 0; }
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class KrlMail : public ::testing::Test {
 protected:
@@ -44,7 +39,7 @@ protected:
         const fs::path out = dir / "out.txt";
         const std::string cmd = "python3 " + (dir / "check.py").string() + " " +
                                 (dir / "message.eml").string() + " > " + out.string() + " 2>&1";
-        return std::system(cmd.c_str()) == 0 ? ReadAll(out) : "ERROR " + ReadAll(out);
+        return std::system(cmd.c_str()) == 0 ? ReadFileBytes(out) : "ERROR " + ReadFileBytes(out);
     }
     fs::path dir;
 };
@@ -136,7 +131,7 @@ TEST_F(KrlMail, MessageParsesAsMimeWithZippedAttachments)
     m.subject = u"bug report \u00e9";
     m.body = u"Line one\r\n" + WideString(300, u'x') + u"\r\nM\u00fcller";
     for (size_t i = 0; i < files.files.size(); ++i)
-        m.attachments.push_back({files.sendAs[i], ReadAll(WideStrToUtf8(files.files[i]))});
+        m.attachments.push_back({files.sendAs[i], ReadFileBytes(WideStrToUtf8(files.files[i]))});
     const std::string text = ComposeMailMessage(m);
     const std::string out = Python(ParseProgram, text);
     EXPECT_EQ(out, "multipart/mixed\n"
@@ -146,7 +141,7 @@ TEST_F(KrlMail, MessageParsesAsMimeWithZippedAttachments)
                    "3\n"
                    "'Line one\\r\\n" + std::string(300, 'x') + "\\r\\nM\u00fcller'\n"
                    "text/plain a.txt 5\n"
-                   "application/zip logs.zip " + std::to_string(ReadAll(WideStrToUtf8(files.files[1])).size()) + "\n"
+                   "application/zip logs.zip " + std::to_string(ReadFileBytes(WideStrToUtf8(files.files[1])).size()) + "\n"
                    "  b.log beta\n"
                    "  c.txt gamma\n");
 }

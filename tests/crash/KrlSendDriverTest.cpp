@@ -1,5 +1,6 @@
 #include "crash/KrlSendDriver.h"
 
+#include "TestFiles.h"
 #include "KrlFakeServer.h"
 #include "crash/KrlCrypt.h"
 #include "crash/KrlLocalMail.h"
@@ -96,12 +97,6 @@ private:
     std::mutex fLock;
 };
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class KrlSendDriverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -141,7 +136,7 @@ protected:
     {
         for (int i = 0; i < 200 && !fs::exists(program + ".args"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return ReadAll(program + ".args");
+        return ReadFileBytes(program + ".args");
     }
 
     fs::path dir;
@@ -261,7 +256,7 @@ TEST_F(KrlSendDriverTest, LongMailtoIsCutWithinTheLimitAndDecodes)
                                 "open(sys.argv[2],'w',newline='').write(q['subject'][0]+'|'+q['body'][0])\" " +
                                 (dir / "url").string() + " " + (dir / "decoded").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string decoded = ReadAll(dir / "decoded");
+    const std::string decoded = ReadFileBytes(dir / "decoded");
     const std::string note = "\r\n[report truncated \xE2\x80\x94 full report saved in /home/anna/bugreport.txt]";
     ASSERT_GT(decoded.size(), note.size());
     EXPECT_EQ(decoded.substr(decoded.size() - note.size()), note);

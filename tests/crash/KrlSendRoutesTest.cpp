@@ -5,6 +5,7 @@
 #include "crash/KrlSmtp.h"
 #include "crash/KrlStoredPassword.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,12 +18,6 @@ using namespace krltest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A mail server that takes everything; the commands of each connection are noted.
 void AcceptAll(TFakeConn& c, std::vector<std::string>& commands)
@@ -126,8 +121,8 @@ TEST_F(KrlLocalAgentTest, AgentGetsTheRecipientsAsArgumentsAndTheMailOnItsInput)
     makeAgent(0);
     ASSERT_TRUE(SendViaLocalAgent(message));
     // Options end before the addresses, so an address never reads as an option.
-    EXPECT_EQ(ReadAll(dir / "args"), "-oi\n--\nsupport@example.org\n-x@example.org\n");
-    const std::string mail = ReadAll(dir / "mail");
+    EXPECT_EQ(ReadFileBytes(dir / "args"), "-oi\n--\nsupport@example.org\n-x@example.org\n");
+    const std::string mail = ReadFileBytes(dir / "mail");
     EXPECT_EQ(mail.find('\r'), std::string::npos);
     EXPECT_NE(mail.find("Subject: "), std::string::npos);
     EXPECT_NE(mail.find(Base64EncodeStr("report text")), std::string::npos);

@@ -1,5 +1,6 @@
 #include "crash/KrlTrackers.h"
 
+#include "TestFiles.h"
 #include "KrlFakeServer.h"
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
@@ -38,12 +39,6 @@ TTrackerIssue Issue()
     issue.crc = u"$11111111, $22222222, $33333333";
     issue.email = u"Krellix <crash@example.org>";
     return issue;
-}
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The value of a form field of a multipart body (names and values as the client encodes them).
@@ -251,7 +246,7 @@ print('ok')
     const std::string run = "python3 " + (dir / "check.py").string() + " " + (dir / "calls").string() + " > " +
                             (dir / "result").string() + " 2>&1";
     std::system(run.c_str());
-    EXPECT_EQ(ReadAll(dir / "result"), "ok\n");
+    EXPECT_EQ(ReadFileBytes(dir / "result"), "ok\n");
     fs::remove_all(dir);
 }
 
@@ -279,7 +274,7 @@ TEST_F(KrlTrackersTest, BugzillaUserIsVerifiedWithTheLogon)
     EXPECT_TRUE(known) << http.lastError();
     EXPECT_FALSE(unknown);
     EXPECT_FALSE(refused);
-    const std::string calls = ReadAll(dir / "calls");
+    const std::string calls = ReadFileBytes(dir / "calls");
     EXPECT_NE(calls.find(R"(["User.get", {"Bugzilla_login": "bert", "Bugzilla_password": "pw<&>", "names": ["anna<&>@example.org"]}])"),
               std::string::npos)
         << calls;

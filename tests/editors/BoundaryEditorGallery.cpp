@@ -9,12 +9,6 @@
 
 namespace {
 
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
 TEST_F(BoundaryEditorTest, GalleryOfTheCurvePanels)
 {
     const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);

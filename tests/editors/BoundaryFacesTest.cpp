@@ -11,16 +11,6 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 
-namespace {
-
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
-} // namespace
-
 class BoundaryFacesTest : public BoundaryEditorTest {
 protected:
     void SetUp() override

@@ -8,16 +8,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-namespace {
-
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
-} // namespace
-
 TEST_F(LayerFormTest, GalleryOfTheLayerForm)
 {
     const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);

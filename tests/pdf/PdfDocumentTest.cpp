@@ -14,6 +14,8 @@
 
 #include "TestEnvironment.h"
 
+#include "OutsideTool.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,19 +40,6 @@ std::string ReadFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-ToolResult RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput().toStdString()};
 }
 
 #define REQUIRE_TOOL(name)                                                                  \
@@ -83,7 +72,7 @@ TEST_F(PdfDocumentTest, OnePageEqualsTheGoldenFile)
     const std::size_t rows = xref + 9, trailer = bytes.find("trailer\n");
     EXPECT_EQ(trailer - rows, 6u * 20u);
     REQUIRE_TOOL("qpdf");
-    EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0);
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0);
 }
 
 TEST_F(PdfDocumentTest, Pdf15PacksDictionariesIntoAnObjectStream)
@@ -95,8 +84,8 @@ TEST_F(PdfDocumentTest, Pdf15PacksDictionariesIntoAnObjectStream)
     const std::string file = Save(doc, "v15.pdf");
     EXPECT_EQ(ReadFile(file).substr(0, 15), "%PDF-1.5\n%\xF1\xF2\xF3\xF4\n");
     EXPECT_EQ(ReadFile(file).find("\nxref\n"), std::string::npos);
-    EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0);
-    const std::string xref = RunTool("qpdf", {"--show-xref", QString::fromStdString(file)}).out;
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0);
+    const std::string xref = RunOutsideTool("qpdf", {"--show-xref", QString::fromStdString(file)}).Out;
     for (const char* object : {"1/0", "2/0", "3/0", "4/0"})
         EXPECT_NE(xref.find(std::string(object) + ": compressed;"), std::string::npos) << xref;
 }
@@ -122,7 +111,7 @@ TEST_F(PdfDocumentTest, DirectStreamingSaveOfManyPages)
         }
         doc.SaveToStreamDirectEnd();
         out.close();
-        EXPECT_EQ(RunTool("qpdf", {"--check", QString::fromStdString(file)}).exitCode, 0) << file;
+        EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0) << file;
     }
 }
 
@@ -132,7 +121,7 @@ TEST_F(PdfDocumentTest, InfoReadsBackThroughPdfinfo)
     TPdfDocument doc(false, 0, false, nullptr, FixedServices());
     doc.Info()->SetTitle(u"Cost \u20AC 5 \u2018q\u2019 \u2013 Gr\u00FC\u00DFe");
     doc.AddPage();
-    const std::string out = RunTool("pdfinfo", {QString::fromStdString(Save(doc, "info.pdf"))}).out;
+    const std::string out = RunOutsideTool("pdfinfo", {QString::fromStdString(Save(doc, "info.pdf"))}).Out;
     EXPECT_NE(out.find("Title:           Cost \u20AC 5 \u2018q\u2019 \u2013 Gr\u00FC\u00DFe"), std::string::npos) << out;
     EXPECT_NE(out.find("Producer:        Quillar PDF engine 1.18.6439"), std::string::npos);
     EXPECT_NE(out.find("Page size:       595 x 842 pts (A4)"), std::string::npos);

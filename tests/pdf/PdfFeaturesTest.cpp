@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "OutsideTool.h"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -22,27 +24,14 @@
 using namespace qpdf;
 
 namespace {
-const qul::TDateTime kFixedTime = PdfEncodeDateTime(2024, 3, 5, 14, 7, 9);
+const qul::TDateTime kFeaturesTime = PdfEncodeDateTime(2024, 3, 5, 14, 7, 9);
 
-TPdfDocumentServices FixedServices()
+TPdfDocumentServices FeaturesServices()
 {
-    return {[] { return kFixedTime; }, PdfSeededRandom(11), nullptr};
+    return {[] { return kFeaturesTime; }, PdfSeededRandom(11), nullptr};
 }
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-ToolResult RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput().toStdString()};
-}
-
-std::string ReadFile(const QString& name)
+std::string ReadQFile(const QString& name)
 {
     std::ifstream in(name.toStdString(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -59,7 +48,7 @@ protected:
         const QString file = dir.path() + "/" + name;
         std::ofstream out(file.toStdString(), std::ios::binary);
         TPdfStdOutStream s(out);
-        doc.SaveToStream(s, kFixedTime);
+        doc.SaveToStream(s, kFeaturesTime);
         return file;
     }
     QTemporaryDir dir;
@@ -79,7 +68,7 @@ std::string Jpeg(const QImage& image)
 TEST_F(PdfFeaturesTest, OutlineTreeAndLinks)
 {
     REQUIRE_TOOL("qpdf");
-    TPdfDocument doc(true, 0, false, nullptr, FixedServices());
+    TPdfDocument doc(true, 0, false, nullptr, FeaturesServices());
     const int levels[] = {1, 2, 2, 1, 3};
     const char16_t* titles[] = {u"A", u"B", u"C", u"D", u"E"};
     TPdfDictionary* link = nullptr;
@@ -92,9 +81,9 @@ TEST_F(PdfFeaturesTest, OutlineTreeAndLinks)
         doc.CreateOutline(titles[i], levels[i], 700);
     }
     const QString file = Save(doc, "outlines.pdf");
-    EXPECT_EQ(RunTool("qpdf", {"--check", file}).exitCode, 0);
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", file}).ExitCode, 0);
     const QJsonObject json =
-        QJsonDocument::fromJson(QByteArray::fromStdString(RunTool("qpdf", {"--json", file}).out)).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(RunOutsideTool("qpdf", {"--json", file}).Out)).object();
     std::vector<QString> pageObjects;
     for (const auto page : json["pages"].toArray())
         pageObjects.push_back(page.toObject()["object"].toString());
@@ -119,14 +108,14 @@ TEST_F(PdfFeaturesTest, OutlineTreeAndLinks)
               std::string::npos)
         << text;
     // the root counts the visible (top-level) entries
-    EXPECT_NE(ReadFile(file).find("/Type/Outlines/Count 2/"), std::string::npos);
+    EXPECT_NE(ReadQFile(file).find("/Type/Outlines/Count 2/"), std::string::npos);
 }
 
 TEST_F(PdfFeaturesTest, BitmapsAreSharedAndConverted)
 {
     REQUIRE_TOOL("pdfimages");
     for (const bool noReuse : {false, true}) {
-        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
         doc.SetForceNoBitmapReuse(noReuse);
         QImage bitmap(8, 4, QImage::Format_RGB888);
         bitmap.fill(qRgb(200, 10, 10));
@@ -136,7 +125,7 @@ TEST_F(PdfFeaturesTest, BitmapsAreSharedAndConverted)
             doc.CreateOrGetImage(bitmap, &at);
         }
         EXPECT_EQ(doc.XObjectCount(), noReuse ? 3 : 1);
-        const std::string list = RunTool("pdfimages", {"-list", Save(doc, "share.pdf")}).out;
+        const std::string list = RunOutsideTool("pdfimages", {"-list", Save(doc, "share.pdf")}).Out;
         std::smatch m;
         std::set<std::string> objects;
         const std::regex row(R"(\n\s+\d+\s+\d+\s+image\s+8\s+4\s+rgb\s+3\s+8\s+image\s+no\s+(\d+))");
@@ -149,13 +138,13 @@ TEST_F(PdfFeaturesTest, BitmapsAreSharedAndConverted)
         const char* color;
     };
     for (const Case c : {Case{QImage::Format_Mono, "index"}, Case{QImage::Format_ARGB32, "rgb"}}) {
-        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
         QImage bitmap(5, 3, c.format);
         bitmap.fill(1);
         doc.AddPage();
         const TPdfBox at{0, 0, 50, 30};
         doc.CreateOrGetImage(bitmap, &at);
-        const std::string list = RunTool("pdfimages", {"-list", Save(doc, "kind.pdf")}).out;
+        const std::string list = RunOutsideTool("pdfimages", {"-list", Save(doc, "kind.pdf")}).Out;
         EXPECT_NE(list.find(std::string(" image       5     3  ") + c.color), std::string::npos) << list;
     }
 }
@@ -171,7 +160,7 @@ TEST_F(PdfFeaturesTest, JpegPassesThroughUnchanged)
         QImage picture(64, 48, c.format);
         picture.fill(Qt::darkCyan);
         const std::string jpeg = Jpeg(picture);
-        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
         doc.AddPage();
         TPdfImage* image = TPdfImage::CreateJpegDirect(&doc, jpeg);
         EXPECT_EQ(image->PixelWidth(), 64);
@@ -180,13 +169,13 @@ TEST_F(PdfFeaturesTest, JpegPassesThroughUnchanged)
         const TPdfBox at{0, 0, 64, 48};
         doc.DrawXObject("Pic", at);
         const QString file = Save(doc, "jpeg.pdf");
-        const std::string list = RunTool("pdfimages", {"-list", file}).out;
+        const std::string list = RunOutsideTool("pdfimages", {"-list", file}).Out;
         EXPECT_NE(list.find(std::string("image      64    48  ") + c.color), std::string::npos) << list;
         EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
-        RunTool("pdfimages", {"-j", file, dir.path() + "/out"});
-        EXPECT_EQ(ReadFile(dir.path() + "/out-000.jpg"), jpeg);
+        RunOutsideTool("pdfimages", {"-j", file, dir.path() + "/out"});
+        EXPECT_EQ(ReadQFile(dir.path() + "/out-000.jpg"), jpeg);
     }
-    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
     std::unique_ptr<TPdfImage> broken(TPdfImage::CreateJpegDirect(&doc, "\xFF\xD8\xFF\xE0\x00\x50 short", true));
     EXPECT_EQ(broken->Attributes()->ItemCount(), 0);
 }
@@ -208,19 +197,19 @@ TEST_F(PdfFeaturesTest, EncryptionAsQpdfReadsIt)
     for (const Case& c : cases) {
         for (const bool withUser : {false, true}) {
             auto crypt = TPdfEncryption::New(c.level, withUser ? u"user" : u"", u"owner", c.permissions);
-            TPdfDocument doc(false, 0, false, std::move(crypt), FixedServices());
+            TPdfDocument doc(false, 0, false, std::move(crypt), FeaturesServices());
             doc.Info()->SetTitle(u"Secret \u20AC title");
             doc.AddPage()->Contents()->Writer().Add("BT /F1 12 Tf 72 720 Td (Hidden words) Tj ET\n");
             const QString file = Save(doc, "crypt.pdf");
             const QString pass = withUser ? "--password=user" : "--password=";
-            const std::string shown = RunTool("qpdf", {pass, "--show-encryption", file}).out;
+            const std::string shown = RunOutsideTool("qpdf", {pass, "--show-encryption", file}).Out;
             EXPECT_EQ(shown.substr(0, std::string(c.shown).size()), c.shown) << shown;
-            EXPECT_EQ(RunTool("qpdf", {"--requires-password", file}).exitCode, withUser ? 0 : 3);
-            EXPECT_EQ(RunTool("qpdf", {pass, "--check", file}).exitCode, 0);
+            EXPECT_EQ(RunOutsideTool("qpdf", {"--requires-password", file}).ExitCode, withUser ? 0 : 3);
+            EXPECT_EQ(RunOutsideTool("qpdf", {pass, "--check", file}).ExitCode, 0);
             const std::string plain = dir.filePath("plain.pdf").toStdString();
-            RunTool("qpdf", {pass, "--decrypt", "--qdf", file, QString::fromStdString(plain)});
-            EXPECT_NE(ReadFile(QString::fromStdString(plain)).find("(Hidden words) Tj"), std::string::npos);
-            EXPECT_NE(RunTool("qpdf", {pass, "--show-object=2", file}).out.find("<feff005300650063"),
+            RunOutsideTool("qpdf", {pass, "--decrypt", "--qdf", file, QString::fromStdString(plain)});
+            EXPECT_NE(ReadQFile(QString::fromStdString(plain)).find("(Hidden words) Tj"), std::string::npos);
+            EXPECT_NE(RunOutsideTool("qpdf", {pass, "--show-object=2", file}).Out.find("<feff005300650063"),
                       std::string::npos);
         }
     }
@@ -231,22 +220,22 @@ TEST_F(PdfFeaturesTest, EncryptionAsQpdfReadsIt)
 TEST_F(PdfFeaturesTest, OwnerValueMatchesQpdf)
 {
     REQUIRE_TOOL("qpdf");
-    TPdfDocument plainDoc(false, 0, false, nullptr, FixedServices());
+    TPdfDocument plainDoc(false, 0, false, nullptr, FeaturesServices());
     plainDoc.AddPage();
     const QString plain = Save(plainDoc, "p.pdf");
     const QString theirs = dir.path() + "/theirs.pdf";
-    RunTool("qpdf", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--", plain, theirs});
+    RunOutsideTool("qpdf", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--", plain, theirs});
     TPdfDocument doc(false, 0, false,
-                     TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"user", u"owner", {}), FixedServices());
+                     TPdfEncryption::New(TPdfEncryptionLevel::elRC4_128, u"user", u"owner", {}), FeaturesServices());
     doc.AddPage();
     const QString mine = Save(doc, "mine.pdf");
     const std::regex owner(R"(/O (<[0-9a-f]+>|\((?:[^\\)]|\\.)*\)))");
     auto ownerOf = [&](const QString& file, const char* object) {
-        const std::string text = RunTool("qpdf", {"--password=user", QString("--show-object=") + object, file}).out;
+        const std::string text = RunOutsideTool("qpdf", {"--password=user", QString("--show-object=") + object, file}).Out;
         std::smatch m;
         return std::regex_search(text, m, owner) ? m[1].str() : std::string("none in ") + text;
     };
-    const std::string trailer = RunTool("qpdf", {"--password=user", "--show-object=trailer", theirs}).out;
+    const std::string trailer = RunOutsideTool("qpdf", {"--password=user", "--show-object=trailer", theirs}).Out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(trailer, m, std::regex(R"(/Encrypt (\d+) 0 R)"))) << trailer;
     EXPECT_EQ(ownerOf(mine, "trailer"), ownerOf(theirs, m[1].str().c_str()));
@@ -277,20 +266,20 @@ TEST_F(PdfFeaturesTest, PdfA1b)
     REQUIRE_TOOL("qpdf");
     REQUIRE_TOOL("xmllint");
     for (const bool pdf15 : {false, true}) {
-        TPdfDocument doc(false, 0, true, nullptr, FixedServices());
+        TPdfDocument doc(false, 0, true, nullptr, FeaturesServices());
         doc.SetGeneratePDF15File(pdf15);
         doc.Info()->SetTitle(u"Walls & <floors> \"fire\"");
         doc.Info()->SetAuthor(u"J\u00F6rg");
         doc.AddPage();
         const QString file = Save(doc, "pdfa.pdf");
-        const std::string bytes = ReadFile(file);
+        const std::string bytes = ReadQFile(file);
         EXPECT_EQ(bytes.substr(0, 15), pdf15 ? "%PDF-1.5\n%\xF1\xF2\xF3\xF4\n" : "%PDF-1.4\n%\xE4\xE5\xE6\xF0\n");
         EXPECT_NE(bytes.find("/ID [<"), std::string::npos);
         EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
         EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos);
         EXPECT_EQ(bytes.find("/XRef"), std::string::npos);
         EXPECT_NE(bytes.find("\nxref\n"), std::string::npos);
-        EXPECT_EQ(RunTool("qpdf", {"--check", file}).exitCode, 0);
+        EXPECT_EQ(RunOutsideTool("qpdf", {"--check", file}).ExitCode, 0);
         const std::size_t start = bytes.find("<?xpacket begin"), end = bytes.find("<?xpacket end=\"w\"?>");
         ASSERT_NE(start, std::string::npos);
         {
@@ -298,7 +287,7 @@ TEST_F(PdfFeaturesTest, PdfA1b)
             xmp << bytes.substr(start, end + 19 - start);
         }
         const auto value = [&](const char* xpath) {
-            std::string out = RunTool("xmllint", {"--xpath", xpath, dir.path() + "/x.xml"}).out;
+            std::string out = RunOutsideTool("xmllint", {"--xpath", xpath, dir.path() + "/x.xml"}).Out;
             if (!out.empty() && out.back() == '\n')
                 out.pop_back();
             return out;
@@ -312,10 +301,10 @@ TEST_F(PdfFeaturesTest, PdfA1b)
         std::smatch m;
         ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)")));
         const std::string profile =
-            RunTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).out;
+            RunOutsideTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).Out;
         EXPECT_TRUE(profile == PdfSRGBProfile()) << "the embedded profile differs";
     }
     EXPECT_THROW(TPdfDocument(false, 0, true,
-                              TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FixedServices()),
+                              TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FeaturesServices()),
                  EPdfInvalidOperation);
 }

@@ -47,7 +47,7 @@ void DrawPage(QPainter& p, int page)
         p.drawText(80, 180 + 40 * i, kLines[i] + (i == 0 ? QStringLiteral(" (page %1)").arg(page) : QString()));
 }
 
-QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+QString RunToolText(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
     QProcess process;
     process.start(program, args);
@@ -57,10 +57,10 @@ QString RunTool(const QString& program, const QStringList& args, int* exitCode =
     return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
 }
 
-struct Saved {
+struct SavedPdf {
     QTemporaryDir dir;
     QString path;
-    Saved(int pages)
+    SavedPdf(int pages)
     {
         TPdfDocumentGDI doc(false, 0, false, nullptr,
                             TPdfDocumentServices{[] { return PdfEncodeDateTime(2024, 1, 2, 3, 4, 5); },
@@ -83,11 +83,11 @@ TEST(PdfGdiPages, CheckedTextAndReproducible)
 {
     REQUIRE_TOOL("qpdf");
     REQUIRE_TOOL("pdftotext");
-    Saved saved(2);
+    SavedPdf saved(2);
     int code = -1;
-    const QString check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved.path}, &code);
+    const QString check = RunToolText(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved.path}, &code);
     EXPECT_EQ(code, 0) << check.toStdString();
-    const QString text = RunTool(QStringLiteral("pdftotext"), {saved.path, QStringLiteral("-")});
+    const QString text = RunToolText(QStringLiteral("pdftotext"), {saved.path, QStringLiteral("-")});
     const QStringList got = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList expected;
     for (int page = 1; page <= 2; ++page)
@@ -100,7 +100,7 @@ TEST(PdfGdiPages, CheckedTextAndReproducible)
     trimmed.removeAll(QString());
     EXPECT_EQ(trimmed, expected) << text.toStdString();
 
-    Saved again(2);
+    SavedPdf again(2);
     QFile a(saved.path), b(again.path);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_TRUE(a.readAll() == b.readAll()) << "two saves of the same pages differ";
@@ -109,9 +109,9 @@ TEST(PdfGdiPages, CheckedTextAndReproducible)
 TEST(PdfGdiPages, PixelsMatchThePlayer)
 {
     REQUIRE_TOOL("pdftoppm");
-    Saved saved(1);
+    SavedPdf saved(1);
     const QString base = saved.dir.filePath(QStringLiteral("page"));
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+    RunToolText(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                      QStringLiteral("-singlefile"), saved.path, base});
     const QImage pdf = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(pdf.isNull());
@@ -145,7 +145,7 @@ namespace {
 QStringList PdfTextLines(const QString& path)
 {
     QStringList lines;
-    for (const QString& line : RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split(QLatin1Char('\n')))
+    for (const QString& line : RunToolText(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split(QLatin1Char('\n')))
         if (const QString t = QString(line).remove(QLatin1Char('\f')).trimmed(); !t.isEmpty())
             lines << t;
     return lines;
@@ -175,7 +175,7 @@ TEST(PdfGdiPages, CharactersOutsideAsciiAreExtracted)
     }
     EXPECT_EQ(PdfTextLines(path), lines);
     // every font, the 8-bit one included, maps its codes to Unicode
-    const QStringList fonts = RunTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList fonts = RunToolText(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(fonts.size(), 2);
     for (int i = 2; i < fonts.size(); ++i)
         EXPECT_TRUE(fonts[i].contains(QRegularExpression(QStringLiteral(" yes +yes +yes +\\d+ +\\d+$"))))
@@ -212,7 +212,7 @@ TEST(PdfGdiPages, DirectSaveWritesEachPageWhenFlushed)
         std::ofstream(path.toStdString(), std::ios::binary) << out.Data();
     }
     int code = -1;
-    const QString check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    const QString check = RunToolText(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
     EXPECT_EQ(code, 0) << check.toStdString();
     QStringList expected;
     for (int page = 1; page <= 3; ++page)

@@ -21,7 +21,7 @@ namespace {
 
 const QSize kPage(794, 1123); // A4 at 96 pixels per inch: one pixel of pdftoppm -r 96
 
-QByteArray U32(std::uint32_t v)
+QByteArray LittleEndian32(std::uint32_t v)
 {
     QByteArray b;
     for (int i = 0; i < 4; ++i)
@@ -34,13 +34,13 @@ QByteArray ClipRegion(std::uint32_t mode, const std::vector<QRect>& rects)
 {
     QByteArray data;
     if (!rects.empty()) {
-        data += U32(32) + U32(1) + U32(std::uint32_t(rects.size())) + U32(std::uint32_t(rects.size() * 16));
-        data += U32(0) + U32(0) + U32(0) + U32(0);
+        data += LittleEndian32(32) + LittleEndian32(1) + LittleEndian32(std::uint32_t(rects.size())) + LittleEndian32(std::uint32_t(rects.size() * 16));
+        data += LittleEndian32(0) + LittleEndian32(0) + LittleEndian32(0) + LittleEndian32(0);
         for (const QRect& r : rects)
-            data += U32(std::uint32_t(r.left())) + U32(std::uint32_t(r.top())) +
-                    U32(std::uint32_t(r.left() + r.width())) + U32(std::uint32_t(r.top() + r.height()));
+            data += LittleEndian32(std::uint32_t(r.left())) + LittleEndian32(std::uint32_t(r.top())) +
+                    LittleEndian32(std::uint32_t(r.left() + r.width())) + LittleEndian32(std::uint32_t(r.top() + r.height()));
     }
-    return U32(std::uint32_t(data.size())) + U32(mode) + data;
+    return LittleEndian32(std::uint32_t(data.size())) + LittleEndian32(mode) + data;
 }
 
 // A: the clip before the record; B: the region of the record (two rectangles).

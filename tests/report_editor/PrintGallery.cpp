@@ -35,7 +35,7 @@ void ReportStart(QTextDocument& doc, int blocks)
     c.removeSelectedText();
 }
 
-QImage Logo()
+QImage GalleryLogo()
 {
     QImage logo(200, 80, QImage::Format_RGB32);
     logo.fill(QColor(0, 90, 160));
@@ -69,7 +69,7 @@ TEST(PrintGallery, PreviewDialogsAndPrintedPages)
     p.HeaderFormat = QStringLiteral(">160");
     p.FooterFormat = QStringLiteral(">160");
     p.PageBorders = pbTop | pbBottom | pbLeft | pbRight;
-    p.BitmapLogo = Logo();
+    p.BitmapLogo = GalleryLogo();
 
     for (const auto& [name, width, compact] :
          {std::tuple{"preview-single", 1000, false}, std::tuple{"preview-facing", 1920, false},

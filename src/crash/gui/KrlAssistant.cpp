@@ -1,5 +1,6 @@
 #include "crash/gui/KrlAssistant.h"
 
+#include "crash/gui/KrlQtText.h"
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlFormPainting.h"
@@ -20,8 +21,6 @@
 namespace krl {
 
 namespace {
-
-QString Q(const WideString& s) { return QString::fromStdU16String(s); }
 
 // A clickable picture: raises the item event on a completed click.
 class TImageLabel : public QLabel {

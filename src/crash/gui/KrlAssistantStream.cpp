@@ -5,6 +5,7 @@
 #include "crash/KrlSettingsStore.h"
 #include "crash/gui/KrlAssistant.h"
 
+#include "crash/gui/KrlQtText.h"
 #include <QDebug>
 #include <QImage>
 
@@ -14,8 +15,6 @@
 namespace krl {
 
 namespace {
-
-QString Q(const WideString& s) { return QString::fromStdU16String(s); }
 
 // Decimal with an optional leading "-"; reading stops at the first other character.
 int ToInt(const QString& text)

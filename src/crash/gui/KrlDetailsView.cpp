@@ -1,5 +1,6 @@
 #include "crash/gui/KrlDetailsView.h"
 
+#include "crash/gui/KrlQtText.h"
 #include "crash/KrlWindows.h"
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 namespace krl {
 
 namespace {
-
-QString Q(const WideString& s) { return QString::fromStdU16String(s); }
 
 QColor Bgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 

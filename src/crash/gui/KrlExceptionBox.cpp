@@ -1,5 +1,6 @@
 #include "crash/gui/KrlExceptionBox.h"
 
+#include "crash/gui/KrlQtText.h"
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
@@ -24,8 +25,6 @@
 namespace krl {
 
 namespace {
-
-QString Q(const WideString& s) { return QString::fromStdU16String(s); }
 
 std::mutex gBoxesLock;
 std::set<TExceptionBox*> gBoxes;

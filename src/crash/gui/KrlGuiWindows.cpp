@@ -1,5 +1,6 @@
 #include "crash/gui/KrlGuiWindows.h"
 
+#include "crash/gui/KrlQtText.h"
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlSettingsStore.h"
@@ -29,8 +30,6 @@
 namespace krl {
 
 namespace {
-
-QString Q(const WideString& s) { return QString::fromStdU16String(s); }
 
 // Runs f on the GUI thread and hands back its result.
 template <class F>

@@ -1,6 +1,7 @@
 // The category generator: its controls, layout and captions.
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
 
+#include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLabel* NewLabel(QWidget* parent, const char* name) { return Named(new QLabel(parent), name); }
 

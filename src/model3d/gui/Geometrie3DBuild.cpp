@@ -1,6 +1,7 @@
 // The geometry window: construction, captions and wiring.
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
+#include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
@@ -32,14 +33,7 @@
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name)
+QLabel* NewNamedLabel(QWidget* parent, const char* name)
 {
     return Named(new QLabel(parent), name);
 }
@@ -120,7 +114,7 @@ void TGeometrie3D::BuildGridColumn()
     TabControl2 = Named(new QTabBar(this), "TabControl2");
     for (int axis = 0; axis < 3; ++axis)
         TabControl2->addTab(QString());
-    Label21 = NewLabel(this, "Label21");
+    Label21 = NewNamedLabel(this, "Label21");
     Edit1 = Named(new QLineEdit(this), "Edit1");
     Edit1->setFixedWidth(50);
     SpinButton1 = Named(new TSpinButton(this), "SpinButton1");
@@ -133,7 +127,7 @@ void TGeometrie3D::BuildGridColumn()
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StringGrid1->setMinimumWidth(420);
     BitBtn4 = NewButton(this, "BitBtn4");
-    Label26 = NewLabel(this, "Label26");
+    Label26 = NewNamedLabel(this, "Label26");
     Label26->hide();
 }
 
@@ -143,8 +137,8 @@ void TGeometrie3D::BuildCategoryColumn()
     Panel2 = Named(new QFrame(this), "Panel2");
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel2->setAutoFillBackground(true);
-    Label1 = NewLabel(Panel2, "Label1");
-    Label2 = NewLabel(Panel2, "Label2");
+    Label1 = NewNamedLabel(Panel2, "Label1");
+    Label2 = NewNamedLabel(Panel2, "Label2");
     SpinEdit1 = Named(new TSpinEdit(Panel2), "SpinEdit1");
     SpinEdit1->MinValue = 1;
     SpinEdit1->MaxValue = MaxCategories;
@@ -152,10 +146,10 @@ void TGeometrie3D::BuildCategoryColumn()
     TabControl1 = Named(new QTabBar(this), "TabControl1");
     TabControl1->setExpanding(false);
     TabControl1->setUsesScrollButtons(true);
-    Label6 = NewLabel(this, "Label6");
-    Label15 = NewLabel(this, "Label15");
-    Label3 = NewLabel(this, "Label3");
-    Label4 = NewLabel(this, "Label4");
+    Label6 = NewNamedLabel(this, "Label6");
+    Label15 = NewNamedLabel(this, "Label15");
+    Label3 = NewNamedLabel(this, "Label3");
+    Label4 = NewNamedLabel(this, "Label4");
     SpinEdit2 = Named(new TSpinEdit(this), "SpinEdit2");
     SpinEdit3 = Named(new TSpinEdit(this), "SpinEdit3");
     for (TSpinEdit* s : {SpinEdit2, SpinEdit3}) {
@@ -169,23 +163,23 @@ void TGeometrie3D::BuildCategoryColumn()
     BitBtn5 = NewButton(this, "BitBtn5");
     BitBtn14 = NewButton(this, "BitBtn14");
     BitBtn15 = NewButton(this, "BitBtn15");
-    Label8 = NewLabel(this, "Label8");
-    Label9 = NewLabel(this, "Label9");
+    Label8 = NewNamedLabel(this, "Label8");
+    Label9 = NewNamedLabel(this, "Label9");
     MaskEdit3 = new TRealEdit(this, "MaskEdit3");
     MaskEdit5 = new TRealEdit(this, "MaskEdit5");
     MaskEdit3->setMinimumWidth(100);
     MaskEdit5->setMinimumWidth(100);
-    Label10 = NewLabel(this, "Label10");
-    Label11 = NewLabel(this, "Label11");
+    Label10 = NewNamedLabel(this, "Label10");
+    Label11 = NewNamedLabel(this, "Label11");
     Memo1 = Named(new QPlainTextEdit(this), "Memo1");
     Memo1->setMaximumHeight(90);
-    Label20 = NewLabel(this, "Label20");
+    Label20 = NewNamedLabel(this, "Label20");
     Shape3 = NewShape(this, "Shape3");
     Panel6 = Named(new QFrame(this), "Panel6");
     Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label7 = NewLabel(Panel6, "Label7");
-    Label13 = NewLabel(Panel6, "Label13");
-    Label12 = NewLabel(Panel6, "Label12");
+    Label7 = NewNamedLabel(Panel6, "Label7");
+    Label13 = NewNamedLabel(Panel6, "Label13");
+    Label12 = NewNamedLabel(Panel6, "Label12");
     MaskEdit6 = Named(new QLineEdit(Panel6), "MaskEdit6");
     MaskEdit6->setInputMask(QStringLiteral("99"));
     MaskEdit6->setFixedWidth(36);
@@ -195,7 +189,7 @@ void TGeometrie3D::BuildCategoryColumn()
     BitBtn17 = NewButton(this, "BitBtn17");
     BitBtn17->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     LabelEffect4 = NewHeadline(this, "LabelEffect4");
-    Label14 = NewLabel(this, "Label14");
+    Label14 = NewNamedLabel(this, "Label14");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
     Shape2 = NewShape(this, "Shape2");
 }
@@ -210,10 +204,10 @@ void TGeometrie3D::BuildNodeColumn()
     StringGrid2->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     StringGrid2->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     StringGrid2->setMinimumWidth(320);
-    Label5 = NewLabel(this, "Label5");
+    Label5 = NewNamedLabel(this, "Label5");
     Button1 = NewButton(this, "Button1");
-    Label19 = NewLabel(this, "Label19");
-    Label22 = NewLabel(this, "Label22");
+    Label19 = NewNamedLabel(this, "Label19");
+    Label22 = NewNamedLabel(this, "Label22");
     ComboBox2 = Named(new QComboBox(this), "ComboBox2");
     Shape1 = NewShape(this, "Shape1");
     StringGrid3 = NewNodeView(this, "StringGrid3");
@@ -226,10 +220,10 @@ void TGeometrie3D::BuildNodeColumn()
     StringGrid3->setFixedWidth(90);
     SpeedButton10 = Named(new QToolButton(this), "SpeedButton10");
     SpeedButton10->setText(QStringLiteral("3D"));
-    Label25 = NewLabel(this, "Label25");
+    Label25 = NewNamedLabel(this, "Label25");
     BitBtn7 = NewButton(this, "BitBtn7");
-    Label16 = NewLabel(this, "Label16");
-    Label23 = NewLabel(this, "Label23");
+    Label16 = NewNamedLabel(this, "Label16");
+    Label23 = NewNamedLabel(this, "Label23");
 }
 
 void TGeometrie3D::LayOut()

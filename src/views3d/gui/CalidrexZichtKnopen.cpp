@@ -1,6 +1,7 @@
 // The plot-options dialog: construction, captions and the values it starts with.
 #include "views3d/gui/CalidrexZichtKnopen.h"
 
+#include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/JobFile3D.h"
@@ -36,13 +37,6 @@ constexpr int TextApply = 673;
 constexpr int TextApplyHint = 897;
 constexpr int TextTypeHint = 896;
 constexpr int TextCoordinate = 887;
-
-template <class W>
-W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QPushButton* ApplyButton(QWidget* parent, const char* name)
 {

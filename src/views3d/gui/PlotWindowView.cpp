@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Fixed(double value, int decimals)
+QString FixedDecimals(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
@@ -66,10 +66,10 @@ void TPlotGeometrie3D::EditChange(int field)
 void TPlotGeometrie3D::RotationEditExit(int field)
 {
     const double value = std::clamp(StrToReal(Edit[field]->text()), -1.0, 1.0);
-    SetField(field, Fixed(value, 3));
+    SetField(field, FixedDecimals(value, 3));
     *ViewComponent(field) = value;
     if (StrToReal(Edit[7]->text()) == 0 && StrToReal(Edit[8]->text()) == 0 && StrToReal(Edit[9]->text()) == 0)
-        SetField(9, Fixed(0.001, 3));
+        SetField(9, FixedDecimals(0.001, 3));
     ViewFlags3D[size_t(field - 1)] = true;
     ViewFlags3D[12] = true;
     if (SchermGeopend)
@@ -89,14 +89,14 @@ void TPlotGeometrie3D::TrackBarChange(int bar)
         const VectorType& saved = field <= 3 ? SavedLookAtPoint3D : SavedEyePoint3D;
         const int c = (field - 1) % 3;
         const double base = c == 0 ? saved.x : c == 1 ? saved.y : saved.z;
-        SetField(field, Fixed(base + position * base, 3));
+        SetField(field, FixedDecimals(base + position * base, 3));
         EditChange(field);
         return;
     }
     // Rotation vector (3..5): -1 to 1 in steps of 0.2.
     const int field = bar + 4;
     const double value = (position - 5) / 5.0;
-    SetField(field, Fixed(value, 3));
+    SetField(field, FixedDecimals(value, 3));
     *ViewComponent(field) = StrToReal(Edit[field]->text());
     ViewFlags3D[size_t(field - 1)] = true;
     ViewFlags3D[12] = true;
@@ -113,19 +113,19 @@ void TPlotGeometrie3D::TrackBar12Change(int position)
     if (angle <= step)
         angle = step;
     ViewAngle3D = angle;
-    SetField(10, Fixed(angle * 180 / M_PI, 3));
+    SetField(10, FixedDecimals(angle * 180 / M_PI, 3));
     EditChange(10);
 }
 
 void TPlotGeometrie3D::PlaneClick(int button)
 {
     // Front views along an axis, from the eye point and angle of a second ago.
-    const QString angle = Fixed(StrToReal(AlfaOorspr) * 1.8, 3);
-    const QString nearZero = Fixed(0.00001, 6);
+    const QString angle = FixedDecimals(StrToReal(AlfaOorspr) * 1.8, 3);
+    const QString nearZero = FixedDecimals(0.00001, 6);
     switch (button) {
     case 4: // X-Y
-        SetField(4, Fixed(0, 4));
-        SetField(5, Fixed(0, 4));
+        SetField(4, FixedDecimals(0, 4));
+        SetField(5, FixedDecimals(0, 4));
         SetField(6, Edit6Oorspr);
         SetField(10, angle);
         SetField(3, nearZero);
@@ -182,7 +182,7 @@ void TPlotGeometrie3D::DirectionClick(int direction)
 
 void TPlotGeometrie3D::ShowZoom()
 {
-    ZoomLabel->setText(ZoomFactor3D > 1 ? LoadUIText(741) + Fixed(ZoomFactor3D, 3) : QString());
+    ZoomLabel->setText(ZoomFactor3D > 1 ? LoadUIText(741) + FixedDecimals(ZoomFactor3D, 3) : QString());
     SpeedButton9->setEnabled(ZoomFactor3D > 1);
     ZoomOut1->setEnabled(ZoomFactor3D > 1);
     LayoutPicture();

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 // A job of three layers written to `path`; the job in memory is new again afterwards.
 void WriteJob(const QString& path)
 {

@@ -24,12 +24,6 @@
 namespace {
 
 // The window as the screen shows it: a workspace child with its frame.
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
 } // namespace
 
 TEST_F(DialogTest, GalleryOfTheDialogs)

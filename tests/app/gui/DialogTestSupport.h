@@ -22,6 +22,13 @@
 #include <deque>
 #include <vector>
 
+// The window's MDI frame, or the window itself when it has none.
+inline QWidget* Framed(QWidget* w)
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    return frame ? static_cast<QWidget*>(frame) : w;
+}
+
 // Answers file requests with the queued names (cancels when none is left).
 class QueuedChooser : public IFileChooser {
 public:
@@ -127,7 +134,3 @@ protected:
     }
 };
 
-inline QString T(int n)
-{
-    return LoadUIText(n);
-}

@@ -25,11 +25,6 @@ TFileChoice ScriptedChooser::ChooseFile(const TFileChooserRequest& request)
     return answer;
 }
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 void FileCommandsTest::SetUp()
 {
     MainWindowTest::SetUp();

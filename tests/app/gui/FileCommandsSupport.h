@@ -45,4 +45,3 @@ protected:
     std::unique_ptr<ScriptedChooser> chooser;
 };
 
-QString T(int n);

@@ -24,11 +24,6 @@
 
 namespace {
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 // An executable shell script in the test folder.
 QString MakeProgram(const QString& folder, const QString& name)
 {

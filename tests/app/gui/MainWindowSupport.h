@@ -4,6 +4,7 @@
 // register.
 
 #include "app/gui/CalidrexMain.h"
+#include "app/ResourceLocalizer.h"
 #include "MessageRecorder.h"
 
 #include <QStringList>

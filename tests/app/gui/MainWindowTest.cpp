@@ -68,11 +68,6 @@ void Trigger(QObject* o)
         ADD_FAILURE() << "cannot trigger " << qPrintable(o->objectName());
 }
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString T(int n)
-{
-    return LoadUIText(n);
-}
-
 // Answers every request with one body.
 class TinyHttpServer {
 public:

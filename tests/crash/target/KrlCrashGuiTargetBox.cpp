@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Mode, Picture;
+std::string BoxMode, BoxPicture;
 
 // In the helper: notes the box's buttons, keeps its picture and answers it.
 void BoxShown(QWidget* box, bool)
@@ -22,8 +22,8 @@ void BoxShown(QWidget* box, bool)
             if (auto* b = box->findChild<QPushButton*>(QLatin1String(name)))
                 line += std::string(" ") + name + (b->isEnabled() ? "+" : "-");
         AppendLine(line);
-        box->grab().save(QString::fromStdString(Picture));
-        const QString press = Mode == "close" ? QStringLiteral("FClose") : Mode == "restart" ? QStringLiteral("FRestart") : QString();
+        box->grab().save(QString::fromStdString(BoxPicture));
+        const QString press = BoxMode == "close" ? QStringLiteral("FClose") : BoxMode == "restart" ? QStringLiteral("FRestart") : QString();
         if (!press.isEmpty())
             box->findChild<QPushButton*>(press)->click();
     });
@@ -35,8 +35,8 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
                  const krl::WideString& message, std::uintptr_t address, krl::TThreadId threadId,
                  bool continueAllowed)
 {
-    Mode = mode;
-    Picture = picture;
+    BoxMode = mode;
+    BoxPicture = picture;
     krl::TExceptionFacts facts;
     facts.className = className;
     facts.message = message;

@@ -55,12 +55,6 @@ int NodesOf(int category)
     return int(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), category));
 }
 
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
 } // namespace
 
 class CategoryGenerator3DTest : public Geometry3DTest {

@@ -11,16 +11,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-namespace {
-
-QWidget* Framed(QWidget* w)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    return frame ? static_cast<QWidget*>(frame) : w;
-}
-
-} // namespace
-
 TEST_F(Geometry3DTest, GalleryOfTheGeometryWindows)
 {
     const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);

@@ -4,6 +4,7 @@
 
 #include "EmfTestSupport.h"
 
+#include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 using namespace emftest;
 
 namespace {
-
-constexpr std::uint32_t PolyBezier = 2, CreatePen = 38, SelectObject = 37, Rectangle = 43, PolyBezier16 = 85;
 
 std::uint32_t Pack16(int x, int y)
 {
@@ -46,12 +45,12 @@ TEST(EmfPlayCurves, PolyBezierRecordsAreCubicBeziers)
         std::vector<std::uint32_t> points;
     };
     const Case cases[] = {
-        {"32-bit points", PolyBezier, {10, 110, 10, 10, 110, 10, 110, 110}},
-        {"16-bit points", PolyBezier16, {Pack16(10, 110), Pack16(10, 10), Pack16(110, 10), Pack16(110, 110)}},
+        {"32-bit points", emf::EMR_POLYBEZIER, {10, 110, 10, 10, 110, 10, 110, 110}},
+        {"16-bit points", emf::EMR_POLYBEZIER16, {Pack16(10, 110), Pack16(10, 10), Pack16(110, 10), Pack16(110, 110)}},
     };
     for (const Case& c : cases) {
         RawEmf f(120, 120);
-        f.add(CreatePen, {1, 0, 5, 0, 0x000000}).add(SelectObject, {1});
+        f.add(emf::EMR_CREATEPEN, {1, 0, 5, 0, 0x000000}).add(emf::EMR_SELECTOBJECT, {1});
         std::vector<std::uint32_t> operands = {10, 10, 110, 110, 4};
         operands.insert(operands.end(), c.points.begin(), c.points.end());
         f.add(c.type, operands);
@@ -69,10 +68,10 @@ TEST(EmfPlayCurves, PolyBezierRecordsAreCubicBeziers)
 TEST(EmfPlayCurves, CreatedPenDrawsOnlyOnceSelected)
 {
     RawEmf f(240, 120);
-    f.add(CreatePen, {1, 0, 7, 0, 0x0000FF})
-        .add(Rectangle, {20, 20, 100, 100})
-        .add(SelectObject, {1})
-        .add(Rectangle, {140, 20, 220, 100});
+    f.add(emf::EMR_CREATEPEN, {1, 0, 7, 0, 0x0000FF})
+        .add(emf::EMR_RECTANGLE, {20, 20, 100, 100})
+        .add(emf::EMR_SELECTOBJECT, {1})
+        .add(emf::EMR_RECTANGLE, {140, 20, 220, 100});
     const QImage image = Play(f, 240, 120);
     const QRgb first = image.pixel(20, 60), firstInside = image.pixel(22, 60);
     EXPECT_LT(qRed(first), 100) << "the first outline is black";

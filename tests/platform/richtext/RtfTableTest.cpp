@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray Fixture(const QString& name)
+QByteArray TableFixture(const QString& name)
 {
     QFile f(TestDataFolder() + QStringLiteral("/richtext/") + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
@@ -65,7 +65,7 @@ TEST(RtfTables, WordProcessorTableKeepsCellsAndRows)
 {
     // Made by LibreOffice from table-2x2.fodt (soffice --headless --convert-to rtf).
     QTextDocument doc;
-    const TRtfReadResult r = ReadRtf(Fixture(QStringLiteral("table-2x2.rtf")), doc);
+    const TRtfReadResult r = ReadRtf(TableFixture(QStringLiteral("table-2x2.rtf")), doc);
     EXPECT_EQ(r.Status, TRtfReadResult::Complete) << r.Problem.toStdString();
     const QList<QTextTable*> tables = Tables(doc);
     ASSERT_EQ(tables.size(), 1);
@@ -122,7 +122,7 @@ TEST(RtfTables, HandWrittenCases)
 TEST(RtfTables, WrittenBackAsATable)
 {
     QTextDocument doc;
-    ReadRtf(Fixture(QStringLiteral("table-2x2.rtf")), doc);
+    ReadRtf(TableFixture(QStringLiteral("table-2x2.rtf")), doc);
     const QByteArray written = WriteRtf(doc);
     EXPECT_TRUE(written.contains("\\trowd")) << written.toStdString();
     EXPECT_EQ(written.count("\\cell\r\n"), 4);

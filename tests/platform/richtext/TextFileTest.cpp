@@ -31,7 +31,7 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QImage Pattern(int w, int h)
+QImage StripedPicture(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
@@ -112,7 +112,7 @@ TEST(TextFile, PictureKeepsPlaceAndSize)
     c.insertText(QStringLiteral("first line\nsecond line"));
     const int before = doc.characterCount();
     c.setPosition(14);
-    QImage image = Pattern(475, 420);
+    QImage image = StripedPicture(475, 420);
     InsertPicture(c, image);
     image.fill(Qt::black); // the document keeps its own copy
     EXPECT_EQ(doc.characterCount(), before + 1);
@@ -129,7 +129,7 @@ TEST(TextFile, PictureKeepsPlaceAndSize)
     ASSERT_TRUE(f.isValid());
     EXPECT_EQ(f.width(), 475);
     EXPECT_EQ(f.height(), 420);
-    EXPECT_EQ(PictureImage(again, f).convertToFormat(QImage::Format_RGB32), Pattern(475, 420));
+    EXPECT_EQ(PictureImage(again, f).convertToFormat(QImage::Format_RGB32), StripedPicture(475, 420));
 }
 
 // LibreOffice reads the writer's files: the same text, and the picture.
@@ -144,7 +144,7 @@ TEST(TextFile, LibreOfficeReadsTheWritersFile)
     QTextCursor c(&doc);
     const QString text = QStringLiteral("Temperature 15 °C, 9 W/m²K\n\tTab {braces} \\ € α\nPicture: ");
     c.insertText(text);
-    InsertPicture(c, Pattern(475, 420));
+    InsertPicture(c, StripedPicture(475, 420));
     const QString rtf = dir.filePath(QStringLiteral("doc.rtf"));
     ASSERT_TRUE(SaveTextFile(rtf, doc, TTextFileFormat::Rtf));
 
