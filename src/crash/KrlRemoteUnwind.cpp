@@ -256,7 +256,7 @@ bool HasUnwindInfo(const TUnwinder& u, unw_addr_space_t space, void* info, TAddr
 }
 
 // The frames the unwinder finds. The walk stops at a frame it has no
-// information for: the scan of the stack takes over there.
+// information for, or cannot step out of: the scan of the stack takes over there.
 bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info,
                     std::vector<TAddress>& frames, std::size_t maxFrames, TWalkStop& stop)
 {
@@ -264,18 +264,24 @@ bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info,
     if (u.initRemote(&cursor, space, info) != 0)
         return false;
     bool exact = true; // the first frame and one a signal interrupted hold no return address
-    do {
+    while (frames.size() < maxFrames) {
         unw_word_t ip = 0, sp = 0;
         if (u.getReg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
             break;
         frames.push_back(TAddress(ip));
         const TAddress inside = exact ? TAddress(ip) : TAddress(ip) - 1;
-        if (u.getReg(&cursor, UNW_REG_SP, &sp) == 0 && !HasUnwindInfo(u, space, info, inside)) {
+        const bool spKnown = u.getReg(&cursor, UNW_REG_SP, &sp) == 0;
+        if (spKnown && !HasUnwindInfo(u, space, info, inside)) {
             stop = {true, inside, TAddress(sp)};
             break;
         }
         exact = u.isSignalFrame(&cursor) > 0;
-    } while (frames.size() < maxFrames && u.step(&cursor) > 0);
+        const int stepped = u.step(&cursor);
+        if (stepped < 0 && spKnown)
+            stop = {true, inside, TAddress(sp)};
+        if (stepped <= 0)
+            break; // 0: the thread's start
+    }
     return true;
 }
 
