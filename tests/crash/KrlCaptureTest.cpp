@@ -515,10 +515,10 @@ struct TWholeCase {
 
 // The idle worker's own functions; those from a thread's start to its body: a
 // worker's, the main thread's.
-const char* const WorkerBody =
-    R"(sleep_for<.*\)|ReportWorkerLoop\(void\*\)| krl_target_rbp_as_register|ReportWorkerIdle\(std.atomic<int>\*\))";
-const char* const WorkerStart =
-    R"(__invoke_impl<.*\)|__invoke<.*\)|_M_invoke<.*\)|_Invoker<.*operator\(\)\(\)|_M_run\(\)|KrlThreadStartWrapper)";
+const char* const WorkerBody = R"(sleep_for<.*\)|ReportWorkerLoop\(void\*\)| krl_target_rbp_as_register)"
+                               R"(|ReportWorkerIdle\(std.atomic<int>\*\))";
+const char* const WorkerStart = R"(__invoke_impl<.*\)|__invoke<.*\)|_M_invoke<.*\))"
+                                R"(|_Invoker<.*operator\(\)\(\)|_M_run\(\)|KrlThreadStartWrapper)";
 const char* const MainStart = R"(Run\(\)| main| _start)";
 
 // The report of a real crash, as the program saves it, is whole: every section,
@@ -583,17 +583,20 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         // of the chain the program built, none taken from a stale stack slot, and
         // the trace goes on to the thread's start.
         const bool otherIsMain = other == mainTitle;
-        const std::regex chain(std::string("(") + c.otherBody + "|" + (otherIsMain ? MainStart : WorkerStart) + ")$");
+        const std::string threadStart = otherIsMain ? MainStart : WorkerStart;
+        const std::regex chain("(" + std::string(c.otherBody) + "|" + threadStart + ")$");
+        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ *$)"); // a frame without a name
         std::string oldest;
         for (const auto& l : *r.Section(other)) {
             if (l.rfind(">>", 0) == 0)
                 break; // the creator's call site follows
-            const bool unnamed = std::regex_search(l, std::regex(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ *$)"));
+            const bool unnamed = std::regex_search(l, library);
             EXPECT_TRUE(unnamed || std::regex_search(l, chain)) << "not in the call chain: " << l;
             oldest = l;
         }
         const std::regex start(otherIsMain ? " _start$" : " KrlThreadStartWrapper$");
-        EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n" << r.SectionText(other);
+        EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n"
+                                                      << r.SectionText(other);
         for (const auto& [title, lines] : r.sections)
             EXPECT_EQ(title.find("Krellix"), std::string::npos) << "library thread listed: " << title;
 
