@@ -1,5 +1,9 @@
 #include "crash/KrlRemoteUnwind.h"
 
+#include "crash/KrlMapFileInternal.h"
+#include "crash/KrlRemoteCodeMemory.h"
+#include "crash/KrlStackScan.h"
+
 // Only the remote interface of the unwinder, loaded at run time in the crash
 // helper. Its libraries bring their own _Unwind_* entries; loaded after the C++
 // runtime, they come later in the lookup order and never take its place.
@@ -7,25 +11,41 @@
 #include <libunwind-ptrace.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <sys/ptrace.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace krl {
 
 namespace {
 
+using TFindProcInfo = int (*)(unw_addr_space_t, unw_word_t, unw_proc_info_t*, int, void*);
+using TSearchTable = int (*)(unw_addr_space_t, unw_word_t, unw_dyn_info_t*, unw_proc_info_t*, int, void*);
+
 struct TUnwinder {
     bool ok = false;
     void* (*create)(pid_t) = nullptr;
     void (*destroy)(void*) = nullptr;
-    unw_accessors_t* accessors = nullptr;
+    unw_accessors_t accessors{}; // the ptrace accessors, with the table lookup below
+    TFindProcInfo ptraceFindProcInfo = nullptr;
+    TSearchTable searchTable = nullptr;
     unw_addr_space_t (*createSpace)(unw_accessors_t*, int) = nullptr;
     void (*destroySpace)(unw_addr_space_t) = nullptr;
     int (*initRemote)(unw_cursor_t*, unw_addr_space_t, void*) = nullptr;
     int (*step)(unw_cursor_t*) = nullptr;
     int (*getReg)(unw_cursor_t*, int, unw_word_t*) = nullptr;
+    int (*isSignalFrame)(unw_cursor_t*) = nullptr;
 };
 
 template <typename T>
@@ -34,6 +54,8 @@ bool Bind(void* lib, const char* name, T& fn)
     fn = reinterpret_cast<T>(dlsym(lib, name));
     return fn != nullptr;
 }
+
+int FindProcInfo(unw_addr_space_t space, unw_word_t ip, unw_proc_info_t* pi, int needUnwindInfo, void* arg);
 
 const TUnwinder& Unwinder()
 {
@@ -45,15 +67,146 @@ const TUnwinder& Unwinder()
         void* ptrace = dlopen("libunwind-ptrace.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!generic || !ptrace)
             return r;
+        unw_accessors_t* accessors = nullptr;
         r.ok = Bind(ptrace, "_UPT_create", r.create) && Bind(ptrace, "_UPT_destroy", r.destroy) &&
-            Bind(ptrace, "_UPT_accessors", r.accessors) &&
+            Bind(ptrace, "_UPT_accessors", accessors) &&
+            Bind(generic, "_Ux86_64_dwarf_search_unwind_table", r.searchTable) &&
             Bind(generic, "_Ux86_64_create_addr_space", r.createSpace) &&
             Bind(generic, "_Ux86_64_destroy_addr_space", r.destroySpace) &&
             Bind(generic, "_Ux86_64_init_remote", r.initRemote) &&
-            Bind(generic, "_Ux86_64_step", r.step) && Bind(generic, "_Ux86_64_get_reg", r.getReg);
+            Bind(generic, "_Ux86_64_step", r.step) && Bind(generic, "_Ux86_64_get_reg", r.getReg) &&
+            Bind(generic, "_Ux86_64_is_signal_frame", r.isSignalFrame);
+        if (r.ok) {
+            r.accessors = *accessors;
+            r.ptraceFindProcInfo = accessors->find_proc_info;
+            r.accessors.find_proc_info = FindProcInfo;
+        }
         return r;
     }();
     return u;
+}
+
+// The program headers of an ELF64 file that the table lookup needs; false on any error.
+struct TElfLayout {
+    TAddress firstLoad = 0; // the lowest PT_LOAD address, page aligned
+    TAddress ehFrameHdr = 0;
+    TAddress ehFrameHdrSize = 0;
+};
+
+bool ReadElfLayout(const std::string& path, TElfLayout& layout)
+{
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr eh{};
+    if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum > 256)
+        return false;
+    in.seekg(std::streamoff(eh.e_phoff));
+    bool loadSeen = false;
+    for (int i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        if (!in.read(reinterpret_cast<char*>(&ph), sizeof ph))
+            return false;
+        if (ph.p_type == PT_LOAD && !loadSeen) {
+            layout.firstLoad = ph.p_vaddr & ~TAddress(0xfff);
+            loadSeen = true;
+        }
+        if (ph.p_type == PT_GNU_EH_FRAME) {
+            layout.ehFrameHdr = ph.p_vaddr;
+            layout.ehFrameHdrSize = ph.p_memsz;
+        }
+    }
+    return loadSeen && layout.ehFrameHdrSize > 0;
+}
+
+// The unwind tables of another process's modules, from their loaded
+// .eh_frame_hdr. The ptrace accessors find a module's table only where its code
+// segment starts on a page boundary of the file, which lld does not promise.
+class TRemoteUnwindTables {
+public:
+    explicit TRemoteUnwindTables(int pid) : fPid(pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+        std::ostringstream text;
+        text << in.rdbuf();
+        fMaps = ParseMapsText(text.str());
+    }
+
+    // The table of the module holding ip; null when there is none.
+    unw_dyn_info_t* TableOf(TAddress ip)
+    {
+        std::string path;
+        for (const TMapsLine& l : fMaps)
+            if (l.start <= ip && ip < l.end && !l.path.empty() && l.path[0] == '/')
+                path = l.path;
+        if (path.empty())
+            return nullptr;
+        const auto [it, added] = fTables.try_emplace(path);
+        if (added)
+            it->second = Load(path);
+        return it->second ? &*it->second : nullptr;
+    }
+
+    // The end of the mapping holding address; 0 when none does.
+    TAddress MappingEnd(TAddress address) const
+    {
+        for (const TMapsLine& l : fMaps)
+            if (l.start <= address && address < l.end)
+                return l.end;
+        return 0;
+    }
+
+private:
+    std::optional<unw_dyn_info_t> Load(const std::string& path) const
+    {
+        TAddress low = ~TAddress(0), high = 0, base = ~TAddress(0);
+        for (const TMapsLine& l : fMaps)
+            if (l.path == path) {
+                low = std::min(low, l.start);
+                high = std::max(high, l.end);
+                if (l.offset == 0)
+                    base = std::min(base, l.start);
+            }
+        TElfLayout layout;
+        if (base == ~TAddress(0) || !ReadElfLayout(path, layout))
+            return std::nullopt;
+        const TAddress hdr = base - layout.firstLoad + layout.ehFrameHdr;
+        // version 1, the encodings of the frame pointer (4 bytes), the count
+        // (udata4) and the table (datarel sdata4, sorted), the pointer, the count.
+        std::uint8_t head[12];
+        iovec local{head, sizeof head};
+        iovec remote{reinterpret_cast<void*>(hdr), sizeof head};
+        if (process_vm_readv(fPid, &local, 1, &remote, 1, 0) != ssize_t(sizeof head) || head[0] != 1 ||
+            ((head[1] & 0x0f) != 0x03 && (head[1] & 0x0f) != 0x0b) || head[2] != 0x03 || head[3] != 0x3b)
+            return std::nullopt;
+        std::uint32_t count = 0;
+        std::memcpy(&count, head + 8, sizeof count);
+        if (count == 0 || (layout.ehFrameHdrSize - sizeof head) / 8 < count)
+            return std::nullopt;
+        unw_dyn_info_t di{};
+        di.format = UNW_INFO_FORMAT_REMOTE_TABLE;
+        di.start_ip = low;
+        di.end_ip = high;
+        di.u.rti.segbase = hdr;
+        di.u.rti.table_data = hdr + sizeof head;
+        di.u.rti.table_len = count * 8 / sizeof(unw_word_t);
+        return di;
+    }
+
+    int fPid;
+    std::vector<TMapsLine> fMaps;
+    std::map<std::string, std::optional<unw_dyn_info_t>> fTables;
+};
+
+thread_local TRemoteUnwindTables* CurrentTables = nullptr;
+
+int FindProcInfo(unw_addr_space_t space, unw_word_t ip, unw_proc_info_t* pi, int needUnwindInfo, void* arg)
+{
+    const TUnwinder& u = Unwinder();
+    const int found = u.ptraceFindProcInfo(space, ip, pi, needUnwindInfo, arg);
+    if (found >= 0 || !CurrentTables)
+        return found;
+    unw_dyn_info_t* table = CurrentTables->TableOf(TAddress(ip));
+    return table ? u.searchTable(space, ip, table, pi, needUnwindInfo, arg) : found;
 }
 
 // Stops the thread for the walk and lets it go on afterwards.
@@ -88,6 +241,83 @@ private:
     bool fStopped = false;
 };
 
+// Where the unwinder stopped before the thread's start: the frame without
+// unwind information and its stack pointer.
+struct TWalkStop {
+    bool early = false;
+    TAddress callee = 0; // an address inside the frame's function
+    TAddress stackPointer = 0;
+};
+
+bool HasUnwindInfo(const TUnwinder& u, unw_addr_space_t space, void* info, TAddress address)
+{
+    unw_proc_info_t pi{};
+    return u.accessors.find_proc_info(space, unw_word_t(address), &pi, 0, info) >= 0;
+}
+
+// The frames the unwinder finds. The walk stops at a frame it has no
+// information for, or cannot step out of: the scan of the stack takes over there.
+bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info,
+                    std::vector<TAddress>& frames, std::size_t maxFrames, TWalkStop& stop)
+{
+    unw_cursor_t cursor;
+    if (u.initRemote(&cursor, space, info) != 0)
+        return false;
+    bool exact = true; // the first frame and one a signal interrupted hold no return address
+    while (frames.size() < maxFrames) {
+        unw_word_t ip = 0, sp = 0;
+        if (u.getReg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
+            break;
+        frames.push_back(TAddress(ip));
+        const TAddress inside = exact ? TAddress(ip) : TAddress(ip) - 1;
+        const bool spKnown = u.getReg(&cursor, UNW_REG_SP, &sp) == 0;
+        if (spKnown && !HasUnwindInfo(u, space, info, inside)) {
+            stop = {true, inside, TAddress(sp)};
+            break;
+        }
+        exact = u.isSignalFrame(&cursor) > 0;
+        const int stepped = u.step(&cursor);
+        if (stepped < 0 && spKnown)
+            stop = {true, inside, TAddress(sp)};
+        if (stepped <= 0)
+            break; // 0: the thread's start
+    }
+    return true;
+}
+
+// The end of the stopped thread's stack: the end of the mapping holding its
+// stack pointer, or the thread's control block when that lies below it.
+TAddress StackTop(int tid, const TRemoteUnwindTables& tables, TAddress stackPointer)
+{
+    TAddress top = tables.MappingEnd(stackPointer);
+    errno = 0;
+    const long fsBase = ptrace(PTRACE_PEEKUSER, tid, offsetof(user, regs.fs_base), nullptr);
+    if (errno == 0 && TAddress(fsBase) > stackPointer && TAddress(fsBase) < top)
+        top = TAddress(fsBase);
+    return top;
+}
+
+// The rest of the frames, from the stack values that are return addresses.
+void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop& stop,
+                    std::vector<TAddress>& frames, std::size_t maxFrames)
+{
+    const TAddress top = StackTop(tid, tables, stop.stackPointer);
+    if (top <= stop.stackPointer || frames.size() >= maxFrames)
+        return;
+    const TRemoteCodeMemory code(tid);
+    const auto functionOf = [&code](TAddress address, TAddress& start, TAddress& size) {
+        TFunctionSymbol symbol;
+        if (!code.FunctionAt(address, symbol))
+            return false;
+        start = symbol.Start;
+        size = symbol.Size;
+        return true;
+    };
+    for (const TAddress value : ScanReturnAddresses(code, functionOf, stop.callee, stop.stackPointer, top,
+                                                    maxFrames - frames.size()))
+        frames.push_back(value);
+}
+
 } // namespace
 
 bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxFrames)
@@ -99,25 +329,22 @@ bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxF
     TThreadStop stop(tid);
     if (!stop.Stopped())
         return false;
-    unw_addr_space_t space = u.createSpace(u.accessors, 0);
+    unw_addr_space_t space = u.createSpace(const_cast<unw_accessors_t*>(&u.accessors), 0);
     if (!space)
         return false;
+    TRemoteUnwindTables tables(tid); // a thread's id names its process's memory too
+    CurrentTables = &tables;
     void* info = u.create(tid);
     bool ok = false;
+    TWalkStop walkStop;
     if (info) {
-        unw_cursor_t cursor;
-        if (u.initRemote(&cursor, space, info) == 0) {
-            ok = true;
-            do {
-                unw_word_t ip = 0;
-                if (u.getReg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
-                    break;
-                frames.push_back(TAddress(ip));
-            } while (frames.size() < maxFrames && u.step(&cursor) > 0);
-        }
+        ok = WalkByUnwinder(u, space, info, frames, maxFrames, walkStop);
         u.destroy(info);
     }
     u.destroySpace(space);
+    CurrentTables = nullptr;
+    if (ok && walkStop.early)
+        ContinueByScan(tid, tables, walkStop, frames, maxFrames);
     return ok && !frames.empty();
 }
 

@@ -510,16 +510,28 @@ struct TWholeCase {
     const char* otherFunction; // a function the other thread is in
     const char* creator;       // the function that started the worker
     bool context;              // a fatal signal: registers and stack dump
+    const char* otherBody;     // the other thread's own functions, as a pattern
 };
+
+// The idle worker's own functions; those from a thread's start to its body: a
+// worker's, the main thread's.
+const char* const WorkerBody = R"(sleep_for<.*\)|ReportWorkerLoop\(void\*\)| krl_target_rbp_as_register)"
+                               R"(|ReportWorkerIdle\(std.atomic<int>\*\))";
+const char* const WorkerStart = R"(__invoke_impl<.*\)|__invoke<.*\)|_M_invoke<.*\))"
+                                R"(|_Invoker<.*operator\(\)\(\)|_M_run\(\)|KrlThreadStartWrapper)";
+const char* const MainStart = R"(Run\(\)| main| _start)";
 
 // The report of a real crash, as the program saves it, is whole: every section,
 // the crashed process's facts, the threads with their names and creators.
 TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
 {
     const TWholeCase cases[] = {
-        {"savethrow", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", false},
-        {"savesegv", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", true},
-        {"saveworker", 0, "report worker", "JoinReportWorker", "RunWholeReportMode", false},
+        {"savethrow", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", false,
+         WorkerBody},
+        {"savesegv", 1, "main thread", "ReportWorkerIdle", "StartIdleReportWorker", true,
+         WorkerBody},
+        {"saveworker", 0, "report worker", "JoinReportWorker", "RunWholeReportMode", false,
+         R"(JoinReportWorker\(std.thread&\)|RunWholeReportMode\(\))"},
     };
     for (const TWholeCase& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -567,6 +579,24 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         EXPECT_NE(worker.find(c.creator, note), std::string::npos) << "creation site: " << worker;
         const std::string other = std::string(c.crashedTitle) == "main thread" ? workerTitle : mainTitle;
         EXPECT_NE(r.SectionText(other).find(c.otherFunction), std::string::npos) << r.SectionText(other);
+        // The other thread is read from outside: each frame it shows is a function
+        // of the chain the program built, none taken from a stale stack slot, and
+        // the trace goes on to the thread's start.
+        const bool otherIsMain = other == mainTitle;
+        const std::string threadStart = otherIsMain ? MainStart : WorkerStart;
+        const std::regex chain("(" + std::string(c.otherBody) + "|" + threadStart + ")$");
+        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ *$)"); // a frame without a name
+        std::string oldest;
+        for (const auto& l : *r.Section(other)) {
+            if (l.rfind(">>", 0) == 0)
+                break; // the creator's call site follows
+            const bool unnamed = std::regex_search(l, library);
+            EXPECT_TRUE(unnamed || std::regex_search(l, chain)) << "not in the call chain: " << l;
+            oldest = l;
+        }
+        const std::regex start(otherIsMain ? " _start$" : " KrlThreadStartWrapper$");
+        EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n"
+                                                      << r.SectionText(other);
         for (const auto& [title, lines] : r.sections)
             EXPECT_EQ(title.find("Krellix"), std::string::npos) << "library thread listed: " << title;
 

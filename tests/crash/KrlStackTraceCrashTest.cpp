@@ -28,6 +28,17 @@ struct TTraceRun {
                 r.push_back(l.substr(prefix.size()));
         return r;
     }
+    // The "  # " lines of each other thread, one list per thread.
+    std::vector<std::vector<std::string>> OtherThreads() const
+    {
+        std::vector<std::vector<std::string>> threads;
+        for (const auto& l : lines)
+            if (l.rfind("thread ", 0) == 0)
+                threads.emplace_back();
+            else if (l.rfind("  # ", 0) == 0 && !threads.empty())
+                threads.back().push_back(l.substr(4));
+        return threads;
+    }
     std::string Crc() const
     {
         const auto c = Prefixed("crc ");
@@ -106,6 +117,36 @@ TEST(KrlStackTraceCrash, PausedWorkerShowsItsOwnFunctions)
     const auto workers = run.Prefixed("  # ");
     EXPECT_EQ(CountMatching(workers, R"(KrlCrashTarget\.cpp +[0-9]+ .*WorkerIdle\(\)$)"), 1);
     EXPECT_EQ(CountMatching(run.Prefixed("  | "), "WorkerIdle"), 0);
+}
+
+// The worker idles behind a function without unwind information that also
+// clears the frame pointer: read from outside, its walk goes on by the scan of
+// its stack, with no frame skipped, to the thread's start.
+TEST(KrlStackTraceCrash, WorkerBehindAFrameWithoutUnwindInfoIsTracedToItsStart)
+{
+    const auto threads = RunTarget("tracenoinfo").OtherThreads();
+    std::vector<std::string> worker;
+    for (const auto& t : threads)
+        if (CountMatching(t, "IdleBehindFrameWithoutUnwindInfo") > 0)
+            worker = t;
+    std::string all;
+    for (const auto& l : worker)
+        all += l + "\n";
+    const auto at = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        for (std::size_t i = 0; i < worker.size(); ++i)
+            if (std::regex_search(worker[i], re))
+                return int(i);
+        return -1;
+    };
+    const int idle = at(R"(IdleBehindFrameWithoutUnwindInfo\(void\*\)$)");
+    ASSERT_GE(idle, 0) << all;
+    EXPECT_EQ(at(" krl_target_no_unwind_info$"), idle + 1) << all;
+    EXPECT_EQ(at(R"(CallThroughFrameWithoutUnwindInfo\(\)$)"), idle + 2) << all;
+    EXPECT_EQ(at(R"(HiddenWorkerBody\(\)$)"), idle + 3) << all;
+    const int run = at(R"(_State_impl<.*_M_run\(\)$)");
+    EXPECT_GT(run, idle + 3) << all;
+    EXPECT_EQ(at(" KrlThreadStartWrapper$"), int(worker.size()) - 1) << all;
 }
 
 TEST(KrlStackTraceCrash, RegisteredThreadShowsTheCreatorsCallSite)

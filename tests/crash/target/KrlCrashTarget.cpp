@@ -219,6 +219,48 @@ __attribute__((noinline)) void WorkerIdle()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// A function without unwind information that also clears the frame pointer
+// while it calls its first argument with its second: the unwinder can neither
+// read its frame nor guess it from the frame-pointer chain.
+asm(R"(
+    .pushsection .text
+    .globl krl_target_no_unwind_info
+    .type krl_target_no_unwind_info, @function
+krl_target_no_unwind_info:
+    push %rbp
+    xor %ebp, %ebp
+    sub $16, %rsp
+    mov %rdi, %rax
+    mov %rsi, %rdi
+    call *%rax
+    add $16, %rsp
+    pop %rbp
+    ret
+    .size krl_target_no_unwind_info, .-krl_target_no_unwind_info
+    .popsection
+)");
+extern "C" void krl_target_no_unwind_info(void (*callback)(void*), void* argument);
+
+std::atomic<int> HiddenWorkerReady{0};
+__attribute__((noinline)) void IdleBehindFrameWithoutUnwindInfo(void*)
+{
+    HiddenWorkerReady = 1;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+__attribute__((noinline)) void CallThroughFrameWithoutUnwindInfo()
+{
+    krl_target_no_unwind_info(IdleBehindFrameWithoutUnwindInfo, nullptr);
+    asm volatile("" ::: "memory"); // the call stays a call, not a jump
+}
+
+__attribute__((noinline)) void HiddenWorkerBody()
+{
+    CallThroughFrameWithoutUnwindInfo();
+    asm volatile("" ::: "memory");
+}
+
 // A thread that registers the call that created it, as the thread-creation
 // hook does, and then throws.
 __attribute__((noinline)) std::uintptr_t CallerAddress()
@@ -243,14 +285,50 @@ __attribute__((noinline)) void StartRegisteredThread()
     }).join();
 }
 
+// A function with unwind information that uses rbp as an ordinary register, as
+// optimized code does, while it calls its first argument with its second: only
+// the unwind information leads past it, the frame-pointer chain does not.
+asm(R"(
+    .pushsection .text
+    .globl krl_target_rbp_as_register
+    .type krl_target_rbp_as_register, @function
+krl_target_rbp_as_register:
+    .cfi_startproc
+    push %rbp
+    .cfi_adjust_cfa_offset 8
+    .cfi_rel_offset %rbp, 0
+    xor %ebp, %ebp
+    sub $16, %rsp
+    .cfi_adjust_cfa_offset 16
+    mov %rdi, %rax
+    mov %rsi, %rdi
+    call *%rax
+    add $16, %rsp
+    .cfi_adjust_cfa_offset -16
+    pop %rbp
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore %rbp
+    ret
+    .cfi_endproc
+    .size krl_target_rbp_as_register, .-krl_target_rbp_as_register
+    .popsection
+)");
+extern "C" void krl_target_rbp_as_register(void (*callback)(void*), void* argument);
+
 // Whole-report modes: a named worker idles (or throws) while the main thread
 // throws or faults with known register values; the report is saved.
+__attribute__((noinline)) void ReportWorkerLoop(void* ready)
+{
+    *static_cast<std::atomic<int>*>(ready) = 1;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 __attribute__((noinline)) void ReportWorkerIdle(std::atomic<int>* ready)
 {
     krl::AssignThreadName(krl::CurrentThreadId(), u"report worker");
-    *ready = 1;
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    krl_target_rbp_as_register(ReportWorkerLoop, ready);
+    asm volatile("" ::: "memory"); // the call stays a call, not a jump
 }
 
 __attribute__((noinline)) void ReportWorkerThrow()
@@ -367,6 +445,12 @@ int Run()
     if (Mode == "traceworker") {
         std::thread(WorkerIdle).detach();
         while (WorkerReady == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Recurse(0);
+    }
+    if (Mode == "tracenoinfo") {
+        std::thread(HiddenWorkerBody).detach();
+        while (HiddenWorkerReady == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Recurse(0);
     }
