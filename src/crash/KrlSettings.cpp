@@ -29,7 +29,7 @@ std::vector<WideString> Parts(const WideString& text, char delimiter)
 }
 
 // Modules of the process in load order, by the address of their first segment.
-std::vector<KrlModule> LoadedModules()
+std::vector<KrlModule> LoadedKrlModules()
 {
     std::vector<KrlModule> modules;
     dl_iterate_phdr(
@@ -330,7 +330,7 @@ IKXModuleSettings FindFallbackSettings()
     if (!FindSettingsResource(LibraryModule()).empty())
         r = MakeSettings(LibraryModule());
     // One walk over the loaded modules that ends at the first linked-in settings.
-    for (KrlModule m : LoadedModules()) {
+    for (KrlModule m : LoadedKrlModules()) {
         if (r && r->LinkInSettings())
             break;
         if (m == LibraryModule() || FindSettingsResource(m).empty())
