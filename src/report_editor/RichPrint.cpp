@@ -500,10 +500,13 @@ void TRichPrinter::WriteTableLine(const QString& line)
     int x = LeftBand();
     const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
     for (int i = 0; i < columns.size(); ++i) {
-        const int w = UnitsToPixelsX(columns[i].Width);
+        int w = UnitsToPixelsX(columns[i].Width);
         QString text = i < cells.size() ? cells[i] : QString();
         if (text.contains(QLatin1String("{$")))
             text = ExpandMacros(text);
+        // The last column widens to its text, up to the text area's right edge.
+        if (i == columns.size() - 1)
+            w = std::max(w, std::min(int(std::ceil(measure(text))), LeftBand() + TextAreaWidth() - x));
         text = FitText(text, w, measure);
         const int tw = int(std::ceil(measure(text)));
         int offset = 0;
