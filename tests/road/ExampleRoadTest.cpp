@@ -6,6 +6,8 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "charts/sgr_def.h"
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfReader.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
@@ -104,18 +106,68 @@ TEST_F(ExampleRoad, PrintPreviewButtonsLieWithinTheirPanel)
     EXPECT_TRUE(WaitFor([] { return !RichPreviewForm; }));
 }
 
-// Page 1 of the preview shows the report's text, not only its header band.
-// Still open: the preview's pages hold the header and footer but no body text.
-TEST_F(ExampleRoad, DISABLED_PrintPreviewPageOneShowsTheReport)
+namespace {
+
+// The texts a recorded page writes, in the order written.
+QStringList PageTexts(const QByteArray& page)
+{
+    QStringList texts;
+    const emf::EmfReader reader(page);
+    for (std::size_t i = 0; reader.ok() && i < reader.recordCount(); ++i)
+        if (reader.record(i).type() == emf::EMR_EXTTEXTOUTW)
+            if (const auto t = emf::ReadText(reader.record(i)))
+                texts << t->text;
+    return texts;
+}
+
+// Pixels in colour (not grey, black or white): the curves of a figure.
+int ColourPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 80;
+        }
+    return count;
+}
+
+} // namespace
+
+// The preview of the calculated report with all its figures: page 1 shows the
+// report's text below the whole header, and a page further on shows a figure.
+TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
 {
     StartAndCalculate();
+    ASSERT_TRUE(EditForm);
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
     TRichPreviewForm* preview = OpenPreview();
     ASSERT_TRUE(preview);
     const QImage page = OnScreen(preview->Image1);
     SaveShot(page, QStringLiteral("print-preview-page1"));
     ASSERT_GT(page.height(), 200);
-    const QRect body(0, page.height() / 8, page.width(), page.height() * 3 / 4);
+    // Below the header band (the top margin) down to the footer band.
+    const QRect body(0, page.height() * 40 / 297, page.width(), page.height() * 230 / 297);
     EXPECT_GT(InkPixels(page, body), page.width() * page.height() / 400) << "page 1 holds no report text";
+    const std::optional<QByteArray> first = preview->LoadPage(0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(PageTexts(*first).value(0).trimmed(), LoadUIText(59).trimmed()) << "the header is not whole";
+
+    const QSize small(210, 297);
+    int figure = -1;
+    for (int k = 1; k < preview->PageCount() && figure < 0; ++k)
+        if (ColourPixels(preview->RenderPage(k, small)) > 200)
+            figure = k;
+    ASSERT_GE(figure, 0) << "no page shows a figure";
+    preview->TypePage(QString::number(figure + 1));
+    Pump(300);
+    // Even pages stand in the facing window when there is one.
+    const bool facing = preview->ShownFacing().contains(figure) && preview->Preview2;
+    ASSERT_TRUE(facing || preview->ShownMain().contains(figure));
+    const QImage shown = OnScreen(facing ? preview->Preview2->Image1 : preview->Image1);
+    SaveShot(shown, QStringLiteral("print-preview-figure"));
+    EXPECT_GT(ColourPixels(shown), 1000) << "page " << figure + 1 << " is not shown";
 }
 
 // A Shift-drag zooms the result graph; every tick label then reads the value
