@@ -1,5 +1,6 @@
 #include "report_editor/RichPrint.h"
 
+#include "app/ResourceLocalizer.h"
 #include "platform/RegistryIni.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/richtext/RichTextPaginator.h"
@@ -565,7 +566,7 @@ void TRichPrinter::DrawFrameLines()
 
 void TRichPrinter::PrintHeaderFooter()
 {
-    ShowStatus(QStringLiteral("Currently Printing"));
+    ShowStatus(LoadUIText(1672));
     const QString keep = TableFormat;
     QFont font = Shared().font;
     fCanvas->setFont(font);
@@ -614,7 +615,7 @@ void TRichPrinter::BeginDoc()
         Shared().printing = true;
     }
     SetFont_HeaderFooter(Shared().font);
-    ShowStatus(RichPrintPreview ? QStringLiteral("Preparing to Print Preview") : QStringLiteral("Preparing to Print"));
+    ShowStatus(RichPrintPreview ? LoadUIText(1673) : LoadUIText(1674));
     fLineNumber = 0;
     fPageNumber = StartPagePaper;
     fPagesPrinted = 1;
@@ -635,7 +636,7 @@ int TRichPrinter::NewPage()
 
 void TRichPrinter::EndDoc()
 {
-    ShowStatus(RichPrintPreview ? QStringLiteral("Finished Preparing Preview") : QStringLiteral("Finished Printing"));
+    ShowStatus(RichPrintPreview ? LoadUIText(1675) : LoadUIText(1676));
     bool ended = true;
     if (fPrinterPainter) {
         ended = fPrinterPainter->end();

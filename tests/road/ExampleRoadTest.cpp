@@ -14,6 +14,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,7 +59,7 @@ protected:
         if (!EditForm)
             return nullptr;
         EditForm->Printpreview1->trigger();
-        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == QStringLiteral("Print Preview"); },
+        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
                 120000);
         Pump(500);
         return RichPreviewForm;
@@ -88,20 +89,53 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
 }
 
-// The preview of the calculated report: its buttons lie within their panel.
-TEST_F(ExampleRoad, PrintPreviewButtonsLieWithinTheirPanel)
+// The preview of the calculated report: its buttons lie within their panel, and
+// its captions follow the language switch of the main window while it is open.
+TEST_F(ExampleRoad, PrintPreviewFollowsTheLanguageWithItsButtonsInTheirPanel)
 {
     StartAndCalculate();
     TRichPreviewForm* preview = OpenPreview();
     ASSERT_TRUE(preview);
-    SaveShot(Screen(), QStringLiteral("print-preview"));
-    const QRect panel(QPoint(0, 0), preview->Panel->size());
-    for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
-        if (w->isVisible()) {
-            EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+    ASSERT_TRUE(preview->Preview2);
+    const auto buttonsInPanel = [&] {
+        const QRect panel(QPoint(0, 0), preview->Panel->size());
+        for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+            if (w->isVisible()) {
+                EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+            }
         }
-    }
-    EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+        EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+        EXPECT_EQ(LayoutFaults(preview->Panel).join(QStringLiteral("; ")).toStdString(), "");
+        // No caption is cut.
+        for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+            if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            }
+        }
+    };
+    const auto captionsIn = [&](int offset) {
+        const std::pair<QString, int> shown[] = {
+            {preview->windowTitle(), 1640},       {preview->BitBtn1->text(), 1662},
+            {preview->SpeedButton2->toolTip(), 1653}, {preview->Label4->text(), 1647},
+            {preview->CheckBox1->text(), 1660},   {preview->Preview2->windowTitle(), 1668},
+        };
+        for (const auto& [text, n] : shown)
+            EXPECT_EQ(text, LoadUITextById(offset + n)) << "text " << n;
+    };
+    captionsIn(20000);
+    buttonsInPanel();
+    SaveShot(Screen(), QStringLiteral("print-preview"));
+
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    ASSERT_TRUE(DutchTexts);
+    captionsIn(10000);
+    buttonsInPanel();
+    SaveShot(Screen(), QStringLiteral("print-preview-dutch"));
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    captionsIn(20000);
+
     preview->BitBtn1->click();
     EXPECT_TRUE(WaitFor([] { return !RichPreviewForm; }));
 }
