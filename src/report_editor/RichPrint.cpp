@@ -605,11 +605,11 @@ void TRichPrinter::BeginDoc()
     if (!RichPrintPreview) {
         QPrinter* p = SystemPrinter();
         if (!p)
-            throw ELinePrinter("Not be able to start the printing.");
+            throw ELinePrinter(LoadUIText(1667).toStdString());
         fPrinterPainter = std::make_unique<QPainter>();
         if (!fPrinterPainter->begin(p)) {
             fPrinterPainter.reset();
-            throw ELinePrinter("Not be able to start the printing.");
+            throw ELinePrinter(LoadUIText(1667).toStdString());
         }
         fCanvas = fPrinterPainter.get();
         Shared().printing = true;
@@ -625,7 +625,7 @@ void TRichPrinter::BeginDoc()
 int TRichPrinter::NewPage()
 {
     if (!RichPrintPreview && !SystemPrinter()->newPage())
-        throw ELinePrinter("Not be able to print a new page.");
+        throw ELinePrinter(LoadUIText(1677).toStdString());
     ++fPageNumber;
     ++fPagesPrinted;
     if (RichPrintPreview)
@@ -652,7 +652,7 @@ void TRichPrinter::EndDoc()
     if (OnEndDoc)
         OnEndDoc();
     if (!ended)
-        throw ELinePrinter("Not be able to end the printing.");
+        throw ELinePrinter(LoadUIText(1678).toStdString());
 }
 
 void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int StartPage)
@@ -718,7 +718,7 @@ void TRichPrinter::StorePreviewPage(bool moreToFollow)
     fPreviewDevice.reset();
     fCanvas = nullptr;
     if (!fPreview)
-        throw ELinePrinter("The preview was closed.");
+        throw ELinePrinter(LoadUIText(1679).toStdString());
     fPreview->FillImagelist(page);
     fPreview->update();
     if (moreToFollow)
