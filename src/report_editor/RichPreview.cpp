@@ -256,9 +256,9 @@ void TRichPreviewForm::PlacePanel()
     const int closeWidth = wide(BitBtn1, 60);
     BitBtn1->setGeometry(std::min(SpeedButton3->x(), Panel->width() - closeWidth - 4), 32, closeWidth, 24);
     Label8->setGeometry(96, 60, wide(Label8, 76), 14);
-    Label7->setGeometry(Label8->geometry().right() + 1, 60, 40, 14);
+    Label7->setGeometry(Label8->geometry().right() + 4, 60, 40, 14);
     Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 60, wide(Label6, 66), 14);
-    MaskEdit1->setGeometry(Label6->geometry().right() + 1, 56, 50, 22);
+    MaskEdit1->setGeometry(Label6->geometry().right() + 4, 56, 50, 22);
     for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
                        static_cast<QWidget*>(MaskEdit1)})
         w->setVisible(Sizing.ZoomControls);
