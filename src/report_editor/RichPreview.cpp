@@ -2,6 +2,7 @@
 
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 #include "controls/arrowbtn.h"
 #include "platform/RegistryIni.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 QPointer<TRichPreviewForm> RichPreviewForm;
 
@@ -44,12 +46,10 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-QToolButton* NewButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+QToolButton* NewButton(QWidget* parent, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
 }
@@ -94,7 +94,6 @@ TRichPreviewForm::TRichPreviewForm(const TRichPreviewSetup& setup, QWidget* pare
 {
     setObjectName(QStringLiteral("RichPreviewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Print Preview (Formatting)"));
     fDir.setAutoRemove(false);
     if (!fDir.isValid())
         qWarning("Print preview: no private folder for the page files: %s", qPrintable(fDir.errorString()));
@@ -131,55 +130,88 @@ void TRichPreviewForm::CreateControls()
     ArrowButton2->setObjectName(QStringLiteral("ArrowButton2"));
     ArrowButton2->SetDirection(arwUP);
     ArrowButton2->SetButtonColor(Teal);
-    ArrowButton2->setToolTip(QStringLiteral("Showing next pages [PgUp]"));
     ArrowButton2->OnClick = [this](QObject*) { NextPages(); };
     ArrowButton1 = new TArrowButton(Panel);
     ArrowButton1->setObjectName(QStringLiteral("ArrowButton1"));
     ArrowButton1->SetDirection(arwDOWN);
     ArrowButton1->SetButtonColor(Teal);
-    ArrowButton1->setToolTip(QStringLiteral("Showing previous pages [PgDn]"));
     ArrowButton1->OnClick = [this](QObject*) { PreviousPages(); };
-    Label1 = NewLabel(Panel, "Label1", QStringLiteral("NEXT "));
-    Label3 = NewLabel(Panel, "Label3", QStringLiteral("page"));
-    Label2 = NewLabel(Panel, "Label2", QStringLiteral("PREVIOUS"));
-    Label9 = NewLabel(Panel, "Label9", QStringLiteral("page"));
-    Label4 = NewLabel(Panel, "Label4", QStringLiteral("Page number:"));
+    Label1 = NewLabel(Panel, "Label1", {});
+    Label3 = NewLabel(Panel, "Label3", {});
+    Label2 = NewLabel(Panel, "Label2", {});
+    Label9 = NewLabel(Panel, "Label9", {});
+    Label4 = NewLabel(Panel, "Label4", {});
     Edit1 = new QLineEdit(Panel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("Number of current page (can be changed manually) "));
     Edit1->setAlignment(Qt::AlignRight);
     connect(Edit1, &QLineEdit::textEdited, this, &TRichPreviewForm::TypePage);
     Label10 = NewLabel(Panel, "Label10", {});
-    Label10->setToolTip(QStringLiteral("Total number of pages"));
     Label10->setStyleSheet(QStringLiteral("background: yellow"));
     Label10->hide();
-    SpeedButton1 = NewButton(Panel, "SpeedButton1", QStringLiteral("&Printing"),
-                             QStringLiteral("Printing of selection from document ['P' key]"));
+    SpeedButton1 = NewButton(Panel, "SpeedButton1");
     connect(SpeedButton1, &QToolButton::clicked, this, &TRichPreviewForm::SpeedButton1Click);
-    SpeedButton2 = NewButton(Panel, "SpeedButton2", QStringLiteral("&Larger"), QStringLiteral("Larger zoom ['L' key]"));
+    SpeedButton2 = NewButton(Panel, "SpeedButton2");
     connect(SpeedButton2, &QToolButton::clicked, this, &TRichPreviewForm::ZoomLarger);
-    SpeedButton3 = NewButton(Panel, "SpeedButton3", QStringLiteral("&Smaller"), QStringLiteral("Smaller zoom ['S' key]"));
+    SpeedButton3 = NewButton(Panel, "SpeedButton3");
     SpeedButton3->setEnabled(false);
     connect(SpeedButton3, &QToolButton::clicked, this, &TRichPreviewForm::ZoomSmaller);
-    Label8 = NewLabel(Panel, "Label8", QStringLiteral("Zoom factor:"));
+    Label8 = NewLabel(Panel, "Label8", {});
     Label7 = NewLabel(Panel, "Label7", QStringLiteral("1.000"));
-    Label7->setToolTip(QStringLiteral("Actual size of the zoom (double click for a value of one)"));
     Label7->setStyleSheet(QStringLiteral("color: teal"));
     Label7->installEventFilter(this);
-    Label6 = NewLabel(Panel, "Label6", QStringLiteral("Zoom step:"));
+    Label6 = NewLabel(Panel, "Label6", {});
     MaskEdit1 = new QLineEdit(QStringLiteral("0.250"), Panel);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setInputMask(QStringLiteral("9.999"));
-    MaskEdit1->setToolTip(QStringLiteral("Input step size zooming"));
     connect(MaskEdit1, &QLineEdit::textEdited, this, &TRichPreviewForm::SetZoomStepText);
-    CheckBox1 = new QCheckBox(QStringLiteral("Compact"), Panel);
+    CheckBox1 = new QCheckBox(Panel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setToolTip(QStringLiteral("Four pages on one window"));
     connect(CheckBox1, &QCheckBox::toggled, this, &TRichPreviewForm::SetCompact);
-    BitBtn1 = NewButton(Panel, "BitBtn1", QStringLiteral("Close"), QStringLiteral("Closing this preview"));
+    BitBtn1 = NewButton(Panel, "BitBtn1");
     connect(BitBtn1, &QToolButton::clicked, this, &QWidget::close);
     Label5 = NewLabel(this, "Label5", Setup.Inches ? QStringLiteral("inch") : QStringLiteral("mm"));
     Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    ApplyTexts();
+}
+
+// Captions and hints in the language in force.
+void TRichPreviewForm::ApplyTexts()
+{
+    setWindowTitle(fLoaded ? LoadUIText(1640) : LoadUIText(1641));
+    ArrowButton2->setToolTip(LoadUIText(1642));
+    ArrowButton1->setToolTip(LoadUIText(1643));
+    Label1->setText(LoadUIText(1644));
+    Label3->setText(LoadUIText(1645));
+    Label2->setText(LoadUIText(1646));
+    Label9->setText(LoadUIText(1645));
+    Label4->setText(LoadUIText(1647));
+    Edit1->setToolTip(LoadUIText(1648));
+    Label10->setToolTip(LoadUIText(1649));
+    const std::tuple<QToolButton*, int, int> buttons[] = {{SpeedButton1, TextNo(1650), TextNo(1651)},
+                                                          {SpeedButton2, TextNo(1652), TextNo(1653)},
+                                                          {SpeedButton3, TextNo(1654), TextNo(1655)},
+                                                          {BitBtn1, TextNo(1662), TextNo(1663)}};
+    for (const auto& [button, caption, hint] : buttons) {
+        button->setText(LoadUIText(caption));
+        button->setToolTip(LoadUIText(hint));
+    }
+    Label8->setText(LoadUIText(1656));
+    Label7->setToolTip(LoadUIText(1657));
+    Label6->setText(LoadUIText(1658));
+    MaskEdit1->setToolTip(LoadUIText(1659));
+    CheckBox1->setText(LoadUIText(1660));
+    CheckBox1->setToolTip(LoadUIText(1661));
+    Image1->setToolTip(Zoomfactor > 1.00001 ? LoadUIText(1665) : QString());
+    if (Preview2)
+        Preview2->ApplyTexts();
+    PlacePanel();
+}
+
+void TRichPreviewForm::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        ApplyTexts();
+    QWidget::changeEvent(e);
 }
 
 void TRichPreviewForm::PlaceControls()
@@ -190,34 +222,46 @@ void TRichPreviewForm::PlaceControls()
     Label5->setGeometry(0, 0, 22, 14);
     const QRect img = Sizing.Image;
     Panel->setGeometry(0, img.bottom() + 1 + 3, img.width() + 22, 84);
-    // Two rows: navigation and page number; print, zoom, compact and close.
+    PlacePanel();
+    resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
+}
+
+// Three rows: navigation, page number and print and zoom buttons; compact and
+// close; zoom factor and step. Every caption gets the width its text needs.
+void TRichPreviewForm::PlacePanel()
+{
+    const auto wide = [](QWidget* w, int least) { return std::max(least, w->sizeHint().width()); };
     ArrowButton2->setGeometry(4, 4, 24, 24);
-    Label1->setGeometry(30, 2, 44, 14);
-    Label3->setGeometry(30, 16, 44, 14);
-    Label4->setGeometry(92, 8, 84, 14);
-    Edit1->setGeometry(176, 4, 44, 22);
-    Label10->setGeometry(224, 8, 44, 14);
     ArrowButton1->setGeometry(4, 32, 24, 24);
-    Label2->setGeometry(30, 30, 60, 14);
-    Label9->setGeometry(30, 44, 44, 14);
-    int x = 272;
-    for (QWidget* w : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(SpeedButton2),
-                       static_cast<QWidget*>(SpeedButton3)}) {
-        w->setGeometry(x, 4, 70, 24);
-        x += 74;
+    int labels = 44;
+    for (QLabel* l : {Label1, Label3, Label2, Label9})
+        labels = wide(l, labels);
+    Label1->setGeometry(30, 2, labels, 14);
+    Label3->setGeometry(30, 16, labels, 14);
+    Label2->setGeometry(30, 30, labels, 14);
+    Label9->setGeometry(30, 44, labels, 14);
+    int x = std::max(92, 30 + labels + 6);
+    Label4->setGeometry(x, 8, wide(Label4, 60), 14);
+    x = Label4->geometry().right() + 3;
+    Edit1->setGeometry(x, 4, 44, 22);
+    Label10->setGeometry(x + 48, 8, wide(Label10, 44), 14);
+    x = std::max(272, Label10->geometry().right() + 5);
+    const int first = x;
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+        b->setGeometry(x, 4, wide(b, 70), 24);
+        x += b->width() + 4;
     }
+    CheckBox1->setGeometry(first, 32, wide(CheckBox1, 90), 22);
     // Close stands on the second row, under the zoom buttons, within the panel.
-    const int closeWidth = std::max(60, BitBtn1->sizeHint().width());
-    BitBtn1->setGeometry(std::min(x - 74, Panel->width() - closeWidth - 4), 32, closeWidth, 24);
-    Label8->setGeometry(96, 60, 76, 14);
-    Label7->setGeometry(172, 60, 40, 14);
-    Label6->setGeometry(272, 60, 66, 14);
-    MaskEdit1->setGeometry(338, 56, 50, 22);
-    CheckBox1->setGeometry(272, 32, 90, 22);
+    const int closeWidth = wide(BitBtn1, 60);
+    BitBtn1->setGeometry(std::min(SpeedButton3->x(), Panel->width() - closeWidth - 4), 32, closeWidth, 24);
+    Label8->setGeometry(96, 60, wide(Label8, 76), 14);
+    Label7->setGeometry(Label8->geometry().right() + 4, 60, 40, 14);
+    Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 60, wide(Label6, 66), 14);
+    MaskEdit1->setGeometry(Label6->geometry().right() + 4, 56, 50, 22);
     for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
                        static_cast<QWidget*>(MaskEdit1)})
         w->setVisible(Sizing.ZoomControls);
-    resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
 }
 
 QString TRichPreviewForm::Folder() const
@@ -244,7 +288,7 @@ void TRichPreviewForm::FillImagelist(const QByteArray& metafile)
     file.close();
     if (!written)
         throw std::runtime_error(
-            QStringLiteral("Can not save the page information (MetaFiles) to %1").arg(name).toStdString());
+            LoadUIText(1664).arg(name).toStdString());
     MetafileCount = k;
     ImageIndex = k + 1;
     // While pages arrive, the newest is shown a few times a second.
@@ -293,6 +337,7 @@ void TRichPreviewForm::FinishLoading()
     ImageIndex = 0;
     Label10->setText(QStringLiteral("(%1)").arg(PageCount()));
     Label10->show();
+    PlacePanel();
     QSize screen = ScreenSize();
     if (!screen.isValid())
         screen = QSize(1920, 1080);
@@ -311,7 +356,8 @@ void TRichPreviewForm::FinishLoading()
     move(x(), RoundedPixels(screen.height() * 0.005));
     Edit1->setReadOnly(PageCount() <= 1);
     CheckBox1->setVisible(PageCount() >= 2);
-    setWindowTitle(QStringLiteral("Print Preview"));
+    fLoaded = true;
+    setWindowTitle(LoadUIText(1640));
     Redraw();
 }
 
@@ -392,7 +438,7 @@ void TRichPreviewForm::ZoomChanged()
     fDrawnZoom = Zoomfactor;
     SpeedButton3->setEnabled(Zoomfactor > 1.00001);
     Label7->setText(QString::number(Zoomfactor, 'f', 3).rightJustified(5));
-    Image1->setToolTip(Zoomfactor > 1.00001 ? QStringLiteral("Click right mouse button for original size") : QString());
+    Image1->setToolTip(Zoomfactor > 1.00001 ? LoadUIText(1665) : QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Redraw();
     QApplication::restoreOverrideCursor();
@@ -512,9 +558,7 @@ void TRichPreviewForm::UpdateButtons()
 bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
 {
     if (!printer) {
-        PlainMessageDlg(QStringLiteral("There is no printer installed; first install a printer driver, otherwise no "
-                                       "printer functionality is available"),
-                        mtError, mbOK);
+        PlainMessageDlg(LoadUIText(1666), mtError, mbOK);
         return false;
     }
     const int keep = ImageIndex;
@@ -523,7 +567,7 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
     last = std::min(count, last);
     QPainter painter;
     if (first > last || !painter.begin(printer)) {
-        PlainMessageDlg(QStringLiteral("Not be able to start the printing."), mtError, mbOK);
+        PlainMessageDlg(LoadUIText(1667), mtError, mbOK);
         return false;
     }
     const QSize paper(Setup.PaperWidthPixels, Setup.PaperHeightPixels);
@@ -630,7 +674,7 @@ void TRichPreviewForm::closeEvent(QCloseEvent* e)
 
 void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const
 {
-    if (Setup.PaperWidthUnits <= 0 || windowTitle() != QStringLiteral("Print Preview"))
+    if (Setup.PaperWidthUnits <= 0 || !fLoaded)
         return;
     const int top = box->y(), left = box->x();
     const QSize image = box->widget() ? box->widget()->size().boundedTo(box->size()) : box->size();
@@ -672,7 +716,6 @@ void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrol
 TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), fPreview(preview)
 {
     setObjectName(QStringLiteral("Preview2"));
-    setWindowTitle(QStringLiteral("next page(s)"));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -681,11 +724,10 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     Image1 = new QLabel;
     Image1->setObjectName(QStringLiteral("Image1"));
     ScrollBox1->setWidget(Image1);
-    Label1 = new QLabel(QStringLiteral("Page number:"), this);
+    Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setToolTip(QStringLiteral("Actual page number (second window)"));
     Label2->setStyleSheet(QStringLiteral("color: teal; font-weight: bold"));
     Label5 = new QLabel(preview->Label5->text(), this);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -698,6 +740,21 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     const int panelTop = preview->Panel->y() + 1;
     Label1->setGeometry(24, panelTop + 4, 90, 16);
     Label2->setGeometry(116, panelTop + 4, 90, 16);
+    ApplyTexts();
+}
+
+void TPreview2::ApplyTexts()
+{
+    setWindowTitle(LoadUIText(1668));
+    Label1->setText(LoadUIText(1647));
+    Label2->setToolTip(LoadUIText(1669));
+}
+
+void TPreview2::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        ApplyTexts();
+    QWidget::changeEvent(e);
 }
 
 TPreview2::~TPreview2()

@@ -119,12 +119,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class TPreview2;
     void CreateControls();
+    void ApplyTexts();
     void PlaceControls();
+    void PlacePanel();
     int Step() const;
     void Redraw();
     void DrawPages(QLabel* image, QScrollArea* box, const QVector<int>& pages, bool quadrants);
@@ -139,6 +142,7 @@ private:
     bool fFilesDeleted = false;
     QVector<int> fShownMain, fShownFacing;
     bool fClosed = false;
+    bool fLoaded = false; // all pages are in
 };
 
 // The facing-page window: the second and further even pages, or the second
@@ -151,10 +155,12 @@ public:
     QScrollArea* ScrollBox1 = nullptr;
     QLabel* Image1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label5 = nullptr;
+    void ApplyTexts();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     TRichPreviewForm* fPreview;

@@ -1,5 +1,6 @@
 #include "report_editor/RichPrint.h"
 
+#include "app/ResourceLocalizer.h"
 #include "platform/RegistryIni.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/richtext/RichTextPaginator.h"
@@ -500,10 +501,13 @@ void TRichPrinter::WriteTableLine(const QString& line)
     int x = LeftBand();
     const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
     for (int i = 0; i < columns.size(); ++i) {
-        const int w = UnitsToPixelsX(columns[i].Width);
+        int w = UnitsToPixelsX(columns[i].Width);
         QString text = i < cells.size() ? cells[i] : QString();
         if (text.contains(QLatin1String("{$")))
             text = ExpandMacros(text);
+        // The last column widens to its text, up to the text area's right edge.
+        if (i == columns.size() - 1)
+            w = std::max(w, std::min(int(std::ceil(measure(text))), LeftBand() + TextAreaWidth() - x));
         text = FitText(text, w, measure);
         const int tw = int(std::ceil(measure(text)));
         int offset = 0;
@@ -562,7 +566,7 @@ void TRichPrinter::DrawFrameLines()
 
 void TRichPrinter::PrintHeaderFooter()
 {
-    ShowStatus(QStringLiteral("Currently Printing"));
+    ShowStatus(LoadUIText(1672));
     const QString keep = TableFormat;
     QFont font = Shared().font;
     fCanvas->setFont(font);
@@ -601,17 +605,17 @@ void TRichPrinter::BeginDoc()
     if (!RichPrintPreview) {
         QPrinter* p = SystemPrinter();
         if (!p)
-            throw ELinePrinter("Not be able to start the printing.");
+            throw ELinePrinter(LoadUIText(1667).toStdString());
         fPrinterPainter = std::make_unique<QPainter>();
         if (!fPrinterPainter->begin(p)) {
             fPrinterPainter.reset();
-            throw ELinePrinter("Not be able to start the printing.");
+            throw ELinePrinter(LoadUIText(1667).toStdString());
         }
         fCanvas = fPrinterPainter.get();
         Shared().printing = true;
     }
     SetFont_HeaderFooter(Shared().font);
-    ShowStatus(RichPrintPreview ? QStringLiteral("Preparing to Print Preview") : QStringLiteral("Preparing to Print"));
+    ShowStatus(RichPrintPreview ? LoadUIText(1673) : LoadUIText(1674));
     fLineNumber = 0;
     fPageNumber = StartPagePaper;
     fPagesPrinted = 1;
@@ -621,7 +625,7 @@ void TRichPrinter::BeginDoc()
 int TRichPrinter::NewPage()
 {
     if (!RichPrintPreview && !SystemPrinter()->newPage())
-        throw ELinePrinter("Not be able to print a new page.");
+        throw ELinePrinter(LoadUIText(1677).toStdString());
     ++fPageNumber;
     ++fPagesPrinted;
     if (RichPrintPreview)
@@ -632,7 +636,7 @@ int TRichPrinter::NewPage()
 
 void TRichPrinter::EndDoc()
 {
-    ShowStatus(RichPrintPreview ? QStringLiteral("Finished Preparing Preview") : QStringLiteral("Finished Printing"));
+    ShowStatus(RichPrintPreview ? LoadUIText(1675) : LoadUIText(1676));
     bool ended = true;
     if (fPrinterPainter) {
         ended = fPrinterPainter->end();
@@ -648,7 +652,7 @@ void TRichPrinter::EndDoc()
     if (OnEndDoc)
         OnEndDoc();
     if (!ended)
-        throw ELinePrinter("Not be able to end the printing.");
+        throw ELinePrinter(LoadUIText(1678).toStdString());
 }
 
 void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int StartPage)
@@ -714,7 +718,7 @@ void TRichPrinter::StorePreviewPage(bool moreToFollow)
     fPreviewDevice.reset();
     fCanvas = nullptr;
     if (!fPreview)
-        throw ELinePrinter("The preview was closed.");
+        throw ELinePrinter(LoadUIText(1679).toStdString());
     fPreview->FillImagelist(page);
     fPreview->update();
     if (moreToFollow)

@@ -1,5 +1,7 @@
 #include "report_editor/RichPrintProgress.h"
 
+#include "app/ResourceLocalizer.h"
+
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,11 +10,11 @@ TRichPrntProgDlg::TRichPrntProgDlg() : QWidget(nullptr, Qt::Tool | Qt::WindowSta
 {
     setObjectName(QStringLiteral("RichPrntProgDlg"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(QStringLiteral("Print Progress"));
+    setWindowTitle(LoadUIText(1670));
     auto* grid = new QGridLayout(this);
     lblStatus = new QLabel(this);
     lblTitle = new QLabel(this);
-    lblPageNumDesc = new QLabel(QStringLiteral("Page Number:"), this);
+    lblPageNumDesc = new QLabel(LoadUIText(1671), this);
     lblPageNumber = new QLabel(this);
     const std::pair<QLabel*, const char*> names[] = {{lblStatus, "lblStatus"},
                                                      {lblTitle, "lblTitle"},

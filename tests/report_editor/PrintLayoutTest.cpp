@@ -252,7 +252,7 @@ TEST_F(PrintLayoutTest, EditorCommands)
     form->SpeedButton2->click();
     ASSERT_FALSE(RichPreviewForm.isNull());
     EXPECT_EQ(RichPreviewForm->PageCount(), 1);
-    EXPECT_EQ(RichPreviewForm->windowTitle(), QStringLiteral("Print Preview"));
+    EXPECT_EQ(RichPreviewForm->windowTitle(), LoadUIText(1640));
 
     form->SpeedButton1->click();
     QApplication::processEvents();

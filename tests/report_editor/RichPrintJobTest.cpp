@@ -151,6 +151,26 @@ TEST_F(RichPrintJobTest, PictureTallerThanTheTextArea)
     }
 }
 
+// A header wider than its column prints whole, whatever the column's alignment.
+TEST_F(RichPrintJobTest, HeaderWiderThanItsColumnPrintsWhole)
+{
+    const QString title = QStringLiteral("Calidrex -- Calculation of temperature distribution -- Tunnel");
+    QTextDocument doc(QStringLiteral("only the text"));
+    for (const char* format : {">  90", "^40", "<20", "<30|>60"}) {
+        SCOPED_TRACE(format);
+        pdf = TestUserFolder() + QStringLiteral("/wide-header.pdf");
+        printer = PdfPrinter(pdf);
+        SetSystemPrinter(printer.get());
+        TRichPrinter p;
+        p.ShowProgress = false;
+        p.SetTitle(title);
+        p.HeaderFormat = QString::fromLatin1(format);
+        p.Header = p.HeaderFormat.contains(QLatin1Char('|')) ? QStringLiteral("Left|{$TITLE}") : QStringLiteral("{$TITLE}");
+        p.PrintRichEdit(doc, 1);
+        EXPECT_TRUE(PdfPageTexts(pdf).value(0).contains(title)) << PdfPageTexts(pdf).value(0).toStdString();
+    }
+}
+
 // A white header font prints black; an empty header and footer print nothing.
 TEST_F(RichPrintJobTest, EmptyHeaderAndFooterPrintNoRows)
 {

@@ -6,12 +6,15 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "charts/sgr_def.h"
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfReader.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QAbstractButton>
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,7 +59,7 @@ protected:
         if (!EditForm)
             return nullptr;
         EditForm->Printpreview1->trigger();
-        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == QStringLiteral("Print Preview"); },
+        WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
                 120000);
         Pump(500);
         return RichPreviewForm;
@@ -86,36 +89,119 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
 }
 
-// The preview of the calculated report: its buttons lie within their panel.
-TEST_F(ExampleRoad, PrintPreviewButtonsLieWithinTheirPanel)
+// The preview of the calculated report: its buttons lie within their panel, and
+// its captions follow the language switch of the main window while it is open.
+TEST_F(ExampleRoad, PrintPreviewFollowsTheLanguageWithItsButtonsInTheirPanel)
 {
     StartAndCalculate();
     TRichPreviewForm* preview = OpenPreview();
     ASSERT_TRUE(preview);
-    SaveShot(Screen(), QStringLiteral("print-preview"));
-    const QRect panel(QPoint(0, 0), preview->Panel->size());
-    for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
-        if (w->isVisible()) {
-            EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+    ASSERT_TRUE(preview->Preview2);
+    const auto buttonsInPanel = [&] {
+        const QRect panel(QPoint(0, 0), preview->Panel->size());
+        for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+            if (w->isVisible()) {
+                EXPECT_TRUE(panel.contains(w->geometry())) << w->objectName().toStdString() << " lies outside its panel";
+            }
         }
-    }
-    EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+        EXPECT_TRUE(preview->rect().contains(preview->Panel->geometry()));
+        EXPECT_EQ(LayoutFaults(preview->Panel).join(QStringLiteral("; ")).toStdString(), "");
+        // No caption is cut.
+        for (QWidget* w : preview->Panel->findChildren<QWidget*>()) {
+            if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            }
+        }
+    };
+    const auto captionsIn = [&](int offset) {
+        const std::pair<QString, int> shown[] = {
+            {preview->windowTitle(), 1640},       {preview->BitBtn1->text(), 1662},
+            {preview->SpeedButton2->toolTip(), 1653}, {preview->Label4->text(), 1647},
+            {preview->CheckBox1->text(), 1660},   {preview->Preview2->windowTitle(), 1668},
+        };
+        for (const auto& [text, n] : shown)
+            EXPECT_EQ(text, LoadUITextById(offset + n)) << "text " << n;
+    };
+    captionsIn(20000);
+    buttonsInPanel();
+    SaveShot(Screen(), QStringLiteral("print-preview"));
+
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    ASSERT_TRUE(DutchTexts);
+    captionsIn(10000);
+    buttonsInPanel();
+    SaveShot(Screen(), QStringLiteral("print-preview-dutch"));
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    captionsIn(20000);
+
     preview->BitBtn1->click();
     EXPECT_TRUE(WaitFor([] { return !RichPreviewForm; }));
 }
 
-// Page 1 of the preview shows the report's text, not only its header band.
-// Still open: the preview's pages hold the header and footer but no body text.
-TEST_F(ExampleRoad, DISABLED_PrintPreviewPageOneShowsTheReport)
+namespace {
+
+// The texts a recorded page writes, in the order written.
+QStringList PageTexts(const QByteArray& page)
+{
+    QStringList texts;
+    const emf::EmfReader reader(page);
+    for (std::size_t i = 0; reader.ok() && i < reader.recordCount(); ++i)
+        if (reader.record(i).type() == emf::EMR_EXTTEXTOUTW)
+            if (const auto t = emf::ReadText(reader.record(i)))
+                texts << t->text;
+    return texts;
+}
+
+// Pixels in colour (not grey, black or white): the curves of a figure.
+int ColourPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 80;
+        }
+    return count;
+}
+
+} // namespace
+
+// The preview of the calculated report with all its figures: page 1 shows the
+// report's text below the whole header, and a page further on shows a figure.
+TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
 {
     StartAndCalculate();
+    ASSERT_TRUE(EditForm);
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
     TRichPreviewForm* preview = OpenPreview();
     ASSERT_TRUE(preview);
     const QImage page = OnScreen(preview->Image1);
     SaveShot(page, QStringLiteral("print-preview-page1"));
     ASSERT_GT(page.height(), 200);
-    const QRect body(0, page.height() / 8, page.width(), page.height() * 3 / 4);
+    // Below the header band (the top margin) down to the footer band.
+    const QRect body(0, page.height() * 40 / 297, page.width(), page.height() * 230 / 297);
     EXPECT_GT(InkPixels(page, body), page.width() * page.height() / 400) << "page 1 holds no report text";
+    const std::optional<QByteArray> first = preview->LoadPage(0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(PageTexts(*first).value(0).trimmed(), LoadUIText(59).trimmed()) << "the header is not whole";
+
+    const QSize small(210, 297);
+    int figure = -1;
+    for (int k = 1; k < preview->PageCount() && figure < 0; ++k)
+        if (ColourPixels(preview->RenderPage(k, small)) > 200)
+            figure = k;
+    ASSERT_GE(figure, 0) << "no page shows a figure";
+    preview->TypePage(QString::number(figure + 1));
+    Pump(300);
+    // Even pages stand in the facing window when there is one.
+    const bool facing = preview->ShownFacing().contains(figure) && preview->Preview2;
+    ASSERT_TRUE(facing || preview->ShownMain().contains(figure));
+    const QImage shown = OnScreen(facing ? preview->Preview2->Image1 : preview->Image1);
+    SaveShot(shown, QStringLiteral("print-preview-figure"));
+    EXPECT_GT(ColourPixels(shown), 1000) << "page " << figure + 1 << " is not shown";
 }
 
 // A Shift-drag zooms the result graph; every tick label then reads the value

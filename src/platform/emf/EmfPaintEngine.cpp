@@ -155,6 +155,8 @@ void EmfPaintEngine::flushClip()
         m_savedSelection.reset();
     }
     if (m_clip) {
+        // The rectangle is in device pixels: leave the text units first.
+        useTextUnits(false);
         m_writer.simple(EMR_SAVEDC);
         m_savedSelection = m_selected;
         m_writer.intersectClipRect(*m_clip);

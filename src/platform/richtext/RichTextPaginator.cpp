@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTextTable>
 #include <QSet>
 #include <QPen>
@@ -22,6 +23,10 @@ TRichTextPaginator::TRichTextPaginator(const QTextDocument& document, QPaintDevi
     : m_doc(document.clone()), m_rect(textRect)
 {
     m_doc->setUndoRedoEnabled(false);
+    // Paper wraps long lines whatever the editor on screen does.
+    QTextOption option = m_doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_doc->setDefaultTextOption(option);
     m_doc->setUseDesignMetrics(true);
     m_doc->documentLayout()->setPaintDevice(device);
     m_doc->setDocumentMargin(0);

@@ -5,6 +5,8 @@
 // whole lines as fit from a character position on, draws them (or only
 // measures) and returns the first character not placed.
 //
+// Lines wrap at the rectangle's width, also in a document whose own text
+// option does not wrap (an editor without word wrap).
 // Every page holds at least one line: a line taller than the rectangle (a big
 // picture) is drawn alone, scaled down to fit. An empty last paragraph that
 // does not fit the page is not carried to a page of its own. Page breaks of

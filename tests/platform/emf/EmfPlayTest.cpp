@@ -90,6 +90,15 @@ TEST(EmfPlay, RecordedPagesLookLikeDirectDrawing)
     const Case cases[] = {
         {"text document", [&](QPainter& p) { doc.drawContents(&p); }},
         {"shapes", [](QPainter& p) { DrawShapes(p); }},
+        {"clipped text after text", [&](QPainter& p) {
+             QFont mono(QStringLiteral("Liberation Mono"));
+             mono.setPixelSize(13);
+             p.setFont(mono);
+             p.drawText(QPointF(40, 30), QStringLiteral("Header line"));
+             p.setClipRect(QRectF(0, 50, 800, 1000));
+             p.translate(0, 50);
+             doc.drawContents(&p);
+         }},
     };
     const QSize page(800, 1120);
     for (const Case& c : cases) {

@@ -100,6 +100,51 @@ TEST(RichTextPaginator, PageBreakOfAParagraphStartsANewPage)
     EXPECT_EQ(pages.pageStarts(), (QVector<int>{0, 21}));
 }
 
+// A paragraph wider than the rectangle wraps onto lines within it, also when
+// the document itself does not wrap (as an editor without word wrap leaves
+// it), and two pictures that fit only one by one stand on lines of their own.
+TEST(RichTextPaginator, WideParagraphsWrapWithinTheRectangle)
+{
+    QImage device = Device();
+    device.setDotsPerMeterX(3780); // 96 dpi
+    device.setDotsPerMeterY(3780);
+    for (const QTextOption::WrapMode mode : {QTextOption::NoWrap, QTextOption::WordWrap}) {
+        SCOPED_TRACE(int(mode));
+        QTextDocument doc;
+        QTextOption option = doc.defaultTextOption();
+        option.setWrapMode(mode);
+        doc.setDefaultTextOption(option);
+        QTextCursor c(&doc);
+        c.insertText(QStringLiteral("word ").repeated(200));
+        c.insertBlock();
+        QImage green(300, 20, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        InsertPicture(c, green);
+        InsertPicture(c, green);
+        const TRichTextPaginator pages(doc, &device, QSizeF(Rect.width(), 1000));
+        QImage page(1000, 1200, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            EXPECT_EQ(pages.formatRange(0, &p, QPointF(0, 0)), pages.textLength());
+        }
+        int ink = 0, outside = 0, greenRows = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            bool greenRow = false;
+            for (int x = 0; x < page.width(); ++x) {
+                const bool dark = qGray(page.pixel(x, y)) < 128;
+                ink += dark;
+                outside += dark && x >= Rect.width();
+                greenRow |= page.pixel(x, y) == qRgb(0, 255, 0);
+            }
+            greenRows += greenRow;
+        }
+        EXPECT_GT(ink, 1000) << "the text is drawn";
+        EXPECT_EQ(outside, 0) << "the text runs beyond the rectangle";
+        EXPECT_GE(greenRows, 38) << "the pictures stand one under the other (20 rows each)";
+    }
+}
+
 // A picture taller than the rectangle gets a page of its own, scaled to fit,
 // and the lines after it follow on the next page.
 TEST(RichTextPaginator, PictureTallerThanThePageIsScaledAndTheTextGoesOn)
