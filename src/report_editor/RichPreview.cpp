@@ -46,7 +46,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-QToolButton* NewButton(QWidget* parent, const char* name)
+QToolButton* NewToolButton(QWidget* parent, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -148,11 +148,11 @@ void TRichPreviewForm::CreateControls()
     Label10 = NewLabel(Panel, "Label10", {});
     Label10->setStyleSheet(QStringLiteral("background: yellow"));
     Label10->hide();
-    SpeedButton1 = NewButton(Panel, "SpeedButton1");
+    SpeedButton1 = NewToolButton(Panel, "SpeedButton1");
     connect(SpeedButton1, &QToolButton::clicked, this, &TRichPreviewForm::SpeedButton1Click);
-    SpeedButton2 = NewButton(Panel, "SpeedButton2");
+    SpeedButton2 = NewToolButton(Panel, "SpeedButton2");
     connect(SpeedButton2, &QToolButton::clicked, this, &TRichPreviewForm::ZoomLarger);
-    SpeedButton3 = NewButton(Panel, "SpeedButton3");
+    SpeedButton3 = NewToolButton(Panel, "SpeedButton3");
     SpeedButton3->setEnabled(false);
     connect(SpeedButton3, &QToolButton::clicked, this, &TRichPreviewForm::ZoomSmaller);
     Label8 = NewLabel(Panel, "Label8", {});
@@ -167,7 +167,7 @@ void TRichPreviewForm::CreateControls()
     CheckBox1 = new QCheckBox(Panel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     connect(CheckBox1, &QCheckBox::toggled, this, &TRichPreviewForm::SetCompact);
-    BitBtn1 = NewButton(Panel, "BitBtn1");
+    BitBtn1 = NewToolButton(Panel, "BitBtn1");
     connect(BitBtn1, &QToolButton::clicked, this, &QWidget::close);
     Label5 = NewLabel(this, "Label5", Setup.Inches ? QStringLiteral("inch") : QStringLiteral("mm"));
     Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
