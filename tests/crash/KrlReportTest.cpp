@@ -3,6 +3,7 @@
 #include "crash/KrlReportBuilder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -152,7 +153,10 @@ TEST_F(KrlReport, FullReportHasTheHeaderThreadsAndPluginSectionsInLayout)
     const std::string early = U8(report->GetBugReport(false, InfiniteWait));
     EXPECT_NE(early.find("callstack crc"), std::string::npos);
     EXPECT_NE(early.find("will be calculated soon"), std::string::npos);
-    EXPECT_NE(early.find("main thread (" + U8(HexId(main)) + "):\r\nat 00401000\r\n>> stack will be calculated soon"),
+    // The threads run at the test's own priority (niced when the tests run niced).
+    const std::string priority = getpriority(PRIO_PROCESS, 0) == 0 ? std::string()
+                                     : " <priority:" + std::to_string(-getpriority(PRIO_PROCESS, 0)) + ">";
+    EXPECT_NE(early.find("main thread (" + U8(HexId(main)) + "):" + priority + "\r\nat 00401000\r\n>> stack will be calculated soon"),
               std::string::npos)
         << early;
 
@@ -231,15 +235,16 @@ TEST_F(KrlReport, FullReportHasTheHeaderThreadsAndPluginSectionsInLayout)
         body[s.title] = s.body;
         titles.push_back(s.title);
     }
-    const std::string mainTitle = "main thread (" + U8(HexId(main)) + "):";
-    const std::string firstTitle = "worker (" + U8(HexId(first.Tid())) + "):";
-    const std::string secondTitle = "thread " + U8(HexId(second.Tid())) + ":";
+    const std::string mainName = "main thread (" + U8(HexId(main)) + ")";
+    const std::string mainTitle = mainName + ":" + priority;
+    const std::string firstTitle = "worker (" + U8(HexId(first.Tid())) + "):" + priority;
+    const std::string secondTitle = "thread " + U8(HexId(second.Tid())) + ":" + priority;
     ASSERT_GE(titles.size(), 5u);
     EXPECT_EQ(titles[0], mainTitle);
     EXPECT_EQ(titles[titles.size() - 2], "secplug:");
     EXPECT_EQ(titles.back(), "cpu registers:");
     EXPECT_EQ(body[mainTitle], "frame A\r\nframe B");
-    EXPECT_EQ(body[firstTitle], "idle " + U8(HexId(first.Tid())) + "\r\n>> created by " + mainTitle.substr(0, mainTitle.size() - 1) + " at:\r\ncreation site");
+    EXPECT_EQ(body[firstTitle], "idle " + U8(HexId(first.Tid())) + "\r\n>> created by " + mainName + " at:\r\ncreation site");
     EXPECT_EQ(body[secondTitle], "idle " + U8(HexId(second.Tid())) + "\r\ncreation site");
     EXPECT_EQ(body["secplug:"], "line 1\r\n.\r\n.\r\n  line 4");
     EXPECT_EQ(body["cpu registers:"],
