@@ -260,6 +260,10 @@ void Tsp_XYPlot::paintEvent(QPaintEvent*)
         const qreal ratio = devicePixelRatioF();
         if (fDDBBuf->Width() != fDWidth || fDDBBuf->Height() != fDHeight || fDDBBuf->Ratio() != ratio) {
             fDDBBuf->Recreate(fDWidth, fDHeight, ratio);
+            // On a fractionally scaled screen the drawing's edges leave device
+            // pixels between its parts: those show the surround, not old memory.
+            if (fDDBBuf->Valid())
+                fDDBBuf->Bitmap().fill(fColor);
             ValidArrange = ValidAround = ValidField = false;
         }
     }

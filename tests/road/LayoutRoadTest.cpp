@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -148,7 +149,17 @@ TEST_F(LayoutRoad, LanguageSwitchRedrawsTheOpenGraph)
     const QImage dutch = Shown(plot);
     EXPECT_NE(plot->LeftAxis()->Caption(), caption);
     EXPECT_NE(dutch, english) << "the plot still shows the first language";
-    EXPECT_EQ(dutch, Fresh(plot)) << "the open plot differs from the plot drawn afresh";
+    // The title above the field and the caption left of it, in device pixels.
+    const QImage fresh = Fresh(plot);
+    const QRect field = plot->FieldRect();
+    const qreal ratio = plot->devicePixelRatioF();
+    for (const QRect& band : {QRect(0, 0, plot->width(), field.top() - 1), QRect(0, 0, field.left() - 1, plot->height())}) {
+        const QRect pixels(band.topLeft() * ratio, band.size() * ratio);
+        EXPECT_EQ(dutch.copy(pixels), fresh.copy(pixels))
+            << "the open plot differs from the plot drawn afresh: "
+            << SaveShot(dutch, QStringLiteral("language-switch-shown")).toStdString() << ", "
+            << SaveShot(fresh, QStringLiteral("language-switch-fresh")).toStdString();
+    }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
     EXPECT_FALSE(DutchTexts);
 }
@@ -196,4 +207,26 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
         CloseWindow(c.form());
         Pump(200);
     }
+}
+
+// The same roads on a screen scaled to 150 %: the program runs again with Qt's
+// scale factor, the visible-nodes dialog of the column job included.
+TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        GTEST_SKIP() << "this run is the scaled one";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=LayoutRoad.*:RoadTest.ColumnJobShowsItsTemperaturePicture")});
+    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -270,7 +271,9 @@ QImage RoadTest::Screen()
 
 QImage RoadTest::OnScreen(const QWidget* w)
 {
-    const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // The screen picture is in device pixels.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect area(w->mapToGlobal(QPoint(0, 0)) * ratio, w->size() * ratio);
     return Screen().copy(area);
 }
 
@@ -368,7 +371,9 @@ QStringList RoadTest::TreeLayoutFaults(const QWidget* w)
             continue;
         if (const QString cut = CutText(c); !cut.isEmpty())
             faults << cut;
-        if (!OwnParts(c))
+        if (const auto* area = qobject_cast<const QScrollArea*>(c); area && area->widget())
+            faults << TreeLayoutFaults(area->widget());
+        else if (!OwnParts(c))
             faults << TreeLayoutFaults(c);
     }
     return faults;
