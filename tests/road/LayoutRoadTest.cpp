@@ -24,6 +24,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+#include <QPixmap>
 
 #include <functional>
 
@@ -132,6 +136,66 @@ TEST_F(LayoutRoad, InputCurveGraphUsesItsWindowAndShowsItsCaptionsWhole)
             EXPECT_FALSE(caption.intersects(axis->TickLabelRect(i, fm))) << "over tick label " << i;
     }
     Form4->BitBtn2->click();
+}
+
+namespace {
+
+// The pictures of the document in their order.
+std::vector<QImage> Pictures(const QTextDocument* doc)
+{
+    std::vector<QImage> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(name));
+                pictures.push_back(v.canConvert<QImage>() ? v.value<QImage>() : v.value<QPixmap>().toImage());
+            }
+    return pictures;
+}
+
+int RedPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect r = area & picture.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+
+} // namespace
+
+// "All pictures" in the results editor: in the figures of the temperatures
+// over the place the red plane numbers stand inside the field, none among the
+// tick labels and the caption below it.
+TEST_F(LayoutRoad, InsertedFiguresKeepThePlaneNumbersOffTheTickLabels)
+{
+    StartAndCalculate();
+    EditForm->activateWindow();
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
+    Pump(300);
+    int withPlanes = 0;
+    for (const QImage& picture : Pictures(EditForm->RichEdit1->document())) {
+        // The figures of kind 1 have red plane lines down to the field's bottom.
+        if (RedPixels(picture, picture.rect()) < picture.height())
+            continue;
+        if (withPlanes++ == 0)
+            SaveShot(picture, QStringLiteral("inserted-figure-planes"));
+        // The bottom axis: the lowest row that is dark over most of the width,
+        // above the picture's own border.
+        int axis = picture.height() - 4;
+        while (axis > picture.height() / 2 && InkPixels(picture, QRect(0, axis, picture.width(), 1)) < picture.width() * 3 / 5)
+            --axis;
+        ASSERT_GT(axis, picture.height() / 2) << "no axis line";
+        const QRect belowField(0, axis + 1, picture.width(), picture.height() - 4 - axis);
+        EXPECT_EQ(RedPixels(picture, belowField), 0)
+            << "red among the tick labels: " << SaveShot(picture, QStringLiteral("inserted-figure-%1").arg(withPlanes)).toStdString();
+    }
+    EXPECT_GT(withPlanes, 0) << "no figure with plane lines";
 }
 
 // The language switch from the menu while the result graph is open: the plot
