@@ -178,12 +178,15 @@ TEST_F(LayoutRoad, InsertedFiguresKeepThePlaneNumbersOffTheTickLabels)
     EditForm->SpeedButton6->click();
     ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
     Pump(300);
-    int withPlanes = 0;
+    int withPlanes = 0, resultShot = 0;
     for (const QImage& picture : Pictures(EditForm->RichEdit1->document())) {
         // The figures of kind 1 have red plane lines down to the field's bottom.
         if (RedPixels(picture, picture.rect()) < picture.height())
             continue;
-        if (withPlanes++ == 0)
+        ++withPlanes;
+        // The result figures are 475 by 420 design pixels; the first shows the first output time.
+        const double shape = double(picture.width()) / picture.height();
+        if (shape > 1.11 && shape < 1.16 && !resultShot++)
             SaveShot(picture, QStringLiteral("inserted-figure-planes"));
         // The bottom axis: the lowest row that is dark over most of the width,
         // above the picture's own border.
