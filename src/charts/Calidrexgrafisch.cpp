@@ -523,6 +523,22 @@ void TForm2::paintEvent(QPaintEvent* e)
     QWidget::paintEvent(e);
 }
 
+void TForm2::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange)
+        return;
+    // An open window takes the new language: its controls, axis captions and title.
+    ApplyTexts();
+    XYPlot->LeftAxis()->SetCaption(LeftAxisCaption(GraphKind));
+    XYPlot->BottomAxis()->SetCaption(BottomAxisCaption(GraphKind));
+    XYPlot2->LeftAxis()->SetCaption(LeftAxisCaption(2));
+    XYPlot2->BottomAxis()->SetCaption(BottomAxisCaption(2));
+    XYPlot->Invalidate();
+    XYPlot2->Invalidate();
+    FormResize();
+}
+
 void TForm2::FormPaint()
 {
     AutoScaleLeftAxes();
@@ -811,12 +827,34 @@ QString TForm2::Title() const
 
 // ---- registration ------------------------------------------------------------
 
+namespace {
+
+// The workspace frame takes the outer size the window chose, as the size file
+// keeps it (the frame otherwise follows the window's empty size hint), kept
+// within the workspace.
+void FitFrameAround(QWidget* form, QSize wanted)
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (!frame || !frame->mdiArea() || frame->isMaximized())
+        return;
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(frame->minimumSizeHint());
+    frame->resize(size);
+    const int x = std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width()));
+    const int y = std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height()));
+    frame->move(x, y);
+}
+
+} // namespace
+
 TForm2* OpenForm2(QWidget* Owner)
 {
     CloseInstance(Form2);
     auto* form = new TForm2(Owner);
     BindInstance(Form2, form);
+    const QSize wanted = form->size();
     ShowWindow(form, TWindowKind::MdiChild);
+    FitFrameAround(form, wanted);
     return form;
 }
 

@@ -7,7 +7,9 @@
 #include "charts/GraphCurves.h"
 #include "charts/sgr_data.h"
 
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -67,6 +69,8 @@ public:
 
     // The plot the kind is drawn on (XYPlot2 for kind 2).
     Tsp_XYPlot* VisiblePlot() const;
+    // Where the plane numbers of kind 1 are written on `Plot`, plane 1 first.
+    std::vector<QRect> PlaneNumberBoxes(const Tsp_XYPlot* Plot) const;
     // Title the visible plot writes.
     QString Title() const;
     // The size file of the current GraphShowsInput beside the job ("" when untitled).
@@ -123,6 +127,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void CreateComponents();
@@ -160,6 +165,7 @@ private:
     void DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells);
     void DrawInfoBox(Tsp_XYPlot* Plot, int Count, const QColor& Colour, const QStringList& Lines);
     void DrawPlaneNumbers(Tsp_XYPlot* Plot);
+    static QFont PlaneNumberFont(const Tsp_XYPlot* Plot);
     void DrawTitle(Tsp_XYPlot* Plot, const QString& Text, bool Centred, const QColor& Colour);
     void ShowReadOffPoint(double X, double Y);
     void SetAllPoints(bool Visible);

@@ -3,6 +3,7 @@
 // box, plane numbers), the input curves and the rendering of a graph to an image.
 
 #include "charts/Calidrexgrafisch.h"
+#include "charts/LabelPlacement.h"
 
 #include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/CalidrexAxisPrptsDlg.h"
@@ -368,23 +369,38 @@ void TForm2::DrawInfoBox(Tsp_XYPlot* Plot, int Count, const QColor& Colour, cons
     c->restore();
 }
 
+QFont TForm2::PlaneNumberFont(const Tsp_XYPlot* Plot)
+{
+    QFont f = Plot->PlotFont();
+    f.setBold(true);
+    return f;
+}
+
+std::vector<QRect> TForm2::PlaneNumberBoxes(const Tsp_XYPlot* Plot) const
+{
+    // On the line of the value 0, or inside the field where that line is not,
+    // never over the tick labels or over each other.
+    const QFontMetrics fm(PlaneNumberFont(Plot));
+    std::vector<int> anchors;
+    std::vector<QSize> sizes;
+    for (int v = 1; v <= Shape.LayerCount + 1 && v < int(Shape.PlanePlace.size()); ++v) {
+        anchors.push_back(Plot->BottomAxis()->V2P(Shape.PlanePlace[size_t(v)]));
+        sizes.emplace_back(fm.horizontalAdvance(QString::number(v)) + 2, fm.height());
+    }
+    return PlaceLabelsAlongLine(anchors, sizes, Plot->LeftAxis()->V2P(0), Plot->FieldRect());
+}
+
 void TForm2::DrawPlaneNumbers(Tsp_XYPlot* Plot)
 {
     QPainter* c = Plot->DrawingCanvas();
     if (!c)
         return;
     c->save();
-    QFont f = Plot->PlotFont();
-    f.setBold(true);
-    c->setFont(f);
+    c->setFont(PlaneNumberFont(Plot));
     c->setPen(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::red));
-    const QFontMetrics fm(f);
-    for (int v = 1; v <= Shape.LayerCount + 1 && v < int(Shape.PlanePlace.size()); ++v) {
-        const int x = Plot->BottomAxis()->V2P(Shape.PlanePlace[size_t(v)]) + 2;
-        const int y = Plot->LeftAxis()->V2P(0);
-        c->drawText(QRect(x, y, fm.horizontalAdvance(QString::number(v)) + 2, fm.height()),
-                    Qt::AlignLeft | Qt::AlignTop, QString::number(v));
-    }
+    const std::vector<QRect> boxes = PlaneNumberBoxes(Plot);
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        c->drawText(boxes[k], Qt::AlignLeft | Qt::AlignTop, QString::number(k + 1));
     c->restore();
 }
 

@@ -49,21 +49,22 @@ void Tsp_Scale::DrawTicks(QPainter& fCanvas) const
     if (GetFlag(sfNoTicksLabel))
         return;
     const QFontMetrics fm = fCanvas.fontMetrics();
+    for (int i = 0; i < rTksCount; ++i)
+        fCanvas.drawText(TickLabelRect(i, fm).topLeft() + QPoint(0, fm.ascent()), TickLabel(i));
+}
+
+QRect Tsp_Scale::TickLabelRect(int Index, const QFontMetrics& fm) const
+{
+    if (GetFlag(sfNoTicksLabel) || Index < 0 || Index >= rTksCount)
+        return {};
+    const bool opposite = GetFlag(sfOpposite);
+    const int lw = LineWidth();
     const int th = fm.height();
-    for (int i = 0; i < rTksCount; ++i) {
-        const QString s = TickLabel(i);
-        const int w = fm.horizontalAdvance(s);
-        const int p = fTksPos[std::size_t(i)];
-        int x, y;
-        if (IsVertical()) {
-            y = p - th / 2;
-            x = opposite ? fO.x() + lw + 5 : fO.x() - lw - 5 - w;
-        } else {
-            x = p - w / 2;
-            y = opposite ? fO.y() - lw - th - 5 : fO.y() + lw + 5;
-        }
-        fCanvas.drawText(x, y + fm.ascent(), s);
-    }
+    const int w = fm.horizontalAdvance(TickLabel(Index));
+    const int p = fTksPos[std::size_t(Index)];
+    if (IsVertical())
+        return QRect(opposite ? fO.x() + lw + 5 : fO.x() - lw - 5 - w, p - th / 2, w, th);
+    return QRect(p - w / 2, opposite ? fO.y() - lw - th - 5 : fO.y() + lw + 5, w, th);
 }
 
 QRect Tsp_Scale::CalcDrawBounds(QPainter& fCanvas) const

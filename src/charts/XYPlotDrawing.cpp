@@ -2,9 +2,11 @@
 // widget, the off-screen buffer or any caller's painter.
 #include "charts/sgr_def.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,39 +95,68 @@ void Tsp_XYPlot::DrawAround()
     DrawFrame();
 }
 
+QFont Tsp_XYPlot::CaptionFont(const Tsp_Axis* Axis) const
+{
+    QFont f = PlotFont();
+    f.setBold(true);
+    const int room = (Axis->IsVertical() ? fDHeight : fDWidth) - 4;
+    const int wide = QFontMetrics(f).horizontalAdvance(Axis->Caption());
+    if (wide > room && room > 0) {
+        // Proportionally smaller, then a pixel at a time where rounding keeps it too wide.
+        int px = std::max(6, f.pixelSize() * room / wide);
+        f.setPixelSize(px);
+        while (px > 6 && QFontMetrics(f).horizontalAdvance(Axis->Caption()) > room)
+            f.setPixelSize(--px);
+    }
+    return f;
+}
+
+QRect Tsp_XYPlot::CaptionRect(const Tsp_Axis* Axis) const
+{
+    if (!Axis->DrawCaption())
+        return {};
+    const QFontMetrics fm(CaptionFont(Axis));
+    const int th = fm.height(), length = fm.horizontalAdvance(Axis->Caption());
+    const int DW = fDWidth, DH = fDHeight;
+    const int l = FR.x(), t = FR.y(), r = FRRight(), b = FRBottom();
+    // Centred on the field, moved back into the drawing where it would leave it.
+    const auto along = [](int centre, int length, int room) {
+        return std::max(2, std::min(centre - length / 2, room - 2 - length));
+    };
+    if (Axis == BA.get()) {
+        // Below the tick labels' boxes (their descent reaches into the margin) where the drawing has room.
+        int y = DH - BA->Margin();
+        const QFontMetrics labels(PlotFont());
+        for (int i = 0; i < BA->TicksCount(); ++i)
+            y = std::max(y, BA->TickLabelRect(i, labels).bottom() + 1);
+        return QRect(along((l + r) / 2, length, DW), std::min(y, DH - th), length, th);
+    }
+    if (Axis == TA.get())
+        return QRect(along((l + r) / 2, length, DW), TA->Margin() - th - 1, length, th);
+    const int x = Axis == LA.get() ? LA->Margin() - th - 1 : DW - RA->Margin();
+    return QRect(x, along((t + b) / 2, length, DH), th, length);
+}
+
 void Tsp_XYPlot::DrawCaptions()
 {
     QPainter& c = *fDCanvas;
-    QFont bold = PlotFont();
-    bold.setBold(true);
-    c.setFont(bold);
-    const QFontMetrics fm = c.fontMetrics();
-    const int th = fm.height();
-    const int DW = fDWidth, DH = fDHeight;
-    const int l = FR.x(), t = FR.y(), r = FRRight(), b = FRBottom();
-    // GDI text positions are top-left corners.
-    const auto text = [&](int x, int y, const QString& s) { c.drawText(x, y + fm.ascent(), s); };
-    if (BA->DrawCaption()) {
-        const int x = (l + r - fm.horizontalAdvance(BA->Caption())) / 2;
-        text(x, DH - BA->Margin(), BA->Caption());
-    }
-    if (TA->DrawCaption()) {
-        const int x = (l + r - fm.horizontalAdvance(TA->Caption())) / 2;
-        text(x, TA->Margin() - th - 1, TA->Caption());
-    }
-    // Left and right captions run upwards from their point.
-    const auto vertical = [&](int x, const QString& s) {
-        const int y = (t + b + fm.horizontalAdvance(s)) / 2;
+    for (const Tsp_Axis* a : {BA.get(), TA.get(), LA.get(), RA.get()}) {
+        const QRect box = CaptionRect(a);
+        if (box.isEmpty())
+            continue;
+        c.setFont(CaptionFont(a));
+        const int ascent = c.fontMetrics().ascent();
+        if (!a->IsVertical()) {
+            c.drawText(box.left(), box.top() + ascent, a->Caption());
+            continue;
+        }
+        // Left and right captions run upwards from the bottom of their box.
         c.save();
-        c.translate(x, y);
+        c.translate(box.left(), box.bottom() + 1);
         c.rotate(-90);
-        c.drawText(0, fm.ascent(), s);
+        c.drawText(0, ascent, a->Caption());
         c.restore();
-    };
-    if (LA->DrawCaption())
-        vertical(LA->Margin() - th - 1, LA->Caption());
-    if (RA->DrawCaption())
-        vertical(DW - RA->Margin(), RA->Caption());
+    }
 }
 
 void Tsp_XYPlot::DrawFrame()
@@ -226,8 +257,13 @@ void Tsp_XYPlot::paintEvent(QPaintEvent*)
         return;
     QPainter w(this);
     if (fDDBBuf) {
-        if (fDDBBuf->Width() != fDWidth || fDDBBuf->Height() != fDHeight) {
-            fDDBBuf->Recreate(fDWidth, fDHeight);
+        const qreal ratio = devicePixelRatioF();
+        if (fDDBBuf->Width() != fDWidth || fDDBBuf->Height() != fDHeight || fDDBBuf->Ratio() != ratio) {
+            fDDBBuf->Recreate(fDWidth, fDHeight, ratio);
+            // On a fractionally scaled screen the drawing's edges leave device
+            // pixels between its parts: those show the surround, not old memory.
+            if (fDDBBuf->Valid())
+                fDDBBuf->Bitmap().fill(fColor);
             ValidArrange = ValidAround = ValidField = false;
         }
     }
@@ -245,11 +281,15 @@ void Tsp_XYPlot::paintEvent(QPaintEvent*)
             DrawField();
             ValidField = true;
         }
+        b.end();
+        // The decorations (titles, legends, numbers) are drawn on the widget, not
+        // into the buffer: their texts may change without the buffer being redrawn.
+        w.drawImage(0, 0, fDDBBuf->Bitmap());
+        fDCanvas = &w;
+        w.setFont(PlotFont());
         DoDrawEnd();
         DrawFrame();
         fDCanvas = nullptr;
-        b.end();
-        w.drawImage(0, 0, fDDBBuf->Bitmap());
     } else {
         fDCanvas = &w;
         DrawAll();

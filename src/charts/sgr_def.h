@@ -281,6 +281,12 @@ public:
     void ArrangeNow();
     // The control's font with its size in pixels of the drawing (96 per inch).
     QFont PlotFont() const;
+    // The font of an axis caption: the plot font in bold, smaller where the
+    // caption would not fit along the drawing otherwise.
+    QFont CaptionFont(const Tsp_Axis* Axis) const;
+    // The box an axis caption is written in (upright for the left and right
+    // axes); empty when the axis draws none.
+    QRect CaptionRect(const Tsp_Axis* Axis) const;
 
 protected:
     virtual void DoDrawEnd();

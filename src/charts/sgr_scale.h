@@ -71,6 +71,8 @@ inline constexpr int MaxTicks = 21;
 // Pixel coordinates are kept within +-16383 so that lines to far points stay drawable.
 inline constexpr int PixelLimit = 16383;
 
+class QFontMetrics;
+
 class Tsp_Scale {
 public:
     explicit Tsp_Scale(int Flags);
@@ -98,6 +100,8 @@ public:
 
     void DrawLine(QPainter& fCanvas, int odec, int einc) const;
     void DrawTicks(QPainter& fCanvas) const;
+    // The box of tick label `Index` as drawn with the font of `fm`; empty without labels.
+    QRect TickLabelRect(int Index, const QFontMetrics& fm) const;
     QRect CalcDrawBounds(QPainter& fCanvas) const;
 
     // Read-only queries.

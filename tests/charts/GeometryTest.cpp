@@ -1,4 +1,5 @@
-// Plane geometry and the page-rectangle arithmetic, checked against hand values.
+// Plane geometry, the page-rectangle arithmetic and label placement, checked against hand values.
+#include "charts/LabelPlacement.h"
 #include "charts/PageLayout.h"
 #include "charts/PlotGeometry.h"
 
@@ -109,4 +110,37 @@ TEST(PageLayout, PrintTargetScalesThePictureToThePage)
     const TIntRect shape{20, 10, 120, 150}; // 100 x 140 on screen
     const TIntRect picture{30, 24, 80, 59}; // 50 x 35 at (10, 14)
     EXPECT_EQ(PrintTarget(1000, 1400, shape, picture), (TIntRect{100, 140, 600, 490}));
+}
+
+// Plane numbers along the zero line: inside the field, clear of each other.
+TEST(Geometry, LabelsAlongALineStayInTheFieldAndApart)
+{
+    const QRect field(50, 20, 300, 200); // x 50..349, y 20..219
+    const QSize s(10, 14);
+    struct {
+        const char* name;
+        std::vector<int> anchors;
+        int baseY;
+        std::vector<QRect> expected;
+    } const cases[] = {
+        {"on the zero line", {60, 200}, 100, {{62, 100, 10, 14}, {202, 100, 10, 14}}},
+        {"zero below the field", {60, 200}, 226, {{62, 206, 10, 14}, {202, 206, 10, 14}}},
+        {"zero above the field", {60}, 5, {{62, 20, 10, 14}}},
+        {"close planes stack upwards", {60, 64, 66}, 226, {{62, 206, 10, 14}, {66, 192, 10, 14}, {68, 178, 10, 14}}},
+        {"close planes at the top stack downwards", {60, 64}, 0, {{62, 20, 10, 14}, {66, 34, 10, 14}}},
+        {"the right edge writes left of its line", {349}, 100, {{338, 100, 10, 14}}},
+        {"left of the field moves in", {30}, 100, {{50, 100, 10, 14}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QRect> boxes =
+            PlaceLabelsAlongLine(c.anchors, std::vector<QSize>(c.anchors.size(), s), c.baseY, field);
+        ASSERT_EQ(boxes.size(), c.expected.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i], c.expected[i]) << "label " << i;
+            EXPECT_TRUE(field.contains(boxes[i])) << "label " << i;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << j << " and " << i;
+        }
+    }
 }

@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -590,6 +591,73 @@ TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Form2, nullptr);
     GraphWindowHooks() = {};
+}
+
+// In a figure the plane numbers stand inside the field, clear of the tick
+// labels and of each other, also where planes lie close together and the value
+// 0 lies below the temperature axis.
+TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
+{
+    struct {
+        const char* name;
+        std::vector<TLayerGrid> layers;
+        QSize size;
+    } const cases[] = {
+        {"three layers of a wall", {{0.01, 10}, {0.065, 20}, {0.2, 40}}, {475, 420}},
+        {"thin layers side by side", {{0.002, 2}, {0.003, 3}, {0.002, 2}, {0.3, 60}}, {475, 420}},
+        {"a small figure", {{0.05, 10}, {0.05, 10}}, {240, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeResults(c.layers, {30, 60}, Linear);
+        auto f = OpenKind(1);
+        f->TabControl1->setCurrentIndex(0);
+        Tsp_XYPlot* plot = f->VisiblePlot();
+        plot->resize(c.size);
+        QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        plot->DrawPlot(&painter, c.size.width(), c.size.height());
+        painter.end();
+        ASSERT_GT(plot->LeftAxis()->Min(), 0) << "the value 0 lies on the axis";
+        const QRect field = plot->FieldRect();
+        const std::vector<QRect> numbers = f->PlaneNumberBoxes(plot);
+        ASSERT_EQ(numbers.size(), c.layers.size() + 1);
+        std::vector<QRect> texts = numbers;
+        const QFontMetrics fm(plot->PlotFont());
+        for (Tsp_Axis* axis : {plot->BottomAxis(), plot->LeftAxis()})
+            for (int i = 0; i < axis->TicksCount(); ++i)
+                texts.push_back(axis->TickLabelRect(i, fm));
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_TRUE(field.contains(numbers[i])) << "number " << i + 1 << " leaves the field";
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                if (j != i)
+                    EXPECT_FALSE(numbers[i].intersects(texts[j])) << "number " << i + 1 << " overlaps text " << j;
+        }
+    }
+}
+
+// A language switch while the window is open: the plot shows the new title and
+// axis captions alone, as a plot drawn afresh does, not over the old ones.
+TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
+{
+    MakeResults({{0.1, 20}, {0.2, 20}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    f->resize(820, 620);
+    Tsp_XYPlot* plot = f->VisiblePlot();
+    const QImage english = plot->grab().toImage();
+    const QString englishCaption = plot->LeftAxis()->Caption();
+    LanguageOffset = 10000;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(f.get(), &change);
+    const QImage shown = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = plot->RenderImage().convertToFormat(QImage::Format_RGB32);
+    LanguageOffset = 20000;
+    EXPECT_NE(plot->LeftAxis()->Caption(), englishCaption);
+    ASSERT_EQ(shown.size(), fresh.size());
+    EXPECT_NE(english.convertToFormat(QImage::Format_RGB32), shown) << "the plot still shows the first language";
+    const QRect field = plot->FieldRect();
+    for (const QRect& band : {QRect(0, 0, shown.width(), field.top()), QRect(0, 0, field.left(), shown.height())})
+        EXPECT_EQ(shown.copy(band), fresh.copy(band)) << "band " << band.width() << "x" << band.height();
 }
 
 TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)

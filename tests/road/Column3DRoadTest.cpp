@@ -70,6 +70,7 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
     }
     for (QWidget* box : dialog->findChildren<QGroupBox*>())
         EXPECT_EQ(LayoutFaults(box).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(TreeLayoutFaults(dialog).join(QStringLiteral("; ")).toStdString(), "");
     auto* dialogFrame = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
     ASSERT_TRUE(dialogFrame);
     EXPECT_TRUE(workspace.contains(dialogFrame->geometry()));

@@ -6,7 +6,17 @@
 #include "app/gui/Wallpaper.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -261,7 +271,9 @@ QImage RoadTest::Screen()
 
 QImage RoadTest::OnScreen(const QWidget* w)
 {
-    const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // The screen picture is in device pixels.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QRect area(w->mapToGlobal(QPoint(0, 0)) * ratio, w->size() * ratio);
     return Screen().copy(area);
 }
 
@@ -269,7 +281,9 @@ QString RoadTest::SaveShot(const QImage& picture, const QString& name)
 {
     const QString folder = QStringLiteral(CALIDREX_ROAD_SHOTS);
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const int scale = qRound(QGuiApplication::primaryScreen()->devicePixelRatio() * 100);
+    const QString suffix = scale == 100 ? QString() : QStringLiteral("-%1").arg(scale);
+    const QString path = folder + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
     EXPECT_TRUE(picture.save(path)) << path.toStdString();
     return path;
 }
@@ -301,5 +315,66 @@ QStringList RoadTest::LayoutFaults(const QWidget* w)
         for (std::size_t j = i + 1; j < shown.size(); ++j)
             if (shown[i]->geometry().intersects(shown[j]->geometry()))
                 faults << shown[i]->objectName() + QStringLiteral(" overlaps ") + shown[j]->objectName();
+    return faults;
+}
+
+namespace {
+
+// Qt's compound controls lay out their own parts.
+bool OwnParts(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QMenuBar*>(w)
+        || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w);
+}
+
+// The room the text of a label or button needs. A push button's own minimum
+// width is a style's taste, not its text's need: its text and icon count alone.
+QSize TextNeed(const QWidget* w)
+{
+    const auto* button = qobject_cast<const QPushButton*>(w);
+    if (!button)
+        return w->minimumSizeHint();
+    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    if (!button->icon().isNull())
+        need.rwidth() += button->iconSize().width() + 4;
+    return need + QSize(6, 2);
+}
+
+// A text control cut by its size.
+QString CutText(const QWidget* w)
+{
+    const auto* label = qobject_cast<const QLabel*>(w);
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    const bool text = (label && !label->text().isEmpty() && !label->wordWrap()) || (button && !button->text().isEmpty());
+    if (!text)
+        return {};
+    const QSize need = TextNeed(w);
+    if (w->width() >= need.width() && w->height() >= need.height())
+        return {};
+    return QStringLiteral("%1 is %2x%3, its text needs %4x%5")
+        .arg(w->objectName())
+        .arg(w->width())
+        .arg(w->height())
+        .arg(need.width())
+        .arg(need.height());
+}
+
+} // namespace
+
+QStringList RoadTest::TreeLayoutFaults(const QWidget* w)
+{
+    QStringList faults = LayoutFaults(w);
+    for (const QObject* o : w->children()) {
+        const auto* c = qobject_cast<const QWidget*>(o);
+        if (!c || !c->isVisibleTo(w) || c->isWindow())
+            continue;
+        if (const QString cut = CutText(c); !cut.isEmpty())
+            faults << cut;
+        if (const auto* area = qobject_cast<const QScrollArea*>(c); area && area->widget())
+            faults << TreeLayoutFaults(area->widget());
+        else if (!OwnParts(c))
+            faults << TreeLayoutFaults(c);
+    }
     return faults;
 }

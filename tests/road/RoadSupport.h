@@ -70,13 +70,17 @@ protected:
     // The screen as the X server shows it, and a widget grabbed from it.
     static QImage Screen();
     static QImage OnScreen(const QWidget* w);
-    // Saves a picture under the road-shot folder; returns the path.
+    // Saves a picture under the road-shot folder; returns the path. On a scaled
+    // screen the name ends in the scale in per cent ("-150").
     static QString SaveShot(const QImage& picture, const QString& name);
     // Pixels in `area` that are clearly darker than white (text and lines).
     static int InkPixels(const QImage& picture, const QRect& area);
 
     // Visible children of `w` that stand outside it or over a sibling, as text.
     static QStringList LayoutFaults(const QWidget* w);
+    // The same through the whole tree under `w` (not into Qt's own compound
+    // controls), and every label, button or check box narrower or lower than its text.
+    static QStringList TreeLayoutFaults(const QWidget* w);
 
     // The first visible window of type T (and object name when given).
     template <typename T>

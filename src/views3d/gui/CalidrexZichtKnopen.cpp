@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -85,9 +87,15 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     SetHelpContext(this, HelpTopicPlotOptions);
     ReadGraphicSettings();
 
-    auto* top = new QVBoxLayout(this);
-    // The window never gets smaller than its texts and rows need, also in the workspace.
-    top->setSizeConstraint(QLayout::SetMinimumSize);
+    // The setups scroll where the workspace is smaller than they need (a scaled
+    // screen); the buttons stay below them.
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = Named(new QScrollArea(this), "ScrollBox1");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = Named(new QWidget, "Setups");
+    auto* top = new QVBoxLayout(content);
+    top->setContentsMargins(0, 0, 0, 0);
     auto* halves = new QHBoxLayout;
     top->addLayout(halves);
     auto* job = Named(new QGroupBox(this), "GroupBox1");
@@ -101,7 +109,9 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     SetButtonTexts(help, LoadUIText(33), LoadUIText(1223));
     auto* close = Named(new QPushButton(LoadUIText(153), this), "BitBtn2");
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    top->addLayout(RightAlignedButtons({help, close}));
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(RightAlignedButtons({help, close}));
 
     SetDialogCaptions();
     LoadOptions();
@@ -119,10 +129,23 @@ void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
         auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (!frame)
             return;
-        // The window sits in the frame below its title bar, with the border around it.
-        const QRect at = geometry();
-        const QSize need(2 * at.x() + minimumWidth(), at.y() + minimumHeight() + at.x());
-        frame->resize(frame->size().expandedTo(need));
+        // The frame holds the setups whole where the workspace has the room,
+        // else it fills the workspace's room and the setups scroll.
+        const QWidget* setups = findChild<QWidget*>(QStringLiteral("Setups"));
+        const auto* close = findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        if (!setups || !close || !layout())
+            return;
+        const QMargins m = layout()->contentsMargins();
+        const QSize inside = setups->minimumSizeHint();
+        QSize need(inside.width() + m.left() + m.right(),
+                   inside.height() + m.top() + m.bottom() + layout()->spacing() + close->sizeHint().height());
+        need += frame->size() - size();
+        QSize room = need;
+        if (const QMdiArea* area = frame->mdiArea())
+            room = area->viewport()->size();
+        if (need.height() > room.height())
+            need.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        frame->resize(frame->size().expandedTo(need).boundedTo(room));
         if (QMdiArea* area = frame->mdiArea()) {
             const QSize room = area->viewport()->size();
             frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),

@@ -1,0 +1,16 @@
+#pragma once
+// Placement of short texts inside the plot field, apart from each other and from
+// the tick labels around the field.
+
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+// Boxes for texts of `Sizes` that belong to the x pixels `Anchors`, with their tops
+// at `BaseY` where that keeps them inside `Field`. A text starts 2 pixels right of
+// its anchor, or ends 2 pixels left of it where it would leave the field. A box
+// that would stand outside the field moves into it; a box that would overlap one
+// placed before moves a row up (or down, when there is no room above).
+std::vector<QRect> PlaceLabelsAlongLine(const std::vector<int>& Anchors, const std::vector<QSize>& Sizes, int BaseY,
+                                        const QRect& Field);

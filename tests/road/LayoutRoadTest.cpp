@@ -1,0 +1,299 @@
+// Window layouts in the real program at their default sizes: the result graph,
+// the input-curve graph, an open graph through a language switch and forms
+// opened over the results editor.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/gui/ChildWindows.h"
+#include "charts/Calidrexgrafisch.h"
+#include "charts/sgr_def.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "editors/CalidrexLagenInvoer.h"
+#include "editors/CalidrexRandvoorwaarden.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+#include <QPixmap>
+
+#include <functional>
+
+namespace {
+
+class LayoutRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        job = dir.filePath(QStringLiteral("Example.Calidrex"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
+        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void StartAndCalculate()
+    {
+        StartProgram({job});
+        ASSERT_EQ(JobFileName, job);
+        Trigger(QStringLiteral("Berekening1"));
+        ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate && Form2 != nullptr; }, 120000));
+        Pump(300);
+    }
+
+    // The graph window's frame lies within the workspace and the window within its frame.
+    void ExpectWithinWorkspace(const QWidget* window)
+    {
+        const auto* frame = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+        ASSERT_TRUE(frame) << "not a workspace window";
+        EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
+        EXPECT_TRUE(frame->rect().contains(window->geometry())) << "the window is larger than its frame";
+    }
+
+    QTemporaryDir dir;
+    QString job;
+};
+
+// The plot as its window shows it, and as it is drawn afresh without its buffer,
+// both in the screen's device pixels.
+QImage Shown(Tsp_XYPlot* plot)
+{
+    return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Fresh(Tsp_XYPlot* plot)
+{
+    const qreal ratio = plot->devicePixelRatioF();
+    QImage image(plot->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(plot->Color());
+    QPainter painter(&image);
+    plot->DrawPlot(&painter, plot->width(), plot->height());
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::string Joined(const QStringList& faults)
+{
+    return faults.join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace
+
+// The result graph as the calculation opens it: every control within its
+// parent and clear of the others, every text whole.
+TEST_F(LayoutRoad, ResultGraphWindowKeepsItsControlsApart)
+{
+    StartAndCalculate();
+    TForm2* graph = Form2;
+    ASSERT_TRUE(graph && graph->isVisible());
+    SaveShot(OnScreen(graph->parentWidget()), QStringLiteral("layout-graph-window"));
+    EXPECT_EQ(Joined(TreeLayoutFaults(graph)), "");
+    ExpectWithinWorkspace(graph);
+}
+
+// The conductivity table's picture from the layer form: the plot takes the
+// window's room and its axis captions are written whole inside it.
+TEST_F(LayoutRoad, InputCurveGraphUsesItsWindowAndShowsItsCaptionsWhole)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr; }));
+    Pump(200);
+    Form4->BitBtn4->click();
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
+    Pump(300);
+    TForm2* graph = Form2;
+    ASSERT_EQ(GraphKind, 5);
+    SaveShot(OnScreen(graph->isWindow() ? graph : graph->parentWidget()), QStringLiteral("layout-input-curve-graph"));
+    EXPECT_EQ(Joined(TreeLayoutFaults(graph)), "");
+
+    Tsp_XYPlot* plot = graph->VisiblePlot();
+    const QRect field = plot->FieldRect();
+    EXPECT_GE(field.width(), graph->width() / 2) << "the plot is narrow in its window";
+    EXPECT_GE(field.height(), graph->height() / 3) << "the plot is low in its window";
+    const QFontMetrics fm(plot->PlotFont());
+    for (Tsp_Axis* axis : {plot->LeftAxis(), plot->BottomAxis()}) {
+        SCOPED_TRACE(axis->Caption().toStdString());
+        const QRect caption = plot->CaptionRect(axis);
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_TRUE(plot->rect().contains(caption)) << "the caption is cut by the plot's edge";
+        EXPECT_FALSE(caption.intersects(field));
+        for (int i = 0; i < axis->TicksCount(); ++i)
+            EXPECT_FALSE(caption.intersects(axis->TickLabelRect(i, fm))) << "over tick label " << i;
+    }
+    Form4->BitBtn2->click();
+}
+
+namespace {
+
+// The pictures of the document in their order.
+std::vector<QImage> Pictures(const QTextDocument* doc)
+{
+    std::vector<QImage> pictures;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(name));
+                pictures.push_back(v.canConvert<QImage>() ? v.value<QImage>() : v.value<QPixmap>().toImage());
+            }
+    return pictures;
+}
+
+int RedPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect r = area & picture.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+
+} // namespace
+
+// "All pictures" in the results editor: in the figures of the temperatures
+// over the place the red plane numbers stand inside the field, none among the
+// tick labels and the caption below it.
+TEST_F(LayoutRoad, InsertedFiguresKeepThePlaneNumbersOffTheTickLabels)
+{
+    StartAndCalculate();
+    EditForm->activateWindow();
+    EditForm->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
+    Pump(300);
+    int withPlanes = 0, resultShot = 0;
+    for (const QImage& picture : Pictures(EditForm->RichEdit1->document())) {
+        // The figures of kind 1 have red plane lines down to the field's bottom.
+        if (RedPixels(picture, picture.rect()) < picture.height())
+            continue;
+        ++withPlanes;
+        // The result figures are 475 by 420 design pixels; the first shows the first output time.
+        const double shape = double(picture.width()) / picture.height();
+        if (shape > 1.11 && shape < 1.16 && !resultShot++)
+            SaveShot(picture, QStringLiteral("inserted-figure-planes"));
+        // The bottom axis: the lowest row that is dark over most of the width,
+        // above the picture's own border.
+        int axis = picture.height() - 4;
+        while (axis > picture.height() / 2 && InkPixels(picture, QRect(0, axis, picture.width(), 1)) < picture.width() * 3 / 5)
+            --axis;
+        ASSERT_GT(axis, picture.height() / 2) << "no axis line";
+        const QRect belowField(0, axis + 1, picture.width(), picture.height() - 4 - axis);
+        EXPECT_EQ(RedPixels(picture, belowField), 0)
+            << "red among the tick labels: " << SaveShot(picture, QStringLiteral("inserted-figure-%1").arg(withPlanes)).toStdString();
+    }
+    EXPECT_GT(withPlanes, 0) << "no figure with plane lines";
+}
+
+// The language switch from the menu while the result graph is open: the plot
+// shows the new title and captions alone, as the same plot drawn afresh does.
+TEST_F(LayoutRoad, LanguageSwitchRedrawsTheOpenGraph)
+{
+    StartAndCalculate();
+    Tsp_XYPlot* plot = Form2->VisiblePlot();
+    const QString caption = plot->LeftAxis()->Caption();
+    const QImage english = Shown(plot);
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    ASSERT_TRUE(DutchTexts);
+    Pump(300);
+    SaveShot(OnScreen(Form2->parentWidget()), QStringLiteral("layout-graph-after-language-switch"));
+    const QImage dutch = Shown(plot);
+    EXPECT_NE(plot->LeftAxis()->Caption(), caption);
+    EXPECT_NE(dutch, english) << "the plot still shows the first language";
+    // The title above the field and the caption left of it, in device pixels.
+    const QImage fresh = Fresh(plot);
+    const QRect field = plot->FieldRect();
+    const qreal ratio = plot->devicePixelRatioF();
+    for (const QRect& band : {QRect(0, 0, plot->width(), field.top() - 1), QRect(0, 0, field.left() - 1, plot->height())}) {
+        const QRect pixels(band.topLeft() * ratio, band.size() * ratio);
+        EXPECT_EQ(dutch.copy(pixels), fresh.copy(pixels))
+            << "the open plot differs from the plot drawn afresh: "
+            << SaveShot(dutch, QStringLiteral("language-switch-shown")).toStdString() << ", "
+            << SaveShot(fresh, QStringLiteral("language-switch-fresh")).toStdString();
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    EXPECT_FALSE(DutchTexts);
+}
+
+// With the results editor active, maximized or not, a form opened from the
+// menus comes up in front of it and is the active window of the workspace.
+TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
+{
+    StartAndCalculate();
+    CloseWindow(Form2);
+    Pump(100);
+    auto* editorFrame = qobject_cast<QMdiSubWindow*>(EditForm->parentWidget());
+    ASSERT_TRUE(editorFrame);
+    struct {
+        bool maximized;
+        const char* action;
+        std::function<QWidget*()> form;
+    } const cases[] = {
+        {false, "Stuurgrootheden1", [] { return static_cast<QWidget*>(Stuurgrootheden); }},
+        {true, "GroothedenLagen", [] { return static_cast<QWidget*>(Form4); }},
+        {true, "RandvoorwaardenLinkerzijde", [] { return static_cast<QWidget*>(Randvoorwaarden); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.maximized ? ", editor maximized" : ", editor in a frame"));
+        form->Workspace->setActiveSubWindow(editorFrame);
+        c.maximized ? editorFrame->showMaximized() : editorFrame->showNormal();
+        Pump(200);
+        ASSERT_EQ(form->Workspace->activeSubWindow(), editorFrame);
+        ASSERT_EQ(editorFrame->isMaximized(), c.maximized);
+        Trigger(QString::fromLatin1(c.action));
+        ASSERT_TRUE(WaitFor([&] { return c.form() && c.form()->isVisible(); })) << "no window opened";
+        Pump(300);
+        SaveShot(Screen(), QStringLiteral("front-of-editor-%1").arg(QString::fromLatin1(c.action)));
+        auto* opened = qobject_cast<QMdiSubWindow*>(c.form()->parentWidget());
+        ASSERT_TRUE(opened) << "not a workspace window";
+        EXPECT_EQ(form->Workspace->activeSubWindow(), opened);
+        EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).last(), opened);
+        // The middle of the part of the form's frame that the workspace shows.
+        QWidget* viewport = form->Workspace->viewport();
+        const QPoint middle = (opened->geometry() & viewport->rect()).center();
+        const QWidget* shown = QApplication::widgetAt(viewport->mapToGlobal(middle));
+        EXPECT_TRUE(shown && (shown == opened || opened->isAncestorOf(shown))) << "the form is covered by "
+                                                                     << (shown ? shown->metaObject()->className() : "nothing") << " "
+                                                                     << (shown ? shown->objectName().toStdString() : "");
+        CloseWindow(c.form());
+        Pump(200);
+    }
+}
+
+// The same roads on a screen scaled to 150 %: the program runs again with Qt's
+// scale factor, the visible-nodes dialog of the column job included.
+TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        GTEST_SKIP() << "this run is the scaled one";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=LayoutRoad.*:RoadTest.ColumnJobShowsItsTemperaturePicture")});
+    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+}
