@@ -8,6 +8,11 @@ set(CALIDREX_LIBRARY_FOLDERS
 
 add_library(calidrex_options INTERFACE)
 target_compile_options(calidrex_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# GCC 12 warns of overlapping copies inside std::string's own concatenation in
+# optimized builds, where none can happen (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(calidrex_options INTERFACE -Wno-restrict)
+endif()
 
 # Includes are rooted at src/ ("solver1d/Solver1D.h"); configured headers (app/Version.h)
 # lie in the same tree under the build folder.

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace krl;
 
 namespace {
@@ -27,8 +29,9 @@ Bytes Corpus(const char* name)
 // A small writer of form streams.
 Bytes Short(const std::string& s)
 {
-    Bytes b{std::uint8_t(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 1);
+    b[0] = std::uint8_t(s.size());
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 Bytes operator+(Bytes a, const Bytes& b)
