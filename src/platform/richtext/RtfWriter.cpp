@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "platform/richtext/RichTextPictures.h"
+#include "platform/richtext/RtfReader.h"
 #include "utility/CodePage1252.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QTextTable>
 #include <QTextImageFormat>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -226,7 +228,7 @@ void TRtfWriter::WriteFrame(const QTextFrame* frame)
 }
 
 // Right cell edges in twips: the fixed or percentage widths of the table's
-// format, else equal columns over the text width.
+// format, else equal columns over the text width; none wider than the reader takes.
 QVector<int> TRtfWriter::CellRights(const QTextTable& table) const
 {
     const int columns = table.columns();
@@ -240,7 +242,7 @@ QVector<int> TRtfWriter::CellRights(const QTextTable& table) const
             w = widths[c].rawValue();
         else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
             w = textWidth * widths[c].rawValue() / 100;
-        right += w;
+        right += std::min(w, RtfMaxColumnTwips / 15.0);
         rights << Twips(right);
     }
     return rights;
