@@ -24,6 +24,23 @@ QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found)
     return text;
 }
 
+namespace {
+
+// True when the bytes hold more than ASCII and decode as UTF-8 without error.
+bool ReadsAsUtf8(const std::string& bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !utf8.hasError();
+}
+
+} // namespace
+
 QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEncoding* used)
 {
     QString crlf = text;
@@ -33,10 +50,11 @@ QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEnc
         bool encodable = true;
         for (char32_t c : wide)
             encodable = encodable && cp1252::Encodable(c);
-        if (encodable) {
+        const std::string bytes = encodable ? cp1252::Encode(wide) : std::string();
+        // Bytes that are also valid UTF-8 would read back as UTF-8 ("Â°" as "°").
+        if (encodable && !ReadsAsUtf8(bytes)) {
             if (used)
                 *used = TTextEncoding::Windows1252;
-            const std::string bytes = cp1252::Encode(wide);
             return QByteArray(bytes.data(), qsizetype(bytes.size()));
         }
     }

@@ -12,6 +12,6 @@ enum class TTextEncoding { Utf8, Windows1252 };
 QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found = nullptr);
 
 // The text in `encoding` with CR LF line ends. Windows-1252 falls back to UTF-8
-// when the text holds a character the code page lacks (nothing is lost);
-// `used` receives the encoding written.
+// when the text holds a character the code page lacks (nothing is lost) or when
+// its bytes would read back as UTF-8; `used` receives the encoding written.
 QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEncoding* used = nullptr);

@@ -67,6 +67,13 @@ TEST(PlainText, EncodingIsDetected)
     EXPECT_EQ(used, TTextEncoding::Windows1252);
     EXPECT_EQ(EncodePlainText(QStringLiteral("α"), TTextEncoding::Windows1252, &used), QByteArray("\xCE\xB1"));
     EXPECT_EQ(used, TTextEncoding::Utf8);
+    // Whatever is written reads back as the same text, also where the code
+    // page's bytes would form UTF-8 (a found report: "Â°" came back as "°").
+    for (const QString& text : {QStringLiteral("15 °C\n€"), QStringLiteral(" Â°"), QStringLiteral("ï»¿a"),
+                                QStringLiteral("α and °"), QStringLiteral("plain")}) {
+        for (const TTextEncoding encoding : {TTextEncoding::Windows1252, TTextEncoding::Utf8})
+            EXPECT_EQ(DecodePlainText(EncodePlainText(text, encoding)), text) << text.toStdString();
+    }
 }
 
 // A file keeps the format it was loaded in.
