@@ -64,12 +64,32 @@ private:
     bool parPending_ = false;   // a paragraph was written; the next one starts with \par
 };
 
+namespace {
+
+// The name as the font table holds it and the reader gives it back: no
+// separators, control characters or line breaks, at most RtfMaxFontName
+// characters, no blanks at the ends.
+QString FontTableName(const QString& family)
+{
+    QString name;
+    for (const char32_t c : family.toUcs4()) {
+        if (c == U';' || c < 0x20 || c == QChar::LineSeparator)
+            continue;
+        if (name.size() >= RtfMaxFontName)
+            break;
+        name += QString::fromUcs4(&c, 1);
+    }
+    return name.trimmed();
+}
+
+} // namespace
+
+// Two families that differ only in what the table cannot hold share one entry.
 QString TRtfWriter::Family(const QTextCharFormat& f) const
 {
     const QStringList families = f.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        return families.first();
-    return doc_.defaultFont().family();
+    const QString name = families.isEmpty() ? QString() : FontTableName(families.first());
+    return name.isEmpty() ? FontTableName(doc_.defaultFont().family()) : name;
 }
 
 int TRtfWriter::FontIndex(const QString& family)
@@ -291,11 +311,8 @@ QByteArray TRtfWriter::Write()
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";
-        // A font name holds no separators, tabs or line breaks.
-        QString name = fonts_[i];
-        name.removeIf([](QChar c) { return c == u';' || c.unicode() < 0x20 || c == QChar::LineSeparator; });
         std::swap(body_, out);
-        WriteText(name);
+        WriteText(fonts_[i]);
         std::swap(body_, out);
         out += ";}";
     }

@@ -150,6 +150,39 @@ TEST(RtfRoundTrip, DocumentsSurviveWriteAndRead)
     }
 }
 
+// Font names that differ only in what the font table cannot hold (separators,
+// control characters, blanks at the ends, length beyond what is read) share one
+// entry, so writing, reading and writing again gives the same text.
+TEST(RtfRoundTrip, FontNamesTheTableCannotHoldShareAnEntry)
+{
+    const QString longName(300, QLatin1Char('x'));
+    const struct {
+        QString a, b;
+    } cases[] = {
+        {QStringLiteral("Times\tNew"), QStringLiteral("TimesNew")},
+        {QStringLiteral("  Arial "), QStringLiteral("Arial")},
+        {QStringLiteral("A;B"), QStringLiteral("AB")},
+        {longName + QStringLiteral("1"), longName + QStringLiteral("2")},
+        {QStringLiteral("\t;"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.toStdString());
+        QTextDocument d;
+        QTextCursor cursor(&d);
+        QTextCharFormat a, b;
+        a.setFontFamilies(QStringList{c.a});
+        if (!c.b.isEmpty())
+            b.setFontFamilies(QStringList{c.b});
+        cursor.insertText(QStringLiteral("one "), a);
+        cursor.insertText(QStringLiteral("two"), b);
+        const QByteArray first = WriteRtf(d);
+        EXPECT_EQ(first.count("\\fnil"), 1) << first.toStdString();
+        QTextDocument again;
+        ASSERT_EQ(ReadRtf(first, again).Status, TRtfReadResult::Complete);
+        EXPECT_EQ(WriteRtf(again), first);
+    }
+}
+
 // A picture the reader takes in is written so that it reads back; one the writer
 // could not store readably (a DIB of 2 x 1,048,577 pixels in 20 bytes, PNG holds
 // at most 1,000,000 rows) is left out on reading, with the reason.
