@@ -9,11 +9,13 @@ QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The mark was dropped above; a second one is text.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(view);
     TTextEncoding encoding = TTextEncoding::Utf8;
     if (utf8.hasError()) {
-        const std::u32string wide = cp1252::Decode(std::string_view(view.data(), size_t(view.size())));
+        // Not UTF-8: bytes that looked like its byte order mark are text of the code page.
+        const std::u32string wide = cp1252::Decode(std::string_view(bytes.data(), size_t(bytes.size())));
         text = QString::fromUcs4(wide.data(), qsizetype(wide.size()));
         encoding = TTextEncoding::Windows1252;
     }
@@ -60,5 +62,8 @@ QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEnc
     }
     if (used)
         *used = TTextEncoding::Utf8;
+    // A text that starts with U+FEFF keeps it behind a byte order mark, which reading drops.
+    if (crlf.startsWith(QChar(0xFEFF)))
+        return "\xEF\xBB\xBF" + crlf.toUtf8();
     return crlf.toUtf8();
 }

@@ -55,6 +55,8 @@ TEST(PlainText, EncodingIsDetected)
         {"windows-1252", "15 \xB0" "C\r\n\x80 5", TTextEncoding::Windows1252, QStringLiteral("15 °C\n€ 5")},
         {"byte order mark, lone CR", "\xEF\xBB\xBF" "a\rb", TTextEncoding::Utf8, QStringLiteral("a\nb")},
         {"ascii", "abc", TTextEncoding::Utf8, QStringLiteral("abc")},
+        {"mark-like bytes before windows-1252", "\xEF\xBB\xBF\xFF", TTextEncoding::Windows1252,
+         QStringLiteral("ï»¿ÿ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +72,8 @@ TEST(PlainText, EncodingIsDetected)
     // Whatever is written reads back as the same text, also where the code
     // page's bytes would form UTF-8 (a found report: "Â°" came back as "°").
     for (const QString& text : {QStringLiteral("15 °C\n€"), QStringLiteral(" Â°"), QStringLiteral("ï»¿a"),
-                                QStringLiteral("α and °"), QStringLiteral("plain")}) {
+                                QStringLiteral("α and °"), QStringLiteral("plain"), QStringLiteral("ï»¿ï»¿ÿ"),
+                                QStringLiteral("\uFEFFα"), QStringLiteral("\uFEFFx")}) {
         for (const TTextEncoding encoding : {TTextEncoding::Windows1252, TTextEncoding::Utf8})
             EXPECT_EQ(DecodePlainText(EncodePlainText(text, encoding)), text) << text.toStdString();
     }
