@@ -10,7 +10,8 @@ QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found)
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
     // The mark was dropped above; a second one is text.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(view);
     TTextEncoding encoding = TTextEncoding::Utf8;
     if (utf8.hasError()) {
