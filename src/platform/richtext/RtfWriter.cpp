@@ -182,9 +182,15 @@ void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
 
 void TRtfWriter::WritePicture(const QTextImageFormat& f)
 {
-    const QImage image = PictureImage(doc_, f);
+    QImage image = PictureImage(doc_, f);
     if (image.isNull())
         return;
+    // A picture without a resolution is stored at 96 per inch: read back, it
+    // would otherwise take the screen's and be written differently.
+    if (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) {
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -183,6 +183,22 @@ TEST(RtfRoundTrip, FontNamesTheTableCannotHoldShareAnEntry)
     }
 }
 
+// A bitmap without a usable resolution (negative pixels per metre, as a found
+// input had) is written so that reading and writing it again gives the same text.
+TEST(RtfRoundTrip, PictureWithoutAResolutionWritesTheSameTwice)
+{
+    const QByteArray header = QByteArray::fromHex("28000000" "02000000" "02000000" "0100" "1800" "00000000"
+                                                  "10000000" "FFFFFFFF" "00FFFFFF" "00000000" "00000000");
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\dibitmap0\\picw2\\pich2 " +
+                           (header + QByteArray(16, '\x40')).toHex() + "}b}";
+    QTextDocument doc;
+    ASSERT_EQ(ReadRtf(rtf, doc).PicturesDropped, 0);
+    const QByteArray first = WriteRtf(doc);
+    QTextDocument again;
+    ASSERT_EQ(ReadRtf(first, again).Status, TRtfReadResult::Complete);
+    EXPECT_EQ(WriteRtf(again), first);
+}
+
 // A picture the reader takes in is written so that it reads back; one the writer
 // could not store readably (a DIB of 2 x 1,048,577 pixels in 20 bytes, PNG holds
 // at most 1,000,000 rows) is left out on reading, with the reason.
