@@ -112,6 +112,30 @@ TEST(TextFile, FormatFollowsTheLoadedFile)
     EXPECT_FALSE(SaveTextFile(dir.filePath(QStringLiteral("no/such/folder/x.rtf")), doc, TTextFileFormat::Rtf));
 }
 
+// A plain file stays plain text through save and load, with every character,
+// also when its text starts like rich text (found: a no-break space before
+// "{\rtf" came back as a blank, and the saved file read as rich text).
+TEST(TextFile, PlainTextStaysPlainThroughSaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QByteArray cases[] = {"\xA0{\\rtf1 x}", "\xEF\xBB\xBF{\\rtf1 x}", "a\xA0\xB0" "b"};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString path = dir.filePath(QStringLiteral("plain.txt"));
+        WriteAll(path, bytes);
+        QTextDocument doc;
+        const TTextFileLoad load = LoadTextFile(path, doc);
+        ASSERT_TRUE(load.Loaded);
+        ASSERT_NE(load.Format, TTextFileFormat::Rtf);
+        const QString text = DocumentPlainText(doc);
+        ASSERT_TRUE(SaveTextFile(path, doc, load.Format));
+        QTextDocument again;
+        EXPECT_NE(LoadTextFile(path, again).Format, TTextFileFormat::Rtf);
+        EXPECT_EQ(DocumentPlainText(again), text);
+        EXPECT_EQ(text.count(QChar::Nbsp), bytes.count('\xA0'));
+    }
+}
+
 // A 475 x 420 picture inserted in the middle of a word is one more character
 // and comes back from the file at the same place and size.
 TEST(TextFile, PictureKeepsPlaceAndSize)
