@@ -507,6 +507,8 @@ void TEditForm::Open(const QString& AFilename)
             FileFormat = TextFileFormatForName(AFilename);
         if (!load.Loaded || load.Rtf.Status == TRtfReadResult::Partial)
             LocalizedMessageDlg(LoadUIText(1531) + (load.Loaded ? load.Rtf.Problem : load.Error), mtWarning, mbOK);
+        if (load.Loaded && load.Rtf.PicturesDropped > 0)
+            LocalizedMessageDlg(LoadUIText(1538).arg(load.Rtf.PicturesDropped), mtWarning, mbOK);
     } else {
         FileFormat = TextFileFormatForName(AFilename);
     }

@@ -1,8 +1,7 @@
 // Readers of what the user or the network hands the program, one per build
 // (APP_READER): 0 the per-user settings file (reals as 8-byte binaries), 1 the
-// update check's download and version number (a server on this computer answers
-// with the input), 2 plain-text reports, 3 pictures the user picks (company logo,
-// workspace picture). None may crash or hang.
+// update check's downloaded version file and its number, 2 plain-text reports,
+// 3 pictures the user picks (company logo, workspace picture). None may crash or hang.
 
 #include "FuzzSupport.h"
 
@@ -16,8 +15,7 @@
 #include <QFileInfo>
 #elif APP_READER == 1
 #include "app/gui/UpdateCheck.h"
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLocale>
 #elif APP_READER == 2
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RtfReader.h"
@@ -77,7 +75,7 @@ void Settings(const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         FuzzFail("cannot write the settings file");
     file.close();
-    FuzzFreshState();
+    FuzzRestoreState();
     ReadGraphicSettings();
     ReadVectorClipboardSetting();
     (void)ReadExampleDirectory();
@@ -91,33 +89,26 @@ void Settings(const QByteArray& bytes)
     ReadKey(SettingsKey, 0);
 }
 #elif APP_READER == 1
-void UpdateCheck(const QByteArray& response)
+// What the program does with the downloaded bytes: it keeps at most
+// MaxVersionFileBytes as the version file, reads the number from that file,
+// compares it with its own version and shows it in the announcement.
+void UpdateCheck(const QByteArray& body)
 {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        FuzzFail("no listening socket");
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        QTcpSocket* socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, response] {
-            socket->readAll();
-            socket->write(response);
-            socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    });
-    const QString file = FuzzInputFile(QStringLiteral("version.txt"), QByteArrayLiteral("old"));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/version.txt").arg(server.serverPort());
-    double version = 0;
-    if (DownloadToFile(url, file)) {
-        if (FuzzFileBytes(file).size() > MaxVersionFileBytes)
-            FuzzFail("the download kept more than its limit");
-        if (ReadVersionNumber(file, version) && !std::isfinite(version))
-            FuzzFail("a version number that is not finite");
-    }
-    // The version file itself, as a damaged download could have left it.
-    FuzzInputFile(QStringLiteral("version.txt"), response);
-    if (ReadVersionNumber(file, version) && !std::isfinite(version))
+    const QString file = FuzzInputFile(QStringLiteral("version.txt"), body.left(MaxVersionFileBytes));
+    double fromFile = -1, fromBytes = -1;
+    const bool read = ReadVersionNumber(file, fromFile);
+    if (read != ParseVersionNumber(body, fromBytes) || (read && fromFile != fromBytes))
+        FuzzFail("the version file and the downloaded bytes give different numbers");
+    if (!read)
+        return;
+    if (!std::isfinite(fromFile))
         FuzzFail("a version number that is not finite");
+    (void)IsNewerVersion(fromFile);
+    const QString shown = VersionNumberText(fromFile);
+    bool ok = false;
+    (void)QLocale::c().toDouble(shown.trimmed(), &ok);
+    if (!ok || shown.size() < 5)
+        FuzzFail("the announcement shows no version number");
 }
 #elif APP_READER == 2
 // A plain-text report reads, saves in its own format and reads back the same text.

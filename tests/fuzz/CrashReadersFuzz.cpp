@@ -33,7 +33,7 @@ std::string InputPath(const std::string& bytes, const char* name)
         .toStdString();
 }
 
-void Dwarf(const std::string& bytes)
+[[maybe_unused]] void Dwarf(const std::string& bytes)
 {
     const std::string path = InputPath(bytes, "input.elf");
     TMapFile model;
@@ -50,7 +50,7 @@ void Dwarf(const std::string& bytes)
         FuzzFail("a section larger than its file");
 }
 
-void ElfSymbols(const std::string& bytes)
+[[maybe_unused]] void ElfSymbols(const std::string& bytes)
 {
     const std::vector<TFunctionSymbol> symbols = ReadElfFunctionSymbols(InputPath(bytes, "input.elf"));
     for (std::size_t i = 1; i < symbols.size(); ++i)
@@ -58,7 +58,7 @@ void ElfSymbols(const std::string& bytes)
             FuzzFail("symbols out of address order");
 }
 
-void ProcMaps(const std::string& text)
+[[maybe_unused]] void ProcMaps(const std::string& text)
 {
     const TDATryRead runs = ParseReadableRegions(text);
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -73,7 +73,7 @@ void ProcMaps(const std::string& text)
 }
 
 // A server on this computer answers with the input, then closes its side.
-void SmtpReplies(const std::string& replies)
+[[maybe_unused]] void SmtpReplies(const std::string& replies)
 {
     static const bool setUp = [] {
         std::signal(SIGPIPE, SIG_IGN);
@@ -112,7 +112,7 @@ void SmtpReplies(const std::string& replies)
     ::close(listener);
 }
 
-void ResolvConf(const std::string& bytes)
+[[maybe_unused]] void ResolvConf(const std::string& bytes)
 {
     ResolvConfPath = InputPath(bytes, "resolv.conf");
     for (const AnsiString& server : GetDnsServers())

@@ -47,6 +47,31 @@ void FuzzFreshState()
     InitializeJobData();
 }
 
+namespace {
+
+struct TFreshState {
+    TJobData job;
+    TRunResults results;
+    TSession session;
+    TUserSettings settings;
+    TView3DState view;
+};
+
+} // namespace
+
+void FuzzRestoreState()
+{
+    static const TFreshState fresh = [] {
+        FuzzFreshState();
+        return TFreshState{Job, Results, Session, UserSettings, View3D};
+    }();
+    Job = fresh.job;
+    Results = fresh.results;
+    Session = fresh.session;
+    UserSettings = fresh.settings;
+    View3D = fresh.view;
+}
+
 bool FuzzReadInput(const std::uint8_t* data, std::size_t size, const QString& suffix,
                    const std::function<bool(const QString&)>& reader)
 {

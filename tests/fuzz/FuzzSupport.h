@@ -14,8 +14,13 @@
 QString FuzzInputFile(const QString& name, const QByteArray& bytes);
 
 // Resets the program's state to that of a fresh start (one-dimensional mode) and
-// installs the silent message presenter.
+// installs the silent message presenter. Costly: it reads the settings file.
 void FuzzFreshState();
+
+// Puts the job, run results, session, user settings and 3D view back to a copy
+// of the fresh state made on the first call. Cheap; for readers that change no
+// other state.
+void FuzzRestoreState();
 
 // Writes the input to a file named "input" + `suffix` and calls `reader` on it
 // from a fresh state. Returns what the reader returned.

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString input = FuzzInputFile(QStringLiteral("input.TempData"),
                                         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    FuzzFreshState();
+    // The reader changes no program state; putting it back costs little.
+    FuzzRestoreState();
     TMaterialProperties material;
     material.Description = {QStringLiteral("before")};
     const TMaterialProperties before = material;

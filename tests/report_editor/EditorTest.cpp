@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
@@ -397,4 +399,43 @@ TEST_F(EditorTest, DamagedFileOpensWithAWarning)
     EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(1531)));
     EXPECT_EQ(form->FileFormat, TTextFileFormat::Rtf);
     EXPECT_FALSE(form->RichEdit1->document()->isModified());
+}
+
+// Pictures the reader leaves out are counted in one warning after the text is
+// loaded; a damaged file first gets its own warning.
+TEST_F(EditorTest, PicturesLeftOutAreCountedInAWarning)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(2, 2, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        picture.save(&buffer, "PNG");
+    }
+    const QByteArray good = "{\\pict\\pngblip " + png.toHex() + "}";
+    const QByteArray huge = "{\\pict\\pngblip\\picw100000\\pich100000 " + png.toHex() + "}";
+    const QByteArray damaged = "{\\pict\\pngblip 0102030405}";
+    struct Case {
+        QByteArray rtf;
+        QStringList expected; // messages, in order
+    };
+    const QString left1 = LoadUIText(1538).arg(1), left2 = LoadUIText(1538).arg(2);
+    const Case cases[] = {
+        {"{\\rtf1 a" + good + "b}", {}},
+        {"{\\rtf1 a" + huge + "b" + damaged + "c}", {left2}},
+        {"{\\rtf1 a" + good + "b" + damaged + "c", {LoadUIText(1531), left1}},
+    };
+    for (const Case& c : cases) {
+        messages.Clear();
+        TEditForm* form = EditorOnText(Path(QStringLiteral("pictures.TMU")), c.rtf);
+        EXPECT_TRUE(form->RichEdit1->toPlainText().remove(QChar::ObjectReplacementCharacter).startsWith(
+            QStringLiteral("ab")))
+            << c.rtf.left(40).toStdString();
+        ASSERT_EQ(messages.Count(), c.expected.size()) << c.rtf.left(40).toStdString();
+        for (int i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(messages.messages[size_t(i)].text.startsWith(c.expected[i]))
+                << messages.messages[size_t(i)].text.toStdString();
+        delete form;
+    }
 }

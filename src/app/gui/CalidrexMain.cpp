@@ -948,10 +948,9 @@ void TMDIAppForm::Controlevoornieuwereversie1Click()
             }
             return;
         }
-        const double current = StrToReal(ProgramVersion);
-        if (current < newest) {
+        if (IsNewerVersion(newest)) {
             const QString msg = LoadUIText(64) + ProgramVersion + QStringLiteral("--") + LoadUIText(65) +
-                                QString::number(newest, 'f', 2).rightJustified(5) + LoadUIText(66);
+                                VersionNumberText(newest) + LoadUIText(66);
             if (PlainMessageDlg(msg, mtInformation, mbYes | mbNo) == mrYes) {
                 if (LocalizedMessageDlg(LoadUIText(67), mtInformation, mbOK) == mrOk) {
                     ClosingForUpdate = true;

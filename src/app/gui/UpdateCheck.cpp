@@ -1,5 +1,7 @@
 #include "app/gui/UpdateCheck.h"
 
+#include "app/CalidrexDecla.h"
+#include "app/NumberFormat.h"
 #include "app/gui/ShellCommands.h"
 #include "platform/SaveFile.h"
 
@@ -67,12 +69,30 @@ bool ReadVersionNumber(const QString& FileName, double& Version)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromLatin1(file.read(MaxVersionFileBytes)).trimmed();
+    return ParseVersionNumber(file.read(MaxVersionFileBytes), Version);
+}
+
+bool ParseVersionNumber(const QByteArray& Bytes, double& Version)
+{
+    const QString text = QString::fromLatin1(Bytes.left(MaxVersionFileBytes)).trimmed();
     const QString word = text.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
+    // Digits with "." only: "5,400" is no version, not 5400.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(word, &ok);
+    const double value = c.toDouble(word, &ok);
     if (!ok || !std::isfinite(value))
         return false;
     Version = value;
     return true;
+}
+
+bool IsNewerVersion(double Newest)
+{
+    return StrToReal(ProgramVersion) < Newest;
+}
+
+QString VersionNumberText(double Version)
+{
+    return QString::number(Version, 'f', 2).rightJustified(5);
 }

@@ -3,6 +3,7 @@
 // https (plain http only to this computer), certificates verified, nothing else
 // fetched or run.
 
+#include <QByteArray>
 #include <QString>
 
 // The most a download keeps of the response body.
@@ -19,6 +20,14 @@ bool DownloadToFile(const QString& URL, const QString& FileName);
 // The first word of the file as a number with "." as decimal separator. False
 // when the file cannot be opened or does not start with a number.
 bool ReadVersionNumber(const QString& FileName, double& Version);
+// The same for the downloaded bytes themselves (at most MaxVersionFileBytes are looked at).
+bool ParseVersionNumber(const QByteArray& Bytes, double& Version);
+
+// True when Newest, a number read from the version file, is later than the
+// running program's version (ProgramVersion).
+bool IsNewerVersion(double Newest);
+// A version number as the announcement shows it: 2 decimals, at least 5 wide.
+QString VersionNumberText(double Version);
 
 // Name of the local copy of the version file in ProgramFolder.
 inline const QString VersionCheckFileName = QStringLiteral("VersieCalidrexCheck.txt");

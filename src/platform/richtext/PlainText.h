@@ -7,11 +7,11 @@
 
 enum class TTextEncoding { Utf8, Windows1252 };
 
-// The text with "\n" line ends (CR LF and lone CR become "\n"); a UTF-8 byte
-// order mark is dropped. `found` receives the encoding that was used.
+// The text with "\n" line ends (CR LF and lone CR become "\n"); the byte order
+// mark of a UTF-8 text is dropped. `found` receives the encoding that was used.
 QString DecodePlainText(const QByteArray& bytes, TTextEncoding* found = nullptr);
 
 // The text in `encoding` with CR LF line ends. Windows-1252 falls back to UTF-8
-// when the text holds a character the code page lacks (nothing is lost);
-// `used` receives the encoding written.
+// when the text holds a character the code page lacks (nothing is lost) or when
+// its bytes would read back as UTF-8; `used` receives the encoding written.
 QByteArray EncodePlainText(const QString& text, TTextEncoding encoding, TTextEncoding* used = nullptr);

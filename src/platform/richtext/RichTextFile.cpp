@@ -46,7 +46,13 @@ TTextFileFormat TextFileFormatForName(const QString& path)
 
 QString DocumentPlainText(const QTextDocument& doc)
 {
-    QString text = doc.toPlainText();
+    // As toPlainText(), but a no-break space stays one.
+    QString text = doc.toRawText();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0xFDD0 || u == 0xFDD1 || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n'; // frame edges and line ends
+    }
     text.remove(QChar::ObjectReplacementCharacter);
     return text;
 }
@@ -60,6 +66,9 @@ bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat
         bytes = EncodePlainText(DocumentPlainText(doc), format == TTextFileFormat::PlainUtf8
                                                             ? TTextEncoding::Utf8
                                                             : TTextEncoding::Windows1252);
+    // Plain text that would read back as rich text keeps a byte order mark in front.
+    if (format != TTextFileFormat::Rtf && LooksLikeRtf(bytes))
+        bytes = "\xEF\xBB\xBF" + EncodePlainText(DocumentPlainText(doc), TTextEncoding::Utf8);
     QSaveFile file(path);
     // commit() misses an error of the buffered write: flush first.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {

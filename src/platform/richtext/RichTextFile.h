@@ -29,5 +29,6 @@ TTextFileFormat TextFileFormatForName(const QString& path);
 // Writes the document; false with `error` set when the file was not written.
 bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error = nullptr);
 
-// The document as plain text: "\n" between paragraphs, pictures left out.
+// The document as plain text: "\n" between paragraphs, pictures left out, no-break
+// spaces kept.
 QString DocumentPlainText(const QTextDocument& doc);

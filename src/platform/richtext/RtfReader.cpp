@@ -341,7 +341,7 @@ void TRtfParser::Character(char32_t c)
     case TDest::FontTable:
         if (c == U';')
             CommitFont();
-        else if (fontName_.size() < 256)
+        else if (fontName_.size() < RtfMaxFontName)
             fontName_ += QString::fromUcs4(&c, 1);
         break;
     case TDest::ColourTable:

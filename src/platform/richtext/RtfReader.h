@@ -31,6 +31,13 @@ struct TRtfReadLimits {
 // as PNG, and PNG readers refuse more.
 constexpr int RtfMaxPictureSide = 1000000;
 
+// The most characters of a font name that are read.
+constexpr int RtfMaxFontName = 256;
+
+// The widest table column that is read, in twips (22 inches); wider columns are
+// read at this width, and the writer writes none wider.
+constexpr int RtfMaxColumnTwips = 31680;
+
 struct TRtfReadResult {
     enum TStatus {
         Complete, // read to its last brace

@@ -1,5 +1,7 @@
 #include "platform/richtext/RtfTableReader.h"
 
+#include "platform/richtext/RtfReader.h"
+
 #include <QTextBlock>
 #include <QTextTable>
 
@@ -7,6 +9,8 @@
 
 namespace {
 constexpr int kMaxColumns = 63; // what word processors allow in one row
+// Row and cell edges lie within a row of the widest columns on either side.
+constexpr int kMaxEdgeTwips = (kMaxColumns + 1) * RtfMaxColumnTwips;
 } // namespace
 
 void TRtfTableReader::RowDefinition()
@@ -17,10 +21,15 @@ void TRtfTableReader::RowDefinition()
     cellRights_.clear();
 }
 
+void TRtfTableReader::RowLeft(int twips)
+{
+    rowLeft_ = std::clamp(twips, -kMaxEdgeTwips, kMaxEdgeTwips);
+}
+
 void TRtfTableReader::CellRight(int twips)
 {
     if (int(cellRights_.size()) < kMaxColumns)
-        cellRights_.push_back(std::clamp(twips, -31680, 31680));
+        cellRights_.push_back(std::clamp(twips, -kMaxEdgeTwips, kMaxEdgeTwips));
 }
 
 bool TRtfTableReader::MustMove(bool inTable) const
@@ -91,7 +100,7 @@ void TRtfTableReader::ApplyWidths()
     for (const int right : cellRights_) {
         if (right <= left)
             return; // a definition that makes no sense keeps the widths the layout chooses
-        widths << QTextLength(QTextLength::FixedLength, (right - left) / 15.0);
+        widths << QTextLength(QTextLength::FixedLength, std::min(right - left, RtfMaxColumnTwips) / 15.0);
         left = right;
     }
     QTextTableFormat format = table_->format();

@@ -16,7 +16,7 @@ public:
     explicit TRtfTableReader(QTextCursor& cursor) : cursor_(cursor) {}
 
     void RowDefinition(); // \trowd
-    void RowLeft(int twips) { rowLeft_ = twips; }
+    void RowLeft(int twips); // \trleft
     void CellRight(int twips); // \cellx
     void CellBorder() { bordered_ = true; } // \clbrdrt, \clbrdrl, ...
 

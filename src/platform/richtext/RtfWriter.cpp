@@ -1,6 +1,7 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "platform/richtext/RichTextPictures.h"
+#include "platform/richtext/RtfReader.h"
 #include "utility/CodePage1252.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QTextTable>
 #include <QTextImageFormat>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -62,12 +64,32 @@ private:
     bool parPending_ = false;   // a paragraph was written; the next one starts with \par
 };
 
+namespace {
+
+// The name as the font table holds it and the reader gives it back: no
+// separators, control characters or line breaks, at most RtfMaxFontName
+// characters, no blanks at the ends.
+QString FontTableName(const QString& family)
+{
+    QString name;
+    for (const char32_t c : family.toUcs4()) {
+        if (c == U';' || c < 0x20 || c == QChar::LineSeparator)
+            continue;
+        if (name.size() >= RtfMaxFontName)
+            break;
+        name += QString::fromUcs4(&c, 1);
+    }
+    return name.trimmed();
+}
+
+} // namespace
+
+// Two families that differ only in what the table cannot hold share one entry.
 QString TRtfWriter::Family(const QTextCharFormat& f) const
 {
     const QStringList families = f.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        return families.first();
-    return doc_.defaultFont().family();
+    const QString name = families.isEmpty() ? QString() : FontTableName(families.first());
+    return name.isEmpty() ? FontTableName(doc_.defaultFont().family()) : name;
 }
 
 int TRtfWriter::FontIndex(const QString& family)
@@ -160,9 +182,15 @@ void TRtfWriter::WriteRun(const QTextCharFormat& f, const QString& text)
 
 void TRtfWriter::WritePicture(const QTextImageFormat& f)
 {
-    const QImage image = PictureImage(doc_, f);
+    QImage image = PictureImage(doc_, f);
     if (image.isNull())
         return;
+    // A picture without a resolution is stored at 96 per inch: read back, it
+    // would otherwise take the screen's and be written differently.
+    if (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) {
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -226,7 +254,7 @@ void TRtfWriter::WriteFrame(const QTextFrame* frame)
 }
 
 // Right cell edges in twips: the fixed or percentage widths of the table's
-// format, else equal columns over the text width.
+// format, else equal columns over the text width; none wider than the reader takes.
 QVector<int> TRtfWriter::CellRights(const QTextTable& table) const
 {
     const int columns = table.columns();
@@ -240,7 +268,7 @@ QVector<int> TRtfWriter::CellRights(const QTextTable& table) const
             w = widths[c].rawValue();
         else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
             w = textWidth * widths[c].rawValue() / 100;
-        right += w;
+        right += std::min(w, RtfMaxColumnTwips / 15.0);
         rights << Twips(right);
     }
     return rights;
@@ -289,11 +317,8 @@ QByteArray TRtfWriter::Write()
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";
-        // A font name holds no separators, tabs or line breaks.
-        QString name = fonts_[i];
-        name.removeIf([](QChar c) { return c == u';' || c.unicode() < 0x20 || c == QChar::LineSeparator; });
         std::swap(body_, out);
-        WriteText(name);
+        WriteText(fonts_[i]);
         std::swap(body_, out);
         out += ";}";
     }

@@ -86,6 +86,7 @@ TEST_F(MainWindowTest, UpdateCheckFromTheMenuAndAtStartUp)
         {"5.40", false, {64, 65, 66}, false},
         {"  5.40 newest\r\n", true, {64, 65, 66}, false},
         {"5.2", false, {63}, false},
+        {"5,400", false, {68}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.body) + (c.atStartUp ? " at start-up" : " from the menu"));

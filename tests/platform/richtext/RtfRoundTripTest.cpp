@@ -150,6 +150,55 @@ TEST(RtfRoundTrip, DocumentsSurviveWriteAndRead)
     }
 }
 
+// Font names that differ only in what the font table cannot hold (separators,
+// control characters, blanks at the ends, length beyond what is read) share one
+// entry, so writing, reading and writing again gives the same text.
+TEST(RtfRoundTrip, FontNamesTheTableCannotHoldShareAnEntry)
+{
+    const QString longName(300, QLatin1Char('x'));
+    const struct {
+        QString a, b;
+    } cases[] = {
+        {QStringLiteral("Times\tNew"), QStringLiteral("TimesNew")},
+        {QStringLiteral("  Arial "), QStringLiteral("Arial")},
+        {QStringLiteral("A;B"), QStringLiteral("AB")},
+        {longName + QStringLiteral("1"), longName + QStringLiteral("2")},
+        {QStringLiteral("\t;"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.toStdString());
+        QTextDocument d;
+        QTextCursor cursor(&d);
+        QTextCharFormat a, b;
+        a.setFontFamilies(QStringList{c.a});
+        if (!c.b.isEmpty())
+            b.setFontFamilies(QStringList{c.b});
+        cursor.insertText(QStringLiteral("one "), a);
+        cursor.insertText(QStringLiteral("two"), b);
+        const QByteArray first = WriteRtf(d);
+        EXPECT_EQ(first.count("\\fnil"), 1) << first.toStdString();
+        QTextDocument again;
+        ASSERT_EQ(ReadRtf(first, again).Status, TRtfReadResult::Complete);
+        EXPECT_EQ(WriteRtf(again), first);
+    }
+}
+
+// A bitmap without a usable resolution (negative pixels per metre, as a found
+// input had) is written so that reading and writing it again gives the same text.
+TEST(RtfRoundTrip, PictureWithoutAResolutionWritesTheSameTwice)
+{
+    const QByteArray header = QByteArray::fromHex("28000000" "02000000" "02000000" "0100" "1800" "00000000"
+                                                  "10000000" "FFFFFFFF" "00FFFFFF" "00000000" "00000000");
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\dibitmap0\\picw2\\pich2 " +
+                           (header + QByteArray(16, '\x40')).toHex() + "}b}";
+    QTextDocument doc;
+    ASSERT_EQ(ReadRtf(rtf, doc).PicturesDropped, 0);
+    const QByteArray first = WriteRtf(doc);
+    QTextDocument again;
+    ASSERT_EQ(ReadRtf(first, again).Status, TRtfReadResult::Complete);
+    EXPECT_EQ(WriteRtf(again), first);
+}
+
 // A picture the reader takes in is written so that it reads back; one the writer
 // could not store readably (a DIB of 2 x 1,048,577 pixels in 20 bytes, PNG holds
 // at most 1,000,000 rows) is left out on reading, with the reason.

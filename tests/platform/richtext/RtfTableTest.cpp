@@ -136,3 +136,33 @@ TEST(RtfTables, WrittenBackAsATable)
     EXPECT_EQ(Outline(again), Outline(doc));
     EXPECT_EQ(WriteRtf(again), written);
 }
+
+// Rows wider than a page (a found input had four columns of 17 cm): every
+// column keeps its width up to 22 inches, and writing, reading and writing
+// again gives the same text.
+TEST(RtfTables, WideRowsKeepTheirColumnsThroughWriteAndRead)
+{
+    const struct {
+        const char* rtf;
+        std::vector<double> twips; // the column widths read
+    } cases[] = {
+        {R"({\rtf1\trowd\cellx9638\cellx19276\cellx28914\cellx38552\pard\intbl a\cell b\cell c\cell d\cell\row})",
+         {9638, 9638, 9638, 9638}},
+        {R"({\rtf1\trowd\cellx40000\cellx41000\pard\intbl a\cell b\cell\row})", {31680, 1000}},
+        {R"({\rtf1\trowd\trleft-2147483647\cellx2147483647\pard\intbl a\cell\row})", {31680}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument doc;
+        ReadRtf(QByteArray(c.rtf), doc);
+        ASSERT_EQ(Tables(doc).size(), 1);
+        const QList<QTextLength> widths = Tables(doc)[0]->format().columnWidthConstraints();
+        ASSERT_EQ(size_t(widths.size()), c.twips.size());
+        for (size_t i = 0; i < c.twips.size(); ++i)
+            EXPECT_NEAR(widths[qsizetype(i)].rawValue() * 15, c.twips[i], 0.01) << "column " << i;
+        const QByteArray written = WriteRtf(doc);
+        QTextDocument again;
+        ReadRtf(written, again);
+        EXPECT_EQ(WriteRtf(again), written);
+    }
+}

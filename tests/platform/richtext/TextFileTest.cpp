@@ -55,6 +55,8 @@ TEST(PlainText, EncodingIsDetected)
         {"windows-1252", "15 \xB0" "C\r\n\x80 5", TTextEncoding::Windows1252, QStringLiteral("15 °C\n€ 5")},
         {"byte order mark, lone CR", "\xEF\xBB\xBF" "a\rb", TTextEncoding::Utf8, QStringLiteral("a\nb")},
         {"ascii", "abc", TTextEncoding::Utf8, QStringLiteral("abc")},
+        {"mark-like bytes before windows-1252", "\xEF\xBB\xBF\xFF", TTextEncoding::Windows1252,
+         QStringLiteral("ï»¿ÿ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +69,14 @@ TEST(PlainText, EncodingIsDetected)
     EXPECT_EQ(used, TTextEncoding::Windows1252);
     EXPECT_EQ(EncodePlainText(QStringLiteral("α"), TTextEncoding::Windows1252, &used), QByteArray("\xCE\xB1"));
     EXPECT_EQ(used, TTextEncoding::Utf8);
+    // Whatever is written reads back as the same text, also where the code
+    // page's bytes would form UTF-8 (a found report: "Â°" came back as "°").
+    for (const QString& text : {QStringLiteral("15 °C\n€"), QStringLiteral(" Â°"), QStringLiteral("ï»¿a"),
+                                QStringLiteral("α and °"), QStringLiteral("plain"), QStringLiteral("ï»¿ï»¿ÿ"),
+                                QStringLiteral("\uFEFFα"), QStringLiteral("\uFEFFx")}) {
+        for (const TTextEncoding encoding : {TTextEncoding::Windows1252, TTextEncoding::Utf8})
+            EXPECT_EQ(DecodePlainText(EncodePlainText(text, encoding)), text) << text.toStdString();
+    }
 }
 
 // A file keeps the format it was loaded in.
@@ -100,6 +110,30 @@ TEST(TextFile, FormatFollowsTheLoadedFile)
     QTextDocument doc;
     EXPECT_FALSE(LoadTextFile(dir.filePath(QStringLiteral("missing")), doc).Loaded);
     EXPECT_FALSE(SaveTextFile(dir.filePath(QStringLiteral("no/such/folder/x.rtf")), doc, TTextFileFormat::Rtf));
+}
+
+// A plain file stays plain text through save and load, with every character,
+// also when its text starts like rich text (found: a no-break space before
+// "{\rtf" came back as a blank, and the saved file read as rich text).
+TEST(TextFile, PlainTextStaysPlainThroughSaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QByteArray cases[] = {"\xA0{\\rtf1 x}", "\xEF\xBB\xBF{\\rtf1 x}", "a\xA0\xB0" "b"};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString path = dir.filePath(QStringLiteral("plain.txt"));
+        WriteAll(path, bytes);
+        QTextDocument doc;
+        const TTextFileLoad load = LoadTextFile(path, doc);
+        ASSERT_TRUE(load.Loaded);
+        ASSERT_NE(load.Format, TTextFileFormat::Rtf);
+        const QString text = DocumentPlainText(doc);
+        ASSERT_TRUE(SaveTextFile(path, doc, load.Format));
+        QTextDocument again;
+        EXPECT_NE(LoadTextFile(path, again).Format, TTextFileFormat::Rtf);
+        EXPECT_EQ(DocumentPlainText(again), text);
+        EXPECT_EQ(text.count(QChar::Nbsp), bytes.count('\xA0'));
+    }
 }
 
 // A 475 x 420 picture inserted in the middle of a word is one more character

@@ -1,0 +1,126 @@
+// Damaged and unwritable files on the user's road: the real program's message
+// boxes say what went wrong, and nothing the user had is lost.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class ReliabilityRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
+        report = dir.filePath(QStringLiteral("Wall.TMU"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
+        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void TearDown() override
+    {
+        if (presenter) {
+            presenter->OnShown = nullptr;
+            SetMessagePresenter(before);
+        }
+        if (!messages)
+            messages = std::make_unique<MessageRecorder>();
+        RoadTest::TearDown();
+    }
+
+    // From here on the program's own message boxes show: each is photographed
+    // (name-1, name-2, ...), its text kept, and closed with its first button.
+    void ShowRealMessages(const QString& name)
+    {
+        messages.reset();
+        before = MessagePresenter();
+        presenter = &InstallGuiMessagePresenter();
+        presenter->OnShown = [this, name](QMessageBox& box) {
+            Pump(200);
+            shown << box.text();
+            SaveShot(Screen(), name + QLatin1Char('-') + QString::number(shown.size()));
+            box.buttons().value(0)->click();
+        };
+    }
+
+    QTemporaryDir dir;
+    QString job, report;
+    QStringList shown;
+    TGuiMessagePresenter* presenter = nullptr;
+    IMessagePresenter* before = nullptr;
+};
+
+} // namespace
+
+// A report with pictures the editor cannot keep opens with its text and one
+// message that counts them.
+TEST_F(ReliabilityRoad, ReportWithPicturesLeftOutSaysHowMany)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    picture.save(&buffer, "PNG");
+    const QByteArray rtf = "{\\rtf1\\ansi Temperatures of the wall\\par{\\pict\\pngblip\\picw200000\\pich200000 " +
+                           png.toHex() + "}\\par{\\pict\\pngblip 00ff00ff}\\par{\\pict\\pngblip " + png.toHex() +
+                           "}\\par End of the report\\par}";
+    ASSERT_TRUE(WriteFileBytes(report, rtf));
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-pictures-left-out"));
+    Trigger(QStringLiteral("Numeriek1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    EXPECT_EQ(shown, QStringList{LoadUIText(1538).arg(2)});
+    const QString text = EditForm->RichEdit1->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Temperatures of the wall"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("End of the report"))) << text.toStdString();
+    EXPECT_EQ(text.count(QChar::ObjectReplacementCharacter), 1);
+    SaveShot(Screen(), QStringLiteral("reliability-pictures-report"));
+    EXPECT_EQ(FileBytes(report), rtf);
+}
+
+// A calculation whose report cannot be written says so with the system's reason
+// and leaves the previous report as it was.
+TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
+{
+    const QByteArray previous = "{\\rtf1 The previous report\\par}";
+    ASSERT_TRUE(WriteFileBytes(report, previous));
+    // The new report grows beside the old one; a folder in that place stops it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Wall.TMU.part")));
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-report-not-written"));
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
+    Pump(500);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().startsWith(LoadUIText(1302) + report)) << shown.front().toStdString();
+    EXPECT_GT(shown.front().indexOf(QLatin1Char('\n')), 0) << "no reason given";
+    EXPECT_EQ(FileBytes(report), previous);
+}
