@@ -18,12 +18,6 @@
 
 namespace {
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

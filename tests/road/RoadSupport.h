@@ -22,6 +22,9 @@
 
 class QAction;
 
+// The file's bytes; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
+
 // The X server of the test process. Start before the QApplication is made.
 class RoadDisplay {
 public:
