@@ -34,22 +34,6 @@ else()
   target_compile_definitions(calidrex_options INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 endif()
 
-# Precompiled headers with clang (the test build): the standard, Qt and GoogleTest
-# headers that most sources parse (cmake/Precompiled.h) are compiled once per
-# target of three or more sources, which takes about 40 % off their compile time.
-option(CALIDREX_PCH "Precompile the common headers when building with clang" ON)
-function(calidrex_precompile target)
-  if(NOT CALIDREX_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    return()
-  endif()
-  get_target_property(_sources ${target} SOURCES)
-  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH _sources _count)
-  if(_count GREATER_EQUAL 3)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h)
-  endif()
-endfunction()
-
 # calidrex_library(<name> [GUI]) : one static library per source folder, sources globbed.
 function(calidrex_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -57,7 +41,6 @@ function(calidrex_library name)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_src})
   target_link_libraries(${name} PUBLIC calidrex_options ${ARG_DEPS})
-  calidrex_precompile(${name})
   # moc runs only where a source declares a meta-object class.
   set(_meta OFF)
   foreach(_file ${_src})
@@ -112,6 +95,5 @@ function(calidrex_test name)
     set(_suffix "_switches_${ARG_SWITCHES}")
   endif()
   target_link_libraries(${name} PRIVATE calidrex_options ${ARG_DEPS} ${_switches} GTest::gtest GTest::gmock)
-  calidrex_precompile(${name})
   calidrex_test_suites(${name} "${_suffix}")
 endfunction()

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>

@@ -14,6 +14,7 @@
 #include "report_editor/CalidrexEditor.h"
 
 #include <QApplication>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
