@@ -630,8 +630,9 @@ TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             EXPECT_TRUE(field.contains(numbers[i])) << "number " << i + 1 << " leaves the field";
             for (std::size_t j = 0; j < texts.size(); ++j) {
-                if (j != i)
+                if (j != i) {
                     EXPECT_FALSE(numbers[i].intersects(texts[j])) << "number " << i + 1 << " overlaps text " << j;
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "app/gui/GuiMessageDlg.h"
 #include "report_editor/CalidrexEditor.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
