@@ -227,7 +227,7 @@ void TEditForm::CreateMenus()
     Paginasnummeren1->setCheckable(true);
     Paginasnummeren1->setChecked(true);
 
-    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit text"));
+    Edit1 = MainMenu1->addMenu(QString());
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Herstel1 = NewItem(Edit1, "Herstel1");
     Zoeken1 = NewItem(Edit1, "Zoeken1", QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -432,6 +432,7 @@ void TEditForm::SetTexts()
     SetCaptionAndHint(Kaderlijnenrondom1, 579, 0);
     SetCaptionAndHint(Printpreview1, 580, 580);
     SetCaptionAndHint(Paginasnummeren1, 646, 647);
+    Edit1->setTitle(LoadUIText(1539));
     SetCaptionAndHint(Herstel1, 581, 617);
     SetCaptionAndHint(Zoeken1, 582, 643);
     SetCaptionAndHint(ZoekVolgende1, 583, 644);

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenu>
 #include <QToolButton>
 #include <QPointer>
 #include <QTextBlock>
@@ -228,7 +229,10 @@ TEST_F(CalculationCommandsTest, OpenEditorFollowsTheLanguageAndNewWindowsComeInF
     messages->Clear();
     form->UitvoerNEDERLANDS1->trigger();
     ProcessEvents();
-    EXPECT_EQ(editor->Bestanden1->title(), LoadUITextById(10567));
+    const std::pair<QMenu*, int> menus[] = {
+        {editor->Bestanden1, 567}, {editor->Printer1, 574}, {editor->Edit1, 1539}, {editor->Karakters1, 591}};
+    for (const auto& [menu, text] : menus)
+        EXPECT_EQ(menu->title(), LoadUITextById(10000 + text)) << menu->objectName().toStdString();
     EXPECT_EQ(editor->BitBtn1->text(), LoadUITextById(10329));
     form->UitvoerNEDERLANDS1->trigger();
     ProcessEvents();
