@@ -55,6 +55,8 @@ endfunction()
 
 # The program's suites become ctest tests when ctest starts (see TestSuites.cmake).
 # A suffix tells apart the suites of programs that differ only in their switches.
+# A program's CALIDREX_TEST_COST property makes its suites start first (long suites
+# started last would run alone at the end of a run).
 function(calidrex_test_suites name suffix)
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   file(GENERATE OUTPUT "${_include}" CONTENT
@@ -64,6 +66,7 @@ set(_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(_data \"${PROJECT_SOURCE_DIR}/tests/data\")
 set(_suffix \"${suffix}\")
 set(_timeout 60)
+set(_cost \"$<TARGET_PROPERTY:${name},CALIDREX_TEST_COST>\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")

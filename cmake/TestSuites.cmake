@@ -3,7 +3,8 @@
 # programs out of the run time; the test mains reset the global state per case.
 #
 # Included from the generated per-program file, which sets
-#   _name, _exe, _workdir, _data (the test data folder), _suffix (for the test names), _timeout.
+#   _name, _exe, _workdir, _data (the test data folder), _suffix (for the test names), _timeout,
+#   _cost (empty, or the cost that orders the suites, highest first).
 
 if(NOT EXISTS "${_exe}")
   add_test("${_name}_NOT_BUILT" "${_name}_NOT_BUILT")
@@ -38,5 +39,8 @@ foreach(_line IN LISTS _lines)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALIDREX_TEST_DATA=${_data}"
       SKIP_RETURN_CODE 77
       LABELS "${_name}")
+    if(_cost)
+      set_tests_properties("${_suite}${_suffix}" PROPERTIES COST "${_cost}")
+    endif()
   endif()
 endforeach()
