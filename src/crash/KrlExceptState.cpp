@@ -91,14 +91,7 @@ void ContinueByScan(TStackSnapshot& stack, std::uintptr_t from)
     if (top <= from)
         return;
     const TProcessCodeMemory code;
-    const auto functionOf = [&code](TAddress address, TAddress& start, TAddress& size) {
-        TFunctionSymbol symbol;
-        if (!code.FunctionAt(address, symbol))
-            return false;
-        start = symbol.Start;
-        size = symbol.Size;
-        return true;
-    };
+    const TFunctionRange functionOf = SymbolRanges(code);
     for (const TAddress value :
          ScanReturnAddresses(code, functionOf, last - 1, from, top, MaxSnapshotItems - stack.count))
         stack.items[stack.count++] = std::uintptr_t(value);

@@ -305,14 +305,7 @@ void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop&
     if (top <= stop.stackPointer || frames.size() >= maxFrames)
         return;
     const TRemoteCodeMemory code(tid);
-    const auto functionOf = [&code](TAddress address, TAddress& start, TAddress& size) {
-        TFunctionSymbol symbol;
-        if (!code.FunctionAt(address, symbol))
-            return false;
-        start = symbol.Start;
-        size = symbol.Size;
-        return true;
-    };
+    const TFunctionRange functionOf = SymbolRanges(code);
     for (const TAddress value : ScanReturnAddresses(code, functionOf, stop.callee, stop.stackPointer, top,
                                                     maxFrames - frames.size()))
         frames.push_back(value);

@@ -19,6 +19,20 @@ bool LooksLikeCallReturn64(const TCodeMemory& code, TAddress value);
 // The function holding an address (start and size); false when unknown.
 using TFunctionRange = std::function<bool(TAddress addr, TAddress& start, TAddress& size)>;
 
+// The function ranges of a code memory that knows its function symbols (FunctionAt).
+template <class TMemory>
+TFunctionRange SymbolRanges(const TMemory& code)
+{
+    return [&code](TAddress address, TAddress& start, TAddress& size) {
+        TFunctionSymbol symbol;
+        if (!code.FunctionAt(address, symbol))
+            return false;
+        start = symbol.Start;
+        size = symbol.Size;
+        return true;
+    };
+}
+
 // Return addresses in the stack slots [from, top), older ones later; callee is
 // the address (in the frame where unwinding stopped) that the first must reach.
 std::vector<TAddress> ScanReturnAddresses(const TCodeMemory& code, const TFunctionRange& functionOf,
