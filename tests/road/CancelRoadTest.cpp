@@ -32,8 +32,7 @@ protected:
         if (IsSkipped())
             return;
         job = dir.filePath(QStringLiteral("Wall.Calidrex"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
-        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyExampleJob(job));
     }
 
     // Types a text into a field key by key and leaves it with Tab, as a user does.

@@ -42,7 +42,7 @@ protected:
         if (IsSkipped())
             return;
         job = dir.filePath(QStringLiteral("Example.Calidrex"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
+        ASSERT_TRUE(CopyExampleJob(job));
     }
     // Starts the program with the example job on its command line and calculates it.
     void StartAndCalculate()

@@ -42,8 +42,7 @@ protected:
         if (IsSkipped())
             return;
         job = dir.filePath(QStringLiteral("Example.Calidrex"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
-        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyExampleJob(job));
     }
 
     void StartAndCalculate()

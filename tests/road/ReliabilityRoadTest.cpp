@@ -34,8 +34,7 @@ protected:
             return;
         job = dir.filePath(QStringLiteral("Wall.Calidrex"));
         report = dir.filePath(QStringLiteral("Wall.TMU"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), job));
-        QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(CopyExampleJob(job));
     }
 
     void TearDown() override

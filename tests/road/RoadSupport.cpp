@@ -85,6 +85,12 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool CopyExampleJob(const QString& path)
+{
+    return QFile::copy(QStringLiteral(CALIDREX_EXAMPLE_JOB), path) &&
+           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void RoadDisplay::Start()
 {
     int number = 0;

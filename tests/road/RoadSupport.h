@@ -24,6 +24,8 @@ class QAction;
 
 // The file's bytes; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
+// Copies the example job to path, writable by the user; false when it cannot.
+bool CopyExampleJob(const QString& path);
 
 // The X server of the test process. Start before the QApplication is made.
 class RoadDisplay {
