@@ -489,7 +489,9 @@ TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)
         EXPECT_FALSE(Read1DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        // Text 654, then where and why.
+        EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))
+            << messages.messages[0].text.toStdString();
         EXPECT_EQ(messages.messages[0].type, mtError);
         EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
         ASSERT_FALSE(shell.meshButton.empty());

@@ -122,7 +122,7 @@ void MakeRich3DJob()
         m.BrandInclBoltzMannStraling[P] = P < 2;
         m.EmissieOpp[P] = 0.7 + P / 100.0;
 
-        m.TypeDeelOppervlak[P] = P % 3;
+        m.TypeDeelOppervlak[P] = P % 2;
         m.AantalPolygoonPunten[P] = P % 2 ? 3 : 4;
         for (int p = 1; p <= 4; ++p) {
             m.α[p][P] = 0.125 * p;
@@ -371,6 +371,7 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
     // A job with one category, to see category numbers above the count refused.
     Mode3D = true;
     InitializeJobData();
+    Model3D.CategorieNummer.clear(); // a new job keeps them
     const QString plainPath = Path(QStringLiteral("plain.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(plainPath));
     const QByteArray plain = FileBytes(plainPath);
@@ -426,7 +427,9 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
         EXPECT_FALSE(Read3DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        // Text 654, then where and why.
+        EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))
+            << messages.messages[0].text.toStdString();
         EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
         EXPECT_TRUE(shell.captions.isEmpty());
     }
