@@ -55,8 +55,8 @@ QString TJobField::Name() const
 
 std::uint64_t TJobField::Key() const
 {
-    auto part = [](int v) { return std::uint64_t(std::uint16_t(v)); };
-    return part(Text) << 48 | part(Index) << 32 | part(PlaceText) << 16 | part(Place);
+    return std::uint64_t(std::uint16_t(Text)) << 48 | std::uint64_t(std::uint8_t(PlaceText)) << 40 |
+           std::uint64_t(std::uint8_t(Place)) << 32 | std::uint32_t(Index);
 }
 
 QString TJobFault::Text() const

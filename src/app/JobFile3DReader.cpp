@@ -27,11 +27,6 @@ using namespace JobText;
 
 constexpr int MaxByte = 255;
 
-bool Is(const QString& line, const QString& label)
-{
-    return line == TrimControls(label);
-}
-
 QString Quoted(const QString& label)
 {
     return QLatin1Char('"') + TrimControls(label) + QLatin1Char('"');
@@ -83,7 +78,7 @@ public:
         }
         for (const QString* name : RequiredSections)
             if (!seen[size_t(std::find(Sections.begin(), Sections.end(), name) - Sections.begin())])
-                TJobFileScanner::FailAt(0, LoadUIText(MissingSection).arg(Quoted(*name)));
+                TJobFileScanner::FailAt(s_.Line(), LoadUIText(MissingSection).arg(Quoted(*name)));
         Check();
     }
 
@@ -131,6 +126,9 @@ private:
     void Labels(const std::vector<TLabel>& labels, const std::function<QString(int)>& next = {})
     {
         int last = -1;
+        std::vector<QString> names;
+        for (const TLabel& l : labels)
+            names.push_back(TrimControls(*l.Text));
         const auto expected = [&] {
             if (next)
                 return next(last);
@@ -140,12 +138,12 @@ private:
             const QString label = SectionLine(expected());
             if (label == EndLabel || label.isEmpty())
                 return;
-            const auto it = std::find_if(labels.begin(), labels.end(), [&](const TLabel& l) { return Is(label, *l.Text); });
-            if (it == labels.end())
+            const auto it = std::find(names.begin(), names.end(), label);
+            if (it == names.end())
                 Unexpected(label, expected());
+            last = int(it - names.begin());
             label_ = label;
-            it->Read();
-            last = int(it - labels.begin());
+            labels[size_t(last)].Read();
         }
     }
 
@@ -225,8 +223,18 @@ private:
         // Grows as values come, so a short file cannot claim a large block of memory.
         m_.CategorieNummer.reserve(size_t(std::min<qint64>(nodes, s_.Remaining() / 2) + 1));
         m_.CategorieNummer.push_back(0);
-        for (qint64 n = 1; n <= nodes; ++n)
-            m_.CategorieNummer.push_back(std::uint8_t(s_.CountLine(JobField(NodeCategory, int(n)), 0, MaxCategories)));
+        // One node a line: the line of a node follows from that of the first, so
+        // the lines of a large grid need not be kept.
+        firstNodeLine_ = s_.Line();
+        for (qint64 n = 1; n <= nodes; ++n) {
+            try {
+                m_.CategorieNummer.push_back(std::uint8_t(s_.ReadCount(0, MaxCategories)));
+            } catch (TJobFileFormatError& e) {
+                e.SetField(JobField(NodeCategory, int(n)).Name());
+                throw;
+            }
+            s_.EndLine();
+        }
         nodesRead_ = true;
     }
 
@@ -422,9 +430,9 @@ private:
         if (!m_.TekenenCategorie.empty())
             m_.TekenenCategorie.resize(size_t(m_.NCategorien), true);
         // Lists shorter than their count: a label with the values is missing.
-        const auto complete = [](size_t size, int count, const QString& label) {
+        const auto complete = [this](size_t size, int count, const QString& label) {
             if (size != size_t(count))
-                TJobFileScanner::FailAt(0, LoadUIText(MissingSection).arg(Quoted(label)));
+                TJobFileScanner::FailAt(s_.Line(), LoadUIText(MissingSection).arg(Quoted(label)));
         };
         complete(m_.PrismaVorm.size(), m_.NVolumes8Point, Lbl8Coords);
         complete(m_.PrismaVormCategorie.size(), m_.NVolumes8Point, Lbl8Categories);
@@ -432,12 +440,19 @@ private:
         complete(m_.CilinderVorm.Straal.size(), m_.NVolumesCilinder, LblCylRadius);
         complete(m_.CilinderCategorie.size(), m_.NVolumesCilinder, LblCylCategories);
         complete(m_.LagenVorm.LaagsteWaarde.size(), m_.NVolumesLagen, LblLayerCoords);
-        s_.Refuse(JobFault3D());
+        const TJobFault fault = JobFault3D();
+        if (fault && fault.Field.Text == NodeCategory) {
+            TJobFileFormatError e(firstNodeLine_ + fault.Field.Index - 1, fault.Reason);
+            e.SetField(fault.Field.Name());
+            throw e;
+        }
+        s_.Refuse(fault);
     }
 
     TJobFileScanner s_;
     TData3D& m_ = Model3D;
     bool nodesRead_ = false;
+    int firstNodeLine_ = 0;
     int plane_ = -1;
     QString label_; // the label whose values are read
 };
