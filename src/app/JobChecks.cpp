@@ -262,7 +262,8 @@ void CheckLoads(TFirstFault& f, const TTempRandvoorwaarden& bc, Place place)
     f.Check(place(StartTemperature, 0), TemperatureFault(bc.TEMPTNUL));
     f.Check(place(RadiationCurve, 0), CountFault(bc.VERLOOPSTRALING, RadiationBlock, RadiationHalfSine));
     f.Check(place(GasTemperature, 0), TemperatureFault(bc.LUCHTTEMP));
-    f.Check(place(BlockDuration, 0), DurationFault(bc.BlokvormigTempVerloop.Qduur, 338));
+    // The form asks of the block only a positive duration.
+    f.Check(place(BlockDuration, 0), PeriodFault(bc.BlokvormigTempVerloop.Qduur, 338));
     f.Check(place(IsoDuration, 0), DurationFault(bc.IsoQDUUR, 338));
     f.Check(place(RwsDuration, 0), DurationFault(bc.RWSBrandkromme.QDuurTan, 341));
     f.Check(place(EurocodeDuration, 0), DurationFault(bc.EuroCodeDuur, 341));
