@@ -393,6 +393,7 @@ private:
 
     void Border();
     std::vector<TLabel> PlaneLabels();
+    std::vector<TLabel> PlaneLoadLabels();
     void PartialLoads();
 
     void Graphics()
@@ -457,8 +458,26 @@ private:
     QString label_; // the label whose values are read
 };
 
-// The labels of one plane block, for the plane read last.
+// The labels of one plane block, for the plane read last: its loads, then its surface.
 std::vector<TLabel> TReader3D::PlaneLabels()
+{
+    std::vector<TLabel> labels = PlaneLoadLabels();
+    const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
+    const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
+    std::vector<TLabel> surface = {
+        {&LblRwsCooling, [=, this] { bc().RWSBrandkromme.InclAfkoelfase = s_.FlagLine(f(RwsCooling)); }},
+        {&LblPlaneStart, [=, this] { bc().TEMPTNUL = s_.RealLine(f(StartTemperature)); }},
+        {&LblVirtual, [=, this] { bc().VirtueleRand = s_.FlagLine(f(VirtualEdge)); }},
+        {&LblDirect, [=, this] { bc().DirectOpgelegdeTemp = s_.FlagLine(f(Prescribed)); }},
+        {&LblConstant, [=, this] { bc().ConstanteTemp = s_.RealLine(f(ConstantTemperature)); }},
+        {&LblBoltzmann, [=, this] { m_.BrandInclBoltzMannStraling[size_t(plane_)] = s_.FlagLine(f(Boltzmann)); }},
+        {&LblEmission, [=, this] { m_.EmissieOpp[size_t(plane_)] = s_.RealLine(f(SurfaceEmission)); }},
+    };
+    labels.insert(labels.end(), surface.begin(), surface.end());
+    return labels;
+}
+
+std::vector<TLabel> TReader3D::PlaneLoadLabels()
 {
     const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
     const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
@@ -532,13 +551,6 @@ std::vector<TLabel> TReader3D::PlaneLabels()
              PairLines(rws.XBRANDLTan, rws.YBRANDLTan, rws.NPUNTENLTan, plane_, RwsTime, RwsValue);
              rws.QDuurTan = s_.RealLine(f(RwsDuration));
          }},
-        {&LblRwsCooling, [=, this] { bc().RWSBrandkromme.InclAfkoelfase = s_.FlagLine(f(RwsCooling)); }},
-        {&LblPlaneStart, [=, this] { bc().TEMPTNUL = s_.RealLine(f(StartTemperature)); }},
-        {&LblVirtual, [=, this] { bc().VirtueleRand = s_.FlagLine(f(VirtualEdge)); }},
-        {&LblDirect, [=, this] { bc().DirectOpgelegdeTemp = s_.FlagLine(f(Prescribed)); }},
-        {&LblConstant, [=, this] { bc().ConstanteTemp = s_.RealLine(f(ConstantTemperature)); }},
-        {&LblBoltzmann, [=, this] { m_.BrandInclBoltzMannStraling[size_t(plane_)] = s_.FlagLine(f(Boltzmann)); }},
-        {&LblEmission, [=, this] { m_.EmissieOpp[size_t(plane_)] = s_.RealLine(f(SurfaceEmission)); }},
     };
 }
 
@@ -567,7 +579,7 @@ void TReader3D::Border()
                                        if (plane_ + 1 >= FaceCount3D)
                                            Unexpected(TrimControls(LblPlane), Quoted(LblPartKind));
                                        ++plane_;
-                                       s_.CountLine(FaceField(plane_, PlaneNumber), plane_, plane_);
+                                       s_.IntLine(FaceField(plane_, PlaneNumber)); // planes go in order
                                    }});
     labels.push_back({&LblPartKind, [this] {
                           for (int P = 0; P < FaceCount3D; ++P)
