@@ -124,6 +124,11 @@ QString ThicknessFault(double v)
     return RangeFault(v, JobRange::MinLength, JobRange::MaxLength);
 }
 
+QString BlockSizeFault(double v)
+{
+    return RangeFault(v, JobRange::MinLength, JobRange::MaxLength);
+}
+
 QString DensityFault(double v)
 {
     if (!(v > 0))
@@ -377,7 +382,7 @@ void CheckAxis3D(TFirstFault& f, int axis, int count, const std::vector<double>&
 {
     f.Check(JobField(JobText::BlockCountX + axis), CountFault(count, 1, MaxGridNodes3D));
     for (int b = 0; b < count && size_t(b) < sizes.size() && size_t(b) < nodes.size(); ++b) {
-        f.Check(JobField(JobText::BlockSizeX + axis, b + 1), ThicknessFault(sizes[size_t(b)]));
+        f.Check(JobField(JobText::BlockSizeX + axis, b + 1), BlockSizeFault(sizes[size_t(b)]));
         f.Check(JobField(JobText::BlockIntervalsX + axis, b + 1), CountFault(nodes[size_t(b)], 1, MaxGridNodes3D));
     }
 }

@@ -135,7 +135,8 @@ QString TablePointsFault(qint64 v);                    // 0..50
 QString TimeStepCountFault(qint64 v);                  // 1..25,000,000
 QString OutputTimeCountFault(qint64 v);                // 1..50
 QString TemperatureFault(double v);                    // -273.15..10000 °C
-QString ThicknessFault(double v);                      // layer thickness, block size, radius
+QString ThicknessFault(double v);                      // layer thickness (text 310 when not above 0)
+QString BlockSizeFault(double v);                      // a grid block along an axis
 QString DensityFault(double v);
 QString ConductivityFault(double v);
 QString SpecificHeatFault(double v);

@@ -586,19 +586,37 @@ bool IsJobFile1DName(const QString& FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("Calidrex"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsJobFile3D(const QString& FileName)
+namespace {
+
+// What the first lines of a file say it is: 1 a one-dimensional job, 3 a
+// three-dimensional one, 0 neither or unreadable.
+int JobKindByContent(const QString& FileName)
 {
     QFile f(FileName);
-    if (f.open(QIODevice::ReadOnly)) {
-        // The first lines are enough: the header section follows the first line.
-        constexpr int LinesLooked = 4;
-        for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
-            const QByteArray text = f.readLine(4096).trimmed();
-            if (line == 0 && text.startsWith("Windowsversie"))
-                return false;
-            if (text == "&HeaderText")
-                return true;
-        }
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    // The first lines are enough: the header section follows the first line.
+    constexpr int LinesLooked = 4;
+    for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
+        const QByteArray text = f.readLine(4096).trimmed();
+        if (line == 0 && text.startsWith("Windowsversie"))
+            return 1;
+        if (text == "&HeaderText")
+            return 3;
     }
+    return 0;
+}
+
+} // namespace
+
+bool HoldsJobFile(const QString& FileName)
+{
+    return JobKindByContent(FileName) != 0;
+}
+
+bool IsJobFile3D(const QString& FileName)
+{
+    if (const int kind = JobKindByContent(FileName))
+        return kind == 3;
     return !IsJobFile1DName(FileName);
 }

@@ -187,6 +187,10 @@ QString FileInUseReason(const QString& FileName);
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.
 bool IsJobFile1DName(const QString& FileName);
 
+// True when the file begins as a job file of either dimension ("Windowsversie",
+// or a "&HeaderText" section near its start); false for a report or no file.
+bool HoldsJobFile(const QString& FileName);
+
 // True when the file is a three-dimensional job. Its content decides where it
 // is clear (a one-dimensional file begins with "Windowsversie", a
 // three-dimensional one has a "&HeaderText" section line near its start);

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
+#include "app/JobFileCommon.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
@@ -11,7 +12,10 @@
 
 bool CheckReportName(const QString& JobFile)
 {
-    if (QFileInfo(JobFile).suffix().compare(QLatin1String("TMU"), Qt::CaseInsensitive) != 0)
+    // After a calculation the name of the job is that of its report (the report
+    // protocol); only a job file itself under that name is in the way.
+    if (QFileInfo(JobFile).suffix().compare(QLatin1String("TMU"), Qt::CaseInsensitive) != 0 ||
+        !HoldsJobFile(JobFile))
         return true;
     LocalizedMessageDlg(LoadUIText(JobText::ReportIsJob), mtError, mbOK);
     return false;

@@ -14,8 +14,9 @@ enum class TCalculationOutcome {
 };
 
 // False, after telling the user, when the report of `JobFile` (its name with
-// the extension ".TMU") would be the job file itself: a job named "*.TMU" in
-// any letter case.
+// the extension ".TMU") would be the job file itself: a job file named "*.TMU"
+// in any letter case. (After a calculation the job's name is that of its
+// report, which is no job file.)
 bool CheckReportName(const QString& JobFile);
 
 // The checks of the current one-dimensional job before anything is calculated

@@ -39,14 +39,17 @@ bool Prepare3DGrid()
 
 namespace {
 
-// Where a gas temperature acts through a transition coefficient, the coefficient
-// has to be above 0, as on a side of a one-dimensional job.
+// A face with a gas temperature has to exchange heat with the gas, as a side of
+// a one-dimensional job: through its transition coefficient, which then has to
+// be above 0, unless its surface radiates with the gas.
 TJobFault GasExchangeFault3D()
 {
+    const TData3D& m = Model3D;
     for (int face = 0; face < FaceCount3D && size_t(face) < BoundaryConditions.size(); ++face) {
         const TTempRandvoorwaarden& bc = BoundaryConditions[size_t(face)];
         const bool gas = bc.TypeRandvoorwaarde == BcGasOnly || bc.TypeRandvoorwaarde == BcGasAndRadiation;
-        if (bc.VirtueleRand || !gas || (bc.DirectOpgelegdeTemp && !PartialFace3D(Model3D, face)))
+        const bool radiates = m.BrandInclBoltzMannStraling[size_t(face)] && m.EmissieOpp[size_t(face)] > 0;
+        if (bc.VirtueleRand || !gas || radiates || (bc.DirectOpgelegdeTemp && !PartialFace3D(m, face)))
             continue;
         if (QString reason = GasTransferCoefficientFault(bc.Alfa); !reason.isEmpty())
             return {FaceField(face, JobText::Transfer), reason};

@@ -243,7 +243,8 @@ TEST_F(DamagedJobs, OneDimensionalJobs)
 // categories on lines 21-482; line 490 the first conductivity point, 501 the
 // first density, 505 the second start temperature, 514 the time steps, 516 the
 // output times, 556 the gas temperature and transition coefficient of face 0,
-// 589 its emission, 815 the end of the border conditions.
+// 587 its Boltzmann radiation, 589 its emission, 815 the end of the border
+// conditions.
 TEST_F(DamagedJobs, ThreeDimensionalJobs)
 {
     const TLinedFile job(Fixture("report/column.Calidrex3D"));
@@ -304,8 +305,10 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
         {"density 1e-300", job.WithLine(501, " 1.0E-0300"), category(1, Density)},
         {"method 3", job.WithLine(484, "3"), job1(Method)},
         {"category 3 of 2", job.WithLine(21, "3"), job1(NodeCategory, 1)},
-        // Read, then refused by the calculation's check, as in one dimension.
-        {"no transition to the fire", job.WithToken(556, 1, "0.0E+0000"), face(0, Transfer)},
+        // Read, then refused by the calculation's check, as in one dimension:
+        // the fire face neither radiates nor takes heat by transition.
+        {"no transition to the fire", TLinedFile(job.WithToken(556, 1, "0.0E+0000")).WithLine(587, "0"),
+         face(0, Transfer)},
     };
     for (const TCase& c : impossible)
         ExpectRefused(c, true);

@@ -5,6 +5,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/Cp1252Text.h"
 #include "app/JobChecks.h"
+#include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
@@ -103,8 +104,8 @@ TEST(RunCalculation1D, JobNamedLikeItsReportIsRefused)
         SetTimes({1.0, 2.0}, 120);
         QTemporaryDir dir;
         JobFileName = dir.filePath(QLatin1String(name));
-        const QByteArray job = "the job itself\r\n";
-        PutBytes(JobFileName, job);
+        ASSERT_TRUE(Write1DJobFile(JobFileName));
+        const QByteArray job = FileBytes(JobFileName);
         MessageRecorder messages;
         FakeProgress progress;
 
@@ -115,7 +116,11 @@ TEST(RunCalculation1D, JobNamedLikeItsReportIsRefused)
         EXPECT_EQ(messages.messages[0].text, LoadUIText(JobText::ReportIsJob));
         EXPECT_TRUE(StopRequested);
     }
-    // Another extension is fine.
-    EXPECT_TRUE(CheckReportName(QStringLiteral("/tmp/job.TMU.Calidrex")));
-    EXPECT_TRUE(CheckReportName(QStringLiteral("/tmp/TMU")));
+    // Another extension is fine, and so is a report under its own name (where
+    // the job's name points after a calculation).
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("job.TMU"));
+    PutBytes(report, "{\\rtf1 a report\\par}");
+    EXPECT_TRUE(CheckReportName(report));
+    EXPECT_TRUE(CheckReportName(dir.filePath(QStringLiteral("job.TMU.Calidrex"))));
 }
