@@ -4,7 +4,10 @@
 #include "app/JobFile3D.h"
 #include "app/ResourceLocalizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -278,11 +279,6 @@ double TJobFileScanner::ReadReal()
     if (!std::isfinite(v))
         Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
     return v;
-}
-
-bool TJobFileScanner::ReadFlag()
-{
-    return ReadInt() == 1;
 }
 
 void TJobFileScanner::Note(const TJobField& field)

@@ -57,9 +57,10 @@ inline QByteArray FormatJobFlag(bool value) { return value ? QByteArrayLiteral("
 // number with one inside is no number. EndLine discards the rest of the current
 // line. A line ends at LF; a CR before it is dropped. Lines count from 1.
 //
-// The reads that name a field refuse a value outside the field's range and
-// remember the line of the field, so that a fault of the whole job found later
-// is reported at its line (Refuse).
+// The reads that name a field (JobChecks.h) name it when they fail and remember
+// its line, so that a fault of the whole job found later (JobFault1D,
+// JobFault3D) is reported at that line (Refuse); counts and flags refuse a
+// value outside their range at once.
 class TJobFileScanner {
 public:
     explicit TJobFileScanner(QByteArray data);
@@ -69,8 +70,6 @@ public:
     // An integer within [lo, hi].
     int ReadCount(int lo, int hi);
     double ReadReal();
-    // True exactly when the integer read is 1.
-    bool ReadFlag();
 
     // The same for a field: a failure names it; the line of the field is kept.
     double Real(const TJobField& field);
