@@ -153,6 +153,51 @@ TEST(TextWriter, EscapeTables)
               "\xC3\xA9\\\"\\n\xF0\x9F\x98\x80");
 }
 
+TEST(TextWriter, EscapeNeedsAndOtherSources)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> needs[] = {
+        {"", false}, {"abc/", false}, {"caf\xC3\xA9", false}, {"a\"", true}, {"a\\", true},
+        {"\x1f", true}, {"a\0b"s, true},
+    };
+    for (const auto& [text, escape] : needs)
+        EXPECT_EQ(NeedsJSONEscape(text.data(), text.size()), escape) << text;
+
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.AddJSONEscapeString(u"a\"\u00e9\t"); }, "a\\\"\xC3\xA9\\t"},
+        {[](TTextWriter& w) { w.AddNoJSONEscapeString(u"a\"b\0c"s); }, "a\"b"},
+        // Code page 0 is the system one (Windows-1252 here).
+        {[](TTextWriter& w) { w.AddJSONEscapeAnsiString("caf\xE9\"\x80"); }, "caf\xC3\xA9\\\"\xE2\x82\xAC"},
+        {[](TTextWriter& w) { w.AddHtmlEscapeString(u"<\u00e9>&\"", TTextWriterHTMLFormat::hfOutsideAttributes); },
+         "&lt;\xC3\xA9&gt;&amp;\""},
+        {[](TTextWriter& w) { w.AddHtmlEscapeUTF8("a&b\"<", TTextWriterHTMLFormat::hfWithinAttributes); },
+         "a&amp;b&quot;<"},
+        {[](TTextWriter& w) { w.AddHtmlEscapeUTF8("a&b", TTextWriterHTMLFormat::hfNone); }, "a&b"},
+        {[](TTextWriter& w) { const uint8_t b[] = {0x01, 0xAB}; w.AddBinToHexDisplayLower(b, 2); }, "ab01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected) << c.expected;
+
+    // Another writer's text: its pending bytes, or all it wrote once it pushed some.
+    Writer pending;
+    pending.w.AddNoJSONEscape("x\"y\n");
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(pending.w); }), "x\\\"y\\n");
+    TRawByteStringStream stream;
+    TTextWriter pushed(&stream, 256);
+    std::string long_text;
+    for (int i = 0; i < 100; ++i)
+        long_text += "ab\"cd";
+    pushed.AddNoJSONEscape(long_text);
+    std::string escaped;
+    for (int i = 0; i < 100; ++i)
+        escaped += "ab\\\"cd";
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(pushed); }), escaped);
+}
+
 TEST(TextWriter, QuotedTexts)
 {
     struct Case {
