@@ -675,6 +675,11 @@ void TTextWriter::AddMicroSec(uint32_t microSeconds)
     AddNoJSONEscape(std::string_view(tmp, 10));
 }
 
+void TTextWriter::Add(long double v, int precision, bool noExponent)
+{
+    AddNoJSONEscape(ExtendedToShortNan(v, precision, noExponent));
+}
+
 void TTextWriter::AddDouble(double v, bool noExponent)
 {
     AddNoJSONEscape(DoubleToShortNan(v, noExponent));

@@ -190,22 +190,33 @@ public:
     void AddQ(uint64_t v);
     void AddQHex(uint64_t v) { AddBinToHexDisplayQuoted(&v, sizeof v); }
     void AddCurr64(int64_t v);
+    void AddCurr64(Currency v) { AddCurr64(v.value); }
     void Add2(uint32_t v) { AddDigits(v, 2); }
     void Add3(uint32_t v) { AddDigits(v, 3); }
     void Add4(uint32_t v) { AddDigits(v, 4); }
     void AddMicroSec(uint32_t microSeconds);
+    // An 80-bit float with `precision` significant digits ("NaN" etc. quoted).
+    void Add(long double v, int precision, bool noExponent = false);
     void AddDouble(double v, bool noExponent = false);
     void AddSingle(float v, bool noExponent = false);
     void AddBoolean(bool b) { AddNoJSONEscape(b ? "true" : "false"); }
     void AddDateTime(TDateTime value, char firstChar = 'T', char quote = '\0', bool withMS = false);
+    // Nothing for 0; else the date and/or the time after T, as the value has them.
+    void AddDateTime(TDateTime value, bool withMS) { AddDateTime(value, 'T', '\0', withMS); }
     void AddDateTimeMS(TDateTime value, bool expanded = true, char firstTimeChar = 'T',
                        std::string_view zone = "Z");
     void AddTimeLog(TTimeLog value);
     void AddUnixTime(int64_t seconds) { AddDateTime(double(seconds) / 86400 + 25569); }
+    void AddUnixMSTime(int64_t milliSeconds, bool withMS = false)
+    {
+        AddDateTime(double(milliSeconds) / 86400000 + 25569, withMS);
+    }
     void AddProp(std::string_view name);
     void AddPropJSONString(std::string_view name, std::string_view text);
     void AddPropJSONInt64(std::string_view name, int64_t v);
     void AddFieldName(std::string_view name) { AddProp(name); }
+    // A short-string name: at most its first 255 bytes.
+    void AddPropName(std::string_view name) { AddProp(name.substr(0, 255)); }
     // A number in text form, normalized; nothing from 128 bytes on, 0 for nullptr.
     void AddFloatStr(const char* p);
     void Add(const TGUID& guid);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 using namespace qul;
@@ -262,6 +263,11 @@ TEST(TextWriter, Numbers)
         {[](TTextWriter& w) { w.AddDouble(0); }, "0"},
         {[](TTextWriter& w) { w.AddDouble(std::nan("")); }, "\"NaN\""},
         {[](TTextWriter& w) { w.AddDouble(1.5); }, "1.5"},
+        {[](TTextWriter& w) { w.AddCurr64(Currency{-12345}); }, "-1.2345"},
+        {[](TTextWriter& w) { w.Add(1.25L, 18); }, "1.25"},
+        {[](TTextWriter& w) { w.Add(0.1L, 3); }, "0.1"},
+        {[](TTextWriter& w) { w.Add(1e20L, 18, true); }, "100000000000000000000"},
+        {[](TTextWriter& w) { w.Add(-std::numeric_limits<long double>::infinity(), 18); }, "\"-Infinity\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
@@ -289,6 +295,14 @@ TEST(TextWriter, IsoDates)
         {[&](TTextWriter& w) { w.AddDateTimeMS(precise, true, 'T', "Z"); }, "2001-02-03T04:05:06.007Z"},
         {[&](TTextWriter& w) { w.AddDateTimeMS(precise, false, 'T', "Z"); }, "20010203T040506007Z"},
         {[&](TTextWriter& w) { w.AddUnixTime(0); }, "1970-01-01"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(0); }, "1970-01-01"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(86400000LL + 1500, true); }, "1970-01-02T00:00:01.500"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(1500); }, "1970-01-01T00:00:01"},
+        // 2001-02-03T04:05:06.007 as milliseconds since 1970.
+        {[&](TTextWriter& w) { w.AddUnixMSTime(981173106007LL, true); }, "2001-02-03T04:05:06.007"},
+        {[&](TTextWriter& w) { w.AddDateTime(precise, true); }, "2001-02-03T04:05:06.007"},
+        {[&](TTextWriter& w) { w.AddDateTime(0.0, true); }, ""},
+        {[&](TTextWriter& w) { w.CustomOptions() |= twoDateTimeWithZ; w.AddDateTime(day, false); }, "2001-02-03Z"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
@@ -297,6 +311,9 @@ TEST(TextWriter, IsoDates)
 TEST(TextWriter, PropertyNames)
 {
     EXPECT_EQ(Write([](TTextWriter& w) { w.AddProp("id"); }), "\"id\":");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropName("id"); w.AddPropName(""); }), "\"id\":");
+    // A short-string name keeps its first 255 bytes.
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropName(std::string(300, 'n')); }), "\"" + std::string(255, 'n') + "\":");
     EXPECT_EQ(Write([](TTextWriter& w) { w.CustomOptions() |= twoForceJSONExtended; w.AddProp("id"); }), "id:");
     EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropJSONString("a", "x\"y"); w.AddPropJSONInt64("b", -2); }),
               "\"a\":\"x\\\"y\",\"b\":-2,");
