@@ -55,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FuzzFail("saved record did not load back equal");
         }
     }
+    {
+        fuzzrecord::TNamed r;
+        if (qul::RecordLoad(&r, bytes, fuzzrecord::NamedType())) {
+            fuzzrecord::TNamed again;
+            if (!qul::RecordLoad(&again, qul::RecordSave(&r, fuzzrecord::NamedType()), fuzzrecord::NamedType()) ||
+                !qul::RecordEquals(&r, &again, fuzzrecord::NamedType()))
+                FuzzFail("saved record of named types did not load back equal");
+        }
+    }
     qul::TQulDictionary<std::string, std::string> dict;
     dict.LoadFromBinary(bytes);
     qul::TQulDictionary<int32_t, qul::TVariant> byNumber;

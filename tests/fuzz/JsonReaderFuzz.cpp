@@ -1,6 +1,7 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
 // comment stripping, re-formatting, XML, documents (also with interned texts),
-// set names, URL query forms and described records stay inside the buffer.
+// set names, URL query forms and described records (also of named member types)
+// stay inside the buffer.
 
 #include "utility/DocVariant.h"
 #include "utility/InvokeableVariant.h"
@@ -46,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t options : {uint8_t(0), uint8_t(qul::soReadIgnoreUnknownFields)}) {
         fuzzrecord::TRecord r;
         qul::RecordLoadJSON(&r, input, fuzzrecord::RecordType(), options);
+        // What a record of named types read writes back, also with its values as names.
+        fuzzrecord::TNamed named;
+        if (qul::RecordLoadJSON(&named, input, fuzzrecord::NamedType(), options)) {
+            qul::RecordSaveJSON(&named, fuzzrecord::NamedType(), qul::soWriteHumanReadable);
+            qul::TypedValueToJSON(&named, fuzzrecord::NamedType(),
+                                  qul::twoEnumSetsAsTextInRecord | qul::twoFullSetsAsStar);
+        }
     }
     {
         std::string text = input;
