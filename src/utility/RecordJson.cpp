@@ -104,7 +104,8 @@ void WriteCustom(TTextWriter& w, const void* data, const TJSONRecordNode& node, 
         // Plain items (an element of a dynamic array) lie at their layout size.
         w.Add('[');
         for (int i = 0; i < type->Count; ++i) {
-            WriteValue(w, static_cast<const char*>(data) + i * type->Item.DataSize, type->Item, nullptr, options);
+            const void* item = static_cast<const char*>(data) + i * type->Item.DataSize;
+            WriteValue(w, item, type->Item, nullptr, options);
             w.Add(',');
         }
         w.CancelLastComma();
@@ -395,8 +396,8 @@ char* ReadSet(char* p, void* data, const TJSONSimpleType& type, char& ec)
 
 // Exactly Count items between brackets, each read as `item` says; items of an
 // element of a dynamic array (no member) are plain values at their layout size.
-char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, const TBoundMember* m, uint8_t options,
-                      char& ec)
+char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, const TBoundMember* m,
+                      uint8_t options, char& ec)
 {
     p = SkipBlanks(p);
     if (*p != '[' || JSONArrayItemCount(p + 1) != type.Count)
@@ -411,7 +412,8 @@ char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, const TB
     return ReportSeparator(p, ec);
 }
 
-char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options, char& ec)
+char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options,
+                 char& ec)
 {
     if (m && m->Record) {
         ec = 0;

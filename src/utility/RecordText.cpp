@@ -217,9 +217,10 @@ void JSONSerializerFromTextSimpleTypeAdd(const TStaticArrayTypeInfo& type)
         item.CustomTypeName = UpperCaseCopy(type.ItemTypeName);
     }
     // Dynamic arrays and records need their element or members, which a type name does not give.
-    if (item.DataSize <= 0 || item.PropertyType == ptArray || item.PropertyType == ptRecord || type.Count <= 0)
-        throw EQulException(
-            FormatUTF8("%.Create(\"%\") unsupported type: % (%)", {cls, type.Name, type.ItemTypeName, type.Count}));
+    if (item.DataSize <= 0 || item.PropertyType == ptArray || item.PropertyType == ptRecord ||
+        type.Count <= 0)
+        throw EQulException(FormatUTF8("%.Create(\"%\") unsupported type: % (%)",
+                                       {cls, type.Name, type.ItemTypeName, type.Count}));
     simple.DataSize = simple.FieldSize = item.DataSize * type.Count;
     AddSimpleType(type.Name, simple);
 }

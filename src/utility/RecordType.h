@@ -218,7 +218,9 @@ void TRecordType::BindItems(TBoundMember& b, const TJSONSimpleType& array, size_
     auto item = std::make_shared<TBoundMember>();
     item->Node = &array.Item;
     bool fits = false;
-    if (array.Item.PropertyType == TJSONCustomParserRTTIType::ptCustom && !FindJSONSimpleType(array.Item.CustomTypeName)) {
+    const bool record = array.Item.PropertyType == TJSONCustomParserRTTIType::ptCustom &&
+                        !FindJSONSimpleType(array.Item.CustomTypeName);
+    if (record) {
         item->Record = RegisteredRecordType(array.Item.CustomTypeName);
         fits = item->Record && item->Record->Type == typeid(E);
     } else {

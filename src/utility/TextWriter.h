@@ -149,15 +149,20 @@ public:
     void AddNoJSONEscapeString(std::u16string_view s) { AddNoJSONEscapeW(s); }
     void AddJSONEscapeString(std::u16string_view s) { AddJSONEscapeW(s); }
     // 8-bit text of the system code page, escaped.
-    void AddJSONEscapeAnsiString(std::string_view s) { AddAnyAnsiString(s, TTextWriterKind::twJSONEscape, 0); }
+    void AddJSONEscapeAnsiString(std::string_view s)
+    {
+        AddAnyAnsiString(s, TTextWriterKind::twJSONEscape, 0);
+    }
     void AddOnSameLine(std::string_view s);
     void AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
-    void AddHtmlEscapeUTF8(std::string_view s, TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere)
+    void AddHtmlEscapeUTF8(std::string_view s,
+                           TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere)
     {
         AddHtmlEscape(s, format);
     }
     // A UTF-16 string as UTF-8, escaped.
-    void AddHtmlEscapeString(std::u16string_view s, TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
+    void AddHtmlEscapeString(std::u16string_view s,
+                             TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
     void AddXmlEscape(std::string_view s);
     void AddQuotedStr(std::string_view s, char quote, int64_t maximum = 0);
     void AddQuotedStringAsJSON(std::string_view s);

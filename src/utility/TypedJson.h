@@ -89,7 +89,8 @@ template <typename T>
 void AddDynArrayJSON(TTextWriter& w, const TDynArray<T>& array)
 {
     auto& parsers = GlobalJSONParsers();
-    const TJSONCustomParserRegistration* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), typeid(T)));
+    const TJSONCustomParserRegistration* r =
+        parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), typeid(T)));
     if constexpr (!std::is_same_v<T, bool>) {
         const int n = array.Count();
         if (r && r->Writer && n > 0) {
@@ -140,7 +141,10 @@ void AddDynArrayJSONAsString(TTextWriter& w, const std::vector<T>& array)
 // ---- values by their type
 
 // An enumeration value and a set (null for a set without an enumeration).
-inline void AddTypedJSON(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value) { AddTypedJSONEnum(w, type, value); }
+inline void AddTypedJSON(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value)
+{
+    AddTypedJSONEnum(w, type, value);
+}
 inline void AddTypedJSON(TTextWriter& w, const TSetTypeInfo& type, uint64_t bits)
 {
     if (type.Element)
@@ -148,8 +152,19 @@ inline void AddTypedJSON(TTextWriter& w, const TSetTypeInfo& type, uint64_t bits
     else
         w.AddNoJSONEscape("null");
 }
-inline void AddTypedJSON(TTextWriter& w, const void* record, const TRecordType& type) { AddRecordJSON(w, record, type); }
-inline void AddTypedJSON(TTextWriter& w, const TVariant& value) { AddVariant(w, value, TTextWriterKind::twJSONEscape); }
+inline void AddTypedJSON(TTextWriter& w, const void* record, const TRecordType& type)
+{
+    AddRecordJSON(w, record, type);
+}
+inline void AddTypedJSON(TTextWriter& w, const TVariant& value)
+{
+    AddVariant(w, value, TTextWriterKind::twJSONEscape);
+}
+
+template <typename T>
+struct IsDynArray : std::false_type {};
+template <typename E>
+struct IsDynArray<TDynArray<E>> : std::true_type {};
 
 // An object (fully expanded), a described record, a dynamic array; values of
 // any other kind write null.
@@ -162,7 +177,7 @@ void AddTypedJSON(TTextWriter& w, const T& value)
         WriteObject(w, value, woFullExpand);
     else if constexpr (DescribedRecord<T>)
         AddRecordJSON(w, &value, QulRecordType(&value));
-    else if constexpr (record_detail::IsVector<T>::value)
+    else if constexpr (record_detail::IsVector<T>::value || IsDynArray<T>::value)
         AddDynArrayJSON(w, value);
     else
         w.AddNoJSONEscape("null");

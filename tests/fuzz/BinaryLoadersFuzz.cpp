@@ -56,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     {
+        const qul::TRecordType& type = fuzzrecord::NamedType();
         fuzzrecord::TNamed r;
-        if (qul::RecordLoad(&r, bytes, fuzzrecord::NamedType())) {
+        if (qul::RecordLoad(&r, bytes, type)) {
             fuzzrecord::TNamed again;
-            if (!qul::RecordLoad(&again, qul::RecordSave(&r, fuzzrecord::NamedType()), fuzzrecord::NamedType()) ||
-                !qul::RecordEquals(&r, &again, fuzzrecord::NamedType()))
+            if (!qul::RecordLoad(&again, qul::RecordSave(&r, type), type) ||
+                !qul::RecordEquals(&r, &again, type))
                 FuzzFail("saved record of named types did not load back equal");
         }
     }

@@ -69,15 +69,17 @@ struct TNamed {
 inline const qul::TRecordType& NamedType()
 {
     static const qul::TRecordType& t = []() -> const qul::TRecordType& {
+        using qul::TStaticArrayTypeInfo;
         static const qul::TEnumTypeInfo shade{"TFuzzShade", {"fsRed", "fsGreen", "fsBlue"}};
         qul::RegisterCustomJSONSerializerFromText(PartType());
         qul::RegisterCustomJSONSerializerFromTextSimpleType(shade);
         qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TSetTypeInfo{"TFuzzShades", &shade});
-        qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TStaticArrayTypeInfo{"TFuzzNames", "RawUTF8", 2});
-        qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TStaticArrayTypeInfo{"TFuzzValues", "Variant", 2});
-        qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TStaticArrayTypeInfo{"TFuzzParts", "TFuzzPart", 2});
-        qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TStaticArrayTypeInfo{"TFuzzLevels", "Extended", 2});
-        qul::RegisterCustomJSONSerializerFromTextSimpleType(qul::TStaticArrayTypeInfo{"TFuzzShadePair", "TFuzzShade", 2});
+        for (const TStaticArrayTypeInfo& array : {TStaticArrayTypeInfo{"TFuzzNames", "RawUTF8", 2},
+                                                  TStaticArrayTypeInfo{"TFuzzValues", "Variant", 2},
+                                                  TStaticArrayTypeInfo{"TFuzzParts", "TFuzzPart", 2},
+                                                  TStaticArrayTypeInfo{"TFuzzLevels", "Extended", 2},
+                                                  TStaticArrayTypeInfo{"TFuzzShadePair", "TFuzzShade", 2}})
+            qul::RegisterCustomJSONSerializerFromTextSimpleType(array);
         qul::RegisterCustomJSONSerializerFromTextBinaryType("TFuzzBin", 4, 4);
         return qul::TRecordType::Make<TNamed>(
             "TFuzzNamed",

@@ -152,8 +152,8 @@ TEST(RecordMembers, Reading)
 TEST(RecordMembers, UnsupportedTypesAndBindings)
 {
     PaintType();
-    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TOdd", "TNoSuchType", 2}); }),
-              "TJSONCustomParserCustomSimple.Create(\"TOdd\") unsupported type: TNoSuchType (2)");
+    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TOdd", "TNo", 2}); }),
+              "TJSONCustomParserCustomSimple.Create(\"TOdd\") unsupported type: TNo (2)");
     EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TGrid", "TTriple", 2}); }),
               "TJSONCustomParserCustomSimple.Create(\"TGrid\") supports only single dimension static array)");
     static const TEnumTypeInfo many{"TMany", std::vector<std::string>(65, "x")};
@@ -189,9 +189,9 @@ const TRecordType& LabelsType()
         RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TSpots", "TSpotRegistered", 2});
         RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TLevels", "Extended", 2});
         RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TShadePair", "TShade", 2});
-        return TRecordType::Make<TLabels>("TLabels", "Names:TNames Values:TValues Spots:TSpots Levels:TLevels Shades:TShadePair",
-                                          &TLabels::Names, &TLabels::Values, &TLabels::Spots, &TLabels::Levels,
-                                          &TLabels::Shades);
+        return TRecordType::Make<TLabels>(
+            "TLabels", "Names:TNames Values:TValues Spots:TSpots Levels:TLevels Shades:TShadePair", &TLabels::Names,
+            &TLabels::Values, &TLabels::Spots, &TLabels::Levels, &TLabels::Shades);
     }();
     return t;
 }

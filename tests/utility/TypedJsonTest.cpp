@@ -171,6 +171,8 @@ TEST(TypedJson, ValuesOfEveryKind)
     TQulObjectList list;
     const TVariant text = TVariant::UTF8("a\"");
     const TMark mark{3, "m"};
+    std::vector<int32_t> ints = {1};
+    int count = 0;
     struct Case {
         std::string json;
         std::string expected;
@@ -188,6 +190,7 @@ TEST(TypedJson, ValuesOfEveryKind)
         {TypedValueToJSON(mark, 0), R"({"X":3,"Name":"m"})"},
         {TypedValueToJSON(std::vector<int32_t>{1, 2, 3}, 0), "[1,2,3]"},
         {TypedValueToJSON(std::vector<std::string>{}, 0), "[]"},
+        {TypedValueToJSON(TDynArray<int32_t>(ints, &count), 0), "[]"},
         // Kinds without a typed JSON form.
         {TypedValueToJSON(42, 0), "null"},
         {TypedValueToJSON(std::string("x"), 0), "null"},
