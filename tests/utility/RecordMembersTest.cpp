@@ -265,8 +265,9 @@ TEST(RecordMembers, StaticArraysRead)
         TLabels l;
         const bool ok = RecordLoadJSON(&l, c.json, LabelsType());
         EXPECT_EQ(ok, c.ok) << c.json;
-        if (ok && c.ok)
+        if (ok && c.ok) {
             EXPECT_EQ(l.Names, c.names) << c.json;
+        }
     }
     TLabels l;
     ASSERT_TRUE(RecordLoadJSON(&l, R"({"Values":[{"k":[1]},2.5],"Shades":["Green",1],"Spots":[{"X":3},{"X":4}]})",
