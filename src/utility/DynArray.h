@@ -367,33 +367,9 @@ public:
     TDynArraySortCompare fCompare = KindCompareTable[0][TDynArrayElement<T>::Kind()];
 
     // Linear, or binary when flagged sorted and holding more than 11 items.
-    int Find(const T& item) const
-    {
-        const int n = Count();
-        if (!fCompare || n == 0)
-            return -1;
-        if (fSorted && n > 11)
-            return BinaryFind(item, [](int i) { return i; }, fCompare);
-        for (int i = 0; i < n; ++i)
-            if (fCompare(Addr(i), &item) == 0)
-                return i;
-        return -1;
-    }
+    int Find(const T& item) const;
     // Through an ordered index when it covers the array, else linear with compare.
-    int Find(const T& item, const std::vector<int32_t>& index, TDynArraySortCompare compare) const
-    {
-        const int n = Count();
-        if (!compare || n == 0)
-            return -1;
-        if (n > 11 && index.size() >= size_t(n)) {
-            const int at = BinaryFind(item, [&index](int i) { return int(index[size_t(i)]); }, compare);
-            return at;
-        }
-        for (int i = 0; i < n; ++i)
-            if (compare(Addr(i), &item) == 0)
-                return i;
-        return -1;
-    }
+    int Find(const T& item, const std::vector<int32_t>& index, TDynArraySortCompare compare) const;
     int FindIndex(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr) const
     {
         if (index)
@@ -434,54 +410,8 @@ public:
 
     // True with the item's index, or false with its insertion position (-1 when
     // the array is not flagged sorted, 0 when empty).
-    bool LocateSorted(const T& item, int& index) const
-    {
-        index = -1;
-        if (!fCompare)
-            return false;
-        const int n = Count();
-        if (n == 0) {
-            index = 0;
-            return false;
-        }
-        if (!fSorted)
-            return false;
-        const int last = fCompare(Addr(n - 1), &item);
-        if (last == 0) {
-            index = n - 1;
-            return true;
-        }
-        if (last < 0) {
-            index = n;
-            return false;
-        }
-        int low = 0, high = n - 1;
-        while (low <= high) {
-            const int mid = (low + high) >> 1;
-            const int c = fCompare(Addr(mid), &item);
-            if (c == 0) {
-                index = mid;
-                return true;
-            }
-            if (c < 0)
-                low = mid + 1;
-            else
-                high = mid - 1;
-        }
-        index = low;
-        return false;
-    }
-    bool FindEqualRange(const T& item, int& first, int& last) const
-    {
-        if (!LocateSorted(item, first))
-            return false;
-        last = first;
-        while (first > 0 && fCompare(Addr(first - 1), &item) == 0)
-            --first;
-        while (last + 1 < Count() && fCompare(Addr(last + 1), &item) == 0)
-            ++last;
-        return true;
-    }
+    bool LocateSorted(const T& item, int& index) const;
+    bool FindEqualRange(const T& item, int& first, int& last) const;
     void InsertSorted(int index, const T& item)
     {
         Insert(index, item);
@@ -493,18 +423,7 @@ public:
         fSorted = true;
         return done;
     }
-    int LocateOrInsertSorted(const T& item, bool* wasAdded = nullptr)
-    {
-        if (wasAdded)
-            *wasAdded = false;
-        int index;
-        if (LocateSorted(item, index) || index < 0)
-            return index;
-        InsertSorted(index, item);
-        if (wasAdded)
-            *wasAdded = true;
-        return index;
-    }
+    int LocateOrInsertSorted(const T& item, bool* wasAdded = nullptr);
 
     // Flags the array sorted, whatever comparison was used.
     void Sort(TDynArraySortCompare compare = nullptr)
@@ -512,51 +431,13 @@ public:
         SortRange(0, Count() - 1, compare);
         fSorted = true;
     }
-    void SortRange(int start, int stop, TDynArraySortCompare compare = nullptr)
-    {
-        if (!compare)
-            compare = fCompare;
-        if (start >= stop || !compare || Count() == 0)
-            return;
-        QuickSort(start, stop, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
-                  [&](int a, int b) { SwapItems(a, b); }, false);
-    }
+    void SortRange(int start, int stop, TDynArraySortCompare compare = nullptr);
     // Descending with reverse; the sorted flag is left alone.
-    void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false)
-    {
-        if (!compare || Count() == 0)
-            return;
-        QuickSort(0, Count() - 1, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
-                  [&](int a, int b) { SwapItems(a, b); }, reverse);
-    }
+    void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false);
     // Item indexes in sorted order; the array stays in place.
-    void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
-    {
-        if (!compare)
-            compare = fCompare;
-        const int n = Count();
-        if (!compare || n == 0)
-            return;
-        if (index.size() < size_t(n)) {
-            index.assign(size_t(n), 0);
-            for (int i = 0; i < n; ++i)
-                index[size_t(i)] = i;
-        }
-        QuickSort(0, n - 1,
-                  [&](int a, int b) { return compare(Addr(index[size_t(a)]), Addr(index[size_t(b)])); },
-                  [&](int a, int b) { std::swap(index[size_t(a)], index[size_t(b)]); }, false);
-    }
+    void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const;
     // After an Add: the new item's entry, then the whole index sorted again.
-    void ExtendOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
-    {
-        const int n = Count() - 1;
-        if (n < 0)
-            return;
-        if (index.size() <= size_t(n))
-            index.resize(size_t(NextGrow(n)));
-        index[size_t(n)] = n;
-        BuildOrderedIndex(index, compare);
-    }
+    void ExtendOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const;
 
     // ---- binary form: element size, kind, count, checksum of the items, items
 
@@ -856,6 +737,34 @@ TDynArray<T> DynArrayOf(std::vector<T>& value, int* countPointer = nullptr)
     return TDynArray<T>(value, countPointer);
 }
 
+// A pointer list whose count is kept apart: the item goes at the count, the
+// vector growing by NextGrow steps when full. Returns its index.
+template <typename P>
+int PtrArrayAppendCounted(std::vector<P*>& list, P* item, int& count)
+{
+    if (size_t(count) >= list.size())
+        list.resize(size_t(NextGrow(count)));
+    list[size_t(count)] = item;
+    return count++;
+}
+// Removes entry index (the rest moves down): the external count goes down by one,
+// or without one the vector shrinks. Nothing for an index out of range.
+template <typename P>
+void PtrArrayDeleteAt(std::vector<P*>& list, int index, int* countPointer = nullptr)
+{
+    const int n = countPointer ? *countPointer : int(list.size());
+    if (unsigned(index) >= unsigned(n))
+        return;
+    std::move(list.begin() + index + 1, list.begin() + n, list.begin() + index);
+    if (countPointer) {
+        list[size_t(n - 1)] = nullptr;
+        --*countPointer;
+    } else {
+        list.pop_back();
+    }
+}
+
 } // namespace qul
 
 #include "utility/DynArrayJson.h"
+#include "utility/DynArraySearch.h"

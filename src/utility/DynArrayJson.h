@@ -81,7 +81,10 @@ char* TDynArray<T>::LoadFromJSON(char* p, char* endOfObject, std::optional<uint1
     const TDynArrayKind kind = JSONKind();
     char ec = 0;
     char* next;
-    if ((kind != djNone && std::strncmp(p, "\"\xEF\xBF\xB0", 4) != 0) || (IsNestedArray() && *p == '['))
+    // The one-string binary form starts with the Base64 magic, as every raw-byte
+    // item does: an array of that kind is always read item by item.
+    const bool base64 = std::strncmp(p, "\"\xEF\xBF\xB0", 4) == 0 && kind != djRawByteString;
+    if ((kind != djNone && !base64) || (IsNestedArray() && *p == '['))
         next = LoadJSONItems(p, n, kind, ec, variantOptions.value_or(JSON_OPTIONS_FAST));
     else
         next = LoadFromJSONBase64(p, n, ec);

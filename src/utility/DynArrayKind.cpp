@@ -160,22 +160,23 @@ TRecordFirstField RecordFirstField(const TRecordType& type, const void* sample, 
     TRecordFirstField r;
     int offset = 0;
     for (const TBoundMember& m : type.Members) {
-        const void* at = m.At(sample);
-        // The plain members before the first managed one must lie as in the
-        // 32-bit layout for their bytes to mean the same.
-        if (static_cast<const char*>(at) - static_cast<const char*>(sample) != offset)
-            return r;
+        const auto cppOffset = static_cast<const char*>(m.At(sample)) - static_cast<const char*>(sample);
         if (!MemberManaged(m)) {
+            // The plain members before the first managed one must lie as in the
+            // 32-bit layout for their bytes to mean the same.
+            if (cppOffset != offset)
+                return r;
             offset += m.Node->DataSize;
             continue;
         }
         r.PlainBytes = offset;
-        if (offset == 0) {
-            const TRecordFirstField nested = IsRecordMember(m) ? RecordFirstField(*m.Record, at, 0) : TRecordFirstField{};
-            r.Kind = IsRecordMember(m) ? nested.Kind : PropertyKind(m.Node->PropertyType);
-            r.KnownSize = IsRecordMember(m) ? nested.KnownSize : KnownTypeSize[r.Kind];
-            r.PlainBytes = IsRecordMember(m) ? nested.PlainBytes : 0;
-        } else {
+        if (offset == 0 && cppOffset == 0) {
+            const bool nested = IsRecordMember(m);
+            const TRecordFirstField inner = nested ? RecordFirstField(*m.Record, m.At(sample), 0) : TRecordFirstField{};
+            r.Kind = nested ? inner.Kind : PropertyKind(m.Node->PropertyType);
+            r.KnownSize = nested ? inner.KnownSize : KnownTypeSize[r.Kind];
+            r.PlainBytes = inner.PlainBytes;
+        } else if (offset > 0) {
             r.Kind = KindOfSize(offset);
             r.KnownSize = offset;
         }
