@@ -313,33 +313,42 @@ public:
     }
     int RawCount() const { return fKeyCount; }
 
-    std::string SaveToJSON()
+    // An object of the keys' texts and the values; enumSetsAsText writes
+    // enumerations and sets inside records by their names.
+    void SaveToJSON(TTextWriter& w, bool enumSetsAsText = false)
     {
         std::lock_guard g(fSafe);
-        const std::string keys = fKeys.Array().SaveToJSON(), values = fValues.SaveToJSON();
+        const std::string keys = fKeys.Array().SaveToJSON(enumSetsAsText);
+        const std::string values = fValues.SaveToJSON(enumSetsAsText);
+        w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
+    }
+    std::string SaveToJSON(bool enumSetsAsText = false)
+    {
         TRawByteStringStream stream;
         TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
-        w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
+        SaveToJSON(w, enumSetsAsText);
         return w.Text();
     }
 
     // The values alone, as a JSON array.
-    std::string SaveValuesToJSON()
+    std::string SaveValuesToJSON(bool enumSetsAsText = false)
     {
         std::lock_guard g(fSafe);
-        return fValues.SaveToJSON();
+        return fValues.SaveToJSON(enumSetsAsText);
     }
 
     // False when a name or value does not read; the dictionary is then emptied.
-    bool LoadFromJSON(std::string_view json)
+    // Variant keys and values are read with the options given (by default
+    // dvoReturnNullForUnknownProperty and dvoValueCopiedByReference).
+    bool LoadFromJSON(std::string_view json, std::optional<uint16_t> customVariantOptions = {})
     {
         std::string names, values;
         const std::string text(json);
         if (!JSONObjectToArrays(text.c_str(), names, values))
             return false;
         std::lock_guard g(fSafe);
-        const bool ok = fKeys.Array().LoadFromJSON(names) && fValues.LoadFromJSON(values) &&
-                        fKeyCount == fValueCount;
+        const bool ok = fKeys.Array().LoadFromJSON(names, customVariantOptions) &&
+                        fValues.LoadFromJSON(values, customVariantOptions) && fKeyCount == fValueCount;
         return Loaded(ok);
     }
 

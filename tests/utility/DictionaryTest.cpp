@@ -72,6 +72,16 @@ TEST(Dictionary, JSONForm)
     EXPECT_EQ(v, -2);
     EXPECT_FALSE(back.LoadFromJSON("{\"a\":1,\"b\":\"x\",\"c\":3}"));
     EXPECT_EQ(back.Count(), 0);
+
+    // Documents among the values take the options given.
+    TQulDictionary<std::string, TVariant> docs;
+    TVariant doc;
+    for (const uint16_t options : {JSON_OPTIONS_FAST, uint16_t(dvoReturnNullForUnknownProperty)}) {
+        ASSERT_TRUE(docs.LoadFromJSON(R"({"k":{"b":1}})", options));
+        ASSERT_TRUE(docs.FindAndCopy("k", doc));
+        ASSERT_NE(doc.DocPtr(), nullptr);
+        EXPECT_EQ(doc.DocPtr()->VOptions & JSON_OPTIONS_FAST, options);
+    }
 }
 
 TEST(Dictionary, BinaryForm)
