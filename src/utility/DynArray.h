@@ -25,7 +25,9 @@
 #include "utility/Variant.h"
 
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>

@@ -13,16 +13,13 @@
 #include "utility/DynArrayKind.h"
 #include "utility/FormatUTF8.h"
 #include "utility/ItemCompare.h"
-#include "utility/Json.h"
 #include "utility/JsonSerializers.h"
 #include "utility/RecordType.h"
 #include "utility/TextWriter.h"
-#include "utility/Utf8.h"
 #include "utility/VarInt.h"
 #include "utility/Variant.h"
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>

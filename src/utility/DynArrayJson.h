@@ -5,6 +5,13 @@
 // form.
 
 #include "utility/DynArray.h"
+#include "utility/HexBase64.h"
+#include "utility/Json.h"
+#include "utility/TextWriter.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace qul {
 
