@@ -68,7 +68,9 @@ void KindStoreItem(TDynArrayKind kind, void* item, const char* value, size_t len
     case djRawByteString: {
         auto& bytes = *static_cast<std::string*>(item);
         const std::string_view text(value, length);
-        if (length <= 3 || !text.starts_with(JSONBase64Magic) || !Base64MagicToBin(text, bytes))
+        if (length > 3 && text.starts_with(JSONBase64Magic))
+            Base64MagicToBin(text, bytes); // empty when the Base64 text is malformed
+        else
             bytes.assign(text);
         break;
     }

@@ -165,6 +165,9 @@ TEST(DynArrayKinds, JSONAndBinaryFormsByKind)
     // Raw bytes as Base64 with the magic: a zero byte and invalid UTF-8 come back.
     ExpectKindForms<std::string>(djRawByteString, {std::string("\x01\xFF\x00z", 4), "", "x"},
                                  "[\"\xEF\xBF\xB0" "Af8Aeg==\",null,\"\xEF\xBF\xB0" "eA==\"]");
+    std::vector<std::string> bytes;
+    ASSERT_TRUE(TDynArray<std::string>(bytes, djRawByteString).LoadFromJSON("[\"plain\",\"\xEF\xBF\xB0!!\"]"));
+    EXPECT_EQ(bytes, (std::vector<std::string>{"plain", ""})); // text without the magic; malformed Base64
     ExpectKindForms<std::u16string>(djWideString, {u"a\"\u00E9"}, "[\"a\\\"\xC3\xA9\"]");
     ExpectKindForms<THash256>(djHash256, {CountingBytes<32, THash256>()},
                               "[\"1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100\"]");
