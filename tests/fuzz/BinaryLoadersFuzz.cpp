@@ -34,8 +34,13 @@ void LoadArray(std::string_view bytes, qul::TDynArrayKind kind, TJSONCheck json)
         FuzzFail("saved data did not load back equal");
     if (json == TJSONCheck::None)
         return;
+    // A first text that starts with the Base64 magic reads as the one-string
+    // binary form of the whole array: the format reserves that start.
+    const std::string text = a.SaveToJSON();
+    if (json == TJSONCheck::Count && std::string_view(text).starts_with("[\"\xEF\xBF\xB0"))
+        return;
     b.Clear();
-    if (!b.LoadFromJSON(a.SaveToJSON()) || b.Count() != a.Count())
+    if (!b.LoadFromJSON(text) || b.Count() != a.Count())
         FuzzFail("JSON did not load back");
     if (json == TJSONCheck::Equal && !b.Equals(a, true))
         FuzzFail("JSON did not load back equal");
