@@ -23,7 +23,7 @@ TDocVariantData Doc(std::string_view json, uint16_t options = JSON_OPTIONS_FAST)
     return d;
 }
 
-std::string Message(const std::function<void()>& f)
+std::string DocError(const std::function<void()>& f)
 {
     try {
         f();
@@ -56,6 +56,9 @@ TEST(DocVariantBuild, FromArgumentsAndArrays)
         {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1), TVariant::UTF8("x")}); },
          R"({"a":1,"b":"x"})"},
         {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1)}); }, "null"},
+        // Unsigned 64-bit numbers stay numbers.
+        {[](TDocVariantData& d) { d.InitObject({"n", uint64_t(5)}); }, R"({"n":5})"},
+        {[](TDocVariantData& d) { d.InitArray({UINT64_MAX}); }, "[18446744073709551615]"},
     };
     for (const Case& c : cases) {
         TDocVariantData d;
@@ -86,7 +89,7 @@ TEST(DocVariantBuild, CopiesAreDeep)
     self.DocPtr()->InitCopy(self, dvoNameCaseSensitive);
     EXPECT_EQ(self.DocPtr()->VOptions, dvoIsArray | dvoNameCaseSensitive);
     EXPECT_EQ(self.DocPtr()->ToJSON(), R"([1,"t"])");
-    EXPECT_EQ(Message([] { TDocVariantData().InitCopy(TVariant::Integer(1), 0); }), "No TDocVariant for InitCopy(3)");
+    EXPECT_EQ(DocError([] { TDocVariantData().InitCopy(TVariant::Integer(1), 0); }), "No TDocVariant for InitCopy(3)");
 }
 
 TEST(DocVariantBuild, FromFile)
@@ -110,10 +113,10 @@ TEST(DocVariantBuild, SafeViews)
     EXPECT_EQ(fake.Value("x").VType(), varNull);
     TVariant obj = TDocVariant::NewObject({"a", 1});
     EXPECT_EQ(&DocVariantSafe(obj, TDocVariantKind::dvObject), obj.DocPtr());
-    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvArray); }), "_Safe(dvArray)?");
-    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(obj, TDocVariantKind::dvArray); }), "_Safe(dvArray)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
     TVariant n = TVariant::Integer(1);
-    EXPECT_EQ(Message([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
 }
 
 TEST(DocVariantAccess, PathsAndTypedReads)
@@ -236,7 +239,7 @@ TEST(DocVariantAccess, TextPairsAndUrlEncoding)
     EXPECT_EQ(d.ToTextPairs(), R"(a=1,b="x y&z")");
     EXPECT_EQ(d.ToTextPairs(": ", "\n", TTextWriterKind::twNone), "a: 1\nb: x y&z");
     EXPECT_EQ(Doc("{}").ToTextPairs(), "");
-    EXPECT_EQ(Message([] { Doc("[1]").ToTextPairs(); }), "ToTextPairs expects a dvObject");
+    EXPECT_EQ(DocError([] { Doc("[1]").ToTextPairs(); }), "ToTextPairs expects a dvObject");
     EXPECT_EQ(d.ToUrlEncode("/root"), "/root?a=1&b=x+y%26z");
 
     struct Case {
@@ -292,11 +295,26 @@ TEST(DocVariantType, LateBoundCalls)
     }
     TVariant doc = TDocVariant::NewJSON(R"({"a":1})", 0), dest;
     const TVariant nine[] = {TVariant::Integer(9)};
-    EXPECT_EQ(Message([&] { DocVariantType().DoFunction(dest, doc, "Name", nine); }),
+    EXPECT_EQ(DocError([&] { DocVariantType().DoFunction(dest, doc, "Name", nine); }),
               "Out of range Names[9] (count=1)");
     TVariant lenient = TDocVariant::NewJSON(R"({"a":1})");
     EXPECT_TRUE(DocVariantType().DoFunction(dest, lenient, "Name", nine));
     EXPECT_EQ(VariantToJSONText(dest), R"("")");
+}
+
+TEST(DocVariantType, LateBoundReadOfAMissingMember)
+{
+    // The destination never keeps what it held before.
+    const TVariant strict = TDocVariant::NewJSON(R"({"a":1})", 0), lenient = TDocVariant::NewJSON(R"({"a":1})");
+    const TVariant strictArray = TDocVariant::NewJSON("[1]", 0);
+    TVariant dest = TVariant::Integer(7);
+    EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strict, u"b"); }), "[b] property not found");
+    EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strictArray, u"1"); }), "[1] property not found");
+    dest = TVariant::Integer(7);
+    EXPECT_TRUE(DocVariantType().GetProperty(dest, lenient, u"b"));
+    EXPECT_EQ(dest.VType(), varNull);
+    EXPECT_TRUE(DocVariantType().GetProperty(dest, strict, u"A"));
+    EXPECT_EQ(VariantToJSONText(dest), "1");
 }
 
 TEST(DocVariantType, NewForms)
