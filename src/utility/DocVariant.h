@@ -29,7 +29,8 @@ enum TDocVariantOption : uint16_t {
     dvoInternNames = 1 << 10,
     dvoInternValues = 1 << 11,
 };
-inline constexpr uint16_t JSON_OPTIONS_FAST = dvoReturnNullForUnknownProperty | dvoValueCopiedByReference;
+using TDocVariantOptions = uint16_t; // a set of TDocVariantOption
+inline constexpr TDocVariantOptions JSON_OPTIONS_FAST = dvoReturnNullForUnknownProperty | dvoValueCopiedByReference;
 
 enum class TDocVariantKind { dvUndefined, dvObject, dvArray };
 

@@ -614,8 +614,13 @@ const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* e
     } else {
         if (!documentOptions)
             return nullptr;
-        if (!JSONToAnyVariant(v, s.data(), nullptr, documentOptions, false))
-            return nullptr;
+        try {
+            if (!JSONToAnyVariant(v, s.data(), nullptr, documentOptions, false))
+                return nullptr;
+        } catch (const EQulException&) {
+            v.Clear();
+            return nullptr; // a custom kind refused its text: the load fails
+        }
     }
     return p;
 }
