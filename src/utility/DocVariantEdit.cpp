@@ -13,7 +13,7 @@ namespace qul {
 
 namespace {
 
-TVariant CopyByValue(const TVariant& value, bool valueOwned)
+TVariant DocValueCopy(const TVariant& value, bool valueOwned)
 {
     if (valueOwned)
         return value;
@@ -24,12 +24,12 @@ TVariant CopyByValue(const TVariant& value, bool valueOwned)
 
 // An argument as a value to store: as it converts with dvoValueCopiedByReference,
 // else copied by value (it is a copy already, so only UTF-16 texts change).
-TVariant ArgumentValue(const TVarRec& arg, uint16_t options)
+TVariant DocArgumentValue(const TVarRec& arg, uint16_t options)
 {
     TVariant value;
     ArgumentToVariant(arg, value);
     if (!(options & dvoValueCopiedByReference) && (value.VType() == varOleStr || value.VType() == varUString))
-        return CopyByValue(value, false);
+        return DocValueCopy(value, false);
     return value;
 }
 
@@ -45,7 +45,7 @@ int TDocVariantData::AddValue(std::string_view name, const TVariant& value, bool
 {
     if ((VOptions & dvoCheckForDuplicatedNames) && GetValueIndex(name) >= 0)
         throw EDocVariant(FormatUTF8("AddValue: Duplicated [%] name", {name}));
-    return StoreNew(name, true, CopyByValue(value, valueOwned));
+    return StoreNew(name, true, DocValueCopy(value, valueOwned));
 }
 
 int TDocVariantData::AddValueFromText(std::string_view name, std::string_view text, bool update, bool allowDouble)
@@ -67,7 +67,7 @@ int TDocVariantData::AddValueFromText(std::string_view name, std::string_view te
 
 int TDocVariantData::AddItem(const TVariant& value)
 {
-    return StoreNew({}, false, CopyByValue(value, false));
+    return StoreNew({}, false, DocValueCopy(value, false));
 }
 
 int TDocVariantData::AddItemFromText(std::string_view text, bool allowDouble)
@@ -94,7 +94,7 @@ int TDocVariantData::AddOrUpdateValue(std::string_view name, const TVariant& val
     if (i < 0)
         return AddValue(name, value);
     if (!onlyAddMissing)
-        StoreAt(i, CopyByValue(value, false));
+        StoreAt(i, DocValueCopy(value, false));
     return i;
 }
 
@@ -104,7 +104,7 @@ void TDocVariantData::AddNameValues(TVarRecs pairs)
         return;
     VValue.reserve(size_t(VCount) + pairs.size() / 2);
     for (size_t i = 0; i < pairs.size(); i += 2) {
-        StoreNew(ArgumentToUTF8(pairs[i]), true, ArgumentValue(pairs[i + 1], VOptions));
+        StoreNew(ArgumentToUTF8(pairs[i]), true, DocArgumentValue(pairs[i + 1], VOptions));
     }
 }
 
@@ -112,7 +112,7 @@ void TDocVariantData::AddItems(TVarRecs items)
 {
     VValue.reserve(size_t(VCount) + items.size());
     for (const TVarRec& item : items) {
-        StoreNew({}, false, ArgumentValue(item, VOptions));
+        StoreNew({}, false, DocArgumentValue(item, VOptions));
     }
 }
 

@@ -10,7 +10,7 @@ namespace qul {
 
 namespace {
 
-void AddMemberName(TTextWriter& w, const std::string& name, bool extended)
+void AddDocMemberName(TTextWriter& w, const std::string& name, bool extended)
 {
     if (extended && IsValidPropName(name.c_str()))
         w.AddNoJSONEscape(name);
@@ -45,7 +45,7 @@ void TDocVariantData::WriteJSON(TTextWriter& w) const
         if (i)
             w.Add(',');
         if (kind == TDocVariantKind::dvObject)
-            AddMemberName(w, VName[size_t(i)], extended);
+            AddDocMemberName(w, VName[size_t(i)], extended);
         AddVariant(w, VValue[size_t(i)], TTextWriterKind::twJSONEscape);
     }
     w.Add(kind == TDocVariantKind::dvObject ? '}' : ']');
@@ -162,7 +162,7 @@ std::string TDocVariantData::GetJsonByStartName(std::string_view prefix) const
         const std::string& name = VName[size_t(i)];
         if (!NameStartsWith(name, prefix))
             continue;
-        AddMemberName(w, name, extended);
+        AddDocMemberName(w, name, extended);
         AddVariant(w, VValue[size_t(i)], TTextWriterKind::twJSONEscape);
         w.Add(',');
     }

@@ -357,11 +357,10 @@ void AddVariant(TTextWriter& w, const TVariant& v, TTextWriterKind kind)
         break;
     case varString:
         if (kind == TTextWriterKind::twJSONEscape) {
+            // Also after the Base64 magic: a Base64 payload comes out unchanged,
+            // anything else must not break the JSON around it.
             w.Add('"');
-            if (v.Text().size() > 2 && v.Text().starts_with("\xEF\xBF\xB0"))
-                w.AddNoJSONEscape(v.Text());
-            else
-                w.AddJSONEscape(v.Text());
+            w.AddJSONEscape(v.Text());
             w.Add('"');
         } else {
             w.Add(v.Text(), kind);

@@ -239,3 +239,21 @@ TEST(VariantFromJSON, TextLengthsAndUnwritableKinds)
     EXPECT_TRUE(SaveVariantBinary(TVariant::Integer(1), bin));
     EXPECT_EQ(bin.size(), 4u + 6u);
 }
+
+TEST(VariantFromJSON, TextsStartingWithTheBase64MagicWriteBackAsJSON)
+{
+    // A Base64 payload after the magic needs no escape and is written as it is;
+    // anything else after it is escaped, so that the text reads back unchanged.
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xEF\xBF\xB0YWJj", "\"\xEF\xBF\xB0YWJj\""},
+        {"\xEF\xBF\xB0x\",\"admin\":true", "\"\xEF\xBF\xB0x\\\",\\\"admin\\\":true\""},
+        {"\xEF\xBF\xB0\\\n", "\"\xEF\xBF\xB0\\\\\\n\""},
+    };
+    for (const auto& [text, json] : cases) {
+        const TVariant v = TVariant::UTF8(text);
+        EXPECT_EQ(VariantToJSONText(v), json);
+        TVariant back;
+        ASSERT_TRUE(ParseJSONToVariant(std::string("[") + json + "]", back));
+        EXPECT_EQ(back.DocPtr()->Values(0).Text(), text);
+    }
+}
