@@ -3,15 +3,18 @@
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
+#include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,6 +22,7 @@
 #include <QRubberBand>
 
 #include <cmath>
+#include <utility>
 
 TMFPrintDlg* MFPrintDlg = nullptr;
 
@@ -48,12 +52,40 @@ QSize PageSize(QPrinter& p)
 
 } // namespace
 
+namespace {
+
+std::function<bool()>& PrinterCheck()
+{
+    static std::function<bool()> check = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    return check;
+}
+
+// Without a printer the print dialog offers a PDF file: beside the job, else in
+// the home folder.
+void OfferPdfFile(QPrinter& printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return;
+    const QFileInfo job(JobFileName);
+    const bool named = JobFileName.contains(QLatin1Char('/'));
+    const QString folder = named ? job.absolutePath() : QDir::homePath();
+    const QString name = named ? job.completeBaseName() : QStringLiteral("Calidrex");
+    printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+}
+
+} // namespace
+
+void SetPrinterCheck(std::function<bool()> check)
+{
+    PrinterCheck() = check ? std::move(check) : [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+}
+
 bool HasPrinter(const QPrinter& printer)
 {
     // Output to a file needs no printer; otherwise one must be installed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return true;
-    return !QPrinterInfo::availablePrinters().isEmpty();
+    return PrinterCheck()();
 }
 
 QString PrinterName(const QPrinter& printer)
@@ -236,8 +268,10 @@ TMFPrintDlg::TMFPrintDlg(QWidget* parent)
     connect(btSetPrinter, &QPushButton::clicked, this, [this] { btSetPrinterClick(); });
     connect(cbAspectSize, &QComboBox::activated, this, [this] { cbAspectSizeChange(); });
 
+    // The system's print dialog: the printers, "Print to File (PDF)", paper and orientation.
     PrinterSetupDialog = [this](QPrinter& printer) {
-        QPageSetupDialog dlg(&printer, this);
+        QPrintDialog dlg(&printer, this);
+        dlg.setObjectName(QStringLiteral("PrinterSetupDialog"));
         return dlg.exec() == QDialog::Accepted;
     };
     ScaleFormToScreen(this);
@@ -363,8 +397,14 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
         return;
     TMFPrintDlg* d = PlotPrintDialog();
     if (!HasPrinter(*d->Printer)) {
-        LocalizedMessageDlg(QStringLiteral("There is not any printer available"), mtError, mbOK);
-        return;
+        // No printer: the print dialog first, which always offers a PDF file.
+        OfferPdfFile(*d->Printer);
+        if (!d->PrinterSetupDialog || !d->PrinterSetupDialog(*d->Printer))
+            return;
+        if (!HasPrinter(*d->Printer)) {
+            LocalizedMessageDlg(QStringLiteral("There is not any printer available"), mtError, mbOK);
+            return;
+        }
     }
     d->setWindowTitle(PrinterName(*d->Printer));
     d->Plot = Plot;
