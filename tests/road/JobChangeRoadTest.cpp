@@ -27,7 +27,7 @@ protected:
             return;
         ASSERT_TRUE(Features3DEnabled);
         // Job A is the column as it is; job B the column with other properties
-        // of category 1, written by the program's own writer.
+        // of both categories, written by the program's own writer.
         jobA = dir.filePath(QStringLiteral("A.Calidrex3D"));
         jobB = dir.filePath(QStringLiteral("B.Calidrex3D"));
         ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), jobA));
@@ -39,6 +39,8 @@ protected:
         m.SW[1] = {{}, {0.0, 100.0}};
         m.SM[1] = 100.0;
         m.StartTemp[1] = 0.0;
+        m.SM[2] = 7800.0;
+        m.StartTemp[2] = 12.0;
         ASSERT_TRUE(Write3DJobFile(jobB));
         opened = FileBytes(jobB);
         ASSERT_FALSE(opened.isEmpty());
