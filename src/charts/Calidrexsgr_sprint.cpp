@@ -60,20 +60,24 @@ std::function<bool()>& PrinterCheck()
     return check;
 }
 
-// Without a printer the print dialog offers a PDF file: beside the job, else in
-// the home folder.
+// Without a printer the print dialog offers a PDF file of the job's graph:
+// beside the job, else in the home folder.
 void OfferPdfFile(QPrinter& printer)
 {
-    if (!printer.outputFileName().isEmpty())
-        return;
     const QFileInfo job(JobFileName);
     const bool named = JobFileName.contains(QLatin1Char('/'));
     const QString folder = named ? job.absolutePath() : QDir::homePath();
     const QString name = named ? job.completeBaseName() : QStringLiteral("Calidrex");
-    printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(" graph.pdf")));
 }
 
 } // namespace
+
+bool PrintersInstalled()
+{
+    return PrinterCheck()();
+}
 
 void SetPrinterCheck(std::function<bool()> check)
 {
@@ -396,8 +400,8 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     if (!Plot)
         return;
     TMFPrintDlg* d = PlotPrintDialog();
-    if (!HasPrinter(*d->Printer)) {
-        // No printer: the print dialog first, which always offers a PDF file.
+    if (!PrintersInstalled()) {
+        // No printer: the print dialog first, each time, which always offers a PDF file.
         OfferPdfFile(*d->Printer);
         if (!d->PrinterSetupDialog || !d->PrinterSetupDialog(*d->Printer))
             return;

@@ -107,15 +107,16 @@ protected:
 
 // Whether the printer can print: a file as output, or an installed printer.
 bool HasPrinter(const QPrinter& printer);
-// Replaces the question whether the system has a printer installed (tests;
-// an empty function puts the system's list back).
+// Whether the system has a printer installed (plot and report printing ask).
+bool PrintersInstalled();
+// Replaces that question (tests; an empty function puts the system's list back).
 void SetPrinterCheck(std::function<bool()> check);
 // The name of the printer in use, for the caption.
 QString PrinterName(const QPrinter& printer);
 
-// Prints the plot on one page through the dialog. Without a printer the print
-// dialog runs first, offering a PDF file beside the job; cancelling it prints
-// nothing.
+// Prints the plot on one page through the dialog. Without a printer installed
+// the print dialog runs first, each time, offering a PDF file beside the job;
+// cancelling it prints nothing.
 void PrintXYPlot(Tsp_XYPlot* Plot);
 
 extern TMFPrintDlg* MFPrintDlg;

@@ -42,13 +42,19 @@ class PrintDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A printer is installed: the plot dialog prints to the file below.
+        SetPrinterCheck([] { return true; });
         dlg = PlotPrintDialog();
         pdf = TestUserFolder() + QStringLiteral("/plot.pdf");
         QFile::remove(pdf);
         dlg->Printer->setOutputFormat(QPrinter::PdfFormat);
         dlg->Printer->setOutputFileName(pdf);
     }
-    void TearDown() override { delete MFPrintDlg; }
+    void TearDown() override
+    {
+        delete MFPrintDlg;
+        SetPrinterCheck({});
+    }
 
     // Prints through the dialog, pressing `button` once it shows.
     void Print(Tsp_XYPlot* plot, const char* button = "btPrint")
@@ -162,18 +168,18 @@ TEST_F(PrintDialog, DraggingThePictureStopsAtThePageEdge)
     PrintXYPlot(plot.get());
 }
 
-// Without a printer the print dialog comes first, offering a PDF file beside
-// the job; its choice prints the page, its Cancel prints nothing and says nothing.
+// Without a printer the print dialog comes first, every time (a file chosen
+// before is never overwritten unasked), offering a PDF file beside the job; its
+// choice prints the page, its Cancel prints nothing and says nothing.
 TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     SetPrinterCheck([] { return false; });
     JobFileName = TestUserFolder() + QStringLiteral("/jobs/Wall.Calidrex");
-    for (bool accept : {false, true}) {
+    for (bool accept : {false, true, true}) {
         SCOPED_TRACE(accept ? "file chosen" : "cancelled");
-        dlg->Printer->setOutputFileName(QString());
-        dlg->Printer->setOutputFormat(QPrinter::NativeFormat);
+        QFile::remove(pdf);
         QString offered;
         dlg->PrinterSetupDialog = [&](QPrinter& printer) {
             offered = printer.outputFileName();
@@ -187,11 +193,10 @@ TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)
             Print(plot.get());
         else
             PrintXYPlot(plot.get()); // no plot dialog: it would block here
-        EXPECT_EQ(offered, TestUserFolder() + QStringLiteral("/jobs/Wall.pdf"));
+        EXPECT_EQ(offered, TestUserFolder() + QStringLiteral("/jobs/Wall graph.pdf"));
         EXPECT_EQ(messages.Count(), 0);
         EXPECT_EQ(QFile::exists(pdf), accept);
     }
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
-    SetPrinterCheck({});
 }
