@@ -60,19 +60,16 @@ std::function<bool()>& PrinterCheck()
     return check;
 }
 
-// Without a printer the print dialog offers a PDF file of the job's graph:
-// beside the job, else in the home folder.
-void OfferPdfFile(QPrinter& printer)
+} // namespace
+
+QString PrintFileBesideJob(const QString& tail)
 {
     const QFileInfo job(JobFileName);
     const bool named = JobFileName.contains(QLatin1Char('/'));
     const QString folder = named ? job.absolutePath() : QDir::homePath();
     const QString name = named ? job.completeBaseName() : QStringLiteral("Calidrex");
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(" graph.pdf")));
+    return QDir(folder).filePath(name + tail);
 }
-
-} // namespace
 
 bool PrintersInstalled()
 {
@@ -402,7 +399,8 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     TMFPrintDlg* d = PlotPrintDialog();
     if (!PrintersInstalled()) {
         // No printer: the print dialog first, each time, which always offers a PDF file.
-        OfferPdfFile(*d->Printer);
+        d->Printer->setOutputFormat(QPrinter::PdfFormat);
+        d->Printer->setOutputFileName(PrintFileBesideJob(QStringLiteral(" graph.pdf")));
         if (!d->PrinterSetupDialog || !d->PrinterSetupDialog(*d->Printer))
             return;
         if (!HasPrinter(*d->Printer)) {

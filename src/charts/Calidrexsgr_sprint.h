@@ -111,6 +111,9 @@ bool HasPrinter(const QPrinter& printer);
 bool PrintersInstalled();
 // Replaces that question (tests; an empty function puts the system's list back).
 void SetPrinterCheck(std::function<bool()> check);
+// The PDF file the print dialog offers when there is no printer: the job's name
+// followed by `tail` (" graph.pdf"), beside the job, else in the home folder.
+QString PrintFileBesideJob(const QString& tail);
 // The name of the printer in use, for the caption.
 QString PrinterName(const QPrinter& printer);
 
