@@ -50,13 +50,14 @@ QSize PageSize(QPrinter& p)
     return QSize(std::max(p.width(), 1), std::max(p.height(), 1));
 }
 
-} // namespace
-
-namespace {
+bool SystemHasPrinters()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
 
 std::function<bool()>& PrinterCheck()
 {
-    static std::function<bool()> check = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    static std::function<bool()> check = SystemHasPrinters;
     return check;
 }
 
@@ -78,7 +79,7 @@ bool PrintersInstalled()
 
 void SetPrinterCheck(std::function<bool()> check)
 {
-    PrinterCheck() = check ? std::move(check) : [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    PrinterCheck() = check ? std::move(check) : SystemHasPrinters;
 }
 
 bool HasPrinter(const QPrinter& printer)
@@ -86,7 +87,7 @@ bool HasPrinter(const QPrinter& printer)
     // Output to a file needs no printer; otherwise one must be installed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return true;
-    return PrinterCheck()();
+    return PrintersInstalled();
 }
 
 QString PrinterName(const QPrinter& printer)
