@@ -3,6 +3,7 @@
 #include "platform/ProcessLimits.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -52,11 +53,13 @@ inline void CpuRelax()
 
 // How long a thread that waits for the others keeps checking before it
 // sleeps: the gaps between the rounds of a step are mostly shorter.
-constexpr std::chrono::microseconds SpinTime{50};
+constexpr std::chrono::microseconds SpinTime{200};
 
 // Waits until `word` differs from `seen` and returns its new value: a short
-// spin first, then asleep on the word, counted in `sleepers` so that the one
-// who changes the word knows to wake it.
+// spin first, which yields the processor every few microseconds (on a busy
+// machine the threads that still have work to do get it), then asleep on the
+// word, counted in `sleepers` so that the one who changes the word knows to
+// wake it.
 std::uint32_t AwaitChange(std::atomic<std::uint32_t>& word, std::uint32_t seen, std::atomic<int>& sleepers)
 {
     const auto until = std::chrono::steady_clock::now() + SpinTime;
@@ -65,8 +68,11 @@ std::uint32_t AwaitChange(std::atomic<std::uint32_t>& word, std::uint32_t seen, 
         if (now != seen)
             return now;
         CpuRelax();
-        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
+        if (spin % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            sched_yield();
+        }
     }
     for (;;) {
         sleepers.fetch_add(1); // before the last look at the word: the changer sees us or we see the change

@@ -37,5 +37,5 @@ void PrepareSolverThreads3D(std::int64_t nodes);
 // each to outweigh the synchronisation of a step. At least 1.
 int SolverThreadsFor3D(int processors, std::int64_t nodes);
 
-// The fewest nodes per thread of SolverThreadsFor3D.
-inline constexpr std::int64_t MinNodesPerThread3D = 1000;
+// The fewest nodes per thread of SolverThreadsFor3D (see bench/Solver3DBench.cpp).
+inline constexpr std::int64_t MinNodesPerThread3D = 8192;

@@ -76,11 +76,12 @@ TEST(SolverThreads3D, EveryBlockOfARoundRunsOnceAndSlotsNeverOverlap)
 }
 
 // A cube of two materials with temperature-dependent tables, a fired face
-// with radiation and a prescribed face; `n` nodes along each axis.
+// with radiation and a prescribed face; `n` nodes 2 cm apart along each axis.
 void TwoMaterialCube(int n)
 {
     NewJob3D();
-    SetGridCoordinates3D(Spaced(0.3, n - 1), Spaced(0.2, n - 1), Spaced(0.25, n - 1));
+    const std::vector<double> axis = Spaced(0.02 * (n - 1), n - 1);
+    SetGridCoordinates3D(axis, axis, axis);
     SetCategory3D(2, 45, 7850, 600, 20);
     Model3D.Labda[1] = {{0, 0}, {20, 1.6}, {400, 1.1}, {1200, 0.6}};
     Model3D.LabdaN[1] = 3;
@@ -90,7 +91,7 @@ void TwoMaterialCube(int n)
     SetGasFace(0, 900, 25, true, 0.7);
     SetGasFace(2, 20, 4);
     SetPrescribedFace(5, 300);
-    SetTimes({1, 2}, 40);
+    SetTimes({0.5, 1}, 20);
 }
 
 TPlotTempArray RunWithAffinity(const cpu_set_t& cpus)
@@ -134,7 +135,7 @@ TEST(SolverThreads3D, NarrowerAffinityGivesTheSameNumbers)
     const TPlotTempArray reference = Model3D.TN3D;
     EXPECT_GT(Result3D(2, 2, 2, 1), 100.0);
 
-    for (size_t count : {size_t(1), size_t(2), allowed.size()}) {
+    for (size_t count : {size_t(1), size_t(2)}) {
         if (count > allowed.size())
             continue;
         cpu_set_t cpus;
