@@ -13,12 +13,28 @@
 
 namespace krl {
 
-enum { MaxSnapshotItems = 64 };
+// A stack keeps at most MaxSnapshotItems frames: of a deeper one (a stack
+// overflow) the innermost ones and the BottomSnapshotItems nearest the
+// thread's start, so that the callers of a runaway recursion still show.
+enum : std::size_t { MaxSnapshotItems = 10000, BottomSnapshotItems = 1000 };
 
 // Return addresses from the throw site outwards.
 struct TStackSnapshot {
-    std::uint32_t count = 0;
-    std::uintptr_t items[MaxSnapshotItems] = {};
+    std::vector<std::uintptr_t> items;
+};
+
+// Collects frames innermost first, keeping the head and the bottom of a stack
+// deeper than the bound.
+class TFrameKeeper {
+public:
+    void Add(std::uintptr_t frame);
+    std::size_t Seen() const { return fSeen; }
+    std::vector<std::uintptr_t> Take();
+
+private:
+    std::vector<std::uintptr_t> fHead;
+    std::vector<std::uintptr_t> fBottom; // a ring once the head is full
+    std::size_t fSeen = 0;
 };
 
 struct TThrowRecord {
@@ -43,6 +59,7 @@ struct TInnerException {
     std::optional<TContextRecord> Context;
     bool ExtException = false;
     bool VyrTermination = false;
+    std::vector<std::uintptr_t> Frames; // at its throw, innermost first
 };
 
 // The throw hooks report here; both are no-ops until the library is started.

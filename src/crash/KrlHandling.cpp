@@ -188,7 +188,7 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
             stackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (framePointer == 0)
             framePointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (stack.count == 0)
+        if (stack.items.empty())
             SnapshotStack(stack, 1);
         if (s.writeFd < 0)
             return; // no handling thread: not handled

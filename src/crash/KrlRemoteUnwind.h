@@ -8,9 +8,10 @@
 
 namespace krl {
 
-// The thread's instruction pointer and return addresses, innermost first. The
-// thread is stopped for the walk; false when it cannot be traced or the
-// unwinder is not installed.
-bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxFrames);
+// The thread's instruction pointer and return addresses, innermost first (of a
+// stack deeper than the snapshot's bound its head and its bottom). The thread
+// is stopped for the walk; false when it cannot be traced or the unwinder is
+// not installed.
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames);
 
 } // namespace krl

@@ -585,16 +585,18 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         const bool otherIsMain = other == mainTitle;
         const std::string threadStart = otherIsMain ? MainStart : WorkerStart;
         const std::regex chain("(" + std::string(c.otherBody) + "|" + threadStart + ")$");
-        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ *$)"); // a frame without a name
+        // A frame of a shared library: its name from the library's symbol
+        // tables, without unit and line.
+        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ {2,}\S.*$)");
         std::string oldest;
         for (const auto& l : *r.Section(other)) {
             if (l.rfind(">>", 0) == 0)
                 break; // the creator's call site follows
-            const bool unnamed = std::regex_search(l, library);
-            EXPECT_TRUE(unnamed || std::regex_search(l, chain)) << "not in the call chain: " << l;
+            const bool inLibrary = std::regex_search(l, library);
+            EXPECT_TRUE(inLibrary || std::regex_search(l, chain)) << "not in the call chain: " << l;
             oldest = l;
         }
-        const std::regex start(otherIsMain ? " _start$" : " KrlThreadStartWrapper$");
+        const std::regex start(otherIsMain ? " _start$" : " (start_thread|clone3)$");
         EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n"
                                                       << r.SectionText(other);
         for (const auto& [title, lines] : r.sections)

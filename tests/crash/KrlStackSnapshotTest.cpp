@@ -160,7 +160,7 @@ TEST(KrlStackScan, WalkGoesOnThroughAFrameWithoutUnwindInformation)
     CallThroughFrameWithoutUnwindInfo(stack);
     const TProcessCodeMemory code;
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < stack.count; ++i) {
+    for (std::size_t i = 0; i < stack.items.size(); ++i) {
         TFunctionSymbol symbol;
         names.push_back(code.FunctionAt(stack.items[i] - 1, symbol) ? symbol.Name : "?");
     }

@@ -146,7 +146,11 @@ TEST(KrlStackTraceCrash, WorkerBehindAFrameWithoutUnwindInfoIsTracedToItsStart)
     EXPECT_EQ(at(R"(HiddenWorkerBody\(\)$)"), idle + 3) << all;
     const int run = at(R"(_State_impl<.*_M_run\(\)$)");
     EXPECT_GT(run, idle + 3) << all;
-    EXPECT_EQ(at(" KrlThreadStartWrapper$"), int(worker.size()) - 1) << all;
+    const int wrapper = at(" KrlThreadStartWrapper$");
+    EXPECT_GT(wrapper, run) << all;
+    // Below the library's wrapper the C library's own start of the thread.
+    EXPECT_EQ(at(" (start_thread|clone3)$"), wrapper + 1) << all;
+    EXPECT_TRUE(std::regex_search(worker.back(), std::regex(" (start_thread|clone3)$"))) << all;
 }
 
 TEST(KrlStackTraceCrash, RegisteredThreadShowsTheCreatorsCallSite)

@@ -96,7 +96,7 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
                        " pid=" + std::to_string(f.processId) +
                        " thread=" + std::to_string(f.threadId) +
                        " main=" + std::to_string(int(f.threadId == TThreadIdOf(f.processId))) +
-                       " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.count) +
+                       " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.items.size()) +
                        " code=" + std::to_string(f.codeBytes.size()) +
                        " threads=" + std::to_string(f.threads.size()) +
                        " class=" + krl::WideStrToUtf8(f.className);
