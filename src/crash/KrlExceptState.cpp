@@ -42,6 +42,17 @@ std::atomic<bool> Recording{false};
 
 thread_local TThreadExceptState CurrentState;
 
+// The catch blocks a thread is in, innermost last (deeper ones are not followed).
+struct TCatchBlock {
+    const void* object;
+    int uncaught; // exceptions in flight when the block began
+};
+constexpr int MaxCatchDepth = 32;
+thread_local TCatchBlock CatchBlocks[MaxCatchDepth];
+thread_local int CatchDepth = 0;
+thread_local bool InHandledHook = false;
+std::atomic<void (*)(const std::exception_ptr&, std::uintptr_t)> HandledHook{nullptr};
+
 struct TUnwindWalk {
     TFrameKeeper frames;
     int skip;
@@ -97,6 +108,60 @@ void ContinueByScan(TFrameKeeper& frames, std::uintptr_t last, std::uintptr_t fr
 } // namespace
 
 void SetThrowRecording(bool on) { Recording = on; }
+
+void SetHandledExceptionHook(void (*hook)(const std::exception_ptr&, std::uintptr_t)) { HandledHook = hook; }
+
+void NoteCatchBegin(const void* object)
+{
+    if (CatchDepth < MaxCatchDepth)
+        CatchBlocks[CatchDepth] = {object, std::uncaught_exceptions()};
+    ++CatchDepth;
+}
+
+void NoteCatchEnd()
+{
+    if (CatchDepth <= 0)
+        return;
+    --CatchDepth;
+    const auto hook = HandledHook.load();
+    if (!Recording || !hook || InHandledHook || CatchDepth >= MaxCatchDepth)
+        return;
+    const TCatchBlock block = CatchBlocks[CatchDepth];
+    // Leaving by "throw;" (or by another throw) passes the exception on.
+    if (block.object == nullptr || std::uncaught_exceptions() > block.uncaught)
+        return;
+    std::uintptr_t address = 0;
+    {
+        auto& t = Table();
+        std::lock_guard lock(t.lock);
+        for (const auto& r : t.slots)
+            if (r.object == block.object) {
+                if (r.reported)
+                    return;
+                address = r.address;
+            }
+    }
+    if (CurrentState.object == block.object)
+        CurrentState = {};
+    InHandledHook = true;
+    try {
+        const std::exception_ptr object = std::current_exception();
+        if (ExceptObjectAddress(object) == block.object)
+            hook(object, address);
+    } catch (...) {
+        // never out of a catch block's end
+    }
+    InHandledHook = false;
+}
+
+void MarkExceptionReported(const void* object)
+{
+    auto& t = Table();
+    std::lock_guard lock(t.lock);
+    for (auto& r : t.slots)
+        if (r.object == object)
+            r.reported = true;
+}
 
 void NoteExceptionAllocated(const void* object)
 {

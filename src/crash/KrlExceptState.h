@@ -41,6 +41,7 @@ struct TThrowRecord {
     const void* object = nullptr;
     std::uintptr_t address = 0; // inside the throwing call
     TStackSnapshot stack;
+    bool reported = false;      // the library reported it
 };
 
 // The registers of the crashed thread (x86-64 names).
@@ -66,6 +67,17 @@ struct TInnerException {
 void NoteExceptionAllocated(const void* object);
 void NoteExceptionThrown(const void* object, std::uintptr_t address);
 void SetThrowRecording(bool on);
+
+// The catch hooks report here: the object a catch block caught, and the end of
+// that block. An object the program handled for good (its catch block ended
+// without passing it on, and the library did not report it) goes to the
+// hidden-exception handlers.
+void NoteCatchBegin(const void* object);
+void NoteCatchEnd();
+// The library reports this object itself: its catch is no hidden exception.
+void MarkExceptionReported(const void* object);
+// Set by the handling part: receives the objects handled for good.
+void SetHandledExceptionHook(void (*hook)(const std::exception_ptr& object, std::uintptr_t address));
 
 // The thrown object behind an exception pointer.
 const void* ExceptObjectAddress(const std::exception_ptr& object);

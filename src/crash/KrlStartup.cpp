@@ -87,6 +87,7 @@ void StartCrashLibrary()
 
     InstallReportServices();
     SetThrowRecording(true);
+    SetHandledExceptionHook(HandledExceptionHook);
     StartHandlingThread();
     StartCrashHelper();
     InstallSignalHandlers();
@@ -109,6 +110,7 @@ void StopCrashLibrary()
         RemoveSignalHandlers();
         StopHandlingThread();
         StopCrashHelper();
+        SetHandledExceptionHook(nullptr);
         SetThrowRecording(false);
     }
     if (State == TLibraryState::lsStarted)
