@@ -191,7 +191,10 @@ public:
     // -1: the row lies in no function.
     int LineOf(TAddress address, const char* rowPath, int rowLine)
     {
-        const TOwnCode* code = SpanAt(fUnit.code, address);
+        // Rows come in address order: mostly in the function of the row before.
+        if (!fCode || address < fCode->low || address >= fCode->high)
+            fCode = SpanAt(fUnit.code, address);
+        const TOwnCode* code = fCode;
         if (code == nullptr)
             return -1;
         std::string& own = fUnit.ownFile[code->function];
@@ -201,7 +204,9 @@ public:
         }
         const std::string& rowFile = fRowFile;
         int line = 0;
-        if (const TInlinedCall* call = SpanAt(fUnit.inlined, address)) {
+        if (!fCall || address < fCall->low || address >= fCall->high)
+            fCall = SpanAt(fUnit.inlined, address);
+        if (const TInlinedCall* call = fCall) {
             line = call->file == own ? call->line : 0;
         } else {
             if (own.empty())
@@ -222,6 +227,8 @@ private:
     std::vector<int> fLast;
     const char* fRowPath = nullptr;
     std::string fRowFile;
+    const TOwnCode* fCode = nullptr;
+    const TInlinedCall* fCall = nullptr;
 };
 
 // Line 0 is added too: no line there, rather than one of the code before.

@@ -186,6 +186,10 @@ TEST(KrlStackTraceCrash, StackOverflowIsTraced)
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace[0].find("Overflow(int)"), std::string::npos) << trace[0];
     EXPECT_LE(CountMatching(trace, R"(Overflow\(int\)$)"), 2);
+    // Deeper than any bound: the bottom of the stack is kept, so the callers of
+    // the recursion show, down to the program's start.
+    EXPECT_EQ(CountMatching(trace, R"(\(anonymous namespace\)\.Run\(\)$)"), 1);
+    EXPECT_TRUE(std::regex_search(trace.back(), std::regex(" _start$"))) << trace.back();
     EXPECT_FALSE(run.Crc().empty());
 }
 
