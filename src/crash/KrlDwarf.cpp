@@ -69,7 +69,7 @@ std::string FunctionName(Dwarf_Die* die)
 // elsewhere the line of the outermost inlined call. The spans of one unit:
 struct TOwnCode {
     TAddress low = 0, high = 0;
-    std::size_t function = 0; // index into TUnitScan::files
+    std::size_t function = 0; // index into TUnitScan::ownFile
 };
 struct TInlinedCall {
     TAddress low = 0, high = 0;
