@@ -222,7 +222,8 @@ void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 void CrashedThreadFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 {
     std::vector<TAddress> frames;
-    if (UnwindRemoteThread(r.threadId, frames)) {
+    const TContextRecord fault = ContextOfRequest(r);
+    if (UnwindRemoteThread(r.threadId, frames, &fault)) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (frames[i] != r.address)
                 continue;

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <unordered_map>
@@ -35,6 +36,7 @@ namespace {
 using TFindProcInfo = int (*)(unw_addr_space_t, unw_word_t, unw_proc_info_t*, int, void*);
 using TSearchTable = int (*)(unw_addr_space_t, unw_word_t, unw_dyn_info_t*, unw_proc_info_t*, int, void*);
 using TAccessMem = int (*)(unw_addr_space_t, unw_word_t, unw_word_t*, int, void*);
+using TAccessReg = int (*)(unw_addr_space_t, unw_regnum_t, unw_word_t*, int, void*);
 
 struct TUnwinder {
     bool ok = false;
@@ -43,6 +45,7 @@ struct TUnwinder {
     unw_accessors_t accessors{}; // the ptrace accessors, with the table lookup below
     TFindProcInfo ptraceFindProcInfo = nullptr;
     TAccessMem ptraceAccessMem = nullptr;
+    TAccessReg ptraceAccessReg = nullptr;
     TSearchTable searchTable = nullptr;
     unw_addr_space_t (*createSpace)(unw_accessors_t*, int) = nullptr;
     void (*destroySpace)(unw_addr_space_t) = nullptr;
@@ -61,6 +64,7 @@ bool Bind(void* lib, const char* name, T& fn)
 
 int FindProcInfo(unw_addr_space_t space, unw_word_t ip, unw_proc_info_t* pi, int needUnwindInfo, void* arg);
 int AccessMem(unw_addr_space_t space, unw_word_t address, unw_word_t* value, int write, void* arg);
+int AccessReg(unw_addr_space_t space, unw_regnum_t reg, unw_word_t* value, int write, void* arg);
 
 const TUnwinder& Unwinder()
 {
@@ -87,6 +91,8 @@ const TUnwinder& Unwinder()
             r.accessors.find_proc_info = FindProcInfo;
             r.ptraceAccessMem = accessors->access_mem;
             r.accessors.access_mem = AccessMem;
+            r.ptraceAccessReg = accessors->access_reg;
+            r.accessors.access_reg = AccessReg;
         }
         return r;
     }();
@@ -247,6 +253,23 @@ private:
 
 thread_local TPageCache* CurrentPages = nullptr;
 
+// The registers the walk starts from, when not the thread's own (the faulting
+// context of a crashed thread: its signal handler's frames are left out).
+thread_local const TContextRecord* StartContext = nullptr;
+
+int AccessReg(unw_addr_space_t space, unw_regnum_t reg, unw_word_t* value, int write, void* arg)
+{
+    if (const TContextRecord* c = StartContext; c && write == 0) {
+        const std::uint64_t registers[] = {c->rax, c->rdx, c->rcx, c->rbx, c->rsi, c->rdi, c->rbp, c->rsp, c->r8,
+                                           c->r9,  c->r10, c->r11, c->r12, c->r13, c->r14, c->r15, c->rip};
+        if (reg >= 0 && std::size_t(reg) < std::size(registers)) { // the unwinder's x86-64 numbering
+            *value = unw_word_t(registers[reg]);
+            return 0;
+        }
+    }
+    return Unwinder().ptraceAccessReg(space, reg, value, write, arg);
+}
+
 int AccessMem(unw_addr_space_t space, unw_word_t address, unw_word_t* value, int write, void* arg)
 {
     if (write == 0 && CurrentPages && CurrentPages->Read(TAddress(address), *value))
@@ -336,12 +359,12 @@ bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info, TFra
             stop = {true, inside, TAddress(sp)};
             break;
         }
-        exact = u.isSignalFrame(&cursor) > 0;
         const int stepped = u.step(&cursor);
         if (stepped < 0 && spKnown)
             stop = {true, inside, TAddress(sp)};
         if (stepped <= 0)
             break; // 0: the thread's start
+        exact = u.isSignalFrame(&cursor) > 0; // the frame a signal interrupted
     }
     return true;
 }
@@ -373,7 +396,7 @@ void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop&
 
 } // namespace
 
-bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames)
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRecord* start)
 {
     frames.clear();
     const TUnwinder& u = Unwinder();
@@ -389,6 +412,7 @@ bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames)
     CurrentTables = &tables;
     TPageCache pages(tid);
     CurrentPages = &pages;
+    StartContext = start;
     void* info = u.create(tid);
     bool ok = false;
     TWalkStop walkStop;
@@ -400,6 +424,7 @@ bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames)
     u.destroySpace(space);
     CurrentTables = nullptr;
     CurrentPages = nullptr;
+    StartContext = nullptr;
     if (ok && walkStop.early)
         ContinueByScan(tid, tables, walkStop, kept);
     for (const std::uintptr_t f : kept.Take())

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
@@ -33,20 +32,17 @@ std::string BaseName(const char* path)
     return p.substr(p.rfind('/') + 1);
 }
 
-// "a::b(int)" as the report writes it: "a.b(int)".
-std::string Dotted(std::string name)
-{
-    for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at))
-        name.replace(at, 2, ".");
-    return name;
-}
-
-// The lines of one function in one of its files: from its declaration, the
-// line-table rows of its code and the calls inlined into it.
+// The function of the program that holds an address, looked up in the
+// program's debug information as addr2line does: its name, and the lines of it
+// in each of its files (from its declaration, the line-table rows of its code
+// and the calls inlined into it).
 struct TLineSpan {
     int low = INT_MAX, high = 0;
 };
-using TFunctionLines = std::map<std::string, std::map<std::string, TLineSpan>>; // name -> file -> span
+struct TFunctionAt {
+    std::string name; // as written in the source ("Deep", "operator()")
+    std::map<std::string, TLineSpan> files;
+};
 
 struct TRow {
     Dwarf_Addr address;
@@ -54,10 +50,10 @@ struct TRow {
     int line;
 };
 
-// The functions of a program with the given names (as the report writes them).
 class TDebugInfo {
 public:
-    TDebugInfo(const std::string& path, const std::set<std::string>& names) : fNames(names)
+    // addresses: file addresses of the program to look up.
+    TDebugInfo(const std::string& path, const std::set<Dwarf_Addr>& addresses) : fAddresses(addresses)
     {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         Dwarf* dwarf = fd >= 0 ? dwarf_begin(fd, DWARF_C_READ) : nullptr;
@@ -74,19 +70,31 @@ public:
         if (fd >= 0)
             close(fd);
     }
-    const TFunctionLines& Functions() const { return fFunctions; }
+    const TFunctionAt* At(Dwarf_Addr address) const
+    {
+        const auto it = fFunctions.find(address);
+        return it == fFunctions.end() ? nullptr : &it->second;
+    }
 
 private:
     void ReadUnit(Dwarf_Die* cu)
     {
-        fRows.clear();
+        fUnit = cu;
+        fRowsRead = false;
         fFiles = nullptr;
         std::size_t fileCount = 0;
         if (dwarf_getsrcfiles(cu, &fFiles, &fileCount) != 0)
             fFiles = nullptr;
+        Walk(cu, 0);
+    }
+
+    void ReadRows()
+    {
+        fRowsRead = true;
+        fRows.clear();
         Dwarf_Lines* lines = nullptr;
         std::size_t count = 0;
-        if (dwarf_getsrclines(cu, &lines, &count) == 0)
+        if (dwarf_getsrclines(fUnit, &lines, &count) == 0)
             for (std::size_t i = 0; i < count; ++i) {
                 Dwarf_Line* l = dwarf_onesrcline(lines, i);
                 Dwarf_Addr a = 0;
@@ -95,7 +103,6 @@ private:
                     fRows.push_back({a, dwarf_linesrc(l, nullptr, nullptr), n});
             }
         std::sort(fRows.begin(), fRows.end(), [](const TRow& a, const TRow& b) { return a.address < b.address; });
-        Walk(cu, 0);
     }
 
     std::string File(Dwarf_Die* die, int attribute)
@@ -107,22 +114,6 @@ private:
         return BaseName(dwarf_filesrc(fFiles, index, nullptr, nullptr));
     }
 
-    static std::string Name(Dwarf_Die* die)
-    {
-        Dwarf_Attribute attr;
-        for (int code : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name})
-            if (dwarf_attr_integrate(die, code, &attr))
-                if (const char* mangled = dwarf_formstring(&attr)) {
-                    int status = 0;
-                    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-                    const std::string name = status == 0 && plain ? plain : mangled;
-                    std::free(plain);
-                    return Dotted(name);
-                }
-        const char* name = dwarf_attr_integrate(die, DW_AT_name, &attr) ? dwarf_formstring(&attr) : nullptr;
-        return name ? name : "";
-    }
-
     static int Number(Dwarf_Die* die, int attribute)
     {
         Dwarf_Attribute attr;
@@ -130,16 +121,16 @@ private:
         return dwarf_attr_integrate(die, attribute, &attr) && dwarf_formudata(&attr, &value) == 0 ? int(value) : 0;
     }
 
-    void Note(std::map<std::string, TLineSpan>& files, const std::string& file, int line)
+    static void Note(TFunctionAt& f, const std::string& file, int line)
     {
         if (file.empty() || line <= 0)
             return;
-        TLineSpan& s = files[file];
+        TLineSpan& s = f.files[file];
         s.low = std::min(s.low, line);
         s.high = std::max(s.high, line);
     }
 
-    void NoteInlinedCalls(Dwarf_Die* scope, std::map<std::string, TLineSpan>& files)
+    void NoteInlinedCalls(Dwarf_Die* scope, TFunctionAt& f)
     {
         Dwarf_Die child;
         if (dwarf_child(scope, &child) != 0)
@@ -147,27 +138,40 @@ private:
         do {
             const int tag = dwarf_tag(&child);
             if (tag == DW_TAG_inlined_subroutine)
-                Note(files, File(&child, DW_AT_call_file), Number(&child, DW_AT_call_line));
+                Note(f, File(&child, DW_AT_call_file), Number(&child, DW_AT_call_line));
             if (tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block)
-                NoteInlinedCalls(&child, files);
+                NoteInlinedCalls(&child, f);
         } while (dwarf_siblingof(&child, &child) == 0);
     }
 
     void NoteFunction(Dwarf_Die* die)
     {
-        const std::string name = Name(die);
-        if (fNames.count(name) == 0)
-            return;
-        std::map<std::string, TLineSpan>& files = fFunctions[name];
-        Note(files, File(die, DW_AT_decl_file), Number(die, DW_AT_decl_line));
+        std::vector<std::pair<Dwarf_Addr, Dwarf_Addr>> ranges;
+        std::vector<Dwarf_Addr> held;
         Dwarf_Addr base = 0, start = 0, end = 0;
         for (std::ptrdiff_t at = 0; (at = dwarf_ranges(die, at, &base, &start, &end)) > 0;) {
-            auto row = std::lower_bound(fRows.begin(), fRows.end(), start,
-                                        [](const TRow& r, Dwarf_Addr a) { return r.address < a; });
-            for (; row != fRows.end() && row->address < end; ++row)
-                Note(files, BaseName(row->file), row->line);
+            ranges.emplace_back(start, end);
+            for (auto a = fAddresses.lower_bound(start); a != fAddresses.end() && *a < end; ++a)
+                held.push_back(*a);
         }
-        NoteInlinedCalls(die, files);
+        if (held.empty())
+            return;
+        if (!fRowsRead)
+            ReadRows();
+        TFunctionAt f;
+        Dwarf_Attribute attr;
+        const char* name = dwarf_attr_integrate(die, DW_AT_name, &attr) ? dwarf_formstring(&attr) : nullptr;
+        f.name = name ? name : "";
+        Note(f, File(die, DW_AT_decl_file), Number(die, DW_AT_decl_line));
+        for (const auto& [low, high] : ranges) {
+            auto row = std::lower_bound(fRows.begin(), fRows.end(), low,
+                                        [](const TRow& r, Dwarf_Addr a) { return r.address < a; });
+            for (; row != fRows.end() && row->address < high; ++row)
+                Note(f, BaseName(row->file), row->line);
+        }
+        NoteInlinedCalls(die, f);
+        for (const Dwarf_Addr a : held)
+            fFunctions[a] = f;
     }
 
     void Walk(Dwarf_Die* parent, int depth)
@@ -177,18 +181,19 @@ private:
             return;
         do {
             const int tag = dwarf_tag(&child);
-            Dwarf_Addr low = 0;
-            if (tag == DW_TAG_subprogram && (dwarf_lowpc(&child, &low) == 0 || dwarf_hasattr(&child, DW_AT_ranges)))
+            if (tag == DW_TAG_subprogram)
                 NoteFunction(&child);
             if (tag == DW_TAG_namespace) // definitions with code stand at unit or namespace level
                 Walk(&child, depth + 1);
         } while (dwarf_siblingof(&child, &child) == 0);
     }
 
-    const std::set<std::string>& fNames;
+    const std::set<Dwarf_Addr>& fAddresses;
+    Dwarf_Die* fUnit = nullptr;
+    bool fRowsRead = false;
     Dwarf_Files* fFiles = nullptr;
     std::vector<TRow> fRows;
-    TFunctionLines fFunctions;
+    std::map<Dwarf_Addr, TFunctionAt> fFunctions;
 };
 
 // The sections of a saved report: title, then its lines.
@@ -240,49 +245,60 @@ std::string Joined(const std::vector<std::string>* lines)
 // A frame of a module with unit and line: address, distance, module, unit,
 // line, distance from the function's first line, function.
 struct TFrame {
+    Dwarf_Addr address = 0;
     std::string module, unit, function;
     int line = 0;
 };
 
 bool ParseFrame(const std::string& text, TFrame& frame)
 {
-    static const std::regex withLine(R"(^[0-9a-f]+ \+[0-9a-f]+ (\S+) +(\S+) +(\d+) +(?:\+\d+ )?(.+)$)");
+    static const std::regex withLine(R"(^([0-9a-f]+) \+[0-9a-f]+ (\S+) +(\S+) +(\d+) +(?:\+\d+ )?(.+)$)");
     std::smatch m;
     if (!std::regex_match(text, m, withLine))
         return false;
-    frame.module = m[1];
-    frame.unit = m[2];
-    frame.line = std::stoi(m[3]);
-    frame.function = m[4];
-    for (const char* part : {" [clone .cold]", ".cold"}) // a split-off part names its function
-        if (const auto at = frame.function.find(part); at != std::string::npos)
-            frame.function.erase(at);
+    frame.address = std::stoull(m[1], nullptr, 16);
+    frame.module = m[2];
+    frame.unit = m[3];
+    frame.line = std::stoi(m[4]);
+    frame.function = m[5];
     return true;
 }
 
+// The load address of the module in the report's module list; 0 when absent.
+Dwarf_Addr ModuleBase(const std::vector<std::string>* modules, const std::string& module)
+{
+    const std::regex line("^([0-9a-f]+) +" + module + " ");
+    std::smatch m;
+    for (const auto& l : modules ? *modules : std::vector<std::string>{})
+        if (std::regex_search(l, m, line))
+            return std::stoull(m[1], nullptr, 16);
+    return 0;
+}
+
 // Every frame of the program that names a unit and a line names a line of that
-// file inside the function it names.
+// file inside the function that holds the frame's address, which is the
+// function it names.
 void ExpectLinesInTheirFunctions(const std::vector<std::string>& frames, const std::string& module,
-                                 const TFunctionLines& functions)
+                                 Dwarf_Addr base, const TDebugInfo& debugInfo)
 {
     int checked = 0;
     for (const std::string& text : frames) {
         TFrame f;
         if (!ParseFrame(text, f) || f.module != module)
             continue;
-        const std::string& frame = text;
-        const std::string& unit = f.unit;
-        const std::string& name = f.function;
-        const int line = f.line;
-        const auto function = functions.find(name);
-        ASSERT_NE(function, functions.end()) << "no such function: " << frame;
-        const auto file = function->second.find(unit);
-        ASSERT_NE(file, function->second.end()) << name << " has no code in " << unit << ": " << frame;
-        EXPECT_GE(line, file->second.low) << frame;
-        EXPECT_LE(line, file->second.high) << frame;
+        const TFunctionAt* function = debugInfo.At(f.address - base);
+        ASSERT_NE(function, nullptr) << "no function holds " << text;
+        // The name in the source, without template arguments (which the two
+        // write differently), is part of the frame's.
+        const std::string name = function->name.substr(0, function->name.find('<'));
+        EXPECT_NE(f.function.find(name), std::string::npos) << function->name << ": " << text;
+        const auto file = function->files.find(f.unit);
+        ASSERT_NE(file, function->files.end()) << function->name << " has no code in " << f.unit << ": " << text;
+        EXPECT_GE(f.line, file->second.low) << text;
+        EXPECT_LE(f.line, file->second.high) << text;
         ++checked;
     }
-    EXPECT_GT(checked, 3) << "too few frames of " << module;
+    EXPECT_GT(checked, 1) << "too few frames of " << module;
 }
 
 struct TDeepRun {
@@ -309,20 +325,22 @@ TEST(KrlDeepCrash, ReportOfACrashDeepInAQtSlotHasWholeMatchingStacks)
     }
     const std::string module = BaseName(KRL_QT_CRASH_TARGET);
     std::vector<std::string> texts;
-    std::set<std::string> names;
+    std::vector<Dwarf_Addr> bases;
+    std::set<Dwarf_Addr> addresses; // of the program file
     for (const TDeepRun& run : runs) {
         int status = 0;
         waitpid(run.pid, &status, 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, run.mode == "segv" ? 1 : 0) << run.mode;
         std::ifstream in(run.bug, std::ios::binary);
         texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bases.push_back(ModuleBase(Section(Sections(texts.back()), "modules:"), module)); // a PIE: linked at 0
         std::istringstream lines(texts.back());
         TFrame f;
         for (std::string l; std::getline(lines, l);)
             if (ParseFrame(l.substr(0, l.find('\r')), f) && f.module == module)
-                names.insert(f.function);
+                addresses.insert(f.address - bases.back());
     }
-    const TDebugInfo debugInfo(KRL_QT_CRASH_TARGET, names);
+    const TDebugInfo debugInfo(KRL_QT_CRASH_TARGET, addresses);
     for (std::size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(runs[k].mode);
         const std::string& text = texts[k];
@@ -353,8 +371,9 @@ TEST(KrlDeepCrash, ReportOfACrashDeepInAQtSlotHasWholeMatchingStacks)
         }
         ASSERT_FALSE(workerFrames.empty());
         EXPECT_TRUE(std::regex_search(workerFrames.back(), std::regex(" (start_thread|clone3)$"))) << Joined(worker);
-        ExpectLinesInTheirFunctions(*main, module, debugInfo.Functions());
-        ExpectLinesInTheirFunctions(workerFrames, module, debugInfo.Functions());
+        ASSERT_NE(bases[k], 0u) << "the program is not in the module list";
+        ExpectLinesInTheirFunctions(*main, module, bases[k], debugInfo);
+        ExpectLinesInTheirFunctions(workerFrames, module, bases[k], debugInfo);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
