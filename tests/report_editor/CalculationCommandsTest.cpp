@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenu>
@@ -234,6 +235,8 @@ TEST_F(CalculationCommandsTest, OpenEditorFollowsTheLanguageAndNewWindowsComeInF
     for (const auto& [menu, text] : menus)
         EXPECT_EQ(menu->title(), LoadUITextById(10000 + text)) << menu->objectName().toStdString();
     EXPECT_EQ(editor->BitBtn1->text(), LoadUITextById(10329));
+    EXPECT_EQ(editor->Label1->text(), LoadUITextById(11039)) << "the figure size";
+    EXPECT_EQ(editor->SpeedButton6->toolTip(), LoadUITextById(11040));
     form->UitvoerNEDERLANDS1->trigger();
     ProcessEvents();
     EXPECT_EQ(editor->Bestanden1->title(), LoadUITextById(20567));
