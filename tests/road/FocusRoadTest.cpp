@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -39,9 +40,10 @@ protected:
     // click on a window without the keyboard also activates it, as the X
     // server does without a window manager: the press arrives first, the
     // window's activation after it.
-    static void Click(QWidget* w)
+    static void Click(QWidget* w) { Click(w, w->rect().center()); }
+    static void Click(QWidget* w, QPoint at)
     {
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
         if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
             window->requestActivate();
             WaitFor([w] { return w->isActiveWindow(); });
@@ -58,6 +60,36 @@ protected:
         Pump(20);
     }
 
+    // Shows the program's real message boxes from here on, each answered by a
+    // click on its first button; their texts are collected in `shown`.
+    void UseRealMessageBoxes()
+    {
+        recorder_ = SetMessagePresenter(&boxes_);
+        boxes_.OnShown = [this](QMessageBox& box) {
+            shown << box.text();
+            QTimer::singleShot(100, &box, [&box] { box.buttons().constFirst()->click(); });
+        };
+    }
+
+    void TearDown() override
+    {
+        if (recorder_)
+            SetMessagePresenter(recorder_);
+        RoadTest::TearDown();
+    }
+
+    // The window is the active one of the workspace and stands in front.
+    void ExpectInFront(QWidget* window, const char* what)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_TRUE(frame) << what << " is not a workspace window";
+        EXPECT_EQ(form->Workspace->activeSubWindow(), frame) << "another window is active, not " << what;
+        EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).constLast(), frame)
+            << what << " is not in front";
+    }
+
+    QStringList shown;
+
     static std::string FocusName()
     {
         QWidget* w = QApplication::focusWidget();
@@ -68,6 +100,10 @@ protected:
 
     QTemporaryDir dir;
     QString job;
+
+private:
+    TGuiMessagePresenter boxes_;
+    IMessagePresenter* recorder_ = nullptr;
 };
 
 } // namespace
@@ -88,21 +124,9 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
     Pump(300);
-    auto* frame = qobject_cast<QMdiSubWindow*>(Form4->parentWidget());
-    ASSERT_TRUE(frame);
     const double thickness = LayerThickness[1];
 
-    // The real message box, answered by a click on its button.
-    TGuiMessagePresenter boxes;
-    IMessagePresenter* recorder = SetMessagePresenter(&boxes);
-    QString shown;
-    OnNextModal([&shown](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_TRUE(box);
-        shown = box->text();
-        ASSERT_FALSE(box->buttons().isEmpty());
-        box->buttons().constFirst()->click();
-    });
+    UseRealMessageBoxes();
     Click(Form4->MaskEdit4);
     ASSERT_EQ(QApplication::focusWidget(), Form4->MaskEdit4) << FocusName();
     Type(Qt::Key_A, Qt::ControlModifier);
@@ -111,15 +135,12 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
     Type(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
     Pump(300);
-    SetMessagePresenter(recorder);
-    EXPECT_EQ(shown, LoadUIText(310));
+    EXPECT_EQ(shown, QStringList{LoadUIText(310)});
     EXPECT_EQ(LayerThickness[1], thickness);
 
     Click(Form4->MaskEdit4);
     SaveShot(Screen(), QStringLiteral("focus-after-message"));
-    EXPECT_EQ(form->Workspace->activeSubWindow(), frame) << "another window became active";
-    EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).constLast(), frame)
-        << "the form is not in front";
+    ExpectInFront(Form4, "the layer form");
     EXPECT_EQ(QApplication::focusWidget(), Form4->MaskEdit4);
 
     Type(Qt::Key_A, Qt::ControlModifier);
@@ -130,4 +151,37 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
     EXPECT_FALSE(editor->RichEdit1->document()->isModified());
     Form4->BitBtn2->click();
     Pump(200);
+}
+
+// With the report active a message comes and goes; the window system gives the
+// main window the keyboard back only after a form is opened from the menu. The
+// form stays in front, and a click on its title after the next message raises
+// that form, not the report.
+TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    TEditForm* editor = EditForm;
+    ExpectInFront(editor, "the report");
+    UseRealMessageBoxes();
+
+    editor->Paginasnummeren1->trigger(); // says the pages will not be numbered
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    form->windowHandle()->requestActivate();
+    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("focus-form-after-message"));
+    ExpectInFront(Stuurgrootheden, "the control properties");
+
+    editor->Paginasnummeren1->trigger(); // and numbered again
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(shown, (QStringList{LoadUIText(651), LoadUIText(650)}));
+    auto* frame = qobject_cast<QMdiSubWindow*>(Stuurgrootheden->parentWidget());
+    ASSERT_TRUE(frame);
+    Click(frame, QPoint(frame->width() / 2, frame->widget()->geometry().top() / 2));
+    ExpectInFront(Stuurgrootheden, "the clicked window");
 }
