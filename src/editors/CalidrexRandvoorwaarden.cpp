@@ -486,15 +486,19 @@ void TRandvoorwaarden::ArrangeWindow()
         right->addWidget(w);
     right->addStretch(1);
 
-    auto* columns = new QHBoxLayout;
+    auto* holder = Named(new QWidget, "Columns");
+    auto* columns = new QHBoxLayout(holder);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(Panel13);
     columns->addLayout(right, 1);
     columns->addWidget(Panel20);
+    // A workspace lower than the columns scrolls them; the buttons stay in view.
+    ScrollBox1 = Named(new TVerticalScrollArea(this, holder), "ScrollBox1");
 
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(8, 4, 8, 8);
     form->addWidget(Panel14);
-    form->addLayout(columns, 1);
+    form->addWidget(ScrollBox1, 1);
     form->addWidget(TabControl1);
     form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
 }

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabBar;
 class QTabWidget;
 class QVBoxLayout;
@@ -125,6 +126,7 @@ public:
 
     // Left column
     QFrame* Panel13;
+    QScrollArea* ScrollBox1; // the columns, scrolled when the workspace is lower than they are
     TLabelEffect* LabelEffect13; // title
     QLabel* Zijde;               // name of the side shown
     TRadioGroup* RadioGroup2;    // type of condition

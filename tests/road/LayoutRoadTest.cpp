@@ -6,6 +6,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/gui/ChildWindows.h"
+#include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/Calidrexgrafisch.h"
 #include "charts/sgr_def.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
@@ -19,10 +20,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -61,6 +64,24 @@ protected:
         ASSERT_TRUE(frame) << "not a workspace window";
         EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
         EXPECT_TRUE(frame->rect().contains(window->geometry())) << "the window is larger than its frame";
+    }
+
+    // A form as the user meets it: inside the workspace, every text whole, OK
+    // and Cancel within reach. The picture goes to the gallery under `name`.
+    void ExpectUsable(QWidget* window, std::initializer_list<const QWidget*> buttons, const QString& name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(window && window->isVisible());
+        const QString language = DutchTexts ? QStringLiteral("-nl") : QString();
+        SaveShot(OnScreen(window->isWindow() ? window : window->parentWidget()), name + language);
+        if (window->isWindow()) {
+            EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()))
+                << "the window leaves the screen";
+        } else {
+            ExpectWithinWorkspace(window);
+        }
+        EXPECT_EQ(ClippedTexts(window).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(window, buttons).join(QStringLiteral("; ")).toStdString(), "");
     }
 
     QTemporaryDir dir;
@@ -296,4 +317,84 @@ TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+}
+
+// The forms of the one-dimensional job in both languages: the layer form twice
+// (the second time at the same size), the axis-limit dialog of its graph
+// (centred on the screen, clear of the menu) and the boundary-condition editor.
+TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
+{
+    StartProgram({job});
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+
+        QSize first;
+        for (int time = 1; time <= 2; ++time) {
+            Trigger(QStringLiteral("GroothedenLagen"));
+            ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+            Pump(300);
+            TForm4* layers = Form4;
+            ExpectUsable(layers, {layers->BitBtn1, layers->BitBtn2}, QStringLiteral("layout-layer-form-%1").arg(time));
+            const QSize frame = layers->parentWidget()->size();
+            if (time == 1)
+                first = frame;
+            else
+                EXPECT_EQ(frame, first) << "the layer form changed its size";
+            if (time == 2) {
+                layers->BitBtn4->click(); // the conductivity curve
+                ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
+                Pump(200);
+                bool checked = false;
+                OnNextModal([this, &checked](QWidget* modal) {
+                    auto* limits = qobject_cast<TFAxisLmtsDlg*>(modal);
+                    ASSERT_TRUE(limits);
+                    ExpectUsable(limits, {limits->OKBtn, limits->CancelBtn}, QStringLiteral("layout-axis-limits"));
+                    const QRect screen = limits->screen()->availableGeometry();
+                    EXPECT_LE((limits->frameGeometry().center() - screen.center()).manhattanLength(), 4)
+                        << "not centred on the screen";
+                    EXPECT_FALSE(limits->frameGeometry().intersects(
+                        QRect(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size())))
+                        << "over the menu";
+                    checked = true;
+                    limits->CancelBtn->click();
+                });
+                Form2->Xas1Click();
+                EXPECT_TRUE(checked);
+                CloseWindow(Form2);
+            }
+            layers->BitBtn2->click();
+            ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+        }
+
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+        Pump(300);
+        TRandvoorwaarden* editor = Randvoorwaarden;
+        ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor"));
+        // Every curve's panel, then both loads at once with each radiation curve.
+        for (QRadioButton* curve : {editor->RadioButton1, editor->RadioButton2, editor->RadioButton11,
+                                    editor->RadioButton12, editor->RadioButton15, editor->RadioButton4,
+                                    editor->RadioButton5, editor->RadioButton14, editor->RadioButton3}) {
+            curve->click();
+            Pump(50);
+            SCOPED_TRACE(curve->text().toStdString());
+            EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
+            ExpectWithinWorkspace(editor);
+        }
+        editor->RadioGroup2->Item(2)->click();
+        for (QRadioButton* curve : {editor->RadioButton6, editor->RadioButton7, editor->RadioButton8}) {
+            curve->click();
+            Pump(50);
+            SCOPED_TRACE(curve->text().toStdString());
+            EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
+            ExpectWithinWorkspace(editor);
+        }
+        ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor-both-loads"));
+        editor->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

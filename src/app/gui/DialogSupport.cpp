@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -65,13 +66,13 @@ bool TCalidrexForm::event(QEvent* event)
             Activated();
         break;
     case QEvent::Show:
-        // The frame fits around the window's own size.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fDesignSize.isValid()) {
-            frame->resize(frame->size() - size() + fDesignSize);
-            fDesignSize = QSize();
-        }
         if (!fActivatedOnce)
             Activated();
+        // The frame fits around the window's own size (its texts set), within the workspace.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fDesignSize.isValid()) {
+            FitFrameIntoWorkspace(frame, frame->size() - size() + fDesignSize);
+            fDesignSize = QSize();
+        }
         break;
     default:
         break;
@@ -146,6 +147,44 @@ QRadioButton* TRadioGroup::Item(int index) const
 int TRadioGroup::Count() const
 {
     return int(FButtons->buttons().size());
+}
+
+TVerticalScrollArea::TVerticalScrollArea(QWidget* parent, QWidget* content)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(content);
+    content->installEventFilter(this);
+}
+
+int TVerticalScrollArea::Extra() const
+{
+    return verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
+QSize TVerticalScrollArea::minimumSizeHint() const
+{
+    QSize s = QScrollArea::minimumSizeHint();
+    if (widget())
+        s.setWidth(widget()->minimumSizeHint().width() + Extra());
+    return s;
+}
+
+QSize TVerticalScrollArea::sizeHint() const
+{
+    if (!widget())
+        return QScrollArea::sizeHint();
+    return widget()->sizeHint() + QSize(Extra(), 2 * frameWidth());
+}
+
+bool TVerticalScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's needs changed (a panel shown, a longer caption): so do ours.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 TLabelEffect* NewHeadline(QWidget* parent, const char* name)

@@ -7,6 +7,7 @@
 // minimised.
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -71,6 +72,23 @@ public:
 
 private:
     QButtonGroup* FButtons;
+};
+
+// A scroll area that holds a window's content: it asks for the content's full
+// width and scrolls only up and down, so a window taller than the workspace
+// keeps its buttons below it in view.
+class TVerticalScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    TVerticalScrollArea(QWidget* parent, QWidget* content);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int Extra() const; // the scroll bar and the frame beside the content
 };
 
 // The raised headline of a window.
