@@ -10,6 +10,9 @@
 #include "charts/Calidrexgrafisch.h"
 #include "charts/sgr_def.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/Settings.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "report_editor/CalidrexEditor.h"
@@ -395,6 +398,40 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
         ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor-both-loads"));
         editor->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// The three-dimensional input in both languages: the geometry window and the
+// picture of the grid it generates.
+TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+        Trigger(QStringLiteral("GroothedenLagen"));
+        ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
+        Pump(300);
+        TGeometrie3D* geometry = Geometrie3D;
+        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("layout-geometry-3d"));
+
+        geometry->BitBtn4->click(); // generate the grid and show it
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+        Pump(300);
+        TPlotGeometrie3D* picture = PlotGeometrie3D;
+        ExpectUsable(picture,
+                     {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                      picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))},
+                     QStringLiteral("layout-picture-3d-grid"));
+        CloseWindow(picture);
+        geometry->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
