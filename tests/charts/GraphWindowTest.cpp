@@ -638,6 +638,31 @@ TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
     }
 }
 
+// After a pan the numbers of the planes out of sight are left out; those in
+// sight stand at their planes, not piled up at an edge of the field.
+TEST(GraphWindow, PannedPlotNumbersOnlyThePlanesInSight)
+{
+    MakeResults({{0.1, 10}, {0.1, 10}, {0.1, 10}}, {30, 60}, Linear); // planes at 0, 0.1, 0.2, 0.3 m
+    auto f = OpenKind(1);
+    f->TabControl1->setCurrentIndex(0);
+    Tsp_XYPlot* plot = f->VisiblePlot();
+    const QSize size(475, 420);
+    plot->resize(size);
+    plot->BottomAxis()->ChangeMinMax(0.15, 0.45);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    plot->DrawPlot(&painter, size.width(), size.height());
+    painter.end();
+    const std::vector<QRect> numbers = f->PlaneNumberBoxes(plot);
+    ASSERT_EQ(numbers.size(), 4u);
+    EXPECT_TRUE(numbers[0].isEmpty()) << "plane 1 lies left of the field";
+    EXPECT_TRUE(numbers[1].isEmpty()) << "plane 2 lies left of the field";
+    for (std::size_t v = 2; v < 4; ++v) {
+        EXPECT_TRUE(plot->FieldRect().contains(numbers[v])) << "plane " << v + 1;
+        EXPECT_EQ(numbers[v].left(), plot->BottomAxis()->V2P(0.1 * double(v)) + 2) << "plane " << v + 1;
+    }
+}
+
 // A language switch while the window is open: the plot shows the new title and
 // axis captions alone, as a plot drawn afresh does, not over the old ones.
 TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
