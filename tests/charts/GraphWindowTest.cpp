@@ -20,6 +20,7 @@
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
@@ -685,6 +686,37 @@ TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
     const QRect field = plot->FieldRect();
     for (const QRect& band : {QRect(0, 0, shown.width(), field.top()), QRect(0, 0, field.left(), shown.height())})
         EXPECT_EQ(shown.copy(band), fresh.copy(band)) << "band " << band.width() << "x" << band.height();
+}
+
+// The tabs and the legends of an open graph follow the language switch too,
+// for the temperatures over the place and over the time.
+TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
+{
+    MakeResults({{0.1, 20}, {0.2, 20}}, {30, 60}, Linear);
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        auto f = OpenKind(kind);
+        const int all = f->TabControl1->count() - 1;
+        f->TabControl1->setCurrentIndex(all);
+        LanguageOffset = 10000;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f.get(), &change);
+        const QString allTab = f->TabControl1->tabText(all), firstTab = f->TabControl1->tabText(0);
+        std::vector<QString> legends;
+        for (Tsp_XYPlot* plot : {f->XYPlot, f->XYPlot2})
+            for (int i = 0; i < plot->SeriesCount(); ++i)
+                legends.push_back(plot->GetSeriesPtr(i)->Legend());
+        LanguageOffset = 20000;
+        EXPECT_EQ(allTab, LoadUITextById(10000 + (kind == 1 ? 162 : 164)));
+        EXPECT_TRUE(firstTab.startsWith(LoadUITextById(10000 + (kind == 1 ? 160 : 163)))) << firstTab.toStdString();
+        const QString line = LoadUITextById(10000 + (kind == 1 ? 161 : 163));
+        EXPECT_EQ(std::count_if(legends.begin(), legends.end(), [&](const QString& l) { return l.startsWith(line); }),
+                  kind == 1 ? 2 : 3)
+            << "a line keeps its legend in the first language";
+        if (kind == 1)
+            EXPECT_NE(std::find(legends.begin(), legends.end(), LoadUITextById(10174)), legends.end())
+                << "the planes keep their legend in the first language";
+    }
 }
 
 TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)

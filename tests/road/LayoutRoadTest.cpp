@@ -5,6 +5,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/ChildWindows.h"
 #include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/Calidrexgrafisch.h"
@@ -240,6 +241,7 @@ TEST_F(LayoutRoad, LanguageSwitchRedrawsTheOpenGraph)
     const QImage dutch = Shown(plot);
     EXPECT_NE(plot->LeftAxis()->Caption(), caption);
     EXPECT_NE(dutch, english) << "the plot still shows the first language";
+    EXPECT_TRUE(Form2->TabControl1->tabText(0).startsWith(LoadUIText(160))) << "the tabs keep the first language";
     // The title above the field and the caption left of it, in device pixels.
     const QImage fresh = Fresh(plot);
     const QRect field = plot->FieldRect();
