@@ -293,6 +293,36 @@ TEST_F(CalculationCommandsTest, NumericalOutput)
     EXPECT_EQ(EditForm, nullptr);
 }
 
+// The main window's caption after the file dialogs of the two result commands:
+// the numerical output names the word size and the file, the graph command's
+// Save As the dimension and the file.
+TEST_F(CalculationCommandsTest, ResultCommandsCaptionTheFileTheyChose)
+{
+    const QString job = SmallJob();
+    const QString other = dir.filePath(QStringLiteral("other.Calidrex"));
+    const struct {
+        const char* command;
+        QString chosen;
+        QString caption;
+    } cases[] = {
+        {"Numeriek1Click", job, MainCaptionPrefix() + WordSizeText() + job},
+        {"GrafischeWeergaveRekenresultatenClick", other, MainCaptionPrefix() + QStringLiteral("1- ") +
+                                                             LoadUIText(738) + QStringLiteral("  ") + other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        SmallJob();
+        JobModified = true;
+        ScriptedChooser chooser;
+        chooser.answers.push_back(c.chosen);
+        RunMainCommand(QString::fromLatin1(c.command));
+        ProcessEvents();
+        EXPECT_EQ(chooser.requests, 1);
+        EXPECT_EQ(form->windowTitle(), c.caption);
+        delete EditForm;
+    }
+}
+
 TEST_F(CalculationCommandsTest, EchoShowsTheInputAndMarksResultsOld)
 {
     SmallJob();
