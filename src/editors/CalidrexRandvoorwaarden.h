@@ -226,6 +226,8 @@ public:
     QLineEdit *MaskEdit27, *MaskEdit31, *MaskEdit29; // α, air temperature; fixed temperature
 
 protected:
+    // Shown for the first time: as wide as its columns ask, within the workspace.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -297,6 +299,7 @@ private:
     std::map<const QObject*, std::function<void()>> fExits;
     int fShownSide = 0;
     bool fFaces = false;   // the six faces of a body
+    bool fSizedToColumns = false;
     QVBoxLayout* fCheckBox3Row = nullptr; // the left column, where the virtual edge goes
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;

@@ -434,6 +434,19 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         CloseWindow(picture);
         geometry->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
+
+        // The boundary conditions of the faces (the command shows the grid beside them).
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+        WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000);
+        Randvoorwaarden->parentWidget()->raise();
+        Pump(300);
+        TRandvoorwaarden* faces = Randvoorwaarden;
+        ExpectUsable(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("layout-boundary-editor-3d"));
+        faces->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+        CloseInstance(PlotGeometrie3D);
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

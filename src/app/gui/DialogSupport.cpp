@@ -15,7 +15,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -149,37 +148,23 @@ int TRadioGroup::Count() const
     return int(FButtons->buttons().size());
 }
 
-TVerticalScrollArea::TVerticalScrollArea(QWidget* parent, QWidget* content)
+TFormScrollArea::TFormScrollArea(QWidget* parent, QWidget* content)
     : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setWidget(content);
     content->installEventFilter(this);
 }
 
-int TVerticalScrollArea::Extra() const
-{
-    return verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
-}
-
-QSize TVerticalScrollArea::minimumSizeHint() const
-{
-    QSize s = QScrollArea::minimumSizeHint();
-    if (widget())
-        s.setWidth(widget()->minimumSizeHint().width() + Extra());
-    return s;
-}
-
-QSize TVerticalScrollArea::sizeHint() const
+QSize TFormScrollArea::sizeHint() const
 {
     if (!widget())
         return QScrollArea::sizeHint();
-    return widget()->sizeHint() + QSize(Extra(), 2 * frameWidth());
+    return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(2, 2) * frameWidth();
 }
 
-bool TVerticalScrollArea::eventFilter(QObject* watched, QEvent* event)
+bool TFormScrollArea::eventFilter(QObject* watched, QEvent* event)
 {
     // The content's needs changed (a panel shown, a longer caption): so do ours.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)

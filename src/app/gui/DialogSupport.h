@@ -74,21 +74,17 @@ private:
     QButtonGroup* FButtons;
 };
 
-// A scroll area that holds a window's content: it asks for the content's full
-// width and scrolls only up and down, so a window taller than the workspace
-// keeps its buttons below it in view.
-class TVerticalScrollArea : public QScrollArea {
+// A scroll area that holds a window's content: it asks for the content's own
+// size, and scrolls only where the workspace gives the window less than that,
+// so a window larger than the workspace keeps its buttons below it in view.
+class TFormScrollArea : public QScrollArea {
     Q_OBJECT
 public:
-    TVerticalScrollArea(QWidget* parent, QWidget* content);
-    QSize minimumSizeHint() const override;
+    TFormScrollArea(QWidget* parent, QWidget* content);
     QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    int Extra() const; // the scroll bar and the frame beside the content
 };
 
 // The raised headline of a window.
