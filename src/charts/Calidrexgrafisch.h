@@ -144,6 +144,8 @@ private:
     void SetUpKind1();
     void SetUpKind2();
     void SetUpKind13();
+    // The tab captions and line legends in the language of the moment.
+    void RetranslateTabsAndLegends();
     void RebuildOutputTabs(bool WithAllTab);
     int GraphSideShown() const;
     void DrawSeries();

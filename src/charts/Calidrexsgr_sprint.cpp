@@ -1,5 +1,6 @@
 #include "charts/Calidrexsgr_sprint.h"
 
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
@@ -279,6 +280,7 @@ TMFPrintDlg::TMFPrintDlg(QWidget* parent)
     ScaleFormToScreen(this);
     MM = std::make_unique<TMover>(PlotImage);
     FormActivate();
+    CentreOnScreen(this);
 }
 
 TMFPrintDlg::~TMFPrintDlg()

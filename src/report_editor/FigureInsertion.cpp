@@ -319,14 +319,18 @@ void TEditForm::CreateFigureBar()
     PDFKnop = button("PDFKnop", QStringLiteral("PDF"));
     row->addStretch(1);
 
+    ConnectFigureBar();
+    RichEdit1->installEventFilter(this);
+}
+
+void TEditForm::SetFigureBarTexts()
+{
     Label1->setText(T(1039));
     const std::pair<QWidget*, int> hints[] = {{SpeedButton3, 1041}, {SpeedButton5, 1042}, {SpeedButton8, 1043},
                                               {SpeedButton6, 1040}, {PDFKnop, 1025},      {WordEditor, 1021},
                                               {OpenOfficeWriter, 1022}, {SpeedButton17, 1224}};
     for (const auto& [w, n] : hints)
         w->setToolTip(T(n));
-    ConnectFigureBar();
-    RichEdit1->installEventFilter(this);
 }
 
 void TEditForm::ConnectFigureBar()

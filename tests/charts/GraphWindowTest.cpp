@@ -20,6 +20,7 @@
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
@@ -650,6 +651,31 @@ TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
     }
 }
 
+// After a pan the numbers of the planes out of sight are left out; those in
+// sight stand at their planes, not piled up at an edge of the field.
+TEST(GraphWindow, PannedPlotNumbersOnlyThePlanesInSight)
+{
+    MakeResults({{0.1, 10}, {0.1, 10}, {0.1, 10}}, {30, 60}, Linear); // planes at 0, 0.1, 0.2, 0.3 m
+    auto f = OpenKind(1);
+    f->TabControl1->setCurrentIndex(0);
+    Tsp_XYPlot* plot = f->VisiblePlot();
+    const QSize size(475, 420);
+    plot->resize(size);
+    plot->BottomAxis()->ChangeMinMax(0.15, 0.45);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    plot->DrawPlot(&painter, size.width(), size.height());
+    painter.end();
+    const std::vector<QRect> numbers = f->PlaneNumberBoxes(plot);
+    ASSERT_EQ(numbers.size(), 4u);
+    EXPECT_TRUE(numbers[0].isEmpty()) << "plane 1 lies left of the field";
+    EXPECT_TRUE(numbers[1].isEmpty()) << "plane 2 lies left of the field";
+    for (std::size_t v = 2; v < 4; ++v) {
+        EXPECT_TRUE(plot->FieldRect().contains(numbers[v])) << "plane " << v + 1;
+        EXPECT_EQ(numbers[v].left(), plot->BottomAxis()->V2P(0.1 * double(v)) + 2) << "plane " << v + 1;
+    }
+}
+
 // A language switch while the window is open: the plot shows the new title and
 // axis captions alone, as a plot drawn afresh does, not over the old ones.
 TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
@@ -672,6 +698,37 @@ TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
     const QRect field = plot->FieldRect();
     for (const QRect& band : {QRect(0, 0, shown.width(), field.top()), QRect(0, 0, field.left(), shown.height())})
         EXPECT_EQ(shown.copy(band), fresh.copy(band)) << "band " << band.width() << "x" << band.height();
+}
+
+// The tabs and the legends of an open graph follow the language switch too,
+// for the temperatures over the place and over the time.
+TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
+{
+    MakeResults({{0.1, 20}, {0.2, 20}}, {30, 60}, Linear);
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        auto f = OpenKind(kind);
+        const int all = f->TabControl1->count() - 1;
+        f->TabControl1->setCurrentIndex(all);
+        LanguageOffset = 10000;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f.get(), &change);
+        const QString allTab = f->TabControl1->tabText(all), firstTab = f->TabControl1->tabText(0);
+        std::vector<QString> legends;
+        for (Tsp_XYPlot* plot : {f->XYPlot, f->XYPlot2})
+            for (int i = 0; i < plot->SeriesCount(); ++i)
+                legends.push_back(plot->GetSeriesPtr(i)->Legend());
+        LanguageOffset = 20000;
+        EXPECT_EQ(allTab, LoadUITextById(10000 + (kind == 1 ? 162 : 164)));
+        EXPECT_TRUE(firstTab.startsWith(LoadUITextById(10000 + (kind == 1 ? 160 : 163)))) << firstTab.toStdString();
+        const QString line = LoadUITextById(10000 + (kind == 1 ? 161 : 163));
+        EXPECT_EQ(std::count_if(legends.begin(), legends.end(), [&](const QString& l) { return l.startsWith(line); }),
+                  kind == 1 ? 2 : 3)
+            << "a line keeps its legend in the first language";
+        if (kind == 1)
+            EXPECT_NE(std::find(legends.begin(), legends.end(), LoadUITextById(10174)), legends.end())
+                << "the planes keep their legend in the first language";
+    }
 }
 
 TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)

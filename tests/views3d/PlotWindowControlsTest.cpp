@@ -389,9 +389,11 @@ TEST_F(PlotWindowControlsTest, ColumnFollowsTheRightEdgeAndTheFontTheSize)
         QApplication::processEvents();
         const int menu = w.findChild<QWidget*>(QStringLiteral("MainMenu1"))->height();
         const int W = w.width(), H = w.height() - menu;
-        EXPECT_EQ(Find<QFrame>(w, "Panel1")->x(), W - int(std::lrint(190 * f)) - 2);
+        // In the window's coordinates (the column's panels lie in a scrolling column).
+        const auto left = [&w](const char* name) { return Find<QFrame>(w, name)->mapTo(&w, QPoint(0, 0)).x(); };
+        EXPECT_EQ(left("Panel1"), W - int(std::lrint(190 * f)) - 2);
         EXPECT_EQ(Find<QFrame>(w, "Panel7")->y(), menu + H - int(std::lrint(128 * f)));
-        EXPECT_EQ(Find<QFrame>(w, "Panel6")->x(), W - 180);
+        EXPECT_EQ(left("Panel6"), W - 180);
         auto* box = Find<QScrollArea>(w, "ScrollBox1");
         EXPECT_EQ(box->width(), W - 200);
         EXPECT_EQ(box->height(), H - 60 - 30);

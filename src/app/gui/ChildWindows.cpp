@@ -6,9 +6,15 @@
 #include "app/gui/DialogSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,4 +88,36 @@ void CloseJobWindows()
     // Closed windows free themselves later; their timers and destructors must not
     // outlive the job.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted)
+{
+    if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized())
+        return;
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    // Sizes are measured with the window's texts and controls as they are now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* w : {frame->widget(), static_cast<QWidget*>(frame)})
+        if (w && w->layout())
+            w->layout()->activate();
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(frame->minimumSizeHint());
+    frame->resize(size);
+    const int x = std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width()));
+    const int y = std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height()));
+    frame->move(x, y);
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (window->layout())
+        window->layout()->activate();
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
+    QRect r(QPoint(0, 0), window->size());
+    r.moveCenter(screen->availableGeometry().center());
+    window->move(r.topLeft());
 }

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QWidget>
 
+class QMdiSubWindow;
+
 enum class TWindowKind {
     MdiChild, // a child window in the main window's workspace
     Dialog    // a separate window owned by the main window
@@ -27,6 +29,15 @@ bool CloseWindow(QWidget* form);
 // Shows a new window of the given kind (a workspace child falls back to a
 // separate window while there is no main window).
 void ShowWindow(QWidget* form, TWindowKind kind);
+
+// Gives a workspace frame the outer size `wanted`, as far as the workspace
+// holds it and never below what the window needs, and moves it into the
+// workspace (a frame larger than the workspace keeps its top-left corner in it).
+void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted);
+
+// Places a separate window in the middle of the screen's available area, at
+// least as large as its contents need.
+void CentreOnScreen(QWidget* window);
 
 // Makes `form` free itself when closed and clear `instance` when destroyed, and
 // stores it in `instance`.
