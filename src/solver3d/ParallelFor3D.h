@@ -37,8 +37,8 @@ void PrepareSolverThreads3D(std::int64_t nodes);
 // each to outweigh the synchronisation of a step. At least 1.
 int SolverThreadsFor3D(int processors, std::int64_t nodes);
 
-// The fewest nodes per thread of SolverThreadsFor3D. In bench_solver3d (Cube,
-// Corner) on a busy 8-core machine a further thread did not pay below about
-// 8000 nodes per thread; with fewer the steps lost more to waiting for each
-// other than the thread gained.
-inline constexpr std::int64_t MinNodesPerThread3D = 8192;
+// The fewest nodes per thread of SolverThreadsFor3D: some 15 µs of work per
+// round. In bench_solver3d (Cube, Corner) on a busy 8-core machine, also on 3
+// of its processors, fewer nodes per thread gained nothing or lost; from about
+// 4000 on every further thread paid.
+inline constexpr std::int64_t MinNodesPerThread3D = 3000;
