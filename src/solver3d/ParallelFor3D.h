@@ -37,8 +37,9 @@ void PrepareSolverThreads3D(std::int64_t nodes);
 // each to outweigh the synchronisation of a step. At least 1.
 int SolverThreadsFor3D(int processors, std::int64_t nodes);
 
-// The fewest nodes per thread of SolverThreadsFor3D. In bench_solver3d (Cube,
-// Corner) on a busy 8-core machine a further thread did not pay below about
-// 8000 nodes per thread; with fewer the steps lost more to waiting for each
-// other than the thread gained.
-inline constexpr std::int64_t MinNodesPerThread3D = 8192;
+// The fewest nodes per thread of SolverThreadsFor3D: some 20 µs of work per
+// round. In bench_solver3d (Cube, Corner) on a busy 8-core machine, also on 3
+// of its processors, a thread with fewer nodes gained little or lost and
+// cost up to twice the processor time; from about 4000 on it gained a fifth
+// or more.
+inline constexpr std::int64_t MinNodesPerThread3D = 4000;
