@@ -1,5 +1,6 @@
 #include "charts/CalidrexAxisLmtsDlg.h"
 
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
@@ -104,6 +105,7 @@ TFAxisLmtsDlg::TFAxisLmtsDlg(QWidget* parent) : QDialog(parent)
         PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) { KeepFormOnScreen(this); };
     }
     FormActivate();
+    CentreOnScreen(this); // until a stored position says otherwise
 }
 
 TFAxisLmtsDlg::~TFAxisLmtsDlg()

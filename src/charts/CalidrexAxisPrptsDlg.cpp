@@ -1,5 +1,6 @@
 #include "charts/CalidrexAxisPrptsDlg.h"
 
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
@@ -110,6 +111,7 @@ TFAxisPrptsDlg::TFAxisPrptsDlg(QWidget* parent) : QDialog(parent)
         PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) { KeepFormOnScreen(this); };
     }
     FormActivate();
+    CentreOnScreen(this); // until a stored position says otherwise
 }
 
 TFAxisPrptsDlg::~TFAxisPrptsDlg()

@@ -534,8 +534,8 @@ void TForm2::changeEvent(QEvent* e)
     XYPlot->BottomAxis()->SetCaption(BottomAxisCaption(GraphKind));
     XYPlot2->LeftAxis()->SetCaption(LeftAxisCaption(2));
     XYPlot2->BottomAxis()->SetCaption(BottomAxisCaption(2));
-    XYPlot->Invalidate();
-    XYPlot2->Invalidate();
+    RetranslateTabsAndLegends();
+    TekenLijn(); // the legends of the series drawn for the tab
     FormResize();
 }
 
@@ -834,15 +834,7 @@ namespace {
 // within the workspace.
 void FitFrameAround(QWidget* form, QSize wanted)
 {
-    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-    if (!frame || !frame->mdiArea() || frame->isMaximized())
-        return;
-    const QRect room = frame->mdiArea()->viewport()->rect();
-    const QSize size = wanted.boundedTo(room.size()).expandedTo(frame->minimumSizeHint());
-    frame->resize(size);
-    const int x = std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width()));
-    const int y = std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height()));
-    frame->move(x, y);
+    FitFrameIntoWorkspace(qobject_cast<QMdiSubWindow*>(form->parentWidget()), wanted);
 }
 
 } // namespace

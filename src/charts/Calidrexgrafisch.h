@@ -73,7 +73,7 @@ public:
     std::vector<QRect> PlaneNumberBoxes(const Tsp_XYPlot* Plot) const;
     // Title the visible plot writes.
     QString Title() const;
-    // The size file of the current GraphShowsInput beside the job ("" when untitled).
+    // The size file of the current GraphShowsInput, in the folder of the user's settings.
     static QString SizeFileName();
 
     // Components (objectName as the names here).
@@ -144,6 +144,8 @@ private:
     void SetUpKind1();
     void SetUpKind2();
     void SetUpKind13();
+    // The tab captions and line legends in the language of the moment.
+    void RetranslateTabsAndLegends();
     void RebuildOutputTabs(bool WithAllTab);
     int GraphSideShown() const;
     void DrawSeries();

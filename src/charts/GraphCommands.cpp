@@ -400,7 +400,8 @@ void TForm2::DrawPlaneNumbers(Tsp_XYPlot* Plot)
     c->setPen(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::red));
     const std::vector<QRect> boxes = PlaneNumberBoxes(Plot);
     for (std::size_t k = 0; k < boxes.size(); ++k)
-        c->drawText(boxes[k], Qt::AlignLeft | Qt::AlignTop, QString::number(k + 1));
+        if (!boxes[k].isEmpty())
+            c->drawText(boxes[k], Qt::AlignLeft | Qt::AlignTop, QString::number(k + 1));
     c->restore();
 }
 

@@ -377,6 +377,40 @@ void TForm2::TabControl1Change()
     }
 }
 
+void TForm2::RetranslateTabsAndLegends()
+{
+    const QSignalBlocker block(TabControl1);
+    const int tabs = TabControl1->count();
+    if (GraphKind == 1 && tabs >= Shape.OutputTimeCount) {
+        for (int i = 1; i <= Shape.OutputTimeCount && i < int(Shape.OutputTimes.size()); ++i) {
+            const QString time = RealToStr(8, 8, 2, Shape.OutputTimes[size_t(i)]);
+            TabControl1->setTabText(i - 1, T(160) + QStringLiteral(" [min.] ") + time);
+            if (size_t(i) < GraphLines.size() && GraphLines[size_t(i)])
+                GraphLines[size_t(i)]->SetLegend(T(161) + time + QStringLiteral(" [min.]"));
+        }
+        if (tabs > Shape.OutputTimeCount)
+            TabControl1->setTabText(Shape.OutputTimeCount, T(162));
+        if (SelectedTab() == Shape.OutputTimeCount)
+            sp_XYLine2->SetLegend(T(174)); // the planes drawn under all output times
+    } else if (GraphKind == 2 && tabs == Shape.LayerCount + 2) {
+        for (int v = 1; v <= Shape.LayerCount + 1 && v < int(Shape.PlanePlace.size()); ++v) {
+            TabControl1->setTabText(v - 1, PlaneLabel(v, Shape.PlanePlace[size_t(v)]));
+            if (size_t(v) < GraphLines.size() && GraphLines[size_t(v)])
+                GraphLines[size_t(v)]->SetLegend(T(163) + QStringLiteral("%1").arg(v, 2));
+        }
+        TabControl1->setTabText(Shape.LayerCount + 1, T(164));
+    } else if (GraphKind == 3 && tabs == 3) {
+        TabControl1->setTabText(0, T(111));
+        TabControl1->setTabText(1, T(116));
+        TabControl1->setTabText(2, T(165) + QStringLiteral(" (1+2)"));
+    } else if (GraphKind == 13) {
+        sp_XYLine1->SetLegend(T(1143));
+        sp_XYLine4->SetLegend(RadiationFlameLeft ? T(1146) : QString());
+        sp_XYLine2->SetLegend(T(1144));
+        sp_XYLine5->SetLegend(RadiationFlameRight ? T(1147) : QString());
+    }
+}
+
 void TForm2::RebuildOutputTabs(bool WithAllTab)
 {
     const QSignalBlocker block(TabControl1);

@@ -32,6 +32,10 @@ std::vector<QRect> PlaceLabelsAlongLine(const std::vector<int>& Anchors, const s
     std::vector<QRect> placed;
     const std::size_t n = std::min(Anchors.size(), Sizes.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (Anchors[i] < Field.left() - 2 || Anchors[i] > Field.right() + 2) {
+            placed.emplace_back();
+            continue;
+        }
         QRect box(QPoint(Anchors[i] + 2, BaseY), Sizes[i]);
         if (box.right() > Field.right())
             box.moveRight(Anchors[i] - 2);

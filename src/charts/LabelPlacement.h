@@ -11,6 +11,8 @@
 // at `BaseY` where that keeps them inside `Field`. A text starts 2 pixels right of
 // its anchor, or ends 2 pixels left of it where it would leave the field. A box
 // that would stand outside the field moves into it; a box that would overlap one
-// placed before moves a row up (or down, when there is no room above).
+// placed before moves a row up (or down, when there is no room above). An anchor
+// more than 2 pixels outside the field (a panned or zoomed axis) gets an empty
+// box: its text is not shown.
 std::vector<QRect> PlaceLabelsAlongLine(const std::vector<int>& Anchors, const std::vector<QSize>& Sizes, int BaseY,
                                         const QRect& Field);

@@ -1,6 +1,7 @@
 // The boundary-condition editor: creation, layout and captions.
 #include "editors/CalidrexRandvoorwaarden.h"
 
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/HelpContext.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TRandvoorwaarden* Randvoorwaarden = nullptr;
 
@@ -190,9 +193,7 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
 
     MakeBackup();
     SetTexts();
-    // Longer captions (Dutch) widen the window rather than being cut.
     Panel13->setMinimumWidth(std::max(ColumnWidth, Panel13->layout()->minimumSize().width()));
-    resize(std::max(width(), minimumSizeHint().width()), height());
     GuardClosing();
     ShowSide();
     if (fFaces) {
@@ -200,8 +201,22 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
         // The face panel needs a little more room than the design height of 645.
         resize(std::max(width(), 1000), 700);
     }
+
     SetHelpContext(this, fFaces ? 530 : 120);
     SetHelpContext(BitBtn3, fFaces ? 530 : 120);
+}
+
+void TRandvoorwaarden::showEvent(QShowEvent* event)
+{
+    TCalidrexForm::showEvent(event);
+    if (std::exchange(fSizedToColumns, true))
+        return;
+    // Longer captions (Dutch) and the face panel widen the window rather than
+    // making its columns scroll, as far as the workspace allows.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const int more = ScrollBox1->sizeHint().width() - ScrollBox1->width();
+        FitFrameIntoWorkspace(frame, frame->size() + QSize(std::max(0, more), 0));
+    }
 }
 
 TRandvoorwaarden::~TRandvoorwaarden()
@@ -486,15 +501,19 @@ void TRandvoorwaarden::ArrangeWindow()
         right->addWidget(w);
     right->addStretch(1);
 
-    auto* columns = new QHBoxLayout;
+    auto* holder = Named(new QWidget, "Columns");
+    auto* columns = new QHBoxLayout(holder);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(Panel13);
     columns->addLayout(right, 1);
     columns->addWidget(Panel20);
+    // A workspace lower than the columns scrolls them; the buttons stay in view.
+    ScrollBox1 = Named(new TFormScrollArea(this, holder), "ScrollBox1");
 
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(8, 4, 8, 8);
     form->addWidget(Panel14);
-    form->addLayout(columns, 1);
+    form->addWidget(ScrollBox1, 1);
     form->addWidget(TabControl1);
     form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
 }

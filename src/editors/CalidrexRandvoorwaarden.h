@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabBar;
 class QTabWidget;
 class QVBoxLayout;
@@ -125,6 +126,7 @@ public:
 
     // Left column
     QFrame* Panel13;
+    QScrollArea* ScrollBox1; // the columns, scrolled when the workspace is lower than they are
     TLabelEffect* LabelEffect13; // title
     QLabel* Zijde;               // name of the side shown
     TRadioGroup* RadioGroup2;    // type of condition
@@ -224,6 +226,8 @@ public:
     QLineEdit *MaskEdit27, *MaskEdit31, *MaskEdit29; // α, air temperature; fixed temperature
 
 protected:
+    // Shown for the first time: as wide as its columns ask, within the workspace.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -296,6 +300,7 @@ private:
     std::map<const QObject*, std::function<void()>> fExits;
     int fShownSide = 0;
     bool fFaces = false;   // the six faces of a body
+    bool fSizedToColumns = false;
     QVBoxLayout* fCheckBox3Row = nullptr; // the left column, where the virtual edge goes
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;

@@ -107,6 +107,7 @@ void TRandvoorwaarden::CreateFacePanels()
     for (int f = 0; f < FaceCount3D; ++f)
         TabControl1->addTab(QString());
     TabControl1->setFocusPolicy(Qt::StrongFocus);
+    TabControl1->setUsesScrollButtons(true); // six long captions in a narrow window
     Panel14 = Named(new QFrame(this), QStringLiteral("Panel14"));
     Panel14->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel14->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

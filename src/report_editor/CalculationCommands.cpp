@@ -296,8 +296,8 @@ void Numeriek1Click()
         const TFileChoice choice = ChooseFile(request);
         if (choice.Accepted) {
             JobFileName = choice.FileName;
-            if (MDIAppForm)
-                MDIAppForm->setWindowTitle(OpenedJobCaption(JobFileName));
+            if (MDIAppForm) // this command's caption: the word size, then the path
+                MDIAppForm->setWindowTitle(MainCaptionPrefix() + WordSizeText() + JobFileName);
             ResultsUpToDate = false;
             if (ReadJob(JobFileName)) {
                 JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".TMU"));
@@ -353,6 +353,8 @@ void GrafischeWeergaveRekenresultatenClick()
             JobFileName = full;
             return;
         }
+        if (MDIAppForm) // this command's caption: the dimension, then the path
+            MDIAppForm->setWindowTitle(MainCaptionPrefix() + DimensionLabelText() + JobFileName);
         RecalculateForGraph();
         if (ResultsUpToDate)
             ReopenGraphWindow();

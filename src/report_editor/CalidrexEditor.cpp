@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -469,6 +470,7 @@ void TEditForm::SetTexts()
     CheckBox1->setText(QStringLiteral("\u2191 ") + LoadUIText(1171) + QStringLiteral(" \u2191"));
     BitBtn1->setText(LoadUIText(329));
     BitBtn3->setText(LoadUIText(33).remove(QLatin1Char('&')));
+    SetFigureBarTexts();
 }
 
 void TEditForm::GetFontNames()
@@ -611,10 +613,25 @@ void TEditForm::closeEvent(QCloseEvent* event)
 
 bool TEditForm::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
-    else if (e->type() == QEvent::LanguageChange)
+    switch (e->type()) {
+    case QEvent::ParentChange:
+        // In the workspace the window is activated through its frame; the main
+        // window's own activation reaches every child and is not this window's.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !fWatchingFrame) {
+            fWatchingFrame = true;
+            connect(frame, &QMdiSubWindow::aboutToActivate, this, &TEditForm::FormActivate);
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (isWindow())
+            FormActivate();
+        break;
+    case QEvent::LanguageChange:
         SetTexts(); // the program's language was switched
+        break;
+    default:
+        break;
+    }
     return QWidget::event(e);
 }
 

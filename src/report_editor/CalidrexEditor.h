@@ -206,6 +206,7 @@ private:
     // Figures and exports (FigureInsertion.cpp, EditorExports.cpp).
     friend struct TFigureRun;
     void CreateFigureBar();
+    void SetFigureBarTexts();
     void ConnectFigureBar();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void AskStopFigures();
@@ -213,6 +214,7 @@ private:
     bool StartWordProcessor(bool writer);
 
     bool FUpdating = false;
+    bool fWatchingFrame = false; // activation comes through the workspace frame
     int fBusy = 0;
     struct TFigureRun* fFigures = nullptr; // the figure command running
 };

@@ -32,6 +32,13 @@ QPointer<TRichPreviewForm> RichPreviewForm;
 
 namespace {
 
+// The rulers drawn on `window` move with the page when it is scrolled.
+void FollowScrolling(QScrollArea* box, QWidget* window)
+{
+    for (QScrollBar* bar : {box->horizontalScrollBar(), box->verticalScrollBar()})
+        QObject::connect(bar, &QScrollBar::valueChanged, window, qOverload<>(&QWidget::update));
+}
+
 int RoundedPixels(double x)
 {
     return int(std::nearbyint(x));
@@ -123,6 +130,7 @@ void TRichPreviewForm::CreateControls()
     Image1->installEventFilter(this);
     ScrollBox1->setWidget(Image1);
     ScrollBox1->setBackgroundRole(QPalette::Dark);
+    FollowScrolling(ScrollBox1, this);
 
     Panel = new QWidget(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -677,7 +685,11 @@ void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrol
     if (Setup.PaperWidthUnits <= 0 || !fLoaded)
         return;
     const int top = box->y(), left = box->x();
-    const QSize image = box->widget() ? box->widget()->size().boundedTo(box->size()) : box->size();
+    // The ticks follow the page as shown, zoomed and scrolled; the strips are as
+    // long as the part of it in view.
+    const QSize page = box->widget() ? box->widget()->size() : box->size();
+    const QSize image = page.boundedTo(box->size());
+    const int dx = box->horizontalScrollBar()->value(), dy = box->verticalScrollBar()->value();
     const QColor face = RulerForm->palette().color(QPalette::Button);
     p.setPen(QColor(128, 128, 128));
     p.setBrush(face);
@@ -689,6 +701,8 @@ void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrol
     p.setFont(QFont(QStringLiteral("Arial"), 7));
     const double u = Setup.Inches ? 1.0 : 10.0;
     const auto axis = [&](double paper, int length, int start, bool vertical) {
+        p.save();
+        p.setClipRect(vertical ? QRect(0, top, 23, image.height() + 8) : QRect(left, 0, image.width() + 8, 23));
         const int n = std::max(1, int(paper / u));
         const int s = std::max(1, RoundedPixels(paper / n));
         const int t = RoundedPixels(length * (n * s / paper) / n);
@@ -706,9 +720,10 @@ void TRichPreviewForm::SetupRulers(QWidget* RulerForm, QPainter& p, const QScrol
                     p.drawText(QPoint(at - 5, 8), label);
             }
         }
+        p.restore();
     };
-    axis(Setup.PaperHeightUnits, image.height(), top, true);
-    axis(Setup.PaperWidthUnits, image.width(), left, false);
+    axis(Setup.PaperHeightUnits, page.height(), top - dy, true);
+    axis(Setup.PaperWidthUnits, page.width(), left - dx, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -724,6 +739,7 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     Image1 = new QLabel;
     Image1->setObjectName(QStringLiteral("Image1"));
     ScrollBox1->setWidget(Image1);
+    FollowScrolling(ScrollBox1, this);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(this);

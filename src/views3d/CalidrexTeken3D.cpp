@@ -84,12 +84,20 @@ void TRender3D::Draw()
     SetUpViewport();
     CollectNodePoints3D();
     SetUpView();
+    // The scene stays within the picture area: a turned or zoomed model never
+    // covers the title band or the legend column.
+    Painter_.save();
+    Painter_.setClipRect(QRect(QPoint(Vp_.LeftMargin, Vp_.TopBand), QPoint(Vp_.Width - 5, Vp_.Height - 5)),
+                         Qt::IntersectClip);
     DrawCoordinateAxes3D();
+    if (!Dragging3D) {
+        DrawModel3D();
+        if (M_.VolumeEntiteitenTonen)
+            DrawVolumes3D();
+    }
+    Painter_.restore();
     if (Dragging3D)
         return;
-    DrawModel3D();
-    if (M_.VolumeEntiteitenTonen)
-        DrawVolumes3D();
     DrawTitleBlock3D();
     DrawLegend3D();
     DrawPlotIcon3D();

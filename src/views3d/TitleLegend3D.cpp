@@ -48,6 +48,9 @@ void TRender3D::DrawTemperatureRange3D()
     } else if (TimeIndex_ >= 0) {
         widen(size_t(TimeIndex_));
     }
+    // The texts stand in the title band, outside the picture area the scene is kept to.
+    Painter_.save();
+    Painter_.setClipping(false);
     const int x = Round(0.55 * Vp_.Width), b = Round(0.0175 * Vp_.Height), y0 = Round(0.1 * Vp_.TopBand);
     const int size = Zoomed(FigureFontSize - 3) - 1;
     CanvasFont(Canvas_, QStringLiteral("Courier new"), size, TemperatureColour3D(0), true);
@@ -56,6 +59,7 @@ void TRender3D::DrawTemperatureRange3D()
     CanvasFont(Canvas_, QStringLiteral("Courier new"), size, TemperatureColour3D(1), true);
     CanvasText(Canvas_, x, y0 + 2 * b, LoadUIText(TextMaxTemperature));
     CanvasText(Canvas_, x, y0 + 3 * b, RealToStr(8, 8, 2, Max_) + QStringLiteral(" °C"));
+    Painter_.restore();
 }
 
 void TRender3D::DrawTitleBlock3D()

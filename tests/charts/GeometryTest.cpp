@@ -129,7 +129,8 @@ TEST(Geometry, LabelsAlongALineStayInTheFieldAndApart)
         {"close planes stack upwards", {60, 64, 66}, 226, {{62, 206, 10, 14}, {66, 192, 10, 14}, {68, 178, 10, 14}}},
         {"close planes at the top stack downwards", {60, 64}, 0, {{62, 20, 10, 14}, {66, 34, 10, 14}}},
         {"the right edge writes left of its line", {349}, 100, {{338, 100, 10, 14}}},
-        {"left of the field moves in", {30}, 100, {{50, 100, 10, 14}}},
+        {"just left of the field moves in", {48}, 100, {{50, 100, 10, 14}}},
+        {"outside the field is not shown", {30, 60, 380}, 100, {{}, {62, 100, 10, 14}, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +139,8 @@ TEST(Geometry, LabelsAlongALineStayInTheFieldAndApart)
         ASSERT_EQ(boxes.size(), c.expected.size());
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(boxes[i], c.expected[i]) << "label " << i;
+            if (boxes[i].isEmpty())
+                continue;
             EXPECT_TRUE(field.contains(boxes[i])) << "label " << i;
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << j << " and " << i;

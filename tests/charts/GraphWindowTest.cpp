@@ -20,6 +20,7 @@
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
@@ -322,12 +323,20 @@ TEST(GraphWindow, SideWithoutGasLoadDrawsNothing)
 
 // ---- size file, palette, commands --------------------------------------------------
 
+namespace {
+// A graph-window size file in the folder of the user's settings.
+QString SizeFileInSettings(const char* name)
+{
+    return QDir(QFileInfo(TRegistryIni::FileName()).absolutePath()).filePath(QString::fromLatin1(name));
+}
+} // namespace
+
 TEST(GraphWindow, SizeFile)
 {
     QTemporaryDir dir;
     JobFileName = dir.filePath("job.Calidrex");
     GraphShowsInput = false;
-    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
     GasSide(CurveIso, 60);
     {
         auto* f = OpenKind(3).release();
@@ -356,12 +365,10 @@ TEST(GraphWindow, SizeFile)
     EXPECT_GT(f->width(), 100);
     EXPECT_GE(f->y(), 0);
 
-    // An untitled job writes nothing.
-    QFile::remove(sizeFile);
-    JobFileName.clear();
+    // Nothing goes beside the job.
     f->close();
-    EXPECT_FALSE(QFile::exists(sizeFile));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    JobFileName.clear();
 }
 
 // The window-position saver brings a shown window back where it was closed,
@@ -427,7 +434,7 @@ TEST(GraphWindow, SizeFileOffScreenIsRepaired)
         {100, -900, false},
     };
     for (const auto& c : cases) {
-        QFile file(dir.filePath("CalidrexGraphicsSizeInput.ini"));
+        QFile file(SizeFileInSettings("CalidrexGraphicsSizeInput.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("%1\r\n%2\r\n600\r\n450\r\n").arg(c.top).arg(c.left).toLatin1());
         file.close();
@@ -478,26 +485,32 @@ TEST(GraphWindow, CopyBeepsOnlyWhenTheClipboardTookTheFigure)
     ShellHooks().Beep = nullptr;
 }
 
-// An untitled job has no folder: its graph windows write no size file, and
-// certainly not into the working folder.
-TEST(GraphWindow, UntitledJobWritesNoSizeFile)
+// The size files go beside the user's settings, whatever the job: never into
+// the job's folder or the working folder.
+TEST(GraphWindow, SizeFilesGoBesideTheSettingsOnly)
 {
-    QTemporaryDir work;
+    QTemporaryDir work, jobs;
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     GasSide(CurveIso, 60);
-    for (const QString& name : {UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex")}) {
+    for (const QString& name : {UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex"),
+                                jobs.filePath(QStringLiteral("wall.Calidrex"))}) {
         for (bool input : {true, false}) {
             JobFileName = name;
             GraphShowsInput = input;
+            const QString sizeFile =
+                SizeFileInSettings(input ? "CalidrexGraphicsSizeInput.ini" : "CalidrexGraphicsSizeOutput.ini");
+            QFile::remove(sizeFile);
             auto* f = OpenKind(3).release();
             f->close(); // frees itself
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(QFileInfo::exists(sizeFile)) << name.toStdString();
         }
     }
     QDir::setCurrent(before);
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
     EXPECT_TRUE(QDir(work.path()).entryList(everything).isEmpty());
+    EXPECT_TRUE(QDir(jobs.path()).entryList(everything).isEmpty());
     GraphShowsInput = false;
     JobFileName.clear();
 }
@@ -509,7 +522,7 @@ TEST(GraphWindow, FigureModeStaysBelowTheScreenAndStoresNoPosition)
     GraphShowsInput = false;
     GasSide(CurveIso, 60);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
     QFile file(sizeFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("110\r\n130\r\n600\r\n450\r\n");
@@ -638,6 +651,31 @@ TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
     }
 }
 
+// After a pan the numbers of the planes out of sight are left out; those in
+// sight stand at their planes, not piled up at an edge of the field.
+TEST(GraphWindow, PannedPlotNumbersOnlyThePlanesInSight)
+{
+    MakeResults({{0.1, 10}, {0.1, 10}, {0.1, 10}}, {30, 60}, Linear); // planes at 0, 0.1, 0.2, 0.3 m
+    auto f = OpenKind(1);
+    f->TabControl1->setCurrentIndex(0);
+    Tsp_XYPlot* plot = f->VisiblePlot();
+    const QSize size(475, 420);
+    plot->resize(size);
+    plot->BottomAxis()->ChangeMinMax(0.15, 0.45);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    plot->DrawPlot(&painter, size.width(), size.height());
+    painter.end();
+    const std::vector<QRect> numbers = f->PlaneNumberBoxes(plot);
+    ASSERT_EQ(numbers.size(), 4u);
+    EXPECT_TRUE(numbers[0].isEmpty()) << "plane 1 lies left of the field";
+    EXPECT_TRUE(numbers[1].isEmpty()) << "plane 2 lies left of the field";
+    for (std::size_t v = 2; v < 4; ++v) {
+        EXPECT_TRUE(plot->FieldRect().contains(numbers[v])) << "plane " << v + 1;
+        EXPECT_EQ(numbers[v].left(), plot->BottomAxis()->V2P(0.1 * double(v)) + 2) << "plane " << v + 1;
+    }
+}
+
 // A language switch while the window is open: the plot shows the new title and
 // axis captions alone, as a plot drawn afresh does, not over the old ones.
 TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
@@ -660,6 +698,37 @@ TEST(GraphWindow, LanguageSwitchRedrawsTheOpenPlot)
     const QRect field = plot->FieldRect();
     for (const QRect& band : {QRect(0, 0, shown.width(), field.top()), QRect(0, 0, field.left(), shown.height())})
         EXPECT_EQ(shown.copy(band), fresh.copy(band)) << "band " << band.width() << "x" << band.height();
+}
+
+// The tabs and the legends of an open graph follow the language switch too,
+// for the temperatures over the place and over the time.
+TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
+{
+    MakeResults({{0.1, 20}, {0.2, 20}}, {30, 60}, Linear);
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        auto f = OpenKind(kind);
+        const int all = f->TabControl1->count() - 1;
+        f->TabControl1->setCurrentIndex(all);
+        LanguageOffset = 10000;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f.get(), &change);
+        const QString allTab = f->TabControl1->tabText(all), firstTab = f->TabControl1->tabText(0);
+        std::vector<QString> legends;
+        for (Tsp_XYPlot* plot : {f->XYPlot, f->XYPlot2})
+            for (int i = 0; i < plot->SeriesCount(); ++i)
+                legends.push_back(plot->GetSeriesPtr(i)->Legend());
+        LanguageOffset = 20000;
+        EXPECT_EQ(allTab, LoadUITextById(10000 + (kind == 1 ? 162 : 164)));
+        EXPECT_TRUE(firstTab.startsWith(LoadUITextById(10000 + (kind == 1 ? 160 : 163)))) << firstTab.toStdString();
+        const QString line = LoadUITextById(10000 + (kind == 1 ? 161 : 163));
+        EXPECT_EQ(std::count_if(legends.begin(), legends.end(), [&](const QString& l) { return l.startsWith(line); }),
+                  kind == 1 ? 2 : 3)
+            << "a line keeps its legend in the first language";
+        if (kind == 1)
+            EXPECT_NE(std::find(legends.begin(), legends.end(), LoadUITextById(10174)), legends.end())
+                << "the planes keep their legend in the first language";
+    }
 }
 
 TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenu>
@@ -252,6 +253,8 @@ TEST_F(CalculationCommandsTest, OpenEditorFollowsTheLanguageAndNewWindowsComeInF
     for (const auto& [menu, text] : menus)
         EXPECT_EQ(menu->title(), LoadUITextById(10000 + text)) << menu->objectName().toStdString();
     EXPECT_EQ(editor->BitBtn1->text(), LoadUITextById(10329));
+    EXPECT_EQ(editor->Label1->text(), LoadUITextById(11039)) << "the figure size";
+    EXPECT_EQ(editor->SpeedButton6->toolTip(), LoadUITextById(11040));
     form->UitvoerNEDERLANDS1->trigger();
     ProcessEvents();
     EXPECT_EQ(editor->Bestanden1->title(), LoadUITextById(20567));
@@ -306,6 +309,36 @@ TEST_F(CalculationCommandsTest, NumericalOutput)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
     EXPECT_EQ(EditForm, nullptr);
+}
+
+// The main window's caption after the file dialogs of the two result commands:
+// the numerical output names the word size and the file, the graph command's
+// Save As the dimension and the file.
+TEST_F(CalculationCommandsTest, ResultCommandsCaptionTheFileTheyChose)
+{
+    const QString job = SmallJob();
+    const QString other = dir.filePath(QStringLiteral("other.Calidrex"));
+    const struct {
+        const char* command;
+        QString chosen;
+        QString caption;
+    } cases[] = {
+        {"Numeriek1Click", job, MainCaptionPrefix() + WordSizeText() + job},
+        {"GrafischeWeergaveRekenresultatenClick", other, MainCaptionPrefix() + QStringLiteral("1- ") +
+                                                             LoadUIText(738) + QStringLiteral("  ") + other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        SmallJob();
+        JobModified = true;
+        ScriptedChooser chooser;
+        chooser.answers.push_back(c.chosen);
+        RunMainCommand(QString::fromLatin1(c.command));
+        ProcessEvents();
+        EXPECT_EQ(chooser.requests, 1);
+        EXPECT_EQ(form->windowTitle(), c.caption);
+        delete EditForm;
+    }
 }
 
 TEST_F(CalculationCommandsTest, EchoShowsTheInputAndMarksResultsOld)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include "controls/arrowbtn.h"
 #include <QDir>
@@ -323,5 +324,49 @@ TEST_F(RichPreviewTest, ZoomIsBoundedAndAnUnreadableStepIsOneTenth)
     EXPECT_DOUBLE_EQ(f->ZoomStep, 0.5);
     f->ZoomSmaller();
     EXPECT_DOUBLE_EQ(f->Zoomfactor, 1.0);
+    delete f;
+}
+
+namespace {
+
+// The columns of the tick marks of the ruler above the page: dark pixels on a
+// row crossed by the ticks only (the axis line lies on row 11, labels above 9).
+std::vector<int> RulerTicks(QWidget* preview)
+{
+    const QImage shot = preview->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> ticks;
+    const int row = 15;
+    for (int x = 23; x < shot.width(); ++x)
+        if (shot.constScanLine(row)[x] < 100 && (ticks.empty() || x > ticks.back() + 1))
+            ticks.push_back(x);
+    return ticks;
+}
+
+} // namespace
+
+// The millimetre ruler follows the zoom: at twice the size its ticks stand twice
+// as far apart, and scrolling moves them with the page.
+TEST_F(RichPreviewTest, RulersFollowTheZoomAndTheScrolling)
+{
+    TRichPreviewForm* f = SyntheticPreview(1, 1000);
+    f->show();
+    f->activateWindow();
+    QCoreApplication::processEvents();
+    const std::vector<int> plain = RulerTicks(f);
+    ASSERT_GE(plain.size(), 3u);
+    const int step = plain[2] - plain[1];
+    f->SetZoomStepText(QStringLiteral("1.000"));
+    f->ZoomLarger();
+    ASSERT_DOUBLE_EQ(f->Zoomfactor, 2.0);
+    QCoreApplication::processEvents();
+    const std::vector<int> zoomed = RulerTicks(f);
+    ASSERT_GE(zoomed.size(), 3u);
+    EXPECT_NEAR(zoomed[2] - zoomed[1], 2 * step, 2) << "the ruler ignores the zoom";
+    const int dx = (zoomed[1] - zoomed[0]) / 2;
+    f->ScrollBox1->horizontalScrollBar()->setValue(dx);
+    QCoreApplication::processEvents();
+    const std::vector<int> scrolled = RulerTicks(f);
+    ASSERT_GE(scrolled.size(), 2u);
+    EXPECT_NEAR(scrolled[0], zoomed[1] - dx, 2) << "the ticks do not move with the page";
     delete f;
 }

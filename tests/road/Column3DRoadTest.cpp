@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -75,4 +76,29 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
     ASSERT_TRUE(dialogFrame);
     EXPECT_TRUE(workspace.contains(dialogFrame->geometry()));
     EXPECT_LE(dialog->geometry().right(), dialogFrame->width());
+
+    // The picture window's panels in both languages, the second time opened
+    // by the graph command from the results in memory.
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (dutch) {
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+            Trigger(QStringLiteral("GrafischeWeergaveRekenresultaten"));
+            ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+            Pump(300);
+        }
+        picture = PlotGeometrie3D;
+        picture->parentWidget()->raise();
+        Pump(200);
+        SaveShot(OnScreen(picture->parentWidget()), QStringLiteral("picture3d-window-panels") +
+                                                         (dutch ? QStringLiteral("-nl") : QString()));
+        EXPECT_TRUE(workspace.contains(picture->parentWidget()->geometry()));
+        EXPECT_EQ(ClippedTexts(picture).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                               picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

@@ -5,10 +5,15 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/ChildWindows.h"
+#include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/Calidrexgrafisch.h"
 #include "charts/sgr_def.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/Settings.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "report_editor/CalidrexEditor.h"
@@ -19,10 +24,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -61,6 +68,24 @@ protected:
         ASSERT_TRUE(frame) << "not a workspace window";
         EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
         EXPECT_TRUE(frame->rect().contains(window->geometry())) << "the window is larger than its frame";
+    }
+
+    // A form as the user meets it: inside the workspace, every text whole, OK
+    // and Cancel within reach. The picture goes to the gallery under `name`.
+    void ExpectUsable(QWidget* window, std::initializer_list<const QWidget*> buttons, const QString& name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(window && window->isVisible());
+        const QString language = DutchTexts ? QStringLiteral("-nl") : QString();
+        SaveShot(OnScreen(window->isWindow() ? window : window->parentWidget()), name + language);
+        if (window->isWindow()) {
+            EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()))
+                << "the window leaves the screen";
+        } else {
+            ExpectWithinWorkspace(window);
+        }
+        EXPECT_EQ(ClippedTexts(window).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(window, buttons).join(QStringLiteral("; ")).toStdString(), "");
     }
 
     QTemporaryDir dir;
@@ -216,6 +241,7 @@ TEST_F(LayoutRoad, LanguageSwitchRedrawsTheOpenGraph)
     const QImage dutch = Shown(plot);
     EXPECT_NE(plot->LeftAxis()->Caption(), caption);
     EXPECT_NE(dutch, english) << "the plot still shows the first language";
+    EXPECT_TRUE(Form2->TabControl1->tabText(0).startsWith(LoadUIText(160))) << "the tabs keep the first language";
     // The title above the field and the caption left of it, in device pixels.
     const QImage fresh = Fresh(plot);
     const QRect field = plot->FieldRect();
@@ -296,4 +322,131 @@ TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+}
+
+// The forms of the one-dimensional job in both languages: the layer form twice
+// (the second time at the same size), the axis-limit dialog of its graph
+// (centred on the screen, clear of the menu) and the boundary-condition editor.
+TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
+{
+    StartProgram({job});
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+
+        QSize first;
+        for (int time = 1; time <= 2; ++time) {
+            Trigger(QStringLiteral("GroothedenLagen"));
+            ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+            Pump(300);
+            TForm4* layers = Form4;
+            ExpectUsable(layers, {layers->BitBtn1, layers->BitBtn2}, QStringLiteral("layout-layer-form-%1").arg(time));
+            const QSize frame = layers->parentWidget()->size();
+            if (time == 1)
+                first = frame;
+            else
+                EXPECT_EQ(frame, first) << "the layer form changed its size";
+            if (time == 2) {
+                layers->BitBtn4->click(); // the conductivity curve
+                ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
+                Pump(200);
+                bool checked = false;
+                OnNextModal([this, &checked](QWidget* modal) {
+                    auto* limits = qobject_cast<TFAxisLmtsDlg*>(modal);
+                    ASSERT_TRUE(limits);
+                    ExpectUsable(limits, {limits->OKBtn, limits->CancelBtn}, QStringLiteral("layout-axis-limits"));
+                    const QRect screen = limits->screen()->availableGeometry();
+                    EXPECT_LE((limits->frameGeometry().center() - screen.center()).manhattanLength(), 4)
+                        << "not centred on the screen";
+                    EXPECT_FALSE(limits->frameGeometry().intersects(
+                        QRect(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size())))
+                        << "over the menu";
+                    checked = true;
+                    limits->CancelBtn->click();
+                });
+                Form2->Xas1Click();
+                EXPECT_TRUE(checked);
+                CloseWindow(Form2);
+            }
+            layers->BitBtn2->click();
+            ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+        }
+
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+        Pump(300);
+        TRandvoorwaarden* editor = Randvoorwaarden;
+        ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor"));
+        // Every curve's panel, then both loads at once with each radiation curve.
+        for (QRadioButton* curve : {editor->RadioButton1, editor->RadioButton2, editor->RadioButton11,
+                                    editor->RadioButton12, editor->RadioButton15, editor->RadioButton4,
+                                    editor->RadioButton5, editor->RadioButton14, editor->RadioButton3}) {
+            curve->click();
+            Pump(50);
+            SCOPED_TRACE(curve->text().toStdString());
+            EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
+            ExpectWithinWorkspace(editor);
+        }
+        editor->RadioGroup2->Item(2)->click();
+        for (QRadioButton* curve : {editor->RadioButton6, editor->RadioButton7, editor->RadioButton8}) {
+            curve->click();
+            Pump(50);
+            SCOPED_TRACE(curve->text().toStdString());
+            EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
+            ExpectWithinWorkspace(editor);
+        }
+        ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor-both-loads"));
+        editor->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// The three-dimensional input in both languages: the geometry window and the
+// picture of the grid it generates.
+TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+        Trigger(QStringLiteral("GroothedenLagen"));
+        ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
+        Pump(300);
+        TGeometrie3D* geometry = Geometrie3D;
+        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("layout-geometry-3d"));
+
+        geometry->BitBtn4->click(); // generate the grid and show it
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+        Pump(300);
+        TPlotGeometrie3D* picture = PlotGeometrie3D;
+        ExpectUsable(picture,
+                     {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                      picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))},
+                     QStringLiteral("layout-picture-3d-grid"));
+        CloseWindow(picture);
+        geometry->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
+
+        // The boundary conditions of the faces (the command shows the grid beside them).
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+        WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000);
+        Randvoorwaarden->parentWidget()->raise();
+        Pump(300);
+        TRandvoorwaarden* faces = Randvoorwaarden;
+        ExpectUsable(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("layout-boundary-editor-3d"));
+        faces->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+        CloseInstance(PlotGeometrie3D);
+        ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

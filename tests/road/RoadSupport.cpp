@@ -7,6 +7,12 @@
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -388,6 +394,105 @@ QStringList RoadTest::TreeLayoutFaults(const QWidget* w)
             faults << TreeLayoutFaults(area->widget());
         else if (!OwnParts(c))
             faults << TreeLayoutFaults(c);
+    }
+    return faults;
+}
+
+namespace {
+
+// The widest line of a text as the widget's font writes it; '&' before a
+// letter marks a shortcut and takes no room.
+int TextAdvance(const QWidget* w, QString text, bool mnemonic)
+{
+    if (mnemonic)
+        text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+// The room a label or button leaves for its text; -1 when it shows no text.
+// `lines` is the height its text needs, `height` the height it has for it.
+int TextRoom(const QWidget* w, int& advance, int& lines, int& height)
+{
+    lines = w->fontMetrics().height();
+    height = w->height();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || label->wordWrap() || Qt::mightBeRichText(label->text()))
+            return -1;
+        advance = TextAdvance(w, label->text(), label->buddy() != nullptr);
+        lines *= int(label->text().count(QLatin1Char('\n'))) + 1;
+        height = label->contentsRect().height() - 2 * label->margin();
+        int indent = label->indent();
+        if (indent < 0)
+            indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        return label->contentsRect().width() - 2 * label->margin() - indent;
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button || button->text().isEmpty())
+        return -1;
+    const auto* tool = qobject_cast<const QToolButton*>(w);
+    if (tool && !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return -1;
+    advance = TextAdvance(w, button->text(), true);
+    const QStyle* style = w->style();
+    int used = 0;
+    if (qobject_cast<const QCheckBox*>(w))
+        used = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+    else if (qobject_cast<const QRadioButton*>(w))
+        used = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    else if (!button->icon().isNull())
+        used = button->iconSize().width() + 4;
+    return button->width() - used;
+}
+
+} // namespace
+
+QStringList RoadTest::ClippedTexts(const QWidget* window)
+{
+    QStringList faults;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        int advance = 0, lines = 0, height = 0;
+        const int room = TextRoom(w, advance, lines, height);
+        if (room >= 0 && (advance > room || lines > height))
+            faults << QStringLiteral("%1 \"%2\" needs %3 x %5 pixels, has %4 x %6")
+                          .arg(w->objectName(),
+                               qobject_cast<const QLabel*>(w) ? qobject_cast<const QLabel*>(w)->text()
+                                                              : qobject_cast<const QAbstractButton*>(w)->text())
+                          .arg(advance)
+                          .arg(room)
+                          .arg(lines)
+                          .arg(height);
+    }
+    return faults;
+}
+
+QStringList RoadTest::UnreachableButtons(const QWidget* window, std::initializer_list<const QWidget*> buttons)
+{
+    QStringList faults;
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+    const QWidget* viewport = frame ? frame->parentWidget() : nullptr;
+    for (const QWidget* b : buttons) {
+        if (!b || !b->isVisible()) {
+            faults << (b ? b->objectName() : QStringLiteral("a button")) + QStringLiteral(" is hidden");
+            continue;
+        }
+        const QPoint middle = b->mapTo(window, b->rect().center());
+        bool inside = window->rect().contains(middle);
+        if (viewport)
+            inside = inside && viewport->rect().contains(b->mapTo(viewport, b->rect().center()));
+        else
+            inside = inside && b->screen()->availableGeometry().contains(b->mapToGlobal(b->rect().center()));
+        const QWidget* hit = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
+        if (!inside)
+            faults << b->objectName() + QStringLiteral(" lies outside the room shown");
+        else if (hit != b && !b->isAncestorOf(hit))
+            faults << b->objectName() + QStringLiteral(" is covered by ") + (hit ? hit->objectName() : QStringLiteral("nothing"));
     }
     return faults;
 }

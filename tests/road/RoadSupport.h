@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -86,6 +87,14 @@ protected:
     // The same through the whole tree under `w` (not into Qt's own compound
     // controls), and every label, button or check box narrower or lower than its text.
     static QStringList TreeLayoutFaults(const QWidget* w);
+
+    // Every visible label, button or check box of the window whose text is wider
+    // or higher than the room it has (its font's advance of the text against its
+    // width, its lines against its height).
+    static QStringList ClippedTexts(const QWidget* window);
+    // The buttons that a user cannot reach with the mouse: hidden, outside the
+    // window or the workspace, or covered by another widget.
+    static QStringList UnreachableButtons(const QWidget* window, std::initializer_list<const QWidget*> buttons);
 
     // The first visible window of type T (and object name when given).
     template <typename T>

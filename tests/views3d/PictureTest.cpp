@@ -500,3 +500,31 @@ TEST(Picture3D, VolumeOutlines)
     EXPECT_EQ(green, 8);
     EXPECT_EQ(blue, 37 * 3);
 }
+
+// A model turned or zoomed into the title band and the legend column is cut
+// at their edges: both look as they do with the model out of sight.
+TEST(Picture3D, ModelStaysOutOfTheTitleBandAndTheLegend)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    PlotTemperatures3D = true;
+    const int W = 800, H = 600;
+    const auto picture = [&] {
+        QImage img = WhiteImage3D(W, H);
+        Draw(img, W, H);
+        return img;
+    };
+    PanX3D = 100; // the model far to the side
+    const QImage away = picture();
+    // The same view from closer by: the model covers the whole canvas.
+    ViewFlags3D[12] = true;
+    ViewAngle3D /= 6;
+    PanX3D = CentredPanX3D;
+    const QImage over = picture();
+    const TViewport3D v = Viewport3D(W, H);
+    const QRect band(0, 0, W, v.TopBand), legend(0, 0, v.LeftMargin, H);
+    const QRect picture3d(v.LeftMargin + 10, v.TopBand + 10, 100, 100);
+    ASSERT_NE(over.copy(picture3d), away.copy(picture3d)) << "the model does not cover the picture";
+    EXPECT_EQ(over.copy(band), away.copy(band)) << "the model is drawn over the title band";
+    EXPECT_EQ(over.copy(legend), away.copy(legend)) << "the model is drawn over the legend";
+}

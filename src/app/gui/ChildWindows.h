@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QWidget>
 
+class QMdiSubWindow;
+
 enum class TWindowKind {
     MdiChild, // a child window in the main window's workspace
     Dialog    // a separate window owned by the main window
@@ -28,6 +30,15 @@ bool CloseWindow(QWidget* form);
 // separate window while there is no main window).
 void ShowWindow(QWidget* form, TWindowKind kind);
 
+// Gives a workspace frame the outer size `wanted`, as far as the workspace
+// holds it and never below what the window needs, and moves it into the
+// workspace (a frame larger than the workspace keeps its top-left corner in it).
+void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted);
+
+// Places a separate window in the middle of the screen's available area, at
+// least as large as its contents need.
+void CentreOnScreen(QWidget* window);
+
 // Makes `form` free itself when closed and clear `instance` when destroyed, and
 // stores it in `instance`.
 template <class T>
@@ -40,6 +51,13 @@ void BindInstance(T*& instance, T* form)
     });
     instance = form;
 }
+
+// Closes every window that shows or edits the job in memory (its forms, the
+// graph window, the 3D windows and their dialogs), without the question of
+// guarded windows, and destroys them at once, so that nothing they store on
+// closing or later reaches another job. Report editors and the settings
+// dialogs stay. Call while the job they belong to is still in memory.
+void CloseJobWindows();
 
 // Closes the window held in `instance`, when there is one.
 template <class T>

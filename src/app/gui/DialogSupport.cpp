@@ -65,13 +65,13 @@ bool TCalidrexForm::event(QEvent* event)
             Activated();
         break;
     case QEvent::Show:
-        // The frame fits around the window's own size.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fDesignSize.isValid()) {
-            frame->resize(frame->size() - size() + fDesignSize);
-            fDesignSize = QSize();
-        }
         if (!fActivatedOnce)
             Activated();
+        // The frame fits around the window's own size (its texts set), within the workspace.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fDesignSize.isValid()) {
+            FitFrameIntoWorkspace(frame, frame->size() - size() + fDesignSize);
+            fDesignSize = QSize();
+        }
         break;
     default:
         break;
@@ -146,6 +146,30 @@ QRadioButton* TRadioGroup::Item(int index) const
 int TRadioGroup::Count() const
 {
     return int(FButtons->buttons().size());
+}
+
+TFormScrollArea::TFormScrollArea(QWidget* parent, QWidget* content)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setWidget(content);
+    content->installEventFilter(this);
+}
+
+QSize TFormScrollArea::sizeHint() const
+{
+    if (!widget())
+        return QScrollArea::sizeHint();
+    return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(2, 2) * frameWidth();
+}
+
+bool TFormScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's needs changed (a panel shown, a longer caption): so do ours.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 TLabelEffect* NewHeadline(QWidget* parent, const char* name)

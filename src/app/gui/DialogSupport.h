@@ -7,6 +7,7 @@
 // minimised.
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -33,11 +34,13 @@ public:
 
     TPJRegWdwState* PJRegWdwState1 = nullptr;
 
+    // Closes without the question (OK and Cancel, and the close of the job's
+    // windows when the job is replaced).
+    void CloseChecked();
+
 protected:
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }
-    // Closes without the question (OK and Cancel).
-    void CloseChecked();
     // Scales controls for the screen resolution at each activation (default on).
     bool ScaleAtActivation = true;
 
@@ -71,6 +74,19 @@ public:
 
 private:
     QButtonGroup* FButtons;
+};
+
+// A scroll area that holds a window's content: it asks for the content's own
+// size, and scrolls only where the workspace gives the window less than that,
+// so a window larger than the workspace keeps its buttons below it in view.
+class TFormScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    TFormScrollArea(QWidget* parent, QWidget* content);
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The raised headline of a window.

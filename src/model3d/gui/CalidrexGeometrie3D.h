@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabBar;
 class QTableView;
 class QTableWidget;
@@ -148,6 +149,7 @@ public:
     QPushButton* BitBtn7;               // category generator
     QLabel *Label16, *Label23;          // generator captions
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
+    QScrollArea* ScrollBox1;            // the three columns, scrolled on a small workspace
     QTimer *Timer1, *Timer2;
 
 protected:

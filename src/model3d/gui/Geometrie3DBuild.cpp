@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -321,12 +322,19 @@ void TGeometrie3D::LayOut()
     nodes->addLayout(equal);
     nodes->addLayout(generator);
 
-    auto* columns = new QHBoxLayout;
+    auto* holder = Named(new QWidget, "Columns");
+    auto* columns = new QHBoxLayout(holder);
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->addLayout(grid, 5);
     columns->addLayout(categories, 5);
     columns->addLayout(nodes, 4);
+    // A workspace smaller than the columns scrolls them; the buttons stay in view.
+    ScrollBox1 = Named(new QScrollArea(this), "ScrollBox1");
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setWidget(holder);
     auto* form = new QVBoxLayout(this);
-    form->addLayout(columns, 1);
+    form->addWidget(ScrollBox1, 1);
     form->addLayout(RightAlignedButtons({BitBtn1, BitBtn2, BitBtn3}));
 }
 

@@ -111,11 +111,13 @@ void TAnimation3D::BuildPanel()
 {
     Panel = new QWidget(&Window);
     Panel->setObjectName(QStringLiteral("Panel4"));
+    // Rows: title; the three axes; output times; speed; GIF.
     auto* grid = new QGridLayout(Panel);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
     auto* title = new QLabel(LoadUIText(763), Panel);
     title->setObjectName(QStringLiteral("Label19"));
-    grid->addWidget(title, 0, 0, 1, 4);
+    grid->addWidget(title, 0, 0, 1, 3);
     auto button = [](QWidget* parent, const char* name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton(parent);
         b->setObjectName(QString::fromLatin1(name));
@@ -133,22 +135,22 @@ void TAnimation3D::BuildPanel()
     }
     SpeedButton1 = button(Panel, "SpeedButton1", LoadUIText(158), LoadUIText(858));
     connect(SpeedButton1, &QToolButton::clicked, this, &TAnimation3D::SpeedButton1Click);
-    grid->addWidget(SpeedButton1, 1, 3);
+    grid->addWidget(SpeedButton1, 2, 0, 1, 2);
     SpeedLabel = new QLabel(LoadUIText(764), Panel);
     SpeedLabel->setObjectName(QStringLiteral("Label20"));
-    grid->addWidget(SpeedLabel, 2, 0);
+    grid->addWidget(SpeedLabel, 3, 0);
     TrackBar1 = new QSlider(Qt::Horizontal, Panel);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(1, SpeedMaximum);
     TrackBar1->setValue(500);
     TrackBar1->setToolTip(LoadUIText(860));
-    grid->addWidget(TrackBar1, 2, 1, 1, 3);
+    grid->addWidget(TrackBar1, 3, 1, 1, 2);
     CheckBox1 = new QCheckBox(LoadUIText(1052), Panel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setToolTip(LoadUIText(939) + QStringLiteral(": ") + AnimatedGifFileName());
     CheckBox1->setChecked(Model3D.GifAnimatie);
     connect(CheckBox1, &QCheckBox::clicked, this, &TAnimation3D::CheckBox1Click);
-    grid->addWidget(CheckBox1, 3, 0, 1, 4);
+    grid->addWidget(CheckBox1, 4, 0, 1, 3);
     TrackBar1->setEnabled(false);
     SpeedLabel->setEnabled(false);
 

@@ -174,6 +174,8 @@ private:
     QMenuBar* MainMenu1 = nullptr;
     QAction* ZoomOut1 = nullptr;
     QFrame* ToolBar1 = nullptr;
+    QScrollArea* ColumnBox = nullptr; // the column of panels, scrolled when the window is low
+    QWidget* Column = nullptr;
     QFrame* Panel1 = nullptr; // grid-coordinate marker
     QFrame* Panel2 = nullptr; // grid-point marker
     QFrame* GroupBox1 = nullptr; // the view fields

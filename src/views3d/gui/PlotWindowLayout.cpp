@@ -22,12 +22,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +37,7 @@ namespace {
 constexpr int ColumnWidth = 190;   // marker panels
 constexpr int FrameWidth = 195;    // view fields, eye angle, animation and bottom panels
 constexpr int ToolBarHeight = 28;
+constexpr int AnimationHeight = 106; // five rows: title, axes, output times, speed, GIF
 constexpr int Panel3Height = 30;
 constexpr int HelpContextPlot3D = 520;
 
@@ -86,11 +89,20 @@ void TPlotGeometrie3D::BuildControls()
     Panel3->setFrameShape(QFrame::NoFrame);
     Panel3->setVisible(TemperatureMode);
 
+    // The column of panels on the right; it scrolls when the window is too low for it.
+    ColumnBox = new QScrollArea(this);
+    ColumnBox->setObjectName(QStringLiteral("ColumnBox"));
+    ColumnBox->setFrameShape(QFrame::NoFrame);
+    ColumnBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Column = new QWidget;
+    Column->setObjectName(QStringLiteral("Column"));
+    ColumnBox->setWidget(Column);
+
     BuildMarkers();
     BuildViewFields();
     BuildEyeAngle();
 
-    Panel6 = NewPanel(this, "Panel6");
+    Panel6 = NewPanel(Column, "Panel6");
     Panel6->setFrameShape(QFrame::NoFrame);
     SpeedButton7 = new QToolButton(Panel6);
     SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
@@ -103,7 +115,7 @@ void TPlotGeometrie3D::BuildControls()
 
     // The animation controls: rotation and output times in the column, the
     // single pass below the picture, the output-time list beside the tabs.
-    PanelAnimatie = NewPanel(this, "PanelAnimatie");
+    PanelAnimatie = NewPanel(Column, "PanelAnimatie");
     PanelAnimatie->hide();
     Animation = new TAnimation3D(*this, TemperatureMode);
     for (auto [holder, content] : {std::pair<QWidget*, QWidget*>{PanelAnimatie, Animation->Panel},
@@ -119,6 +131,7 @@ void TPlotGeometrie3D::BuildControls()
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(20, 20));
+    Image2->stackUnder(Panel7); // the corner icon never covers the Cancel button
     SetHelpContext(this, HelpContextPlot3D);
 }
 
@@ -178,7 +191,7 @@ void TPlotGeometrie3D::BuildToolBar()
 
 void TPlotGeometrie3D::BuildMarkers()
 {
-    Panel1 = NewPanel(this, "Panel1");
+    Panel1 = NewPanel(Column, "Panel1");
     NewLabel(Panel1, LoadUIText(922), 3, 2);
     const char axes[3] = {'X', 'Y', 'Z'};
     for (int a = 0; a < 3; ++a) {
@@ -195,13 +208,13 @@ void TPlotGeometrie3D::BuildMarkers()
     b7->setGeometry(160, 42, 26, 22);
     connect(b7, &QPushButton::clicked, this, &TPlotGeometrie3D::BitBtn7Click);
 
-    Panel2 = NewPanel(this, "Panel2");
+    Panel2 = NewPanel(Column, "Panel2");
     NewLabel(Panel2, LoadUIText(923), 3, 2);
     NewLabel(Panel2, LoadUIText(1049), 3, 24, 44);
     Edit[14] = new QLineEdit(Panel2);
     Edit[14]->setObjectName(QStringLiteral("Edit14"));
     Edit[14]->setGeometry(48, 22, 50, 20);
-    Label14 = NewLabel(Panel2, QString(), 101, 24, 58);
+    Label14 = NewLabel(Panel2, QString(), 48, 44, 138);
     Label14->setObjectName(QStringLiteral("Label14"));
     auto* b9 = new QPushButton(QStringLiteral(">"), Panel2);
     b9->setObjectName(QStringLiteral("BitBtn9"));
@@ -222,7 +235,7 @@ void TPlotGeometrie3D::SetMarkerHints()
 
 void TPlotGeometrie3D::BuildViewFields()
 {
-    GroupBox1 = NewPanel(this, "GroupBox1");
+    GroupBox1 = NewPanel(Column, "GroupBox1");
     NewLabel(GroupBox1, LoadUIText(744) + QStringLiteral(" (X,Y,Z)"), 3, 2);
     const int captions[3] = {745, 746, 747};
     const char* units[3] = {" [m]:", " [m]:", " [-1..1]:"};
@@ -259,9 +272,13 @@ void TPlotGeometrie3D::BuildViewFields()
     // Front views: X-Z, Y-Z, X-Y.
     const struct { const char* name; const char* prefix; int x; int id; } planes[3] = {
         {"BitBtn5", "X-Z ", 2, 5}, {"BitBtn6", "Y-Z ", 61, 6}, {"BitBtn4", "X-Y ", 118, 4}};
+    // Three buttons in the width of the column: their captions a point smaller.
+    QFont small = GroupBox1->font();
+    small.setPointSizeF(small.pointSizeF() - 1);
     for (const auto& p : planes) {
         auto* b = new QPushButton(QString::fromLatin1(p.prefix) + LoadUIText(749), GroupBox1);
         b->setObjectName(QString::fromLatin1(p.name));
+        b->setFont(small);
         b->setGeometry(p.x, 204, 56, 22);
         connect(b, &QPushButton::clicked, this, [this, id = p.id] { PlaneClick(id); });
     }
@@ -269,7 +286,7 @@ void TPlotGeometrie3D::BuildViewFields()
 
 void TPlotGeometrie3D::BuildEyeAngle()
 {
-    Panel4 = NewPanel(this, "Panel4");
+    Panel4 = NewPanel(Column, "Panel4");
     NewLabel(Panel4, LoadUIText(748), 3, 2);
     TrackBar12 = new QSlider(Qt::Vertical, Panel4);
     TrackBar12->setObjectName(QStringLiteral("TrackBar12"));
@@ -327,21 +344,33 @@ void TPlotGeometrie3D::LayOut()
     auto place = [menu](QWidget* w, int x, int y, int width, int height) {
         w->setGeometry(x, menu + y, width, height);
     };
-    // The right-hand column follows the right edge.
+    // The right-hand column follows the right edge; below the grid-point marker,
+    // which holds its range under its field, the panels stand 18 lower.
     const int markerLeft = W - S(ColumnWidth) - 2;
     const int frameLeft = W + 5 - S(FrameWidth) - 2;
-    place(Panel1, markerLeft, S(2), S(ColumnWidth), S(88));
-    place(Panel2, markerLeft, S(92), S(ColumnWidth), S(48));
-    place(GroupBox1, frameLeft, S(142), S(FrameWidth) - 5, S(230));
-    place(Panel4, frameLeft, S(374), S(FrameWidth) - 5, S(100));
-    place(Panel6, W - 180, S(478), 175, S(28));
-    place(PanelAnimatie, frameLeft, S(510), S(FrameWidth) - 5, S(84));
+    const int left = std::min({markerLeft, frameLeft, W - 180});
     const int bottomTop = H - S(128);
+    PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
+    const int columnHeight = PanelAnimatie->isVisibleTo(this) ? S(528 + AnimationHeight) : S(524);
+    const int room = std::max(1, bottomTop - 4);
+    const bool scroll = columnHeight > room;
+    const int bar = scroll ? ColumnBox->verticalScrollBar()->sizeHint().width() : 0;
+    ColumnBox->setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    place(ColumnBox, left - bar, 0, W - left + bar, std::min(columnHeight, room));
+    Column->resize(W - left, columnHeight);
+    auto inColumn = [left](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(x - left, y, width, height);
+    };
+    inColumn(Panel1, markerLeft, S(2), S(ColumnWidth), S(88));
+    inColumn(Panel2, markerLeft, S(92), S(ColumnWidth), S(66));
+    inColumn(GroupBox1, frameLeft, S(160), S(FrameWidth) - 5, S(230));
+    inColumn(Panel4, frameLeft, S(392), S(FrameWidth) - 5, S(100));
+    inColumn(Panel6, W - 180, S(496), 175, S(28));
+    inColumn(PanelAnimatie, frameLeft, S(528), S(FrameWidth) - 5, S(AnimationHeight));
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
     place(Image2, W - 24, H - 25, 20, 20);
-    PanelAnimatie->setVisible(!PanelAnimatie->findChildren<QWidget*>().isEmpty());
     // The bottom panel stays below the animation panel.
-    int minimum = menu + S(510 + 84 + 4 + 128);
+    int minimum = menu + S(528 + AnimationHeight + 4 + 128);
     // In the workspace never more than the workspace can hold.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
         minimum = std::min(minimum, frame->mdiArea()->viewport()->height() - (frame->height() - height()));
@@ -352,19 +381,20 @@ void TPlotGeometrie3D::LayOut()
     if (!FontWasReset && Image1)
         FigureFontSize = int(std::lrint((Image1->height() + Image1->width()) / 300.0)) + 5;
 
-    place(ToolBar1, 0, 0, std::max(0, W - 200), ToolBarHeight);
+    const int pictureWidth = W - 200 - bar;
+    place(ToolBar1, 0, 0, std::max(0, pictureWidth), ToolBarHeight);
     const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0);
-    place(ScrollBox1, 0, ToolBarHeight, std::max(1, W - 200), std::max(1, boxHeight));
+    place(ScrollBox1, 0, ToolBarHeight, std::max(1, pictureWidth), std::max(1, boxHeight));
     if (TabSet1->isVisibleTo(this)) {
         const int tabHeight = TabSet1->sizeHint().height();
         auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox1"), Qt::FindDirectChildrenOnly);
         const bool comboShown = combo && combo->isVisibleTo(this);
         const int comboWidth = comboShown ? combo->width() : 0;
         const int tabTop = H - tabHeight - 24;
-        place(TabSet1, 0, tabTop, std::max(1, W - comboWidth - 200), tabHeight);
+        place(TabSet1, 0, tabTop, std::max(1, pictureWidth - comboWidth), tabHeight);
         if (comboShown)
             place(combo, TabSet1->width(), tabTop, comboWidth, combo->height());
     }
     if (Panel3->isVisibleTo(this))
-        place(Panel3, frameLeft - S(90) - 5, H - Panel3Height - 5, S(90), Panel3Height);
+        place(Panel3, frameLeft - bar - S(90) - 5, H - Panel3Height - 5, S(90), Panel3Height);
 }

@@ -1,0 +1,187 @@
+// Keys go where the user looks: after a message box the form that was active
+// stays in front and keeps the keyboard, and the report open beside it is left
+// alone.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "editors/CalidrexLagenInvoer.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+
+namespace {
+
+class FocusRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
+        ASSERT_TRUE(CopyExampleJob(job));
+    }
+
+    // A left click in the middle of the widget, through the window system. A
+    // click on a window without the keyboard also activates it, as the X
+    // server does without a window manager: the press arrives first, the
+    // window's activation after it.
+    static void Click(QWidget* w) { Click(w, w->rect().center()); }
+    static void Click(QWidget* w, QPoint at)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
+            window->requestActivate();
+            WaitFor([w] { return w->isActiveWindow(); });
+        }
+        Pump(100);
+    }
+
+    // A key as the keyboard gives it: to the window that has the keyboard.
+    static void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWindow* window = QGuiApplication::focusWindow();
+        ASSERT_NE(window, nullptr) << "no window has the keyboard";
+        QTest::keyClick(window, key, modifiers);
+        Pump(20);
+    }
+
+    // Shows the program's real message boxes from here on, each answered by a
+    // click on its first button; their texts are collected in `shown`.
+    void UseRealMessageBoxes()
+    {
+        recorder_ = SetMessagePresenter(&boxes_);
+        boxes_.OnShown = [this](QMessageBox& box) {
+            shown << box.text();
+            QTimer::singleShot(100, &box, [&box] { box.buttons().constFirst()->click(); });
+        };
+    }
+
+    void TearDown() override
+    {
+        if (recorder_)
+            SetMessagePresenter(recorder_);
+        RoadTest::TearDown();
+    }
+
+    // The window is the active one of the workspace and stands in front.
+    void ExpectInFront(QWidget* window, const char* what)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_TRUE(frame) << what << " is not a workspace window";
+        EXPECT_EQ(form->Workspace->activeSubWindow(), frame) << "another window is active, not " << what;
+        EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).constLast(), frame)
+            << what << " is not in front";
+    }
+
+    QStringList shown;
+
+    static std::string FocusName()
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " in "
+                + w->window()->objectName().toStdString()
+                 : std::string("nothing");
+    }
+
+    QTemporaryDir dir;
+    QString job;
+
+private:
+    TGuiMessagePresenter boxes_;
+    IMessagePresenter* recorder_ = nullptr;
+};
+
+} // namespace
+
+// The report open, the layer form over it: "abc" in Thickness, Tab, OK on the
+// message, a click in Thickness again. The form stays in front with the
+// keyboard, and Ctrl+A with a number typed changes the field, not the report.
+TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    TEditForm* editor = EditForm;
+    const QString report = editor->RichEdit1->toPlainText();
+    ASSERT_FALSE(report.isEmpty());
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Pump(300);
+    const double thickness = LayerThickness[1];
+
+    UseRealMessageBoxes();
+    Click(Form4->MaskEdit4);
+    ASSERT_EQ(QApplication::focusWidget(), Form4->MaskEdit4) << FocusName();
+    Type(Qt::Key_A, Qt::ControlModifier);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+        Type(key);
+    Type(Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
+    Pump(300);
+    EXPECT_EQ(shown, QStringList{LoadUIText(310)});
+    EXPECT_EQ(LayerThickness[1], thickness);
+
+    Click(Form4->MaskEdit4);
+    SaveShot(Screen(), QStringLiteral("focus-after-message"));
+    ExpectInFront(Form4, "the layer form");
+    EXPECT_EQ(QApplication::focusWidget(), Form4->MaskEdit4);
+
+    Type(Qt::Key_A, Qt::ControlModifier);
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_E, Qt::Key_3, Qt::Key_0, Qt::Key_8})
+        Type(key);
+    EXPECT_EQ(Form4->MaskEdit4->text(), QStringLiteral("1e308"));
+    EXPECT_EQ(editor->RichEdit1->toPlainText(), report) << "the keys went into the report";
+    EXPECT_FALSE(editor->RichEdit1->document()->isModified());
+    Form4->BitBtn2->click();
+    Pump(200);
+}
+
+// With the report active a message comes and goes; the window system gives the
+// main window the keyboard back only after a form is opened from the menu. The
+// form stays in front, and a click on its title after the next message raises
+// that form, not the report.
+TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    TEditForm* editor = EditForm;
+    ExpectInFront(editor, "the report");
+    UseRealMessageBoxes();
+
+    editor->Paginasnummeren1->trigger(); // says the pages will not be numbered
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    form->windowHandle()->requestActivate();
+    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("focus-form-after-message"));
+    ExpectInFront(Stuurgrootheden, "the control properties");
+
+    editor->Paginasnummeren1->trigger(); // and numbered again
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(shown, (QStringList{LoadUIText(651), LoadUIText(650)}));
+    auto* frame = qobject_cast<QMdiSubWindow*>(Stuurgrootheden->parentWidget());
+    ASSERT_TRUE(frame);
+    Click(frame, QPoint(frame->width() / 2, frame->widget()->geometry().top() / 2));
+    ExpectInFront(Stuurgrootheden, "the clicked window");
+}
