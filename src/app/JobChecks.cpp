@@ -402,10 +402,12 @@ void CheckMesh3D(TFirstFault& f)
     const qint64 nodes = qint64(std::max(m.NX, 0)) * std::max(m.NY, 0) * std::max(m.NZ, 0);
     if (nodes > MaxGridNodes3D)
         f.Check(JobField(JobText::GridPointsX + 2), CountFault(nodes, 1, MaxGridNodes3D));
+    // A node may carry a category the job no longer has (a new job keeps the
+    // nodes of the one before): the calculation refuses it, naming the node.
     const size_t listed = std::min<size_t>(m.CategorieNummer.size(), size_t(std::min(nodes, MaxGridNodes3D)) + 1);
     for (size_t i = 1; i < listed; ++i)
-        if (m.CategorieNummer[i] > m.NCategorien)
-            f.Check(JobField(JobText::NodeCategory, int(i)), CountFault(m.CategorieNummer[i], 0, m.NCategorien));
+        if (m.CategorieNummer[i] > MaxCategories)
+            f.Check(JobField(JobText::NodeCategory, int(i)), CountFault(m.CategorieNummer[i], 0, MaxCategories));
     if (Method3D != 1 && Method3D != 2 && Method3D != 5)
         f.Check(JobField(JobText::Method), LoadUIText(3706) + QString::number(Method3D));
 }

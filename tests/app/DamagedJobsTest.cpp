@@ -306,9 +306,11 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
         {"conductivity 0", job.WithToken(490, 1, "0.0E+0000"), category(1, ConductivityValue, 1)},
         {"density 1e-300", job.WithLine(501, " 1.0E-0300"), category(1, Density)},
         {"method 3", job.WithLine(484, "3"), job1(Method)},
-        {"category 3 of 2", job.WithLine(21, "3"), job1(NodeCategory, 1)},
-        // Read, then refused by the calculation's check, as in one dimension:
-        // the fire face neither radiates nor takes heat by transition.
+
+        // Read, then refused by the calculation's checks: a node of a category the
+        // job does not have; a fire face that neither radiates nor takes heat by
+        // transition (as in one dimension).
+        {"category 3 of 2", job.WithLine(21, "3"), LoadUIText(3704) + QStringLiteral("1")},
         {"no transition to the fire", TLinedFile(job.WithToken(556, 1, "0.0E+0000")).WithLine(587, "0"),
          face(0, Transfer)},
     };

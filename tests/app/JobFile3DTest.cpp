@@ -415,7 +415,6 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
     // A job with one category, to see category numbers above the count refused.
     Mode3D = true;
     InitializeJobData();
-    Model3D.CategorieNummer.clear(); // a new job keeps them
     const QString plainPath = Path(QStringLiteral("plain.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(plainPath));
     const QByteArray plain = FileBytes(plainPath);
@@ -430,7 +429,6 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
         {"a negative grid size", WithLineAfter(rich, "Mesh blocks total dimensions", 1, "9 -7 6")},
         {"an end inside the node categories", rich.left(rich.indexOf("Calculation method") - 40)},
         {"a node category above 15", WithLineAfter(rich, "Mesh blocks total dimensions", 3, "16")},
-        {"a node category above the count", WithLineAfter(plain, "Mesh blocks total dimensions", 3, "2")},
         {"no block along X", WithLineAfter(rich, "Mesh blocks X-direction", 1, "0")},
         {"16 categories", WithLineAfter(rich, "&Material properties", 1, "16")},
         {"no category", WithLineAfter(rich, "&Material properties", 1, "0")},
