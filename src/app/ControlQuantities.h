@@ -3,13 +3,15 @@
 // the generator of equally spaced output times, and the advised minimum number
 // of time steps.
 
+#include "app/JobChecks.h"
+
 #include <vector>
 
 inline constexpr int MinOutputTimeCount = 1;
 inline constexpr int MaxOutputTimeCount = 50;
 inline constexpr int MinTimeStepCount = 1000;
-inline constexpr int MaxTimeStepCount = 25000000;
-inline constexpr double MinStabilityParameter = 2.0;
+inline constexpr int MaxTimeStepCount = JobRange::MaxTimeSteps;
+inline constexpr double MinStabilityParameter = JobRange::MinStability;
 
 // The end of the calculation: the last output time (min).
 double LastOutputTime();

@@ -1,6 +1,7 @@
 #include "app/JobFile1D.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -175,50 +176,27 @@ QByteArray Compose1DJobFile()
 
 // ---------------------------------------------------------------------------
 // Reading
+//
+// Every value is read for its field (JobChecks.h), so that a refusal names the
+// line and the field; the ranges of the whole job are checked when it is read.
 
-void ReadPairLines(TJobFileScanner& s, XYBEL& x, XYBEL& y, int count)
+using namespace JobText;
+
+void ReadPairLines(TJobFileScanner& s, XYBEL& x, XYBEL& y, int count, const TJobField& time, const TJobField& value)
 {
     for (int i = 1; i <= count; ++i) {
-        x[i] = s.ReadReal();
-        y[i] = s.ReadReal();
+        x[i] = s.Real({time.Text, i, time.PlaceText, time.Place});
+        y[i] = s.Real({value.Text, i, value.PlaceText, value.Place});
         s.EndLine();
     }
 }
 
-void ReadPairs(TJobFileScanner& s, XYBEL& x, XYBEL& y, int count)
+void ReadPairs(TJobFileScanner& s, XYBEL& x, XYBEL& y, int count, const TJobField& time, const TJobField& value)
 {
     for (int i = 1; i <= count; ++i) {
-        x[i] = s.ReadReal();
-        y[i] = s.ReadReal();
+        x[i] = s.Real({time.Text, i, time.PlaceText, time.Place});
+        y[i] = s.Real({value.Text, i, value.PlaceText, value.Place});
     }
-}
-
-double RealLine(TJobFileScanner& s)
-{
-    const double v = s.ReadReal();
-    s.EndLine();
-    return v;
-}
-
-int IntLine(TJobFileScanner& s)
-{
-    const int v = s.ReadInt();
-    s.EndLine();
-    return v;
-}
-
-bool FlagLine(TJobFileScanner& s)
-{
-    const bool v = s.ReadFlag();
-    s.EndLine();
-    return v;
-}
-
-int CountLine(TJobFileScanner& s, int lo, int hi)
-{
-    const int v = s.ReadCount(lo, hi);
-    s.EndLine();
-    return v;
 }
 
 // The file keeps no RWS table: the editor's table starts and ends at the side's
@@ -231,61 +209,68 @@ void SetRwsStartTemperature(TTempRandvoorwaarden& bc)
     rws.YBRANDLTanInclAfkoeling[1] = rws.YBRANDLTanInclAfkoeling[13] = bc.TEMPTNUL;
 }
 
-void ReadSideBlock(TJobFileScanner& s, TTempRandvoorwaarden& bc)
+void ReadSideBlock(TJobFileScanner& s, int side)
 {
-    bc.VirtueleRand = FlagLine(s);
-    bc.TypeRandvoorwaarde = IntLine(s);
-    bc.TEMPVERLOOP = IntLine(s);
-    bc.TEMPTNUL = RealLine(s);
+    TTempRandvoorwaarden& bc = BoundaryConditions[size_t(side)];
+    const auto f = [side](int text, int index = 0) { return SideField(side, text, index); };
+    bc.VirtueleRand = s.FlagLine(f(VirtualEdge));
+    bc.TypeRandvoorwaarde = s.IntLine(f(BcKind));
+    bc.TEMPVERLOOP = s.IntLine(f(GasCurve));
+    bc.TEMPTNUL = s.RealLine(f(StartTemperature));
     SetRwsStartTemperature(bc);
-    bc.VERLOOPSTRALING = IntLine(s);
-    bc.LUCHTTEMP = RealLine(s);
-    bc.BlokvormigTempVerloop.Qduur = RealLine(s);
-    bc.IsoQDUUR = RealLine(s);
-    bc.RWSBrandkromme.QDuurTan = RealLine(s);
-    bc.EuroCodeDuur = RealLine(s);
-    bc.DuurGemodificeerdeKromme = RealLine(s);
+    bc.VERLOOPSTRALING = s.IntLine(f(RadiationCurve));
+    bc.LUCHTTEMP = s.RealLine(f(GasTemperature));
+    bc.BlokvormigTempVerloop.Qduur = s.RealLine(f(BlockDuration));
+    bc.IsoQDUUR = s.RealLine(f(IsoDuration));
+    bc.RWSBrandkromme.QDuurTan = s.RealLine(f(RwsDuration));
+    bc.EuroCodeDuur = s.RealLine(f(EurocodeDuration));
+    bc.DuurGemodificeerdeKromme = s.RealLine(f(HcmDuration));
 
     WillekeurigTempVerloopTyp& gas = bc.WillekeurigTempVerloop;
-    gas.NPUNTENL = CountLine(s, 0, MaxTablePoints);
-    ReadPairLines(s, gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL);
+    gas.NPUNTENL = s.CountLine(f(GasPoints), TablePointsFault);
+    ReadPairLines(s, gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL, f(GasTime), f(GasValue));
 
     SinusvormigTempVerloopTyp& sine = bc.SinusvormigTempVerloop;
-    for (double* v : {&sine.TotDuurSinus, &sine.TotDuurSinus2, &sine.DUURSinus, &sine.DUURSinus2, &sine.TempGemSinus,
-                      &sine.TempGemSinus2, &sine.TempAmplSinus, &sine.TempAmplSinus2})
-        *v = RealLine(s);
+    sine.TotDuurSinus = s.RealLine(f(SineDuration, 1));
+    sine.TotDuurSinus2 = s.RealLine(f(SineDuration, 2));
+    sine.DUURSinus = s.RealLine(f(SinePeriod, 1));
+    sine.DUURSinus2 = s.RealLine(f(SinePeriod, 2));
+    sine.TempGemSinus = s.RealLine(f(SineMean, 1));
+    sine.TempGemSinus2 = s.RealLine(f(SineMean, 2));
+    sine.TempAmplSinus = s.RealLine(f(SineAmplitude, 1));
+    sine.TempAmplSinus2 = s.RealLine(f(SineAmplitude, 2));
 
-    bc.BlokvormigStralingsVerloop.Q = RealLine(s);
-    bc.BlokvormigStralingsVerloop.Qduur = RealLine(s);
+    bc.BlokvormigStralingsVerloop.Q = s.RealLine(f(BlockRadiation));
+    bc.BlokvormigStralingsVerloop.Qduur = s.RealLine(f(BlockRadiationDuration));
 
     WillekeurigStralingVerloopTyp& rad = bc.WillekeurigStralingVerloop;
-    rad.NPUNTENSTR = CountLine(s, 0, MaxTablePoints);
-    ReadPairLines(s, rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR);
+    rad.NPUNTENSTR = s.CountLine(f(RadiationPoints), TablePointsFault);
+    ReadPairLines(s, rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR, f(RadiationTime), f(RadiationValue));
 
-    bc.HalfSinusStralingsverloop.TotDUURSinusStraling = RealLine(s);
-    bc.HalfSinusStralingsverloop.StralingMaximum = RealLine(s);
-    bc.Alfa = RealLine(s);
-    bc.DirectOpgelegdeTemp = FlagLine(s);
-    bc.ConstanteTemp = RealLine(s);
+    bc.HalfSinusStralingsverloop.TotDUURSinusStraling = s.RealLine(f(HalfSineDuration));
+    bc.HalfSinusStralingsverloop.StralingMaximum = s.RealLine(f(HalfSineMaximum));
+    bc.Alfa = s.RealLine(f(Transfer));
+    bc.DirectOpgelegdeTemp = s.FlagLine(f(Prescribed));
+    bc.ConstanteTemp = s.RealLine(f(ConstantTemperature));
 }
 
 // The point counts of conductivity and specific heat per layer, then the two emissions.
 void ReadLayerCounts(TJobFileScanner& s)
 {
     for (int L = 1; L <= LayerCount; ++L) {
-        ConductivityPoints[L] = s.ReadCount(0, MaxTablePoints);
-        SpecificHeatPoints[L] = s.ReadCount(0, MaxTablePoints);
+        ConductivityPoints[L] = s.Count(LayerField(L, JobText::ConductivityCount), TablePointsFault);
+        SpecificHeatPoints[L] = s.Count(LayerField(L, HeatCount), TablePointsFault);
     }
-    EmissionLeft = s.ReadReal();
-    EmissionRight = s.ReadReal();
+    EmissionLeft = s.Real(SideField(0, SurfaceEmission));
+    EmissionRight = s.Real(SideField(1, SurfaceEmission));
     s.EndLine();
 }
 
-void ReadTablePoints(TJobFileScanner& s, TPropertyTable& t, int layer, int count)
+void ReadTablePoints(TJobFileScanner& s, TPropertyTable& t, int layer, int count, int tempText, int valueText)
 {
     for (int p = 1; p <= count; ++p) {
-        PropertyTemp(t, layer, p) = s.ReadReal();
-        PropertyValue(t, layer, p) = s.ReadReal();
+        PropertyTemp(t, layer, p) = s.Real(LayerField(layer, tempText, p));
+        PropertyValue(t, layer, p) = s.Real(LayerField(layer, valueText, p));
     }
 }
 
@@ -293,32 +278,32 @@ void ReadTablePoints(TJobFileScanner& s, TPropertyTable& t, int layer, int count
 void ReadLayerValues(TJobFileScanner& s)
 {
     for (int L = 1; L <= LayerCount; ++L) {
-        LayerDensity[L] = s.ReadReal();
-        LayerThickness[L] = s.ReadReal();
-        LayerStartTemperature[L] = s.ReadReal();
-        CavityEmission[L] = s.ReadReal();
-        CavityEmission[L + MaxLayers] = s.ReadReal();
-        LayerIsCavity[L] = s.ReadFlag();
-        CavityRadiationOnly[L] = s.ReadFlag();
-        LayerSpareFlag[L] = s.ReadFlag();
-        ReadTablePoints(s, ConductivityTable, L, ConductivityPoints[L]);
-        ReadTablePoints(s, SpecificHeatTable, L, SpecificHeatPoints[L]);
+        LayerDensity[L] = s.Real(LayerField(L, Density));
+        LayerThickness[L] = s.Real(LayerField(L, Thickness));
+        LayerStartTemperature[L] = s.Real(LayerField(L, StartTemperature));
+        CavityEmission[L] = s.Real(LayerField(L, CavityEmissionLeft));
+        CavityEmission[L + MaxLayers] = s.Real(LayerField(L, CavityEmissionRight));
+        LayerIsCavity[L] = s.Flag(LayerField(L, Cavity));
+        CavityRadiationOnly[L] = s.Flag(LayerField(L, RadiationOnly));
+        LayerSpareFlag[L] = s.Flag(LayerField(L, SpareFlag));
+        ReadTablePoints(s, ConductivityTable, L, ConductivityPoints[L], ConductivityTemp, ConductivityValue);
+        ReadTablePoints(s, SpecificHeatTable, L, SpecificHeatPoints[L], HeatTemp, HeatValue);
     }
 }
 
 // Time steps, output-time count and output times, without ending the line.
 void ReadOutputTimes(TJobFileScanner& s)
 {
-    TimeStepCount = s.ReadInt();
-    OutputTimeCount = s.ReadCount(1, MaxOutputTimes);
+    TimeStepCount = s.Count(JobField(TimeSteps), TimeStepCountFault);
+    OutputTimeCount = s.Count(JobField(OutputCount), OutputTimeCountFault);
     for (int i = 1; i <= OutputTimeCount; ++i)
-        OutputTimes[i] = s.ReadReal();
+        OutputTimes[i] = s.Real(JobField(OutputTime, i));
 }
 
 // The problem text, then what follows it in both layouts.
 void ReadProblemText(TJobFileScanner& s)
 {
-    const int lines = CountLine(s, 0, int(std::min<qint64>(s.Remaining(), MaxJobFileBytes)));
+    const int lines = s.CountLine(JobField(ProblemLines), 0, int(std::min<qint64>(s.Remaining(), MaxJobFileBytes)));
     ProblemText.clear();
     for (int i = 0; i < lines; ++i)
         ProblemText.append(s.ReadLine());
@@ -330,17 +315,17 @@ void ReadLayerDescriptions(TJobFileScanner& s)
 {
     for (int L = 1; L <= LayerCount; ++L) {
         LaagBeschrijving d;
-        d.Count = CountLine(s, 0, MaxDescriptionLines);
+        d.Count = s.CountLine(LayerField(L, DescriptionLines), 0, MaxDescriptionLines);
         for (int i = 1; i <= d.Count; ++i)
             d.Lines[i] = s.ReadLine();
         LayerDescriptions[L] = d;
     }
 }
 
-void ReadTablePairLines(TJobFileScanner& s, TPropertyTable& t, int layer, int count)
+void ReadTablePairLines(TJobFileScanner& s, TPropertyTable& t, int layer, int count, int tempText)
 {
     for (int p = 1; p <= count; ++p) {
-        PropertyTemp(t, layer, p) = s.ReadReal();
+        PropertyTemp(t, layer, p) = s.Real(LayerField(layer, tempText, p));
         PropertyValue(t, layer, p) = s.ReadReal();
         s.EndLine();
     }
@@ -350,15 +335,15 @@ void ReadTablePairLines(TJobFileScanner& s, TPropertyTable& t, int layer, int co
 void ReadMechanicalTables(TJobFileScanner& s)
 {
     for (int L = 1; L <= LayerCount; ++L) {
-        EModulusPoints[L] = s.ReadCount(0, MaxTablePoints);
-        ExpansionPoints[L] = s.ReadCount(0, MaxTablePoints);
-        CompressiveStrengthPoints[L] = s.ReadCount(0, MaxTablePoints);
+        EModulusPoints[L] = s.Count(LayerField(L, JobText::EModulusCount), TablePointsFault);
+        ExpansionPoints[L] = s.Count(LayerField(L, JobText::ExpansionCount), TablePointsFault);
+        CompressiveStrengthPoints[L] = s.Count(LayerField(L, StrengthCount), TablePointsFault);
         s.EndLine();
     }
     for (int L = 1; L <= LayerCount; ++L) {
-        ReadTablePairLines(s, EModulusTable, L, EModulusPoints[L]);
-        ReadTablePairLines(s, ExpansionTable, L, ExpansionPoints[L]);
-        ReadTablePairLines(s, CompressiveStrengthTable, L, CompressiveStrengthPoints[L]);
+        ReadTablePairLines(s, EModulusTable, L, EModulusPoints[L], EModulusTemp);
+        ReadTablePairLines(s, ExpansionTable, L, ExpansionPoints[L], ExpansionTemp);
+        ReadTablePairLines(s, CompressiveStrengthTable, L, CompressiveStrengthPoints[L], StrengthTemp);
     }
 }
 
@@ -367,103 +352,111 @@ void ReadExternalLoadAndTail(TJobFileScanner& s)
     ExternalNormalForce = s.ReadReal();
     ExternalMoment = s.ReadReal();
     s.EndLine();
-    for (int L = 1; L <= LayerCount; ++L)
-        IntLine(s);
-    Explicit1D = FlagLine(s);
-    BackRadiation = FlagLine(s);
+    for (int L = 1; L <= LayerCount; ++L) {
+        s.ReadInt();
+        s.EndLine();
+    }
+    Explicit1D = s.FlagLine(JobField(Explicit));
+    BackRadiation = s.FlagLine(JobField(JobText::BackRadiationFlag));
 }
 
 void ReadCurrentLayout(TJobFileScanner& s)
 {
-    LayerCount = CountLine(s, 1, MaxLayers);
-    ReadSideBlock(s, BoundaryConditions[0]);
-    ReadSideBlock(s, BoundaryConditions[1]);
-    StoredJobFlag = FlagLine(s);
+    LayerCount = s.CountLine(JobField(JobText::Layers), LayerCountFault);
+    ReadSideBlock(s, 0);
+    ReadSideBlock(s, 1);
+    StoredJobFlag = s.FlagLine(JobField(StoredFlag));
     ReadLayerCounts(s);
     ReadLayerValues(s);
     s.EndLine();
     ReadOutputTimes(s);
     for (int L = 1; L <= LayerCount; ++L)
         LayerMax100[L] = TrimControls(s.ReadLine()) == QLatin1String("J");
-    StabilityParameter = RealLine(s);
+    StabilityParameter = s.RealLine(JobField(Stability));
     ReadProblemText(s);
     ReadLayerDescriptions(s);
-    EquivalentLoadRequested = FlagLine(s);
-    ReferencePoint = RealLine(s);
+    EquivalentLoadRequested = s.FlagLine(JobField(EquivalentLoad));
+    ReferencePoint = s.ReadReal();
+    s.EndLine();
     ReadMechanicalTables(s);
-    BackRadiationTemperature = RealLine(s);
+    BackRadiationTemperature = s.RealLine(JobField(BackRadiationTemp));
     ReadExternalLoadAndTail(s);
 }
 
 void ReadOlderLayout(TJobFileScanner& s)
 {
     TTempRandvoorwaarden& left = BoundaryConditions[0];
-    LayerCount = s.ReadCount(1, MaxLayers);
-    left.TypeRandvoorwaarde = s.ReadInt();
-    left.LUCHTTEMP = s.ReadReal();
-    left.Alfa = s.ReadReal();
-    OldFileRightAlfa = s.ReadReal();
-    left.TEMPVERLOOP = s.ReadInt();
-    left.VERLOOPSTRALING = s.ReadInt();
+    const auto f = [](int text, int index = 0) { return SideField(0, text, index); };
+    LayerCount = s.Count(JobField(JobText::Layers), LayerCountFault);
+    left.TypeRandvoorwaarde = s.Int(f(BcKind));
+    left.LUCHTTEMP = s.Real(f(GasTemperature));
+    left.Alfa = s.Real(f(Transfer));
+    OldFileRightAlfa = s.Real(SideField(1, Transfer));
+    left.TEMPVERLOOP = s.Int(f(GasCurve));
+    left.VERLOOPSTRALING = s.Int(f(RadiationCurve));
     WillekeurigTempVerloopTyp& gas = left.WillekeurigTempVerloop;
     WillekeurigStralingVerloopTyp& rad = left.WillekeurigStralingVerloop;
-    gas.NPUNTENL = s.ReadCount(0, MaxTablePoints);
-    rad.NPUNTENSTR = s.ReadCount(0, MaxTablePoints);
-    ReadPairs(s, gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL);
-    ReadPairs(s, rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR);
-    StoredJobFlag = FlagLine(s);
+    gas.NPUNTENL = s.Count(f(GasPoints), TablePointsFault);
+    rad.NPUNTENSTR = s.Count(f(RadiationPoints), TablePointsFault);
+    ReadPairs(s, gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL, f(GasTime), f(GasValue));
+    ReadPairs(s, rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR, f(RadiationTime), f(RadiationValue));
+    StoredJobFlag = s.FlagLine(JobField(StoredFlag));
 
     ReadLayerCounts(s);
     ReadLayerValues(s);
-    left.BlokvormigTempVerloop.Q = s.ReadReal();
-    left.BlokvormigTempVerloop.Qduur = s.ReadReal();
-    left.BlokvormigStralingsVerloop.Q = s.ReadReal();
-    left.BlokvormigStralingsVerloop.Qduur = s.ReadReal();
-    left.IsoQDUUR = s.ReadReal();
-    left.EuroCodeDuur = s.ReadReal();
+    // Only this layout holds the block temperature.
+    left.BlokvormigTempVerloop.Q = s.Real(f(BlockTemperature), TemperatureFault);
+    left.BlokvormigTempVerloop.Qduur = s.Real(f(BlockDuration));
+    left.BlokvormigStralingsVerloop.Q = s.Real(f(BlockRadiation));
+    left.BlokvormigStralingsVerloop.Qduur = s.Real(f(BlockRadiationDuration));
+    left.IsoQDUUR = s.Real(f(IsoDuration));
+    left.EuroCodeDuur = s.Real(f(EurocodeDuration));
     ReadOutputTimes(s);
     for (int L = 1; L <= LayerCount; ++L)
         LayerMax100[L] = s.ReadLine().startsWith(QLatin1Char('J'));
 
     SinusvormigTempVerloopTyp& sine = left.SinusvormigTempVerloop;
-    sine.TotDuurSinus = s.ReadReal();
-    sine.DUURSinus = s.ReadReal();
-    sine.TempGemSinus = s.ReadReal();
-    sine.TempAmplSinus = s.ReadReal();
+    sine.TotDuurSinus = s.Real(f(SineDuration, 1));
+    sine.DUURSinus = s.Real(f(SinePeriod, 1));
+    sine.TempGemSinus = s.Real(f(SineMean, 1));
+    sine.TempAmplSinus = s.Real(f(SineAmplitude, 1));
     s.EndLine();
-    OldFileRightTemperature = RealLine(s);
+    OldFileRightTemperature = s.RealLine(SideField(1, ConstantTemperature));
     HalfSinusStralingsverloopTyp& halfSine = left.HalfSinusStralingsverloop;
-    halfSine.TotDUURSinusStraling = s.ReadReal();
-    halfSine.DUURSinusStraling = s.ReadReal();
-    halfSine.StralingMaximum = s.ReadReal();
+    halfSine.TotDUURSinusStraling = s.Real(f(HalfSineDuration));
+    halfSine.DUURSinusStraling = s.Real(f(HalfSinePeriod), [](double v) { return PeriodFault(v, 344); });
+    halfSine.StralingMaximum = s.Real(f(HalfSineMaximum));
     s.EndLine();
 
     RWSBrandkrommeTyp& rws = left.RWSBrandkromme;
-    rws.NPUNTENLTan = s.ReadCount(0, MaxTablePoints);
-    ReadPairs(s, rws.XBRANDLTan, rws.YBRANDLTan, rws.NPUNTENLTan);
-    rws.QDuurTan = s.ReadReal();
-    left.DirectOpgelegdeTemp = s.ReadFlag();
-    StabilityParameter = s.ReadReal();
-    s.EndLine();
+    rws.NPUNTENLTan = s.Count(f(RwsPoints), TablePointsFault);
+    for (int i = 1; i <= rws.NPUNTENLTan; ++i) {
+        rws.XBRANDLTan[i] = s.Real(f(RwsTime, i), TableTimeFault);
+        rws.YBRANDLTan[i] = s.Real(f(RwsValue, i), TemperatureFault);
+    }
+    rws.QDuurTan = s.Real(f(RwsDuration));
+    left.DirectOpgelegdeTemp = s.Flag(f(Prescribed));
+    StabilityParameter = s.RealLine(JobField(Stability));
 
     ReadProblemText(s);
-    left.TEMPTNUL = RealLine(s);
+    left.TEMPTNUL = s.RealLine(f(StartTemperature));
     ReadLayerDescriptions(s);
     // The older program put its second-sine line behind this flag.
-    const bool secondSine = IntLine(s) == 1;
+    const bool secondSine = s.IntLine(JobField(EquivalentLoad)) == 1;
     EquivalentLoadRequested = secondSine;
-    ReferencePoint = RealLine(s);
+    ReferencePoint = s.ReadReal();
+    s.EndLine();
     ReadMechanicalTables(s);
-    BackRadiationTemperature = RealLine(s);
+    BackRadiationTemperature = s.RealLine(JobField(BackRadiationTemp));
     if (secondSine) {
-        sine.TotDuurSinus2 = s.ReadReal();
-        sine.DUURSinus2 = s.ReadReal();
-        sine.TempGemSinus2 = s.ReadReal();
-        sine.TempAmplSinus2 = s.ReadReal();
+        sine.TotDuurSinus2 = s.Real(f(SineDuration, 2));
+        sine.DUURSinus2 = s.Real(f(SinePeriod, 2));
+        sine.TempGemSinus2 = s.Real(f(SineMean, 2));
+        sine.TempAmplSinus2 = s.Real(f(SineAmplitude, 2));
         s.EndLine();
         DoubleSineCurve = true;
     }
-    left.DuurGemodificeerdeKromme = RealLine(s);
+    left.DuurGemodificeerdeKromme = s.RealLine(f(HcmDuration));
     ReadExternalLoadAndTail(s);
 
     // The older layout has a fixed right side of constant temperature.
@@ -488,21 +481,23 @@ void ReadTail(TJobFileScanner& s)
         }
         return;
     }
-    RadiationFlameLeft = FlagLine(s);
-    RadiationFlameRight = FlagLine(s);
-    FlameEmissionLeft = s.ReadReal();
-    FlameEmissionRight = s.ReadReal();
+    RadiationFlameLeft = s.FlagLine(SideField(0, FlameRadiation));
+    RadiationFlameRight = s.FlagLine(SideField(1, FlameRadiation));
+    FlameEmissionLeft = s.Real(SideField(0, FlameEmission));
+    FlameEmissionRight = s.Real(SideField(1, FlameEmission));
     s.EndLine();
-    left.InclAfkoelfase = FlagLine(s);
-    right.InclAfkoelfase = FlagLine(s);
-    for (RWSBrandkrommeTyp* rws : {&left, &right}) {
-        if (!rws->InclAfkoelfase)
+    left.InclAfkoelfase = s.FlagLine(SideField(0, RwsCooling));
+    right.InclAfkoelfase = s.FlagLine(SideField(1, RwsCooling));
+    for (int side = 0; side < 2; ++side) {
+        RWSBrandkrommeTyp& rws = side == 0 ? left : right;
+        if (!rws.InclAfkoelfase)
             continue;
-        rws->NPUNTENLTanInclAfkoeling = CoolingPoints;
-        ReadPairLines(s, rws->XBRANDLTanInclAfkoeling, rws->YBRANDLTanInclAfkoeling, CoolingPoints);
+        rws.NPUNTENLTanInclAfkoeling = CoolingPoints;
+        ReadPairLines(s, rws.XBRANDLTanInclAfkoeling, rws.YBRANDLTanInclAfkoeling, CoolingPoints,
+                      SideField(side, CoolingTime), SideField(side, CoolingValue));
     }
     for (int side = 0; side < 2; ++side) {
-        RabtZtvTrain[side] = FlagLine(s);
+        RabtZtvTrain[side] = s.FlagLine(SideField(side, RabtTrain));
         SetRabtZtvTimes(side);
     }
 }
@@ -511,6 +506,12 @@ void ReadTail(TJobFileScanner& s)
 
 bool Write1DJobFile(const QString& FileName)
 {
+    if (const TJobFault fault = JobFault1D()) {
+        // Saved, it could not be read again.
+        LocalizedMessageDlg(LoadUIText(NotSaved) + fault.Text(), mtError, mbOK);
+        JobFailed = true;
+        return false;
+    }
     TBusyCursor busy;
     QString reason = FileInUseReason(FileName);
     if (reason.isEmpty() && SaveJobFileBytes(FileName, Compose1DJobFile(), &reason)) {
@@ -539,6 +540,7 @@ bool Read1DJobFile(const QString& FileName)
         else
             ReadCurrentLayout(s);
         ReadTail(s);
+        s.Refuse(JobFault1D());
     });
 }
 

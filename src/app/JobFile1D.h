@@ -8,13 +8,17 @@
 
 // Writes the current job in the two-sided layout. On failure (file in use or
 // read-only, or the write itself fails) shows text 80, sets JobFailed and
-// returns false; an existing file is then left as it was.
+// returns false; an existing file is then left as it was. A job with a value
+// outside its range, which could not be read again, is not written (the
+// message names the field).
 bool Write1DJobFile(const QString& FileName);
 
 // Replaces the current job by the file's (two-sided layout, or the older
 // one-sided layout that starts "Windowsversie"). Returns true on success. A file
 // that cannot be opened gives text 938 and JobFailed; a file that cannot be read
-// gives text 654 and JobReadFailed; in both cases the job stays as it was.
+// gives text 654 followed by the line, the field and the reason, and sets
+// JobReadFailed; in both cases the job stays as it was. Every value read is
+// checked against its range (JobChecks.h).
 bool Read1DJobFile(const QString& FileName);
 
 // File types of the main window's open and save dialogs.

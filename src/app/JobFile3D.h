@@ -12,8 +12,8 @@ inline constexpr qint64 MaxGridNodes3D = 10'000'000;
 
 // Writes the current three-dimensional job; a name without extension gets
 // ".Calidrex3D". On failure (path too long, file in use or read-only, write
-// failed) shows the message, sets JobFailed and returns false; an existing
-// file is then left as it was.
+// failed, a value outside its range) shows the message, sets JobFailed and
+// returns false; an existing file is then left as it was.
 bool Write3DJobFile(const QString& FileName);
 
 // The bytes Write3DJobFile writes for the current job.
@@ -21,7 +21,9 @@ QByteArray Compose3DJobFile();
 
 // Replaces the current job by the file's. Returns true on success. A file that
 // cannot be opened gives text 938 and JobFailed; a file that cannot be read
-// gives text 654 and JobReadFailed; in both cases the job stays as it was.
+// gives text 654 followed by the line, the field and the reason, and sets
+// JobReadFailed; in both cases the job stays as it was. Every value read is
+// checked against its range (JobChecks.h).
 // Without the three-dimensional side the file is refused (text 1411 with the
 // name) and the program stays in one-dimensional mode.
 bool Read3DJobFile(const QString& FileName);

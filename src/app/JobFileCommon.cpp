@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include <fcntl.h>
@@ -64,13 +66,40 @@ QByteArray FormatJobInt(qint64 value)
 }
 
 // ---------------------------------------------------------------------------
+// Errors
+
+TJobFileFormatError::TJobFileFormatError(int line, const QString& reason)
+    : std::runtime_error(reason.toStdString())
+    , line_(line)
+    , reason_(reason)
+{
+}
+
+void TJobFileFormatError::SetField(const QString& name)
+{
+    if (field_.isEmpty())
+        field_ = name;
+}
+
+QString TJobFileFormatError::Text() const
+{
+    QString where;
+    if (line_ > 0)
+        where = LoadUIText(JobText::Line).arg(line_);
+    if (!field_.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + field_;
+    return CapitalizedJobText(where.isEmpty() ? reason_ : where + QStringLiteral(": ") + reason_);
+}
+
+// ---------------------------------------------------------------------------
 // Scanner
 
 namespace {
 
+// Only these separate numbers; every other byte belongs to a token.
 bool IsSeparator(char c)
 {
-    return static_cast<unsigned char>(c) <= 0x20;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool IsDigit(char c)
@@ -122,6 +151,27 @@ bool IsRealToken(std::string_view t)
     return i == n;
 }
 
+// A token as a message shows it: control bytes as \xNN, cut after 24 bytes.
+QString ShownToken(std::string_view t)
+{
+    QString out;
+    const size_t shown = std::min<size_t>(t.size(), 24);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x20 || c == 0x7F)
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            out += FromWindows1252(QByteArray(1, char(c)));
+    }
+    if (shown < t.size())
+        out += QStringLiteral("...");
+    return out;
+}
+
+// The largest double written with the 15 significant digits of a job file
+// rounds up past the largest double; it stands for that.
+constexpr long double WrittenMaxDouble = 1.79769313486232e308L;
+
 } // namespace
 
 TJobFileScanner::TJobFileScanner(QByteArray data)
@@ -129,19 +179,38 @@ TJobFileScanner::TJobFileScanner(QByteArray data)
 {
 }
 
-void TJobFileScanner::Fail(const char* what)
+void TJobFileScanner::Fail(const QString& reason) const
 {
-    throw TJobFileFormatError(what);
+    throw TJobFileFormatError(lastLine_, reason);
+}
+
+void TJobFileScanner::FailAt(int line, const QString& reason)
+{
+    throw TJobFileFormatError(line, reason);
+}
+
+void TJobFileScanner::Refuse(const TJobFault& fault) const
+{
+    if (!fault)
+        return;
+    const auto it = fieldLines_.find(fault.Field.Key());
+    TJobFileFormatError error(it == fieldLines_.end() ? 0 : it->second, fault.Reason);
+    error.SetField(fault.Field.Name());
+    throw error;
 }
 
 std::string_view TJobFileScanner::NextToken()
 {
     const qint64 n = data_.size();
     const char* d = data_.constData();
-    while (pos_ < n && IsSeparator(d[pos_]))
+    while (pos_ < n && IsSeparator(d[pos_])) {
+        if (d[pos_] == '\n')
+            ++line_;
         ++pos_;
+    }
+    lastLine_ = line_;
     if (pos_ >= n)
-        Fail("unexpected end of file");
+        Fail(LoadUIText(JobText::EndsHere).arg(LoadUIText(JobText::ANumber)));
     const qint64 start = pos_;
     while (pos_ < n && !IsSeparator(d[pos_]))
         ++pos_;
@@ -152,13 +221,14 @@ qint64 TJobFileScanner::ReadInt64()
 {
     std::string_view t = NextToken();
     if (!IsIntegerToken(t))
-        Fail("not an integer");
+        Fail(LoadUIText(JobText::NotAnInteger).arg(ShownToken(t)));
+    const std::string_view shown = t;
     if (t.front() == '+')
         t.remove_prefix(1);
     qint64 v = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
     if (res.ec != std::errc() || res.ptr != t.data() + t.size())
-        Fail("integer out of range");
+        Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
     return v;
 }
 
@@ -166,15 +236,15 @@ int TJobFileScanner::ReadInt()
 {
     const qint64 v = ReadInt64();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        Fail("integer out of range");
+        Fail(LoadUIText(JobText::TooLarge).arg(v));
     return int(v);
 }
 
 int TJobFileScanner::ReadCount(int lo, int hi)
 {
     const int v = ReadInt();
-    if (v < lo || v > hi)
-        Fail("count out of range");
+    if (const QString fault = CountFault(v, lo, hi); !fault.isEmpty())
+        Fail(fault);
     return v;
 }
 
@@ -182,48 +252,149 @@ double TJobFileScanner::ReadReal()
 {
     std::string_view t = NextToken();
     if (!IsRealToken(t))
-        Fail("not a number");
+        Fail(LoadUIText(JobText::NotANumber).arg(ShownToken(t)));
+    const std::string_view shown = t;
     if (t.front() == '+')
         t.remove_prefix(1);
     double v = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
     if (res.ptr != t.data() + t.size())
-        Fail("not a number");
+        Fail(LoadUIText(JobText::NotANumber).arg(ShownToken(shown)));
     if (res.ec == std::errc::result_out_of_range) {
-        // Too small to represent is zero; too large is refused.
         const size_t e = t.find_first_of("Ee");
-        if (e == std::string_view::npos || t[e + 1] != '-')
-            Fail("number out of range");
-        v = t.front() == '-' ? -0.0 : 0.0;
+        const bool negative = t.front() == '-';
+        if (e != std::string_view::npos && t[e + 1] == '-') {
+            // Too small to represent is zero.
+            v = negative ? -0.0 : 0.0;
+        } else {
+            long double wide = 0;
+            std::from_chars(t.data(), t.data() + t.size(), wide);
+            if (!(std::fabs(wide) <= WrittenMaxDouble))
+                Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
+            v = negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        }
     } else if (res.ec != std::errc()) {
-        Fail("not a number");
+        Fail(LoadUIText(JobText::NotANumber).arg(ShownToken(shown)));
     }
     if (!std::isfinite(v))
-        Fail("number out of range");
+        Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
     return v;
 }
 
-bool TJobFileScanner::ReadFlag()
+void TJobFileScanner::Note(const TJobField& field)
 {
-    return ReadInt() == 1;
+    fieldLines_.try_emplace(field.Key(), lastLine_);
+}
+
+template <typename Read>
+auto TJobFileScanner::Named(const TJobField& field, Read read)
+{
+    try {
+        auto v = read();
+        Note(field);
+        return v;
+    } catch (TJobFileFormatError& e) {
+        e.SetField(field.Name());
+        throw;
+    }
+}
+
+double TJobFileScanner::Real(const TJobField& field)
+{
+    return Named(field, [this] { return ReadReal(); });
+}
+
+double TJobFileScanner::Real(const TJobField& field, QString (*check)(double))
+{
+    return Named(field, [&] {
+        const double v = ReadReal();
+        if (const QString fault = check(v); !fault.isEmpty())
+            Fail(fault);
+        return v;
+    });
+}
+
+int TJobFileScanner::Int(const TJobField& field)
+{
+    return Named(field, [this] { return ReadInt(); });
+}
+
+int TJobFileScanner::Count(const TJobField& field, int lo, int hi)
+{
+    return Named(field, [&] { return ReadCount(lo, hi); });
+}
+
+int TJobFileScanner::Count(const TJobField& field, QString (*check)(qint64))
+{
+    return Named(field, [&] {
+        const int v = ReadInt();
+        if (const QString fault = check(v); !fault.isEmpty())
+            Fail(fault);
+        return v;
+    });
+}
+
+bool TJobFileScanner::Flag(const TJobField& field)
+{
+    return Count(field, FlagFault) == 1;
+}
+
+double TJobFileScanner::RealLine(const TJobField& field)
+{
+    const double v = Real(field);
+    EndLine();
+    return v;
+}
+
+int TJobFileScanner::IntLine(const TJobField& field)
+{
+    const int v = Int(field);
+    EndLine();
+    return v;
+}
+
+int TJobFileScanner::CountLine(const TJobField& field, int lo, int hi)
+{
+    const int v = Count(field, lo, hi);
+    EndLine();
+    return v;
+}
+
+int TJobFileScanner::CountLine(const TJobField& field, QString (*check)(qint64))
+{
+    const int v = Count(field, check);
+    EndLine();
+    return v;
+}
+
+bool TJobFileScanner::FlagLine(const TJobField& field)
+{
+    const bool v = Flag(field);
+    EndLine();
+    return v;
 }
 
 void TJobFileScanner::EndLine()
 {
     const qint64 lf = data_.indexOf('\n', pos_);
+    if (lf >= 0)
+        ++line_;
     pos_ = lf < 0 ? data_.size() : lf + 1;
 }
 
 QString TJobFileScanner::ReadLine()
 {
+    lastLine_ = line_;
     if (AtEnd())
-        Fail("unexpected end of file");
+        Fail(LoadUIText(JobText::EndsHere).arg(LoadUIText(JobText::ALine)));
     const qint64 lf = data_.indexOf('\n', pos_);
     const qint64 end = lf < 0 ? data_.size() : lf;
     qint64 len = end - pos_;
     if (len > 0 && data_[end - 1] == '\r')
         --len;
     const QByteArray line = data_.mid(pos_, len);
+    if (lf >= 0)
+        ++line_;
     pos_ = lf < 0 ? data_.size() : lf + 1;
     return FromWindows1252(line);
 }
@@ -232,14 +403,16 @@ QString TJobFileScanner::PeekLine() const
 {
     if (AtEnd())
         return QString();
-    TJobFileScanner copy = *this;
+    TJobFileScanner copy(QByteArray{});
+    copy.data_ = data_;
+    copy.pos_ = pos_;
     return copy.ReadLine();
 }
 
 bool TJobFileScanner::OnlyBlanksLeft() const
 {
     for (qint64 i = pos_; i < data_.size(); ++i)
-        if (!IsSeparator(data_[i]))
+        if (static_cast<unsigned char>(data_[i]) > 0x20)
             return false;
     return true;
 }
@@ -338,14 +511,22 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
         return false;
     }
 
+    QString reason;
     try {
         if (!read)
-            TJobFileScanner::Fail("file too large");
+            TJobFileScanner::FailAt(0, LoadUIText(JobText::FileTooLarge));
         InitializeJobData();
         parse(std::move(bytes));
-    } catch (const std::exception&) {
+    } catch (const TJobFileFormatError& e) {
+        reason = e.Text();
+    } catch (const std::bad_alloc&) {
+        reason = LoadUIText(JobText::NoMemory);
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    if (!reason.isEmpty()) {
         restore();
-        LocalizedMessageDlg(LoadUIText(654), mtError, mbOK);
+        LocalizedMessageDlg(LoadUIText(654) + QLatin1Char('\n') + reason, mtError, mbOK);
         JobReadFailed = true;
         return false;
     }
@@ -401,19 +582,37 @@ bool IsJobFile1DName(const QString& FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("Calidrex"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsJobFile3D(const QString& FileName)
+namespace {
+
+// What the first lines of a file say it is: 1 a one-dimensional job, 3 a
+// three-dimensional one, 0 neither or unreadable.
+int JobKindByContent(const QString& FileName)
 {
     QFile f(FileName);
-    if (f.open(QIODevice::ReadOnly)) {
-        // The first lines are enough: the header section follows the first line.
-        constexpr int LinesLooked = 4;
-        for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
-            const QByteArray text = f.readLine(4096).trimmed();
-            if (line == 0 && text.startsWith("Windowsversie"))
-                return false;
-            if (text == "&HeaderText")
-                return true;
-        }
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    // The first lines are enough: the header section follows the first line.
+    constexpr int LinesLooked = 4;
+    for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
+        const QByteArray text = f.readLine(4096).trimmed();
+        if (line == 0 && text.startsWith("Windowsversie"))
+            return 1;
+        if (text == "&HeaderText")
+            return 3;
     }
+    return 0;
+}
+
+} // namespace
+
+bool HoldsJobFile(const QString& FileName)
+{
+    return JobKindByContent(FileName) != 0;
+}
+
+bool IsJobFile3D(const QString& FileName)
+{
+    if (const int kind = JobKindByContent(FileName))
+        return kind == 3;
     return !IsJobFile1DName(FileName);
 }

@@ -7,6 +7,8 @@
 // form (" 6.00000000000000E+0001"), flags as 1 or 0; the decimal separator in a
 // file is always the point, whatever the user chose.
 
+#include "app/JobChecks.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,13 +16,29 @@
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 // A job file that is not what its layout says (a word where a number belongs,
-// an early end, a count out of range). Thrown by the scanner and the readers'
-// checks; the readers catch it and report text 654.
+// an early end, a label where none is expected, a value out of its range).
+// Thrown by the scanner and the readers' checks; the readers catch it and
+// report text 654 followed by Text().
 class TJobFileFormatError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `line` 0: the file as a whole.
+    TJobFileFormatError(int line, const QString& reason);
+
+    int Line() const { return line_; }
+    const QString& Reason() const { return reason_; }
+    const QString& Field() const { return field_; }
+    // Names the field the error lies in (kept when one is named already).
+    void SetField(const QString& name);
+    // "Line 12, side 1, gas temperature [°C]: "12x" is not a number".
+    QString Text() const;
+
+private:
+    int line_;
+    QString reason_;
+    QString field_;
 };
 
 // The largest job file a reader takes in (a 3D file of the largest grid is far smaller).
@@ -33,10 +51,16 @@ inline QByteArray FormatJobFlag(bool value) { return value ? QByteArrayLiteral("
 
 // Reads a job file token by token and line by line.
 //
-// Numbers are tokens: bytes up to a blank or line end; blanks and line ends in
-// front of a token are skipped, so numbers may share or span lines. EndLine
-// discards the rest of the current line. A line ends at LF; a CR before it is
-// dropped.
+// Numbers are tokens: bytes up to a blank, tab or line end; blanks, tabs and
+// line ends in front of a token are skipped, so numbers may share or span
+// lines. Any other byte (a control byte, a letter) belongs to the token, so a
+// number with one inside is no number. EndLine discards the rest of the current
+// line. A line ends at LF; a CR before it is dropped. Lines count from 1.
+//
+// The reads that name a field (JobChecks.h) name it when they fail and remember
+// its line, so that a fault of the whole job found later (JobFault1D,
+// JobFault3D) is reported at that line (Refuse); counts and flags refuse a
+// value outside their range at once.
 class TJobFileScanner {
 public:
     explicit TJobFileScanner(QByteArray data);
@@ -46,8 +70,22 @@ public:
     // An integer within [lo, hi].
     int ReadCount(int lo, int hi);
     double ReadReal();
-    // True exactly when the integer read is 1.
-    bool ReadFlag();
+
+    // The same for a field: a failure names it; the line of the field is kept.
+    double Real(const TJobField& field);
+    // A real that `check` finds in range (JobChecks.h).
+    double Real(const TJobField& field, QString (*check)(double));
+    int Int(const TJobField& field);
+    int Count(const TJobField& field, int lo, int hi);
+    int Count(const TJobField& field, QString (*check)(qint64));
+    // 0 or 1; anything else is refused.
+    bool Flag(const TJobField& field);
+    // The same, then EndLine.
+    double RealLine(const TJobField& field);
+    int IntLine(const TJobField& field);
+    int CountLine(const TJobField& field, int lo, int hi);
+    int CountLine(const TJobField& field, QString (*check)(qint64));
+    bool FlagLine(const TJobField& field);
 
     // Discards the rest of the current line (nothing at the end of the data).
     void EndLine();
@@ -58,17 +96,32 @@ public:
     QString PeekLine() const;
 
     bool AtEnd() const { return pos_ >= data_.size(); }
-    // True when only blanks and line ends remain.
+    // True when only blanks, control bytes and line ends remain.
     bool OnlyBlanksLeft() const;
     qint64 Remaining() const { return data_.size() - pos_; }
 
-    [[noreturn]] static void Fail(const char* what);
+    // The line the position lies in, and the line of the last token or line read.
+    int Line() const { return line_; }
+    int LastLine() const { return lastLine_; }
+
+    // Refuses the file at the line of the last token or line read.
+    [[noreturn]] void Fail(const QString& reason) const;
+    [[noreturn]] static void FailAt(int line, const QString& reason);
+    // Refuses the file for a fault of the whole job, at the line of its field
+    // when that was read (else for the file as a whole). Nothing for no fault.
+    void Refuse(const TJobFault& fault) const;
 
 private:
     std::string_view NextToken();
+    void Note(const TJobField& field);
+    template <typename Read>
+    auto Named(const TJobField& field, Read read);
 
     QByteArray data_;
     qint64 pos_ = 0;
+    int line_ = 1;
+    int lastLine_ = 1;
+    std::unordered_map<std::uint64_t, int> fieldLines_;
 };
 
 // Builds the lines of a job file.
@@ -132,6 +185,10 @@ QString FileInUseReason(const QString& FileName);
 // True when the name is read as a one-dimensional job: its extension is
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.
 bool IsJobFile1DName(const QString& FileName);
+
+// True when the file begins as a job file of either dimension ("Windowsversie",
+// or a "&HeaderText" section near its start); false for a report or no file.
+bool HoldsJobFile(const QString& FileName);
 
 // True when the file is a three-dimensional job. Its content decides where it
 // is clear (a one-dimensional file begins with "Windowsversie", a

@@ -233,7 +233,7 @@ protected:
 
 private:
     // A field with a check on leaving it.
-    enum class TCheck { None, Positive, Duration };
+    enum class TCheck { None, Positive, Duration, Temperature, Amplitude, Radiation };
     struct TField {
         QLineEdit* Edit;
         QLabel* Caption;
@@ -279,6 +279,7 @@ private:
     void FieldExit(const TField& f);
     void FollowRwsSettings(const TTempRandvoorwaarden& Before, TTempRandvoorwaarden& After);
     TVerdict Judge(const TField& f, double& Value) const;
+    QString FieldFault(const TField& f, double Value) const;
     double FieldValue(const TField& f, TTempRandvoorwaarden& bc) const;
     bool IsStartTemperature(const TField& f) const;
     const TField* FieldOf(const QObject* Edit) const;

@@ -1,6 +1,7 @@
 // The layer form: activation, page one, OK and Cancel.
 #include "editors/CalidrexLagenInvoer.h"
 
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -346,31 +347,43 @@ void TForm4::MaskEdit3Exit()
 {
     if (fFilling)
         return;
-    if (const double v = MaskEdit3->Value(); v > 0) {
+    const double v = MaskEdit3->Value();
+    const QString fault = DensityFault(v); // text 309 when not above 0
+    if (fault.isEmpty()) {
         StoreJobValue(LayerDensity[fLayer], v);
         return;
     }
     MaskEdit3->SetValue(LayerDensity[fLayer], 8, 8, 3);
-    Error(LoadUIText(309));
+    Error(fault);
 }
 
 void TForm4::MaskEdit4Exit()
 {
     if (fFilling)
         return;
-    if (const double v = MaskEdit4->Value(); v > 0) {
+    const double v = MaskEdit4->Value();
+    const QString fault = ThicknessFault(v); // text 310 when not above 0
+    if (fault.isEmpty()) {
         StoreJobValue(LayerThickness[fLayer], v);
         Label20->setText(RealToStr(9, 9, 4, CumulativeThickness(fLayer)).trimmed());
         return;
     }
     MaskEdit4->SetValue(LayerThickness[fLayer], 8, 8, 4);
-    Error(LoadUIText(310));
+    Error(fault);
 }
 
 void TForm4::MaskEdit5Exit()
 {
-    if (!fFilling)
-        StoreJobValue(LayerStartTemperature[fLayer], MaskEdit5->Value());
+    if (fFilling)
+        return;
+    const double v = MaskEdit5->Value();
+    const QString fault = TemperatureFault(v);
+    if (fault.isEmpty()) {
+        StoreJobValue(LayerStartTemperature[fLayer], v);
+        return;
+    }
+    MaskEdit5->SetValue(LayerStartTemperature[fLayer], 8, 8, 1);
+    Error(fault);
 }
 
 // The left face: the construction's left surface on layer 1, else the cavity's.
@@ -382,12 +395,14 @@ void TForm4::MaskEdit1Exit()
                                  : (InteriorLayer(fLayer) && LayerIsCavity[fLayer] ? &CavityEmission[fLayer] : nullptr);
     if (!target)
         return;
-    if (const double v = MaskEdit1->Value(); v <= 1) {
+    const double v = MaskEdit1->Value();
+    const QString fault = EmissivityFault(v); // text 249 above 1
+    if (fault.isEmpty()) {
         StoreJobValue(*target, v);
         return;
     }
     MaskEdit1->SetValue(*target, 8, 8, 3);
-    Error(LoadUIText(249));
+    Error(fault);
 }
 
 // The right face: the construction's right surface on the last layer, else the cavity's.
@@ -400,12 +415,14 @@ void TForm4::MaskEdit2Exit()
                          : (InteriorLayer(fLayer) && LayerIsCavity[fLayer] ? &CavityEmission[fLayer + MaxLayers] : nullptr);
     if (!target)
         return;
-    if (const double v = MaskEdit2->Value(); v <= 1) {
+    const double v = MaskEdit2->Value();
+    const QString fault = EmissivityFault(v);
+    if (fault.isEmpty()) {
         StoreJobValue(*target, v);
         return;
     }
     MaskEdit2->SetValue(*target, 8, 8, 3);
-    Error(LoadUIText(308));
+    Error(v > 1 ? LoadUIText(308) : fault);
 }
 
 void TForm4::Memo1Change()
@@ -529,14 +546,21 @@ bool TForm4::CheckThermalTables()
         for (int code : {1, 2}) {
             const TTableParts p = Parts(code);
             for (int k = 1; k <= std::min((*p.Points)[L], MaxTablePoints); ++k) {
-                if (PropertyValue(*p.Table, L, k) > 0)
+                const double value = PropertyValue(*p.Table, L, k);
+                const TJobFault fault =
+                    code == 1 ? TJobFault{LayerField(L, JobText::ConductivityValue, k), ConductivityFault(value)}
+                              : TJobFault{LayerField(L, JobText::HeatValue, k), SpecificHeatFault(value)};
+                if (!fault)
                     continue;
                 {
                     const QSignalBlocker quiet(TabbedNotebook1);
                     TabbedNotebook1->setCurrentIndex(0);
                 }
                 TabControl1Change(L - 1);
-                Error(LoadUIText(code == 1 ? 1128 : 1129) + QString::number(L) + LoadUIText(1130));
+                if (value > 0)
+                    Error(fault.Text());
+                else
+                    Error(LoadUIText(code == 1 ? 1128 : 1129) + QString::number(L) + LoadUIText(1130));
                 ok = false;
                 break;
             }

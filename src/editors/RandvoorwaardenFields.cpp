@@ -3,6 +3,7 @@
 #include "editors/CalidrexRandvoorwaarden.h"
 
 #include "app/FireCurves.h"
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -76,14 +77,15 @@ void TRandvoorwaarden::DefineFields()
         fFields.push_back({edit, caption, check, textNo, 1, width, decimals, graph, std::move(target)});
     };
     const auto t0 = [](R& b) -> double& { return b.TEMPTNUL; };
-    const TCheck none = TCheck::None, positive = TCheck::Positive, duration = TCheck::Duration;
-    f(MaskEdit17, Label19, none, 0, 8, 1, true, t0);
-    f(MaskEdit1, Label1, none, 0, 8, 1, true, [](R& b) -> double& { return b.LUCHTTEMP; });
+    const TCheck positive = TCheck::Positive, duration = TCheck::Duration, temperature = TCheck::Temperature,
+                 amplitude = TCheck::Amplitude, radiation = TCheck::Radiation;
+    f(MaskEdit17, Label19, temperature, 0, 8, 1, true, t0);
+    f(MaskEdit1, Label1, temperature, 0, 8, 1, true, [](R& b) -> double& { return b.LUCHTTEMP; });
     f(MaskEdit2, Label2, positive, TextNo(338), 8, 1, true,
       [](R& b) -> double& { return b.BlokvormigTempVerloop.Qduur; });
-    f(MaskEdit5, Label5, none, 0, 8, 1, true, t0);
+    f(MaskEdit5, Label5, temperature, 0, 8, 1, true, t0);
     f(MaskEdit6, Label6, duration, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.IsoQDUUR; });
-    f(MaskEdit8, Label7, none, 0, 8, 1, true, t0);
+    f(MaskEdit8, Label7, temperature, 0, 8, 1, true, t0);
     f(MaskEdit7, Label8, duration, TextNo(341), 8, 1, false, [](R& b) -> double& { return b.RWSBrandkromme.QDuurTan; });
     const auto sine = [](double SinusvormigTempVerloopTyp::*m) {
         return [m](R& b) -> double& { return b.SinusvormigTempVerloop.*m; };
@@ -91,19 +93,19 @@ void TRandvoorwaarden::DefineFields()
     using S = SinusvormigTempVerloopTyp;
     f(MaskEdit9, Label11, duration, TextNo(342), 9, 2, true, sine(&S::TotDuurSinus));
     f(MaskEdit10, Label12, positive, TextNo(343), 9, 2, true, sine(&S::DUURSinus));
-    f(MaskEdit11, Label13, none, 0, 9, 2, true, sine(&S::TempGemSinus));
-    f(MaskEdit12, Label14, none, 0, 9, 2, true, sine(&S::TempAmplSinus));
+    f(MaskEdit11, Label13, temperature, 0, 9, 2, true, sine(&S::TempGemSinus));
+    f(MaskEdit12, Label14, amplitude, 0, 9, 2, true, sine(&S::TempAmplSinus));
     f(MaskEdit20, Label23, duration, TextNo(342), 9, 2, true, sine(&S::TotDuurSinus2));
     fFields.back().MaxDecimals = 2;
     f(MaskEdit21, Label24, positive, TextNo(343), 9, 2, true, sine(&S::DUURSinus2));
-    f(MaskEdit22, Label25, none, 0, 9, 2, true, sine(&S::TempGemSinus2));
-    f(MaskEdit23, Label26, none, 0, 9, 2, true, sine(&S::TempAmplSinus2));
-    f(MaskEdit19, Label20, none, 0, 8, 1, true, t0);
+    f(MaskEdit22, Label25, temperature, 0, 9, 2, true, sine(&S::TempGemSinus2));
+    f(MaskEdit23, Label26, amplitude, 0, 9, 2, true, sine(&S::TempAmplSinus2));
+    f(MaskEdit19, Label20, temperature, 0, 8, 1, true, t0);
     f(MaskEdit18, Label21, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.EuroCodeDuur; });
-    f(MaskEdit25, Label28, none, 0, 8, 1, true, t0);
+    f(MaskEdit25, Label28, temperature, 0, 8, 1, true, t0);
     f(MaskEdit24, Label29, duration, TextNo(341), 8, 1, true,
       [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
-    f(MaskEdit3, Label3, none, 0, 8, 3, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
+    f(MaskEdit3, Label3, radiation, 0, 8, 3, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
     f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, false,
       [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
     const auto halfSine = [](double HalfSinusStralingsverloopTyp::*m) {
@@ -112,7 +114,7 @@ void TRandvoorwaarden::DefineFields()
     using H = HalfSinusStralingsverloopTyp;
     f(MaskEdit13, Label15, duration, TextNo(338), 9, 2, false, halfSine(&H::TotDUURSinusStraling));
     f(MaskEdit14, Label16, positive, TextNo(344), 9, 2, false, halfSine(&H::DUURSinusStraling));
-    f(MaskEdit15, Label17, none, 0, 9, 2, false, halfSine(&H::StralingMaximum));
+    f(MaskEdit15, Label17, radiation, 0, 9, 2, false, halfSine(&H::StralingMaximum));
     f(MaskEdit16, Label18, positive, TextNo(345), 8, 2, false, [](R& b) -> double& { return b.Alfa; });
 }
 
@@ -130,17 +132,34 @@ bool TRandvoorwaarden::IsStartTemperature(const TField& f) const
         || f.Edit == MaskEdit25;
 }
 
+// Why a field's value cannot be stored (the checks a job file's values meet), or empty.
+QString TRandvoorwaarden::FieldFault(const TField& f, double Value) const
+{
+    switch (f.Check) {
+    case TCheck::None:
+        return {};
+    case TCheck::Positive:
+        return f.TextNo == TextNo(345) ? GasTransferCoefficientFault(Value) : PeriodFault(Value, f.TextNo);
+    case TCheck::Duration:
+        return DurationFault(Value, f.TextNo);
+    case TCheck::Temperature:
+        return TemperatureFault(Value);
+    case TCheck::Amplitude:
+        return AmplitudeFault(Value);
+    case TCheck::Radiation:
+        return RadiationFault(Value);
+    }
+    return {};
+}
+
 TRandvoorwaarden::TVerdict TRandvoorwaarden::Judge(const TField& f, double& Value) const
 {
-    if (f.Check == TCheck::None)
-        return TVerdict::Stored;
-    if (!(Value > 0))
-        return TVerdict::Refused;
+    // A duration above the longest fire takes the longest.
     if (f.Check == TCheck::Duration && Value > MaxFireDuration) {
         Value = MaxFireDuration;
         return TVerdict::Clamped;
     }
-    return TVerdict::Stored;
+    return FieldFault(f, Value).isEmpty() ? TVerdict::Stored : TVerdict::Refused;
 }
 
 double TRandvoorwaarden::FieldValue(const TField& f, TTempRandvoorwaarden& bc) const
@@ -154,7 +173,7 @@ void TRandvoorwaarden::FieldExit(const TField& f)
     double v = FieldValue(f, bc);
     switch (Judge(f, v)) {
     case TVerdict::Refused:
-        LocalizedMessageDlg(LoadUIText(f.TextNo), mtError, mbOK);
+        LocalizedMessageDlg(FieldFault(f, v), mtError, mbOK);
         return;
     case TVerdict::Clamped:
         LocalizedMessageDlg(
@@ -207,7 +226,7 @@ bool TRandvoorwaarden::FieldsInUseValid()
         double v = FieldValue(f, Record());
         if (Judge(f, v) != TVerdict::Refused)
             continue;
-        LocalizedMessageDlg(LoadUIText(f.TextNo) + QStringLiteral("\n\n") + f.Caption->text(), mtError, mbOK);
+        LocalizedMessageDlg(FieldFault(f, v) + QStringLiteral("\n\n") + f.Caption->text(), mtError, mbOK);
         f.Edit->setFocus();
         return false;
     }
@@ -223,10 +242,13 @@ void TRandvoorwaarden::StoreFields(TTempRandvoorwaarden& bc)
         if (Judge(f, v) != TVerdict::Refused)
             f.Target(bc) = v;
     }
+    // Temperatures out of their range keep the value stored before.
     if (QLineEdit* t0 = StartTemperatureField(CheckedTemperatureButton()))
-        bc.TEMPTNUL = FieldValue(*FieldOf(t0), bc);
+        if (const double v = FieldValue(*FieldOf(t0), bc); TemperatureFault(v).isEmpty())
+            bc.TEMPTNUL = v;
     if (RadioButton14->isChecked())
-        bc.ConstanteTemp = ShownOrTyped(MaskEdit28->text(), bc.ConstanteTemp, 8, 1);
+        if (const double v = ShownOrTyped(MaskEdit28->text(), bc.ConstanteTemp, 8, 1); TemperatureFault(v).isEmpty())
+            bc.ConstanteTemp = v;
 }
 
 void TRandvoorwaarden::ShowFields(TTempRandvoorwaarden& bc)
@@ -356,7 +378,7 @@ void TRandvoorwaarden::LabeledEdit2Exit()
     double& emission = Side() == 0 ? EmissionLeft : EmissionRight;
     const QString text = LabeledEdit2->text();
     double v = ShownOrTyped(text, emission, 8, 3);
-    if (!IsNumberText(text) || v < 0 || v > 1) {
+    if (!IsNumberText(text) || !EmissivityFault(v).isEmpty()) {
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);
         v = FallbackEmission;
@@ -368,7 +390,13 @@ void TRandvoorwaarden::LabeledEdit2Exit()
 
 void TRandvoorwaarden::MaskEdit26Exit()
 {
-    Put(BackRadiationTemperature, ShownOrTyped(MaskEdit26->text(), BackRadiationTemperature, 8, 3));
+    const double v = ShownOrTyped(MaskEdit26->text(), BackRadiationTemperature, 8, 3);
+    if (const QString fault = TemperatureFault(v); !fault.isEmpty()) {
+        LocalizedMessageDlg(fault, mtError, mbOK);
+        MaskEdit26->setText(RealToStr(8, 8, 3, BackRadiationTemperature));
+        return;
+    }
+    Put(BackRadiationTemperature, v);
 }
 
 bool TRandvoorwaarden::eventFilter(QObject* watched, QEvent* event)

@@ -1,11 +1,49 @@
 #include "report/RunCalculation1D.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
+#include "app/JobFileCommon.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
 #include "solver1d/Solver1D.h"
 
+#include <QFileInfo>
+
+bool CheckReportName(const QString& JobFile)
+{
+    // After a calculation the name of the job is that of its report (the report
+    // protocol); only a job file itself under that name is in the way.
+    if (QFileInfo(JobFile).suffix().compare(QLatin1String("TMU"), Qt::CaseInsensitive) != 0 ||
+        !HoldsJobFile(JobFile))
+        return true;
+    LocalizedMessageDlg(LoadUIText(JobText::ReportIsJob), mtError, mbOK);
+    return false;
+}
+
+bool CheckJobBeforeCalculation1D()
+{
+    StopRequested = true;
+    if (!CheckReportName(JobFileName))
+        return false;
+    if (const TJobFault fault = JobFault1D()) {
+        LocalizedMessageDlg(LoadUIText(JobText::NotCalculated) + fault.Text(), mtError, mbOK);
+        return false;
+    }
+    if (!CheckJob1D())
+        return false;
+    bool failed = false;
+    SetUpGrid1D(failed);
+    if (failed)
+        return false;
+    StopRequested = false;
+    return true;
+}
+
 TCalculationOutcome RunCalculation1D()
 {
+    if (!CheckJobBeforeCalculation1D())
+        return TCalculationOutcome::Refused;
     if (!WriteReportOutputHeader())
         return TCalculationOutcome::ReportFailed;
     Calculate1D();

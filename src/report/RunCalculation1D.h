@@ -3,17 +3,33 @@
 // command runs it after saving the job; the test driver calidrex_run1d runs the
 // same routine.
 
+#include <QString>
+
 // How a run ended.
 enum class TCalculationOutcome {
     Calculated,  // complete run, the whole report written
-    Stopped,     // the input check refused the job, or the run was stopped or diverged
+    Refused,     // the checks refused the job: nothing calculated, the report untouched
+    Stopped,     // the run was stopped or diverged
     ReportFailed // a report routine could not write (the user was told)
 };
 
-// Writes the echo and the output heading of the report (the job's name with
-// ".TMU"), runs Calculate1D and, after a complete run, writes the results of
-// every output time, the history tables and the end; after a stopped run the
-// closing lines of a stopped calculation. Leaves JobFileName naming the report,
-// as the report routines do. Nothing is calculated when the heading cannot be
-// written.
+// False, after telling the user, when the report of `JobFile` (its name with
+// the extension ".TMU") would be the job file itself: a job file named "*.TMU"
+// in any letter case. (After a calculation the job's name is that of its
+// report, which is no job file.)
+bool CheckReportName(const QString& JobFile);
+
+// The checks of the current one-dimensional job before anything is calculated
+// or written: the report is not the job file, every value lies in its range,
+// the calculation's input check passes and the grid fits. On a fault tells the
+// user, sets StopRequested and returns false.
+bool CheckJobBeforeCalculation1D();
+
+// Checks the job (CheckJobBeforeCalculation1D); a refused job leaves an existing
+// report as it was. Then writes the echo and the output heading of the report
+// (the job's name with ".TMU"), runs Calculate1D and, after a complete run,
+// writes the results of every output time, the history tables and the end;
+// after a stopped run the closing lines of a stopped calculation. Leaves
+// JobFileName naming the report, as the report routines do. Nothing is
+// calculated when the heading cannot be written.
 TCalculationOutcome RunCalculation1D();

@@ -143,13 +143,14 @@ void Calculate3DWithReport()
 {
     JobFailed = false;
     CloseInstance(PlotGeometrie3D);
-    if (!SaveJob3DBeforeCalculation())
+    if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation() || !CheckReportName(JobFileName))
         return;
     const QString job = JobFileName;
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;
     ResultsUpToDate = false;
-    if (!CheckNodeCategoriesForRun3D())
+    // A job the checks refuse leaves the report as it was.
+    if (!CheckNodeCategoriesForRun3D() || !CheckJobBeforeCalculation3D())
         return;
     if (!WriteReportOutputHeader())
         return;
@@ -245,7 +246,7 @@ void Berekening1Click()
         return;
     }
     JobFailed = false;
-    if (!SaveJobBeforeCalculation())
+    if (!CheckReportName(JobFileName) || !SaveJobBeforeCalculation())
         return;
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;

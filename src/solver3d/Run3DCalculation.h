@@ -8,7 +8,14 @@
 // the grid could not be generated (the user was told).
 bool Prepare3DGrid();
 
-// Prepare3DGrid, then Calculate3D into Model3D.TN3D. True after a complete run
-// (StopRequested False). An exception of the calculation stops it (StopRequested
-// True) with the error's message.
+// The checks of the current three-dimensional job before anything is
+// calculated or written: every value lies in its range (as in one dimension),
+// the grid can be generated and the calculation's own checks pass (CheckJob3D).
+// On a fault tells the user, sets StopRequested and returns false.
+bool CheckJobBeforeCalculation3D();
+
+// CheckJobBeforeCalculation3D, then Calculate3D into Model3D.TN3D. True after a
+// complete run (StopRequested False). An exception of the calculation stops it
+// (StopRequested True) with the error's message; running out of memory is said
+// as such.
 bool RunCalculation3D();

@@ -10,6 +10,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -244,6 +247,43 @@ TEST_F(JobFile1D, RealsAreWrittenInTwentyThreeCharactersAndComeBackToFifteenDigi
     }
 }
 
+// The extreme finite doubles, in fields without a range of their own, are
+// written and read back to 15 significant digits (the largest as the largest).
+TEST_F(JobFile1D, ExtremeRealsComeBack)
+{
+    const double values[] = {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), DBL_MIN, -DBL_MIN,
+                             std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(DBL_MIN, 0.0)};
+    EModulusPoints[1] = int(std::size(values)) - 3;
+    ReferencePoint = values[0];
+    ExternalNormalForce = values[1];
+    ExternalMoment = values[2];
+    for (int p = 1; p <= EModulusPoints[1]; ++p)
+        PropertyValue(EModulusTable, 1, p) = values[p + 2];
+    const QString path = Path(QStringLiteral("extreme.Calidrex"));
+    ASSERT_TRUE(Write1DJobFile(path));
+    const QByteArray written = FileBytes(path);
+    EXPECT_TRUE(written.contains("\r\n 1.79769313486232E+0308\r\n")) << "the reference point";
+    EXPECT_TRUE(written.contains("\r\n-1.79769313486232E+0308   1.79769313486232E+0308\r\n")) << "the external loads";
+
+    InitializeJobData();
+    ASSERT_TRUE(Read1DJobFile(path)) << messages.messages.at(0).text.toStdString();
+    const double back[] = {ReferencePoint, ExternalNormalForce, ExternalMoment, PropertyValue(EModulusTable, 1, 1),
+                           PropertyValue(EModulusTable, 1, 2), PropertyValue(EModulusTable, 1, 3),
+                           PropertyValue(EModulusTable, 1, 4), PropertyValue(EModulusTable, 1, 5)};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        // 15 significant digits as printf writes them; past the largest double stays the largest.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.14e", values[i]);
+        double expected = std::strtod(text, nullptr);
+        if (std::isinf(expected))
+            expected = std::copysign(DBL_MAX, expected);
+        EXPECT_EQ(back[i], expected) << text;
+    }
+    ASSERT_TRUE(Write1DJobFile(path));
+    EXPECT_EQ(FileBytes(path), written);
+}
+
 TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
 {
     const struct {
@@ -255,6 +295,11 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
         {"6.00000000000000E+0001", true, 60}, {"1E-0400", true, 0},
         {"abc", false, 0}, {"1,5", false, 0}, {"1e", false, 0}, {"nan", false, 0}, {"inf", false, 0},
         {"0x10", false, 0}, {"1.2.3", false, 0}, {"-", false, 0}, {"1e400", false, 0}, {".", false, 0},
+        // The writer's 15 digits of the largest double round past it; they stand for it.
+        {"1.79769313486232E+0308", true, DBL_MAX}, {"-1.79769313486232E+0308", true, -DBL_MAX},
+        {"1.79769313486233E+0308", false, 0},
+        // Only blanks, tabs and line ends end a number.
+        {"1\x01" "5", false, 0}, {"1.5\x1a", false, 0}, {"\x7f" "2", false, 0}, {"2x", false, 0},
     };
     for (const auto& c : reals) {
         TJobFileScanner s(QByteArray(c.token));
@@ -277,8 +322,8 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
             EXPECT_THROW(s.ReadInt(), TJobFileFormatError) << c.token;
         }
     }
-    // Tokens skip blanks and line ends; EndLine drops the rest of a line.
-    TJobFileScanner s(QByteArray("  1\r\n\r\n 2 rest\r\nline\r\n"));
+    // Tokens skip blanks, tabs and line ends; EndLine drops the rest of a line.
+    TJobFileScanner s(QByteArray("  1\r\n\t\r\n 2 rest\r\nline\r\n"));
     EXPECT_EQ(s.ReadInt(), 1);
     EXPECT_EQ(s.ReadInt(), 2);
     s.EndLine();
@@ -473,7 +518,9 @@ TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)
         EXPECT_FALSE(Read1DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        // Text 654, then where and why.
+        EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))
+            << messages.messages[0].text.toStdString();
         EXPECT_EQ(messages.messages[0].type, mtError);
         EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
         ASSERT_FALSE(shell.meshButton.empty());

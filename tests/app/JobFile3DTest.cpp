@@ -1,6 +1,7 @@
 // The three-dimensional job file, in a build with the three-dimensional side.
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile3D.h"
 #include "JobFileTestSupport.h"
 #include "app/ResourceLocalizer.h"
@@ -122,7 +123,7 @@ void MakeRich3DJob()
         m.BrandInclBoltzMannStraling[P] = P < 2;
         m.EmissieOpp[P] = 0.7 + P / 100.0;
 
-        m.TypeDeelOppervlak[P] = P % 3;
+        m.TypeDeelOppervlak[P] = P % 2;
         m.AantalPolygoonPunten[P] = P % 2 ? 3 : 4;
         for (int p = 1; p <= 4; ++p) {
             m.α[p][P] = 0.125 * p;
@@ -263,6 +264,49 @@ TEST_F(JobFile3D, LabelsWithoutBlanksAndAnyFirstLineAreRead)
     EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
 }
 
+// A file without the later labels of a plane (radiation and emission of the
+// surface) and without the view settings still reads: those keep their new-job
+// values. A section that ends before its labels end is a file cut short.
+TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
+{
+    TJobData expected;
+    QList<QByteArray> lines = SplitLines(WriteRichJob(&expected));
+    QList<QByteArray> older;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Boltzmann radiation included" || lines[i] == "Emission of surface") {
+            ++i; // and its value
+            continue;
+        }
+        if (lines[i] == "&Job dependent graphical setups")
+            break;
+        older << lines[i];
+    }
+    const QString path = Path(QStringLiteral("older.Calidrex3D"));
+    PutFileBytes(path, JoinLines(older));
+    InitializeJobData();
+    const TData3D fresh = Model3D;
+    ASSERT_TRUE(Read3DJobFile(path)) << messages.messages.at(0).text.toStdString();
+    TData3D& m = expected.Model3D;
+    m.BrandInclBoltzMannStraling = fresh.BrandInclBoltzMannStraling;
+    m.EmissieOpp = fresh.EmissieOpp;
+    m.TekenenCategorie = fresh.TekenenCategorie;
+    m.KeuzePlotVlak = fresh.KeuzePlotVlak;
+    m.MinYPlotVlak = fresh.MinYPlotVlak;
+    m.MaxYPlotVlak = fresh.MaxYPlotVlak;
+    m.AlleenBuitenOmtrek = fresh.AlleenBuitenOmtrek;
+    m.WelkVlakKnopenZichtbaar = fresh.WelkVlakKnopenZichtbaar;
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+
+    // Without the end of its last section the file is cut short.
+    older.removeLast();
+    PutFileBytes(path, JoinLines(older));
+    messages.Clear();
+    EXPECT_FALSE(Read3DJobFile(path));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(654) + QStringLiteral("\nLine %1: ").arg(older.size() + 1) +
+                                             LoadUIText(JobText::EndsHere).arg(QStringLiteral("\"&End\"")));
+}
+
 TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)
 {
     const QString path = Path(QStringLiteral("plane.Calidrex3D"));
@@ -371,6 +415,7 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
     // A job with one category, to see category numbers above the count refused.
     Mode3D = true;
     InitializeJobData();
+    Model3D.CategorieNummer.clear(); // a new job keeps them
     const QString plainPath = Path(QStringLiteral("plain.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(plainPath));
     const QByteArray plain = FileBytes(plainPath);
@@ -426,7 +471,9 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
         EXPECT_FALSE(Read3DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(654));
+        // Text 654, then where and why.
+        EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))
+            << messages.messages[0].text.toStdString();
         EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
         EXPECT_TRUE(shell.captions.isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "BoundaryEditorSupport.h"
+#include "app/JobChecks.h"
 
 #include "app/FireCurves.h"
 #include "app/gui/FileCommands.h"
@@ -84,6 +85,11 @@ TEST_F(BoundaryEditorTest, FieldChecksOnLeaving)
         {"MaskEdit4", "0", T(338), [] { return SideRecord(0).BlokvormigStralingsVerloop.Qduur; }, 120},
         {"MaskEdit16", "0", T(345), [] { return SideRecord(0).Alfa; }, 50},
         {"MaskEdit16", "-3", T(345), [] { return SideRecord(0).Alfa; }, 50},
+        // The ranges a job file's values meet.
+        {"MaskEdit5", "-300", TemperatureFault(-300), [] { return SideRecord(0).TEMPTNUL; }, 10},
+        {"MaskEdit16", "2e6", TransferCoefficientFault(2e6), [] { return SideRecord(0).Alfa; }, 50},
+        {"MaskEdit3", "20000", RadiationFault(20000), [] { return SideRecord(0).BlokvormigStralingsVerloop.Q; }, 25},
+        {"MaskEdit12", "-20000", AmplitudeFault(-20000), [&] { return sine().TempAmplSinus; }, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.typed);

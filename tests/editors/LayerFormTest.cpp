@@ -125,18 +125,23 @@ TEST_F(LayerFormTest, FieldChecksKeepTheOldValue)
         const char* field;
         int layer;
         const char* typed;
-        int text; // 0: accepted
+        int text; // 0: accepted; -1: refused with the range in the message
         double* stored;
         double expected;
     };
-    // Fresh values per case: density 2400, thickness 0.1, emissions 0.7.
+    // Fresh values per case: density 2400, thickness 0.1, start 10 °C, emissions
+    // 0.7. The ranges are those a job file's values have to meet.
     const Case cases[] = {
         {"MaskEdit3", 1, "0", 309, &LayerDensity[1], 2400},
         {"MaskEdit3", 1, "1800", 0, &LayerDensity[1], 1800},
         {"MaskEdit4", 1, "-0.2", 310, &LayerThickness[1], 0.1},
+        {"MaskEdit4", 1, "1000000", -1, &LayerThickness[1], 0.1},
+        {"MaskEdit5", 1, "-300", -1, &LayerStartTemperature[1], 10},
+        {"MaskEdit5", 1, "-273.15", 0, &LayerStartTemperature[1], -273.15},
         {"MaskEdit1", 1, "1", 0, &EmissionLeft, 1},
         {"MaskEdit1", 1, "1.01", 249, &EmissionLeft, 0.7},
-        {"MaskEdit1", 1, "-0.5", 0, &EmissionLeft, -0.5},
+        {"MaskEdit1", 1, "-0.5", 3732, &EmissionLeft, 0.7},
+        {"MaskEdit1", 1, "0", 0, &EmissionLeft, 0},
         {"MaskEdit2", 2, "0.95", 0, &EmissionRight, 0.95},
         {"MaskEdit2", 2, "1.2", 308, &EmissionRight, 0.7},
     };
@@ -148,7 +153,13 @@ TEST_F(LayerFormTest, FieldChecksKeepTheOldValue)
         ShowLayer(f, c.layer);
         TypeAndLeave(f.findChild<QLineEdit*>(QString::fromLatin1(c.field)), QString::fromLatin1(c.typed));
         EXPECT_EQ(*c.stored, c.expected) << c.field << " " << c.typed;
-        EXPECT_EQ(c.text == 0 ? messages->Count() == 0 : messages->Has(c.text), true) << c.field << " " << c.typed;
+        if (c.text < 0) {
+            ASSERT_EQ(messages->Count(), 1) << c.field << " " << c.typed;
+            EXPECT_TRUE(messages->messages[0].text.contains(QStringLiteral(" lies outside the allowed range ")))
+                << messages->messages[0].text.toStdString();
+        } else {
+            EXPECT_EQ(c.text == 0 ? messages->Count() == 0 : messages->Has(c.text), true) << c.field << " " << c.typed;
+        }
         f.BitBtn2->click();
         form.reset();
         ProcessEvents();

@@ -1,10 +1,13 @@
 // The one-dimensional job reader on any bytes. A refused file leaves the job as
-// it was; whatever it accepts must write, read back and write again to the same
-// bytes.
+// it was. Whatever it accepts has every value within its range (and so passes
+// the value checks before a calculation); written, it reads back as the same
+// job, and writing that again gives the same bytes.
 
 #include "app/CalidrexDecla.h"
 #include "FuzzSupport.h"
+#include "app/JobChecks.h"
 #include "app/JobFile1D.h"
+#include "solver1d/Solver1D.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,15 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FuzzFail("a refused file changed the job");
         return 0;
     }
+    if (JobFault1D())
+        FuzzFail("a job that was read has a value out of its range");
+    if (CheckJob1D() && JobFault1D())
+        FuzzFail("a job that passes the calculation's check has a value out of its range");
     const QString first = FuzzInputFile(QStringLiteral("first.Calidrex"), QByteArray());
     const QString second = FuzzInputFile(QStringLiteral("second.Calidrex"), QByteArray());
     if (!Write1DJobFile(first))
         FuzzFail("a job that was read cannot be written");
     if (!Read1DJobFile(first))
         FuzzFail("a written job cannot be read");
+    const TJobData written = Job;
     if (!Write1DJobFile(second))
         FuzzFail("a job read from a written file cannot be written");
     if (FuzzFileBytes(first) != FuzzFileBytes(second))
         FuzzFail("write, read, write changed the file");
+    if (!Read1DJobFile(second) || !(Job == written))
+        FuzzFail("a written job does not read back the same");
     return 0;
 }

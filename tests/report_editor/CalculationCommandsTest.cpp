@@ -116,24 +116,42 @@ TEST_F(CalculationCommandsTest, CalculateTheExample)
     EXPECT_TRUE(QFile::exists(job));
 }
 
-// A refused job and a stopped run: the report holds the echo, the heading and
-// the closing lines of a stopped calculation; no editor, no graph.
+// A refused job leaves the earlier report as it was. A stopped run: the report
+// holds the echo, the heading and the closing lines of a stopped calculation.
+// Neither opens an editor or a graph.
 TEST_F(CalculationCommandsTest, StoppedAndRefusedRuns)
 {
+    const QString reportPath = dir.filePath(QStringLiteral("slab.TMU"));
     for (bool refuse : {true, false}) {
         SCOPED_TRACE(refuse ? "refused" : "stopped");
         graphKinds.clear();
         SmallJob();
         StoppingProgress stopping;
         ICalculationProgress* previous = nullptr;
-        if (refuse)
+        const QByteArray earlier = "{\\rtf1 an earlier report\\par}";
+        if (refuse) {
+            QFile f(reportPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+            f.close();
             LayerThickness[1] = 0;
-        else
+        } else {
             previous = SetCalculationProgress(&stopping);
+        }
+        messages->Clear();
         RunMainCommand(QStringLiteral("Berekening1Click"));
         if (!refuse)
             SetCalculationProgress(previous);
-        const QByteArray report = ReadBytes(dir.filePath(QStringLiteral("slab.TMU")));
+        const QByteArray report = ReadBytes(reportPath);
+        EXPECT_EQ(EditForm, nullptr);
+        EXPECT_TRUE(graphKinds.empty());
+        EXPECT_FALSE(ResultsUpToDate);
+        if (refuse) {
+            EXPECT_EQ(report, earlier);
+            ASSERT_EQ(messages->Count(), 1);
+            EXPECT_TRUE(messages->messages[0].text.contains(LoadUIText(310)));
+            continue;
+        }
         EXPECT_TRUE(report.contains("I N P U T"));
         EXPECT_TRUE(report.contains(LoadUIText(1300).trimmed().toLatin1()));
         EXPECT_FALSE(report.contains("End of calculation"));

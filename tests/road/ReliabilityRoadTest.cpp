@@ -3,6 +3,7 @@
 #include "RoadSupport.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
@@ -98,6 +99,62 @@ TEST_F(ReliabilityRoad, ReportWithPicturesLeftOutSaysHowMany)
     EXPECT_EQ(text.count(QChar::ObjectReplacementCharacter), 1);
     SaveShot(Screen(), QStringLiteral("reliability-pictures-report"));
     EXPECT_EQ(FileBytes(report), rtf);
+}
+
+// The job file with line `line` (from 1) replaced.
+QByteArray WithLine(const QByteArray& bytes, int line, const QByteArray& text)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines[line - 1] = text + '\r';
+    return lines.join('\n');
+}
+
+// A damaged job opened with File > Open: the message box says the line, the
+// field and why; the job the program holds and the files on disk stay as they were.
+TEST_F(ReliabilityRoad, DamagedJobSaysItsLineAndField)
+{
+    const QByteArray previous = "{\\rtf1 The previous report\\par}";
+    ASSERT_TRUE(WriteFileBytes(report, previous));
+    const QString damaged = dir.filePath(QStringLiteral("Damaged.Calidrex"));
+    // A control byte inside the number of layers.
+    const QByteArray damagedBytes = WithLine(FileBytes(job), 3, "6\x01");
+    ASSERT_TRUE(WriteFileBytes(damaged, damagedBytes));
+    const QByteArray jobBytes = FileBytes(job);
+    StartProgram({job});
+    const TJobData before = Job;
+    ShowRealMessages(QStringLiteral("reliability-damaged-job"));
+    files.choices = {damaged};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringList{LoadUIText(654) + QLatin1Char('\n') + LoadUIText(JobText::Line).arg(3) +
+                                 QStringLiteral(", ") + JobField(JobText::Layers).Name() + QStringLiteral(": ") +
+                                 LoadUIText(JobText::NotAnInteger).arg(QStringLiteral("6\\x01"))});
+    EXPECT_TRUE(Job == before);
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    EXPECT_EQ(FileBytes(job), jobBytes);
+    EXPECT_EQ(FileBytes(report), previous);
+}
+
+// A job that reads but cannot be calculated (no heat transfer from the fire):
+// Calculate says why and leaves the previous report as it was.
+TEST_F(ReliabilityRoad, ImpossibleJobKeepsThePreviousReport)
+{
+    const QByteArray previous = "{\\rtf1 The previous report\\par}";
+    ASSERT_TRUE(WriteFileBytes(report, previous));
+    // The transition coefficient of the left side, where the fire is, 0.
+    const QByteArray impossible = WithLine(FileBytes(job), 37, " 0.00000000000000E+0000");
+    ASSERT_TRUE(WriteFileBytes(job, impossible));
+    StartProgram({job});
+    ASSERT_EQ(BoundaryConditions[0].Alfa, 0.0);
+    ShowRealMessages(QStringLiteral("reliability-impossible-job"));
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 60000));
+    Pump(300);
+    EXPECT_EQ(shown, QStringList{LoadUIText(1112) + QStringLiteral("1")});
+    EXPECT_EQ(FileBytes(report), previous);
+    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    EXPECT_EQ(FileBytes(job), impossible);
+    EXPECT_EQ(EditForm, nullptr) << "no report was shown";
 }
 
 // A calculation whose report cannot be written says so with the system's reason

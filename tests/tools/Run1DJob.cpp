@@ -6,11 +6,13 @@
 //
 // The report is rich text, or plain text with --plain: the input echo and the
 // output heading before the run; after a complete run the results at every
-// output time, the history tables and the end; after a refused or stopped run
-// the closing lines of a stopped calculation.
+// output time, the history tables and the end; after a stopped run the closing
+// lines of a stopped calculation. A job the checks refuse is not calculated and
+// leaves an existing report as it was.
 // With --csv, FILE gets one row per node: the node's place (m), then its
 // temperature (°C) at every output time; the header row holds x_m and the
-// output times (min). Exit status: 0 calculated, 1 refused or stopped,
+// output times (min); an existing file stays until the new one is whole.
+// Exit status: 0 calculated, 1 refused or stopped,
 // 2 the job file could not be read, 3 the CSV file could not be written,
 // 4 the report could not be written, 64 wrong arguments. Messages go to
 // standard error.
@@ -21,8 +23,9 @@
 #include "report/RunCalculation1D.h"
 #include "solver1d/Solver1D.h"
 
+#include "platform/SaveFile.h"
+
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -34,11 +37,10 @@ QByteArray Number(double v, int digits)
     return QByteArray::number(v, 'g', digits);
 }
 
-bool WriteCsv(const QString& fileName)
+// Replaces the file as the program's saves do: an old file stays until the new
+// one is whole. On failure `reason` says why.
+bool WriteCsv(const QString& fileName, QString& reason)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text = "x_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
         text += ',' + Number(OutputTimes[k], 17);
@@ -50,8 +52,7 @@ bool WriteCsv(const QString& fileName)
             text += ',' + Number(double(TemperatureAtOutputs[size_t(k)][size_t(i)]), 9);
         text += '\n';
     }
-    file.write(text);
-    return file.commit();
+    return ReplaceFileBytes(fileName, text, &reason);
 }
 
 } // namespace
@@ -89,13 +90,15 @@ int main(int argc, char** argv)
     switch (RunCalculation1D()) {
     case TCalculationOutcome::ReportFailed:
         return 4;
+    case TCalculationOutcome::Refused:
     case TCalculationOutcome::Stopped:
         return 1;
     case TCalculationOutcome::Calculated:
         break;
     }
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
+    QString reason;
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
         return 3;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "DriverCsv.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -79,28 +84,88 @@ INSTANTIATE_TEST_SUITE_P(Schemes, Run1DJob,
                          ::testing::Values("convection_slab_implicit.Calidrex", "convection_slab_explicit.Calidrex"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Implicit" : "Explicit"); });
 
-// --plain writes plain text; a refused job ends its report as stopped.
-TEST(Run1DJobReport, PlainTextAndStoppedRun)
+void PutFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The driver with its standard error.
+int RunDriver(const QStringList& args, QByteArray& errors, std::function<void()> childSetup = {})
+{
+    QProcess p;
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
+    p.start(QStringLiteral(CALIDREX_RUN1D), args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    errors = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// --plain writes plain text. A job the reader refuses says where and why; one
+// the calculation's checks refuse leaves the earlier report as it was.
+TEST(Run1DJobReport, PlainTextAndRefusedJobs)
 {
     QTemporaryDir dir;
     const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
     const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
     ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}), 0);
-    QByteArray text = FileBytes(report);
+    const QByteArray text = FileBytes(report);
     EXPECT_TRUE(text.startsWith("****   C a l i d r e x  **** -- 1D --\r\n"));
     EXPECT_EQ(text.count("Data given beneath holds for the point in time of "), 2);
     EXPECT_TRUE(text.endsWith("\r\n*** End of calculation\r\n"));
 
-    // No time steps: the job is refused.
+    // No time steps: the reader refuses the file, naming the line and the field.
+    const QByteArray good = FileBytes(job);
+    QByteArray bytes = good;
+    PutFileBytes(job, bytes.replace("\r\n3600 2 ", "\r\n0 2 "));
+    QByteArray errors;
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}, errors), 2);
+    EXPECT_EQ(errors, "Reading of the file went wrong\nLine 71, number of time steps: "
+                      "The number of time steps is not allowed to be smaller than 1\n");
+    EXPECT_EQ(FileBytes(report), text);
+
+    // A cavity as the first layer: read, then refused before the report is touched.
+    bytes = good;
+    const qsizetype layerLine = bytes.indexOf("\r\n", bytes.indexOf("\r\n1 1 ") + 2) + 2;
+    const qsizetype flags = bytes.indexOf(" 0 1 1 ", layerLine);
+    ASSERT_GT(flags, layerLine);
+    PutFileBytes(job, bytes.replace(flags, 7, " 1 1 1 "));
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}, errors), 1);
+    EXPECT_EQ(errors, "A cavity may not be the first or the last layer.\n");
+    EXPECT_EQ(FileBytes(report), text);
+    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+}
+
+// The CSV is replaced as the program saves: when the disk cannot take it the
+// driver says so (exit 3) and the earlier CSV stays. The file-size limit of the
+// driver lets the report through and stops the larger CSV (50 output times).
+TEST(Run1DJobReport, CsvThatCannotBeWrittenKeepsTheOldOne)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
     QByteArray bytes = FileBytes(job);
-    QFile f(job);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.replace("\r\n3600 2 ", "\r\n0 2 "));
-    f.close();
-    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}), 1);
-    text = FileBytes(report);
-    EXPECT_TRUE(text.endsWith("\r\n*** The calculation was stopped; the report holds no results\r\n"));
-    EXPECT_FALSE(text.contains("Data given beneath"));
+    QByteArray times = "3600 50";
+    for (int k = 1; k <= 50; ++k)
+        times += ' ' + QByteArray::number(1.2 * k);
+    PutFileBytes(job, bytes.replace("3600 2 30 60", times));
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray old = "x_m,earlier\n0,1\n";
+    PutFileBytes(csv, old);
+    QByteArray errors;
+    const int exit = RunDriver({QStringLiteral("--plain"), job, QStringLiteral("--csv"), csv}, errors, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{170000, 170000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_LT(FileBytes(dir.filePath(QStringLiteral("convection_slab_implicit.TMU"))).size(), 170000)
+        << "the report must fit under the limit";
+    EXPECT_EQ(exit, 3) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("cannot write")) << errors.toStdString();
+    EXPECT_EQ(FileBytes(csv), old);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("out.csv*")}, QDir::Files), QStringList{QStringLiteral("out.csv")});
 }
 
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)

@@ -6,7 +6,8 @@
 // --method replaces the job's calculation method. With --csv, FILE gets one
 // row per node: the node number, its x, y, z (m), then its temperature (°C) at
 // every output time; the header row holds node, x_m, y_m, z_m and the output
-// times (min). Exit status: 0 calculated, 1 refused or stopped, 2 the job file
+// times (min); an existing file stays until the new one is whole. Exit
+// status: 0 calculated, 1 refused or stopped, 2 the job file
 // could not be read, 3 the CSV file could not be written, 64 wrong
 // arguments. Messages go to standard error.
 
@@ -14,8 +15,9 @@
 #include "app/JobFile3D.h"
 #include "solver3d/Run3DCalculation.h"
 
+#include "platform/SaveFile.h"
+
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -27,11 +29,10 @@ QByteArray Number(double v, int digits)
     return QByteArray::number(v, 'g', digits);
 }
 
-bool WriteCsv(const QString& fileName)
+// Replaces the file as the program's saves do: an old file stays until the new
+// one is whole. On failure `reason` says why.
+bool WriteCsv(const QString& fileName, QString& reason)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const TData3D& m = Model3D;
     QByteArray text = "node,x_m,y_m,z_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
@@ -51,8 +52,7 @@ bool WriteCsv(const QString& fileName)
             }
         }
     }
-    file.write(text);
-    return file.commit();
+    return ReplaceFileBytes(fileName, text, &reason);
 }
 
 } // namespace
@@ -92,8 +92,9 @@ int main(int argc, char** argv)
     JobFileName = jobFile;
     if (!RunCalculation3D())
         return 1;
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvFile));
+    QString reason;
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
         return 3;
     }
     return 0;

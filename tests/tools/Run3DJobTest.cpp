@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "app/JobFile3D.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,12 +14,14 @@
 
 namespace {
 
-int RunDriver(const QStringList& args)
+int RunDriver(const QStringList& args, QByteArray* errors = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(CALIDREX_RUN3D), args);
     if (!p.waitForFinished(120000))
         return -1;
+    if (errors)
+        *errors = p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -82,15 +85,17 @@ TEST(Run3DJob, GasWithRadiationHeatsItsFace)
     EXPECT_DOUBLE_EQ(csv.rows[11][2], 0.05); // node 12: i 1, j 2, k 1
 }
 
-TEST(Run3DJob, WithoutRadiationAndTransferTheFaceStaysCold)
+// A fire face without radiation and without transition takes nothing from its
+// fire: the job is refused, naming the face, rather than calculated cold.
+TEST(Run3DJob, FireFaceWithoutRadiationOrTransferIsRefused)
 {
     QTemporaryDir dir;
     const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
-    ASSERT_EQ(RunDriver({WriteJob(dir, false), QStringLiteral("--csv"), csvFile}), 0);
-    const Csv csv = ReadCsv(csvFile);
-    ASSERT_EQ(csv.rows.size(), size_t(5 * 5 * 11));
-    for (const auto& row : csv.rows)
-        EXPECT_EQ(row[5], 20.0);
+    QByteArray errors;
+    ASSERT_EQ(RunDriver({WriteJob(dir, false), QStringLiteral("--csv"), csvFile}, &errors), 1);
+    EXPECT_TRUE(errors.startsWith("The job is not calculated, because a value lies outside its range: "
+                                  "Face 1, transition coefficient")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(csvFile));
 }
 
 TEST(Run3DJob, ExitCodes)

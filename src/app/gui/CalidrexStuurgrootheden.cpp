@@ -7,6 +7,7 @@
 #include "app/ControlQuantities.h"
 #include "app/gui/HelpContext.h"
 #include "controls/LBLEFFCT.h"
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -315,9 +316,9 @@ void TStuurgrootheden::SpinEdit1Change()
     // Below one is no count yet; leaving the field says so.
     if (!typed || *typed < MinOutputTimeCount)
         return;
-    int count = int(*typed);
-    if (count > MaxOutputTimeCount) {
-        LocalizedMessageDlg(LoadUIText(401) + QString::number(MaxOutputTimeCount), mtError, mbOK);
+    int count = int(std::min<long long>(*typed, MaxOutputTimeCount + 1));
+    if (const QString fault = OutputTimeCountFault(count); !fault.isEmpty()) {
+        LocalizedMessageDlg(fault, mtError, mbOK); // text 401 and the largest count
         count = MaxOutputTimeCount;
     }
     OutputTimeCount = count;
@@ -338,7 +339,7 @@ void TStuurgrootheden::SpinEdit2Exit()
     const std::optional<long long> typed = SpinEdit2->TypedValue();
     int count;
     if (typed && *typed > MaxTimeStepCount) {
-        LocalizedMessageDlg(LoadUIText(402) + QString::number(MaxTimeStepCount), mtError, mbOK);
+        LocalizedMessageDlg(TimeStepCountFault(*typed), mtError, mbOK); // text 402 and the largest count
         count = MaxTimeStepCount;
     } else if (!typed || *typed < MinTimeStepCount) {
         LocalizedMessageDlg(LoadUIText(1426) + QString::number(MinTimeStepCount), mtError, mbOK);
@@ -362,8 +363,8 @@ void TStuurgrootheden::SpinEdit3Exit()
 void TStuurgrootheden::MaskEdit1Exit()
 {
     double value = StrToReal(MaskEdit1->text());
-    if (value < MinStabilityParameter) {
-        LocalizedMessageDlg(LoadUIText(391), mtError, mbOK);
+    if (const QString fault = StabilityParameterFault(value); !fault.isEmpty()) {
+        LocalizedMessageDlg(fault, mtError, mbOK); // text 391 below 2.0
         value = MinStabilityParameter;
         MaskEdit1->setText(RealToStr(8, 8, 3, value));
     }

@@ -156,7 +156,8 @@ TEST_F(FileCommandsTest, ExampleThatIsMissingOrUnreadable)
             EXPECT_EQ(messages->messages[1].text, T(1410));
         }
         if (c.present) {
-            EXPECT_EQ(messages->messages[0].text, T(654));
+            // Text 654, then where and why.
+            EXPECT_EQ(messages->messages[0].text, T(654) + QStringLiteral("\nLine 2: the file ends here; expected: a line"));
         } else {
             EXPECT_EQ(messages->messages[0].text, T(149));
             EXPECT_EQ(messages->messages[0].type, mtWarning);

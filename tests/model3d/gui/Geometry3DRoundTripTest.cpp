@@ -80,6 +80,7 @@ TEST_F(Geometry3DTest, RichJobShownAndStoredIsWrittenUnchanged)
     const QString first = QDir(TestUserFolder()).filePath(QStringLiteral("rijk.Calidrex3D"));
     const QString second = QDir(TestUserFolder()).filePath(QStringLiteral("rijk2.Calidrex3D"));
     Mode3D = true;
+    SetDefaultBoundaryConditions(true); // as the choice of three dimensions gives the faces
     MakeRichJob();
     ASSERT_TRUE(Write3DJobFile(first));
     ResetAll();

@@ -1,0 +1,619 @@
+// The reader of the three-dimensional job file.
+//
+// Sections may come in any order. Inside a section the labels may be fewer than
+// the writer writes (older files lack later ones), and a section ends at "&End"
+// or an empty line. A line where a section or a label belongs that is none of
+// them, a file that ends inside a section, and a file without a section that
+// holds what a calculation needs are refused, with the line and what was
+// expected there. Every value is read for its field and the ranges of the whole
+// job are checked at the end (JobChecks.h).
+
+#include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
+#include "app/JobFile3D.h"
+#include "app/JobFile3DLabels.h"
+#include "app/ResourceLocalizer.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace jobfile3d {
+
+namespace {
+
+using namespace JobText;
+
+constexpr int MaxByte = 255;
+
+QString Quoted(const QString& label)
+{
+    return QLatin1Char('"') + TrimControls(label) + QLatin1Char('"');
+}
+
+qint64 NodeCount(const TData3D& m)
+{
+    return qint64(m.NX) * qint64(m.NY) * qint64(m.NZ);
+}
+
+// The sections in the order the writer writes them.
+const std::array<const QString*, 10> Sections = {&SecHeaderText, &SecMesh,   &SecMaterial, &SecTimes,  &SecBaseCategory,
+                                                 &Sec8Point,     &SecCylinder, &SecLayer,  &SecBorder, &SecGraphics};
+// The sections without which no calculation can be made.
+const std::array<const QString*, 4> RequiredSections = {&SecMesh, &SecMaterial, &SecTimes, &SecBorder};
+
+// A label of a section and what reads its values.
+struct TLabel {
+    const QString* Text;
+    std::function<void()> Read;
+};
+
+class TReader3D {
+public:
+    explicit TReader3D(QByteArray bytes)
+        : s_(std::move(bytes))
+    {
+    }
+
+    void Run()
+    {
+        s_.ReadLine(); // any first line
+        int last = -1;
+        std::array<bool, Sections.size()> seen{};
+        while (!s_.AtEnd()) {
+            const QString line = TrimControls(s_.ReadLine());
+            // Blank lines, and the end of a section that an empty line ended, are passed.
+            if (line.isEmpty() || line == EndLabel)
+                continue;
+            const auto it = std::find_if(Sections.begin(), Sections.end(), [&](const QString* name) { return line == *name; });
+            if (it == Sections.end()) {
+                const QString expected = last + 1 < int(Sections.size()) ? Quoted(*Sections[size_t(last + 1)])
+                                                                         : LoadUIText(EndOfFile);
+                Unexpected(line, expected);
+            }
+            last = int(it - Sections.begin());
+            seen[size_t(last)] = true;
+            ReadSection(**it);
+        }
+        for (const QString* name : RequiredSections)
+            if (!seen[size_t(std::find(Sections.begin(), Sections.end(), name) - Sections.begin())])
+                TJobFileScanner::FailAt(s_.Line(), LoadUIText(MissingSection).arg(Quoted(*name)));
+        Check();
+    }
+
+private:
+    void ReadSection(const QString& name)
+    {
+        if (&name == &SecHeaderText)
+            HeaderText();
+        else if (&name == &SecMesh)
+            Mesh();
+        else if (&name == &SecMaterial)
+            Material();
+        else if (&name == &SecTimes)
+            Times();
+        else if (&name == &SecBaseCategory)
+            BaseCategory();
+        else if (&name == &Sec8Point)
+            PrismVolumes();
+        else if (&name == &SecCylinder)
+            CylinderVolumes();
+        else if (&name == &SecLayer)
+            LayerVolumes();
+        else if (&name == &SecBorder)
+            Border();
+        else
+            Graphics();
+    }
+
+    [[noreturn]] void Unexpected(const QString& line, const QString& expected) const
+    {
+        s_.Fail(LoadUIText(JobText::Unexpected).arg(line.left(60), expected));
+    }
+
+    // The next line of a section, trimmed; the end of the file is refused.
+    QString SectionLine(const QString& expected)
+    {
+        if (s_.AtEnd())
+            TJobFileScanner::FailAt(s_.Line(), LoadUIText(EndsHere).arg(expected));
+        return TrimControls(s_.ReadLine());
+    }
+
+    // The labels of a section until "&End" or an empty line; each label read
+    // must be one of `labels`. `next` names what is expected after label i
+    // (-1: before any); by default the label after it, or "&End".
+    void Labels(const std::vector<TLabel>& labels, const std::function<QString(int)>& next = {})
+    {
+        int last = -1;
+        std::vector<QString> names;
+        for (const TLabel& l : labels)
+            names.push_back(TrimControls(*l.Text));
+        const auto expected = [&] {
+            if (next)
+                return next(last);
+            return last + 1 < int(labels.size()) ? Quoted(*labels[size_t(last + 1)].Text) : Quoted(EndLabel);
+        };
+        for (;;) {
+            const QString label = SectionLine(expected());
+            if (label == EndLabel || label.isEmpty())
+                return;
+            const auto it = std::find(names.begin(), names.end(), label);
+            if (it == names.end())
+                Unexpected(label, expected());
+            last = int(it - names.begin());
+            label_ = label;
+            labels[size_t(last)].Read();
+        }
+    }
+
+    // The "&End" of a section of one value.
+    void SectionEnd()
+    {
+        const QString line = SectionLine(Quoted(EndLabel));
+        if (line != EndLabel && !line.isEmpty())
+            Unexpected(line, Quoted(EndLabel));
+    }
+
+    // ---- values
+    VectorType PointLine()
+    {
+        VectorType p;
+        p.x = s_.ReadReal();
+        p.y = s_.ReadReal();
+        p.z = s_.ReadReal();
+        s_.EndLine();
+        return p;
+    }
+    void PairLines(XYBEL& x, XYBEL& y, int count, int face, int timeText, int valueText)
+    {
+        for (int i = 1; i <= count; ++i) {
+            x[i] = s_.Real(FaceField(face, timeText, i));
+            y[i] = s_.Real(FaceField(face, valueText, i));
+            s_.EndLine();
+        }
+    }
+    // Counts of lists that grow as they are read: bounded by what is left of the file.
+    int ListCountLine(int text)
+    {
+        return s_.CountLine(JobField(text), 0, int(std::min<qint64>(s_.Remaining(), MaxJobFileBytes)));
+    }
+
+    // ---- sections
+    void HeaderText()
+    {
+        ProblemText.clear();
+        const int lines = ListCountLine(ProblemLines);
+        for (int i = 0; i < lines; ++i)
+            ProblemText.append(s_.ReadLine());
+        SectionEnd();
+    }
+
+    void Blocks(int axis, int& count, std::vector<double>& sizes, std::vector<int>& intervals)
+    {
+        const int n = s_.CountLine(JobField(BlockCountX + axis), 1,
+                                   int(std::min<qint64>(s_.Remaining(), MaxGridNodes3D)));
+        sizes.clear();
+        intervals.clear();
+        for (int i = 0; i < n; ++i) {
+            sizes.push_back(s_.Real(JobField(BlockSizeX + axis, i + 1)));
+            intervals.push_back(s_.Int(JobField(BlockIntervalsX + axis, i + 1)));
+            s_.EndLine();
+        }
+        count = n;
+    }
+
+    void Nodes()
+    {
+        m_.NX = s_.Count(JobField(GridPointsX), 1, int(MaxGridNodes3D));
+        m_.NY = s_.Count(JobField(GridPointsX + 1), 1, int(MaxGridNodes3D));
+        m_.NZ = s_.Count(JobField(GridPointsX + 2), 1, int(MaxGridNodes3D));
+        s_.EndLine();
+        const qint64 nodes = NodeCount(m_);
+        if (nodes > MaxGridNodes3D) {
+            TJobFileFormatError e(s_.LastLine(), CountFault(nodes, 1, MaxGridNodes3D));
+            e.SetField(JobField(GridPointsX + 2).Name());
+            throw e;
+        }
+        m_.MaxXCoord = s_.ReadReal();
+        m_.MaxYCoord = s_.ReadReal();
+        m_.MaxZCoord = s_.ReadReal();
+        s_.EndLine();
+        m_.CategorieNummer.clear();
+        // Grows as values come, so a short file cannot claim a large block of memory.
+        m_.CategorieNummer.reserve(size_t(std::min<qint64>(nodes, s_.Remaining() / 2) + 1));
+        m_.CategorieNummer.push_back(0);
+        // One node a line: the line of a node follows from that of the first, so
+        // the lines of a large grid need not be kept.
+        firstNodeLine_ = s_.Line();
+        for (qint64 n = 1; n <= nodes; ++n) {
+            try {
+                m_.CategorieNummer.push_back(std::uint8_t(s_.ReadCount(0, MaxCategories)));
+            } catch (TJobFileFormatError& e) {
+                e.SetField(JobField(NodeCategory, int(n)).Name());
+                throw;
+            }
+            s_.EndLine();
+        }
+        nodesRead_ = true;
+    }
+
+    void Mesh()
+    {
+        Labels({{&LblBlocksX, [this] { Blocks(0, m_.AantalBlokkenXRichting, m_.BlokXCoord, m_.NXBlok); }},
+                {&LblBlocksY, [this] { Blocks(1, m_.AantalBlokkenYRichting, m_.BlokYCoord, m_.NYBlok); }},
+                {&LblBlocksZ, [this] { Blocks(2, m_.AantalBlokkenZRichting, m_.BlokZCoord, m_.NZBlok); }},
+                {&LblTotal, [this] { Nodes(); }},
+                {&LblMethod, [this] { Method3D = s_.IntLine(JobField(Method)); }}});
+        if (!nodesRead_)
+            TJobFileScanner::FailAt(s_.LastLine(), LoadUIText(MissingSection).arg(Quoted(LblTotal)));
+    }
+
+    void CategoryTables(std::vector<std::uint8_t>& counts, TCategorieEigenschappen& tables, int countText,
+                        int tempText, int valueText)
+    {
+        for (int c = 1; c <= m_.NCategorien; ++c) {
+            const int points = s_.CountLine(CategoryField(c, countText), TablePointsFault);
+            counts[c] = std::uint8_t(points);
+            tables[c].assign(size_t(points) + 1, TEigenschapPunt{});
+            for (int p = 1; p <= points; ++p) {
+                tables[c][p].Temp = s_.Real(CategoryField(c, tempText, p));
+                tables[c][p].Waarde = s_.Real(CategoryField(c, valueText, p));
+                s_.EndLine();
+            }
+        }
+    }
+
+    void SizeCategoryLists()
+    {
+        const size_t entries = size_t(m_.NCategorien) + 1;
+        m_.LabdaN.resize(entries);
+        m_.Labda.resize(entries);
+        m_.SWN.resize(entries);
+        m_.SW.resize(entries);
+        m_.SM.resize(entries);
+        m_.StartTemp.resize(entries);
+        m_.CategorieBeschrijvingen.resize(entries);
+    }
+
+    void Descriptions()
+    {
+        for (int c = 1; c <= m_.NCategorien; ++c) {
+            LaagBeschrijving d;
+            d.Count = s_.CountLine(CategoryField(c, DescriptionLines), 0, MaxDescriptionLines);
+            for (int i = 1; i <= d.Count; ++i)
+                d.Lines[i] = s_.ReadLine();
+            m_.CategorieBeschrijvingen[c] = d;
+        }
+    }
+
+    void Material()
+    {
+        m_.NCategorien = s_.CountLine(JobField(Categories), 1, MaxCategories);
+        SizeCategoryLists();
+        const auto perCategory = [this](std::vector<double>& list, int text) {
+            for (int c = 1; c <= m_.NCategorien; ++c)
+                list[size_t(c)] = s_.RealLine(CategoryField(c, text));
+        };
+        Labels({{&LblConduction, [this] { CategoryTables(m_.LabdaN, m_.Labda, ConductivityCount, ConductivityTemp, ConductivityValue); }},
+                {&LblCapacity, [this] { CategoryTables(m_.SWN, m_.SW, HeatCount, HeatTemp, HeatValue); }},
+                {&LblMass, [&] { perCategory(m_.SM, Density); }},
+                {&LblCategoryStart, [&] { perCategory(m_.StartTemp, StartTemperature); }},
+                {&LblDescription, [this] { Descriptions(); }}});
+    }
+
+    void Times()
+    {
+        Labels({{&LblTimeCounts,
+                 [this] {
+                     TimeStepCount = s_.Count(JobField(TimeSteps), TimeStepCountFault);
+                     OutputTimeCount = s_.Count(JobField(OutputCount), OutputTimeCountFault);
+                     s_.EndLine();
+                 }},
+                {&LblTimes, [this] {
+                     for (int i = 1; i <= OutputTimeCount; ++i)
+                         OutputTimes[i] = s_.Real(JobField(OutputTime, i));
+                     s_.EndLine();
+                 }}});
+    }
+
+    void BaseCategory()
+    {
+        m_.BasisMatCat = s_.CountLine(JobField(JobText::BaseCategory), 1, MaxCategories);
+        SectionEnd();
+    }
+
+    void ReadCategories(std::vector<std::uint8_t>& list, int count, int text)
+    {
+        list.clear();
+        for (int v = 0; v < count; ++v)
+            list.push_back(std::uint8_t(s_.CountLine(JobField(text, v + 1), 0, MaxByte)));
+    }
+
+    void PrismVolumes()
+    {
+        m_.NVolumes8Point = ListCountLine(PrismCount);
+        m_.PrismaVorm.clear();
+        m_.PrismaVormCategorie.clear();
+        Labels({{&Lbl8Coords,
+                 [this] {
+                     m_.PrismaVorm.clear();
+                     for (int v = 0; v < m_.NVolumes8Point; ++v) {
+                         TPrismaVorm8 corners;
+                         for (VectorType& p : corners)
+                             p = PointLine();
+                         m_.PrismaVorm.push_back(corners);
+                     }
+                 }},
+                {&Lbl8Categories, [this] { ReadCategories(m_.PrismaVormCategorie, m_.NVolumes8Point, PrismCategory); }}});
+    }
+
+    void CylinderVolumes()
+    {
+        m_.NVolumesCilinder = ListCountLine(CylinderCount);
+        m_.CilinderVorm = TCilinderVorm{};
+        m_.CilinderCategorie.clear();
+        Labels({{&LblCylCoords,
+                 [this] {
+                     m_.CilinderVorm.Coordinaten.clear();
+                     for (int v = 0; v < m_.NVolumesCilinder; ++v) {
+                         std::array<VectorType, 2> axis;
+                         axis[0] = PointLine();
+                         axis[1] = PointLine();
+                         m_.CilinderVorm.Coordinaten.push_back(axis);
+                     }
+                 }},
+                {&LblCylRadius,
+                 [this] {
+                     m_.CilinderVorm.Straal.clear();
+                     for (int v = 0; v < m_.NVolumesCilinder; ++v)
+                         m_.CilinderVorm.Straal.push_back(s_.RealLine(JobField(CylinderRadius, v + 1)));
+                 }},
+                {&LblCylCategories, [this] { ReadCategories(m_.CilinderCategorie, m_.NVolumesCilinder, CylinderCategory); }}});
+    }
+
+    void LayerVolumes()
+    {
+        m_.NVolumesLagen = ListCountLine(LayerVolumeCount);
+        m_.LagenVorm = TLagenVorm{};
+        m_.LagenVormCategorie.clear();
+        Labels({{&LblLayerCoords, [this] {
+                     m_.LagenVorm = TLagenVorm{};
+                     m_.LagenVormCategorie.clear();
+                     for (int v = 0; v < m_.NVolumesLagen; ++v) {
+                         m_.LagenVorm.LaagsteWaarde.push_back(s_.ReadReal());
+                         m_.LagenVorm.HoogsteWaarde.push_back(s_.ReadReal());
+                         m_.LagenVormCategorie.push_back(
+                             std::uint8_t(s_.Count(JobField(LayerVolumeCategory, v + 1), 0, MaxByte)));
+                         m_.LagenVorm.Richting.push_back(s_.ReadInt());
+                         s_.EndLine();
+                     }
+                 }}});
+    }
+
+    void Border();
+    std::vector<TLabel> PlaneLabels();
+    std::vector<TLabel> PlaneLoadLabels();
+    void PartialLoads();
+
+    void Graphics()
+    {
+        Labels({{&LblShowCategories,
+                 [this] {
+                     m_.TekenenCategorie.assign(size_t(m_.NCategorien), false);
+                     for (int i = 0; i < m_.NCategorien; ++i)
+                         m_.TekenenCategorie[size_t(i)] = s_.FlagLine(JobField(ShownCategory, i + 1));
+                 }},
+                {&LblShowPlane,
+                 [this] {
+                     m_.KeuzePlotVlak = s_.ReadInt();
+                     s_.EndLine();
+                     double* limits[3][2] = {{&m_.MinXPlotVlak, &m_.MaxXPlotVlak},
+                                             {&m_.MinYPlotVlak, &m_.MaxYPlotVlak},
+                                             {&m_.MinZPlotVlak, &m_.MaxZPlotVlak}};
+                     if (m_.KeuzePlotVlak >= 0 && m_.KeuzePlotVlak <= 2) {
+                         *limits[m_.KeuzePlotVlak][0] = s_.ReadReal();
+                         *limits[m_.KeuzePlotVlak][1] = s_.ReadReal();
+                         s_.EndLine();
+                     }
+                 }},
+                {&LblShowOuter, [this] { m_.AlleenBuitenOmtrek = s_.FlagLine(JobField(OuterOnly)); }},
+                {&LblShowLattice, [this] {
+                     m_.WelkVlakKnopenZichtbaar = s_.ReadInt();
+                     s_.EndLine();
+                 }}});
+    }
+
+    // ---- the model as a whole
+    void Check()
+    {
+        SizeCategoryLists();
+        if (!m_.TekenenCategorie.empty())
+            m_.TekenenCategorie.resize(size_t(m_.NCategorien), true);
+        // Lists shorter than their count: a label with the values is missing.
+        const auto complete = [this](size_t size, int count, const QString& label) {
+            if (size != size_t(count))
+                TJobFileScanner::FailAt(s_.Line(), LoadUIText(MissingSection).arg(Quoted(label)));
+        };
+        complete(m_.PrismaVorm.size(), m_.NVolumes8Point, Lbl8Coords);
+        complete(m_.PrismaVormCategorie.size(), m_.NVolumes8Point, Lbl8Categories);
+        complete(m_.CilinderVorm.Coordinaten.size(), m_.NVolumesCilinder, LblCylCoords);
+        complete(m_.CilinderVorm.Straal.size(), m_.NVolumesCilinder, LblCylRadius);
+        complete(m_.CilinderCategorie.size(), m_.NVolumesCilinder, LblCylCategories);
+        complete(m_.LagenVorm.LaagsteWaarde.size(), m_.NVolumesLagen, LblLayerCoords);
+        const TJobFault fault = JobFault3D();
+        if (fault && fault.Field.Text == NodeCategory) {
+            TJobFileFormatError e(firstNodeLine_ + fault.Field.Index - 1, fault.Reason);
+            e.SetField(fault.Field.Name());
+            throw e;
+        }
+        s_.Refuse(fault);
+    }
+
+    TJobFileScanner s_;
+    TData3D& m_ = Model3D;
+    bool nodesRead_ = false;
+    int firstNodeLine_ = 0;
+    int plane_ = -1;
+    QString label_; // the label whose values are read
+};
+
+// The labels of one plane block, for the plane read last: its loads, then its surface.
+std::vector<TLabel> TReader3D::PlaneLabels()
+{
+    std::vector<TLabel> labels = PlaneLoadLabels();
+    const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
+    const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
+    std::vector<TLabel> surface = {
+        {&LblRwsCooling, [=, this] { bc().RWSBrandkromme.InclAfkoelfase = s_.FlagLine(f(RwsCooling)); }},
+        {&LblPlaneStart, [=, this] { bc().TEMPTNUL = s_.RealLine(f(StartTemperature)); }},
+        {&LblVirtual, [=, this] { bc().VirtueleRand = s_.FlagLine(f(VirtualEdge)); }},
+        {&LblDirect, [=, this] { bc().DirectOpgelegdeTemp = s_.FlagLine(f(Prescribed)); }},
+        {&LblConstant, [=, this] { bc().ConstanteTemp = s_.RealLine(f(ConstantTemperature)); }},
+        {&LblBoltzmann, [=, this] { m_.BrandInclBoltzMannStraling[size_t(plane_)] = s_.FlagLine(f(Boltzmann)); }},
+        {&LblEmission, [=, this] { m_.EmissieOpp[size_t(plane_)] = s_.RealLine(f(SurfaceEmission)); }},
+    };
+    labels.insert(labels.end(), surface.begin(), surface.end());
+    return labels;
+}
+
+std::vector<TLabel> TReader3D::PlaneLoadLabels()
+{
+    const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
+    const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
+    return {
+        {&LblKind,
+         [=, this] {
+             bc().TypeRandvoorwaarde = s_.Int(f(BcKind));
+             bc().TEMPVERLOOP = s_.Int(f(GasCurve));
+             bc().VERLOOPSTRALING = s_.Int(f(RadiationCurve));
+             s_.EndLine();
+         }},
+        {&LblAir,
+         [=, this] {
+             bc().LUCHTTEMP = s_.Real(f(GasTemperature));
+             bc().Alfa = s_.Real(f(Transfer));
+             s_.EndLine();
+         }},
+        {&LblTableCounts,
+         [=, this] {
+             bc().WillekeurigTempVerloop.NPUNTENL = s_.Count(f(GasPoints), TablePointsFault);
+             bc().WillekeurigStralingVerloop.NPUNTENSTR = s_.Count(f(RadiationPoints), TablePointsFault);
+             s_.EndLine();
+         }},
+        {&LblGasTable,
+         [=, this] {
+             WillekeurigTempVerloopTyp& gas = bc().WillekeurigTempVerloop;
+             PairLines(gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL, plane_, GasTime, GasValue);
+         }},
+        {&LblRadTable,
+         [=, this] {
+             WillekeurigStralingVerloopTyp& rad = bc().WillekeurigStralingVerloop;
+             PairLines(rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR, plane_, RadiationTime, RadiationValue);
+         }},
+        {&LblBlock,
+         [=, this] {
+             bc().BlokvormigTempVerloop.Q = s_.Real(f(BlockTemperature));
+             bc().BlokvormigTempVerloop.Qduur = s_.Real(f(BlockDuration));
+             bc().BlokvormigStralingsVerloop.Q = s_.Real(f(BlockRadiation));
+             bc().BlokvormigStralingsVerloop.Qduur = s_.Real(f(BlockRadiationDuration));
+             s_.EndLine();
+         }},
+        {&LblIsoEuro,
+         [=, this] {
+             bc().IsoQDUUR = s_.Real(f(IsoDuration));
+             bc().EuroCodeDuur = s_.Real(f(EurocodeDuration));
+             s_.EndLine();
+         }},
+        {&LblSine,
+         [=, this] {
+             SinusvormigTempVerloopTyp& sine = bc().SinusvormigTempVerloop;
+             for (int k = 1; k <= 2; ++k) {
+                 (k == 1 ? sine.TotDuurSinus : sine.TotDuurSinus2) = s_.Real(f(SineDuration, k));
+                 (k == 1 ? sine.DUURSinus : sine.DUURSinus2) = s_.Real(f(SinePeriod, k));
+                 (k == 1 ? sine.TempGemSinus : sine.TempGemSinus2) = s_.Real(f(SineMean, k));
+                 (k == 1 ? sine.TempAmplSinus : sine.TempAmplSinus2) = s_.Real(f(SineAmplitude, k));
+                 s_.EndLine();
+             }
+         }},
+        {&LblHalfSine,
+         [=, this] {
+             HalfSinusStralingsverloopTyp& half = bc().HalfSinusStralingsverloop;
+             half.TotDUURSinusStraling = s_.Real(f(HalfSineDuration));
+             half.DUURSinusStraling = s_.Real(f(HalfSinePeriod));
+             half.StralingMaximum = s_.Real(f(HalfSineMaximum));
+             s_.EndLine();
+         }},
+        {&LblRws,
+         [=, this] {
+             RWSBrandkrommeTyp& rws = bc().RWSBrandkromme;
+             rws.NPUNTENLTan = s_.CountLine(f(RwsPoints), TablePointsFault);
+             PairLines(rws.XBRANDLTan, rws.YBRANDLTan, rws.NPUNTENLTan, plane_, RwsTime, RwsValue);
+             rws.QDuurTan = s_.RealLine(f(RwsDuration));
+         }},
+    };
+}
+
+void TReader3D::PartialLoads()
+{
+    for (int P = 0; P < FaceCount3D; ++P) {
+        for (int p = 1; p <= PolygonPoints; ++p) {
+            m_.α[p][P] = s_.ReadReal();
+            m_.β[p][P] = s_.ReadReal();
+            s_.EndLine();
+        }
+        m_.RestVanDeRand[P] = std::uint8_t(s_.Count(FaceField(P, RestKind), 0, MaxByte));
+        m_.Alpha[P] = s_.Real(FaceField(P, RestTransfer));
+        m_.TempLucht[P] = s_.Real(FaceField(P, RestGasTemperature));
+        m_.TempVast[P] = s_.Real(FaceField(P, RestFixedTemperature));
+        s_.EndLine();
+    }
+}
+
+void TReader3D::Border()
+{
+    std::vector<TLabel> labels = PlaneLabels();
+    const size_t planeLabels = labels.size();
+    // The plane label comes first: the values of a plane need its number.
+    labels.insert(labels.begin(), {&LblPlane, [this] {
+                                       if (plane_ + 1 >= FaceCount3D)
+                                           Unexpected(TrimControls(LblPlane), Quoted(LblPartKind));
+                                       ++plane_;
+                                       s_.IntLine(FaceField(plane_, PlaneNumber)); // planes go in order
+                                   }});
+    labels.push_back({&LblPartKind, [this] {
+                          for (int P = 0; P < FaceCount3D; ++P)
+                              m_.TypeDeelOppervlak[P] = s_.IntLine(FaceField(P, PartialKind));
+                      }});
+    labels.push_back({&LblPartPoints, [this] {
+                          for (int P = 0; P < FaceCount3D; ++P)
+                              m_.AantalPolygoonPunten[P] = s_.CountLine(FaceField(P, PolygonCount), 0, PolygonPoints);
+                      }});
+    labels.push_back({&LblPartLoads, [this] { PartialLoads(); }});
+
+    // After the last label of a plane block the next plane, after the sixth the partial loads.
+    const auto next = [&](int last) {
+        if (last == int(planeLabels) && plane_ + 1 < FaceCount3D)
+            return Quoted(LblPlane);
+        return last + 1 < int(labels.size()) ? Quoted(*labels[size_t(last + 1)].Text) : Quoted(EndLabel);
+    };
+    // A plane's values before any plane label have no plane to go to.
+    for (size_t i = 1; i <= planeLabels; ++i) {
+        auto read = std::move(labels[i].Read);
+        labels[i].Read = [this, read = std::move(read)] {
+            if (plane_ < 0)
+                Unexpected(label_, Quoted(LblPlane));
+            read();
+        };
+    }
+    Labels(labels, next);
+}
+
+} // namespace
+
+void Parse3DJobFile(QByteArray bytes)
+{
+    TReader3D(std::move(bytes)).Run();
+}
+
+} // namespace jobfile3d
