@@ -170,6 +170,8 @@ void ResetModel3D()
     m.BlokXCoord = m.BlokYCoord = m.BlokZCoord = {0.1};
     m.NXBlok = m.NYBlok = m.NZBlok = {21};
     DeriveGridFromBlocks(m);
+    // The old job's node categories may name categories the new job lacks.
+    m.CategorieNummer.clear();
 
     m.TekenenKnopen.clear();
     m.TekenenCategorie.clear();
