@@ -35,7 +35,7 @@ const std::string& MixedUtf8()
 {
     static const std::string text = [] {
         const char* pieces[] = {"temperature ", "layer ", "12.5 ", "t = 30 min ", "\n",
-                                "\xC3\xA9t\xC3\xA9 ", "20 \xC2\xB0" "C ", "\xCE\xBB = 1.6 ",
+                                "\xC3\xA9t\xC3\xA9 ", ("20 \xC2\xB0" "C "), "\xCE\xBB = 1.6 ",
                                 "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x94\xA5 ", "Bet\xC3\xB3n "};
         std::mt19937 random(7);
         std::discrete_distribution<int> pick({20, 20, 15, 10, 8, 6, 6, 4, 3, 1, 7});

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 TJobData Job;
 TSession Session;
 TRunResults Results;
@@ -191,6 +193,15 @@ void ResetModel3D()
 
 void InitializeJobData()
 {
+    // Nothing of the previous job stays but its dimension and the 3D model, which
+    // the steps below reset as far as a new job needs (its results stay).
+    {
+        const bool mode3D = Mode3D;
+        TData3D model = std::move(Model3D);
+        Job = TJobData{};
+        Mode3D = mode3D;
+        Model3D = std::move(model);
+    }
     if (Mode3D) {
         static const double alpha[] = {0, 0, 1, 1}, beta[] = {0, 1, 1, 0};
         for (int face = 0; face < FaceCount3D; ++face) {

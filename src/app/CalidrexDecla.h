@@ -616,7 +616,9 @@ inline auto& Dragging3D = View3D.Dragging3D;
 // ---------------------------------------------------------------------------
 // Routines
 
-// Resets the job to a new job.
+// Resets the job to a new job: every job datum of the previous job goes (layer
+// descriptions, cavity flags, equivalent-load data, method, both sides' loads);
+// the dimension (Mode3D) and the 3D results stay.
 void InitializeJobData();
 // Sizes BoundaryConditions to 6 (Is3D) or 2 records and gives each its default load data.
 void SetDefaultBoundaryConditions(bool Is3D);

@@ -73,7 +73,7 @@ public:
     std::vector<QRect> PlaneNumberBoxes(const Tsp_XYPlot* Plot) const;
     // Title the visible plot writes.
     QString Title() const;
-    // The size file of the current GraphShowsInput beside the job ("" when untitled).
+    // The size file of the current GraphShowsInput, in the folder of the user's settings.
     static QString SizeFileName();
 
     // Components (objectName as the names here).

@@ -4,15 +4,18 @@
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
 
+#include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,6 +23,7 @@
 #include <QRubberBand>
 
 #include <cmath>
+#include <utility>
 
 TMFPrintDlg* MFPrintDlg = nullptr;
 
@@ -47,14 +51,44 @@ QSize PageSize(QPrinter& p)
     return QSize(std::max(p.width(), 1), std::max(p.height(), 1));
 }
 
+bool SystemHasPrinters()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+std::function<bool()>& PrinterCheck()
+{
+    static std::function<bool()> check = SystemHasPrinters;
+    return check;
+}
+
 } // namespace
+
+QString PrintFileBesideJob(const QString& tail)
+{
+    const QFileInfo job(JobFileName);
+    const bool named = JobFileName.contains(QLatin1Char('/'));
+    const QString folder = named ? job.absolutePath() : QDir::homePath();
+    const QString name = named ? job.completeBaseName() : QStringLiteral("Calidrex");
+    return QDir(folder).filePath(name + tail);
+}
+
+bool PrintersInstalled()
+{
+    return PrinterCheck()();
+}
+
+void SetPrinterCheck(std::function<bool()> check)
+{
+    PrinterCheck() = check ? std::move(check) : SystemHasPrinters;
+}
 
 bool HasPrinter(const QPrinter& printer)
 {
     // Output to a file needs no printer; otherwise one must be installed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return true;
-    return !QPrinterInfo::availablePrinters().isEmpty();
+    return PrintersInstalled();
 }
 
 QString PrinterName(const QPrinter& printer)
@@ -237,8 +271,10 @@ TMFPrintDlg::TMFPrintDlg(QWidget* parent)
     connect(btSetPrinter, &QPushButton::clicked, this, [this] { btSetPrinterClick(); });
     connect(cbAspectSize, &QComboBox::activated, this, [this] { cbAspectSizeChange(); });
 
+    // The system's print dialog: the printers, "Print to File (PDF)", paper and orientation.
     PrinterSetupDialog = [this](QPrinter& printer) {
-        QPageSetupDialog dlg(&printer, this);
+        QPrintDialog dlg(&printer, this);
+        dlg.setObjectName(QStringLiteral("PrinterSetupDialog"));
         return dlg.exec() == QDialog::Accepted;
     };
     ScaleFormToScreen(this);
@@ -364,9 +400,16 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     if (!Plot)
         return;
     TMFPrintDlg* d = PlotPrintDialog();
-    if (!HasPrinter(*d->Printer)) {
-        LocalizedMessageDlg(QStringLiteral("There is not any printer available"), mtError, mbOK);
-        return;
+    if (!PrintersInstalled()) {
+        // No printer: the print dialog first, each time, which always offers a PDF file.
+        d->Printer->setOutputFormat(QPrinter::PdfFormat);
+        d->Printer->setOutputFileName(PrintFileBesideJob(QStringLiteral(" graph.pdf")));
+        if (!d->PrinterSetupDialog || !d->PrinterSetupDialog(*d->Printer))
+            return;
+        if (!HasPrinter(*d->Printer)) {
+            LocalizedMessageDlg(QStringLiteral("There is not any printer available"), mtError, mbOK);
+            return;
+        }
     }
     d->setWindowTitle(PrinterName(*d->Printer));
     d->Plot = Plot;

@@ -107,11 +107,19 @@ protected:
 
 // Whether the printer can print: a file as output, or an installed printer.
 bool HasPrinter(const QPrinter& printer);
+// Whether the system has a printer installed (plot and report printing ask).
+bool PrintersInstalled();
+// Replaces that question (tests; an empty function puts the system's list back).
+void SetPrinterCheck(std::function<bool()> check);
+// The PDF file the print dialog offers when there is no printer: the job's name
+// followed by `tail` (" graph.pdf"), beside the job, else in the home folder.
+QString PrintFileBesideJob(const QString& tail);
 // The name of the printer in use, for the caption.
 QString PrinterName(const QPrinter& printer);
 
-// Prints the plot on one page through the dialog. Without a printer it says so
-// and shows no dialog.
+// Prints the plot on one page through the dialog. Without a printer installed
+// the print dialog runs first, each time, offering a PDF file beside the job;
+// cancelling it prints nothing.
 void PrintXYPlot(Tsp_XYPlot* Plot);
 
 extern TMFPrintDlg* MFPrintDlg;

@@ -1,4 +1,4 @@
-// Where the graph window stands: the size file beside the job, the window-position
+// Where the graph window stands: the size file beside the settings, the window-position
 // saver, the figure-mode placement below the screen and the repair of a
 // placement off the screen.
 
@@ -8,6 +8,7 @@
 #include "app/FormInstances.h"
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "platform/RegistryIni.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -39,11 +40,8 @@ QRect ScreenRect()
 
 QString TForm2::SizeFileName()
 {
-    // An untitled job (a name without a folder) has no folder of its own:
-    // its window keeps no size rather than leave a file in the working folder.
-    if (!JobFileName.contains(QLatin1Char('/')))
-        return {};
-    const QString folder = QFileInfo(JobFileName).absolutePath();
+    // Beside the user's settings: never in a job's folder or the working folder.
+    const QString folder = QFileInfo(TRegistryIni::FileName()).absolutePath();
     return QDir(folder).filePath(GraphShowsInput ? QStringLiteral("CalidrexGraphicsSizeInput.ini")
                                                  : QStringLiteral("CalidrexGraphicsSizeOutput.ini"));
 }
@@ -111,6 +109,7 @@ bool TForm2::FormCloseQuery()
     const QWidget* f = Frame(this);
     // A figure-mode window keeps the top it had on the screen.
     const int top = FigureMode ? fOnScreenTop : f->y();
+    QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())

@@ -72,10 +72,16 @@ private:
     TAddress fCodeHigh = 0;
 };
 
-// Function symbols of an ELF64 file (st_value as stored, no load bias); empty on any error.
+// Function symbols of an ELF64 file, of .symtab and .dynsym (st_value as stored,
+// no load bias); empty on any error.
 // Demangling every name of a large program takes long: without demangle the
 // names stay as stored, for DemangledName when one is needed.
 std::vector<TFunctionSymbol> ReadElfFunctionSymbols(const std::string& path, bool demangle = true);
 std::string DemangledName(const std::string& name);
+// The function symbols of a module file and of its separate debug file where the
+// system has one (names as stored), read once per path.
+std::shared_ptr<const std::vector<TFunctionSymbol>> ModuleFunctionSymbols(const std::string& path);
+// The symbol covering addr in a list sorted by Start, its name demangled.
+bool FunctionSymbolAt(const std::vector<TFunctionSymbol>& symbols, TAddress addr, TFunctionSymbol& symbol);
 
 } // namespace krl

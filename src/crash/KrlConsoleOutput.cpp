@@ -1,6 +1,7 @@
 #include "crash/KrlConsoleOutput.h"
 
 #include "crash/KrlBugReportFile.h"
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlReport.h"
 
 namespace krl {
@@ -35,10 +36,30 @@ WideString HtmlEscaped(const WideString& text)
     return out;
 }
 
+// The page's message: "%LF%" is a line break of the page; the other
+// placeholders take the values the report text holds.
+static WideString HtmlMessage(const WideString& bugReport, TIKXSettings& s)
+{
+    const WideString text = s.GetExceptMsg();
+    const WideString lower = ToLowerW(text);
+    WideString html;
+    for (std::size_t at = 0;;) {
+        const std::size_t lf = lower.find(u"%lf%", at);
+        WideString piece = text.substr(at, lf == WideString::npos ? WideString::npos : lf - at);
+        ExpandReportVariables(s.Module(), piece, ReportHeaderValue(bugReport, u"exception class"),
+                              ReportHeaderValue(bugReport, u"exception message"), bugReport,
+                              ReportSectionText(bugReport, u"error details"));
+        html += HtmlEscaped(piece);
+        if (lf == WideString::npos)
+            return html;
+        html += u"<br>\r\n";
+        at = lf + 4;
+    }
+}
+
 WideString BuildDefaultHtmlPage(const WideString& bugReport, TIKXSettings& s)
 {
-    WideString message = HtmlEscaped(Expanded(s.GetExceptMsg(), s));
-    ReplaceAllNoCaseW(message, u"%LF%", u"<br>\r\n");
+    const WideString message = HtmlMessage(bugReport, s);
     const WideString continueCaption =
         HtmlEscaped(s.GetContinueBtnVisible() ? s.GetContinueBtnCaption() : u"continue application");
     const bool autoShow = s.GetAutoShowBugReport();

@@ -5,6 +5,7 @@
 #include "crash/KrlSettings.h"
 #include "crash/KrlStackTraceText.h"
 #include "crash/KrlRemoteUnwind.h"
+#include "crash/KrlReport.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
@@ -43,6 +44,8 @@ constexpr int HelperFd = 199;                      // the helper's end, fixed ac
 // The signal number of a request to trace the threads of a live process.
 constexpr std::int32_t TraceThreadsRequest = -1;
 constexpr std::uint32_t MaxTracedThreads = 4096;
+// The frame-pointer chain of an overflowed stack is long; a cycle ends here.
+constexpr std::size_t MaxFramePointerSteps = std::size_t(1) << 21;
 
 // Filled by the signal handler: plain values only.
 struct TCrashRequest {
@@ -60,7 +63,9 @@ struct TCrashRequest {
     // rax rbx rcx rdx rsi rdi rip rsp rbp r8 .. r15 eflags at the fault.
     std::uint64_t registers[18];
     std::uint64_t threadTable; // the thread registry's plain copy in the crashed process
+    std::int64_t exceptionCount; // reports made so far: the next one has the number after it
 };
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read by the signal handler");
 
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 struct sigaction PreviousActions[std::size(FatalSignals)];
@@ -142,6 +147,7 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
     }
 #endif
     request.threadTable = reinterpret_cast<std::uint64_t>(SharedThreadTable());
+    request.exceptionCount = ExceptionCounterValue();
     const auto& times = RecentExceptionTimes();
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
@@ -196,18 +202,19 @@ void ImportRemoteThreadTable(int pid, std::uint64_t address)
 // Without the unwinder: the frame-pointer chain.
 void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 {
-    stack.count = 0;
-    stack.items[stack.count++] = r.address;
+    TFrameKeeper frames;
+    frames.Add(r.address);
     std::uintptr_t frame = r.framePointer;
-    while (stack.count < MaxSnapshotItems && frame != 0 && frame % 8 == 0) {
+    while (frames.Seen() < MaxFramePointerSteps && frame != 0 && frame % 8 == 0) {
         std::uintptr_t pair[2] = {};
         if (!ReadRemote(pid, frame, pair, sizeof pair) || pair[1] == 0)
             break;
-        stack.items[stack.count++] = pair[1];
+        frames.Add(pair[1]);
         if (pair[0] <= frame)
             break;
         frame = pair[0];
     }
+    stack.items = frames.Take();
 }
 
 // The crashed thread's frames from the faulting instruction outwards; the
@@ -215,13 +222,12 @@ void WalkFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 void CrashedThreadFrames(int pid, const TCrashRequest& r, TStackSnapshot& stack)
 {
     std::vector<TAddress> frames;
-    if (UnwindRemoteThread(r.threadId, frames, MaxSnapshotItems + 32)) {
+    const TContextRecord fault = ContextOfRequest(r);
+    if (UnwindRemoteThread(r.threadId, frames, &fault)) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (frames[i] != r.address)
                 continue;
-            stack.count = 0;
-            for (std::size_t k = i; k < frames.size() && stack.count < MaxSnapshotItems; ++k)
-                stack.items[stack.count++] = std::uintptr_t(frames[k]);
+            stack.items.assign(frames.begin() + std::ptrdiff_t(i), frames.end());
             return;
         }
     }
@@ -235,12 +241,11 @@ void OtherThreadFrames(TKXExceptionFacts& facts)
         if (id == facts.threadId)
             continue;
         std::vector<TAddress> frames;
-        if (!UnwindRemoteThread(int(id), frames, MaxSnapshotItems))
+        if (!UnwindRemoteThread(int(id), frames))
             continue;
         TStackSnapshot stack;
-        for (const TAddress f : frames)
-            stack.items[stack.count++] = std::uintptr_t(f);
-        facts.threadStacks.emplace_back(id, stack);
+        stack.items.assign(frames.begin(), frames.end());
+        facts.threadStacks.emplace_back(id, std::move(stack));
     }
 }
 
@@ -277,10 +282,9 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     ImportRemoteThreadTable(pid, r.threadTable);
     facts.threads = RemoteThreads(pid);
     std::vector<TAddress> frames;
-    if (UnwindRemoteThread(pid, frames, MaxSnapshotItems))
-        for (const TAddress f : frames)
-            facts.stack.items[facts.stack.count++] = std::uintptr_t(f);
-    if (facts.stack.count > 0)
+    if (UnwindRemoteThread(pid, frames))
+        facts.stack.items.assign(frames.begin(), frames.end());
+    if (!facts.stack.items.empty())
         facts.address = facts.stack.items[0];
     OtherThreadFrames(facts);
     TEndAction action = TEndAction::eaContinue;
@@ -305,6 +309,7 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     const int pid = r.processId;
     for (int i = 0; i < 10; ++i)
         RecentExceptionTimes()[std::size_t(i)] = r.exceptionTimes[i];
+    SetExceptionCounter(r.exceptionCount);
     if (r.signalNumber == 0)
         return ServeFreeze(r); // the program noted the time itself
     NoteExceptionTime();
@@ -362,7 +367,7 @@ bool ServeThreadTrace(int fd, const TCrashRequest& r)
     for (const TThreadId id : RemoteThreads(r.processId)) {
         std::vector<TAddress> frames;
         if (id == TThreadId(r.threadId) || count == MaxTracedThreads ||
-            !UnwindRemoteThread(int(id), frames, MaxSnapshotItems))
+            !UnwindRemoteThread(int(id), frames))
             continue;
         answer.push_back(std::uint64_t(id) | std::uint64_t(frames.size()) << 32);
         answer.insert(answer.end(), frames.begin(), frames.end());
@@ -393,6 +398,10 @@ bool ServeThreadTrace(int fd, const TCrashRequest& r)
         }
         const std::uint8_t code = ServeRequest(request);
         if (!WriteAll(fd, &code, 1))
+            break;
+        // The program goes on after a freeze: it counts on from the report made here.
+        const std::int64_t count = ExceptionCounterValue();
+        if (request.signalNumber == 0 && !WriteAll(fd, &count, sizeof count))
             break;
     }
     _exit(0);
@@ -481,12 +490,17 @@ std::uint8_t ReportFreezeToCrashHelper()
     request.processId = int(getpid());
     request.threadId = int(getpid());
     request.threadTable = reinterpret_cast<std::uint64_t>(SharedThreadTable());
+    request.exceptionCount = ExceptionCounterValue();
     const auto& times = RecentExceptionTimes();
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
     std::uint8_t code = 0xFF;
-    if (!WriteAll(SocketFd, &request, sizeof request) || !ReadAll(SocketFd, &code, 1))
+    std::int64_t count = 0;
+    if (!WriteAll(SocketFd, &request, sizeof request) || !ReadAll(SocketFd, &code, 1) ||
+        !ReadAll(SocketFd, &count, sizeof count))
         code = 0xFF;
+    else
+        SetExceptionCounter(count);
     Crashing.store(0);
     return code;
 }
@@ -510,12 +524,15 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
         std::uint64_t head = 0;
         ok = ReadAll(SocketFd, &head, sizeof head);
         TStackSnapshot stack;
-        stack.count = std::uint32_t(head >> 32);
-        ok = ok && stack.count <= MaxSnapshotItems &&
-             ReadAll(SocketFd, stack.items, std::size_t(stack.count) * sizeof stack.items[0]);
+        const std::size_t frameCount = std::size_t(head >> 32);
+        ok = ok && frameCount <= MaxSnapshotItems;
+        if (ok) {
+            stack.items.resize(frameCount);
+            ok = ReadAll(SocketFd, stack.items.data(), frameCount * sizeof stack.items[0]);
+        }
         const auto id = TThreadId(head & 0xFFFFFFFFu);
         if (ok && id != facts.threadId)
-            facts.threadStacks.emplace_back(id, stack);
+            facts.threadStacks.emplace_back(id, std::move(stack));
     }
     Crashing.store(0);
     return ok;

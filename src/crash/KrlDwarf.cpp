@@ -12,7 +12,9 @@
 #include <libelf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,12 +65,97 @@ std::string FunctionName(Dwarf_Die* die)
     return {};
 }
 
+// A frame names its function's own file and a line of it: for code inlined from
+// elsewhere the line of the outermost inlined call. The spans of one unit:
+struct TOwnCode {
+    TAddress low = 0, high = 0;
+    std::size_t function = 0; // index into TUnitScan::ownFile
+};
+struct TInlinedCall {
+    TAddress low = 0, high = 0;
+    int line = 0;
+    std::string file;
+};
+struct TUnitScan {
+    Dwarf_Files* files = nullptr;
+    std::vector<std::string> ownFile; // per function: where it is written
+    std::vector<int> declLine;
+    std::vector<TOwnCode> code;       // sorted by low after the scan
+    std::vector<TInlinedCall> inlined;
+};
+
 struct TFunctionSink {
     TMapFile* model;
     // Symbol-table names by address: complete where DWARF gives only a short name.
     std::unordered_map<TAddress, std::string> symbols;
     std::unordered_set<TAddress> named;
+    TUnitScan* unit = nullptr;
+    // Added once the ranges are in order.
+    std::vector<std::pair<TAddress, std::string>> publics = {};
 };
+
+// The name (without folder) of the file a file attribute names; index 0 is a
+// file too (the unit's own in DWARF 5).
+std::string FileOf(Dwarf_Die* die, int attribute, Dwarf_Files* files)
+{
+    Dwarf_Attribute attr;
+    Dwarf_Word index = 0;
+    if (files == nullptr || dwarf_attr_integrate(die, attribute, &attr) == nullptr
+        || dwarf_formudata(&attr, &index) != 0)
+        return {};
+    const char* name = dwarf_filesrc(files, index, nullptr, nullptr);
+    return name != nullptr ? WithoutFolder(name) : "";
+}
+
+// The outermost inlined calls below a function's scope (blocks are looked into).
+void CollectInlinedCalls(Dwarf_Die* scope, TUnitScan& unit, int depth)
+{
+    Dwarf_Die child;
+    if (depth > 64 || dwarf_child(scope, &child) != 0)
+        return;
+    do {
+        const int tag = dwarf_tag(&child);
+        if (tag == DW_TAG_inlined_subroutine) {
+            Dwarf_Attribute attr;
+            Dwarf_Word line = 0;
+            if (dwarf_attr(&child, DW_AT_call_line, &attr) == nullptr || dwarf_formudata(&attr, &line) != 0)
+                line = 0;
+            const std::string file = FileOf(&child, DW_AT_call_file, unit.files);
+            Dwarf_Addr base = 0, start = 0, end = 0;
+            for (std::ptrdiff_t offset = 0; (offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0;)
+                if (end > start)
+                    unit.inlined.push_back({start, end, int(std::min<Dwarf_Word>(line, 0x7fffffff)), file});
+        } else if (tag == DW_TAG_lexical_block || tag == DW_TAG_try_block || tag == DW_TAG_catch_block) {
+            CollectInlinedCalls(&child, unit, depth + 1);
+        }
+    } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+void NoteOwnCode(Dwarf_Die* die, TUnitScan& unit)
+{
+    const std::size_t index = unit.ownFile.size();
+    bool any = false;
+    Dwarf_Addr base = 0, start = 0, end = 0;
+    for (std::ptrdiff_t offset = 0; (offset = dwarf_ranges(die, offset, &base, &start, &end)) > 0;)
+        if (start != 0 && end > start) {
+            unit.code.push_back({start, end, index});
+            any = true;
+        }
+    if (!any)
+        return;
+    int line = 0;
+    if (dwarf_decl_line(die, &line) != 0)
+        line = 0;
+    const std::size_t firstCall = unit.inlined.size();
+    CollectInlinedCalls(die, unit, 0);
+    // Line tables alone name no declaration: the file of an inlined call, else
+    // that of the function's first line, is where it is written.
+    std::string file = FileOf(die, DW_AT_decl_file, unit.files);
+    if (file.empty() && firstCall < unit.inlined.size())
+        file = unit.inlined[firstCall].file;
+    unit.ownFile.push_back(std::move(file));
+    unit.declLine.push_back(line);
+}
 
 int AddFunction(Dwarf_Die* die, void* arg)
 {
@@ -78,17 +165,80 @@ int AddFunction(Dwarf_Die* die, void* arg)
         const auto symbol = sink->symbols.find(low);
         std::string name = symbol != sink->symbols.end() ? symbol->second : FunctionName(die);
         if (!name.empty() && sink->named.insert(low).second)
-            sink->model->AddPublic(true, std::move(name), false, low);
+            sink->publics.emplace_back(low, std::move(name));
     }
+    if (sink->unit != nullptr)
+        NoteOwnCode(die, *sink->unit);
     return DWARF_CB_OK;
 }
 
-void AddUnitLines(Dwarf_Die* cu, TMapFile& model)
+template <typename T>
+const T* SpanAt(const std::vector<T>& spans, TAddress address)
+{
+    auto it = std::upper_bound(spans.begin(), spans.end(), address,
+                               [](TAddress a, const T& s) { return a < s.low; });
+    if (it == spans.begin())
+        return nullptr;
+    --it;
+    return address < it->high ? &*it : nullptr;
+}
+
+// The line of a line-table row in its function's own file; 0 when the row
+// lies in no function.
+class TOwnLines {
+public:
+    explicit TOwnLines(TUnitScan& unit) : fUnit(unit), fLast(unit.ownFile.size(), 0) {}
+    // -1: the row lies in no function.
+    int LineOf(TAddress address, const char* rowPath, int rowLine)
+    {
+        // Rows come in address order: mostly in the function of the row before.
+        if (!fCode || address < fCode->low || address >= fCode->high)
+            fCode = SpanAt(fUnit.code, address);
+        const TOwnCode* code = fCode;
+        if (code == nullptr)
+            return -1;
+        std::string& own = fUnit.ownFile[code->function];
+        if (rowPath != fRowPath) { // rows of one file follow each other
+            fRowPath = rowPath;
+            fRowFile = rowPath != nullptr ? WithoutFolder(rowPath) : std::string();
+        }
+        const std::string& rowFile = fRowFile;
+        int line = 0;
+        if (!fCall || address < fCall->low || address >= fCall->high)
+            fCall = SpanAt(fUnit.inlined, address);
+        if (const TInlinedCall* call = fCall) {
+            line = call->file == own ? call->line : 0;
+        } else {
+            if (own.empty())
+                own = rowFile;
+            if (!rowFile.empty() && own == rowFile)
+                line = rowLine;
+        }
+        // A row that names no line of the function's own file (scheduled code of
+        // an inlined call) keeps the line before it.
+        if (line <= 0)
+            line = fLast[code->function] > 0 ? fLast[code->function] : fUnit.declLine[code->function];
+        fLast[code->function] = line;
+        return line;
+    }
+
+private:
+    TUnitScan& fUnit;
+    std::vector<int> fLast;
+    const char* fRowPath = nullptr;
+    std::string fRowFile;
+    const TOwnCode* fCode = nullptr;
+    const TInlinedCall* fCall = nullptr;
+};
+
+// Line 0 is added too: no line there, rather than one of the code before.
+void AddUnitLines(Dwarf_Die* cu, TUnitScan& unit, TMapFile& model)
 {
     Dwarf_Lines* lines = nullptr;
     std::size_t count = 0;
     if (dwarf_getsrclines(cu, &lines, &count) != 0)
         return;
+    TOwnLines own(unit);
     for (std::size_t i = 0; i < count; ++i) {
         Dwarf_Line* line = dwarf_onesrcline(lines, i);
         Dwarf_Addr address = 0;
@@ -106,20 +256,19 @@ void AddUnitLines(Dwarf_Die* cu, TMapFile& model)
                 && dwarf_lineendsequence(next, &nextEnd) == 0 && !nextEnd && nextAddress == address)
                 continue;
         }
-        model.AddLineEntry(number, model.FBaseOfCode + address, false);
+        const int ownLine = own.LineOf(address, dwarf_linesrc(line, nullptr, nullptr), number);
+        if (ownLine >= 0)
+            model.AddLineEntry(ownLine, model.FBaseOfCode + address, false);
     }
 }
 
-void AddUnit(Dwarf_Die* cu, TMapFile& model)
+// The code of each function is a range of the file it is written in.
+void AddOwnCodeRanges(const TUnitScan& unit, TMapFile& model)
 {
-    const char* name = dwarf_diename(cu);
-    const std::string unit = WithoutFolder(name != nullptr ? name : "");
-    Dwarf_Addr base = 0, start = 0, end = 0;
-    std::ptrdiff_t offset = 0;
-    while ((offset = dwarf_ranges(cu, offset, &base, &start, &end)) > 0) {
-        if (start != 0 && end > start && end - start <= 0xFFFFFFFFu)
-            model.AddSegment(true, true, start, static_cast<std::uint32_t>(end - start), unit, false, false);
-    }
+    for (const TOwnCode& code : unit.code)
+        if (code.high - code.low <= 0xFFFFFFFFu)
+            model.AddSegment(true, true, code.low, static_cast<std::uint32_t>(code.high - code.low),
+                             unit.ownFile[code.function], false, false);
 }
 
 } // namespace
@@ -132,29 +281,34 @@ bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model)
     Dwarf* dwarf = dwarf_begin(fd.Get(), DWARF_C_READ);
     if (dwarf == nullptr)
         return false;
-    std::vector<Dwarf_Off> units;
+    TFunctionSink sink{&model, {}, {}};
+    for (TFunctionSymbol& symbol : ReadElfFunctionSymbols(elfPath))
+        sink.symbols.emplace(symbol.Start, std::move(symbol.Name));
     Dwarf_Off offset = 0, next = 0;
     std::size_t headerSize = 0;
     while (dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
         Dwarf_Die cu;
-        if (dwarf_offdie(dwarf, offset + headerSize, &cu) != nullptr)
-            AddUnit(&cu, model);
-        units.push_back(offset + headerSize);
+        if (dwarf_offdie(dwarf, offset + headerSize, &cu) != nullptr) {
+            TUnitScan unit;
+            std::size_t fileCount = 0;
+            if (dwarf_getsrcfiles(&cu, &unit.files, &fileCount) != 0)
+                unit.files = nullptr;
+            sink.unit = &unit;
+            dwarf_getfuncs(&cu, AddFunction, &sink, 0);
+            sink.unit = nullptr;
+            const auto byLow = [](const auto& a, const auto& b) { return a.low < b.low; };
+            std::sort(unit.code.begin(), unit.code.end(), byLow);
+            std::sort(unit.inlined.begin(), unit.inlined.end(), byLow);
+            AddUnitLines(&cu, unit, model);
+            AddOwnCodeRanges(unit, model);
+        }
         offset = next;
     }
+    dwarf_end(dwarf);
     model.OrderAllSegments();
     model.CompactSegments(true);
-    TFunctionSink sink{&model, {}, {}};
-    for (TFunctionSymbol& symbol : ReadElfFunctionSymbols(elfPath))
-        sink.symbols.emplace(symbol.Start, std::move(symbol.Name));
-    for (Dwarf_Off unit : units) {
-        Dwarf_Die cu;
-        if (dwarf_offdie(dwarf, unit, &cu) == nullptr)
-            continue;
-        dwarf_getfuncs(&cu, AddFunction, &sink, 0);
-        AddUnitLines(&cu, model);
-    }
-    dwarf_end(dwarf);
+    for (auto& [address, name] : sink.publics)
+        model.AddPublic(true, std::move(name), false, address);
     // Functions without DWARF (start-up code) keep their symbol-table names.
     for (auto& [address, name] : sink.symbols)
         if (address != 0 && sink.named.insert(address).second)

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -41,8 +42,19 @@ std::atomic<bool> Recording{false};
 
 thread_local TThreadExceptState CurrentState;
 
+// The catch blocks a thread is in, innermost last (deeper ones are not followed).
+struct TCatchBlock {
+    const void* object;
+    int uncaught; // exceptions in flight when the block began
+};
+constexpr int MaxCatchDepth = 32;
+thread_local TCatchBlock CatchBlocks[MaxCatchDepth];
+thread_local int CatchDepth = 0;
+thread_local bool InHandledHook = false;
+std::atomic<void (*)(const std::exception_ptr&, std::uintptr_t)> HandledHook{nullptr};
+
 struct TUnwindWalk {
-    TStackSnapshot* stack;
+    TFrameKeeper frames;
     int skip;
     std::uintptr_t cfa = 0; // of the frame below the last one
 };
@@ -57,9 +69,7 @@ _Unwind_Reason_Code CollectFrame(struct _Unwind_Context* context, void* arg)
         --walk->skip;
         return _URC_NO_REASON;
     }
-    if (walk->stack->count >= MaxSnapshotItems)
-        return _URC_END_OF_STACK;
-    walk->stack->items[walk->stack->count++] = ip;
+    walk->frames.Add(ip);
     walk->cfa = _Unwind_GetCFA(context);
     return _URC_NO_REASON;
 }
@@ -79,11 +89,10 @@ std::uintptr_t OwnStackTop()
 
 // Unwinding that stopped at a frame without unwind information goes on by the
 // scan of the stack above it.
-void ContinueByScan(TStackSnapshot& stack, std::uintptr_t from)
+void ContinueByScan(TFrameKeeper& frames, std::uintptr_t last, std::uintptr_t from)
 {
-    if (stack.count == 0 || stack.count >= MaxSnapshotItems || from == 0)
+    if (frames.Seen() == 0 || from == 0)
         return;
-    const std::uintptr_t last = stack.items[stack.count - 1];
     dwarf_eh_bases bases{};
     if (_Unwind_Find_FDE(reinterpret_cast<void*>(last - 1), &bases))
         return; // the walk ended at the thread's start
@@ -92,14 +101,67 @@ void ContinueByScan(TStackSnapshot& stack, std::uintptr_t from)
         return;
     const TProcessCodeMemory code;
     const TFunctionRange functionOf = SymbolRanges(code);
-    for (const TAddress value :
-         ScanReturnAddresses(code, functionOf, last - 1, from, top, MaxSnapshotItems - stack.count))
-        stack.items[stack.count++] = std::uintptr_t(value);
+    for (const TAddress value : ScanReturnAddresses(code, functionOf, last - 1, from, top, MaxSnapshotItems))
+        frames.Add(std::uintptr_t(value));
 }
 
 } // namespace
 
 void SetThrowRecording(bool on) { Recording = on; }
+
+void SetHandledExceptionHook(void (*hook)(const std::exception_ptr&, std::uintptr_t)) { HandledHook = hook; }
+
+void NoteCatchBegin(const void* object)
+{
+    if (CatchDepth < MaxCatchDepth)
+        CatchBlocks[CatchDepth] = {object, std::uncaught_exceptions()};
+    ++CatchDepth;
+}
+
+void NoteCatchEnd()
+{
+    if (CatchDepth <= 0)
+        return;
+    --CatchDepth;
+    const auto hook = HandledHook.load();
+    if (!Recording || !hook || InHandledHook || CatchDepth >= MaxCatchDepth)
+        return;
+    const TCatchBlock block = CatchBlocks[CatchDepth];
+    // Leaving by "throw;" (or by another throw) passes the exception on.
+    if (block.object == nullptr || std::uncaught_exceptions() > block.uncaught)
+        return;
+    std::uintptr_t address = 0;
+    {
+        auto& t = Table();
+        std::lock_guard lock(t.lock);
+        for (const auto& r : t.slots)
+            if (r.object == block.object) {
+                if (r.reported)
+                    return;
+                address = r.address;
+            }
+    }
+    if (CurrentState.object == block.object)
+        CurrentState = {};
+    InHandledHook = true;
+    try {
+        const std::exception_ptr object = std::current_exception();
+        if (ExceptObjectAddress(object) == block.object)
+            hook(object, address);
+    } catch (...) {
+        // never out of a catch block's end
+    }
+    InHandledHook = false;
+}
+
+void MarkExceptionReported(const void* object)
+{
+    auto& t = Table();
+    std::lock_guard lock(t.lock);
+    for (auto& r : t.slots)
+        if (r.object == object)
+            r.reported = true;
+}
 
 void NoteExceptionAllocated(const void* object)
 {
@@ -124,7 +186,7 @@ void NoteExceptionThrown(const void* object, std::uintptr_t address)
     CurrentState.address = address;
     auto& t = Table();
     std::lock_guard lock(t.lock);
-    t.slots[t.next] = record;
+    t.slots[t.next] = std::move(record);
     t.next = (t.next + 1) % RecordSlots;
 }
 
@@ -150,12 +212,43 @@ bool FindThrowRecord(const void* object, TThrowRecord& record)
     return false;
 }
 
+void TFrameKeeper::Add(std::uintptr_t frame)
+{
+    constexpr std::size_t headSize = MaxSnapshotItems - BottomSnapshotItems;
+    if (fHead.size() < headSize)
+        fHead.push_back(frame);
+    else if (fBottom.size() < BottomSnapshotItems)
+        fBottom.push_back(frame);
+    else
+        fBottom[(fSeen - headSize) % BottomSnapshotItems] = frame;
+    ++fSeen;
+}
+
+std::vector<std::uintptr_t> TFrameKeeper::Take()
+{
+    constexpr std::size_t headSize = MaxSnapshotItems - BottomSnapshotItems;
+    std::vector<std::uintptr_t> frames = std::move(fHead);
+    if (fSeen > MaxSnapshotItems) // the ring's oldest entry comes first
+        std::rotate(fBottom.begin(), fBottom.begin() + std::ptrdiff_t((fSeen - headSize) % BottomSnapshotItems),
+                    fBottom.end());
+    frames.insert(frames.end(), fBottom.begin(), fBottom.end());
+    *this = {};
+    return frames;
+}
+
 void SnapshotStack(TStackSnapshot& stack, int skip)
 {
-    stack.count = 0;
-    TUnwindWalk walk{&stack, skip + 1};
+    TUnwindWalk walk{{}, skip + 1};
     _Unwind_Backtrace(CollectFrame, &walk);
-    ContinueByScan(stack, walk.cfa);
+    std::vector<std::uintptr_t> frames = walk.frames.Take();
+    if (!frames.empty() && frames.size() < MaxSnapshotItems) {
+        TFrameKeeper more;
+        for (const std::uintptr_t f : frames)
+            more.Add(f);
+        ContinueByScan(more, frames.back(), walk.cfa);
+        frames = more.Take();
+    }
+    stack.items = std::move(frames);
 }
 
 TThreadExceptState& ThreadExceptState() { return CurrentState; }
@@ -172,7 +265,7 @@ void CompleteExceptInfo(std::exception_ptr& object, std::uintptr_t& address,
         return;
     if (address == 0)
         address = record.address;
-    if (stack.count == 0)
+    if (stack.items.empty())
         stack = record.stack;
 }
 
@@ -195,8 +288,10 @@ std::vector<TInnerException> InnerExceptions(const std::exception_ptr& object)
         inner.ExceptClass = ExceptClassName(next);
         inner.ExceptMessage = ExceptObjectMessage(next);
         TThrowRecord record;
-        if (FindThrowRecord(ExceptObjectAddress(next), record))
+        if (FindThrowRecord(ExceptObjectAddress(next), record)) {
             inner.ExceptAddr = record.address;
+            inner.Frames = record.stack.items;
+        }
         chain.push_back(std::move(inner));
         current = next;
     }

@@ -13,18 +13,35 @@
 
 namespace krl {
 
-enum { MaxSnapshotItems = 64 };
+// A stack keeps at most MaxSnapshotItems frames: of a deeper one (a stack
+// overflow) the innermost ones and the BottomSnapshotItems nearest the
+// thread's start, so that the callers of a runaway recursion still show.
+enum : std::size_t { MaxSnapshotItems = 10000, BottomSnapshotItems = 1000 };
 
 // Return addresses from the throw site outwards.
 struct TStackSnapshot {
-    std::uint32_t count = 0;
-    std::uintptr_t items[MaxSnapshotItems] = {};
+    std::vector<std::uintptr_t> items;
+};
+
+// Collects frames innermost first, keeping the head and the bottom of a stack
+// deeper than the bound.
+class TFrameKeeper {
+public:
+    void Add(std::uintptr_t frame);
+    std::size_t Seen() const { return fSeen; }
+    std::vector<std::uintptr_t> Take();
+
+private:
+    std::vector<std::uintptr_t> fHead;
+    std::vector<std::uintptr_t> fBottom; // a ring once the head is full
+    std::size_t fSeen = 0;
 };
 
 struct TThrowRecord {
     const void* object = nullptr;
     std::uintptr_t address = 0; // inside the throwing call
     TStackSnapshot stack;
+    bool reported = false;      // the library reported it
 };
 
 // The registers of the crashed thread (x86-64 names).
@@ -43,12 +60,24 @@ struct TInnerException {
     std::optional<TContextRecord> Context;
     bool ExtException = false;
     bool VyrTermination = false;
+    std::vector<std::uintptr_t> Frames; // at its throw, innermost first
 };
 
 // The throw hooks report here; both are no-ops until the library is started.
 void NoteExceptionAllocated(const void* object);
 void NoteExceptionThrown(const void* object, std::uintptr_t address);
 void SetThrowRecording(bool on);
+
+// The catch hooks report here: the object a catch block caught, and the end of
+// that block. An object the program handled for good (its catch block ended
+// without passing it on, and the library did not report it) goes to the
+// hidden-exception handlers.
+void NoteCatchBegin(const void* object);
+void NoteCatchEnd();
+// The library reports this object itself: its catch is no hidden exception.
+void MarkExceptionReported(const void* object);
+// Set by the handling part: receives the objects handled for good.
+void SetHandledExceptionHook(void (*hook)(const std::exception_ptr& object, std::uintptr_t address));
 
 // The thrown object behind an exception pointer.
 const void* ExceptObjectAddress(const std::exception_ptr& object);

@@ -256,6 +256,7 @@ void UnregisterHiddenExceptionHandler(TExceptEventOO handler)
 {
     Remove(Lists().hiddenOO, handler);
 }
+bool HiddenExceptionHandlersRegistered() { return !ListsEmpty(hetHidden); }
 
 bool CallHandlerLists(TFireHandlersParams& p)
 {

@@ -54,6 +54,7 @@ void RegisterHiddenExceptionHandler(TExceptEvent handler, TSyncType sync);
 void RegisterHiddenExceptionHandler(TExceptEventOO handler, TSyncType sync);
 void UnregisterHiddenExceptionHandler(TExceptEvent handler);
 void UnregisterHiddenExceptionHandler(TExceptEventOO handler);
+bool HiddenExceptionHandlersRegistered();
 
 // Calls the eligible handlers in the calling thread; true when one was called.
 bool CallHandlerLists(TFireHandlersParams& params);

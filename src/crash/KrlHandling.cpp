@@ -179,6 +179,7 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
     try {
         TStackSnapshot stack;
         CompleteExceptInfo(object, address, stack);
+        MarkExceptionReported(ExceptObjectAddress(object));
         if (object && InheritsFromName(object, "EAbort")) {
             if (!continueAllowed)
                 TerminateProcessNow();
@@ -188,7 +189,7 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
             stackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (framePointer == 0)
             framePointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (stack.count == 0)
+        if (stack.items.empty())
             SnapshotStack(stack, 1);
         if (s.writeFd < 0)
             return; // no handling thread: not handled
@@ -227,6 +228,14 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: failure while reporting an exception: %s\n", e.what());
     }
+}
+
+void HandledExceptionHook(const std::exception_ptr& object, std::uintptr_t address)
+{
+    const auto& s = State();
+    if (s.threadId == 0 || CurrentThreadId() == s.threadId || !HiddenExceptionHandlersRegistered())
+        return;
+    ProcessException(TExceptType::etHidden, object, address, true, 0, 0, TExceptSource::esHidden);
 }
 
 void ReportCurrentException(TExceptSource source, const void* relatedObject)

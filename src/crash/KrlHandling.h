@@ -6,6 +6,7 @@
 
 #include "crash/KrlHandlingTypes.h"
 
+#include <exception>
 #include <functional>
 
 namespace krl {
@@ -17,6 +18,9 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
                       bool continueAllowed, std::uintptr_t stackPointer,
                       std::uintptr_t framePointer, TExceptSource source,
                       const void* relatedObject = nullptr);
+// Called at the end of a catch block that handled its exception for good: the
+// hidden-exception handlers (when any are registered) see it.
+void HandledExceptionHook(const std::exception_ptr& object, std::uintptr_t address);
 // Reports the exception of the enclosing catch block; the program continues.
 void ReportCurrentException(TExceptSource source = TExceptSource::esManual,
                             const void* relatedObject = nullptr);

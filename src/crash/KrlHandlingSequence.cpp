@@ -162,16 +162,22 @@ public:
             return;
         fAlert = fHost->CreateProgress(report.GetPleaseWaitTitle());
         fHost->AddProgressArea(fAlert, report.GetPleaseWaitText(), 1);
+        fReport = &report;
+        report.SetTraceProgress([host = fHost, alert = fAlert](int position) { host->SetProgress(alert, 0, position); });
     }
     ~TPleaseWait() { Close(); }
     void Close()
     {
+        if (fReport)
+            fReport->SetTraceProgress(nullptr);
         if (fHost)
             fHost->CloseProgress(fAlert);
         fHost = nullptr;
+        fReport = nullptr;
     }
 
 private:
+    TIKXException* fReport = nullptr;
     std::shared_ptr<TKrlWindows> fHost;
     int fAlert = 0;
 };
@@ -205,7 +211,7 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     f.source = std::uint8_t(facts.source);
     f.processId = facts.processId;
     f.preparedStack =
-        PackFrames(std::vector<std::uintptr_t>(facts.stack.items, facts.stack.items + facts.stack.count));
+        PackFrames(facts.stack.items);
     f.inner = facts.inner;
     if (facts.processId != 0 && facts.processId != getpid())
         f.threads = facts.threads;
@@ -213,7 +219,7 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     // fatal signal, or of this one for a C++ exception).
     for (const auto& [id, stack] : facts.threadStacks)
         f.threadStacks.emplace_back(
-            id, PackFrames(std::vector<std::uintptr_t>(stack.items, stack.items + stack.count)));
+            id, PackFrames(stack.items));
     if (facts.context) {
         f.context = facts.context;
     } else if (facts.signalNumber != 0) {

@@ -1,5 +1,6 @@
 #include "crash/KrlRemoteUnwind.h"
 
+#include "crash/KrlExceptState.h"
 #include "crash/KrlMapFileInternal.h"
 #include "crash/KrlRemoteCodeMemory.h"
 #include "crash/KrlStackScan.h"
@@ -20,8 +21,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -32,6 +35,8 @@ namespace {
 
 using TFindProcInfo = int (*)(unw_addr_space_t, unw_word_t, unw_proc_info_t*, int, void*);
 using TSearchTable = int (*)(unw_addr_space_t, unw_word_t, unw_dyn_info_t*, unw_proc_info_t*, int, void*);
+using TAccessMem = int (*)(unw_addr_space_t, unw_word_t, unw_word_t*, int, void*);
+using TAccessReg = int (*)(unw_addr_space_t, unw_regnum_t, unw_word_t*, int, void*);
 
 struct TUnwinder {
     bool ok = false;
@@ -39,6 +44,8 @@ struct TUnwinder {
     void (*destroy)(void*) = nullptr;
     unw_accessors_t accessors{}; // the ptrace accessors, with the table lookup below
     TFindProcInfo ptraceFindProcInfo = nullptr;
+    TAccessMem ptraceAccessMem = nullptr;
+    TAccessReg ptraceAccessReg = nullptr;
     TSearchTable searchTable = nullptr;
     unw_addr_space_t (*createSpace)(unw_accessors_t*, int) = nullptr;
     void (*destroySpace)(unw_addr_space_t) = nullptr;
@@ -56,6 +63,8 @@ bool Bind(void* lib, const char* name, T& fn)
 }
 
 int FindProcInfo(unw_addr_space_t space, unw_word_t ip, unw_proc_info_t* pi, int needUnwindInfo, void* arg);
+int AccessMem(unw_addr_space_t space, unw_word_t address, unw_word_t* value, int write, void* arg);
+int AccessReg(unw_addr_space_t space, unw_regnum_t reg, unw_word_t* value, int write, void* arg);
 
 const TUnwinder& Unwinder()
 {
@@ -80,6 +89,10 @@ const TUnwinder& Unwinder()
             r.accessors = *accessors;
             r.ptraceFindProcInfo = accessors->find_proc_info;
             r.accessors.find_proc_info = FindProcInfo;
+            r.ptraceAccessMem = accessors->access_mem;
+            r.accessors.access_mem = AccessMem;
+            r.ptraceAccessReg = accessors->access_reg;
+            r.accessors.access_reg = AccessReg;
         }
         return r;
     }();
@@ -133,6 +146,14 @@ public:
 
     // The table of the module holding ip; null when there is none.
     unw_dyn_info_t* TableOf(TAddress ip)
+    {
+        if (fLast && fLast->start_ip <= ip && ip < fLast->end_ip)
+            return fLast; // a stack's frames come mostly from few modules
+        fLast = Lookup(ip);
+        return fLast;
+    }
+
+    unw_dyn_info_t* Lookup(TAddress ip)
     {
         std::string path;
         for (const TMapsLine& l : fMaps)
@@ -195,18 +216,77 @@ private:
     int fPid;
     std::vector<TMapsLine> fMaps;
     std::map<std::string, std::optional<unw_dyn_info_t>> fTables;
+    unw_dyn_info_t* fLast = nullptr;
 };
 
 thread_local TRemoteUnwindTables* CurrentTables = nullptr;
 
+// The stopped thread's memory by pages: the accessors of the unwinder read a
+// word per system call, thousands for every deep stack.
+class TPageCache {
+public:
+    explicit TPageCache(int pid) : fPid(pid) {}
+    bool Read(TAddress address, unw_word_t& value)
+    {
+        constexpr TAddress pageSize = 4096;
+        const TAddress page = address & ~(pageSize - 1);
+        if (address - page > pageSize - sizeof value)
+            return false; // across two pages: rare, read directly
+        auto [it, added] = fPages.try_emplace(page);
+        if (added) {
+            it->second.resize(pageSize);
+            iovec local{it->second.data(), pageSize};
+            iovec remote{reinterpret_cast<void*>(page), pageSize};
+            if (process_vm_readv(fPid, &local, 1, &remote, 1, 0) != ssize_t(pageSize))
+                it->second.clear();
+        }
+        if (it->second.empty())
+            return false;
+        std::memcpy(&value, it->second.data() + (address - page), sizeof value);
+        return true;
+    }
+
+private:
+    int fPid;
+    std::unordered_map<TAddress, std::vector<std::uint8_t>> fPages;
+};
+
+thread_local TPageCache* CurrentPages = nullptr;
+
+// The registers the walk starts from, when not the thread's own (the faulting
+// context of a crashed thread: its signal handler's frames are left out).
+thread_local const TContextRecord* StartContext = nullptr;
+
+int AccessReg(unw_addr_space_t space, unw_regnum_t reg, unw_word_t* value, int write, void* arg)
+{
+    if (const TContextRecord* c = StartContext; c && write == 0) {
+        const std::uint64_t registers[] = {c->rax, c->rdx, c->rcx, c->rbx, c->rsi, c->rdi, c->rbp, c->rsp, c->r8,
+                                           c->r9,  c->r10, c->r11, c->r12, c->r13, c->r14, c->r15, c->rip};
+        if (reg >= 0 && std::size_t(reg) < std::size(registers)) { // the unwinder's x86-64 numbering
+            *value = unw_word_t(registers[reg]);
+            return 0;
+        }
+    }
+    return Unwinder().ptraceAccessReg(space, reg, value, write, arg);
+}
+
+int AccessMem(unw_addr_space_t space, unw_word_t address, unw_word_t* value, int write, void* arg)
+{
+    if (write == 0 && CurrentPages && CurrentPages->Read(TAddress(address), *value))
+        return 0;
+    return Unwinder().ptraceAccessMem(space, address, value, write, arg);
+}
+
+// The loaded table first: the ptrace accessors map the module's file anew for
+// every lookup, which makes a deep stack take minutes.
 int FindProcInfo(unw_addr_space_t space, unw_word_t ip, unw_proc_info_t* pi, int needUnwindInfo, void* arg)
 {
     const TUnwinder& u = Unwinder();
-    const int found = u.ptraceFindProcInfo(space, ip, pi, needUnwindInfo, arg);
-    if (found >= 0 || !CurrentTables)
-        return found;
-    unw_dyn_info_t* table = CurrentTables->TableOf(TAddress(ip));
-    return table ? u.searchTable(space, ip, table, pi, needUnwindInfo, arg) : found;
+    if (CurrentTables)
+        if (unw_dyn_info_t* table = CurrentTables->TableOf(TAddress(ip)))
+            if (u.searchTable(space, ip, table, pi, needUnwindInfo, arg) >= 0)
+                return 0;
+    return u.ptraceFindProcInfo(space, ip, pi, needUnwindInfo, arg);
 }
 
 // Stops the thread for the walk and lets it go on afterwards.
@@ -257,30 +337,34 @@ bool HasUnwindInfo(const TUnwinder& u, unw_addr_space_t space, void* info, TAddr
 
 // The frames the unwinder finds. The walk stops at a frame it has no
 // information for, or cannot step out of: the scan of the stack takes over there.
-bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info,
-                    std::vector<TAddress>& frames, std::size_t maxFrames, TWalkStop& stop)
+// A stack overflow may hold a million frames; a walk that goes round in
+// circles ends here.
+constexpr std::size_t MaxUnwindSteps = std::size_t(1) << 21;
+
+bool WalkByUnwinder(const TUnwinder& u, unw_addr_space_t space, void* info, TFrameKeeper& frames,
+                    TWalkStop& stop)
 {
     unw_cursor_t cursor;
     if (u.initRemote(&cursor, space, info) != 0)
         return false;
     bool exact = true; // the first frame and one a signal interrupted hold no return address
-    while (frames.size() < maxFrames) {
+    while (frames.Seen() < MaxUnwindSteps) {
         unw_word_t ip = 0, sp = 0;
         if (u.getReg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
             break;
-        frames.push_back(TAddress(ip));
+        frames.Add(std::uintptr_t(ip));
         const TAddress inside = exact ? TAddress(ip) : TAddress(ip) - 1;
         const bool spKnown = u.getReg(&cursor, UNW_REG_SP, &sp) == 0;
         if (spKnown && !HasUnwindInfo(u, space, info, inside)) {
             stop = {true, inside, TAddress(sp)};
             break;
         }
-        exact = u.isSignalFrame(&cursor) > 0;
         const int stepped = u.step(&cursor);
         if (stepped < 0 && spKnown)
             stop = {true, inside, TAddress(sp)};
         if (stepped <= 0)
             break; // 0: the thread's start
+        exact = u.isSignalFrame(&cursor) > 0; // the frame a signal interrupted
     }
     return true;
 }
@@ -298,22 +382,21 @@ TAddress StackTop(int tid, const TRemoteUnwindTables& tables, TAddress stackPoin
 }
 
 // The rest of the frames, from the stack values that are return addresses.
-void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop& stop,
-                    std::vector<TAddress>& frames, std::size_t maxFrames)
+void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop& stop, TFrameKeeper& frames)
 {
     const TAddress top = StackTop(tid, tables, stop.stackPointer);
-    if (top <= stop.stackPointer || frames.size() >= maxFrames)
+    if (top <= stop.stackPointer)
         return;
     const TRemoteCodeMemory code(tid);
     const TFunctionRange functionOf = SymbolRanges(code);
-    for (const TAddress value : ScanReturnAddresses(code, functionOf, stop.callee, stop.stackPointer, top,
-                                                    maxFrames - frames.size()))
-        frames.push_back(value);
+    for (const TAddress value :
+         ScanReturnAddresses(code, functionOf, stop.callee, stop.stackPointer, top, MaxSnapshotItems))
+        frames.Add(std::uintptr_t(value));
 }
 
 } // namespace
 
-bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxFrames)
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRecord* start)
 {
     frames.clear();
     const TUnwinder& u = Unwinder();
@@ -327,17 +410,25 @@ bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxF
         return false;
     TRemoteUnwindTables tables(tid); // a thread's id names its process's memory too
     CurrentTables = &tables;
+    TPageCache pages(tid);
+    CurrentPages = &pages;
+    StartContext = start;
     void* info = u.create(tid);
     bool ok = false;
     TWalkStop walkStop;
+    TFrameKeeper kept;
     if (info) {
-        ok = WalkByUnwinder(u, space, info, frames, maxFrames, walkStop);
+        ok = WalkByUnwinder(u, space, info, kept, walkStop);
         u.destroy(info);
     }
     u.destroySpace(space);
     CurrentTables = nullptr;
+    CurrentPages = nullptr;
+    StartContext = nullptr;
     if (ok && walkStop.early)
-        ContinueByScan(tid, tables, walkStop, frames, maxFrames);
+        ContinueByScan(tid, tables, walkStop, kept);
+    for (const std::uintptr_t f : kept.Take())
+        frames.push_back(TAddress(f));
     return ok && !frames.empty();
 }
 

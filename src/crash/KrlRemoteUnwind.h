@@ -3,14 +3,17 @@
 // helper) through the debugger interface.
 
 #include "crash/KrlCodeMemory.h"
+#include "crash/KrlExceptState.h"
 
 #include <vector>
 
 namespace krl {
 
-// The thread's instruction pointer and return addresses, innermost first. The
-// thread is stopped for the walk; false when it cannot be traced or the
-// unwinder is not installed.
-bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, std::size_t maxFrames);
+// The thread's instruction pointer and return addresses, innermost first (of a
+// stack deeper than the snapshot's bound its head and its bottom); with start,
+// from those registers instead of the thread's present ones. The thread is
+// stopped for the walk; false when it cannot be traced or the unwinder is not
+// installed.
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRecord* start = nullptr);
 
 } // namespace krl

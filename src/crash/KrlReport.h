@@ -136,6 +136,10 @@ public:
     // Stops the completion at its next step (library shutdown).
     void AbortCompletion() { fAbortCompleteThread.store(true); }
     const std::atomic<bool>& AbortFlag() const { return fAbortCompleteThread; }
+    // Where the traces of the completion show their progress (the please-wait
+    // window while it is open); empty: nowhere.
+    void SetTraceProgress(std::function<void(int)> progress);
+    std::function<void(int)> TraceProgress();
     const std::tm& Time() const { return fTime; }
     int TimeMs() const { return fTimeMs; }
 
@@ -197,6 +201,8 @@ private:
     std::vector<std::pair<TBugReportCallbackOO, bool>> fBugReportCallbacksOO;
     std::tm fTime{};
     int fTimeMs = 0;
+    std::mutex fProgressLock;
+    std::function<void(int)> fTraceProgress;
 };
 
 // Process-wide values of the report.
@@ -205,8 +211,10 @@ extern std::atomic<bool> ReportCommandLine;
 extern std::atomic<int> StackDumpLines;
 extern std::atomic<bool> OuterExceptionDetailsOnly;
 extern std::atomic<bool> KeepEmptyReportLines;
-// The number of the last header built.
+// The number of the last header built; the crash helper continues the count of
+// the process it reports on.
 std::int64_t ExceptionCounterValue();
+void SetExceptionCounter(std::int64_t value);
 
 // The report text of a header and a section list (the layout every reader parses).
 WideString FormatReportText(TIKXFields& header, TIKXFields& sections, bool keepEmptyLines);

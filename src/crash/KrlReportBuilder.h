@@ -34,8 +34,11 @@ public:
     bool CompletePlugins();
 
 private:
+    void DisassembleDeepestInner(int index, const TTraceResult& trace);
+
     TIKXException& r;
     std::uintptr_t fFunctionEntry = 0, fFunctionAddr = 0;
+    std::vector<WideString> fMinDebugInfos; // "module|identity" of modules with minimal debug information
 };
 
 } // namespace krl

@@ -108,6 +108,9 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
         request.abort = &r.fAbortCompleteThread;
         request.relativeAddrs = r.GetShowRelativeAddrs();
         request.relativeLines = r.GetShowRelativeLines();
+        request.hideUglyItems = r.GetHideUglyItems();
+        request.progress = r.TraceProgress();
+        request.minDebugInfos = &fMinDebugInfos;
         const auto& trace = ReportServices().traceStack;
         result = trace ? trace(request) : DefaultTraceStack(request);
         if (entry.innerExceptNo > 0)
@@ -157,6 +160,25 @@ bool TReportBuilder::CompleteDetails()
                                                        r.GetFormatDisassembly(), r.GetLimitDisassembly())
                                          : WideString());
     return !Aborted();
+}
+
+// With inner exceptions the disassembly is that of the deepest one's function.
+void TReportBuilder::DisassembleDeepestInner(int index, const TTraceResult& trace)
+{
+    const TExceptionFacts& f = r.fFacts;
+    int level = 0;
+    {
+        std::lock_guard lock(r.fListsMade);
+        level = r.fThreadStacks[size_t(index)].innerExceptNo;
+    }
+    const auto& disassemble = ReportServices().disassemble;
+    if (level == 0 || level != int(f.inner.size()) || OuterExceptionDetailsOnly.load() || !r.GetShowDisAsm() ||
+        !disassemble || Aborted())
+        return;
+    SetSectionContent(u"disassembling",
+                      trace.functionEntry ? disassemble(trace.functionEntry, trace.functionAddr, f.processId,
+                                                        r.GetFormatDisassembly(), r.GetLimitDisassembly())
+                                          : WideString());
 }
 
 bool TReportBuilder::CompletePlugins()
@@ -224,6 +246,7 @@ void TReportBuilder::Complete()
             r.fCallstackCrc[2].store(Crc32Update(r.fCallstackCrc[2].load(), bytes, 4));
         }
         SetSectionContent(entryTitle(i), t.text);
+        DisassembleDeepestInner(i, t);
     }
     if (Aborted())
         return;
@@ -231,6 +254,11 @@ void TReportBuilder::Complete()
     r.BeginUpdate();
     const auto crc = [&](int i) { return u'$' + Hex(r.fCallstackCrc[size_t(i)].load(), 8); };
     header->SetContent(u"callstack crc", crc(0) + u", " + crc(1) + u", " + crc(2));
+    for (const WideString& identity : fMinDebugInfos) {
+        const std::size_t bar = identity.find(u'|');
+        if (bar != WideString::npos)
+            header->SetContent(identity.substr(0, bar) + u".krl", identity.substr(bar + 1));
+    }
     r.fComplete.store(true);
     // A report whose callbacks see it complete must not miss the last change.
     r.SetModified();

@@ -166,6 +166,7 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
 } // namespace
 
 std::int64_t ExceptionCounterValue() { return ExceptionCounter.load(); }
+void SetExceptionCounter(std::int64_t value) { ExceptionCounter.store(value); }
 
 IKXFields TIKXException::GetBugReportHeader()
 {

@@ -1,5 +1,6 @@
 // The sections of a bug report, their completion and the report text.
 #include "crash/KrlReportBuilder.h"
+#include "crash/KrlStackTraceText.h"
 
 #include "crash/KrlMemory.h"
 #include "crash/KrlPlugins.h"
@@ -161,12 +162,18 @@ void TReportBuilder::CollectThreadSections(Pairs& pairs)
         GetThreadStack(pairs, mainTid, {}, nullptr, nullptr, 0, false);
     } else {
         TInnerException outer{f.className, f.message, f.exceptAddr, f.context, f.extException,
-                              f.vyrTermination};
+                              f.vyrTermination, {}};
         GetThreadStack(pairs, f.crashedThreadId, outer, f.context ? &*f.context : nullptr,
                        &f.preparedStack, 0, true);
-        for (size_t i = 0; i < f.inner.size(); ++i)
-            GetThreadStack(pairs, f.crashedThreadId, f.inner[i],
-                           f.context ? &*f.context : nullptr, nullptr, int(i + 1), true);
+        for (size_t i = 0; i < f.inner.size(); ++i) {
+            // An inner exception is traced from the frames of its own throw.
+            const TInnerException& inner = f.inner[i];
+            const AnsiString frames = PackFrames(
+                !inner.Frames.empty() || inner.ExceptAddr == 0 ? inner.Frames
+                                                               : std::vector<std::uintptr_t>{inner.ExceptAddr});
+            GetThreadStack(pairs, f.crashedThreadId, inner, f.context ? &*f.context : nullptr, &frames,
+                           int(i + 1), true);
+        }
         if (mainTid != f.crashedThreadId)
             GetThreadStack(pairs, mainTid, {}, nullptr, nullptr, 0, false);
     }
@@ -322,6 +329,29 @@ WideString TIKXException::GetBugReport(bool mustBeComplete, std::uint32_t timeou
     if (fCorrectBugReportNo == number)
         fBugReport = text;
     return text;
+}
+
+void TIKXException::SetTraceProgress(std::function<void(int)> progress)
+{
+    std::lock_guard lock(fProgressLock);
+    fTraceProgress = std::move(progress);
+}
+
+std::function<void(int)> TIKXException::TraceProgress()
+{
+    // The window may close while a trace runs: each step asks again.
+    return [self = weak_from_this()](int position) {
+        const auto report = std::dynamic_pointer_cast<TIKXException>(self.lock());
+        if (!report)
+            return;
+        std::function<void(int)> show;
+        {
+            std::lock_guard lock(report->fProgressLock);
+            show = report->fTraceProgress;
+        }
+        if (show)
+            show(position);
+    };
 }
 
 WideString TIKXException::AssembleText()

@@ -59,6 +59,9 @@ struct TTraceRequest {
     const std::atomic<bool>* abort = nullptr;
     bool relativeAddrs = true;
     bool relativeLines = true;
+    bool hideUglyItems = false;                    // leave out frames without a line
+    std::function<void(int)> progress;              // 0..1000 of this trace
+    std::vector<WideString>* minDebugInfos = nullptr; // "module|identity" texts collected
 };
 
 struct TTraceResult {

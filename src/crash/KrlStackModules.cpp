@@ -33,6 +33,19 @@ int TStackModules::Add(TStackModule module)
 
 bool TStackModules::Locate(TAddress, TStackModule&) { return false; }
 
+bool TStackModules::SymbolAt(int index, TAddress addr, TFunctionSymbol& symbol)
+{
+    TStackModule& m = fList[std::size_t(index)];
+    if (m.path.empty() || addr < m.bias)
+        return false;
+    if (!m.symbols)
+        m.symbols = ModuleFunctionSymbols(m.path);
+    if (!FunctionSymbolAt(*m.symbols, addr - m.bias, symbol))
+        return false;
+    symbol.Start += m.bias;
+    return true;
+}
+
 namespace {
 
 // A hexadecimal number of at most 16 digits filling the whole text.

@@ -50,6 +50,19 @@ WideString Dec(int value) { return Utf8ToWideStr(std::to_string(value)); }
 
 } // namespace
 
+bool IsSplitOffPart(const WideString& name)
+{
+    // "f.cold", "f.cold.3", "f(int) [clone .cold]"
+    for (std::size_t at = name.find(u".cold"); at != WideString::npos; at = name.find(u".cold", at + 1)) {
+        std::size_t end = at + 5;
+        while (end < name.size() && (name[end] == u'.' || (name[end] >= u'0' && name[end] <= u'9')))
+            ++end;
+        if (end == name.size() || name[end] == u']')
+            return true;
+    }
+    return false;
+}
+
 namespace trace {
 
 namespace {
@@ -72,15 +85,21 @@ int CachedFunction(TTraceState& s, TAddress entry, const WideString& name, int m
     return int(s.functions.size()) - 1;
 }
 
-// The function holding lookup, from the module's debug information; -1 when unknown.
+// The function holding lookup, from the module's debug information, else from
+// its ELF symbol tables; -1 when unknown.
 int FunctionOf(TTraceState& s, int module, TAddress lookup)
 {
-    if (module < 0 || !s.modules->At(module).mapFile)
+    if (module < 0)
         return -1;
-    const TMfPublic pub = s.modules->At(module).mapFile->FindPublic(lookup);
-    if (!pub.IsValid || !pub.Code)
-        return -1;
-    return CachedFunction(s, pub.Address, Utf8ToWideStr(pub.Name), module);
+    if (const auto& mapFile = s.modules->At(module).mapFile) {
+        const TMfPublic pub = mapFile->FindPublic(lookup);
+        if (pub.IsValid && pub.Code)
+            return CachedFunction(s, pub.Address, Utf8ToWideStr(pub.Name), module);
+    }
+    TFunctionSymbol symbol;
+    if (s.modules->SymbolAt(module, lookup, symbol))
+        return CachedFunction(s, symbol.Start, Utf8ToWideStr(symbol.Name), module);
+    return -1;
 }
 
 // An unwound frame: certain, so an anchor. lookup lies inside the call (or is
@@ -190,11 +209,15 @@ void FillFinalOutput(TTraceState& s, TTraceOutput* output)
                         o.PublicAddr = p.Address;
                     }
                 }
-                o.UnitName = Utf8ToWideStr(mf->FindSegment(true, o.Addr).Unit_);
+                const std::string unit = mf->FindSegment(true, o.Addr).Unit_;
+                o.UnitName = Utf8ToWideStr(unit);
                 o.Line = std::max(mf->FindLine(o.Addr), 0);
-                if (in.relativeLines && o.Line > 0 && o.PublicAddr != 0) {
-                    const int line = std::max(mf->FindLine(o.PublicAddr), 0);
-                    if (line > 0) {
+                // The distance from the function's first line, in the same file;
+                // a split-off part of a function has none.
+                if (in.relativeLines && o.Line > 0 && o.PublicAddr != 0 && !IsSplitOffPart(o.PublicName)) {
+                    const TMfSegment start = mf->FindSegment(true, o.PublicAddr);
+                    const int line = start.IsValid && start.Unit_ == unit ? mf->FindLine(o.PublicAddr) : 0;
+                    if (line > 0 && line <= o.Line) {
                         o.PublicLine = o.Line;
                         o.Line -= line;
                     }
@@ -237,11 +260,10 @@ WideString FormatStackLine(TAddress address, bool relativeAddrs, bool relativeLi
         Utf8ToWideStr(info.UnitName) + u" ";
     if (info.Line > 0)
         s += Dec(info.Line) + u" ";
-    if (relativeLines) {
-        int functionLine = 0;
-        if (DisassemblyHooks().Line)
-            functionLine = DisassemblyHooks().Line(info.PublicAddress);
-        s += functionLine >= 0 ? u"+" + Dec(info.Line - functionLine) + u" " : WideString(u"+0 ");
+    if (relativeLines && info.Line > 0 && !IsSplitOffPart(Utf8ToWideStr(info.PublicName))) {
+        const int functionLine = DisassemblyHooks().Line ? DisassemblyHooks().Line(info.PublicAddress) : 0;
+        if (functionLine > 0 && functionLine <= info.Line) // else no sound distance: left out
+            s += u"+" + Dec(info.Line - functionLine) + u" ";
     }
     return s + Utf8ToWideStr(info.PublicName);
 }
@@ -310,7 +332,7 @@ std::vector<std::uintptr_t> CurrentThreadFrames(int skip)
 {
     TStackSnapshot stack;
     SnapshotStack(stack, skip + 1);
-    return {stack.items, stack.items + stack.count};
+    return std::move(stack.items);
 }
 
 TCallStackText TraceCallStack(const TCallStackRequest& request)
@@ -323,6 +345,8 @@ TCallStackText TraceCallStack(const TCallStackRequest& request)
     in.relativeLines = request.relativeLines;
     in.hideUglyItems = request.hideUglyItems;
     in.abortFlag = request.abort;
+    in.progress = request.progress;
+    in.minDebugInfos = request.minDebugInfos;
     TStackTrace items;
     in.callstack = &items;
     TTraceOutput out;
@@ -366,11 +390,11 @@ WideString ExceptionCallStack(const TKXExceptionFacts& facts, TThreadId thread,
             if (id == thread)
                 stack = &s;
         input.exceptThread = false;
-        input.exceptAddr = stack && stack->count > 0 ? stack->items[0] : 0;
+        input.exceptAddr = stack && !stack->items.empty() ? stack->items[0] : 0;
     }
     std::vector<TAddress> frames;
     if (stack)
-        frames.assign(stack->items, stack->items + stack->count);
+        frames.assign(stack->items.begin(), stack->items.end());
     const bool own = facts.processId == 0 || facts.processId == int(getpid());
     if (own && input.creatorAddr == 0 && thread != MainThreadId()) {
         std::uintptr_t creator = 0;

@@ -37,6 +37,8 @@ struct TStackModule {
     std::shared_ptr<const TMapFile> mapFile; // null without debug information
     std::string path = {};      // the file, empty when unknown
     TAddress bias = 0;          // load bias: address in the process - address in the file
+    // Its ELF function symbols, read when a frame without debug information asks.
+    std::shared_ptr<const std::vector<TFunctionSymbol>> symbols = {};
 };
 
 // The module list of a trace: filled on demand by Locate.
@@ -47,6 +49,9 @@ public:
     int ModuleOf(TAddress addr);
     const TStackModule& At(int index) const { return fList[std::size_t(index)]; }
     int Add(TStackModule module);
+    // The function symbol of the module's symbol tables that covers addr, its
+    // Start as an address of the process; false when none does.
+    bool SymbolAt(int index, TAddress addr, TFunctionSymbol& symbol);
 
 protected:
     virtual bool Locate(TAddress addr, TStackModule& module);
@@ -112,6 +117,10 @@ WideString ExceptionCallStack(const TKXExceptionFacts& facts, TThreadId thread,
 WideString FormatStackLine(TAddress address, bool relativeAddrs, bool relativeLines);
 WideString StackInternalErrorText(const WideString& stepName, bool relativeAddrs,
                                   bool relativeLines);
+
+// A part split off from its function ("f.cold"): its lines have no distance
+// from a first line.
+bool IsSplitOffPart(const WideString& name);
 
 // For tests: the named step raises (empty: none).
 void SetTraceStepFault(const char* stepName);

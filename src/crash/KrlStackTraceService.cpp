@@ -56,7 +56,10 @@ TTraceResult TraceForReport(const TTraceRequest& request)
     r.creatorAddr = request.creatorAddr;
     r.relativeAddrs = request.relativeAddrs;
     r.relativeLines = request.relativeLines;
+    r.hideUglyItems = request.hideUglyItems;
     r.abort = request.abort;
+    r.progress = request.progress;
+    r.minDebugInfos = request.minDebugInfos;
     const TCallStackText t = TraceCallStack(r);
     TTraceResult result;
     result.text = t.text;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct TCallStackRequest {
     std::uintptr_t creatorAddr = 0;
     bool relativeAddrs = false, relativeLines = false, hideUglyItems = false;
     const std::atomic<bool>* abort = nullptr;
+    std::function<void(int)> progress;
+    std::vector<WideString>* minDebugInfos = nullptr;
 };
 
 TCallStackText TraceCallStack(const TCallStackRequest& request);

@@ -2,12 +2,14 @@
 
 #include "crash/KrlCapture.h"
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlExceptState.h"
 #include "crash/KrlFreezeWatch.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlPlugins.h"
+#include "crash/KrlReport.h"
 #include "crash/KrlReportDisAsm.h"
 #include "crash/KrlReportTypes.h"
 #include "crash/KrlRestart.h"
@@ -32,6 +34,14 @@ bool RegistryAttached = false;
 
 void InstallReportServices()
 {
+    // The texts of the console and of the windows: the exception's module, class
+    // and message; no error details and no report.
+    ReportServices().expandText = [](const WideString& text, const IKXException& report) {
+        WideString expanded = text;
+        ExpandReportVariables(report->Module(), expanded, report->GetExceptClass(), report->GetExceptMessage(),
+                              WideString(), WideString());
+        return expanded;
+    };
     InstallMapFileHooks();
     InstallStackTracer();
     InstallReportDisassembler();
@@ -77,6 +87,7 @@ void StartCrashLibrary()
 
     InstallReportServices();
     SetThrowRecording(true);
+    SetHandledExceptionHook(HandledExceptionHook);
     StartHandlingThread();
     StartCrashHelper();
     InstallSignalHandlers();
@@ -99,6 +110,7 @@ void StopCrashLibrary()
         RemoveSignalHandlers();
         StopHandlingThread();
         StopCrashHelper();
+        SetHandledExceptionHook(nullptr);
         SetThrowRecording(false);
     }
     if (State == TLibraryState::lsStarted)

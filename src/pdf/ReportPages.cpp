@@ -74,6 +74,7 @@ TReportExportResult ExportReportDocument(const QTextDocument& document, const TR
     TGDIPages pages;
     pages.ExportServices = options.Services;
     pages.fExportPDFApplication = QStringLiteral("Calidrex");
+    pages.Caption = options.Title;
     try {
         ComposeReport(pages, document, options);
     } catch (const std::exception& e) {

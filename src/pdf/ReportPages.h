@@ -20,6 +20,7 @@ struct TReportPageOptions {
     bool FooterDoubleLine = true;
     QString PageNumberText = QStringLiteral("%d/%d"); // two "%d": page number, page count
     int PageNumberXMm = 10;
+    QString Title; // the document title (Title of the document information)
     TPdfDocumentServices Services; // clock and random source (tests fix them)
     // The paper and resolution of the printer the user set up; none: A4 at the
     // screen resolution. The orientation chosen there.

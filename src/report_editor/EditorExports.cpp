@@ -245,6 +245,8 @@ bool TEditForm::PDFKnopClick()
     TReportPdfRequest request;
     request.Document = RichEdit1->document();
     request.FileName = QFileInfo(Filename.isEmpty() ? HandOffFileName(Filename) : Filename).absoluteFilePath();
+    // The report's title: its file name, as the editor's caption shows it.
+    request.Title = QFileInfo(request.FileName).fileName();
     request.FileName = WithExtension(request.FileName, QStringLiteral(".pdf"));
     request.FooterFontPt = 10;
     request.FooterDoubleLine = true;

@@ -5,12 +5,14 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "charts/Calidrexsgr_sprint.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexPrRp.h"
 #include "report_editor/RichPrint.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPageSetupDialog>
@@ -75,9 +77,26 @@ void TEditForm::ApplyPrintLayout()
     }
 }
 
+namespace {
+
+// Without a printer installed the print dialog offers a PDF file of the report
+// beside it (a file chosen before stays).
+void OfferReportPdfFile(QPrinter* printer, const QString& report)
+{
+    if (!printer || !printer->outputFileName().isEmpty() || PrintersInstalled())
+        return;
+    const QFileInfo file(report);
+    const QString folder = report.contains(QLatin1Char('/')) ? file.absolutePath() : QDir::homePath();
+    const QString name = report.isEmpty() ? QStringLiteral("Calidrex") : file.completeBaseName();
+    printer->setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+}
+
+} // namespace
+
 void TEditForm::Afdrukkentekstfile1Click()
 {
     QPrinter* printer = SystemPrinter();
+    OfferReportPdfFile(printer, Filename);
     if (!printer || !RunPrintDialog || !RunPrintDialog(printer))
         return;
     ApplyPrintLayout();
@@ -91,6 +110,7 @@ void TEditForm::Afdrukkentekstfile1Click()
 
 void TEditForm::Printpreview1Click()
 {
+    OfferReportPdfFile(SystemPrinter(), Filename);
     ApplyPrintLayout();
     RichPrinter1->PrintRichEditPreview(*RichEdit1->document());
 }

@@ -15,11 +15,11 @@
 #include "app/gui/ScreenScaling.h"
 #include "charts/Calidrexgrafisch.h"
 #include "controls/RealSpin.h"
+#include "platform/ProcessLimits.h"
 #include "utility/TextCompare.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,22 +60,12 @@ QString Right3(int n)
     return QStringLiteral("%1").arg(n, 3);
 }
 
-// True when the memory the system still has would not hold a figure of
-// `bytes` three times over (the picture, its copy in the document and the
+// True when the memory the process may still take would not hold a figure
+// of `bytes` three times over (the picture, its copy in the document and the
 // copy that the document's file gets).
 bool MemoryShortFor(double bytes)
 {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : meminfo.readAll().split('\n')) {
-        if (!line.startsWith("MemAvailable:"))
-            continue;
-        bool ok = false;
-        const double kB = double(line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok));
-        return ok && kB * 1024 < 3 * bytes;
-    }
-    return false;
+    return AvailableMemoryBytes() < 3 * bytes;
 }
 
 } // namespace

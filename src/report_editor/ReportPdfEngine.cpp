@@ -42,6 +42,7 @@ void InstallReportPdfEngine()
         options.FooterDoubleLine = request.FooterDoubleLine;
         options.PageNumberText = request.PageNumberText;
         options.PageNumberXMm = qRound(request.PageNumberXMm);
+        options.Title = request.Title;
         if (request.PageLayout.isValid()) {
             const QSizeF paper = request.PageLayout.pageSize().size(QPageSize::Millimeter);
             options.Printer = qpdf::PaperMetricsSource(paper, request.PrinterPpi > 0 ? request.PrinterPpi : 96);

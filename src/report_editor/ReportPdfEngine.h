@@ -13,6 +13,7 @@ class QTextDocument;
 struct TReportPdfRequest {
     const QTextDocument* Document = nullptr; // the text with its pictures, laid out over the pages
     QString FileName;                        // absolute path of the file to write
+    QString Title;                           // the document title of the file's information
     double MarginMm = 10;                    // on all four sides
     double FooterFontPt = 10;                // the footer's font size
     bool FooterDoubleLine = true;            // a double line above the footer

@@ -5,14 +5,13 @@
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "model3d/Grid3D.h"
+#include "platform/ProcessLimits.h"
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
 #include "solver3d/Texts3D.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 TSolver3DState Solver3DState;
 
@@ -28,20 +27,6 @@ void Refuse(const QString& text)
     StopRequested = true;
 }
 
-// Memory the system can still give us (bytes).
-double AvailableMemory()
-{
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    double value = 0;
-    std::string unit;
-    while (meminfo >> key >> value >> unit)
-        if (key == "MemAvailable:")
-            return value * 1024;
-    const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    return pages > 0 && page > 0 ? double(pages) * double(page) : 0.0;
-}
-
 bool CheckSizes()
 {
     const TData3D& m = Model3D;
@@ -54,10 +39,11 @@ bool CheckSizes()
         Refuse(LoadUIText(Text3D::NoGrid));
         return false;
     }
-    // The result rows and about a dozen work arrays of doubles, in 64 bits.
+    // The result rows and about a dozen work arrays of doubles, in 64 bits,
+    // within what the system and the process's limits still allow.
     const double nodes = double(m.NX) * double(m.NY) * double(m.NZ);
     const double bytes = 8.0 * (double(OutputTimeCount) + 1 + 12) * (nodes + 2);
-    if (nodes > 4.0e9 || bytes > AvailableMemory()) {
+    if (nodes > 4.0e9 || bytes > AvailableMemoryBytes()) {
         Refuse(LoadUIText(Text3D::ResultsTooLarge));
         return false;
     }
@@ -256,6 +242,8 @@ void Calculate3D(TPlotTempArray& TN3D)
     ResultsUpToDate = false;
     Solver3DState.StepsDone = 0;
     const int method = Method3D;
+    // The workers first: their stacks count against an address-space limit.
+    PrepareSolverThreads3D(std::int64_t(std::min(double(Model3D.NX) * Model3D.NY * Model3D.NZ, 4.0e9)));
     if (!CheckJob3D(method)) {
         TN3D.clear(); // results of an earlier run no longer belong to the job
         return;

@@ -3,6 +3,7 @@
 // by exactly one thread with the same arithmetic as on one thread, so the
 // results do not depend on the number of threads.
 
+#include <cstdint>
 #include <functional>
 
 // Runs body(i) for i = first..last, in contiguous blocks over the solver's
@@ -20,7 +21,25 @@ void SetWorkerErrorReporter3D(std::function<void()> report);
 void ParallelForBlocks3D(int first, int last, const std::function<void(int, int, int)>& body);
 int BlockCount3D();
 
-// Threads the solver uses (1: everything on the calling thread). The default
-// is the number of processors, at most 8.
+// Threads the solver uses (1: everything on the calling thread). With 0, the
+// default, every run chooses them by SolverThreadsFor3D from the processors
+// the process may use and the size of its job. SolverThreads3D returns the
+// count set (0: chosen per run).
 void SetSolverThreads3D(int count);
 int SolverThreads3D();
+
+// Sizes the threads for a run over `nodes` grid nodes (when chosen per run);
+// the driver calls it before the first step.
+void PrepareSolverThreads3D(std::int64_t nodes);
+
+// The threads for a job of `nodes` nodes on `processors` usable processors:
+// at most one per processor, at most 8, and only as many as have enough nodes
+// each to outweigh the synchronisation of a step. At least 1.
+int SolverThreadsFor3D(int processors, std::int64_t nodes);
+
+// The fewest nodes per thread of SolverThreadsFor3D: some 20 µs of work per
+// round. In bench_solver3d (Cube, Corner) on a busy 8-core machine, also on 3
+// of its processors, a thread with fewer nodes gained little or lost and
+// cost up to twice the processor time; from about 4000 on it gained a fifth
+// or more.
+inline constexpr std::int64_t MinNodesPerThread3D = 4000;

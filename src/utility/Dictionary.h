@@ -37,7 +37,7 @@ public:
 
     explicit TQulDictionary(bool keyCaseInsensitive = false, uint32_t timeoutSeconds = 0,
                             TAlgoCompress* algo = nullptr, Clock clock = TickSeconds)
-        : fKeys(fKeyStore, &fKeyCount, KeyHash(keyCaseInsensitive), KeyCompare(keyCaseInsensitive)),
+        : fKeys(KeyArray(fKeyStore, &fKeyCount, keyCaseInsensitive)),
           fValues(fValueStore, &fValueCount), fTimeOuts(fTimeOutStore, &fTimeOutCount),
           fTimeoutSeconds(timeoutSeconds), fAlgo(algo ? algo : &AlgoQulLZ()), fClock(std::move(clock))
     {
@@ -313,33 +313,42 @@ public:
     }
     int RawCount() const { return fKeyCount; }
 
-    std::string SaveToJSON()
+    // An object of the keys' texts and the values; enumSetsAsText writes
+    // enumerations and sets inside records by their names.
+    void SaveToJSON(TTextWriter& w, bool enumSetsAsText = false)
     {
         std::lock_guard g(fSafe);
-        const std::string keys = fKeys.Array().SaveToJSON(), values = fValues.SaveToJSON();
+        const std::string keys = fKeys.Array().SaveToJSON(enumSetsAsText);
+        const std::string values = fValues.SaveToJSON(enumSetsAsText);
+        w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
+    }
+    std::string SaveToJSON(bool enumSetsAsText = false)
+    {
         TRawByteStringStream stream;
         TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
-        w.AddJSONArraysAsJSONObject(keys.c_str(), values.c_str());
+        SaveToJSON(w, enumSetsAsText);
         return w.Text();
     }
 
     // The values alone, as a JSON array.
-    std::string SaveValuesToJSON()
+    std::string SaveValuesToJSON(bool enumSetsAsText = false)
     {
         std::lock_guard g(fSafe);
-        return fValues.SaveToJSON();
+        return fValues.SaveToJSON(enumSetsAsText);
     }
 
     // False when a name or value does not read; the dictionary is then emptied.
-    bool LoadFromJSON(std::string_view json)
+    // Variant keys and values are read with the options given (by default
+    // dvoReturnNullForUnknownProperty and dvoValueCopiedByReference).
+    bool LoadFromJSON(std::string_view json, std::optional<uint16_t> customVariantOptions = {})
     {
         std::string names, values;
         const std::string text(json);
         if (!JSONObjectToArrays(text.c_str(), names, values))
             return false;
         std::lock_guard g(fSafe);
-        const bool ok = fKeys.Array().LoadFromJSON(names) && fValues.LoadFromJSON(values) &&
-                        fKeyCount == fValueCount;
+        const bool ok = fKeys.Array().LoadFromJSON(names, customVariantOptions) &&
+                        fValues.LoadFromJSON(values, customVariantOptions) && fKeyCount == fValueCount;
         return Loaded(ok);
     }
 
@@ -366,28 +375,28 @@ public:
     }
 
 private:
-    static typename TDynArrayHashed<K>::HashFn KeyHash(bool caseInsensitive)
+    // Keys are hashed and compared by the kind of their leading field (the whole
+    // key for numbers, texts, variants, hashes); keys of no kind by their saved
+    // form, which for plain keys is all their bytes.
+    static TDynArrayHashed<K> KeyArray(std::vector<K>& keys, int* count, bool caseInsensitive)
     {
-        return [=](const K& key) -> uint32_t {
-            if constexpr (std::is_same_v<K, std::string>) {
-                if (caseInsensitive)
-                    return DefaultHasher(0, UpperCaseCopy(std::string_view(key).substr(0, 248)).data(),
-                                         std::min<size_t>(key.size(), 248));
-                return DefaultHasher(0, key.data(), key.size());
-            } else {
-                return DefaultHasher(0, &key, sizeof key);
-            }
+        std::vector<K> none;
+        const TDynArrayKind kind = TDynArray<K>(none).GuessKnownType();
+        if (KindHashTable[caseInsensitive][kind] && KindCompareTable[caseInsensitive][kind])
+            return TDynArrayHashed<K>(keys, kind, count, caseInsensitive);
+        const THasherFn hasher = DefaultHasher;
+        auto saved = [](const K& key) {
+            std::string bytes;
+            TDynArrayElement<K>::Save(key, bytes);
+            return bytes;
         };
-    }
-
-    static typename TDynArrayHashed<K>::CompareFn KeyCompare(bool caseInsensitive)
-    {
-        return [=](const K& a, const K& b) -> int {
-            if constexpr (std::is_same_v<K, std::string>)
-                return caseInsensitive ? StrICompA(a.c_str(), b.c_str()) : a.compare(b);
-            else
-                return a < b ? -1 : b < a ? 1 : 0;
-        };
+        return TDynArrayHashed<K>(
+            keys, count,
+            [saved, hasher](const K& key) {
+                const std::string bytes = saved(key);
+                return hasher(0, bytes.data(), bytes.size());
+            },
+            [saved](const K& a, const K& b) { return saved(a).compare(saved(b)); });
     }
 
     void Store(int i, const K& key, const V& value, const char* where)

@@ -1,3 +1,5 @@
+// Documents read from JSON text, their storage and the reading of members by
+// index and by name.
 #include "utility/DocVariant.h"
 
 #include "utility/ArrayRoutines.h"
@@ -9,31 +11,87 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <unordered_set>
 
 namespace qul {
 
 namespace {
 
+constexpr uint16_t DocKindBits = dvoIsArray | dvoIsObject;
+
 char EmptyText[1] = {0};
 
-char* SkipBlanks(char* p)
+char* SkipDocBlanks(char* p)
 {
     while (*p && uint8_t(*p) <= 32)
         ++p;
     return p;
 }
 
-void JSONValueToVariant(const char* value, bool wasString, TVariant& v, bool allowDouble)
-{
-    if (!wasString && UnquotedJSONToVariant(value ? value : "", v, allowDouble))
-        return;
-    v = TVariant::UTF8(value ? value : "");
-}
-
 bool IsNullWord(const char* p)
 {
     return ((p[0] | 0x20) == 'n') && (p[1] | 0x20) == 'u' && (p[2] | 0x20) == 'l' && (p[3] | 0x20) == 'l';
+}
+
+// null, true, false or a number: read in place even when documents are asked for.
+bool StartsPlainValue(const char* p)
+{
+    return *p == '-' || (*p >= '0' && *p <= '9') || std::strncmp(p, "null", 4) == 0 ||
+           std::strncmp(p, "true", 4) == 0 || std::strncmp(p, "fals", 4) == 0;
+}
+
+char* PlainValueInPlace(TVariant& v, char* p, char* endOfObject, bool allowDouble)
+{
+    const bool isNull = std::strncmp(p, "null", 4) == 0 && (JSONCharClasses[uint8_t(p[4])] & jcEndOfJSONValueField);
+    char* next;
+    bool wasString = false;
+    char* value = ParseJSONValueInPlace(p, next, &wasString, endOfObject, nullptr);
+    if (!value && !isNull)
+        return nullptr;
+    if (isNull)
+        v = TVariant::Null();
+    else
+        JSONValueToVariant(value, wasString, v, 0, allowDouble);
+    return next ? next : EmptyText;
+}
+
+char* DocumentInPlace(TVariant& v, char* p, char* endOfObject, uint16_t options)
+{
+    TDocVariantData doc;
+    char* next = doc.InitJSONInPlace(p, uint16_t(options & ~DocKindBits), endOfObject);
+    if (!next)
+        return nullptr;
+    v = TVariant::Doc(std::move(doc));
+    return next;
+}
+
+// A string whose content may be JSON: a document when the content is an object or
+// array and nothing more, a registered custom kind when one reads it, else the text.
+char* StringWithJSON(TVariant& v, char* p, char* endOfObject, uint16_t options, bool allowDouble)
+{
+    char* next;
+    bool wasString;
+    char* content = ParseJSONValueInPlace(p, next, &wasString, endOfObject, nullptr);
+    if (!content)
+        return nullptr;
+    next = next ? next : EmptyText;
+    char* inner = SkipDocBlanks(content);
+    char ignored;
+    if (!(options & dvoJSONParseDoNotTryCustomVariants) && JSONToCustomVariant(inner, v, &ignored))
+        return next;
+    if (*inner == '[' || *inner == '{') {
+        const std::string text(content); // kept when the content is no document
+        TDocVariantData doc;
+        char end = 0;
+        if (doc.InitJSONInPlace(inner, uint16_t(options & ~DocKindBits), &end) && end == 0) {
+            v = TVariant::Doc(std::move(doc));
+            return next;
+        }
+        v = TVariant::UTF8(text);
+        return next;
+    }
+    JSONValueToVariant(content, true, v, options, allowDouble);
+    return next;
 }
 
 } // namespace
@@ -51,6 +109,24 @@ void InternDocValue(uint16_t options, TVariant& value)
         DocVariantType().InternValues().UniqueVariant(value);
 }
 
+void JSONValueToVariant(char* value, bool wasString, TVariant& v, uint16_t options, bool allowDouble)
+{
+    if (options) {
+        if (!wasString && value) {
+            char* p = SkipDocBlanks(value);
+            if (*p == '[' || *p == '{') {
+                JSONToAnyVariant(v, p, nullptr, options, allowDouble);
+                return;
+            }
+        }
+        allowDouble = options & dvoAllowDoubleValue;
+    }
+    v.Clear();
+    if (!wasString && UnquotedJSONToVariant(value ? value : "", v, allowDouble))
+        return;
+    v = TVariant::UTF8(value ? value : "");
+}
+
 char* JSONToAnyVariant(TVariant& v, char* json, char* endOfObject, uint16_t options, bool allowDouble)
 {
     v.Clear();
@@ -60,26 +136,22 @@ char* JSONToAnyVariant(TVariant& v, char* json, char* endOfObject, uint16_t opti
         allowDouble = true;
     if (endOfObject)
         *endOfObject = ' ';
-    char* p = SkipBlanks(json);
-    if (options && (*p == '[' || *p == '{')) {
-        TDocVariantData doc;
-        char* next = doc.InitJSONInPlace(p, options & ~(dvoIsArray | dvoIsObject), endOfObject);
-        if (!next)
-            return nullptr;
-        v = TVariant::Doc(std::move(doc));
-        return next;
-    }
-    const bool isNull = std::strncmp(p, "null", 4) == 0;
-    char* next;
-    bool wasString = false;
-    char* value = ParseJSONValueInPlace(p, next, &wasString, endOfObject, nullptr);
-    if (!value && !isNull)
-        return nullptr;
-    if (isNull)
-        v = TVariant::Null();
-    else
-        JSONValueToVariant(value, wasString, v, allowDouble);
-    return next ? next : EmptyText;
+    char* p = SkipDocBlanks(json);
+    if (!options || StartsPlainValue(p))
+        return PlainValueInPlace(v, p, endOfObject, allowDouble);
+    if (*p == '"')
+        return (options & dvoJSONObjectParseWithinString) ? StringWithJSON(v, p, endOfObject, options, allowDouble)
+                                                           : PlainValueInPlace(v, p, endOfObject, allowDouble);
+    if (!(options & dvoJSONParseDoNotTryCustomVariants) && JSONToCustomVariant(p, v, endOfObject))
+        return p ? p : EmptyText;
+    if (*p == '[' || *p == '{')
+        return DocumentInPlace(v, p, endOfObject, options);
+    return PlainValueInPlace(v, p, endOfObject, allowDouble);
+}
+
+char* LoadVariantFromJSON(TVariant& v, char* json, char* endOfObject, uint16_t options, bool allowDouble)
+{
+    return JSONToAnyVariant(v, json, endOfObject, options, allowDouble);
 }
 
 bool ParseJSONToVariant(std::string_view json, TVariant& v, uint16_t options)
@@ -93,11 +165,16 @@ bool ParseJSONToVariant(std::string_view json, TVariant& v, uint16_t options)
     return true;
 }
 
-// ---- construction
+bool ParseJSONToVariantFast(std::string_view json, TVariant& v)
+{
+    return ParseJSONToVariant(json, v, JSON_OPTIONS_FAST);
+}
+
+// ---- storage
 
 void TDocVariantData::Init(uint16_t options, TDocVariantKind kind)
 {
-    VOptions = options & ~(dvoIsArray | dvoIsObject);
+    VOptions = options & ~DocKindBits;
     if (kind == TDocVariantKind::dvArray)
         VOptions |= dvoIsArray;
     else if (kind == TDocVariantKind::dvObject)
@@ -107,12 +184,126 @@ void TDocVariantData::Init(uint16_t options, TDocVariantKind kind)
     VCount = 0;
 }
 
+void TDocVariantData::InitFast()
+{
+    Init(JSON_OPTIONS_FAST);
+}
+
+void TDocVariantData::InitFast(int capacity, TDocVariantKind kind)
+{
+    Init(JSON_OPTIONS_FAST, kind);
+    if (capacity <= 0)
+        return;
+    VValue.resize(size_t(capacity));
+    if (kind == TDocVariantKind::dvObject)
+        VName.resize(size_t(capacity));
+}
+
 TDocVariantKind TDocVariantData::Kind() const
 {
     return (VOptions & dvoIsArray) ? TDocVariantKind::dvArray
            : (VOptions & dvoIsObject) ? TDocVariantKind::dvObject
                                       : TDocVariantKind::dvUndefined;
 }
+
+void TDocVariantData::Reset()
+{
+    if (VCount == 0)
+        return;
+    Init(VOptions);
+}
+
+void TDocVariantData::FillZero()
+{
+    for (TVariant& v : VValue) {
+        v.WipeText();
+        v.Clear();
+    }
+    Reset();
+}
+
+void TDocVariantData::ClearDocOrVariant()
+{
+    Init(0);
+}
+
+void ClearDocOrVariant(TVariant& v)
+{
+    v.Clear();
+}
+
+void TDocVariantData::SetCount(int count)
+{
+    VCount = std::max(count, 0);
+    if (VValue.size() < size_t(VCount))
+        VValue.resize(size_t(VCount));
+    if (!VName.empty() && VName.size() < VValue.size())
+        VName.resize(VValue.size());
+}
+
+int TDocVariantData::InternalAdd(std::string_view name, bool named)
+{
+    if (named) {
+        if (Kind() == TDocVariantKind::dvArray)
+            throw EDocVariant(FormatUTF8("Add: Unexpected [%] object property in an array", {name}));
+        VOptions |= dvoIsObject;
+    } else {
+        if (Kind() == TDocVariantKind::dvObject)
+            throw EDocVariant("Add: Unexpected array item in an object");
+        VOptions |= dvoIsArray;
+    }
+    if (size_t(VCount) == VValue.size())
+        VValue.resize(size_t(NextGrow(VCount)));
+    if (named) {
+        if (VName.size() != VValue.size())
+            VName.resize(VValue.size());
+        VName[size_t(VCount)] = MakeDocName(VOptions, name);
+    }
+    return VCount++;
+}
+
+void TDocVariantData::CheckNotHolding(const TVariant& value, bool copied) const
+{
+    // A copy shares a document with dvoValueCopiedByReference (and all it holds)
+    // and copies any other: this document ends up inside itself exactly when it is
+    // reached at or below a shared one.
+    const TDocVariantData* top = value.DocPtr();
+    if (!top)
+        return;
+    std::vector<std::pair<const TDocVariantData*, bool>> pending{
+        {top, !copied || (top->VOptions & dvoValueCopiedByReference)}};
+    std::unordered_set<const TDocVariantData*> seen[2];
+    while (!pending.empty()) {
+        const auto [doc, shared] = pending.back();
+        pending.pop_back();
+        if (doc == this && shared)
+            throw EDocVariant("A document cannot hold itself");
+        if (!seen[shared].insert(doc).second)
+            continue;
+        const size_t n = std::min(size_t(std::max(doc->VCount, 0)), doc->VValue.size());
+        for (size_t i = 0; i < n; ++i)
+            if (const TDocVariantData* inner = doc->VValue[i].DocPtr())
+                pending.emplace_back(inner, shared || (inner->VOptions & dvoValueCopiedByReference));
+    }
+}
+
+int TDocVariantData::StoreNew(std::string_view name, bool named, TVariant value)
+{
+    CheckNotHolding(value, false);
+    InternDocValue(VOptions, value);
+    const int i = InternalAdd(name, named);
+    VValue[size_t(i)] = std::move(value);
+    return i;
+}
+
+void TDocVariantData::StoreAt(int index, TVariant value)
+{
+    CheckNotHolding(value, false);
+    InternDocValue(VOptions, value);
+    VValue[size_t(index)] = std::move(value);
+}
+
+// ---- JSON
 
 bool TDocVariantData::InitJSON(std::string_view json, uint16_t options)
 {
@@ -125,10 +316,10 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
     Init(options);
     if (!json)
         return nullptr;
-    char* p = SkipBlanks(json);
+    char* p = SkipDocBlanks(json);
     if (IsNullWord(p)) {
         VOptions |= dvoIsObject;
-        return SkipBlanks(p + 4);
+        return SkipDocBlanks(p + 4);
     }
     const bool isArray = *p == '[';
     if (!isArray && *p != '{')
@@ -137,7 +328,7 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
     if (!level.Ok())
         return nullptr;
     const char closing = isArray ? ']' : '}';
-    p = SkipBlanks(p + 1);
+    p = SkipDocBlanks(p + 1);
     if (!*p)
         return nullptr;
     const int n = isArray ? JSONArrayItemCount(p) : JSONObjectMemberCount(p);
@@ -147,7 +338,7 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
     if (n == 0) {
         if (*p != closing)
             return nullptr;
-        p = SkipBlanks(p + 1);
+        p = SkipDocBlanks(p + 1);
     } else {
         VValue.resize(size_t(n));
         if (!isArray)
@@ -174,57 +365,21 @@ char* TDocVariantData::InitJSONInPlace(char* json, uint16_t options, char* endOf
                 return nullptr;
         }
     }
-    p = SkipBlanks(p);
+    p = SkipDocBlanks(p);
     if (endOfObject)
         *endOfObject = *p;
     if (*p)
-        p = SkipBlanks(p + 1);
+        p = SkipDocBlanks(p + 1);
     return p;
 }
 
-void TDocVariantData::InitCSV(std::string_view text, uint16_t options, char nameValueSep, char itemSep,
-                              bool trimValues)
-{
-    Init(options, TDocVariantKind::dvObject);
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t sep = text.find(nameValueSep, i);
-        const std::string_view name = text.substr(i, sep == std::string_view::npos ? text.size() - i : sep - i);
-        if (name.empty() || sep == std::string_view::npos)
-            break;
-        i = sep + 1;
-        size_t end = text.find(itemSep, i);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view value = text.substr(i, end - i);
-        if (itemSep == '\n' && !value.empty() && value.back() == '\r')
-            value.remove_suffix(1);
-        std::string v(value);
-        if (trimValues)
-            v = TrimUTF8(v);
-        AddValue(name, TVariant::UTF8(v));
-        i = end + 1;
-    }
-}
+// ---- finding and reading members
 
-void TDocVariantData::InitObjectFromPath(std::string_view path, const TVariant& value, uint16_t options)
-{
-    Init(options, TDocVariantKind::dvObject);
-    const size_t dot = path.find('.');
-    if (dot == std::string_view::npos) {
-        AddValue(path, value);
-        return;
-    }
-    TDocVariantData inner;
-    inner.InitObjectFromPath(path.substr(dot + 1), value, options);
-    AddValue(path.substr(0, dot), TVariant::Doc(std::move(inner)));
-}
+namespace {
 
-// ---- access
-
-bool TDocVariantData::SameName(std::string_view a, std::string_view b) const
+bool SameDocName(std::string_view a, std::string_view b, bool caseSensitive)
 {
-    if (VOptions & dvoNameCaseSensitive)
+    if (caseSensitive)
         return a == b;
     if (a.size() != b.size())
         return false;
@@ -234,7 +389,14 @@ bool TDocVariantData::SameName(std::string_view a, std::string_view b) const
     return true;
 }
 
+} // namespace
+
 int TDocVariantData::GetValueIndex(std::string_view name) const
+{
+    return GetValueIndex(name, VOptions & dvoNameCaseSensitive);
+}
+
+int TDocVariantData::GetValueIndex(std::string_view name, bool caseSensitive) const
 {
     if (VCount == 0 || name.empty())
         return -1;
@@ -248,9 +410,59 @@ int TDocVariantData::GetValueIndex(std::string_view name) const
         return index < uint64_t(VCount) ? int(index) : -1;
     }
     for (int i = 0; i < VCount; ++i)
-        if (SameName(VName[size_t(i)].Str(), name))
+        if (SameDocName(VName[size_t(i)].Str(), name, caseSensitive))
             return i;
     return -1;
+}
+
+const TVariant* TDocVariantData::GetVarData(std::string_view name, TDocNameCompare sortedCompare) const
+{
+    if (Kind() != TDocVariantKind::dvObject || VCount == 0)
+        return nullptr;
+    if (!sortedCompare) {
+        const int i = GetValueIndex(name);
+        return i >= 0 ? &VValue[size_t(i)] : nullptr;
+    }
+    int low = 0, high = VCount - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const int c = sortedCompare(VName[size_t(mid)].Str(), name);
+        if (c == 0)
+            return &VValue[size_t(mid)];
+        if (c < 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
+void TDocVariantData::RetrieveValueOrRaise(int index, TVariant& dest) const
+{
+    if (unsigned(index) < unsigned(VCount))
+        dest = VValue[size_t(index)];
+    else if (VOptions & dvoReturnNullForUnknownProperty)
+        dest = TVariant::Null();
+    else
+        throw EDocVariant(FormatUTF8("Out of range Values[%] (count=%)", {index, VCount}));
+}
+
+bool TDocVariantData::RetrieveValueOrRaise(std::string_view name, TVariant& dest, bool caseSensitive) const
+{
+    const int i = GetValueIndex(name, caseSensitive);
+    if (i >= 0) {
+        dest = VValue[size_t(i)];
+        return true;
+    }
+    if (!(VOptions & dvoReturnNullForUnknownProperty))
+        throw EDocVariant(FormatUTF8("[%] property not found", {name}));
+    dest = TVariant::Null();
+    return false;
+}
+
+void TDocVariantData::RetrieveNameOrRaise(int index, std::string& dest) const
+{
+    dest = Names(index);
 }
 
 const std::string& TDocVariantData::Names(int index) const
@@ -265,28 +477,39 @@ const std::string& TDocVariantData::Names(int index) const
 
 TVariant TDocVariantData::Values(int index) const
 {
-    if (unsigned(index) < unsigned(VCount))
-        return VValue[size_t(index)];
-    if (VOptions & dvoReturnNullForUnknownProperty)
-        return TVariant::Null();
-    throw EDocVariant(FormatUTF8("Out of range Values[%] (count=%)", {index, VCount}));
+    TVariant v;
+    RetrieveValueOrRaise(index, v);
+    return v;
 }
 
 void TDocVariantData::SetValues(int index, const TVariant& value)
 {
     if (unsigned(index) >= unsigned(VCount))
         throw EDocVariant(FormatUTF8("Out of range Values[%] (count=%)", {index, VCount}));
-    VValue[size_t(index)] = value;
+    StoreAt(index, value);
 }
 
 TVariant TDocVariantData::Value(std::string_view name) const
 {
-    const int i = GetValueIndex(name);
-    if (i >= 0)
-        return VValue[size_t(i)];
-    if (VOptions & dvoReturnNullForUnknownProperty)
-        return TVariant::Null();
-    throw EDocVariant(FormatUTF8("[%] property not found", {name}));
+    TVariant v;
+    RetrieveValueOrRaise(name, v, VOptions & dvoNameCaseSensitive);
+    return v;
+}
+
+TVariant TDocVariantData::GetValueOrDefault(std::string_view name, const TVariant& defaultValue) const
+{
+    const TVariant* found = GetVarData(name);
+    return found ? *found : defaultValue;
+}
+
+TVariant TDocVariantData::GetValueOrNull(std::string_view name) const
+{
+    return GetValueOrDefault(name, TVariant::Null());
+}
+
+TVariant TDocVariantData::GetValueOrEmpty(std::string_view name) const
+{
+    return GetValueOrDefault(name, TVariant());
 }
 
 TVariant TDocVariantData::Get(std::string_view name) const
@@ -309,293 +532,15 @@ void TDocVariantData::Set(std::string_view name, const TVariant& value)
         AddItem(value);
         return;
     }
-    int i = GetValueIndex(name);
+    TVariant copy;
+    AssignVariantValue(value, copy);
+    const int i = GetValueIndex(name);
     if (i < 0)
-        i = InternalAdd(name, true);
-    VValue[size_t(i)] = value;
-    InternDocValue(VOptions, VValue[size_t(i)]);
+        StoreNew(name, true, std::move(copy));
+    else
+        StoreAt(i, std::move(copy));
 }
 
-// ---- editing
-
-int TDocVariantData::InternalAdd(std::string_view name, bool named)
-{
-    if (named) {
-        if (Kind() == TDocVariantKind::dvArray)
-            throw EDocVariant(FormatUTF8("Add: Unexpected [%] object property in an array", {name}));
-        VOptions |= dvoIsObject;
-    } else {
-        if (Kind() == TDocVariantKind::dvObject)
-            throw EDocVariant("Add: Unexpected array item in an object");
-        VOptions |= dvoIsArray;
-    }
-    if (size_t(VCount) == VValue.size())
-        VValue.resize(size_t(NextGrow(VCount)));
-    if (named) {
-        if (VName.size() != VValue.size())
-            VName.resize(VValue.size());
-        VName[size_t(VCount)] = MakeDocName(VOptions, name);
-    }
-    return VCount++;
-}
-
-int TDocVariantData::AddValue(std::string_view name, const TVariant& value)
-{
-    if ((VOptions & dvoCheckForDuplicatedNames) && GetValueIndex(name) >= 0)
-        throw EDocVariant(FormatUTF8("AddValue: Duplicated [%] name", {name}));
-    const int i = InternalAdd(name, true);
-    VValue[size_t(i)] = value;
-    InternDocValue(VOptions, VValue[size_t(i)]);
-    return i;
-}
-
-int TDocVariantData::AddItem(const TVariant& value)
-{
-    const int i = InternalAdd({}, false);
-    VValue[size_t(i)] = value;
-    InternDocValue(VOptions, VValue[size_t(i)]);
-    return i;
-}
-
-int TDocVariantData::AddOrUpdateValue(std::string_view name, const TVariant& value, bool onlyAddMissing)
-{
-    if (Kind() == TDocVariantKind::dvArray)
-        throw EDocVariant(FormatUTF8("AddOrUpdateValue(\"%\") on an array", {name}));
-    int i = GetValueIndex(name);
-    if (i < 0)
-        return AddValue(name, value);
-    if (!onlyAddMissing) {
-        VValue[size_t(i)] = value;
-        InternDocValue(VOptions, VValue[size_t(i)]);
-    }
-    return i;
-}
-
-bool TDocVariantData::Delete(int index)
-{
-    if (unsigned(index) >= unsigned(VCount))
-        return false;
-    VValue.erase(VValue.begin() + index);
-    VValue.emplace_back();
-    if (!VName.empty()) {
-        VName.erase(VName.begin() + index);
-        VName.emplace_back();
-    }
-    --VCount;
-    return true;
-}
-
-int TDocVariantData::DeleteByValue(const TVariant& value, bool caseInsensitive)
-{
-    int n = 0;
-    for (int i = VCount - 1; i >= 0; --i) {
-        const TVariant& v = VValue[size_t(i)];
-        const bool match = value.IsEmptyOrNull() ? v.IsEmptyOrNull() : VariantCompare(v, value, caseInsensitive) == 0;
-        if (match && Delete(i))
-            ++n;
-    }
-    return n;
-}
-
-namespace {
-
-// Reorders the first count names (when present) and values by `order`.
-void Permute(TDocVariantData& d, const std::vector<int>& order)
-{
-    std::vector<TVariant> values;
-    std::vector<TDocName> names;
-    for (int i : order) {
-        values.push_back(std::move(d.VValue[size_t(i)]));
-        if (!d.VName.empty())
-            names.push_back(std::move(d.VName[size_t(i)]));
-    }
-    std::move(values.begin(), values.end(), d.VValue.begin());
-    std::move(names.begin(), names.end(), d.VName.begin());
-}
-
-std::vector<int> Indexes(int count)
-{
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    return order;
-}
-
-} // namespace
-
-void TDocVariantData::SortByName()
-{
-    if (Kind() != TDocVariantKind::dvObject || VCount == 0)
-        return;
-    auto order = Indexes(VCount);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return StrICompA(VName[size_t(a)].c_str(), VName[size_t(b)].c_str()) < 0;
-    });
-    Permute(*this, order);
-}
-
-void TDocVariantData::SortByValue(bool caseInsensitive)
-{
-    auto order = Indexes(VCount);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return VariantCompare(VValue[size_t(a)], VValue[size_t(b)], caseInsensitive) < 0;
-    });
-    Permute(*this, order);
-}
-
-void TDocVariantData::SortArrayByField(std::string_view propName, bool ascending)
-{
-    if (Kind() != TDocVariantKind::dvArray || VCount == 0)
-        return;
-    std::vector<TVariant> keys;
-    for (int i = 0; i < VCount; ++i) {
-        const TDocVariantData* item = VValue[size_t(i)].DocPtr();
-        const int j = item && item->Kind() == TDocVariantKind::dvObject ? item->GetValueIndex(propName) : -1;
-        keys.push_back(j >= 0 ? item->VValue[size_t(j)] : TVariant::Null());
-    }
-    auto order = Indexes(VCount);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = VariantCompare(keys[size_t(a)], keys[size_t(b)], false);
-        return ascending ? c < 0 : c > 0;
-    });
-    Permute(*this, order);
-}
-
-void TDocVariantData::Reverse()
-{
-    VValue.resize(size_t(VCount));
-    std::reverse(VValue.begin(), VValue.end());
-    if (!VName.empty()) {
-        VName.resize(size_t(VCount));
-        std::reverse(VName.begin(), VName.end());
-    }
-}
-
-void TDocVariantData::Reduce(const std::vector<std::string>& names, bool caseSensitive, TDocVariantData& result,
-                             bool skipVoid) const
-{
-    result.Init(JSON_OPTIONS_FAST);
-    if (Kind() == TDocVariantKind::dvObject) {
-        for (const std::string& name : names)
-            for (int i = 0; i < VCount; ++i) {
-                const std::string& n = VName[size_t(i)];
-                if (caseSensitive ? n == name : SameIdentifier(n, name)) {
-                    if (!(skipVoid && IsVoidVariant(VValue[size_t(i)])))
-                        result.AddValue(n, VValue[size_t(i)]);
-                    break;
-                }
-            }
-    } else if (Kind() == TDocVariantKind::dvArray) {
-        for (int i = 0; i < VCount; ++i) {
-            const TDocVariantData* item = VValue[size_t(i)].DocPtr();
-            if (!item)
-                continue;
-            TDocVariantData reduced;
-            item->Reduce(names, caseSensitive, reduced, skipVoid);
-            if (reduced.Kind() == TDocVariantKind::dvObject)
-                result.AddItem(TVariant::Doc(std::move(reduced)));
-        }
-    }
-}
-
-// ---- output
-
-void TDocVariantData::WriteJSON(TTextWriter& w) const
-{
-    const TDocVariantKind kind = Kind();
-    if (kind == TDocVariantKind::dvUndefined) {
-        w.AddNoJSONEscape("null");
-        return;
-    }
-    const uint32_t saved = w.CustomOptions();
-    if (!(saved & (twoForceJSONExtended | twoForceJSONStandard))) {
-        if (VOptions & dvoSerializeAsExtendedJson)
-            w.CustomOptions() |= twoForceJSONExtended;
-        else
-            w.CustomOptions() |= twoForceJSONStandard;
-    }
-    const bool extended = w.CustomOptions() & twoForceJSONExtended;
-    w.Add(kind == TDocVariantKind::dvObject ? '{' : '[');
-    for (int i = 0; i < VCount; ++i) {
-        if (i)
-            w.Add(',');
-        if (kind == TDocVariantKind::dvObject) {
-            const std::string& name = VName[size_t(i)];
-            if (extended && IsValidPropName(name.c_str()))
-                w.AddNoJSONEscape(name);
-            else
-                w.AddJSONString(name);
-            w.Add(':');
-        }
-        AddVariant(w, VValue[size_t(i)], TTextWriterKind::twJSONEscape);
-    }
-    w.Add(kind == TDocVariantKind::dvObject ? '}' : ']');
-    w.CustomOptions() = saved;
-}
-
-std::string TDocVariantData::ToJSON(TTextWriterJSONFormat format) const
-{
-    TRawByteStringStream stream;
-    TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
-    WriteJSON(w);
-    std::string text;
-    w.SetText(text, format);
-    return text;
-}
-
-std::vector<std::string> TDocVariantData::ToRawUTF8DynArray() const
-{
-    if (Kind() == TDocVariantKind::dvObject)
-        throw EDocVariant("ToRawUTF8DynArray expects a dvArray");
-    std::vector<std::string> texts;
-    if (Kind() == TDocVariantKind::dvArray)
-        for (int i = 0; i < VCount; ++i)
-            texts.push_back(VariantToUTF8(VValue[size_t(i)]));
-    return texts;
-}
-
-std::string TDocVariantData::ToCSV(std::string_view separator) const
-{
-    const auto texts = ToRawUTF8DynArray();
-    return JoinTexts(texts, separator);
-}
-
-std::string TDocVariantData::ToNonExpandedJSON() const
-{
-    if (Kind() != TDocVariantKind::dvArray)
-        return {};
-    if (VCount == 0)
-        return "[]";
-    const TDocVariantData* first = VValue[0].DocPtr();
-    if (!first || first->Kind() != TDocVariantKind::dvObject || first->VCount == 0)
-        throw EDocVariant("ToNonExpandedJSON: Value[0] is not an object");
-    const int fields = first->VCount;
-    TRawByteStringStream stream;
-    TTextWriterWithEcho w(&stream);
-    w.AddNoJSONEscape("{\"fieldCount\":");
-    w.Add(int64_t(fields));
-    w.AddNoJSONEscape(",\"rowCount\":");
-    w.Add(int64_t(VCount));
-    w.AddNoJSONEscape(",\"values\":[");
-    for (int f = 0; f < fields; ++f) {
-        w.AddJSONString(first->VName[size_t(f)].Str());
-        w.Add(',');
-    }
-    for (int r = 0; r < VCount; ++r) {
-        const TDocVariantData* row = VValue[size_t(r)].DocPtr();
-        if (!row || row->Kind() != TDocVariantKind::dvObject || row->VCount != fields)
-            throw EDocVariant(FormatUTF8("ToNonExpandedJSON: Value[%] not expected object", {r}));
-        for (int f = 0; f < fields; ++f) {
-            const std::string &field = row->VName[size_t(f)], &expected = first->VName[size_t(f)];
-            if (!SameIdentifier(field, expected))
-                throw EDocVariant(
-                    FormatUTF8("ToNonExpandedJSON: Value[%] field=% expected=%", {r, field, expected}));
-            AddVariant(w, row->VValue[size_t(f)]);
-            w.Add(',');
-        }
-    }
-    w.CancelLastComma();
-    w.AddNoJSONEscape("]}");
-    return w.Text();
-}
+const TVariant NullVariant = TVariant::Null();
 
 } // namespace qul

@@ -29,7 +29,8 @@ enum TDocVariantOption : uint16_t {
     dvoInternNames = 1 << 10,
     dvoInternValues = 1 << 11,
 };
-inline constexpr uint16_t JSON_OPTIONS_FAST = dvoReturnNullForUnknownProperty | dvoValueCopiedByReference;
+using TDocVariantOptions = uint16_t; // a set of TDocVariantOption
+inline constexpr TDocVariantOptions JSON_OPTIONS_FAST = dvoReturnNullForUnknownProperty | dvoValueCopiedByReference;
 
 enum class TDocVariantKind { dvUndefined, dvObject, dvArray };
 
@@ -61,6 +62,14 @@ private:
     std::shared_ptr<const std::string> fShared;
 };
 
+struct TEnumTypeInfo;
+struct TRecordType;
+
+// Compares two names (StrCompA, StrICompA) or two variants given by address
+// (CompareVariantItems, CompareVariantItemsI): negative, 0, positive.
+using TDocNameCompare = int (*)(std::string_view a, std::string_view b);
+using TDocValueCompare = int (*)(const void* a, const void* b);
+
 class TDocVariantData {
 public:
     uint16_t VOptions = 0;
@@ -69,14 +78,20 @@ public:
     int VCount = 0;
 
     void Init(uint16_t options, TDocVariantKind kind = TDocVariantKind::dvUndefined);
+    // The fast options; with a capacity also the kind and room for that many values.
+    void InitFast();
+    void InitFast(int capacity, TDocVariantKind kind);
     TDocVariantKind Kind() const;
     int Count() const { return VCount; }
 
     // Construction; the JSON readers parse a private copy.
     bool InitJSON(std::string_view json, uint16_t options = JSON_OPTIONS_FAST);
     char* InitJSONInPlace(char* json, uint16_t options, char* endOfObject = nullptr);
+    // name=value pairs; a last name without a separator gets an empty text.
     void InitCSV(std::string_view text, uint16_t options, char nameValueSep = '=', char itemSep = ',',
                  bool trimValues = false);
+    // Objects of one member each along the dotted path, the last holding a copy of
+    // value; an empty path leaves the document undefined.
     void InitObjectFromPath(std::string_view path, const TVariant& value, uint16_t options = 0);
     // An object from name, value, name, value ... (an odd count gives an empty object).
     void InitObject(TVarRecs nameValuePairs, uint16_t options = 0);
@@ -89,14 +104,16 @@ public:
     {
         InitArray(TVarRecs(items.begin(), items.size()), options);
     }
-    // Arrays of the values as they are, of UTF-8 texts, of Integers, of Int64s; an
-    // empty source leaves the document undefined (it writes null).
-    void InitArrayFromVariants(std::vector<TVariant> values, uint16_t options = 0);
+    // Arrays of the values (deep-copied unless byReference), of UTF-8 texts, of
+    // Integers, of Int64s; an empty source leaves the document undefined (it writes null).
+    void InitArrayFromVariants(std::vector<TVariant> values, uint16_t options = 0, bool byReference = false);
     void InitArrayFromTexts(const std::vector<std::string>& texts, uint16_t options = 0);
     void InitArrayFromIntegers(const std::vector<int32_t>& values, uint16_t options = 0);
     void InitArrayFromInt64s(const std::vector<int64_t>& values, uint16_t options = 0);
     // An object of the names and values; undefined when either is empty or their counts differ.
     void InitObjectFromVariants(std::vector<std::string> names, std::vector<TVariant> values, uint16_t options = 0);
+    // The record's JSON (enumerations and sets by name when asked) parsed as a document.
+    bool InitFromTypeInfo(const void* record, const TRecordType& type, bool enumSetsAsText, uint16_t options);
     // A deep copy of a document (EQulException for any other variant); nested
     // documents take these options too.
     void InitCopy(const TVariant& source, uint16_t options);
@@ -105,32 +122,62 @@ public:
                           bool removeComments = false);
     void AddNameValues(TVarRecs nameValuePairs);
     void AddItems(TVarRecs items);
+    // Each pair through AddOrUpdateValue (a last name without a value gets an empty one).
+    void AddOrUpdateNameValues(TVarRecs nameValuePairs);
 
-    // Access.
+    // An empty document of undefined kind keeping the options; FillZero first
+    // overwrites the bytes of its own texts with zeros.
+    void Reset();
+    void FillZero();
+    // Names, values and options released: a document as new.
+    void ClearDocOrVariant();
+    // The count set directly (room made for it).
+    void SetCount(int count);
+    // A new empty slot, named for an object; EDocVariant when the kind differs.
+    int InternalAdd(std::string_view name, bool named);
+
+    // Finding members: an index text for arrays; names by the document's case rule
+    // unless given. sortedCompare: the names are sorted by it (binary search).
     int GetValueIndex(std::string_view name) const;
+    int GetValueIndex(std::string_view name, bool caseSensitive) const;
+    const TVariant* GetVarData(std::string_view name, TDocNameCompare sortedCompare = nullptr) const;
+
+    // Reading: beyond the count or a missing name gives null with
+    // dvoReturnNullForUnknownProperty, else EDocVariant.
+    void RetrieveValueOrRaise(int index, TVariant& dest) const;
+    bool RetrieveValueOrRaise(std::string_view name, TVariant& dest, bool caseSensitive) const;
+    void RetrieveNameOrRaise(int index, std::string& dest) const;
     const std::string& Names(int index) const;
     TVariant Values(int index) const;
+    // Replaces a value (a plain copy); beyond the count always EDocVariant.
     void SetValues(int index, const TVariant& value);
     TVariant Value(std::string_view name) const;
+    // Copies of a member of an object document, else the default, null or empty.
+    TVariant GetValueOrDefault(std::string_view name, const TVariant& defaultValue) const;
+    TVariant GetValueOrNull(std::string_view name) const;
+    TVariant GetValueOrEmpty(std::string_view name) const;
     // Late-bound member read: "_Count", "_Kind" and "_JSON" (letters folded) are
     // pseudo-members; arrays accept an index text.
     TVariant Get(std::string_view name) const;
     // Late-bound member write: on an array "_..." appends; else adds or replaces.
     void Set(std::string_view name, const TVariant& value);
 
-    // The value of a member of an object document, else nullptr.
-    const TVariant* GetVarData(std::string_view name) const;
     // Typed reads: false when missing or not convertible.
-    bool GetAsBoolean(std::string_view name, bool& value) const;
-    bool GetAsInteger(std::string_view name, int32_t& value) const;
-    bool GetAsInt64(std::string_view name, int64_t& value) const;
-    bool GetAsDouble(std::string_view name, double& value) const;
+    bool GetAsBoolean(std::string_view name, bool& value, TDocNameCompare sortedCompare = nullptr) const;
+    bool GetAsInteger(std::string_view name, int32_t& value, TDocNameCompare sortedCompare = nullptr) const;
+    bool GetAsInt64(std::string_view name, int64_t& value, TDocNameCompare sortedCompare = nullptr) const;
+    bool GetAsDouble(std::string_view name, double& value, TDocNameCompare sortedCompare = nullptr) const;
     // The value's UTF-8 text (empty for empty and null).
-    bool GetAsRawUTF8(std::string_view name, std::string& value) const;
-    bool GetAsDocVariant(std::string_view name, const TDocVariantData*& doc) const;
+    bool GetAsRawUTF8(std::string_view name, std::string& value, TDocNameCompare sortedCompare = nullptr) const;
+    // The member's text names a value of the enumeration (also without its
+    // lower-case prefix): its ordinal, the member deleted when asked.
+    bool GetValueEnumerate(std::string_view name, const TEnumTypeInfo& type, int& ordinal,
+                           bool deleteFoundEntry = false);
+    bool GetAsDocVariant(std::string_view name, const TDocVariantData*& doc,
+                         TDocNameCompare sortedCompare = nullptr) const;
     // The member's document, or the constant empty document.
-    const TDocVariantData& GetAsDocVariantSafe(std::string_view name) const;
-    bool GetAsPVariant(std::string_view name, const TVariant*& value) const;
+    const TDocVariantData& GetAsDocVariantSafe(std::string_view name, TDocNameCompare sortedCompare = nullptr) const;
+    bool GetAsPVariant(std::string_view name, const TVariant*& value, TDocNameCompare sortedCompare = nullptr) const;
 
     // Dotted paths of member names ("a.b.c"); value is cleared first.
     bool GetValueByPath(std::string_view path, TVariant& value) const;
@@ -142,32 +189,74 @@ public:
     // In an object, the index of propName when its value equals propValue as text;
     // in an array, the first object item whose member propName does. -1.
     int SearchItemByProp(std::string_view propName, std::string_view propValue, bool caseSensitive) const;
+    int SearchItemByProp(std::string_view propNameFormat, TVarRecs propNameArgs, std::string_view propValue,
+                         bool caseSensitive) const;
+    // The first value from startIndex on that VariantCompare finds equal; -1.
+    int SearchItemByValue(const TVariant& value, bool caseInsensitive = false, int startIndex = 0) const;
+    // Arrays: the item SearchItemByProp finds, as a copy or as its document.
+    bool GetItemByProp(std::string_view propName, std::string_view propValue, bool caseSensitive,
+                       TVariant& dest) const;
+    bool GetDocVariantByProp(std::string_view propName, std::string_view propValue, bool caseSensitive,
+                             const TDocVariantData*& doc) const;
 
-    // Editing.
-    int AddValue(std::string_view name, const TVariant& value);
+    // Editing. Values are copied by value (UTF-16 texts become UTF-8 texts; documents
+    // by their own options) unless valueOwned; a value that would make the document
+    // hold itself raises EDocVariant.
+    int AddValue(std::string_view name, const TVariant& value, bool valueOwned = false);
+    // A number when the text holds one, else the text; update reuses an existing
+    // member. -1 for no name.
+    int AddValueFromText(std::string_view name, std::string_view text, bool update = false,
+                         bool allowDouble = false);
     int AddItem(const TVariant& value);
-    int AddOrUpdateValue(std::string_view name, const TVariant& value, bool onlyAddMissing = false);
-    bool Delete(int index);
-    bool Delete(std::string_view name) { return Delete(GetValueIndex(name)); }
-    int DeleteByValue(const TVariant& value, bool caseInsensitive = false);
+    int AddItemFromText(std::string_view text, bool allowDouble = false);
+    int AddItemText(std::string_view text);
+    int AddOrUpdateValue(std::string_view name, const TVariant& value, bool* wasAdded = nullptr,
+                         bool onlyAddMissing = false);
     // Each member of the object newValues added or updated; recursive updates nested
     // objects member by member. Nothing when either side is an array.
     void AddOrUpdateObject(const TVariant& newValues, bool onlyAddMissing = false, bool recursive = false);
+    // All items of an array, or all members of an object, when the kinds agree.
+    void AddFrom(const TVariant& document);
+    // Each member of an object (else EDocVariant "_Safe(dvObject)?") through AddOrUpdateValue.
+    void AddOrUpdateFrom(const TVariant& document, bool onlyAddMissing = false);
+    // The value at each path of the source object, added with the path as name.
+    void AddByPath(const TDocVariantData& source, const std::vector<std::string>& paths);
+    bool Delete(int index);
+    bool Delete(std::string_view name) { return Delete(GetValueIndex(name)); }
+    bool DeleteByProp(std::string_view propName, std::string_view propValue, bool caseSensitive);
+    int DeleteByValue(const TVariant& value, bool caseInsensitive = false);
+    // Objects: every member whose name starts with the prefix (ASCII letters
+    // folded, at most 248 bytes of it); the number deleted.
+    int DeleteByStartName(std::string_view prefix);
     // Renames fromNames[i] to toNames[i]; the number renamed.
     int Rename(const std::vector<std::string>& fromNames, const std::vector<std::string>& toNames);
     // When every name starts with name + ".": the prefix removed and the document
     // nested as the one member name.
     bool FlattenAsNestedObject(std::string_view name);
-    void SortByName();
-    void SortByValue(bool caseInsensitive = false);
-    void SortArrayByField(std::string_view propName, bool ascending = false);
+
+    // Ordering; compare defaults to StrICompA for names, CompareVariantItems for
+    // values. SortArrayByField finds the member by nameCompare (sorted names) when given.
+    void SortByName(TDocNameCompare compare = nullptr);
+    void SortByValue(TDocValueCompare compare = nullptr);
+    void SortArrayByField(std::string_view propName, TDocValueCompare compare = nullptr, bool ascending = false,
+                          TDocNameCompare nameCompare = nullptr);
     void Reverse();
+
+    // Reducing.
     void Reduce(const std::vector<std::string>& names, bool caseSensitive, TDocVariantData& result,
                 bool skipVoid = false) const;
+    // Arrays: the member propName of each object item holding it, as an array;
+    // onItem (given the item, or the value) may reject it.
+    void ReduceAsArray(std::string_view propName, TDocVariantData& result,
+                       const std::function<bool(const TDocVariantData& item)>& onItem = nullptr) const;
+    void ReduceAsArray(std::string_view propName, TDocVariantData& result,
+                       const std::function<bool(const TVariant& value)>& onValue) const;
 
     // Output.
     void WriteJSON(TTextWriter& w) const;
     std::string ToJSON(TTextWriterJSONFormat format = TTextWriterJSONFormat::jsonCompact) const;
+    std::string ToJSON(std::string_view prefix, std::string_view suffix,
+                       TTextWriterJSONFormat format = TTextWriterJSONFormat::jsonCompact) const;
     std::vector<std::string> ToRawUTF8DynArray() const;
     std::string ToCSV(std::string_view separator = ",") const;
     std::string ToNonExpandedJSON() const;
@@ -176,10 +265,27 @@ public:
                             TTextWriterKind escape = TTextWriterKind::twJSONEscape) const;
     // uriRoot?name=value&... of the members, values URL-encoded.
     std::string ToUrlEncode(std::string_view uriRoot) const;
+    // Objects: a JSON object of the members whose names start with prefix (ASCII
+    // letters folded); anything else "null".
+    std::string GetJsonByStartName(std::string_view prefix) const;
+    // Those members as a new document (names without the prefix when trimPrefix);
+    // no prefix: a copy of the whole document; anything else null.
+    void GetValuesByStartName(std::string_view prefix, bool trimPrefix, TVariant& result) const;
+    // Arrays: one argument per value, referring to the stored value.
+    std::vector<TVarRec> ToArrayOfConst() const;
 
 private:
-    int InternalAdd(std::string_view name, bool named);
-    bool SameName(std::string_view a, std::string_view b) const;
+    // The first bytes of name are the prefix, ASCII letters folded (at most
+    // MaxNamePrefix bytes of the prefix count).
+    static constexpr size_t MaxNamePrefix = 248;
+    static bool NameStartsWith(std::string_view name, std::string_view prefix);
+    // Raises EDocVariant when storing value (copied, or moved in as it is) would
+    // make this document hold itself.
+    void CheckNotHolding(const TVariant& value, bool copied = true) const;
+    // The value (already the copy to keep) moved into a new slot of the name, or
+    // an item, or over an existing slot; checked and interned first.
+    int StoreNew(std::string_view name, bool named, TVariant value);
+    void StoreAt(int index, TVariant value);
 };
 
 // A name, shared through the names pool with dvoInternNames.
@@ -193,18 +299,39 @@ extern const TDocVariantData DocVariantDataFake;
 const TDocVariantData& DocVariantSafe(const TVariant& v);
 // The document of a variant of that kind, else EDocVariant "_Safe(<kind>)?".
 TDocVariantData& DocVariantSafe(TVariant& v, TDocVariantKind kind);
+const TDocVariantData& DocVariantSafe(const TVariant& v, TDocVariantKind kind);
 std::string_view DocVariantKindName(TDocVariantKind kind);
 
 // A UTF-8 text as a varString, varOleStr or varUString variant; other types throw.
 void RawUTF8ToVariant(std::string_view text, TVariant& v, uint16_t expectedType);
-// One formatting argument as a variant.
+// One formatting argument as a variant: unsigned 64-bit numbers as varUInt64,
+// objects as the document of their JSON.
 void ArgumentToVariant(const TVarRec& arg, TVariant& v);
 // JSON built by FormatUTF8's JSON form, parsed as a document; false leaves v empty.
 bool FormatJSONToVariant(std::string_view format, TVarRecs args, TVarRecs params, uint16_t options, TVariant& v);
+// A variant released: documents drop their names and values (shared ones stay
+// with their other holders).
+void ClearDocOrVariant(TVariant& v);
 
 // Parses JSON (a private copy) into a document; false leaves v empty.
 bool ParseJSONToVariant(std::string_view json, TVariant& v, uint16_t options = JSON_OPTIONS_FAST);
-// One value in place: documents for "[" and "{" when options are given.
+// The same with the fast options.
+bool ParseJSONToVariantFast(std::string_view json, TVariant& v);
+// One value read in place (the text is modified). options 0 reads a plain value;
+// documents always pass their options (with their kind bit), so "[" and "{"
+// become documents, registered custom kinds are asked first (unless
+// dvoJSONParseDoNotTryCustomVariants) and with dvoJSONObjectParseWithinString a
+// string holding an object or array becomes a document. Returns the position
+// after the value and its separator (stored in endOfObject), an empty text at the
+// end, nullptr when malformed (v empty).
 char* JSONToAnyVariant(TVariant& v, char* json, char* endOfObject, uint16_t options, bool allowDouble = false);
+// The same; nullptr for no text.
+char* LoadVariantFromJSON(TVariant& v, char* json, char* endOfObject, uint16_t options, bool allowDouble = false);
+// A value already decoded in place: with options "[" or "{" become documents;
+// a number, true, false or null when not a string; else the text.
+void JSONValueToVariant(char* value, bool wasString, TVariant& v, uint16_t options, bool allowDouble = false);
+
+// A constant null variant.
+extern const TVariant NullVariant;
 
 } // namespace qul

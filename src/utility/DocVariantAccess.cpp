@@ -1,11 +1,12 @@
 // Document members by type, by dotted path and by property value; merging,
-// renaming, nesting; name/value text and URL query output.
+// renaming, nesting.
 #include "utility/DocVariant.h"
 
 #include "utility/Json.h"
 #include "utility/TextCompare.h"
 #include "utility/TypeInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qul {
@@ -39,41 +40,34 @@ void CopyFound(const TVariant& found, TVariant& value)
 
 } // namespace
 
-const TVariant* TDocVariantData::GetVarData(std::string_view name) const
+bool TDocVariantData::GetAsBoolean(std::string_view name, bool& value, TDocNameCompare sortedCompare) const
 {
-    if (Kind() != TDocVariantKind::dvObject)
-        return nullptr;
-    return Member(*this, name);
-}
-
-bool TDocVariantData::GetAsBoolean(std::string_view name, bool& value) const
-{
-    const TVariant* v = GetVarData(name);
+    const TVariant* v = GetVarData(name, sortedCompare);
     return v && VariantToBoolean(*v, value);
 }
 
-bool TDocVariantData::GetAsInteger(std::string_view name, int32_t& value) const
+bool TDocVariantData::GetAsInteger(std::string_view name, int32_t& value, TDocNameCompare sortedCompare) const
 {
-    const TVariant* v = GetVarData(name);
+    const TVariant* v = GetVarData(name, sortedCompare);
     return v && VariantToInteger(*v, value);
 }
 
-bool TDocVariantData::GetAsInt64(std::string_view name, int64_t& value) const
+bool TDocVariantData::GetAsInt64(std::string_view name, int64_t& value, TDocNameCompare sortedCompare) const
 {
-    const TVariant* v = GetVarData(name);
+    const TVariant* v = GetVarData(name, sortedCompare);
     return v && VariantToInt64(*v, value);
 }
 
-bool TDocVariantData::GetAsDouble(std::string_view name, double& value) const
+bool TDocVariantData::GetAsDouble(std::string_view name, double& value, TDocNameCompare sortedCompare) const
 {
-    const TVariant* v = GetVarData(name);
+    const TVariant* v = GetVarData(name, sortedCompare);
     return v && VariantToDouble(*v, value);
 }
 
-bool TDocVariantData::GetAsRawUTF8(std::string_view name, std::string& value) const
+bool TDocVariantData::GetAsRawUTF8(std::string_view name, std::string& value, TDocNameCompare sortedCompare) const
 {
     value.clear();
-    const TVariant* v = GetVarData(name);
+    const TVariant* v = GetVarData(name, sortedCompare);
     if (!v)
         return false;
     if (!v->IsEmptyOrNull())
@@ -81,22 +75,40 @@ bool TDocVariantData::GetAsRawUTF8(std::string_view name, std::string& value) co
     return true;
 }
 
-bool TDocVariantData::GetAsDocVariant(std::string_view name, const TDocVariantData*& doc) const
+bool TDocVariantData::GetValueEnumerate(std::string_view name, const TEnumTypeInfo& type, int& ordinal,
+                                        bool deleteFoundEntry)
 {
-    const TVariant* v = GetVarData(name);
+    std::string text;
+    if (!GetAsRawUTF8(name, text))
+        return false;
+    const int found = GetEnumNameValue(&type, text, true);
+    if (found < 0)
+        return false;
+    ordinal = found;
+    if (deleteFoundEntry)
+        Delete(name);
+    return true;
+}
+
+bool TDocVariantData::GetAsDocVariant(std::string_view name, const TDocVariantData*& doc,
+                                      TDocNameCompare sortedCompare) const
+{
+    const TVariant* v = GetVarData(name, sortedCompare);
     doc = v ? v->DocPtr() : nullptr;
     return doc != nullptr;
 }
 
-const TDocVariantData& TDocVariantData::GetAsDocVariantSafe(std::string_view name) const
+const TDocVariantData& TDocVariantData::GetAsDocVariantSafe(std::string_view name,
+                                                            TDocNameCompare sortedCompare) const
 {
     const TDocVariantData* doc;
-    return GetAsDocVariant(name, doc) ? *doc : DocVariantDataFake;
+    return GetAsDocVariant(name, doc, sortedCompare) ? *doc : DocVariantDataFake;
 }
 
-bool TDocVariantData::GetAsPVariant(std::string_view name, const TVariant*& value) const
+bool TDocVariantData::GetAsPVariant(std::string_view name, const TVariant*& value,
+                                    TDocNameCompare sortedCompare) const
 {
-    value = GetVarData(name);
+    value = GetVarData(name, sortedCompare);
     return value != nullptr;
 }
 
@@ -183,6 +195,44 @@ int TDocVariantData::SearchItemByProp(std::string_view propName, std::string_vie
     return -1;
 }
 
+int TDocVariantData::SearchItemByProp(std::string_view propNameFormat, TVarRecs propNameArgs,
+                                      std::string_view propValue, bool caseSensitive) const
+{
+    return SearchItemByProp(FormatUTF8(propNameFormat, propNameArgs), propValue, caseSensitive);
+}
+
+int TDocVariantData::SearchItemByValue(const TVariant& value, bool caseInsensitive, int startIndex) const
+{
+    for (int i = std::max(startIndex, 0); i < VCount; ++i)
+        if (VariantCompare(VValue[size_t(i)], value, caseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TDocVariantData::GetItemByProp(std::string_view propName, std::string_view propValue, bool caseSensitive,
+                                    TVariant& dest) const
+{
+    dest.Clear();
+    if (Kind() != TDocVariantKind::dvArray)
+        return false;
+    const int i = SearchItemByProp(propName, propValue, caseSensitive);
+    if (i < 0)
+        return false;
+    RetrieveValueOrRaise(i, dest);
+    return true;
+}
+
+bool TDocVariantData::GetDocVariantByProp(std::string_view propName, std::string_view propValue,
+                                          bool caseSensitive, const TDocVariantData*& doc) const
+{
+    doc = nullptr;
+    if (Kind() != TDocVariantKind::dvArray)
+        return false;
+    const int i = SearchItemByProp(propName, propValue, caseSensitive);
+    doc = i >= 0 ? VValue[size_t(i)].DocPtr() : nullptr;
+    return doc != nullptr;
+}
+
 // ---- editing
 
 void TDocVariantData::AddOrUpdateObject(const TVariant& newValues, bool onlyAddMissing, bool recursive)
@@ -203,7 +253,42 @@ void TDocVariantData::AddOrUpdateObject(const TVariant& newValues, bool onlyAddM
                 continue;
             }
         }
-        AddOrUpdateValue(name, value, onlyAddMissing);
+        AddOrUpdateValue(name, value, nullptr, onlyAddMissing);
+    }
+}
+
+void TDocVariantData::AddFrom(const TVariant& document)
+{
+    if (document.DocPtr() == this) { // adding to what is read
+        const TVariant copy = TVariant::Doc(*this);
+        AddFrom(copy);
+        return;
+    }
+    const TDocVariantData& source = DocVariantSafe(document);
+    if (source.Kind() == TDocVariantKind::dvArray && Kind() != TDocVariantKind::dvObject) {
+        for (int i = 0; i < source.VCount; ++i)
+            AddItem(source.VValue[size_t(i)]);
+    } else if (source.Kind() == TDocVariantKind::dvObject && Kind() != TDocVariantKind::dvArray) {
+        for (int i = 0; i < source.VCount; ++i)
+            AddValue(source.VName[size_t(i)].Str(), source.VValue[size_t(i)]);
+    }
+}
+
+void TDocVariantData::AddOrUpdateFrom(const TVariant& document, bool onlyAddMissing)
+{
+    const TDocVariantData& source = DocVariantSafe(document, TDocVariantKind::dvObject);
+    for (int i = 0; i < source.VCount; ++i)
+        AddOrUpdateValue(source.VName[size_t(i)].Str(), source.VValue[size_t(i)], nullptr, onlyAddMissing);
+}
+
+void TDocVariantData::AddByPath(const TDocVariantData& source, const std::vector<std::string>& paths)
+{
+    if (source.Kind() != TDocVariantKind::dvObject || source.VCount == 0 || Kind() == TDocVariantKind::dvArray)
+        return;
+    for (const std::string& path : paths) {
+        TVariant value;
+        if (source.GetValueByPath(path, value))
+            AddValue(path, value);
     }
 }
 
@@ -238,32 +323,6 @@ bool TDocVariantData::FlattenAsNestedObject(std::string_view name)
     Init(0, TDocVariantKind::dvObject);
     AddValue(name, TVariant::Doc(std::move(nested)));
     return true;
-}
-
-// ---- output
-
-std::string TDocVariantData::ToTextPairs(std::string_view nameValueSep, std::string_view itemSep,
-                                         TTextWriterKind escape) const
-{
-    if (Kind() == TDocVariantKind::dvArray)
-        throw EDocVariant("ToTextPairs expects a dvObject");
-    if (Kind() != TDocVariantKind::dvObject || VCount == 0)
-        return {};
-    TRawByteStringStream stream;
-    TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
-    for (int i = 0; i < VCount; ++i) {
-        if (i)
-            w.AddNoJSONEscape(itemSep);
-        w.AddNoJSONEscape(VName[size_t(i)].Str());
-        w.AddNoJSONEscape(nameValueSep);
-        AddVariant(w, VValue[size_t(i)], escape);
-    }
-    return w.Text();
-}
-
-std::string TDocVariantData::ToUrlEncode(std::string_view uriRoot) const
-{
-    return UrlEncodeJSONObject(uriRoot, ToJSON());
 }
 
 } // namespace qul

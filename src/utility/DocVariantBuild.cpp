@@ -4,8 +4,13 @@
 
 #include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
+#include "utility/RecordJson.h"
 #include "utility/SystemInfo.h"
+#include "utility/TextCompare.h"
+#include "utility/TypeInfo.h"
 #include "utility/Utf8.h"
+
+#include <utility>
 
 namespace qul {
 
@@ -63,15 +68,20 @@ const TDocVariantData& DocVariantSafe(const TVariant& v)
     return doc ? *doc : DocVariantDataFake;
 }
 
-TDocVariantData& DocVariantSafe(TVariant& v, TDocVariantKind kind)
+const TDocVariantData& DocVariantSafe(const TVariant& v, TDocVariantKind kind)
 {
-    TDocVariantData* doc = v.DocPtr();
+    const TDocVariantData* doc = v.DocPtr();
     const uint16_t bit = kind == TDocVariantKind::dvObject ? dvoIsObject
                          : kind == TDocVariantKind::dvArray ? dvoIsArray
                                                             : 0;
     if (!doc || !(doc->VOptions & bit))
         throw EDocVariant(FormatUTF8("_Safe(%)?", {DocVariantKindName(kind)}));
     return *doc;
+}
+
+TDocVariantData& DocVariantSafe(TVariant& v, TDocVariantKind kind)
+{
+    return const_cast<TDocVariantData&>(DocVariantSafe(std::as_const(v), kind));
 }
 
 std::string_view DocVariantKindName(TDocVariantKind kind)
@@ -101,10 +111,17 @@ void ArgumentToVariant(const TVarRec& arg, TVariant& v)
     case K::Boolean: v = TVariant::Boolean(arg.IntValue() != 0); break;
     case K::Extended: v = TVariant::Double(double(arg.FloatValue())); break;
     case K::Pointer: v = TVariant::Null(); break;
+    case K::Object: v = ObjectToDocVariant(0, arg.ObjectValue()); break;
     case K::Currency: v = TVariant::Currency(arg.IntValue()); break;
     case K::Int64: v = TVariant::Int64(arg.IntValue()); break;
+    case K::QWord: v = TVariant::UInt64(uint64_t(arg.IntValue())); break;
     case K::Variant: v = *arg.VariantValue(); break;
-    default: v = TVariant::UTF8(ArgumentToUTF8(arg)); break;
+    case K::Char:
+    case K::PChar:
+    case K::WideChar:
+    case K::WideText:
+    case K::UTF8: v = TVariant::UTF8(ArgumentToUTF8(arg)); break;
+    default: throw EQulException(FormatUTF8("Unhandled TVarRec.VType=%", {int(arg.VType())}));
     }
 }
 
@@ -127,39 +144,23 @@ void TDocVariantData::InitObject(TVarRecs nameValuePairs, uint16_t options)
     AddNameValues(nameValuePairs);
 }
 
-void TDocVariantData::AddNameValues(TVarRecs pairs)
-{
-    if (pairs.size() % 2 != 0 || Kind() == TDocVariantKind::dvArray)
-        return;
-    VValue.reserve(size_t(VCount) + pairs.size() / 2);
-    for (size_t i = 0; i < pairs.size(); i += 2) {
-        const int index = InternalAdd(ArgumentToUTF8(pairs[i]), true);
-        ArgumentToVariant(pairs[i + 1], VValue[size_t(index)]);
-        InternDocValue(VOptions, VValue[size_t(index)]);
-    }
-}
-
 void TDocVariantData::InitArray(TVarRecs items, uint16_t options)
 {
     Init(options, TDocVariantKind::dvArray);
     AddItems(items);
 }
 
-void TDocVariantData::AddItems(TVarRecs items)
+void TDocVariantData::InitArrayFromVariants(std::vector<TVariant> values, uint16_t options, bool byReference)
 {
-    VValue.reserve(size_t(VCount) + items.size());
-    for (const TVarRec& item : items) {
-        const int index = InternalAdd({}, false);
-        ArgumentToVariant(item, VValue[size_t(index)]);
-        InternDocValue(VOptions, VValue[size_t(index)]);
-    }
-}
-
-void TDocVariantData::InitArrayFromVariants(std::vector<TVariant> values, uint16_t options)
-{
+    for (const TVariant& v : values)
+        CheckNotHolding(v, false);
     Init(options, values.empty() ? TDocVariantKind::dvUndefined : TDocVariantKind::dvArray);
     VCount = int(values.size());
     VValue = std::move(values);
+    if (!byReference && VCount > 0) {
+        InitCopy(TVariant::Doc(std::move(*this)), options);
+        return;
+    }
     for (TVariant& v : VValue)
         InternDocValue(VOptions, v);
 }
@@ -169,7 +170,7 @@ void TDocVariantData::InitArrayFromTexts(const std::vector<std::string>& texts, 
     std::vector<TVariant> values;
     for (const std::string& t : texts)
         values.push_back(TVariant::UTF8(t));
-    InitArrayFromVariants(std::move(values), options);
+    InitArrayFromVariants(std::move(values), options, true);
 }
 
 void TDocVariantData::InitArrayFromIntegers(const std::vector<int32_t>& items, uint16_t options)
@@ -177,7 +178,7 @@ void TDocVariantData::InitArrayFromIntegers(const std::vector<int32_t>& items, u
     std::vector<TVariant> values;
     for (int32_t i : items)
         values.push_back(TVariant::Integer(i));
-    InitArrayFromVariants(std::move(values), options);
+    InitArrayFromVariants(std::move(values), options, true);
 }
 
 void TDocVariantData::InitArrayFromInt64s(const std::vector<int64_t>& items, uint16_t options)
@@ -185,7 +186,7 @@ void TDocVariantData::InitArrayFromInt64s(const std::vector<int64_t>& items, uin
     std::vector<TVariant> values;
     for (int64_t i : items)
         values.push_back(TVariant::Int64(i));
-    InitArrayFromVariants(std::move(values), options);
+    InitArrayFromVariants(std::move(values), options, true);
 }
 
 void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std::vector<TVariant> values,
@@ -195,6 +196,8 @@ void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std
         Init(options);
         return;
     }
+    for (const TVariant& v : values)
+        CheckNotHolding(v, false);
     Init(options, TDocVariantKind::dvObject);
     VCount = int(values.size());
     VValue = std::move(values);
@@ -210,6 +213,69 @@ void TDocVariantData::InitCopy(const TVariant& source, uint16_t options)
     if (!doc)
         throw EQulException(FormatUTF8("No TDocVariant for InitCopy(%)", {int(source.VType())}));
     CopyDocument(*this, *doc, options);
+}
+
+bool TDocVariantData::InitFromTypeInfo(const void* record, const TRecordType& type, bool enumSetsAsText,
+                                       uint16_t options)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
+    if (enumSetsAsText)
+        w.CustomOptions() |= twoEnumSetsAsTextInRecord;
+    RecordWriteJSON(w, record, type);
+    return InitJSON(w.Text(), options);
+}
+
+void TDocVariantData::InitCSV(std::string_view text, uint16_t options, char nameValueSep, char itemSep,
+                              bool trimValues)
+{
+    Init(options, TDocVariantKind::dvObject);
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t sep = text.find(nameValueSep, i);
+        const std::string_view name = text.substr(i, sep == std::string_view::npos ? text.size() - i : sep - i);
+        if (name.empty())
+            break;
+        // A name without a separator ends the text: its value is empty.
+        i = sep == std::string_view::npos ? text.size() : sep + 1;
+        size_t end = text.find(itemSep, i);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view value = text.substr(i, end - i);
+        if (itemSep == '\n' && !value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
+        AddValue(name, TVariant::UTF8(trimValues ? TrimUTF8(value) : std::string(value)));
+        i = end + 1;
+    }
+}
+
+void TDocVariantData::InitObjectFromPath(std::string_view path, const TVariant& value, uint16_t options)
+{
+    // Built from the innermost object outwards, one level at a time.
+    std::vector<std::string_view> names;
+    for (size_t dot; (dot = path.find('.')) != std::string_view::npos && dot + 1 < path.size();
+         path.remove_prefix(dot + 1))
+        names.push_back(path.substr(0, dot));
+    names.push_back(path.substr(0, path.find('.')));
+    TVariant inner;
+    AssignVariantValue(value, inner);
+    CheckNotHolding(inner, false);
+    InternDocValue(options, inner);
+    if (names.size() == 1 && names[0].empty()) {
+        Init(options);
+        return;
+    }
+    for (size_t i = names.size(); i-- > 0;) {
+        TDocVariantData level;
+        level.Init(options, TDocVariantKind::dvObject);
+        level.VName.push_back(MakeDocName(options, names[i]));
+        level.VValue.push_back(std::move(inner));
+        level.VCount = 1;
+        if (i == 0)
+            *this = std::move(level);
+        else
+            inner = TVariant::Doc(std::move(level));
+    }
 }
 
 bool TDocVariantData::InitJSONFromFile(const std::string& fileName, uint16_t options, bool removeComments)

@@ -2,6 +2,7 @@
 // interned names and values.
 #include "utility/InvokeableVariant.h"
 
+#include "utility/ArrayRoutines.h"
 #include "utility/TextCompare.h"
 
 namespace qul {
@@ -39,7 +40,10 @@ bool DoFunction1(TVariant& dest, TDocVariantData& doc, std::string_view name, co
     } else if (is("NameIndex")) {
         dest = TVariant::Integer(doc.GetValueIndex(VariantToUTF8(arg)));
     } else if (name == "_" || is("Value")) {
-        dest = VariantToInteger(arg, index) ? doc.Values(index) : doc.Value(VariantToUTF8(arg));
+        if (VariantToInteger(arg, index))
+            doc.RetrieveValueOrRaise(index, dest);
+        else
+            doc.RetrieveValueOrRaise(VariantToUTF8(arg), dest, doc.VOptions & dvoNameCaseSensitive);
     } else if (is("Name") && VariantToInteger(arg, index)) {
         dest = TVariant::UTF8(doc.Names(index));
     } else {
@@ -85,6 +89,12 @@ TVariant TDocVariant::NewFast()
     return New(JSON_OPTIONS_FAST);
 }
 
+void TDocVariant::NewFast(std::initializer_list<TVariant*> values)
+{
+    for (TVariant* v : values)
+        *v = NewFast();
+}
+
 void TDocVariant::IsOfTypeOrNewFast(TVariant& value)
 {
     if (!value.DocPtr())
@@ -108,9 +118,10 @@ TVariant TDocVariant::NewArray(std::initializer_list<TVarRec> items, uint16_t op
 TVariant TDocVariant::NewArray(std::vector<TVariant> items, uint16_t options)
 {
     TDocVariantData doc;
-    doc.Init(options, TDocVariantKind::dvArray);
-    for (TVariant& item : items)
-        doc.AddItem(item);
+    const bool empty = items.empty();
+    doc.InitArrayFromVariants(std::move(items), options, true);
+    if (empty)
+        doc.Init(options, TDocVariantKind::dvArray);
     return TVariant::Doc(std::move(doc));
 }
 
@@ -126,6 +137,43 @@ TVariant TDocVariant::NewUnique(const TVariant& source, uint16_t options)
     TDocVariantData doc;
     doc.InitCopy(source, options);
     return TVariant::Doc(std::move(doc));
+}
+
+void TDocVariant::CopyByValue(TVariant& dest, const TVariant& source) const
+{
+    if (const TDocVariantData* doc = source.DocPtr())
+        dest = TVariant::Doc(*doc);
+    else
+        dest = source;
+}
+
+void TDocVariant::Cast(TVariant& dest, const TVariant& source)
+{
+    CastTo(dest, source, DocVariantVType);
+}
+
+void TDocVariant::CastTo(TVariant& dest, const TVariant& source, uint16_t targetType)
+{
+    const auto refuse = [&] {
+        throw EQulException(
+            FormatUTF8("Invalid variant type cast from % to %", {int(source.VType()), int(targetType)}));
+    };
+    if (targetType != DocVariantVType) {
+        if (!source.DocPtr())
+            refuse();
+        RawUTF8ToVariant(VariantToJSONText(source), dest, targetType);
+        return;
+    }
+    bool wasString = false;
+    const std::string text = VariantToUTF8(source, &wasString);
+    if (!wasString || source.VType() == varDate)
+        refuse();
+    ParseJSONToVariantFast(text, dest);
+}
+
+int TDocVariant::Compare(const TVariant& left, const TVariant& right)
+{
+    return StrCompA(VariantToJSONText(left), VariantToJSONText(right));
 }
 
 TVariant TDocVariant::GetSingleOrDefault(const TVariant& arrayValue, const TVariant& defaultValue)

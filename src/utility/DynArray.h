@@ -1,9 +1,15 @@
 #pragma once
 // List behaviour over a caller's std::vector: a count kept apart from the
 // allocated length (the vector's size is the capacity), growth by steps, a
-// checksummed binary form and JSON. The wrapper never owns the vector. Element
-// types: DynArrayElement.h (std::vector<bool> included: its items have no
-// address, so ItemPtr is not offered for it).
+// checksummed binary form and JSON (DynArrayJson.h). The wrapper never owns the
+// vector. Element types: DynArrayElement.h (std::vector<bool> included: its items
+// have no address, so ItemPtr is not offered for it).
+//
+// Each wrapper knows the kind of its items (DynArrayKind.h): by default the kind
+// of the element type; InitSpecific forces another kind the storage can take
+// (dates in doubles, Windows-1252 or raw bytes in std::string, wide strings in
+// std::u16string), which then decides comparing, the JSON form and, for wide
+// strings, the binary form.
 
 #include "utility/ArrayRoutines.h"
 #include "utility/Crc.h"
@@ -19,7 +25,9 @@
 #include "utility/Variant.h"
 
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -37,6 +45,58 @@ public:
         if (fCountP)
             *fCountP = 0;
     }
+    // With a forced item kind (InitSpecific).
+    TDynArray(std::vector<T>& value, TDynArrayKind kind, int* countPointer = nullptr, bool caseInsensitive = false)
+        : TDynArray(value, countPointer)
+    {
+        InitSpecific(kind, caseInsensitive);
+    }
+    // Every setting of `other` over another vector, without an external count.
+    static TDynArray InitLike(const TDynArray& other, std::vector<T>& value)
+    {
+        TDynArray a(value);
+        a.fCompare = other.fCompare;
+        a.fSorted = other.fSorted;
+        a.fKnownType = other.fKnownType;
+        a.fKnownSize = other.fKnownSize;
+        return a;
+    }
+
+    // Forces the item kind and takes its comparison; returns the bytes the kind
+    // covers. Throws for a kind without comparison or one the storage cannot take.
+    int InitSpecific(TDynArrayKind kind, bool caseInsensitive = false)
+    {
+        const TDynArraySortCompare compare = kind < DynArrayKindCount ? KindCompareTable[caseInsensitive][kind] : nullptr;
+        if (!compare || !Element::Fits(kind))
+            throw EQulException(FormatUTF8("TDynArray.InitSpecific(%) wrong aKind=%", {"", DynArrayKindName(kind)}));
+        fCompare = compare;
+        fKnownType = kind;
+        fKnownSize = KnownTypeSize[kind];
+        return fKnownSize;
+    }
+    // The kind of the items' leading field, worked out once (exactType: a record
+    // is not judged by its first field) unless forced.
+    TDynArrayKind GuessKnownType(bool exactType = false)
+    {
+        if (fKnownType != djNone)
+            return fKnownType;
+        if constexpr (DescribedRecord<T>) {
+            if (exactType)
+                return djNone;
+            const TRecordFirstField first = Element::FirstField();
+            fKnownType = first.Kind;
+            fKnownSize = first.KnownSize;
+        } else {
+            fKnownType = Element::Kind();
+            fKnownSize = fKnownType != djNone ? KnownTypeSize[fKnownType] : int(Element::ElemSize());
+        }
+        return fKnownType;
+    }
+    TDynArrayKind KnownType() const { return fKnownType; }
+    int KnownSize() const { return fKnownSize; }
+    // Replaces the external count (nullptr: the vector's size counts); the count
+    // it holds must not exceed Capacity().
+    void SetCountPointer(int* countPointer) { fCountP = countPointer; }
 
     int Count() const { return fCountP ? *fCountP : int(fValue.size()); }
     int Capacity() const { return int(fValue.size()); }
@@ -116,11 +176,81 @@ public:
         return true;
     }
     void Clear() { SetCount(0); }
+    // Clear, false when that raised.
+    bool ClearSafe()
+    {
+        try {
+            Clear();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     T* ItemPtr(int index)
         requires(!std::is_same_v<T, bool>)
     {
         return unsigned(index) < unsigned(Count()) ? &fValue[size_t(index)] : nullptr;
     }
+    // Single items: false (nothing done) for an index out of the count.
+    bool CopyItemAt(int index, T& dest) const
+    {
+        if (unsigned(index) >= unsigned(Count()))
+            return false;
+        dest = fValue[size_t(index)];
+        return true;
+    }
+    // The item moves to dest; its slot is left empty.
+    bool MoveItemTo(int index, T& dest)
+    {
+        if (unsigned(index) >= unsigned(Count()))
+            return false;
+        if constexpr (std::is_same_v<T, bool>)
+            dest = fValue[size_t(index)];
+        else
+            dest = std::move(fValue[size_t(index)]);
+        fValue[size_t(index)] = T{};
+        return true;
+    }
+    bool CopyItemFrom(const T& source, int index)
+    {
+        if (unsigned(index) >= unsigned(Count()))
+            return false;
+        fValue[size_t(index)] = source;
+        return true;
+    }
+    static void CopyItem(const T& source, T& dest) { dest = source; }
+    static void ClearItem(T& item) { item = T{}; }
+    // Through fCompare when set, else by value.
+    bool ItemsEqual(const T& a, const T& b) const
+    {
+        if (fCompare)
+            return fCompare(&a, &b) == 0;
+        return Element::Equal(a, b);
+    }
+    // Copies the leading field of source (of the known kind, guessed first) into
+    // dest, a variable of that kind's storage; false for other kinds.
+    bool CopyFirstField(const T& source, void* dest)
+    {
+        const TDynArrayKind kind = GuessKnownType();
+        const void* field = &source;
+        if (DynArrayKindIsPlain(kind)) {
+            std::memcpy(dest, field, size_t(fKnownSize));
+            return true;
+        }
+        if constexpr (!PlainItem<T>) {
+            if (kind == djRawUTF8 || kind == djWinAnsi || kind == djRawByteString)
+                *static_cast<std::string*>(dest) = *static_cast<const std::string*>(field);
+            else if (kind == djString || kind == djWideString || kind == djQulUnicode)
+                *static_cast<std::u16string*>(dest) = *static_cast<const std::u16string*>(field);
+            else if (kind == djVariant)
+                *static_cast<TVariant*>(dest) = *static_cast<const TVariant*>(field);
+            else
+                return false;
+            return true;
+        }
+        return false;
+    }
+
     int IndexOf(const T& item) const
     {
         for (int i = 0; i < Count(); ++i)
@@ -236,36 +366,12 @@ public:
 
     using TEventDynArraySortCompare = std::function<int(const void* a, const void* b)>;
     // The comparison of the element kind by default.
-    TDynArraySortCompare fCompare = KindCompare<T>(false);
+    TDynArraySortCompare fCompare = KindCompareTable[0][TDynArrayElement<T>::Kind()];
 
     // Linear, or binary when flagged sorted and holding more than 11 items.
-    int Find(const T& item) const
-    {
-        const int n = Count();
-        if (!fCompare || n == 0)
-            return -1;
-        if (fSorted && n > 11)
-            return BinaryFind(item, [](int i) { return i; }, fCompare);
-        for (int i = 0; i < n; ++i)
-            if (fCompare(Addr(i), &item) == 0)
-                return i;
-        return -1;
-    }
+    int Find(const T& item) const;
     // Through an ordered index when it covers the array, else linear with compare.
-    int Find(const T& item, const std::vector<int32_t>& index, TDynArraySortCompare compare) const
-    {
-        const int n = Count();
-        if (!compare || n == 0)
-            return -1;
-        if (n > 11 && index.size() >= size_t(n)) {
-            const int at = BinaryFind(item, [&index](int i) { return int(index[size_t(i)]); }, compare);
-            return at;
-        }
-        for (int i = 0; i < n; ++i)
-            if (compare(Addr(i), &item) == 0)
-                return i;
-        return -1;
-    }
+    int Find(const T& item, const std::vector<int32_t>& index, TDynArraySortCompare compare) const;
     int FindIndex(const T& item, const std::vector<int32_t>* index = nullptr, TDynArraySortCompare compare = nullptr) const
     {
         if (index)
@@ -306,54 +412,8 @@ public:
 
     // True with the item's index, or false with its insertion position (-1 when
     // the array is not flagged sorted, 0 when empty).
-    bool LocateSorted(const T& item, int& index) const
-    {
-        index = -1;
-        if (!fCompare)
-            return false;
-        const int n = Count();
-        if (n == 0) {
-            index = 0;
-            return false;
-        }
-        if (!fSorted)
-            return false;
-        const int last = fCompare(Addr(n - 1), &item);
-        if (last == 0) {
-            index = n - 1;
-            return true;
-        }
-        if (last < 0) {
-            index = n;
-            return false;
-        }
-        int low = 0, high = n - 1;
-        while (low <= high) {
-            const int mid = (low + high) >> 1;
-            const int c = fCompare(Addr(mid), &item);
-            if (c == 0) {
-                index = mid;
-                return true;
-            }
-            if (c < 0)
-                low = mid + 1;
-            else
-                high = mid - 1;
-        }
-        index = low;
-        return false;
-    }
-    bool FindEqualRange(const T& item, int& first, int& last) const
-    {
-        if (!LocateSorted(item, first))
-            return false;
-        last = first;
-        while (first > 0 && fCompare(Addr(first - 1), &item) == 0)
-            --first;
-        while (last + 1 < Count() && fCompare(Addr(last + 1), &item) == 0)
-            ++last;
-        return true;
-    }
+    bool LocateSorted(const T& item, int& index) const;
+    bool FindEqualRange(const T& item, int& first, int& last) const;
     void InsertSorted(int index, const T& item)
     {
         Insert(index, item);
@@ -365,18 +425,7 @@ public:
         fSorted = true;
         return done;
     }
-    int LocateOrInsertSorted(const T& item, bool* wasAdded = nullptr)
-    {
-        if (wasAdded)
-            *wasAdded = false;
-        int index;
-        if (LocateSorted(item, index) || index < 0)
-            return index;
-        InsertSorted(index, item);
-        if (wasAdded)
-            *wasAdded = true;
-        return index;
-    }
+    int LocateOrInsertSorted(const T& item, bool* wasAdded = nullptr);
 
     // Flags the array sorted, whatever comparison was used.
     void Sort(TDynArraySortCompare compare = nullptr)
@@ -384,51 +433,13 @@ public:
         SortRange(0, Count() - 1, compare);
         fSorted = true;
     }
-    void SortRange(int start, int stop, TDynArraySortCompare compare = nullptr)
-    {
-        if (!compare)
-            compare = fCompare;
-        if (start >= stop || !compare || Count() == 0)
-            return;
-        QuickSort(start, stop, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
-                  [&](int a, int b) { SwapItems(a, b); }, false);
-    }
+    void SortRange(int start, int stop, TDynArraySortCompare compare = nullptr);
     // Descending with reverse; the sorted flag is left alone.
-    void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false)
-    {
-        if (!compare || Count() == 0)
-            return;
-        QuickSort(0, Count() - 1, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
-                  [&](int a, int b) { SwapItems(a, b); }, reverse);
-    }
+    void SortByEvent(const TEventDynArraySortCompare& compare, bool reverse = false);
     // Item indexes in sorted order; the array stays in place.
-    void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
-    {
-        if (!compare)
-            compare = fCompare;
-        const int n = Count();
-        if (!compare || n == 0)
-            return;
-        if (index.size() < size_t(n)) {
-            index.assign(size_t(n), 0);
-            for (int i = 0; i < n; ++i)
-                index[size_t(i)] = i;
-        }
-        QuickSort(0, n - 1,
-                  [&](int a, int b) { return compare(Addr(index[size_t(a)]), Addr(index[size_t(b)])); },
-                  [&](int a, int b) { std::swap(index[size_t(a)], index[size_t(b)]); }, false);
-    }
+    void BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const;
     // After an Add: the new item's entry, then the whole index sorted again.
-    void ExtendOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const
-    {
-        const int n = Count() - 1;
-        if (n < 0)
-            return;
-        if (index.size() <= size_t(n))
-            index.resize(size_t(NextGrow(n)));
-        index[size_t(n)] = n;
-        BuildOrderedIndex(index, compare);
-    }
+    void ExtendOrderedIndex(std::vector<int32_t>& index, TDynArraySortCompare compare = nullptr) const;
 
     // ---- binary form: element size, kind, count, checksum of the items, items
 
@@ -436,7 +447,7 @@ public:
     {
         std::string out;
         AppendVarUInt32(Element::ElemSize(), out);
-        out.push_back(char(Element::KindCode()));
+        out.push_back(char(KindCode()));
         const int n = Count();
         AppendVarUInt32(uint32_t(n), out);
         if (n == 0)
@@ -447,6 +458,13 @@ public:
         AppendRaw(Hash32Sum(items.data(), items.size()), out);
         return out + items;
     }
+    // Into a buffer of SaveToLength() bytes; returns the end of the form.
+    uint8_t* SaveTo(uint8_t* dest) const
+    {
+        const std::string bytes = SaveTo();
+        std::memcpy(dest, bytes.data(), bytes.size());
+        return dest + bytes.size();
+    }
     size_t SaveToLength() const { return SaveTo().size(); }
     // Writes the form at the stream's position; false on a short write.
     bool SaveToStream(TStream& stream) const
@@ -455,30 +473,46 @@ public:
         return stream.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
     }
 
+    // The count of the form at p (which moves past its head), or -1 when the head
+    // is cut or its kind is not the items' kind.
+    int ReadHeader(const uint8_t*& p, const uint8_t* end) const
+    {
+        uint32_t elemSize, count;
+        if (!p || !ReadVarUInt32Safe(p, end, elemSize) || p >= end || uint8_t(*p++) != KindCode() ||
+            !ReadVarUInt32Safe(p, end, count) || count > uint32_t(INT32_MAX))
+            return -1;
+        if (count > 0 && end - p < 5)
+            return -1;
+        return int(count);
+    }
+
+    // Called after each text, variant, array or record item read from the binary form.
+    using TDynArrayAfterLoadFrom = std::function<void(T& item)>;
+
     // Reads the form from [p, end); nullptr on any fault (the array then holds what
     // was read). A stored checksum of 0 is not tested.
-    const uint8_t* LoadFrom(const uint8_t* p, const uint8_t* end, bool noCheckHash = false)
+    const uint8_t* LoadFrom(const uint8_t* p, const uint8_t* end, bool noCheckHash = false,
+                            const TDynArrayAfterLoadFrom& afterEach = {})
     {
         SetCapacity(0);
-        uint32_t elemSize, count;
-        if (!p || !ReadVarUInt32Safe(p, end, elemSize) || p >= end || uint8_t(*p++) != Element::KindCode() ||
-            !ReadVarUInt32Safe(p, end, count))
-            return nullptr;
-        if (count == 0)
-            return p;
-        if (end - p < 5)
-            return nullptr;
+        const int count = ReadHeader(p, end);
+        if (count <= 0)
+            return count == 0 ? p : nullptr;
         uint32_t stored;
         std::memcpy(&stored, p, 4);
         p += 4;
         // The count must be possible in the bytes left before anything is allocated.
-        if (uint64_t(count) * Element::MinSaved() > uint64_t(end - p) || count > uint32_t(INT32_MAX))
+        if (uint64_t(count) * Element::MinSaved() > uint64_t(end - p))
             return nullptr;
-        SetCount(int(count));
+        SetCount(count);
         const uint8_t* items = p;
-        for (uint32_t i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             if (!LoadItem(p, end, i))
                 return nullptr;
+            if constexpr (!PlainItem<T>)
+                if (afterEach)
+                    afterEach(fValue[size_t(i)]);
+        }
         if (!noCheckHash && stored != 0 && stored != Hash32Sum(items, size_t(p - items)))
             return nullptr;
         return p;
@@ -518,89 +552,48 @@ public:
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         return Element::Load(p, p + bytes.size(), item);
     }
-    // The index of the item saved in bytes (by fCompare when set), or -1.
+    // The index of the item saved in bytes (by fCompare when set), or -1; -1 also
+    // for items of more than 2048 bytes.
     int FindSerialized(std::string_view bytes) const
     {
+        if (Element::ElemSize() > 2048)
+            return -1;
         T item{};
         if (!LoadItem(bytes, item))
             return -1;
         return fCompare ? Find(item) : IndexOf(item);
     }
 
-    // ---- JSON
+    // ---- JSON (DynArrayJson.h)
 
-    void SaveToJSON(TTextWriter& w) const
+    // The items' JSON array through the writer.
+    void SaveToJSON(TTextWriter& w) const;
+    // The array's JSON text; enumSetsAsText writes enumerations and sets inside
+    // records by their names; reformat gives the layout of the text.
+    void SaveToJSON(std::string& text, bool enumSetsAsText,
+                    TTextWriterJSONFormat reformat = TTextWriterJSONFormat::jsonCompact) const;
+    std::string SaveToJSON(bool enumSetsAsText = false,
+                           TTextWriterJSONFormat reformat = TTextWriterJSONFormat::jsonCompact) const
     {
-        const int n = Count();
-        if (n == 0) {
-            w.AddNoJSONEscape("[]");
-            return;
-        }
-        w.Add('[');
-        if constexpr (HasWholeArrayJSONForm<T>()) {
-            if (!Element::HasJSON()) { // the binary form as one Base64 string
-                const std::string bin = SaveTo();
-                w.WrBase64(bin.data(), bin.size(), true);
-                w.Add(']');
-                return;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            Element::WriteJSON(w, fValue[size_t(i)]);
-            w.Add(',');
-        }
-        w.CancelLastComma();
-        w.Add(']');
+        std::string text;
+        SaveToJSON(text, enumSetsAsText, reformat);
+        return text;
     }
-
-    std::string SaveToJSON() const
-    {
-        TRawByteStringStream stream;
-        TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
-        SaveToJSON(w);
-        return w.Text();
-    }
-
-    // "null", "[]" and arrays of the element's JSON; false on any fault.
-    bool LoadFromJSON(std::string_view json)
+    // In place (strings are decoded where they stand): "null" or an array of the
+    // items' JSON. Returns the position after the closing bracket (an empty text
+    // at the end of the buffer), or nullptr; the array then holds the items read
+    // so far. endOfObject receives the separator after the last item ("]" on
+    // success). Variants are read with variantOptions, by default
+    // dvoReturnNullForUnknownProperty and dvoValueCopiedByReference.
+    char* LoadFromJSON(char* p, char* endOfObject = nullptr, std::optional<uint16_t> variantOptions = {});
+    // The same on a copy of the text; false on any fault.
+    bool LoadFromJSON(std::string_view json, std::optional<uint16_t> variantOptions = {})
     {
         std::string copy(json);
-        return LoadFromJSON(copy.data()) != nullptr;
+        return LoadFromJSON(copy.data(), nullptr, variantOptions) != nullptr;
     }
     bool LoadFromJSON(const char* json) { return LoadFromJSON(std::string_view(json ? json : "")); }
     bool LoadFromJSON(const std::string& json) { return LoadFromJSON(std::string_view(json)); }
-    // In place (strings are decoded where they stand): the position after the
-    // closing bracket, or nullptr; the array then holds what was read.
-    char* LoadFromJSON(char* p)
-    {
-        if (!p)
-            return nullptr;
-        while (*p && uint8_t(*p) <= 32)
-            ++p;
-        SetCount(0);
-        if (std::strncmp(p, "null", 4) == 0 && IsEndOfValue(p[4]))
-            return p + 4;
-        if (*p != '[')
-            return nullptr;
-        ++p;
-        while (*p && uint8_t(*p) <= 32)
-            ++p;
-        const int n = JSONArrayItemCount(p);
-        if (n < 0)
-            return nullptr;
-        if (n == 0)
-            return *p == ']' ? p + 1 : nullptr;
-        if (std::strncmp(p, "\"\xEF\xBF\xB0", 4) == 0 || !ItemsHaveJSON())
-            return LoadFromJSONBase64(p, n);
-        SetCount(n);
-        char ec = 0;
-        for (int i = 0; i < n; ++i) {
-            p = ReadJSONItem(p, i, ec);
-            if (!p || (i + 1 < n && ec != ','))
-                return nullptr;
-        }
-        return ec == ']' ? p : nullptr;
-    }
     // An array document (its JSON read back); false for anything else.
     bool LoadFromVariant(const TVariant& document)
     {
@@ -617,6 +610,22 @@ private:
     {
         return c == 0 || c == 9 || c == 10 || c == 13 || c == ' ' || c == ',' || c == ']' || c == '}';
     }
+    uint8_t KindCode() const { return Element::KindCode(fKnownType); }
+    static constexpr bool IsNestedArray() { return record_detail::IsVector<T>::value; }
+    // The kind of the items' JSON: djCustom for registered records, djNone for the
+    // one-string binary form and for nested arrays.
+    TDynArrayKind JSONKind() const
+    {
+        if constexpr (KindItem<T>)
+            return Element::JSONKind(fKnownType != djNone ? fKnownType : Element::Kind());
+        else if constexpr (DescribedRecord<T>)
+            return Element::HasJSON() ? djCustom : djNone;
+        else
+            return djNone;
+    }
+    char* LoadJSONItems(char* p, int n, TDynArrayKind kind, char& ec, uint16_t variantOptions);
+    char* LoadFromJSONBase64(char* p, int n, char& ec);
+    void SaveToJSONBase64(TTextWriter& w) const;
     // The address of item i for a comparison (for std::vector<bool>, the address
     // of a constant of the same value).
     const void* Addr(int i) const
@@ -638,50 +647,17 @@ private:
             std::swap(fValue[size_t(a)], fValue[size_t(b)]);
         }
     }
-    bool LoadItem(const uint8_t*& p, const uint8_t* end, uint32_t i)
+    bool LoadItem(const uint8_t*& p, const uint8_t* end, int i)
     {
         if constexpr (std::is_same_v<T, bool>) {
             bool v = false;
             if (!Element::Load(p, end, v))
                 return false;
-            fValue[i] = v;
+            fValue[size_t(i)] = v;
             return true;
         } else {
-            return Element::Load(p, end, fValue[i]);
+            return Element::Load(p, end, fValue[size_t(i)]);
         }
-    }
-    char* ReadJSONItem(char* p, int i, char& ec)
-    {
-        if constexpr (std::is_same_v<T, bool>) {
-            bool v = false;
-            p = Element::ReadJSON(p, v, ec);
-            fValue[size_t(i)] = v;
-            return p;
-        } else {
-            return Element::ReadJSON(p, fValue[size_t(i)], ec);
-        }
-    }
-    static bool ItemsHaveJSON()
-    {
-        if constexpr (HasWholeArrayJSONForm<T>())
-            return Element::HasJSON();
-        return true;
-    }
-    // Exactly one item: a string of the Base64 magic and the binary form.
-    char* LoadFromJSONBase64(char* p, int n)
-    {
-        if (n != 1)
-            return nullptr;
-        char* next = nullptr;
-        bool wasString = false;
-        char ec = 0;
-        int length = 0;
-        char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &length);
-        std::string bin;
-        if (!value || !wasString || ec != ']' || !Base64MagicToBin(std::string_view(value, size_t(length)), bin) ||
-            !LoadFromBinary(bin))
-            return nullptr;
-        return next ? next : value + length;
     }
 
     template <typename At>
@@ -753,6 +729,44 @@ private:
     std::vector<T>& fValue;
     int* fCountP;
     bool fSorted = false;
+    TDynArrayKind fKnownType = djNone;
+    int fKnownSize = 0;
 };
 
+template <typename T>
+TDynArray<T> DynArrayOf(std::vector<T>& value, int* countPointer = nullptr)
+{
+    return TDynArray<T>(value, countPointer);
+}
+
+// A pointer list whose count is kept apart: the item goes at the count, the
+// vector growing by NextGrow steps when full. Returns its index.
+template <typename P>
+int PtrArrayAppendCounted(std::vector<P*>& list, P* item, int& count)
+{
+    if (size_t(count) >= list.size())
+        list.resize(size_t(NextGrow(count)));
+    list[size_t(count)] = item;
+    return count++;
+}
+// Removes entry index (the rest moves down): the external count goes down by one,
+// or without one the vector shrinks. Nothing for an index out of range.
+template <typename P>
+void PtrArrayDeleteAt(std::vector<P*>& list, int index, int* countPointer = nullptr)
+{
+    const int n = countPointer ? *countPointer : int(list.size());
+    if (unsigned(index) >= unsigned(n))
+        return;
+    std::move(list.begin() + index + 1, list.begin() + n, list.begin() + index);
+    if (countPointer) {
+        list[size_t(n - 1)] = nullptr;
+        --*countPointer;
+    } else {
+        list.pop_back();
+    }
+}
+
 } // namespace qul
+
+#include "utility/DynArrayJson.h"
+#include "utility/DynArraySearch.h"

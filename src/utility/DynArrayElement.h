@@ -1,25 +1,24 @@
 #pragma once
-// What the dynamic-array wrapper (DynArray.h) needs of an element type: its kind
-// code and size in the binary form, its saved form, its JSON, and equality.
+// What the dynamic-array wrapper (DynArray.h) needs of an element type: its kind,
+// the kinds its storage can take, its code and size in the binary form, its saved
+// form, equality, and the JSON of the types that have no simple kind.
 //
-// Element types: numbers and Booleans, std::string, std::u16string, TVariant,
-// nested std::vector of any of these, and described records. A record type R is
-// described by a function found by argument lookup:
+// Element types: plain values (numbers, Booleans, Currency, TGUID, THash256,
+// THash512 and other trivially copyable types), std::string, std::u16string,
+// TVariant, nested std::vector of any of these, and described records. A record
+// type R is described by a function found by argument lookup:
 //   const TRecordType& QulRecordType(const R*);
 
 #include "utility/DocVariant.h"
-#include "utility/FloatText.h"
-#include "utility/HexBase64.h"
+#include "utility/DynArrayKind.h"
+#include "utility/FormatUTF8.h"
 #include "utility/ItemCompare.h"
-#include "utility/Json.h"
 #include "utility/JsonSerializers.h"
 #include "utility/RecordType.h"
 #include "utility/TextWriter.h"
-#include "utility/Utf8.h"
 #include "utility/VarInt.h"
 #include "utility/Variant.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -35,32 +34,68 @@ concept DescribedRecord = requires(const R* r) {
     { QulRecordType(r) } -> std::same_as<const TRecordType&>;
 };
 
+// Items held in their bytes, whose kind comes from their type.
+template <typename T>
+concept PlainItem = std::is_trivially_copyable_v<T> && !DescribedRecord<T>;
+
+// Items written and read through the JSON of their kind.
+template <typename T>
+concept KindItem = PlainItem<T> || std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string> ||
+                   std::is_same_v<T, TVariant>;
+
 template <typename T>
 struct TDynArrayElement;
 
 template <typename T>
 class TDynArray;
 
-// Reads one simple value at p; the position after its separator (in ec), or
-// nullptr. `string` tells whether the value must be a JSON string.
-inline char* ReadJSONSimpleValue(char* p, bool string, char*& value, char& ec)
-{
-    char* next = nullptr;
-    bool wasString = false;
-    ec = 0;
-    value = ParseJSONValueInPlace(p, next, &wasString, &ec, nullptr);
-    if (!value || wasString != string)
-        return nullptr;
-    return next ? next : value + std::strlen(value);
-}
-
-template <typename T>
-    requires std::is_arithmetic_v<T>
+// Numbers, Booleans, dates, hashes and other plain bytes.
+template <PlainItem T>
 struct TDynArrayElement<T> {
-    static uint8_t KindCode() { return 0; }
+    static constexpr TDynArrayKind Kind()
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return djBoolean;
+        else if constexpr (std::is_same_v<T, Currency>)
+            return djCurrency;
+        else if constexpr (std::is_same_v<T, float>)
+            return djSingle;
+        else if constexpr (std::is_same_v<T, double>)
+            return djDouble;
+        else if constexpr (std::is_floating_point_v<T>)
+            return djNone; // long double: its bytes
+        else if constexpr (std::is_integral_v<T> && sizeof(T) == 4)
+            return std::is_signed_v<T> ? djInteger : djCardinal;
+        else if constexpr (std::is_integral_v<T> && sizeof(T) == 8)
+            return std::is_signed_v<T> ? djInt64 : djQWord;
+        else
+            return sizeof(T) == 1 ? djByte : sizeof(T) == 2 ? djWord : sizeof(T) == 4 ? djInteger
+                 : sizeof(T) == 8 ? djInt64 : sizeof(T) == 16 ? djHash128 : sizeof(T) == 32 ? djHash256
+                 : sizeof(T) == 64 ? djHash512 : djNone;
+    }
+    // The kinds that read the item's leading bytes the same way (numbers keep
+    // their float or integer nature; other types take any plain kind that fits).
+    static bool Fits(TDynArrayKind k)
+    {
+        if (k == Kind())
+            return k != djNone;
+        if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, Currency> || std::is_same_v<T, float>)
+            return false;
+        else if constexpr (std::is_floating_point_v<T>)
+            return sizeof(T) == 8 && (k == djDateTime || k == djDateTimeMS);
+        else if constexpr (std::is_integral_v<T>)
+            return KnownTypeSize[k] == int(sizeof(T)) && k != djBoolean && k != djSingle && k != djDouble &&
+                   k != djDateTime && k != djDateTimeMS && k != djInterface && k != djVariant &&
+                   !(k >= djRawUTF8 && k <= djQulUnicode);
+        else
+            return DynArrayKindIsPlain(k) && KnownTypeSize[k] <= int(sizeof(T));
+    }
+    // JSON takes a forced kind only when it covers the whole item.
+    static TDynArrayKind JSONKind(TDynArrayKind k) { return KnownTypeSize[k] == int(sizeof(T)) ? k : Kind(); }
+    static uint8_t KindCode(TDynArrayKind) { return 0; }
     static uint32_t ElemSize() { return sizeof(T); }
     static size_t MinSaved() { return sizeof(T); }
-    static void Save(const T& v, std::string& dest) { AppendRaw(v, dest); }
+    static void Save(const T& v, std::string& dest) { dest.append(reinterpret_cast<const char*>(&v), sizeof(T)); }
     static bool Load(const uint8_t*& p, const uint8_t* end, T& v)
     {
         if (size_t(end - p) < sizeof(T))
@@ -70,59 +105,29 @@ struct TDynArrayElement<T> {
         return true;
     }
     static bool Equal(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
-    static void WriteJSON(TTextWriter& w, const T& v)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            w.AddBoolean(v);
-        else if constexpr (std::is_same_v<T, float>)
-            w.AddSingle(v);
-        else if constexpr (std::is_floating_point_v<T>)
-            w.AddDouble(v);
-        else if constexpr (std::is_signed_v<T>)
-            w.Add(int64_t(v));
-        else
-            w.AddQ(uint64_t(v));
-    }
-    static char* ReadJSON(char* p, T& v, char& ec)
-    {
-        char* value;
-        char* next = ReadJSONSimpleValue(p, false, value, ec);
-        if (!next)
-            return nullptr;
-        if constexpr (std::is_same_v<T, bool>)
-            v = !(std::strcmp(value, "0") == 0 || std::strncmp(value, "fals", 4) == 0);
-        else if constexpr (std::is_floating_point_v<T>)
-            v = T(std::strtod(value, nullptr));
-        else if constexpr (std::is_signed_v<T>)
-            v = T(std::strtoll(value, nullptr, 10));
-        else
-            v = T(std::strtoull(value, nullptr, 10));
-        return next;
-    }
 };
 
+// 8-bit texts: UTF-8 (djRawUTF8), Windows-1252 (djWinAnsi) or bytes (djRawByteString).
 template <>
 struct TDynArrayElement<std::string> {
-    static uint8_t KindCode() { return tkLString; }
+    static constexpr TDynArrayKind Kind() { return djRawUTF8; }
+    static bool Fits(TDynArrayKind k) { return k == djRawUTF8 || k == djWinAnsi || k == djRawByteString; }
+    static TDynArrayKind JSONKind(TDynArrayKind k) { return k; }
+    static uint8_t KindCode(TDynArrayKind) { return tkLString; }
     static uint32_t ElemSize() { return 4; }
     static size_t MinSaved() { return 1; }
     static void Save(const std::string& v, std::string& dest) { AppendVarString(v, dest); }
     static bool Load(const uint8_t*& p, const uint8_t* end, std::string& v) { return ReadVarString(p, end, v); }
     static bool Equal(const std::string& a, const std::string& b) { return a == b; }
-    static void WriteJSON(TTextWriter& w, const std::string& v) { w.AddJSONString(v); }
-    static char* ReadJSON(char* p, std::string& v, char& ec)
-    {
-        char* value;
-        char* next = ReadJSONSimpleValue(p, true, value, ec);
-        if (next)
-            v = value;
-        return next;
-    }
 };
 
+// UTF-16 texts: UnicodeString (djString, djQulUnicode) or wide string (djWideString).
 template <>
 struct TDynArrayElement<std::u16string> {
-    static uint8_t KindCode() { return tkUString; }
+    static constexpr TDynArrayKind Kind() { return djString; }
+    static bool Fits(TDynArrayKind k) { return k == djString || k == djWideString || k == djQulUnicode; }
+    static TDynArrayKind JSONKind(TDynArrayKind k) { return k; }
+    static uint8_t KindCode(TDynArrayKind k) { return k == djWideString ? tkWString : tkUString; }
     static uint32_t ElemSize() { return 4; }
     static size_t MinSaved() { return 1; }
     static void Save(const std::u16string& v, std::string& dest)
@@ -142,25 +147,14 @@ struct TDynArrayElement<std::u16string> {
         return true;
     }
     static bool Equal(const std::u16string& a, const std::u16string& b) { return a == b; }
-    static void WriteJSON(TTextWriter& w, const std::u16string& v)
-    {
-        w.Add('"');
-        w.AddJSONEscapeW(v);
-        w.Add('"');
-    }
-    static char* ReadJSON(char* p, std::u16string& v, char& ec)
-    {
-        char* value;
-        char* next = ReadJSONSimpleValue(p, true, value, ec);
-        if (next)
-            v = UTF8ToUnicodeString(value);
-        return next;
-    }
 };
 
 template <>
 struct TDynArrayElement<TVariant> {
-    static uint8_t KindCode() { return tkVariant; }
+    static constexpr TDynArrayKind Kind() { return djVariant; }
+    static bool Fits(TDynArrayKind k) { return k == djVariant; }
+    static TDynArrayKind JSONKind(TDynArrayKind k) { return k; }
+    static uint8_t KindCode(TDynArrayKind) { return tkVariant; }
     static uint32_t ElemSize() { return 16; }
     static size_t MinSaved() { return 2; }
     static void Save(const TVariant& v, std::string& dest) { SaveVariantBinary(v, dest); }
@@ -173,49 +167,14 @@ struct TDynArrayElement<TVariant> {
         return true;
     }
     static bool Equal(const TVariant& a, const TVariant& b) { return CompareVariantItems(&a, &b) == 0; }
-    static void WriteJSON(TTextWriter& w, const TVariant& v) { AddVariant(w, v); }
-    static char* ReadJSON(char* p, TVariant& v, char& ec)
-    {
-        ec = 0;
-        return JSONToAnyVariant(v, p, &ec, JSON_OPTIONS_FAST);
-    }
-};
-
-// A 128-bit hash or GUID: its 16 bytes; in JSON lower-case hexadecimal, last
-// byte first (a string of any other length than 32 digits reads as zeros).
-template <>
-struct TDynArrayElement<TGUID> {
-    static uint8_t KindCode() { return 0; }
-    static uint32_t ElemSize() { return 16; }
-    static size_t MinSaved() { return 16; }
-    static void Save(const TGUID& v, std::string& dest) { dest.append(reinterpret_cast<const char*>(&v), 16); }
-    static bool Load(const uint8_t*& p, const uint8_t* end, TGUID& v)
-    {
-        if (end - p < 16)
-            return false;
-        std::memcpy(&v, p, 16);
-        p += 16;
-        return true;
-    }
-    static bool Equal(const TGUID& a, const TGUID& b) { return std::memcmp(&a, &b, 16) == 0; }
-    static void WriteJSON(TTextWriter& w, const TGUID& v) { w.AddBinToHexDisplayQuoted(&v, 16); }
-    static char* ReadJSON(char* p, TGUID& v, char& ec)
-    {
-        char* value;
-        char* next = ReadJSONSimpleValue(p, true, value, ec);
-        if (!next)
-            return nullptr;
-        std::memset(&v, 0, 16);
-        if (std::strlen(value) != 32 || !HexDisplayToBin(value, &v, 16))
-            std::memset(&v, 0, 16);
-        return next;
-    }
 };
 
 // A nested array: its own binary form and JSON array.
 template <typename E>
 struct TDynArrayElement<std::vector<E>> {
-    static uint8_t KindCode() { return tkDynArray; }
+    static constexpr TDynArrayKind Kind() { return djNone; }
+    static bool Fits(TDynArrayKind) { return false; }
+    static uint8_t KindCode(TDynArrayKind) { return tkDynArray; }
     static uint32_t ElemSize() { return 4; }
     static size_t MinSaved() { return 3; }
     static void Save(const std::vector<E>& v, std::string& dest)
@@ -244,10 +203,10 @@ struct TDynArrayElement<std::vector<E>> {
         TDynArray<E>(const_cast<std::vector<E>&>(v)).SaveToJSON(w);
     }
     // The separator must follow the closing bracket directly.
-    static char* ReadJSON(char* p, std::vector<E>& v, char& ec)
+    static char* ReadJSON(char* p, std::vector<E>& v, char& ec, uint16_t variantOptions)
     {
         ec = 0;
-        char* after = TDynArray<E>(v).LoadFromJSON(p);
+        char* after = TDynArray<E>(v).LoadFromJSON(p, nullptr, variantOptions);
         if (!after || !*after)
             return nullptr;
         ec = *after;
@@ -255,12 +214,25 @@ struct TDynArrayElement<std::vector<E>> {
     }
 };
 
-// A described record: its binary record form, and JSON by its registration (or
-// the whole array as one Base64 string of its binary form when it has none).
+// A described record: its binary record form, and JSON by the registration of its
+// array or record type (or the whole array as one Base64 string of its binary
+// form when it has none).
 template <DescribedRecord R>
 struct TDynArrayElement<R> {
     static const TRecordType& Type() { return QulRecordType(static_cast<const R*>(nullptr)); }
-    static uint8_t KindCode() { return Type().Managed ? tkRecord : 0; }
+    static constexpr TDynArrayKind Kind() { return djNone; }
+    static TRecordFirstField FirstField()
+    {
+        static const R sample{};
+        return RecordFirstField(Type(), &sample, sizeof(R));
+    }
+    // The kind of its leading field, or a plain kind within its leading plain bytes.
+    static bool Fits(TDynArrayKind k)
+    {
+        const TRecordFirstField first = FirstField();
+        return k != djNone && (k == first.Kind || (DynArrayKindIsPlain(k) && KnownTypeSize[k] <= first.PlainBytes));
+    }
+    static uint8_t KindCode(TDynArrayKind) { return Type().Managed ? tkRecord : 0; }
     static uint32_t ElemSize() { return uint32_t(Type().Size); }
     static size_t MinSaved() { return 1; }
     static void Save(const R& v, std::string& dest) { RecordSave(&v, Type(), dest); }
@@ -273,26 +245,25 @@ struct TDynArrayElement<R> {
         return true;
     }
     static bool Equal(const R& a, const R& b) { return RecordEquals(&a, &b, Type()); }
-    // Whether the array type or the record type is registered.
-    static bool HasJSON()
+    static const TJSONCustomParserRegistration* Registration()
     {
         auto& parsers = GlobalJSONParsers();
         const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<R>), Type().Type));
-        return r && r->Writer && r->Reader;
+        return r && r->Writer && r->Reader ? r : nullptr;
     }
-    static void WriteJSON(TTextWriter& w, const R& v) { AddRecordJSON(w, &v, Type()); }
-    static char* ReadJSON(char* p, R& v, char& ec)
+    static bool HasJSON() { return Registration() != nullptr; }
+    static void WriteJSON(TTextWriter& w, const R& v) { Registration()->Writer(w, &v); }
+    // The registered reader stops at the separator after the record.
+    static char* ReadJSON(char* p, R& v, char& ec, uint16_t variantOptions)
     {
         ec = 0;
-        char* next = RecordLoadJSONRegistered(p, &v, Type(), &ec);
-        return next;
+        bool valid = false;
+        char* next = Registration()->Reader(p, &v, valid, variantOptions);
+        if (!valid || !next)
+            return nullptr;
+        ec = *next;
+        return *next ? next + 1 : next;
     }
 };
-
-template <typename T>
-constexpr bool HasWholeArrayJSONForm()
-{
-    return DescribedRecord<T>;
-}
 
 } // namespace qul

@@ -1,6 +1,11 @@
 #include "utility/DynArrayHashed.h"
 
+#include "utility/TextCompare.h"
+#include "utility/Variant.h"
+
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace qul {
 
@@ -23,5 +28,105 @@ int HashTableSizeFor(int capacity)
             return p;
     return primes[std::size(primes) - 1];
 }
+
+uint32_t HashBytes1(const void* item, THasherFn hasher) { return hasher(0, item, 1); }
+uint32_t HashBytes2(const void* item, THasherFn hasher) { return hasher(0, item, 2); }
+uint32_t HashBytes4(const void* item, THasherFn hasher) { return hasher(0, item, 4); }
+uint32_t HashBytes8(const void* item, THasherFn hasher) { return hasher(0, item, 8); }
+uint32_t HashBytes16(const void* item, THasherFn hasher) { return hasher(0, item, 16); }
+uint32_t HashBytes32(const void* item, THasherFn hasher) { return hasher(0, item, 32); }
+uint32_t HashBytes64(const void* item, THasherFn hasher) { return hasher(0, item, 64); }
+
+uint32_t HashText8(const void* item, THasherFn hasher)
+{
+    const auto& s = *static_cast<const std::string*>(item);
+    return s.empty() ? 0 : hasher(0, s.data(), s.size());
+}
+
+uint32_t HashText8I(const void* item, THasherFn hasher)
+{
+    const auto& s = *static_cast<const std::string*>(item);
+    if (s.empty())
+        return 0;
+    char upper[248];
+    const size_t n = std::min<size_t>(s.size(), sizeof upper);
+    for (size_t i = 0; i < n; ++i)
+        upper[i] = char(AsciiUpperTable[uint8_t(s[i])]);
+    return hasher(0, upper, n);
+}
+
+uint32_t HashUTF16Text(const void* item, THasherFn hasher)
+{
+    const auto& s = *static_cast<const std::u16string*>(item);
+    return s.empty() ? 0 : hasher(0, s.data(), s.size() * 2);
+}
+
+uint32_t HashUTF16TextI(const void* item, THasherFn hasher)
+{
+    const auto& s = *static_cast<const std::u16string*>(item);
+    if (s.empty())
+        return 0;
+    char folded[250];
+    const size_t n = std::min<size_t>(s.size(), sizeof folded);
+    for (size_t i = 0; i < n; ++i)
+        folded[i] = s[i] < 255 ? char(AsciiUpperTable[s[i]]) : '?';
+    return hasher(0, folded, n);
+}
+
+uint32_t HashWideText(const void* item, THasherFn hasher) { return HashUTF16Text(item, hasher); }
+uint32_t HashWideTextI(const void* item, THasherFn hasher) { return HashUTF16TextI(item, hasher); }
+
+uint32_t HashVariantItem(const void* item, THasherFn)
+{
+    return VariantHash(*static_cast<const TVariant*>(item), false);
+}
+uint32_t HashVariantItemI(const void* item, THasherFn)
+{
+    return VariantHash(*static_cast<const TVariant*>(item), true);
+}
+
+namespace {
+
+constexpr TDynArrayHashOne KindHashColumn(bool caseInsensitive, TDynArrayKind kind)
+{
+    switch (kind) {
+    case djBoolean:
+    case djByte: return HashBytes1;
+    case djWord: return HashBytes2;
+    case djInteger:
+    case djCardinal:
+    case djSingle: return HashBytes4;
+    case djInt64:
+    case djQWord:
+    case djDouble:
+    case djCurrency:
+    case djTimeLog:
+    case djDateTime:
+    case djDateTimeMS: return HashBytes8;
+    case djRawUTF8:
+    case djWinAnsi:
+    case djRawByteString: return caseInsensitive ? HashText8I : HashText8;
+    case djString:
+    case djQulUnicode: return caseInsensitive ? HashUTF16TextI : HashUTF16Text;
+    case djWideString: return caseInsensitive ? HashWideTextI : HashWideText;
+    case djHash128: return HashBytes16;
+    case djHash256: return HashBytes32;
+    case djHash512: return HashBytes64;
+    case djVariant: return caseInsensitive ? HashVariantItemI : HashVariantItem;
+    default: return nullptr;
+    }
+}
+
+template <size_t... K>
+constexpr std::array<TDynArrayHashOne, sizeof...(K)> KindHashRow(bool caseInsensitive, std::index_sequence<K...>)
+{
+    return {KindHashColumn(caseInsensitive, TDynArrayKind(K))...};
+}
+
+} // namespace
+
+const std::array<std::array<TDynArrayHashOne, DynArrayKindCount>, 2> KindHashTable = {
+    KindHashRow(false, std::make_index_sequence<DynArrayKindCount>()),
+    KindHashRow(true, std::make_index_sequence<DynArrayKindCount>())};
 
 } // namespace qul

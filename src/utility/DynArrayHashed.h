@@ -2,11 +2,13 @@
 // An open-addressing hash index beside a TDynArray: linear search while small, a
 // table of item index + 1 (0 free) once the array reaches CountTrigger items.
 
+#include "utility/Crc.h"
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
 #include "utility/NumberText.h"
 #include "utility/TextCompare.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,34 @@ namespace qul {
 
 // Slots for an array of `capacity` allocated items.
 int HashTableSizeFor(int capacity);
+
+// The hash of an item's leading field, given by address, with a hasher.
+using TDynArrayHashOne = uint32_t (*)(const void* item, THasherFn hasher);
+
+uint32_t HashBytes1(const void* item, THasherFn hasher);
+uint32_t HashBytes2(const void* item, THasherFn hasher);
+uint32_t HashBytes4(const void* item, THasherFn hasher);
+uint32_t HashBytes8(const void* item, THasherFn hasher);
+uint32_t HashBytes16(const void* item, THasherFn hasher);
+uint32_t HashBytes32(const void* item, THasherFn hasher);
+uint32_t HashBytes64(const void* item, THasherFn hasher);
+// std::string items: all bytes; ASCII upper case of at most 248 bytes.
+uint32_t HashText8(const void* item, THasherFn hasher);
+uint32_t HashText8I(const void* item, THasherFn hasher);
+// std::u16string items: all units; at most 250 units folded to one byte each
+// (AsciiUpperTable below 255, "?" from 255 on).
+uint32_t HashUTF16Text(const void* item, THasherFn hasher);
+uint32_t HashUTF16TextI(const void* item, THasherFn hasher);
+// Wide strings (std::u16string items too): their bytes; folded as above.
+uint32_t HashWideText(const void* item, THasherFn hasher);
+uint32_t HashWideTextI(const void* item, THasherFn hasher);
+// TVariant items: VariantHash (its own hasher is DefaultHasher).
+uint32_t HashVariantItem(const void* item, THasherFn hasher);
+uint32_t HashVariantItemI(const void* item, THasherFn hasher);
+
+// The hash of the leading field by kind, case-sensitive [0] or not [1]; nullptr
+// for djNone, djInterface and djCustom.
+extern const std::array<std::array<TDynArrayHashOne, DynArrayKindCount>, 2> KindHashTable;
 
 template <typename T>
 class TDynArrayHashed {
@@ -25,6 +55,22 @@ public:
     TDynArrayHashed(std::vector<T>& value, int* countPointer, HashFn hash, CompareFn compare)
         : fArray(value, countPointer), fValue(value), fHash(std::move(hash)), fCompare(std::move(compare))
     {
+    }
+    // The hash and comparison of the items' kind (the array takes that kind and
+    // comparison too), with the hasher (DefaultHasher as it is now when none).
+    TDynArrayHashed(std::vector<T>& value, TDynArrayKind kind, int* countPointer = nullptr,
+                    bool caseInsensitive = false, THasherFn hasher = nullptr)
+        : fArray(value, countPointer), fValue(value)
+    {
+        const TDynArrayHashOne hash = kind < DynArrayKindCount ? KindHashTable[caseInsensitive][kind] : nullptr;
+        const TDynArraySortCompare compare =
+            kind < DynArrayKindCount ? KindCompareTable[caseInsensitive][kind] : nullptr;
+        if (!hash || !compare)
+            throw EQulException(FormatUTF8("TDynArrayHasher.InitSpecific: %?", {DynArrayKindName(kind)}));
+        fArray.InitSpecific(kind, caseInsensitive);
+        const THasherFn h = hasher ? hasher : DefaultHasher;
+        fHash = [hash, h](const T& item) { return hash(&item, h); };
+        fCompare = [compare](const T& a, const T& b) { return compare(&a, &b); };
     }
 
     TDynArray<T>& Array() { return fArray; }

@@ -12,11 +12,11 @@ namespace qul {
 namespace {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsBlank(char c) { return c >= 1 && c <= 32; }
+inline bool IsNumberBlank(char c) { return c >= 1 && c <= 32; }
 
-const char* SkipBlanks(const char* p)
+const char* SkipNumberBlanks(const char* p)
 {
-    while (IsBlank(*p))
+    while (IsNumberBlank(*p))
         ++p;
     return p;
 }
@@ -247,7 +247,7 @@ int32_t TextToInteger(const char* text)
     if (!text)
         return 0;
     bool negative = false;
-    const char* p = ReadSign(SkipBlanks(text), negative);
+    const char* p = ReadSign(SkipNumberBlanks(text), negative);
     const uint32_t value = ReadDigits<uint32_t>(p);
     return int32_t(negative ? 0u - value : value);
 }
@@ -256,7 +256,7 @@ uint32_t TextToCardinal(const char* text)
 {
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
+    const char* p = SkipNumberBlanks(text);
     return ReadDigits<uint32_t>(p);
 }
 
@@ -266,7 +266,7 @@ int32_t TextToIntegerWithError(const char* text, int& err)
     if (!text)
         return 0;
     bool negative = false;
-    const char* p = ReadSign(SkipBlanks(text), negative);
+    const char* p = ReadSign(SkipNumberBlanks(text), negative);
     const char* first = p;
     const uint32_t value = ReadDigits<uint32_t>(p);
     if (*p != 0 || p == first) {
@@ -281,7 +281,7 @@ int64_t TextToInt64(const char* text)
     if (!text)
         return 0;
     bool negative = false;
-    const char* p = ReadSign(SkipBlanks(text), negative);
+    const char* p = ReadSign(SkipNumberBlanks(text), negative);
     const uint64_t value = ReadDigits<uint64_t>(p);
     return int64_t(negative ? 0u - value : value);
 }
@@ -290,7 +290,7 @@ uint64_t TextToUInt64(const char* text)
 {
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
+    const char* p = SkipNumberBlanks(text);
     if (*p == '+')
         p = SkipSpaces(p + 1);
     return ReadDigits<uint64_t>(p);
@@ -301,7 +301,7 @@ int64_t TextToInt64WithError(const char* text, int& err)
     err = 0;
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
+    const char* p = SkipNumberBlanks(text);
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         p = SkipSpaces(p + 1);
@@ -391,7 +391,7 @@ int64_t TextToCurrency(const char* text, bool* noDecimal)
         *noDecimal = false;
     if (!text)
         return 0;
-    const char* p = SkipBlanks(text);
+    const char* p = SkipNumberBlanks(text);
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         p = SkipSpaces(p + 1);

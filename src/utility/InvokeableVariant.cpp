@@ -2,6 +2,7 @@
 
 #include "utility/DocVariant.h"
 #include "utility/FormatUTF8.h"
+#include "utility/TextCompare.h"
 #include "utility/Utf8.h"
 
 #include <mutex>
@@ -25,6 +26,15 @@ std::vector<TRegistered>& Registry()
 {
     static std::vector<TRegistered> types;
     return types;
+}
+
+// The registered types in registration order, replaced at each registration so
+// that readers take it without holding the lock while they call the types.
+using TTypeList = std::vector<const TQulInvokeableVariantType*>;
+std::shared_ptr<const TTypeList>& RegisteredList()
+{
+    static std::shared_ptr<const TTypeList> list = std::make_shared<const TTypeList>();
+    return list;
 }
 
 } // namespace
@@ -53,6 +63,7 @@ void TQulInvokeableVariantType::Iterate(TVariant&, const TVariant&, int) const {
 
 bool TQulInvokeableVariantType::GetProperty(TVariant& dest, const TVariant& value, std::u16string_view name) const
 {
+    dest.Clear();
     std::string utf8 = UnicodeToUTF8(name);
     if (utf8.size() > 255)
         utf8.resize(255);
@@ -119,7 +130,12 @@ TQulInvokeableVariantType& TQulInvokeableVariantType::Register(std::type_index c
     for (auto& r : Registry())
         if (r.Class == cls)
             return *r.Type;
-    return *Registry().emplace_back(TRegistered{cls, std::move(type)}).Type;
+    auto& added = *Registry().emplace_back(TRegistered{cls, std::move(type)}).Type;
+    auto list = std::make_shared<TTypeList>();
+    for (auto& r : Registry())
+        list->push_back(r.Type.get());
+    RegisteredList() = std::move(list);
+    return added;
 }
 
 const TQulInvokeableVariantType* FindCustomVariantType(uint16_t code)
@@ -131,6 +147,19 @@ const TQulInvokeableVariantType* FindCustomVariantType(uint16_t code)
         if (r.Type->VarType() == code)
             return r.Type.get();
     return nullptr;
+}
+
+bool JSONToCustomVariant(char*& json, TVariant& value, char* endOfValue)
+{
+    std::shared_ptr<const TTypeList> types;
+    {
+        std::lock_guard guard(RegistryLock());
+        types = RegisteredList();
+    }
+    for (const TQulInvokeableVariantType* type : *types)
+        if (type->TryJSONToVariant(json, value, endOfValue))
+            return true;
+    return false;
 }
 
 uint16_t NextCustomVariantCode()
@@ -146,14 +175,18 @@ uint16_t NextCustomVariantCode()
 
 bool TDocVariant::IntGet(TVariant& dest, const TVariant& value, std::string_view name) const
 {
+    dest.Clear();
     const TDocVariantData* doc = value.DocPtr();
-    if (!doc)
+    if (!doc || name.empty())
         return false;
-    if (doc->GetValueIndex(name) < 0 && !(name.size() > 4 && name[0] == '_') &&
-        !(doc->Kind() == TDocVariantKind::dvArray))
-        return false;
-    dest = doc->Get(name);
-    return true;
+    if (name.size() > 4 && name[0] == '_') {
+        const std::string rest = UpperCaseCopy(name.substr(1));
+        if (rest.starts_with("COUNT") || rest.starts_with("KIND") || rest.starts_with("JSON")) {
+            dest = doc->Get(name);
+            return true;
+        }
+    }
+    return doc->RetrieveValueOrRaise(name, dest, doc->VOptions & dvoNameCaseSensitive);
 }
 
 bool TDocVariant::IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const
@@ -169,8 +202,10 @@ void TDocVariant::ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind)
 {
     if (const TDocVariantData* doc = value.DocPtr())
         doc->WriteJSON(w);
-    else
+    else if (value.IsEmptyOrNull())
         w.AddNoJSONEscape("null");
+    else
+        throw EQulException(FormatUTF8("Unexpected variant type %", {int(value.VType())}));
 }
 
 int TDocVariant::IterateCount(const TVariant& value) const

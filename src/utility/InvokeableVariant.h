@@ -35,6 +35,10 @@ public:
     // Member access by UTF-8 name; the defaults refuse.
     virtual bool IntGet(TVariant& dest, const TVariant& value, std::string_view name) const;
     virtual bool IntSet(TVariant& value, const TVariant& newValue, std::string_view name) const;
+    // Reads a value of this kind at json (a writable text, decoded in place): on
+    // success json moves after the value and the separator that ended it (stored
+    // in endOfValue; nullptr at the end of the text). A refusal leaves the text as
+    // it was. The default refuses.
     virtual bool TryJSONToVariant(char*& json, TVariant& value, char* endOfValue) const;
     virtual void ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind kind) const;
     virtual void CopyByValue(TVariant& dest, const TVariant& source) const { dest = source; }
@@ -67,6 +71,9 @@ private:
 
 // The registered type of a code, or nullptr.
 const TQulInvokeableVariantType* FindCustomVariantType(uint16_t code);
+// Each registered type asked in registration order to read the value at json
+// (TryJSONToVariant); true when one did.
+bool JSONToCustomVariant(char*& json, TVariant& value, char* endOfValue);
 // A code not yet used by a registered type.
 uint16_t NextCustomVariantCode();
 
@@ -79,6 +86,15 @@ public:
     void ToJSON(TTextWriter& w, const TVariant& value, TTextWriterKind kind) const override;
     int IterateCount(const TVariant& value) const override;
     void Iterate(TVariant& dest, const TVariant& value, int index) const override;
+    // A copy whose values are copies (nested documents by their own options).
+    void CopyByValue(TVariant& dest, const TVariant& source) const override;
+
+    // A document as text of a string type (its JSON), or a text as a document
+    // (parsed with the fast options); anything else raises EQulException.
+    static void Cast(TVariant& dest, const TVariant& source);
+    static void CastTo(TVariant& dest, const TVariant& source, uint16_t targetType);
+    // Both sides as JSON text, compared byte-wise: negative, 0, positive.
+    static int Compare(const TVariant& left, const TVariant& right);
 
     // Late-bound calls (names compare with ASCII letters folded, "_" exactly): Clear;
     // Add(item), Delete(name), Exists(name), NameIndex(name), Value(index or name)
@@ -89,9 +105,12 @@ public:
     // Documents made from nothing, arguments, values, JSON text or a deep copy.
     static TVariant New(uint16_t options = 0);
     static TVariant NewFast();
+    // Each variant (which must hold nothing) made an empty document with the fast options.
+    static void NewFast(std::initializer_list<TVariant*> values);
     static void IsOfTypeOrNewFast(TVariant& value);
     static TVariant NewObject(std::initializer_list<TVarRec> nameValuePairs, uint16_t options = 0);
     static TVariant NewArray(std::initializer_list<TVarRec> items, uint16_t options = 0);
+    // An array of the values as they are (no copy).
     static TVariant NewArray(std::vector<TVariant> items, uint16_t options = 0);
     // Malformed text gives an empty variant.
     static TVariant NewJSON(std::string_view json, uint16_t options = JSON_OPTIONS_FAST);

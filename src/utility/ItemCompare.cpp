@@ -3,6 +3,7 @@
 #include "utility/TextCompare.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qul {
 
@@ -99,5 +100,49 @@ int CompareRawUTF8ItemsI(const void* a, const void* b)
     return StrICompA(std::string_view(*static_cast<const std::string*>(a)),
                      std::string_view(*static_cast<const std::string*>(b)));
 }
+
+namespace {
+
+constexpr TDynArraySortCompare KindCompareColumn(bool caseInsensitive, TDynArrayKind kind)
+{
+    switch (kind) {
+    case djBoolean: return CompareBoolean;
+    case djByte: return CompareByte;
+    case djWord: return CompareWord;
+    case djInteger: return CompareInteger;
+    case djCardinal: return CompareCardinal;
+    case djSingle: return CompareSingle;
+    case djInt64:
+    case djCurrency:
+    case djTimeLog: return CompareInt64;
+    case djQWord: return CompareQWord;
+    case djDouble:
+    case djDateTime:
+    case djDateTimeMS: return CompareDouble;
+    case djRawUTF8:
+    case djWinAnsi: return caseInsensitive ? CompareRawUTF8ItemsI : CompareRawByteString;
+    case djRawByteString: return CompareRawByteString;
+    case djString:
+    case djWideString:
+    case djQulUnicode: return caseInsensitive ? CompareUTF16I : CompareUTF16;
+    case djHash128: return Compare128;
+    case djHash256: return Compare256;
+    case djHash512: return Compare512;
+    case djVariant: return caseInsensitive ? CompareVariantItemsI : CompareVariantItems;
+    default: return nullptr;
+    }
+}
+
+template <size_t... K>
+constexpr std::array<TDynArraySortCompare, sizeof...(K)> KindCompareRow(bool caseInsensitive, std::index_sequence<K...>)
+{
+    return {KindCompareColumn(caseInsensitive, TDynArrayKind(K))...};
+}
+
+} // namespace
+
+const std::array<std::array<TDynArraySortCompare, DynArrayKindCount>, 2> KindCompareTable = {
+    KindCompareRow(false, std::make_index_sequence<DynArrayKindCount>()),
+    KindCompareRow(true, std::make_index_sequence<DynArrayKindCount>())};
 
 } // namespace qul

@@ -1,14 +1,15 @@
 #pragma once
 // Comparisons of two array items given by address (negative, 0, positive), and
-// the default comparison of an element type.
+// the comparison of each item kind.
 
 #include "utility/ArrayRoutines.h"
+#include "utility/DynArrayKind.h"
 #include "utility/HexBase64.h"
 #include "utility/Variant.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 namespace qul {
 
@@ -32,38 +33,8 @@ int CompareAsTextI(const void* a, const void* b);
 // std::string items compared with ASCII letters folded.
 int CompareRawUTF8ItemsI(const void* a, const void* b);
 
-// The comparison the element kind of T takes by default (nullptr: none).
-template <typename T>
-TDynArraySortCompare KindCompare(bool caseInsensitive)
-{
-    if constexpr (std::is_same_v<T, bool>)
-        return CompareBoolean;
-    else if constexpr (std::is_same_v<T, uint8_t>)
-        return CompareByte;
-    else if constexpr (std::is_same_v<T, uint16_t>)
-        return CompareWord;
-    else if constexpr (std::is_same_v<T, int32_t>)
-        return CompareInteger;
-    else if constexpr (std::is_same_v<T, uint32_t>)
-        return CompareCardinal;
-    else if constexpr (std::is_same_v<T, float>)
-        return CompareSingle;
-    else if constexpr (std::is_same_v<T, int64_t>)
-        return CompareInt64;
-    else if constexpr (std::is_same_v<T, uint64_t>)
-        return CompareQWord;
-    else if constexpr (std::is_same_v<T, double>)
-        return CompareDouble;
-    else if constexpr (std::is_same_v<T, std::string>)
-        return caseInsensitive ? CompareRawUTF8ItemsI : CompareRawByteString;
-    else if constexpr (std::is_same_v<T, std::u16string>)
-        return caseInsensitive ? CompareUTF16I : CompareUTF16;
-    else if constexpr (std::is_same_v<T, TGUID>)
-        return Compare128;
-    else if constexpr (std::is_same_v<T, TVariant>)
-        return caseInsensitive ? CompareVariantItemsI : CompareVariantItems;
-    else
-        return nullptr;
-}
+// The comparison of the leading field of two items by kind, case-sensitive [0] or
+// not [1]; nullptr for djNone, djInterface and djCustom.
+extern const std::array<std::array<TDynArraySortCompare, DynArrayKindCount>, 2> KindCompareTable;
 
 } // namespace qul

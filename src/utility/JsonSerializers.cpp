@@ -307,22 +307,46 @@ void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type)
     w.WrBase64(bin.data(), bin.size(), true);
 }
 
-// The zero value of a member of a named type.
-static void AddVoidCustomJSON(TTextWriter& w, const TBoundMember& m)
+// The zero value of a member (or of one item of a static array).
+static void AddVoidValueJSON(TTextWriter& w, const TJSONRecordNode& node, const TBoundMember* m)
 {
-    const TJSONSimpleType* simple = FindJSONSimpleType(m.Node->CustomTypeName);
-    if (m.Record) {
-        AddVoidRecordJSON(w, *m.Record);
-    } else if (!simple || simple->Kind == TJSONSimpleKind::skBinary) {
-        w.AddNoJSONEscape("\"\"");
-    } else if (simple->Kind == TJSONSimpleKind::skStaticArray) {
-        w.Add('[');
-        for (int i = 0; i < simple->Count; ++i)
-            w.AddNoJSONEscape(simple->ItemType == TJSONCustomParserRTTIType::ptBoolean ? "false," : "0,");
-        w.CancelLastComma();
-        w.Add(']');
-    } else {
-        w.Add('0');
+    using enum TJSONCustomParserRTTIType;
+    switch (node.PropertyType) {
+    case ptArray: w.AddNoJSONEscape("[]"); break;
+    case ptVariant:
+    case ptRawByteString:
+    case ptRawJSON: w.AddNoJSONEscape("null"); break;
+    case ptBoolean: w.AddBoolean(false); break;
+    case ptRawUTF8:
+    case ptString:
+    case ptQulUnicode:
+    case ptUnicodeString:
+    case ptWideString:
+    case ptDateTime:
+    case ptDateTimeMS: w.AddNoJSONEscape("\"\""); break;
+    case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
+    case ptRecord: AddVoidRecordJSON(w, *m->Record); break;
+    case ptCustom: {
+        const TJSONSimpleType* simple = FindJSONSimpleType(node.CustomTypeName);
+        if (m && m->Record) {
+            AddVoidRecordJSON(w, *m->Record);
+        } else if (!simple || simple->Kind == TJSONSimpleKind::skBinary) {
+            w.AddNoJSONEscape("\"\"");
+        } else if (simple->Kind == TJSONSimpleKind::skStaticArray) {
+            const TBoundMember* item = m ? m->Item.get() : nullptr;
+            w.Add('[');
+            for (int i = 0; i < simple->Count; ++i) {
+                AddVoidValueJSON(w, simple->Item, item);
+                w.Add(',');
+            }
+            w.CancelLastComma();
+            w.Add(']');
+        } else {
+            w.Add('0');
+        }
+        break;
+    }
+    default: w.Add('0'); break;
     }
 }
 
@@ -332,25 +356,7 @@ void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
     w.Add('{');
     for (const auto& m : type.Members) {
         w.AddProp(m.Node->Name);
-        switch (m.Node->PropertyType) {
-        using enum TJSONCustomParserRTTIType;
-        case ptArray: w.AddNoJSONEscape("[]"); break;
-        case ptVariant:
-        case ptRawByteString:
-        case ptRawJSON: w.AddNoJSONEscape("null"); break;
-        case ptBoolean: w.AddBoolean(false); break;
-        case ptRawUTF8:
-        case ptString:
-        case ptQulUnicode:
-        case ptUnicodeString:
-        case ptWideString:
-        case ptDateTime:
-        case ptDateTimeMS: w.AddNoJSONEscape("\"\""); break;
-        case ptCustom: AddVoidCustomJSON(w, m); break;
-        case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
-        case ptRecord: AddVoidRecordJSON(w, *m.Record); break;
-        default: w.Add('0'); break;
-        }
+        AddVoidValueJSON(w, *m.Node, &m);
         w.Add(',');
     }
     w.CancelLastComma();
@@ -405,13 +411,18 @@ void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const T
     w.Add(']');
 }
 
-bool RegisteredRecordTypeSize(std::string_view name, int& size)
+const TRecordType* RegisteredRecordType(std::string_view name)
 {
     const auto* r = GlobalJSONParsers().Registration(GlobalJSONParsers().RecordSearch(name));
-    if (!r || !r->RecordCustomParser)
-        return false;
-    size = r->RecordCustomParser->Size;
-    return true;
+    return r ? r->RecordCustomParser : nullptr;
+}
+
+bool RegisteredRecordTypeSize(std::string_view name, int& size)
+{
+    const TRecordType* type = RegisteredRecordType(name);
+    if (type)
+        size = type->Size;
+    return type != nullptr;
 }
 
 void RegisterLibraryJSONSerializers()

@@ -35,13 +35,15 @@ uint8_t ElementKind(const TBoundMember& m)
     return t == ptVariant ? kindVariant : 0;
 }
 
+size_t MinSavedMember(const TBoundMember& m);
+
 // The fewest bytes one saved value of the node takes.
 size_t MinSaved(const TJSONRecordNode& node, const TRecordType* record)
 {
     if (record && node.PropertyType != ptArray) {
         size_t n = 0;
         for (const auto& m : record->Members)
-            n += MinSaved(*m.Node, m.Record);
+            n += MinSavedMember(m);
         return n;
     }
     switch (node.PropertyType) {
@@ -49,6 +51,20 @@ size_t MinSaved(const TJSONRecordNode& node, const TRecordType* record)
     case ptVariant: return 2;
     default: return IsText(node.PropertyType) || IsWideText(node.PropertyType) ? 1 : size_t(node.DataSize);
     }
+}
+
+size_t MinSavedMember(const TBoundMember& m)
+{
+    return m.Item ? size_t(m.Count) * MinSavedMember(*m.Item) : MinSaved(*m.Node, m.Record);
+}
+
+// Whether a saved value of the member is more than its bytes.
+bool IsManaged(const TBoundMember& m)
+{
+    const auto t = m.Node->PropertyType;
+    if (m.Item)
+        return IsManaged(*m.Item);
+    return IsText(t) || IsWideText(t) || t == ptVariant || t == ptArray || (m.Record && m.Record->Managed);
 }
 
 void SaveValue(const void* value, const TJSONRecordNode& node, const TBoundMember* m, std::string& dest);
@@ -91,7 +107,8 @@ const uint8_t* LoadArray(void* vec, const TBoundMember& m, const uint8_t* p, con
     std::memcpy(&stored, p, 4);
     p += 4;
     // The count must fit in the bytes left before anything is allocated.
-    const size_t minItem = std::max<size_t>(1, m.Record ? MinSaved(*m.Node, m.Record) : MinSaved(*m.Element, nullptr));
+    const size_t minItem =
+        std::max<size_t>(1, m.Record ? MinSaved(*m.Record->Root, m.Record) : MinSaved(*m.Element, nullptr));
     if (uint64_t(count) * minItem > uint64_t(end - p))
         return nullptr;
     m.Vector.Resize(vec, count);
@@ -108,7 +125,10 @@ const uint8_t* LoadArray(void* vec, const TBoundMember& m, const uint8_t* p, con
 void SaveValue(const void* value, const TJSONRecordNode& node, const TBoundMember* m, std::string& dest)
 {
     const auto t = node.PropertyType;
-    if (IsText(t)) {
+    if (m && m->Item) { // a static array: each item in its own form
+        for (int i = 0; i < m->Count; ++i)
+            SaveValue(m->ItemAt(value, i), *m->Item->Node, m->Item.get(), dest);
+    } else if (IsText(t)) {
         AppendVarString(*static_cast<const std::string*>(value), dest);
     } else if (IsWideText(t)) {
         const auto& w = *static_cast<const std::u16string*>(value);
@@ -130,6 +150,11 @@ const uint8_t* LoadValue(void* value, const TJSONRecordNode& node, const TBoundM
                          const uint8_t* end)
 {
     const auto t = node.PropertyType;
+    if (m && m->Item) {
+        for (int i = 0; i < m->Count && p; ++i)
+            p = LoadValue(m->ItemAt(value, i), *m->Item->Node, m->Item.get(), p, end);
+        return p;
+    }
     if (IsText(t))
         return ReadVarString(p, end, *static_cast<std::string*>(value)) ? p : nullptr;
     if (IsWideText(t)) {
@@ -160,6 +185,12 @@ const uint8_t* LoadValue(void* value, const TJSONRecordNode& node, const TBoundM
 bool ValueEquals(const void* a, const void* b, const TJSONRecordNode& node, const TBoundMember* m)
 {
     const auto t = node.PropertyType;
+    if (m && m->Item) {
+        for (int i = 0; i < m->Count; ++i)
+            if (!ValueEquals(m->ItemAt(a, i), m->ItemAt(b, i), *m->Item->Node, m->Item.get()))
+                return false;
+        return true;
+    }
     if (IsText(t))
         return *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
     if (IsWideText(t))
@@ -203,11 +234,8 @@ void TRecordType::Start(std::string_view name, std::type_index type, std::string
 
 void TRecordType::Finish()
 {
-    for (const auto& m : Members) {
-        const auto t = m.Node->PropertyType;
-        if (IsText(t) || IsWideText(t) || t == ptVariant || t == ptArray || (m.Record && m.Record->Managed))
-            Managed = true;
-    }
+    for (const auto& m : Members)
+        Managed = Managed || IsManaged(m);
 }
 
 void TRecordType::Mismatch(const TJSONRecordNode& node, std::string_view what) const
@@ -271,7 +299,7 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
             n += VariantBinaryLength(*static_cast<const TVariant*>(m.At(record)));
         } else if (IsRecordMember(m)) {
             n += RecordSaveLength(m.At(record), *m.Record);
-        } else if (IsWideText(t) || t == ptArray) {
+        } else if (IsWideText(t) || t == ptArray || m.Item) {
             scratch.clear();
             SaveValue(m.At(record), *m.Node, &m, scratch);
             n += scratch.size();

@@ -9,6 +9,7 @@
 #include "utility/Json.h"
 #include "utility/JsonInternal.h"
 #include "utility/TextCompare.h"
+#include "utility/TypeInfo.h"
 #include "utility/TypedJson.h"
 #include "utility/Utf8.h"
 
@@ -100,12 +101,11 @@ void WriteCustom(TTextWriter& w, const void* data, const TJSONRecordNode& node, 
     } else if (type && type->Kind == TJSONSimpleKind::skSet) {
         AddTypedJSONSet(w, *type->Enum, LoadBits(data, type->DataSize));
     } else if (type && type->Kind == TJSONSimpleKind::skStaticArray) {
-        TJSONRecordNode item;
-        item.PropertyType = type->ItemType;
-        item.DataSize = type->ItemSize;
+        // Plain items (an element of a dynamic array) lie at their layout size.
         w.Add('[');
         for (int i = 0; i < type->Count; ++i) {
-            WriteValue(w, static_cast<const char*>(data) + i * type->ItemSize, item, nullptr, options);
+            const void* item = static_cast<const char*>(data) + i * type->Item.DataSize;
+            WriteValue(w, item, type->Item, nullptr, options);
             w.Add(',');
         }
         w.CancelLastComma();
@@ -175,10 +175,19 @@ void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, c
         break;
     }
     case ptCustom:
-        if (m && m->Record)
+        if (m && m->Item) {
+            w.Add('[');
+            for (int i = 0; i < m->Count; ++i) {
+                WriteValue(w, m->ItemAt(data, i), *m->Item->Node, m->Item.get(), options);
+                w.Add(',');
+            }
+            w.CancelLastComma();
+            w.Add(']');
+        } else if (m && m->Record) {
             AddRecordJSON(w, data, *m->Record);
-        else
+        } else {
             WriteCustom(w, data, node, options);
+        }
         break;
     default:
         if (IsWide(node.PropertyType)) {
@@ -373,84 +382,38 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
     return next;
 }
 
-// An enumeration value by its name (with or without its lower-case prefix,
-// case ignored); -1 when absent.
-int EnumValueOfName(const TEnumTypeInfo& type, std::string_view name)
-{
-    for (size_t i = 0; i < type.Names.size(); ++i) {
-        std::string_view full = type.Names[i];
-        std::string_view trimmed = full;
-        while (!trimmed.empty() && trimmed.front() >= 'a' && trimmed.front() <= 'z')
-            trimmed.remove_prefix(1);
-        if (SameIdentifier(full, name) || (!trimmed.empty() && SameIdentifier(trimmed, name)))
-            return int(i);
-    }
-    return -1;
-}
-
-// A set as a number, or an array of value names ("*": all of them).
+// A set by the set reader of type information: a number, or an array of value
+// names (names not found are skipped, "*" stands for all).
 char* ReadSet(char* p, void* data, const TJSONSimpleType& type, char& ec)
 {
-    p = SkipBlanks(p);
-    if (*p != '[') {
-        char* next = nullptr;
-        bool wasString = false;
-        ec = 0;
-        char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, nullptr);
-        if (!value || wasString)
-            return nullptr;
-        StoreBits(data, type.DataSize, TextToUInt64(value));
-        return next ? next : EmptyText;
-    }
-    const size_t highest = type.Enum->Names.size() - 1;
-    uint64_t bits = 0;
-    p = SkipBlanks(p + 1);
-    if (*p == ']') {
-        ++p;
-    } else {
-        for (ec = ','; ec == ',';) {
-            char* next = nullptr;
-            bool wasString = false;
-            int len = 0;
-            char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &len);
-            if (!value || !wasString || !next)
-                return nullptr;
-            const std::string_view name(value, size_t(len));
-            const int v = EnumValueOfName(*type.Enum, name);
-            if (name == "*")
-                bits = highest >= 63 ? ~uint64_t(0) : (uint64_t(1) << (highest + 1)) - 1;
-            else if (v < 0)
-                return nullptr;
-            else
-                bits |= uint64_t(1) << v;
-            p = next;
-        }
-        if (ec != ']')
-            return nullptr;
-    }
+    ec = 0;
+    const uint64_t bits = GetSetNameValue(type.Enum, p, ec);
+    if (!p)
+        return nullptr;
     StoreBits(data, type.DataSize, bits);
-    return ReportSeparator(p, ec);
+    return p;
 }
 
-// Exactly Count items between brackets.
-char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, char& ec)
+// Exactly Count items between brackets, each read as `item` says; items of an
+// element of a dynamic array (no member) are plain values at their layout size.
+char* ReadStaticArray(char* p, void* data, const TJSONSimpleType& type, const TBoundMember* m,
+                      uint8_t options, char& ec)
 {
     p = SkipBlanks(p);
     if (*p != '[' || JSONArrayItemCount(p + 1) != type.Count)
         return nullptr;
     ++p;
-    TJSONRecordNode item;
-    item.PropertyType = type.ItemType;
-    item.DataSize = type.ItemSize;
     for (int i = 0; i < type.Count; ++i) {
-        p = ReadSimple(p, static_cast<char*>(data) + i * type.ItemSize, item, ec);
+        void* item = m ? m->ItemAt(data, i) : static_cast<char*>(data) + i * type.Item.DataSize;
+        p = ReadValue(p, item, type.Item, m ? m->Item.get() : nullptr, options, ec);
         if (!p || ec != (i + 1 < type.Count ? ',' : ']'))
             return nullptr;
     }
     return ReportSeparator(p, ec);
 }
 
-char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, char& ec)
+char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options,
+                 char& ec)
 {
     if (m && m->Record) {
         ec = 0;
@@ -462,7 +425,9 @@ char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundM
     if (type->Kind == TJSONSimpleKind::skSet)
         return ReadSet(p, data, *type, ec);
     if (type->Kind == TJSONSimpleKind::skStaticArray)
-        return ReadStaticArray(p, data, *type, ec);
+        return ReadStaticArray(p, data, *type, m && m->Item ? m : nullptr, options, ec);
+    // An enumeration: a value's name (with or without its lower-case prefix), or
+    // a number stored as it stands.
     char* next = nullptr;
     bool wasString = false;
     int len = 0;
@@ -470,9 +435,9 @@ char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundM
     char* value = ParseJSONValueInPlace(SkipBlanks(p), next, &wasString, &ec, &len);
     if (!value)
         return nullptr;
-    const int64_t v = wasString ? EnumValueOfName(*type->Enum, std::string_view(value, size_t(len)))
-                                : int64_t(TextToUInt64(value));
-    if (v < 0 || v >= int64_t(type->Enum->Names.size()))
+    const int64_t v = wasString ? GetEnumNameValue(type->Enum, std::string_view(value, size_t(len)), true)
+                                : TextToInt64(value);
+    if (v < 0)
         return nullptr;
     StoreBits(data, type->DataSize, uint64_t(v));
     return next ? next : EmptyText;
@@ -481,7 +446,7 @@ char* ReadCustom(char* p, void* data, const TJSONRecordNode& node, const TBoundM
 char* ReadValue(char* p, void* data, const TJSONRecordNode& node, const TBoundMember* m, uint8_t options, char& ec)
 {
     switch (node.PropertyType) {
-    case ptCustom: return ReadCustom(p, data, node, m, ec);
+    case ptCustom: return ReadCustom(p, data, node, m, options, ec);
     case ptArray: return ReadArray(p, data, *m, options, ec);
     case ptRecord:
         p = SkipBlanks(p);

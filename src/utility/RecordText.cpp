@@ -77,12 +77,6 @@ void ComputeDataSize(TJSONRecordNode& node, const std::string& parentFullName,
         node.DataSize = node.PropertyType == ptRecord ? nested : TypeSize(node.PropertyType);
 }
 
-bool IsReference(TJSONCustomParserRTTIType t)
-{
-    return t == ptRawByteString || t == ptRawJSON || t == ptRawUTF8 || t == ptString || t == ptQulUnicode ||
-           t == ptUnicodeString || t == ptWideString;
-}
-
 void AddSimpleType(std::string_view typeName, const TJSONSimpleType& type)
 {
     std::lock_guard guard(SimpleTypesLock());
@@ -203,18 +197,31 @@ void JSONSerializerFromTextSimpleTypeAdd(const TSetTypeInfo& type)
 
 void JSONSerializerFromTextSimpleTypeAdd(const TStaticArrayTypeInfo& type)
 {
+    static const char* const cls = "TJSONCustomParserCustomSimple";
     TJSONSimpleType simple;
     simple.Kind = TJSONSimpleKind::skStaticArray;
-    simple.ItemType = TypeNameToSimpleRTTIType(type.ItemTypeName);
-    simple.ItemSize = TypeSize(simple.ItemType);
     simple.Count = type.Count;
-    // Items are plain values: texts, variants, arrays and records have no fixed bytes.
-    const bool plain = simple.ItemSize > 0 && simple.ItemType != ptArray && simple.ItemType != ptVariant &&
-                       simple.ItemType != ptExtended && !IsReference(simple.ItemType);
-    if (!plain || type.Count <= 0)
+    TJSONRecordNode& item = simple.Item;
+    item.PropertyType = TypeNameToSimpleRTTIType(type.ItemTypeName);
+    item.DataSize = TypeSize(item.PropertyType);
+    if (item.PropertyType == ptCustom) {
+        // A named simple type, else a registered record.
+        const TJSONSimpleType* named = FindJSONSimpleType(type.ItemTypeName);
+        if (named && named->Kind == TJSONSimpleKind::skStaticArray)
+            throw EQulException(FormatUTF8("%.Create(\"%\") supports only single dimension static array)",
+                                           {cls, type.Name}));
+        if (named)
+            item.DataSize = named->DataSize;
+        else if (!RegisteredRecordTypeSize(type.ItemTypeName, item.DataSize))
+            item.DataSize = 0;
+        item.CustomTypeName = UpperCaseCopy(type.ItemTypeName);
+    }
+    // Dynamic arrays and records need their element or members, which a type name does not give.
+    if (item.DataSize <= 0 || item.PropertyType == ptArray || item.PropertyType == ptRecord ||
+        type.Count <= 0)
         throw EQulException(FormatUTF8("%.Create(\"%\") unsupported type: % (%)",
-                                       {"TJSONCustomParserCustomSimple", type.Name, type.ItemTypeName, type.Count}));
-    simple.DataSize = simple.FieldSize = simple.ItemSize * type.Count;
+                                       {cls, type.Name, type.ItemTypeName, type.Count}));
+    simple.DataSize = simple.FieldSize = item.DataSize * type.Count;
     AddSimpleType(type.Name, simple);
 }
 

@@ -45,7 +45,9 @@ struct TSetTypeInfo {
     std::string Name;
     const TEnumTypeInfo* Element = nullptr;
 };
-// A one-dimensional array of Count simple values (numbers, Booleans, dates).
+// A one-dimensional array of Count items of one type: a type of the definition
+// table (Array and Record excepted), a named simple type other than a static
+// array, or a registered record.
 struct TStaticArrayTypeInfo {
     std::string Name;
     std::string ItemTypeName;
@@ -60,8 +62,7 @@ struct TJSONSimpleType {
     int DataSize = 0;
     int FieldSize = 0;
     const TEnumTypeInfo* Enum = nullptr; // enumerations, and the element of sets
-    TJSONCustomParserRTTIType ItemType = TJSONCustomParserRTTIType::ptCustom; // static arrays
-    int ItemSize = 0;
+    TJSONRecordNode Item;                // static arrays: one item (its type, size, custom name)
     int Count = 0;
 };
 // Throw on a duplicate name or an unsupported type.
@@ -73,6 +74,9 @@ const TJSONSimpleType* FindJSONSimpleType(std::string_view name);
 // Whether a record type is registered under the name (the serializer registry),
 // with its size in the 32-bit layout.
 bool RegisteredRecordTypeSize(std::string_view name, int& size);
+struct TRecordType;
+// The description of the record registered under the name, or nullptr.
+const TRecordType* RegisteredRecordType(std::string_view name);
 
 class TJSONRecordTextDefinition {
 public:

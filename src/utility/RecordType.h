@@ -18,8 +18,10 @@
 #include "utility/RecordText.h"
 #include "utility/Variant.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -46,8 +48,17 @@ struct TBoundMember {
     const TJSONRecordNode* Element = nullptr;
     // Nested records, and the element type of arrays of records.
     const TRecordType* Record = nullptr;
+    // Static arrays (std::array): Count items, Stride bytes apart, each read and
+    // written as Item says.
+    std::shared_ptr<const TBoundMember> Item;
+    int Count = 0;
+    size_t Stride = 0;
 
     void* At(const void* record) const { return Address(const_cast<void*>(record)); }
+    void* ItemAt(const void* data, int i) const
+    {
+        return const_cast<char*>(static_cast<const char*>(data)) + size_t(i) * Stride;
+    }
 };
 
 template <typename R, typename M>
@@ -80,6 +91,8 @@ struct TRecordType {
     void Bind(size_t index, TNestedMember<R, M> nested);
 
 private:
+    template <typename E>
+    void BindItems(TBoundMember& b, const TJSONSimpleType& array, size_t count);
     void Start(std::string_view name, std::type_index type, std::string_view definition, size_t bound);
     void Finish();
     [[noreturn]] void Mismatch(const TJSONRecordNode& node, std::string_view what) const;
@@ -96,6 +109,13 @@ inline bool IsRecordMember(const TBoundMember& m)
 }
 
 namespace record_detail {
+
+template <typename T>
+struct IsStdArray : std::false_type {};
+template <typename E, size_t N>
+struct IsStdArray<std::array<E, N>> : std::true_type {
+    using Element = E;
+};
 
 template <typename T>
 struct IsVector : std::false_type {};
@@ -167,9 +187,18 @@ void TRecordType::Bind(size_t index, M R::*member)
 {
     TBoundMember& b = Members[index];
     const TJSONRecordNode& node = *b.Node;
+    b.Address = [member](void* r) -> void* { return &(static_cast<R*>(r)->*member); };
+    if constexpr (record_detail::IsStdArray<M>::value) {
+        const TJSONSimpleType* array = node.PropertyType == TJSONCustomParserRTTIType::ptCustom
+                                           ? FindJSONSimpleType(node.CustomTypeName)
+                                           : nullptr;
+        if (array && array->Kind == TJSONSimpleKind::skStaticArray) {
+            BindItems<typename record_detail::IsStdArray<M>::Element>(b, *array, std::tuple_size_v<M>);
+            return;
+        }
+    }
     if (!record_detail::Fits<M>(node))
         Mismatch(node, typeid(M).name());
-    b.Address = [member](void* r) -> void* { return &(static_cast<R*>(r)->*member); };
     if constexpr (record_detail::IsVector<M>::value) {
         using E = typename record_detail::IsVector<M>::Element;
         const auto& nested = *node.NestedProperty;
@@ -180,6 +209,28 @@ void TRecordType::Bind(size_t index, M R::*member)
         b.Vector = record_detail::VectorOpsOf<E>();
         b.Element = &nested.front();
     }
+}
+
+// The items of a static array: simple values, or records of a registered type.
+template <typename E>
+void TRecordType::BindItems(TBoundMember& b, const TJSONSimpleType& array, size_t count)
+{
+    auto item = std::make_shared<TBoundMember>();
+    item->Node = &array.Item;
+    bool fits = false;
+    const bool record = array.Item.PropertyType == TJSONCustomParserRTTIType::ptCustom &&
+                        !FindJSONSimpleType(array.Item.CustomTypeName);
+    if (record) {
+        item->Record = RegisteredRecordType(array.Item.CustomTypeName);
+        fits = item->Record && item->Record->Type == typeid(E);
+    } else {
+        fits = record_detail::Fits<E>(array.Item);
+    }
+    if (!fits || count != size_t(array.Count))
+        Mismatch(*b.Node, typeid(E).name());
+    b.Item = std::move(item);
+    b.Count = array.Count;
+    b.Stride = sizeof(E);
 }
 
 template <typename R, typename M>

@@ -154,7 +154,7 @@ std::string FileNameOnly(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-double FileAgeToDateTime(const std::string& fileName)
+double FileWriteDateTime(const std::string& fileName)
 {
     std::error_code ec;
     const auto ft = std::filesystem::last_write_time(fileName, ec);
@@ -313,7 +313,7 @@ TFileVersion::TFileVersion(const std::string& fileName, int major, int minor, in
 {
     SetVersion(major, minor, release, build);
     if (!fileName.empty())
-        SetBuildDateTime(FileAgeToDateTime(fileName));
+        SetBuildDateTime(FileWriteDateTime(fileName));
 }
 
 void TFileVersion::SetVersion(int major, int minor, int release, int build)
@@ -460,7 +460,7 @@ TFindFiles FindFilesFromSearch(const std::string& folder, const std::filesystem:
         f.Size = static_cast<std::int64_t>(e.file_size(ec));
     if (access(e.path().c_str(), W_OK) != 0)
         f.Attr |= 0x01;
-    f.Timestamp = FileAgeToDateTime(e.path().string());
+    f.Timestamp = FileWriteDateTime(e.path().string());
     return f;
 }
 

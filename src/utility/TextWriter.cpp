@@ -336,26 +336,32 @@ void TTextWriter::AddReplace(std::string_view s, char orig, char replaced)
 
 // ---- escaping
 
+const std::array<uint8_t, 256> JSONEscapeTable = [] {
+    std::array<uint8_t, 256> t{};
+    t[0] = 1;
+    for (int i = 1; i < 32; ++i)
+        t[size_t(i)] = 2;
+    t[8] = 'b';
+    t[9] = 't';
+    t[10] = 'n';
+    t[12] = 'f';
+    t[13] = 'r';
+    t[size_t('"')] = '"';
+    t[size_t('\\')] = '\\';
+    return t;
+}();
+
+bool NeedsJSONEscape(const void* buffer, size_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    for (size_t i = 0; i < length; ++i)
+        if (JSONEscapeTable[p[i]])
+            return true;
+    return false;
+}
+
 namespace {
 
-// 0 unchanged, 1 end of text, 2 \u00XX, else the letter after the backslash.
-struct JsonEscapeTable {
-    uint8_t v[256] = {};
-    JsonEscapeTable()
-    {
-        v[0] = 1;
-        for (int i = 1; i < 32; ++i)
-            v[i] = 2;
-        v[8] = 'b';
-        v[9] = 't';
-        v[10] = 'n';
-        v[12] = 'f';
-        v[13] = 'r';
-        v[size_t('"')] = '"';
-        v[size_t('\\')] = '\\';
-    }
-};
-const JsonEscapeTable JSONEscapeTable;
 const char HexUpper[] = "0123456789ABCDEF";
 const char HexLower[] = "0123456789abcdef";
 
@@ -375,13 +381,13 @@ void TTextWriter::AddJSONEscape(std::string_view s)
     size_t i = 0;
     while (i < s.size()) {
         size_t run = i;
-        while (run < s.size() && JSONEscapeTable.v[uint8_t(s[run])] == 0)
+        while (run < s.size() && JSONEscapeTable[uint8_t(s[run])] == 0)
             ++run;
         AddNoJSONEscape(s.substr(i, run - i));
         i = run;
         if (i == s.size())
             return;
-        const uint8_t e = JSONEscapeTable.v[uint8_t(s[i])];
+        const uint8_t e = JSONEscapeTable[uint8_t(s[i])];
         if (e == 1)
             return; // a zero byte ends the text
         Room(10);
@@ -415,7 +421,7 @@ void TTextWriter::AddJSONEscapeW(std::u16string_view w)
     size_t i = 0;
     while (i < w.size()) {
         size_t run = i;
-        while (run < w.size() && (w[run] >= 128 || JSONEscapeTable.v[w[run]] == 0))
+        while (run < w.size() && (w[run] >= 128 || JSONEscapeTable[w[run]] == 0))
             ++run;
         AddNoJSONEscapeW(w.substr(i, run - i));
         if (run == w.size() || w[run] == 0)
@@ -424,6 +430,14 @@ void TTextWriter::AddJSONEscapeW(std::u16string_view w)
         AddJSONEscape(std::string_view(&c, 1));
         i = run + 1;
     }
+}
+
+void TTextWriter::AddJSONEscape(TTextWriter& source)
+{
+    if (source.fTotalFileSize != 0)
+        AddJSONEscape(source.Text());
+    else
+        AddJSONEscape(std::string_view(source.fTempBuf.data(), source.fPos));
 }
 
 void TTextWriter::AddOnSameLine(std::string_view s)
@@ -462,6 +476,11 @@ void TTextWriter::AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format
         else
             Add(c);
     }
+}
+
+void TTextWriter::AddHtmlEscapeString(std::u16string_view s, TTextWriterHTMLFormat format)
+{
+    AddHtmlEscape(UnicodeToUTF8(s), format);
 }
 
 void TTextWriter::AddXmlEscape(std::string_view s)
@@ -654,6 +673,11 @@ void TTextWriter::AddMicroSec(uint32_t microSeconds)
     tmp[6] = '.';
     tmp[7] = char('0' + us / 100), tmp[8] = char('0' + us / 10 % 10), tmp[9] = char('0' + us % 10);
     AddNoJSONEscape(std::string_view(tmp, 10));
+}
+
+void TTextWriter::Add(long double v, int precision, bool noExponent)
+{
+    AddNoJSONEscape(ExtendedToShortNan(v, precision, noExponent));
 }
 
 void TTextWriter::AddDouble(double v, bool noExponent)

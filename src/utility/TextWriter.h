@@ -38,6 +38,12 @@ enum TTextWriterOption : uint32_t {
 };
 
 enum class TTextWriterKind { twNone, twJSONEscape, twOnSameLine };
+
+// Per byte: 0 copied, 1 ends the text (the zero byte), 2 written as \u00XX, else
+// the character written after a backslash.
+extern const std::array<uint8_t, 256> JSONEscapeTable;
+// Whether any byte of the buffer has a non-zero JSONEscapeTable entry.
+bool NeedsJSONEscape(const void* buffer, size_t length);
 enum class TTextWriterHTMLFormat { hfNone, hfAnyWhere, hfOutsideAttributes, hfWithinAttributes };
 enum class TTextWriterJSONFormat { jsonCompact, jsonHumanReadable, jsonUnquotedPropName, jsonUnquotedPropNameCompact };
 
@@ -135,16 +141,35 @@ public:
     void AddW(std::u16string_view w, TTextWriterKind kind);
     void AddOnSameLineW(std::u16string_view w);
     void AddJSONString(std::string_view s) { Add('"'); AddJSONEscape(s); Add('"'); }
+    // The text of another writer, escaped (taken as AddNoJSONEscape(source) takes it).
+    void AddJSONEscape(TTextWriter& source);
     void AddJSONEscapeW(std::u16string_view w);
     void AddNoJSONEscapeW(std::u16string_view w);
+    // A UTF-16 string up to its first zero unit, unescaped; with its length, escaped.
+    void AddNoJSONEscapeString(std::u16string_view s) { AddNoJSONEscapeW(s); }
+    void AddJSONEscapeString(std::u16string_view s) { AddJSONEscapeW(s); }
+    // 8-bit text of the system code page, escaped.
+    void AddJSONEscapeAnsiString(std::string_view s)
+    {
+        AddAnyAnsiString(s, TTextWriterKind::twJSONEscape, 0);
+    }
     void AddOnSameLine(std::string_view s);
     void AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
+    void AddHtmlEscapeUTF8(std::string_view s,
+                           TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere)
+    {
+        AddHtmlEscape(s, format);
+    }
+    // A UTF-16 string as UTF-8, escaped.
+    void AddHtmlEscapeString(std::u16string_view s,
+                             TTextWriterHTMLFormat format = TTextWriterHTMLFormat::hfAnyWhere);
     void AddXmlEscape(std::string_view s);
     void AddQuotedStr(std::string_view s, char quote, int64_t maximum = 0);
     void AddQuotedStringAsJSON(std::string_view s);
     void AddByteToHex(uint8_t b);
     void AddBinToHex(const void* data, size_t count);
     void AddBinToHexDisplay(const void* data, size_t count, bool lower = false);
+    void AddBinToHexDisplayLower(const void* data, size_t count) { AddBinToHexDisplay(data, count, true); }
     void AddBinToHexDisplayQuoted(const void* data, size_t count);
     void AddBinToHexDisplayMinChars(const void* data, size_t count);
     void AddPointer(uintptr_t p) { AddBinToHexDisplayMinChars(&p, sizeof p); }
@@ -170,22 +195,33 @@ public:
     void AddQ(uint64_t v);
     void AddQHex(uint64_t v) { AddBinToHexDisplayQuoted(&v, sizeof v); }
     void AddCurr64(int64_t v);
+    void AddCurr64(Currency v) { AddCurr64(v.value); }
     void Add2(uint32_t v) { AddDigits(v, 2); }
     void Add3(uint32_t v) { AddDigits(v, 3); }
     void Add4(uint32_t v) { AddDigits(v, 4); }
     void AddMicroSec(uint32_t microSeconds);
+    // An 80-bit float with `precision` significant digits ("NaN" etc. quoted).
+    void Add(long double v, int precision, bool noExponent = false);
     void AddDouble(double v, bool noExponent = false);
     void AddSingle(float v, bool noExponent = false);
     void AddBoolean(bool b) { AddNoJSONEscape(b ? "true" : "false"); }
     void AddDateTime(TDateTime value, char firstChar = 'T', char quote = '\0', bool withMS = false);
+    // Nothing for 0; else the date and/or the time after T, as the value has them.
+    void AddDateTime(TDateTime value, bool withMS) { AddDateTime(value, 'T', '\0', withMS); }
     void AddDateTimeMS(TDateTime value, bool expanded = true, char firstTimeChar = 'T',
                        std::string_view zone = "Z");
     void AddTimeLog(TTimeLog value);
     void AddUnixTime(int64_t seconds) { AddDateTime(double(seconds) / 86400 + 25569); }
+    void AddUnixMSTime(int64_t milliSeconds, bool withMS = false)
+    {
+        AddDateTime(double(milliSeconds) / 86400000 + 25569, withMS);
+    }
     void AddProp(std::string_view name);
     void AddPropJSONString(std::string_view name, std::string_view text);
     void AddPropJSONInt64(std::string_view name, int64_t v);
     void AddFieldName(std::string_view name) { AddProp(name); }
+    // A short-string name: at most its first 255 bytes.
+    void AddPropName(std::string_view name) { AddProp(name.substr(0, 255)); }
     // A number in text form, normalized; nothing from 128 bytes on, 0 for nullptr.
     void AddFloatStr(const char* p);
     void Add(const TGUID& guid);

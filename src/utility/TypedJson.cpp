@@ -156,13 +156,4 @@ void TTextWriter::AddJSON(std::string_view format, TVarRecs args, TVarRecs param
     AddVariant(*this, document, TTextWriterKind::twJSONEscape);
 }
 
-std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions)
-{
-    TRawByteStringStream stream;
-    TTextWriter w(&stream, TTextWriter::StackBufferSize);
-    w.CustomOptions() |= writerOptions;
-    AddTypedJSONEnum(w, type, value);
-    return w.Text();
-}
-
 } // namespace qul

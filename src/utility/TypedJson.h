@@ -3,7 +3,9 @@
 // their value names, records through the serializer registry, and the objects
 // the writer knows (exceptions, text lists).
 
+#include "utility/DynArrayHashed.h"
 #include "utility/JsonSerializers.h"
+#include "utility/Persistent.h"
 #include "utility/RawUTF8List.h"
 #include "utility/TextWriter.h"
 
@@ -11,6 +13,8 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace qul {
@@ -28,8 +32,6 @@ void AddTypedJSONEnum(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value)
 // A set of the enumeration (bit i: value i) as a number, an array of names, or an
 // object of booleans, by the writer's enumeration options.
 void AddTypedJSONSet(TTextWriter& w, const TEnumTypeInfo& element, uint64_t bits);
-inline void AddTypedJSON(TTextWriter& w, const TVariant& value) { AddVariant(w, value, TTextWriterKind::twJSONEscape); }
-inline void AddTypedJSON(TTextWriter& w, const void* record, const TRecordType& type) { AddRecordJSON(w, record, type); }
 
 enum TTextWriterWriteObjectOption : uint32_t {
     woHumanReadable = 1u << 0,
@@ -78,7 +80,140 @@ void WriteObjectAsString(TTextWriter& w, const A&... args)
     w.AddJSONString(inner.Text());
 }
 
-// A text of the typed JSON of an enumeration value with extra writer options.
-std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions);
+// ---- dynamic arrays
+
+// "[" items "]": an array or element type with a registered writer writes each
+// item through it (one indentation level deeper when its layout writes
+// human-readable text); otherwise each item by its element kind (DynArray.h).
+template <typename T>
+void AddDynArrayJSON(TTextWriter& w, const TDynArray<T>& array)
+{
+    auto& parsers = GlobalJSONParsers();
+    const TJSONCustomParserRegistration* r =
+        parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), typeid(T)));
+    if constexpr (!std::is_same_v<T, bool>) {
+        const int n = array.Count();
+        if (r && r->Writer && n > 0) {
+            const bool human = r->Options & soWriteHumanReadable;
+            auto& items = const_cast<TDynArray<T>&>(array);
+            w.Add('[');
+            if (human)
+                ++w.HumanReadableLevel();
+            for (int i = 0; i < n; ++i) {
+                r->Writer(w, items.ItemPtr(i));
+                w.Add(',');
+            }
+            w.CancelLastComma();
+            if (human) {
+                --w.HumanReadableLevel();
+                w.AddCRAndIndent();
+            }
+            w.Add(']');
+            return;
+        }
+    }
+    array.SaveToJSON(w);
+}
+
+template <typename T>
+void AddDynArrayJSON(TTextWriter& w, const std::vector<T>& array)
+{
+    AddDynArrayJSON(w, TDynArray<T>(const_cast<std::vector<T>&>(array)));
+}
+
+template <typename T>
+void AddDynArrayJSON(TTextWriter& w, TDynArrayHashed<T>& array)
+{
+    AddDynArrayJSON(w, array.Array());
+}
+
+// The array's JSON as one JSON string.
+template <typename T>
+void AddDynArrayJSONAsString(TTextWriter& w, const std::vector<T>& array)
+{
+    TTextWriter& inner = w.InternalJSONWriter();
+    AddDynArrayJSON(inner, array);
+    w.Add('"');
+    w.AddJSONEscape(inner);
+    w.Add('"');
+}
+
+// ---- values by their type
+
+// An enumeration value and a set (null for a set without an enumeration).
+inline void AddTypedJSON(TTextWriter& w, const TEnumTypeInfo& type, uint32_t value)
+{
+    AddTypedJSONEnum(w, type, value);
+}
+inline void AddTypedJSON(TTextWriter& w, const TSetTypeInfo& type, uint64_t bits)
+{
+    if (type.Element)
+        AddTypedJSONSet(w, *type.Element, bits);
+    else
+        w.AddNoJSONEscape("null");
+}
+inline void AddTypedJSON(TTextWriter& w, const void* record, const TRecordType& type)
+{
+    AddRecordJSON(w, record, type);
+}
+inline void AddTypedJSON(TTextWriter& w, const TVariant& value)
+{
+    AddVariant(w, value, TTextWriterKind::twJSONEscape);
+}
+
+template <typename T>
+struct IsDynArray : std::false_type {};
+template <typename E>
+struct IsDynArray<TDynArray<E>> : std::true_type {};
+
+// An object (fully expanded), a described record, a dynamic array; values of
+// any other kind write null.
+template <typename T>
+void AddTypedJSON(TTextWriter& w, const T& value)
+{
+    if constexpr (std::is_convertible_v<T, const TQulPersistent*>)
+        WriteObject(w, static_cast<const TQulPersistent*>(value), woFullExpand);
+    else if constexpr (std::is_same_v<T, TRawUTF8List>)
+        WriteObject(w, value, woFullExpand);
+    else if constexpr (DescribedRecord<T>)
+        AddRecordJSON(w, &value, QulRecordType(&value));
+    else if constexpr (record_detail::IsVector<T>::value || IsDynArray<T>::value)
+        AddDynArrayJSON(w, value);
+    else
+        w.AddNoJSONEscape("null");
+}
+
+namespace typed_json_detail {
+
+template <typename F>
+std::string Text(uint32_t writerOptions, F&& write)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
+    w.CustomOptions() |= writerOptions;
+    write(w);
+    return w.Text();
+}
+
+} // namespace typed_json_detail
+
+// The typed JSON of a value as a text, with extra writer options.
+inline std::string TypedValueToJSON(const TEnumTypeInfo& type, uint32_t value, uint32_t writerOptions)
+{
+    return typed_json_detail::Text(writerOptions, [&](TTextWriter& w) { AddTypedJSON(w, type, value); });
+}
+inline std::string TypedValueToJSON(const TSetTypeInfo& type, uint64_t bits, uint32_t writerOptions)
+{
+    return typed_json_detail::Text(writerOptions, [&](TTextWriter& w) { AddTypedJSON(w, type, bits); });
+}
+inline std::string TypedValueToJSON(const void* record, const TRecordType& type, uint32_t writerOptions)
+{
+    return typed_json_detail::Text(writerOptions, [&](TTextWriter& w) { AddTypedJSON(w, record, type); });
+}
+template <typename T>
+std::string TypedValueToJSON(const T& value, uint32_t writerOptions)
+{
+    return typed_json_detail::Text(writerOptions, [&](TTextWriter& w) { AddTypedJSON(w, value); });
+}
 
 } // namespace qul

@@ -7,6 +7,7 @@
 #include "utility/InvokeableVariant.h"
 #include "utility/JsonSerializers.h"
 #include "utility/NumberText.h"
+#include "utility/QulException.h"
 #include "utility/TextCompare.h"
 #include "utility/Utf8.h"
 #include "utility/VarInt.h"
@@ -34,7 +35,35 @@ TVariant& TVariant::operator=(const TVariant& other)
     return *this;
 }
 
-TVariant::~TVariant() = default;
+TVariant::~TVariant()
+{
+    if (fDoc && fDoc.use_count() == 1)
+        ReleaseDocument(std::move(fDoc));
+}
+
+void TVariant::ReleaseDocument(std::shared_ptr<TDocVariantData> doc)
+{
+    std::vector<std::shared_ptr<TDocVariantData>> pending;
+    for (;;) {
+        for (TVariant& v : doc->VValue)
+            if (v.fDoc && v.fDoc.use_count() == 1)
+                pending.push_back(std::move(v.fDoc));
+        doc.reset();
+        if (pending.empty())
+            return;
+        doc = std::move(pending.back());
+        pending.pop_back();
+    }
+}
+
+void TVariant::WipeText()
+{
+    if (fVType != varString || fShared)
+        return;
+    volatile char* p = fText.data();
+    for (size_t i = 0; i < fText.size(); ++i)
+        p[i] = 0;
+}
 
 TVariant TVariant::Make(uint16_t vtype, int64_t bits)
 {
@@ -206,6 +235,14 @@ std::string VariantToUTF8(const TVariant& v, bool* wasString)
     }
 }
 
+void AssignVariantValue(const TVariant& source, TVariant& target)
+{
+    if (source.VType() == varOleStr || source.VType() == varUString)
+        target = TVariant::UTF8(UnicodeToUTF8(source.WideText()));
+    else
+        target = source;
+}
+
 bool IsVoidVariant(const TVariant& v)
 {
     switch (v.VType()) {
@@ -320,11 +357,10 @@ void AddVariant(TTextWriter& w, const TVariant& v, TTextWriterKind kind)
         break;
     case varString:
         if (kind == TTextWriterKind::twJSONEscape) {
+            // Also after the Base64 magic: a Base64 payload comes out unchanged,
+            // anything else must not break the JSON around it.
             w.Add('"');
-            if (v.Text().size() > 2 && v.Text().starts_with("\xEF\xBF\xB0"))
-                w.AddNoJSONEscape(v.Text());
-            else
-                w.AddJSONEscape(v.Text());
+            w.AddJSONEscape(v.Text());
             w.Add('"');
         } else {
             w.Add(v.Text(), kind);
@@ -348,6 +384,14 @@ std::string VariantToJSONText(const TVariant& v, TTextWriterKind kind)
     TTextWriterWithEcho w(&stream, TTextWriter::StackBufferSize);
     AddVariant(w, v, kind);
     return w.Text();
+}
+
+int64_t VariantJSONTextLength(const TVariant& v, TTextWriterKind kind)
+{
+    TFakeWriterStream counter;
+    TTextWriter w(&counter, TTextWriter::StackBufferSize);
+    AddVariant(w, v, kind);
+    return w.TextLength();
 }
 
 uint16_t NumberTextKind(std::string_view t, bool allowDouble)
@@ -494,30 +538,39 @@ std::string WideBytes(const std::u16string& w)
 
 } // namespace
 
-void SaveVariantBinary(const TVariant& v, std::string& dest)
+bool SaveVariantBinary(const TVariant& v, std::string& dest)
 {
     const uint16_t t = v.VType();
-    AppendRaw(t, dest);
     if (const size_t n = FixedPayload(t)) {
+        AppendRaw(t, dest);
         const int64_t bits = v.AsInt64Bits();
         dest.append(reinterpret_cast<const char*>(&bits), n); // little-endian low bytes
-        return;
+        return true;
     }
     switch (t) {
     case varEmpty:
-    case varNull: return;
+    case varNull: AppendRaw(t, dest); return true;
     case varOleStr:
-    case varUString: AppendVarString(WideBytes(v.WideText()), dest); return;
-    case varString: AppendVarString(v.Text(), dest); return;
-    default: AppendVarString(VariantToJSONText(v), dest); return;
+    case varUString: AppendRaw(t, dest); AppendVarString(WideBytes(v.WideText()), dest); return true;
+    case varString: AppendRaw(t, dest); AppendVarString(v.Text(), dest); return true;
+    default: {
+        std::string json;
+        try {
+            json = VariantToJSONText(v);
+        } catch (const EQulException&) {
+            return false; // reported to the caller, nothing written
+        }
+        AppendRaw(t, dest);
+        AppendVarString(json, dest);
+        return true;
+    }
     }
 }
 
 size_t VariantBinaryLength(const TVariant& v)
 {
     std::string s;
-    SaveVariantBinary(v, s);
-    return s.size();
+    return SaveVariantBinary(v, s) ? s.size() : 0;
 }
 
 const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* end, uint16_t documentOptions)
@@ -560,8 +613,13 @@ const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* e
     } else {
         if (!documentOptions)
             return nullptr;
-        if (!JSONToAnyVariant(v, s.data(), nullptr, documentOptions, false))
-            return nullptr;
+        try {
+            if (!JSONToAnyVariant(v, s.data(), nullptr, documentOptions, false))
+                return nullptr;
+        } catch (const EQulException&) {
+            v.Clear();
+            return nullptr; // a custom kind refused its text: the load fails
+        }
     }
     return p;
 }

@@ -74,9 +74,14 @@ public:
     const TDocVariantData* DocPtr() const { return fDoc.get(); }
     TDocVariantData* DocPtr() { return fDoc.get(); }
     void Clear() { *this = TVariant(); }
+    // Overwrites the bytes of an own UTF-8 text (not a shared one) with zeros.
+    void WipeText();
 
 private:
     static TVariant Make(uint16_t vtype, int64_t bits);
+    // Frees a document and the documents only it holds, level by level, so that
+    // deep nesting does not recurse.
+    static void ReleaseDocument(std::shared_ptr<TDocVariantData> doc);
     uint16_t fVType = varEmpty;
     int64_t fBits = 0; // integers, booleans, currency; float bits for floats and dates
     std::string fText;
@@ -91,20 +96,27 @@ bool VariantToInt64(const TVariant& v, int64_t& value);
 bool VariantToDouble(const TVariant& v, double& value);
 bool VariantToBoolean(const TVariant& v, bool& value);
 std::string VariantToUTF8(const TVariant& v, bool* wasString = nullptr);
+// target := a copy of source with UTF-16 texts as UTF-8 texts (documents by
+// their own copy rule).
+void AssignVariantValue(const TVariant& source, TVariant& target);
 bool IsVoidVariant(const TVariant& v);
 int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive);
 
 // JSON.
 void AddVariant(TTextWriter& w, const TVariant& v, TTextWriterKind kind = TTextWriterKind::twJSONEscape);
 std::string VariantToJSONText(const TVariant& v, TTextWriterKind kind = TTextWriterKind::twJSONEscape);
+// The byte length of that text, counted without building it.
+int64_t VariantJSONTextLength(const TVariant& v, TTextWriterKind kind = TTextWriterKind::twJSONEscape);
 // varInt64 (integers of fewer than 20 characters), varCurrency (1 to 4 decimals),
 // varDouble (allowDouble: exponents, long integers, more decimals) or varString.
 uint16_t NumberTextKind(std::string_view text, bool allowDouble = false);
+inline uint16_t NumberTextKindAllowDouble(std::string_view text) { return NumberTextKind(text, true); }
 bool NumericTextToVariant(std::string_view text, TVariant& v, bool allowDouble = false);
 bool UnquotedJSONToVariant(std::string_view text, TVariant& v, bool allowDouble = false);
 
-// Binary form: type code (2 bytes) and payload.
-void SaveVariantBinary(const TVariant& v, std::string& dest);
+// Binary form: type code (2 bytes) and payload. False (dest unchanged, length 0)
+// when the JSON text of a custom kind cannot be written.
+bool SaveVariantBinary(const TVariant& v, std::string& dest);
 size_t VariantBinaryLength(const TVariant& v);
 // Bounded by end; documentOptions 0 refuses custom codes. nullptr on failure.
 const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* end, uint16_t documentOptions);

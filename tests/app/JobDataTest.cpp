@@ -68,19 +68,45 @@ TEST(JobData, BoundaryConditionDefaultsAndRwsTables)
     }
 }
 
-TEST(JobData, ResetKeepsWhatANewJobKeeps)
+// A new job is the same whatever job was in memory before: nothing of the
+// previous job's input stays; its dimension, file name and 3D results do.
+TEST(JobData, ANewJobKeepsNothingOfThePreviousJob)
 {
-    Mode3D = false;
-    InitializeJobData();
-    BoundaryConditions[1].TEMPVERLOOP = CurveIso;
-    LayerIsCavity[1] = true;
-    EquivalentLoadRequested = true;
-    JobFileName = QStringLiteral("/tmp/a.Calidrex");
-    InitializeJobData();
-    EXPECT_EQ(BoundaryConditions[1].TEMPVERLOOP, CurveIso);
-    EXPECT_TRUE(LayerIsCavity[1]);
-    EXPECT_TRUE(EquivalentLoadRequested);
-    EXPECT_EQ(JobFileName, QStringLiteral("/tmp/a.Calidrex"));
+    for (bool threeDimensional : {false, true}) {
+        SCOPED_TRACE(threeDimensional ? "3D" : "1D");
+        Mode3D = threeDimensional;
+        Model3D.TN3D = {{0.0, 20.0}};
+        InitializeJobData();
+        const TJobData fresh = Job;
+
+        LayerCount = 3;
+        LayerDescriptions[1].Count = 1;
+        LayerDescriptions[1].Lines[1] = QStringLiteral("Concrete C35/45, 0 - 10 mm");
+        LayerIsCavity[1] = true;
+        CompressiveStrengthPoints[2] = 4;
+        PropertyValue(EModulusTable, 2, 1) = 30000;
+        EquivalentLoadRequested = true;
+        ReferencePoint = 0.1;
+        BackRadiation = true;
+        BackRadiationTemperature = 35;
+        DoubleSineCurve = true;
+        RabtZtvTrain[1] = true;
+        Explicit1D = true;
+        Method3D = 1;
+        BoundaryConditions[1].TEMPVERLOOP = CurveIso;
+        ProblemText << QStringLiteral("Tunnel wall");
+        JobFileName = QStringLiteral("/tmp/a.Calidrex");
+
+        InitializeJobData();
+        EXPECT_TRUE(Job == fresh) << "a datum of the previous job is still there";
+        EXPECT_EQ(LayerDescriptions[1].Count, 0);
+        EXPECT_FALSE(LayerIsCavity[1]);
+        EXPECT_FALSE(EquivalentLoadRequested);
+        EXPECT_EQ(Mode3D, threeDimensional);
+        EXPECT_EQ(JobFileName, QStringLiteral("/tmp/a.Calidrex"));
+        EXPECT_EQ(Model3D.TN3D.size(), 1u) << "the 3D results stay until the next calculation";
+        Model3D.TN3D.clear();
+    }
 }
 
 TEST(JobData, SetDefaultBoundaryConditionsSizesTheArray)
@@ -93,9 +119,13 @@ TEST(JobData, SetDefaultBoundaryConditionsSizesTheArray)
 
 TEST(JobData, RabtZtvTimesFollowTheVariant)
 {
-    RabtZtvTrain[0] = false;
+    // A new job has the car-tunnel variant on both sides.
     RabtZtvTrain[1] = true;
     InitializeJobData();
+    EXPECT_FALSE(RabtZtvTrain[1]);
+    EXPECT_EQ(RabtZtvHoldEnd[1], 30.0);
+    RabtZtvTrain[1] = true;
+    SetRabtZtvTimes(1);
     EXPECT_EQ(RabtZtvRiseEnd[0], 5.0);
     EXPECT_EQ(RabtZtvHoldEnd[0], 30.0);
     EXPECT_EQ(RabtZtvCoolEnd[0], 140.0);

@@ -173,23 +173,7 @@ TEST_F(JobFile1D, HandWrittenDefaultReadsAsTheDefaultJob)
     // Start from something else, so that every value has to come from the file.
     MakeRich1DJob();
     Mode3D = true;
-    // What a reset keeps: flags and counts of layers the file does not have,
-    // and table entries beyond the counts in use.
-    expected.LayerIsCavity = LayerIsCavity;
-    expected.CompressiveStrengthPoints = CompressiveStrengthPoints;
-    expected.CompressiveStrengthPoints[1] = 0;
-    for (int i = 2; i <= MaxOutputTimes; ++i)
-        expected.OutputTimes[i] = OutputTimes[i];
-    for (int side = 0; side < 2; ++side) {
-        auto& gas = expected.BoundaryConditions[side].WillekeurigTempVerloop;
-        auto& rad = expected.BoundaryConditions[side].WillekeurigStralingVerloop;
-        for (int i = 5; i <= MaxTablePoints; ++i) {
-            gas.XBRANDL[i] = BoundaryConditions[side].WillekeurigTempVerloop.XBRANDL[i];
-            gas.YBRANDL[i] = BoundaryConditions[side].WillekeurigTempVerloop.YBRANDL[i];
-            rad.XBRANDSTR[i] = BoundaryConditions[side].WillekeurigStralingVerloop.XBRANDSTR[i];
-            rad.YBRANDSTR[i] = BoundaryConditions[side].WillekeurigStralingVerloop.YBRANDSTR[i];
-        }
-    }
+    // Nothing of the job before stays: the job read is the file's alone.
     ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("default.Calidrex"))));
     EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
     EXPECT_FALSE(JobReadFailed);

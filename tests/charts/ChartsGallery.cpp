@@ -158,7 +158,9 @@ TEST(ChartsGallery, PlotDialogsAndPrintDialog)
             EXPECT_TRUE(d->grab().save(Dir + QStringLiteral("/print-dialog-%1.png").arg(lang)));
             d->btPrint->click();
         });
+        SetPrinterCheck([] { return true; }); // the page goes into the file above
         PrintXYPlot(s.plot.get());
+        SetPrinterCheck({});
         const QString ppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
         if (!ppm.isEmpty())
             QProcess::execute(ppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),

@@ -323,12 +323,20 @@ TEST(GraphWindow, SideWithoutGasLoadDrawsNothing)
 
 // ---- size file, palette, commands --------------------------------------------------
 
+namespace {
+// A graph-window size file in the folder of the user's settings.
+QString SizeFileInSettings(const char* name)
+{
+    return QDir(QFileInfo(TRegistryIni::FileName()).absolutePath()).filePath(QString::fromLatin1(name));
+}
+} // namespace
+
 TEST(GraphWindow, SizeFile)
 {
     QTemporaryDir dir;
     JobFileName = dir.filePath("job.Calidrex");
     GraphShowsInput = false;
-    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
     GasSide(CurveIso, 60);
     {
         auto* f = OpenKind(3).release();
@@ -357,12 +365,10 @@ TEST(GraphWindow, SizeFile)
     EXPECT_GT(f->width(), 100);
     EXPECT_GE(f->y(), 0);
 
-    // An untitled job writes nothing.
-    QFile::remove(sizeFile);
-    JobFileName.clear();
+    // Nothing goes beside the job.
     f->close();
-    EXPECT_FALSE(QFile::exists(sizeFile));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    JobFileName.clear();
 }
 
 // The window-position saver brings a shown window back where it was closed,
@@ -428,7 +434,7 @@ TEST(GraphWindow, SizeFileOffScreenIsRepaired)
         {100, -900, false},
     };
     for (const auto& c : cases) {
-        QFile file(dir.filePath("CalidrexGraphicsSizeInput.ini"));
+        QFile file(SizeFileInSettings("CalidrexGraphicsSizeInput.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("%1\r\n%2\r\n600\r\n450\r\n").arg(c.top).arg(c.left).toLatin1());
         file.close();
@@ -479,26 +485,32 @@ TEST(GraphWindow, CopyBeepsOnlyWhenTheClipboardTookTheFigure)
     ShellHooks().Beep = nullptr;
 }
 
-// An untitled job has no folder: its graph windows write no size file, and
-// certainly not into the working folder.
-TEST(GraphWindow, UntitledJobWritesNoSizeFile)
+// The size files go beside the user's settings, whatever the job: never into
+// the job's folder or the working folder.
+TEST(GraphWindow, SizeFilesGoBesideTheSettingsOnly)
 {
-    QTemporaryDir work;
+    QTemporaryDir work, jobs;
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     GasSide(CurveIso, 60);
-    for (const QString& name : {UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex")}) {
+    for (const QString& name : {UntitledJobName, UntitledJobName + QStringLiteral(".Calidrex"),
+                                jobs.filePath(QStringLiteral("wall.Calidrex"))}) {
         for (bool input : {true, false}) {
             JobFileName = name;
             GraphShowsInput = input;
+            const QString sizeFile =
+                SizeFileInSettings(input ? "CalidrexGraphicsSizeInput.ini" : "CalidrexGraphicsSizeOutput.ini");
+            QFile::remove(sizeFile);
             auto* f = OpenKind(3).release();
             f->close(); // frees itself
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(QFileInfo::exists(sizeFile)) << name.toStdString();
         }
     }
     QDir::setCurrent(before);
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
     EXPECT_TRUE(QDir(work.path()).entryList(everything).isEmpty());
+    EXPECT_TRUE(QDir(jobs.path()).entryList(everything).isEmpty());
     GraphShowsInput = false;
     JobFileName.clear();
 }
@@ -510,7 +522,7 @@ TEST(GraphWindow, FigureModeStaysBelowTheScreenAndStoresNoPosition)
     GraphShowsInput = false;
     GasSide(CurveIso, 60);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QString sizeFile = dir.filePath("CalidrexGraphicsSizeOutput.ini");
+    const QString sizeFile = SizeFileInSettings("CalidrexGraphicsSizeOutput.ini");
     QFile file(sizeFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("110\r\n130\r\n600\r\n450\r\n");

@@ -1,7 +1,8 @@
 // The plot print dialog: one page into a PDF printer, the page picture that is
-// dragged and resized, and the message when there is no printer.
+// dragged and resized, and the print dialog first when there is no printer.
 #include "PlotTestSupport.h"
 
+#include "app/CalidrexDecla.h"
 #include "charts/Calidrexsgr_sprint.h"
 
 #include "MessageRecorder.h"
@@ -41,13 +42,19 @@ class PrintDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A printer is installed: the plot dialog prints to the file below.
+        SetPrinterCheck([] { return true; });
         dlg = PlotPrintDialog();
         pdf = TestUserFolder() + QStringLiteral("/plot.pdf");
         QFile::remove(pdf);
         dlg->Printer->setOutputFormat(QPrinter::PdfFormat);
         dlg->Printer->setOutputFileName(pdf);
     }
-    void TearDown() override { delete MFPrintDlg; }
+    void TearDown() override
+    {
+        delete MFPrintDlg;
+        SetPrinterCheck({});
+    }
 
     // Prints through the dialog, pressing `button` once it shows.
     void Print(Tsp_XYPlot* plot, const char* button = "btPrint")
@@ -161,16 +168,35 @@ TEST_F(PrintDialog, DraggingThePictureStopsAtThePageEdge)
     PrintXYPlot(plot.get());
 }
 
-TEST_F(PrintDialog, NoPrinterSaysSo)
+// Without a printer the print dialog comes first, every time (a file chosen
+// before is never overwritten unasked), offering a PDF file beside the job; its
+// choice prints the page, its Cancel prints nothing and says nothing.
+TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "this machine has printers";
-    dlg->Printer->setOutputFileName(QString());
-    dlg->Printer->setOutputFormat(QPrinter::NativeFormat);
-    MessageRecorder messages;
-    auto plot = MakePlot();
-    PrintXYPlot(plot.get()); // no dialog: it would block here
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, QStringLiteral("There is not any printer available"));
-    EXPECT_EQ(messages.messages[0].type, mtError);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    SetPrinterCheck([] { return false; });
+    JobFileName = TestUserFolder() + QStringLiteral("/jobs/Wall.Calidrex");
+    for (bool accept : {false, true, true}) {
+        SCOPED_TRACE(accept ? "file chosen" : "cancelled");
+        QFile::remove(pdf);
+        QString offered;
+        dlg->PrinterSetupDialog = [&](QPrinter& printer) {
+            offered = printer.outputFileName();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return accept;
+        };
+        MessageRecorder messages;
+        auto plot = MakePlot();
+        if (accept)
+            Print(plot.get());
+        else
+            PrintXYPlot(plot.get()); // no plot dialog: it would block here
+        EXPECT_EQ(offered, TestUserFolder() + QStringLiteral("/jobs/Wall graph.pdf"));
+        EXPECT_EQ(messages.Count(), 0);
+        EXPECT_EQ(QFile::exists(pdf), accept);
+    }
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
 }

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,11 +79,12 @@ bool ProcessAlive(int pid)
     return close == std::string::npos || close + 2 >= all.size() || all[close + 2] != 'Z';
 }
 
-// Waits at most 20 s for a condition.
+// Waits at most 60 s for a condition (a loaded machine makes a sanitized crash
+// target take seconds to read its own debug information).
 template <typename F>
 bool WaitFor(F condition)
 {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -115,7 +118,8 @@ protected:
         pid_t pid = -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (fFolder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, (fFolder / "stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, fFolder.c_str());
@@ -585,16 +589,18 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         const bool otherIsMain = other == mainTitle;
         const std::string threadStart = otherIsMain ? MainStart : WorkerStart;
         const std::regex chain("(" + std::string(c.otherBody) + "|" + threadStart + ")$");
-        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ *$)"); // a frame without a name
+        // A frame of a shared library: its name from the library's symbol
+        // tables, without unit and line.
+        const std::regex library(R"(^[0-9a-f]+ +\+[0-9a-f]+ +lib\S+ {2,}\S.*$)");
         std::string oldest;
         for (const auto& l : *r.Section(other)) {
             if (l.rfind(">>", 0) == 0)
                 break; // the creator's call site follows
-            const bool unnamed = std::regex_search(l, library);
-            EXPECT_TRUE(unnamed || std::regex_search(l, chain)) << "not in the call chain: " << l;
+            const bool inLibrary = std::regex_search(l, library);
+            EXPECT_TRUE(inLibrary || std::regex_search(l, chain)) << "not in the call chain: " << l;
             oldest = l;
         }
-        const std::regex start(otherIsMain ? " _start$" : " KrlThreadStartWrapper$");
+        const std::regex start(otherIsMain ? " _start$" : " (start_thread|clone3)$");
         EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n"
                                                       << r.SectionText(other);
         for (const auto& [title, lines] : r.sections)
@@ -616,6 +622,82 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
             EXPECT_NE(marked.find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
         }
     }
+}
+
+// The text of the saved bug-report file, line ends as LF.
+std::string SavedText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// The numbers go on across the crash helper: a fatal signal after two handled
+// exceptions is the third.
+TEST_F(CrashTarget, FatalSignalAfterTwoHandledExceptionsIsNumberThree)
+{
+    const TRun run = Run("savecount");
+    EXPECT_EQ(run.exitCode, 1);
+    std::istringstream text(SavedText(fFolder / "lines.txt.bug"));
+    std::map<std::string, std::string> classOf; // exception number -> class
+    std::string number;
+    for (std::string l; std::getline(text, l);) {
+        const auto colon = l.find(": ");
+        if (colon == std::string::npos)
+            continue;
+        if (l.rfind("exception number", 0) == 0)
+            number = l.substr(colon + 2);
+        else if (l.rfind("exception class", 0) == 0 && !number.empty())
+            classOf[number] = l.substr(colon + 2);
+    }
+    // (The file keeps one report of the two identical handled ones.)
+    EXPECT_EQ(classOf["2"], "std::runtime_error");
+    EXPECT_EQ(classOf["3"], "EAccessViolation") << SavedText(fFolder / "lines.txt.bug");
+}
+
+// A nested exception's report is complete: the inner exception's own trace and
+// the disassembly of the function that threw it.
+TEST_F(CrashTarget, ReportOfANestedExceptionIsComplete)
+{
+    const TRun run = Run("savenested");
+    EXPECT_TRUE(run.Has("alive"));
+    const std::string text = SavedText(fFolder / "lines.txt.bug");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
+    const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
+    std::string inner;
+    for (const auto& [title, lines] : r.sections)
+        if (title.find(", inner exception level 1") != std::string::npos)
+            inner = r.SectionText(title);
+    EXPECT_EQ(inner.rfind(">> std::runtime_error, inner cause", 0), 0u) << inner;
+    EXPECT_NE(inner.find("ThrowInnerCause()"), std::string::npos) << inner;
+    const std::string disassembly = r.SectionText("disassembling:");
+    EXPECT_NE(disassembly.find("ThrowInnerCause()"), std::string::npos) << disassembly;
+}
+
+// Without a display the exception goes to standard output, its placeholders
+// expanded.
+TEST_F(CrashTarget, ConsoleTextNamesTheProgram)
+{
+    const TRun run = Run("console");
+    EXPECT_TRUE(run.Has("alive"));
+    const std::string out = SavedText(fFolder / "stdout.txt");
+    EXPECT_NE(out.find("krl_crash_target failed: outer"), std::string::npos) << out;
+    EXPECT_EQ(out.find('%'), std::string::npos) << out;
+}
+
+// The hidden-exception handlers see each exception the program handles itself
+// once, a rethrown one at its last catch; one the library reports they do not.
+TEST_F(CrashTarget, HiddenExceptionHandlersSeeEachHandledExceptionOnce)
+{
+    const TRun run = Run("savehidden");
+    EXPECT_TRUE(run.Has("alive"));
+    std::vector<std::string> hidden;
+    for (const auto& l : run.lines)
+        if (l.rfind("hidden ", 0) == 0)
+            hidden.push_back(l);
+    EXPECT_EQ(hidden, (std::vector<std::string>{"hidden caught quietly.", "hidden rethrown once."}));
 }
 
 } // namespace

@@ -78,3 +78,15 @@ TEST(KrlConsoleOutput, ConsoleTextShowsTheReportWhenTheBoxWould)
     EXPECT_STREQ(buffer, "An error occurred in the application.\n");
     std::fclose(out);
 }
+
+// The page's message takes class and message from the report's header.
+TEST(KrlConsoleOutput, HtmlMessageExpandsThePlaceholdersFromTheReport)
+{
+    IKXException report = NewReport();
+    report->SetBugReport(u"date/time         : 2024-03-05, 07:08:09, 45ms\r\n"
+                         u"exception class   : EDivByZero\r\nexception message : Division by zero.");
+    report->SetExceptMsg(u"%exceptClass%%LF%%exceptMsg% (%appname%)");
+    const WideString page = HtmlErrorText(report);
+    EXPECT_NE(page.find(u">EDivByZero<br>\r\nDivision by zero. (test_crash)</p>"), WideString::npos)
+        << WideStrToUtf8(page);
+}

@@ -160,7 +160,7 @@ TEST(KrlStackScan, WalkGoesOnThroughAFrameWithoutUnwindInformation)
     CallThroughFrameWithoutUnwindInfo(stack);
     const TProcessCodeMemory code;
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < stack.count; ++i) {
+    for (std::size_t i = 0; i < stack.items.size(); ++i) {
         TFunctionSymbol symbol;
         names.push_back(code.FunctionAt(stack.items[i] - 1, symbol) ? symbol.Name : "?");
     }
@@ -180,6 +180,24 @@ TEST(KrlStackScan, WalkGoesOnThroughAFrameWithoutUnwindInformation)
     EXPECT_EQ(caller, noInfo + 1) << all;
     EXPECT_GT(body, caller) << all;
     EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end()) << all;
+}
+
+// A stack deeper than the bound keeps its innermost frames and those nearest
+// the thread's start, each part in order.
+TEST(KrlStackSnapshot, DeepStackKeepsItsHeadAndItsBottom)
+{
+    for (const std::size_t depth : {std::size_t(MaxSnapshotItems), std::size_t(MaxSnapshotItems) + 1, std::size_t(25'123)}) {
+        TFrameKeeper keeper;
+        for (std::size_t i = 0; i < depth; ++i)
+            keeper.Add(i);
+        const std::vector<std::uintptr_t> kept = keeper.Take();
+        ASSERT_EQ(kept.size(), std::min<std::size_t>(depth, MaxSnapshotItems)) << depth;
+        const std::size_t head = MaxSnapshotItems - BottomSnapshotItems;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::size_t expected = i < head || depth <= MaxSnapshotItems ? i : depth - (kept.size() - i);
+            ASSERT_EQ(kept[i], expected) << "depth " << depth << ", frame " << i;
+        }
+    }
 }
 
 } // namespace

@@ -146,7 +146,11 @@ TEST(KrlStackTraceCrash, WorkerBehindAFrameWithoutUnwindInfoIsTracedToItsStart)
     EXPECT_EQ(at(R"(HiddenWorkerBody\(\)$)"), idle + 3) << all;
     const int run = at(R"(_State_impl<.*_M_run\(\)$)");
     EXPECT_GT(run, idle + 3) << all;
-    EXPECT_EQ(at(" KrlThreadStartWrapper$"), int(worker.size()) - 1) << all;
+    const int wrapper = at(" KrlThreadStartWrapper$");
+    EXPECT_GT(wrapper, run) << all;
+    // Below the library's wrapper the C library's own start of the thread.
+    EXPECT_EQ(at(" (start_thread|clone3)$"), wrapper + 1) << all;
+    EXPECT_TRUE(std::regex_search(worker.back(), std::regex(" (start_thread|clone3)$"))) << all;
 }
 
 TEST(KrlStackTraceCrash, RegisteredThreadShowsTheCreatorsCallSite)
@@ -182,6 +186,10 @@ TEST(KrlStackTraceCrash, StackOverflowIsTraced)
     ASSERT_FALSE(trace.empty());
     EXPECT_NE(trace[0].find("Overflow(int)"), std::string::npos) << trace[0];
     EXPECT_LE(CountMatching(trace, R"(Overflow\(int\)$)"), 2);
+    // Deeper than any bound: the bottom of the stack is kept, so the callers of
+    // the recursion show, down to the program's start.
+    EXPECT_EQ(CountMatching(trace, R"(\(anonymous namespace\)\.Run\(\)$)"), 1);
+    EXPECT_TRUE(std::regex_search(trace.back(), std::regex(" _start$"))) << trace.back();
     EXPECT_FALSE(run.Crc().empty());
 }
 

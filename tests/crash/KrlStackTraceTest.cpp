@@ -340,7 +340,7 @@ __attribute__((noinline)) TCallStackText TraceHere()
     TCallStackRequest r;
     TStackSnapshot stack;
     SnapshotStack(stack, 0);
-    r.frames.assign(stack.items, stack.items + stack.count);
+    r.frames = stack.items;
     return TraceCallStack(r);
 }
 

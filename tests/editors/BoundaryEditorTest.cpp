@@ -1,6 +1,7 @@
 #include "BoundaryEditorSupport.h"
 
 #include "app/FireCurves.h"
+#include "app/gui/FileCommands.h"
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
@@ -579,3 +580,17 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
 }
 
 } // namespace
+
+// File > New replaces the job: the editor of the old job closes without its
+// question, so its Cancel can never write the old job's loads into the new one.
+TEST_F(BoundaryEditorTest, NewJobClosesTheEditorOfTheOldJob)
+{
+    BoundaryConditions[0].TEMPVERLOOP = CurveIso;
+    const QPointer<TRandvoorwaarden> open(&Open());
+    Nieuwprobleem1Click();
+    ProcessEvents();
+    EXPECT_TRUE(open.isNull()) << "the editor of the old job is still open";
+    EXPECT_EQ(Randvoorwaarden, nullptr);
+    EXPECT_FALSE(messages->Has(689));
+    EXPECT_EQ(BoundaryConditions[0].TEMPVERLOOP, CurveRws);
+}

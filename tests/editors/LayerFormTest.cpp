@@ -2,10 +2,12 @@
 #include "LayerFormTestSupport.h"
 
 #include "app/NumberFormat.h"
+#include "app/gui/FileCommands.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -346,4 +348,23 @@ TEST_F(LayerFormTest, PageTwoCopyTakesTheThreeMechanicalTables)
     f.MaskEdit7->setText(QStringLiteral("3"));
     f.Button1->click();
     EXPECT_TRUE(messages->Has(312));
+}
+
+// File > New replaces the job: the open layer form of the old job closes without
+// its question, and nothing of the old job (its descriptions) stays.
+TEST_F(LayerFormTest, NewJobClosesTheFormOfTheOldJob)
+{
+    LayerDescriptions[1] = Description(QStringLiteral("Concrete C35/45, 0 - 10 mm"));
+    TForm4& f = Open(3);
+    const QPointer<TForm4> open(&f);
+    TypeAndLeave(f.MaskEdit4, QStringLiteral("0.3"));
+    Nieuwprobleem1Click();
+    ProcessEvents();
+    EXPECT_TRUE(open.isNull()) << "the layer form of the old job is still open";
+    EXPECT_EQ(Form4, nullptr);
+    EXPECT_FALSE(messages->Has(689)) << "closing for a new job asks nothing";
+    EXPECT_TRUE(messages->Has(81));
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_DOUBLE_EQ(LayerThickness[1], 0.1);
+    EXPECT_EQ(LayerDescriptions[1].Count, 0);
 }

@@ -1,6 +1,8 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
-// comment stripping, re-formatting, XML, documents (also with interned texts),
-// set names, URL query forms and described records stay inside the buffer.
+// comment stripping, re-formatting, XML, documents (also with interned texts,
+// strings holding JSON and a registered custom kind), variants one value at a
+// time, set names, URL query forms and described records (also of named member
+// types) stay inside the buffer.
 
 #include "utility/DocVariant.h"
 #include "utility/InvokeableVariant.h"
@@ -13,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +41,66 @@ void WalkValues(std::string text)
     }
 }
 
+// A custom kind written as {"$pt":N}, which JSON reading asks first.
+class TFuzzPointKind : public qul::TQulInvokeableVariantType {
+public:
+    TFuzzPointKind() : qul::TQulInvokeableVariantType("TFuzzPointKind", qul::NextCustomVariantCode()) {}
+    bool TryJSONToVariant(char*& json, qul::TVariant& value, char* endOfValue) const override
+    {
+        static const char head[] = "{\"$pt\":";
+        if (std::strncmp(json, head, sizeof(head) - 1) != 0)
+            return false;
+        char* end;
+        const long long n = std::strtoll(json + sizeof(head) - 1, &end, 10);
+        if (end == json + sizeof(head) - 1 || *end != '}')
+            return false;
+        char* p = end + 1;
+        while (*p && uint8_t(*p) <= ' ')
+            ++p;
+        value = qul::TVariant::Ordinal(VarType(), n);
+        if (endOfValue)
+            *endOfValue = *p;
+        json = *p ? p + 1 : nullptr;
+        return true;
+    }
+    void ToJSON(qul::TTextWriter& w, const qul::TVariant& value, qul::TTextWriterKind) const override
+    {
+        w.AddNoJSONEscape("{\"$pt\":");
+        w.Add(value.AsInt64Bits());
+        w.Add('}');
+    }
+};
+
+// Variants one after the other, as the dynamic-array and record readers take them.
+void WalkVariants(std::string text, uint16_t options)
+{
+    char* p = text.data();
+    for (int guard = 0; p && *p && guard < 100000; ++guard) {
+        qul::TVariant v;
+        char end;
+        p = qul::LoadVariantFromJSON(v, p, &end, options);
+    }
+}
+
+// What was read writes back as JSON that reads again, with a length counted
+// right, and travels through the binary form.
+void CheckWrittenBack(const qul::TVariant& v, uint16_t options)
+{
+    const std::string json = qul::VariantToJSONText(v);
+    if (qul::VariantJSONTextLength(v) != int64_t(json.size()))
+        FuzzFail("JSON text length counted wrong");
+    qul::TVariant again;
+    if (!qul::ParseJSONToVariant(json, again, options))
+        FuzzFail("saved data did not load back");
+    std::string bin;
+    if (!qul::SaveVariantBinary(v, bin))
+        FuzzFail("no binary form");
+    qul::TVariant loaded;
+    const auto* b = reinterpret_cast<const uint8_t*>(bin.data());
+    if (qul::LoadVariantBinary(loaded, b, b + bin.size(), options) != b + bin.size())
+        FuzzFail("binary form did not load back");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t options : {uint8_t(0), uint8_t(qul::soReadIgnoreUnknownFields)}) {
         fuzzrecord::TRecord r;
         qul::RecordLoadJSON(&r, input, fuzzrecord::RecordType(), options);
+        // What a record of named types read writes back, also with its values as names.
+        fuzzrecord::TNamed named;
+        if (qul::RecordLoadJSON(&named, input, fuzzrecord::NamedType(), options)) {
+            qul::RecordSaveJSON(&named, fuzzrecord::NamedType(), qul::soWriteHumanReadable);
+            qul::TypedValueToJSON(&named, fuzzrecord::NamedType(),
+                                  qul::twoEnumSetsAsTextInRecord | qul::twoFullSetsAsStar);
+        }
     }
     {
         std::string text = input;
@@ -102,12 +173,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The pools keep only what documents still hold, so they do not grow run after run.
     qul::DocVariantType().InternNames().Clean(1);
     qul::DocVariantType().InternValues().Clean(1);
-    qul::TDocVariantData doc;
-    if (doc.InitJSON(input, qul::JSON_OPTIONS_FAST)) {
-        // What was read writes back as JSON that reads again.
-        qul::TDocVariantData again;
-        if (!again.InitJSON(doc.ToJSON(), qul::JSON_OPTIONS_FAST))
-            FuzzFail("saved data did not load back");
+    qul::TQulInvokeableVariantType::RegisterVariantType<TFuzzPointKind>();
+    const uint16_t withinString = qul::JSON_OPTIONS_FAST | qul::dvoJSONObjectParseWithinString;
+    for (const uint16_t options : {qul::JSON_OPTIONS_FAST, withinString,
+                                   uint16_t(withinString | qul::dvoJSONParseDoNotTryCustomVariants)}) {
+        qul::TVariant v;
+        if (qul::ParseJSONToVariant(input, v, options)) {
+            CheckWrittenBack(v, options);
+            const qul::TDocVariantData& doc = *v.DocPtr();
+            doc.GetJsonByStartName("a");
+            qul::TVariant some;
+            doc.GetValuesByStartName("a", true, some);
+        }
+        WalkVariants(input, options);
     }
+    WalkVariants(input, 0);
+    qul::TVariant fast;
+    qul::ParseJSONToVariantFast(input, fast);
     return 0;
 }

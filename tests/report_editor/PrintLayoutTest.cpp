@@ -9,6 +9,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "app/gui/DialogSupport.h"
+#include "charts/Calidrexsgr_sprint.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexLogo.h"
@@ -18,6 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +263,33 @@ TEST_F(PrintLayoutTest, EditorCommands)
     EXPECT_NE(Form81, nullptr);
     form->close();
     delete form;
+}
+
+// Without a printer installed the print dialog comes all the same, offering a
+// PDF file of the report beside it; the report prints into the file chosen.
+TEST_F(PrintLayoutTest, EditorPrintsToAPdfFileWithoutAPrinter)
+{
+    if (Tool(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    SetPrinterCheck([] { return false; });
+    QPrinter printer(QPrinter::HighResolution); // a printer of the system, nothing chosen yet
+    SetSystemPrinter(&printer);
+    const QString file = TestUserFolder() + QStringLiteral("/reports/Wall.TMU");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    WriteBytes(file, "first line\r\nsecond line\r\n");
+    TEditForm* form = OpenEditor(file);
+    QString offered;
+    form->RunPrintDialog = [&](QPrinter* p) {
+        offered = p->outputFileName();
+        return true;
+    };
+    form->PrintButton->click();
+    const QString pdf = TestUserFolder() + QStringLiteral("/reports/Wall.pdf");
+    EXPECT_EQ(offered, pdf);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    form->close();
+    delete form;
+    SetPrinterCheck({});
 }
 
 // Page set-up: the dialog's margins come back in 1/100 mm.

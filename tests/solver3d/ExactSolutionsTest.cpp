@@ -91,7 +91,7 @@ TEST(Explicit3D, CubeEqualsProductOfSlabSolutions)
     SetTimes({10, 25}, 1500);
     SetSolverThreads3D(3);
     Calculate3D(Model3D.TN3D);
-    SetSolverThreads3D(1);
+    SetSolverThreads3D(0);
     ASSERT_FALSE(StopRequested);
 
     const double biot = alpha * a / lambda;

@@ -126,7 +126,7 @@ TEST_P(Implicit3D, CubeEqualsProductOfSlabSolutions)
     SetTimes({10, 25}, 300); // 5 s: Fourier 0.2 per step and axis
     SetSolverThreads3D(3);
     Run();
-    SetSolverThreads3D(1);
+    SetSolverThreads3D(0);
     const double biot = alpha * a / lambda;
     const int points[][3] = {{1, 1, 1}, {1, 1, 11}, {1, 11, 11}, {11, 11, 11}, {21, 21, 21}, {21, 11, 1}};
     for (int r = 1; r <= 2; ++r) {

@@ -148,7 +148,7 @@ TPlotTempArray RunMixedModel3D(int method, int steps, int threads)
     SetTimes({5, 10}, steps);
     SetSolverThreads3D(threads);
     Calculate3D(Model3D.TN3D);
-    SetSolverThreads3D(1);
+    SetSolverThreads3D(0);
     EXPECT_FALSE(StopRequested);
     return Model3D.TN3D;
 }

@@ -1,6 +1,7 @@
 // The dictionary: keys, deadlines on an injected clock, JSON and binary forms.
 
 #include "utility/Dictionary.h"
+#include "utility/TextCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,16 @@ TEST(Dictionary, JSONForm)
     EXPECT_EQ(v, -2);
     EXPECT_FALSE(back.LoadFromJSON("{\"a\":1,\"b\":\"x\",\"c\":3}"));
     EXPECT_EQ(back.Count(), 0);
+
+    // Documents among the values take the options given.
+    TQulDictionary<std::string, TVariant> docs;
+    TVariant doc;
+    for (const uint16_t options : {JSON_OPTIONS_FAST, uint16_t(dvoReturnNullForUnknownProperty)}) {
+        ASSERT_TRUE(docs.LoadFromJSON(R"({"k":{"b":1}})", options));
+        ASSERT_TRUE(docs.FindAndCopy("k", doc));
+        ASSERT_NE(doc.DocPtr(), nullptr);
+        EXPECT_EQ(doc.DocPtr()->VOptions & JSON_OPTIONS_FAST, options);
+    }
 }
 
 TEST(Dictionary, BinaryForm)
@@ -202,4 +213,53 @@ TEST(Dictionary, ArrayValues)
     ASSERT_TRUE(back.LoadFromJSON(R"({"a":[5],"b":[]})"));
     EXPECT_TRUE(back.FindInArray("a", 5));
     EXPECT_EQ(back.Count(), 2);
+}
+
+namespace {
+
+struct TNamedKey {
+    std::string Name;
+    int32_t Extra = 0;
+};
+const TRecordType& QulRecordType(const TNamedKey*)
+{
+    static const TRecordType& type = TRecordType::Make<TNamedKey>("TNamedKey", "Name:RawUTF8 Extra:integer",
+                                                                  &TNamedKey::Name, &TNamedKey::Extra);
+    return type;
+}
+
+// Adds n keys twice, then asks for each through a fresh copy; the number of
+// entries after the two rounds and the number found.
+template <typename K, typename Make>
+std::pair<int, int> AddTwiceAndFind(Make make, bool caseInsensitive = false, int n = 2000)
+{
+    TQulDictionary<K, int32_t> d(caseInsensitive);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < n; ++i)
+            d.Add(make(i, pass), i);
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found += d.Exists(make(i, 2));
+    return {d.Count(), found};
+}
+
+std::string KeyText(int i) { return "key " + std::string(size_t(i % 7 + 1), 'x') + std::to_string(i); }
+
+} // namespace
+
+// Keys of every kind are hashed and compared by value: the same key added again
+// is refused and found, whatever copy of it is asked for.
+TEST(Dictionary, KeysHashedByValue)
+{
+    const int n = 2000;
+    const std::pair<int, int> all = {n, n};
+    EXPECT_EQ(AddTwiceAndFind<std::u16string>([](int i, int) { return UTF8ToUnicodeString(KeyText(i)); }), all);
+    EXPECT_EQ(AddTwiceAndFind<TVariant>([](int i, int) { return TVariant::UTF8(KeyText(i)); }), all);
+    EXPECT_EQ(AddTwiceAndFind<std::vector<int32_t>>([](int i, int) { return std::vector<int32_t>{i, -i, 7}; }), all);
+    EXPECT_EQ(AddTwiceAndFind<std::string>([](int i, int pass) {
+                  std::string k = KeyText(i);
+                  return pass == 1 ? UpperCaseCopy(k) : k;
+              }, true), all);
+    // A record is keyed by its leading text; the rest of it does not count.
+    EXPECT_EQ(AddTwiceAndFind<TNamedKey>([](int i, int pass) { return TNamedKey{KeyText(i), pass}; }), all);
 }

@@ -5,6 +5,9 @@
 #include "utility/DocVariant.h"
 #include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
+#include "utility/JsonSerializers.h"
+#include "utility/RecordJson.h"
+#include "utility/TypedJson.h"
 
 #include "UtilityTestSupport.h"
 
@@ -23,7 +26,7 @@ TDocVariantData Doc(std::string_view json, uint16_t options = JSON_OPTIONS_FAST)
     return d;
 }
 
-std::string Message(const std::function<void()>& f)
+std::string DocError(const std::function<void()>& f)
 {
     try {
         f();
@@ -31,6 +34,27 @@ std::string Message(const std::function<void()>& f)
         return e.what();
     }
     return "no exception";
+}
+
+enum class TDocLevel : uint8_t { dlLow, dlHigh };
+const TEnumTypeInfo DocLevelType{"TDocLevel", {"dlLow", "dlHigh"}};
+const TSetTypeInfo DocLevelsType{"TDocLevels", &DocLevelType};
+
+struct TDocProbe {
+    int32_t Id = 0;
+    TDocLevel Level = TDocLevel::dlLow;
+    uint8_t Levels = 0; // a set of TDocLevel
+};
+
+const TRecordType& DocProbeType()
+{
+    static const TRecordType& t = []() -> const TRecordType& {
+        RegisterCustomJSONSerializerFromTextSimpleType(DocLevelType);
+        RegisterCustomJSONSerializerFromTextSimpleType(DocLevelsType);
+        return TRecordType::Make<TDocProbe>("TDocProbe", "Id:integer Level:TDocLevel Levels:TDocLevels",
+                                            &TDocProbe::Id, &TDocProbe::Level, &TDocProbe::Levels);
+    }();
+    return t;
 }
 
 } // namespace
@@ -56,6 +80,9 @@ TEST(DocVariantBuild, FromArgumentsAndArrays)
         {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1), TVariant::UTF8("x")}); },
          R"({"a":1,"b":"x"})"},
         {[](TDocVariantData& d) { d.InitObjectFromVariants({"a", "b"}, {TVariant::Integer(1)}); }, "null"},
+        // Unsigned 64-bit numbers stay numbers.
+        {[](TDocVariantData& d) { d.InitObject({"n", uint64_t(5)}); }, R"({"n":5})"},
+        {[](TDocVariantData& d) { d.InitArray({UINT64_MAX}); }, "[18446744073709551615]"},
     };
     for (const Case& c : cases) {
         TDocVariantData d;
@@ -86,7 +113,138 @@ TEST(DocVariantBuild, CopiesAreDeep)
     self.DocPtr()->InitCopy(self, dvoNameCaseSensitive);
     EXPECT_EQ(self.DocPtr()->VOptions, dvoIsArray | dvoNameCaseSensitive);
     EXPECT_EQ(self.DocPtr()->ToJSON(), R"([1,"t"])");
-    EXPECT_EQ(Message([] { TDocVariantData().InitCopy(TVariant::Integer(1), 0); }), "No TDocVariant for InitCopy(3)");
+    EXPECT_EQ(DocError([] { TDocVariantData().InitCopy(TVariant::Integer(1), 0); }), "No TDocVariant for InitCopy(3)");
+}
+
+TEST(DocVariantBuild, StorageResetAndCount)
+{
+    struct Case {
+        int capacity;
+        TDocVariantKind kind;
+        size_t names;
+    };
+    for (const Case& c : {Case{3, TDocVariantKind::dvObject, 3}, Case{2, TDocVariantKind::dvArray, 0},
+                          Case{0, TDocVariantKind::dvObject, 0}}) {
+        TDocVariantData d;
+        d.InitFast(c.capacity, c.kind);
+        EXPECT_EQ(d.VValue.size(), size_t(c.capacity));
+        EXPECT_EQ(d.VName.size(), c.names);
+        EXPECT_EQ(d.Kind(), c.kind);
+        EXPECT_EQ(d.VOptions & JSON_OPTIONS_FAST, JSON_OPTIONS_FAST);
+        EXPECT_EQ(d.Count(), 0);
+    }
+    TDocVariantData fast;
+    fast.InitFast();
+    EXPECT_EQ(fast.VOptions, JSON_OPTIONS_FAST);
+
+    // Reset and FillZero keep the options and forget the kind.
+    for (const bool fill : {false, true}) {
+        TDocVariantData d = Doc(R"({"a":"secret","b":1})", dvoNameCaseSensitive);
+        fill ? d.FillZero() : d.Reset();
+        EXPECT_EQ(d.Count(), 0);
+        EXPECT_EQ(d.Kind(), TDocVariantKind::dvUndefined);
+        EXPECT_EQ(d.VOptions, dvoNameCaseSensitive);
+        d.AddItem(TVariant::Integer(1)); // free to become an array
+        EXPECT_EQ(d.ToJSON(), "[1]");
+    }
+    // FillZero leaves a text shared with another document alone.
+    TDocVariantData one = Doc(R"(["a shared interned text"])", dvoInternValues);
+    const TDocVariantData two = Doc(R"(["a shared interned text"])", dvoInternValues);
+    ASSERT_EQ(one.VValue[0].SharedText(), two.VValue[0].SharedText());
+    one.FillZero();
+    EXPECT_EQ(two.ToJSON(), R"(["a shared interned text"])");
+
+    // Clearing one holder of a shared document leaves the other holding it.
+    TVariant a = TDocVariant::NewJSON("[1,2]"), b = a;
+    ClearDocOrVariant(a);
+    EXPECT_EQ(a.VType(), varEmpty);
+    EXPECT_EQ(VariantToJSONText(b), "[1,2]");
+    b.DocPtr()->ClearDocOrVariant();
+    EXPECT_EQ(b.DocPtr()->VOptions, 0);
+    EXPECT_EQ(VariantToJSONText(b), "null");
+
+    TDocVariantData counted = Doc("[1,2,3]");
+    counted.SetCount(1);
+    EXPECT_EQ(counted.ToJSON(), "[1]");
+    counted.SetCount(5); // room is made; the slots are empty
+    EXPECT_EQ(counted.ToJSON(), "[1,2,3,null,null]");
+
+    TVariant x = TVariant::Integer(1), y;
+    TDocVariant::NewFast({&x, &y});
+    EXPECT_EQ(x.DocPtr()->VOptions, JSON_OPTIONS_FAST);
+    EXPECT_EQ(y.DocPtr()->VOptions, JSON_OPTIONS_FAST);
+}
+
+TEST(DocVariantBuild, TextPathsAndTypedValues)
+{
+    struct CSV {
+        const char* text;
+        char nameValueSep, itemSep;
+        bool trim;
+        const char* json;
+    };
+    const CSV csvs[] = {
+        {"a=1;b=2", '=', ';', false, R"({"a":"1","b":"2"})"},
+        {"a=1,b", '=', ',', false, R"({"a":"1","b":""})"},
+        {"a=1,b,c=2", '=', ',', false, R"({"a":"1","b,c":"2"})"},
+        {"a= 1 \r\nb=2\r\n", '=', '\n', true, R"({"a":"1","b":"2"})"},
+        {"a= 1 \r\nb=2", '=', '\n', false, R"({"a":" 1 ","b":"2"})"},
+        {"=1,b=2", '=', ',', false, "{}"},
+        {"", '=', ',', false, "{}"},
+    };
+    for (const CSV& c : csvs) {
+        TDocVariantData d;
+        d.InitCSV(c.text, 0, c.nameValueSep, c.itemSep, c.trim);
+        EXPECT_EQ(d.ToJSON(), c.json) << c.text;
+    }
+    const std::pair<const char*, const char*> paths[] = {
+        {"a.b.c", R"({"a":{"b":{"c":5}}})"}, {"a", R"({"a":5})"}, {"a.", R"({"a":5})"},
+        {"a..b", R"({"a":{"":{"b":5}}})"},   {"", "null"},
+    };
+    for (const auto& [path, json] : paths) {
+        TDocVariantData d;
+        d.InitObjectFromPath(path, TVariant::Integer(5), dvoNameCaseSensitive);
+        EXPECT_EQ(d.ToJSON(), json) << path;
+    }
+    TDocVariantData nested;
+    nested.InitObjectFromPath("a.b", TVariant::Wide(u"w"), dvoNameCaseSensitive);
+    EXPECT_EQ(nested.GetAsDocVariantSafe("a").VOptions, dvoNameCaseSensitive | dvoIsObject);
+    EXPECT_EQ(nested.GetPVariantByPath("a.b")->VType(), varString); // a copy by value
+
+    const TDocProbe probe{7, TDocLevel::dlHigh, 3};
+    struct Typed {
+        bool enumSetsAsText;
+        const char* json;
+    };
+    for (const Typed& t : {Typed{false, R"({"Id":7,"Level":1,"Levels":3})"},
+                           Typed{true, R"({"Id":7,"Level":"dlHigh","Levels":["dlLow","dlHigh"]})"}}) {
+        TDocVariantData d;
+        ASSERT_TRUE(d.InitFromTypeInfo(&probe, DocProbeType(), t.enumSetsAsText, dvoNameCaseSensitive));
+        EXPECT_EQ(d.ToJSON(), t.json);
+        EXPECT_EQ(d.VOptions, dvoNameCaseSensitive | dvoIsObject);
+    }
+}
+
+TEST(DocVariantBuild, ArraysShareOrCopyTheirValues)
+{
+    TVariant fast = TDocVariant::NewJSON("[1]");
+    for (const bool byReference : {false, true}) {
+        TDocVariantData d;
+        d.InitArrayFromVariants({fast, TVariant::Integer(2)}, 0, byReference);
+        fast.DocPtr()->AddItem(TVariant::Integer(byReference ? 4 : 3));
+        EXPECT_EQ(d.ToJSON(), byReference ? "[[1,3,4],2]" : "[[1],2]");
+    }
+    TVariant shared = TDocVariant::NewArray(std::vector<TVariant>{fast});
+    fast.DocPtr()->AddItem(TVariant::Integer(5));
+    EXPECT_EQ(VariantToJSONText(shared), "[[1,3,4,5]]");
+
+    TDocVariantData names;
+    names.InitObject({"a", 0});
+    names.AddOrUpdateNameValues(std::initializer_list<TVarRec>{"a", 1, "b", 2, "c"});
+    EXPECT_EQ(names.ToJSON(), R"({"a":1,"b":2,"c":null})");
+    TDocVariantData array = Doc("[1]");
+    array.AddOrUpdateNameValues(std::initializer_list<TVarRec>{"a", 1});
+    EXPECT_EQ(array.ToJSON(), "[1]");
 }
 
 TEST(DocVariantBuild, FromFile)
@@ -110,10 +268,10 @@ TEST(DocVariantBuild, SafeViews)
     EXPECT_EQ(fake.Value("x").VType(), varNull);
     TVariant obj = TDocVariant::NewObject({"a", 1});
     EXPECT_EQ(&DocVariantSafe(obj, TDocVariantKind::dvObject), obj.DocPtr());
-    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvArray); }), "_Safe(dvArray)?");
-    EXPECT_EQ(Message([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(obj, TDocVariantKind::dvArray); }), "_Safe(dvArray)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(obj, TDocVariantKind::dvUndefined); }), "_Safe(dvUndefined)?");
     TVariant n = TVariant::Integer(1);
-    EXPECT_EQ(Message([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
+    EXPECT_EQ(DocError([&] { DocVariantSafe(n, TDocVariantKind::dvObject); }), "_Safe(dvObject)?");
 }
 
 TEST(DocVariantAccess, PathsAndTypedReads)
@@ -236,7 +394,7 @@ TEST(DocVariantAccess, TextPairsAndUrlEncoding)
     EXPECT_EQ(d.ToTextPairs(), R"(a=1,b="x y&z")");
     EXPECT_EQ(d.ToTextPairs(": ", "\n", TTextWriterKind::twNone), "a: 1\nb: x y&z");
     EXPECT_EQ(Doc("{}").ToTextPairs(), "");
-    EXPECT_EQ(Message([] { Doc("[1]").ToTextPairs(); }), "ToTextPairs expects a dvObject");
+    EXPECT_EQ(DocError([] { Doc("[1]").ToTextPairs(); }), "ToTextPairs expects a dvObject");
     EXPECT_EQ(d.ToUrlEncode("/root"), "/root?a=1&b=x+y%26z");
 
     struct Case {
@@ -292,11 +450,82 @@ TEST(DocVariantType, LateBoundCalls)
     }
     TVariant doc = TDocVariant::NewJSON(R"({"a":1})", 0), dest;
     const TVariant nine[] = {TVariant::Integer(9)};
-    EXPECT_EQ(Message([&] { DocVariantType().DoFunction(dest, doc, "Name", nine); }),
+    EXPECT_EQ(DocError([&] { DocVariantType().DoFunction(dest, doc, "Name", nine); }),
               "Out of range Names[9] (count=1)");
     TVariant lenient = TDocVariant::NewJSON(R"({"a":1})");
     EXPECT_TRUE(DocVariantType().DoFunction(dest, lenient, "Name", nine));
     EXPECT_EQ(VariantToJSONText(dest), R"("")");
+}
+
+TEST(DocVariantType, LateBoundReadOfAMissingMember)
+{
+    // The destination never keeps what it held before.
+    const TVariant strict = TDocVariant::NewJSON(R"({"a":1})", 0), lenient = TDocVariant::NewJSON(R"({"a":1})");
+    const TVariant strictArray = TDocVariant::NewJSON("[1]", 0);
+    TVariant dest = TVariant::Integer(7);
+    EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strict, u"b"); }), "[b] property not found");
+    EXPECT_EQ(DocError([&] { DocVariantType().GetProperty(dest, strictArray, u"1"); }), "[1] property not found");
+    dest = TVariant::Integer(7);
+    EXPECT_TRUE(DocVariantType().GetProperty(dest, lenient, u"b"));
+    EXPECT_EQ(dest.VType(), varNull);
+    EXPECT_TRUE(DocVariantType().GetProperty(dest, strict, u"A"));
+    EXPECT_EQ(VariantToJSONText(dest), "1");
+}
+
+TEST(DocVariantType, CastsCopiesAndComparison)
+{
+    const TVariant doc = TDocVariant::NewJSON(R"({"a":[1,"\u00e9"]})");
+    struct Cast {
+        TVariant source;
+        uint16_t target;
+        uint16_t vtype; // varEmpty: refused
+        const char* json;
+    };
+    const Cast casts[] = {
+        {doc, varString, varString, "\"{\\\"a\\\":[1,\\\"\xC3\xA9\\\"]}\""},
+        {doc, varUString, varUString, "\"{\\\"a\\\":[1,\\\"\xC3\xA9\\\"]}\""},
+        {doc, varInteger, varEmpty, nullptr},
+        {TVariant::Integer(1), varString, varEmpty, nullptr},
+        {TVariant::UTF8("[1, 2]"), DocVariantVType, DocVariantVType, "[1,2]"},
+        {TVariant::Wide(u"{\"b\":1}"), DocVariantVType, DocVariantVType, R"({"b":1})"},
+        {TVariant::UTF8("no json"), DocVariantVType, varEmpty, "null"},
+        {TVariant::Integer(1), DocVariantVType, varEmpty, nullptr},
+    };
+    for (const Cast& c : casts) {
+        TVariant dest = TVariant::Integer(9);
+        if (!c.json) {
+            EXPECT_THROW(TDocVariant::CastTo(dest, c.source, c.target), EQulException) << c.target;
+            continue;
+        }
+        TDocVariant::CastTo(dest, c.source, c.target);
+        EXPECT_EQ(dest.VType(), c.vtype) << c.json;
+        EXPECT_EQ(VariantToJSONText(dest), c.json);
+    }
+    TVariant cast;
+    TDocVariant::Cast(cast, TVariant::UTF8("[3]"));
+    ASSERT_NE(cast.DocPtr(), nullptr);
+    EXPECT_EQ(cast.DocPtr()->VOptions, JSON_OPTIONS_FAST | dvoIsArray);
+
+    // A copy by value of a shared document is a document of its own.
+    TVariant copy;
+    DocVariantType().CopyByValue(copy, doc);
+    copy.DocPtr()->AddValue("b", TVariant::Integer(1));
+    EXPECT_EQ(VariantToJSONText(doc), "{\"a\":[1,\"\xC3\xA9\"]}");
+
+    // Compared as JSON text: member order counts.
+    const TVariant ab = TDocVariant::NewJSON(R"({"a":1,"b":2})"), ba = TDocVariant::NewJSON(R"({"b":2,"a":1})");
+    EXPECT_EQ(TDocVariant::Compare(ab, TDocVariant::NewJSON(R"({ "a" : 1, "b":2 })")), 0);
+    EXPECT_LT(TDocVariant::Compare(ab, ba), 0);
+    EXPECT_GT(TDocVariant::Compare(ba, ab), 0);
+
+    TVariant dest;
+    EXPECT_EQ(DocError([&] { DocVariantType().ToJSON(*TTextWriter::CreateOwnedStream(), TVariant::Integer(3),
+                                                     TTextWriterKind::twJSONEscape); }),
+              "Unexpected variant type 3");
+    TVariant strict = TDocVariant::NewJSON(R"({"a":1})", 0);
+    const TVariant missing[] = {TVariant::UTF8("b")};
+    EXPECT_EQ(DocError([&] { DocVariantType().DoFunction(dest, strict, "Value", missing); }),
+              "[b] property not found");
 }
 
 TEST(DocVariantType, NewForms)

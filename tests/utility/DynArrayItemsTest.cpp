@@ -267,3 +267,95 @@ TEST(DynArrayItems, SingleItemsAndStreams)
     EXPECT_EQ(stream.Seek(0, TSeekOrigin::Current), int64_t(stream.Memory().size()));
     EXPECT_FALSE(u.LoadFromStream(stream)); // nothing left
 }
+
+TEST(DynArrayItems, ItemAccessAndSettings)
+{
+    std::vector<std::string> v = {"a", "b", "c"};
+    TDynArray<std::string> a(v, djRawUTF8, nullptr, true);
+    std::string item = "unchanged";
+    struct Case {
+        const char* what;
+        bool done;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"copy at 1", a.CopyItemAt(1, item), true},
+        {"copy at 3", a.CopyItemAt(3, item), false},
+        {"copy into 3", a.CopyItemFrom("z", 3), false},
+        {"copy into -1", a.CopyItemFrom("z", -1), false},
+        {"move from 5", a.MoveItemTo(5, item), false},
+        {"equal ignoring case", a.ItemsEqual("B", "b"), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.done, c.expected) << c.what;
+    EXPECT_EQ(item, "b");
+    EXPECT_TRUE(a.MoveItemTo(0, item));
+    EXPECT_EQ(item, "a");
+    EXPECT_EQ(v[0], ""); // the slot is left empty
+    EXPECT_TRUE(a.CopyItemFrom("y", 0));
+    EXPECT_EQ(v, (std::vector<std::string>{"y", "b", "c"}));
+
+    // A wrapper like another over a new vector: the same kind and comparison.
+    std::vector<std::string> w = {"Q"};
+    TDynArray<std::string> b = TDynArray<std::string>::InitLike(a, w);
+    EXPECT_EQ(b.KnownType(), djRawUTF8);
+    EXPECT_EQ(b.Find("q"), 0);
+    EXPECT_TRUE(b.ClearSafe());
+    EXPECT_EQ(b.Count(), 0);
+
+    // A pointer list with its count apart, and a wrapper over it that takes the
+    // count later.
+    std::vector<int32_t*> list;
+    int count = 0;
+    int32_t x = 1, y = 2, z = 3;
+    EXPECT_EQ(PtrArrayAppendCounted(list, &x, count), 0);
+    EXPECT_EQ(PtrArrayAppendCounted(list, &y, count), 1);
+    EXPECT_EQ(PtrArrayAppendCounted(list, &z, count), 2);
+    EXPECT_EQ(list.size(), 4u); // NextGrow(0)
+    PtrArrayDeleteAt(list, 0, &count);
+    PtrArrayDeleteAt(list, 5, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(list[0], &y);
+    EXPECT_EQ(list[1], &z);
+    std::vector<int32_t> numbers = {5, 6, 7, 8};
+    TDynArray<int32_t> n = DynArrayOf(numbers);
+    int external = 2;
+    n.SetCountPointer(&external);
+    EXPECT_EQ(n.Count(), 2);
+    EXPECT_EQ(n.SaveToJSON(), "[5,6]");
+}
+
+TEST(DynArrayItems, BinaryHeadAndLoadCallback)
+{
+    std::vector<std::string> texts = {"ab", "c"};
+    TDynArray<std::string> t(texts);
+    const std::string form = t.SaveTo();
+    std::string buffer(t.SaveToLength(), '\0');
+    auto* dest = reinterpret_cast<uint8_t*>(buffer.data());
+    EXPECT_EQ(t.SaveTo(dest), dest + form.size());
+    EXPECT_EQ(buffer, form);
+
+    struct Case {
+        std::string bytes;
+        int count;
+    };
+    const Case heads[] = {
+        {form, 2},
+        {utiltest::Bytes("040a00"), 0},
+        {utiltest::Bytes("040b00"), -1},   // another kind
+        {utiltest::Bytes("040a02"), -1},   // no room for a checksum and items
+        {utiltest::Bytes("04"), -1},
+        {utiltest::Bytes("040aff"), -1},   // the count is cut
+    };
+    for (const Case& c : heads) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(t.ReadHeader(p, p + c.bytes.size()), c.count) << Hex(c.bytes);
+    }
+
+    std::vector<std::string> back;
+    TDynArray<std::string> b(back);
+    std::string seen;
+    const auto* p = reinterpret_cast<const uint8_t*>(form.data());
+    EXPECT_EQ(b.LoadFrom(p, p + form.size(), false, [&](std::string& s) { seen += s + ";"; }), p + form.size());
+    EXPECT_EQ(seen, "ab;c;");
+}

@@ -208,6 +208,47 @@ TEST(DynArrayHashed, AddNamedUnique)
     EXPECT_EQ(count, 5);
 }
 
+TEST(DynArrayHashed, HashesByKind)
+{
+    const std::string longA = std::string(248, 'a') + "x", longB = std::string(248, 'A') + "y";
+    const std::u16string wideA = u"\u00E9\u0100", wideB = u"\u00E9\u0101", wideC = u"\u00C9\u0100";
+    const TVariant five = TVariant::Integer(5), byteFive = TVariant::Ordinal(varByte, 5);
+    struct Case {
+        const char* what;
+        TDynArrayKind kind;
+        bool caseInsensitive;
+        const void* a;
+        const void* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"texts past 248 bytes", djRawUTF8, true, &longA, &longB, true},
+        {"the same texts, case kept", djRawUTF8, false, &longA, &longB, false},
+        {"units from 255 on fold to one", djString, true, &wideA, &wideB, true},
+        {"only a to z fold", djString, true, &wideA, &wideC, false},
+        {"wide strings alike", djWideString, true, &wideA, &wideB, true},
+        {"variant types differ", djVariant, false, &five, &byteFive, false},
+    };
+    for (const Case& c : cases) {
+        const TDynArrayHashOne hash = KindHashTable[c.caseInsensitive][c.kind];
+        EXPECT_EQ(hash(c.a, DefaultHasher) == hash(c.b, DefaultHasher), c.same) << c.what;
+    }
+    const std::string empty;
+    EXPECT_EQ(HashText8(&empty, DefaultHasher), 0u);
+
+    // A hashed array of a kind takes its hash and comparison.
+    std::vector<std::u16string> v;
+    int count = 0;
+    TDynArrayHashed<std::u16string> h(v, djString, &count, true);
+    bool added = false;
+    for (int i = 0; i < 100; ++i)
+        v[size_t(h.FindOrReserve(UTF8ToUnicodeString("Key" + std::to_string(i)), added))] =
+            UTF8ToUnicodeString("Key" + std::to_string(i));
+    EXPECT_EQ(h.FindHashed(u"KEY42"), 42);
+    EXPECT_EQ(h.Array().KnownType(), djString);
+    EXPECT_THROW(TDynArrayHashed<std::u16string>(v, djNone), EQulException);
+}
+
 namespace {
 
 std::vector<std::pair<std::string, int>> Members(const TJSONRecordNode& node)

@@ -121,11 +121,16 @@ TEST(RecordMembers, Reading)
         {R"({"Kind":"green","Mix":6})", true, TShade::shGreen, 6, {0, 0, 0}, 0},
         {R"({"Kind":1,"Mix":["*"],"Rgb":[ 7 , 8 , 9 ] , "Last":2})", true, TShade::shGreen, 7, {7, 8, 9}, 0},
         {R"({"Mix":[],"Spot":null,"Kind":2})", true, TShade::shBlue, 0, {0, 0, 0}, 0},
-        {R"({"Kind":3})", false, {}, 0, {}, 0},
+        // A number is stored as it stands, also past the last name.
+        {R"({"Kind":3})", true, TShade(3), 0, {0, 0, 0}, 0},
+        {R"({"Kind":-1})", false, {}, 0, {}, 0},
         {R"({"Kind":"purple"})", false, {}, 0, {}, 0},
         {R"({"Kind":null})", false, {}, 0, {}, 0},
-        {R"({"Mix":["shNone"]})", false, {}, 0, {}, 0},
-        {R"({"Mix":"shRed"})", false, {}, 0, {}, 0},
+        // Set members of unknown names are skipped; a value that is no array is a number.
+        {R"({"Mix":["shNone","Blue"],"Last":1})", true, TShade::shRed, 4, {0, 0, 0}, 0},
+        {R"({"Mix":["shNone"]})", true, TShade::shRed, 0, {0, 0, 0}, 0},
+        {R"({"Mix":"shRed"})", true, TShade::shRed, 0, {0, 0, 0}, 0},
+        {R"({"Mix":["shRed",1]})", false, {}, 0, {}, 0},
         {R"({"Rgb":[1,2]})", false, {}, 0, {}, 0},
         {R"({"Rgb":[1,2,3,4]})", false, {}, 0, {}, 0},
         {R"({"Rgb":["1",2,3]})", false, {}, 0, {}, 0},
@@ -146,12 +151,14 @@ TEST(RecordMembers, Reading)
 
 TEST(RecordMembers, UnsupportedTypesAndBindings)
 {
-    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TTexts", "RawUTF8", 2}); }),
-              "TJSONCustomParserCustomSimple.Create(\"TTexts\") unsupported type: RawUTF8 (2)");
+    PaintType();
+    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TOdd", "TNo", 2}); }),
+              "TJSONCustomParserCustomSimple.Create(\"TOdd\") unsupported type: TNo (2)");
+    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TGrid", "TTriple", 2}); }),
+              "TJSONCustomParserCustomSimple.Create(\"TGrid\") supports only single dimension static array)");
     static const TEnumTypeInfo many{"TMany", std::vector<std::string>(65, "x")};
     EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(TSetTypeInfo{"TManySet", &many}); }),
               "TJSONCustomParserCustomSimple.Create(\"TManySet\") unsupported type: tkSet (65)");
-    PaintType();
     EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType(ShadeType); }),
               "JSONSerializerFromTextSimpleTypeAdd(TShade) duplicated");
     // A member of the wrong size does not bind.
@@ -159,4 +166,119 @@ TEST(RecordMembers, UnsupportedTypesAndBindings)
         uint32_t Kind = 0;
     };
     EXPECT_NE(Message([] { TRecordType::Make<TWide>("TWide", "Kind:TShade", &TWide::Kind); }), "");
+}
+
+namespace {
+
+// Static arrays of managed items: texts, variants, registered records, and of
+// 80-bit floats and enumerations.
+struct TLabels {
+    std::array<std::string, 2> Names;
+    std::array<TVariant, 2> Values;
+    std::array<TSpot, 2> Spots;
+    std::array<long double, 2> Levels{};
+    std::array<TShade, 2> Shades{};
+};
+
+const TRecordType& LabelsType()
+{
+    static const TRecordType& t = [] () -> const TRecordType& {
+        PaintType();
+        RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TNames", "RawUTF8", 2});
+        RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TValues", "variant", 2});
+        RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TSpots", "TSpotRegistered", 2});
+        RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TLevels", "Extended", 2});
+        RegisterCustomJSONSerializerFromTextSimpleType(TStaticArrayTypeInfo{"TShadePair", "TShade", 2});
+        return TRecordType::Make<TLabels>(
+            "TLabels", "Names:TNames Values:TValues Spots:TSpots Levels:TLevels Shades:TShadePair", &TLabels::Names,
+            &TLabels::Values, &TLabels::Spots, &TLabels::Levels, &TLabels::Shades);
+    }();
+    return t;
+}
+
+TLabels SampleLabels()
+{
+    TLabels l;
+    l.Names = {"a", "b\""};
+    l.Values[0] = TVariant::Integer(1);
+    l.Values[1] = TVariant::UTF8("v");
+    l.Spots[0] = {1, "p"};
+    l.Spots[1] = {2, ""};
+    l.Levels = {1.5L, -2};
+    l.Shades = {TShade::shBlue, TShade::shRed};
+    return l;
+}
+
+} // namespace
+
+TEST(RecordMembers, StaticArraysOfAnyItemKind)
+{
+    const TRecordType& type = LabelsType();
+    // 2 x 4 + 2 x 16 + 2 x 8 + 2 x 10 + 2 x 1.
+    EXPECT_EQ(type.Size, 78);
+    const TLabels l = SampleLabels();
+    const std::string json = RecordSaveJSON(&l, type);
+    EXPECT_EQ(json, R"({"Names":["a","b\""],"Values":[1,"v"],"Spots":[{"X":1,"Name":"p"},{"X":2,"Name":""}],)"
+                    R"("Levels":[1.5,-2],"Shades":[2,0]})");
+    TLabels back;
+    ASSERT_TRUE(RecordLoadJSON(&back, json, type));
+    EXPECT_TRUE(RecordEquals(&l, &back, type));
+    back.Names[1] = "c";
+    EXPECT_FALSE(RecordEquals(&l, &back, type));
+
+    // Binary form: each managed item in its own form (texts as var-strings).
+    const std::string bin = RecordSave(&l, type);
+    EXPECT_EQ(bin.substr(0, 5), std::string("\x01" "a" "\x02" "b\"", 5));
+    EXPECT_EQ(RecordSaveLength(&l, type), bin.size());
+    TLabels loaded;
+    ASSERT_TRUE(RecordLoad(&loaded, bin, type));
+    EXPECT_TRUE(RecordEquals(&l, &loaded, type));
+    EXPECT_EQ(loaded.Spots[0].Name, "p");
+    EXPECT_EQ(double(loaded.Levels[0]), 1.5);
+    EXPECT_FALSE(RecordLoad(&loaded, bin.substr(0, bin.size() - 1), type));
+
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    AddVoidRecordJSON(w, type);
+    EXPECT_EQ(w.Text(), R"({"Names":["",""],"Values":[null,null],"Spots":[{"X":0,"Name":""},{"X":0,"Name":""}],)"
+                        R"("Levels":[0,0],"Shades":[0,0]})");
+}
+
+TEST(RecordMembers, StaticArraysRead)
+{
+    struct Case {
+        const char* json;
+        bool ok;
+        std::array<std::string, 2> names;
+    };
+    const Case cases[] = {
+        {R"({"Names":[ "x" , null ] , "Spots":[{"Name":"q"},null]})", true, {"x", ""}},
+        {R"({"Shades":["Green","shBlue"],"Names":["y","z"]})", true, {"y", "z"}},
+        {R"({"Names":["x"]})", false, {}},
+        {R"({"Names":["x","y","z"]})", false, {}},
+        {R"({"Names":[1,2]})", false, {}},
+        {R"({"Names":"x"})", false, {}},
+        {R"({"Levels":["1",2]})", false, {}},
+        {R"({"Spots":[{"X":"1"},{}]})", false, {}},
+    };
+    for (const Case& c : cases) {
+        TLabels l;
+        const bool ok = RecordLoadJSON(&l, c.json, LabelsType());
+        EXPECT_EQ(ok, c.ok) << c.json;
+        if (ok && c.ok) {
+            EXPECT_EQ(l.Names, c.names) << c.json;
+        }
+    }
+    TLabels l;
+    ASSERT_TRUE(RecordLoadJSON(&l, R"({"Values":[{"k":[1]},2.5],"Shades":["Green",1],"Spots":[{"X":3},{"X":4}]})",
+                               LabelsType()));
+    EXPECT_EQ(VariantToJSONText(l.Values[0]), R"({"k":[1]})");
+    EXPECT_EQ(l.Shades[0], TShade::shGreen);
+    EXPECT_EQ(l.Spots[1].X, 4);
+
+    // An array of another length does not bind.
+    struct TThree {
+        std::array<std::string, 3> Names;
+    };
+    EXPECT_NE(Message([] { TRecordType::Make<TThree>("TThree", "Names:TNames", &TThree::Names); }), "");
 }

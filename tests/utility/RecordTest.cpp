@@ -153,6 +153,25 @@ TEST(RecordBinary, HugeArrayCountIsRefusedBeforeAllocating)
     EXPECT_FALSE(RecordLoad(&back, saved, SampleType()));
 }
 
+TEST(RecordBinary, ArraysOfOneByteRecordsLoadBack)
+{
+    // Each element saves as its one byte: the count check must not ask for more.
+    struct TByteRec {
+        uint8_t B = 0;
+    };
+    struct TBytes {
+        std::vector<TByteRec> Items;
+    };
+    static const TRecordType& item = TRecordType::Make<TByteRec>("TByteRec", "B:byte", &TByteRec::B);
+    static const TRecordType& type =
+        TRecordType::Make<TBytes>("TBytes", "Items:[B:byte]", Nested(&TBytes::Items, item));
+    TBytes r;
+    r.Items = {{1}, {2}};
+    TBytes back;
+    ASSERT_TRUE(RecordLoad(&back, RecordSave(&r, type), type));
+    EXPECT_TRUE(RecordEquals(&r, &back, type));
+}
+
 TEST(RecordType, BindingIsChecked)
 {
     struct TBad {

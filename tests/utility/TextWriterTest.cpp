@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 using namespace qul;
@@ -153,6 +154,51 @@ TEST(TextWriter, EscapeTables)
               "\xC3\xA9\\\"\\n\xF0\x9F\x98\x80");
 }
 
+TEST(TextWriter, EscapeNeedsAndOtherSources)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> needs[] = {
+        {"", false}, {"abc/", false}, {"caf\xC3\xA9", false}, {"a\"", true}, {"a\\", true},
+        {"\x1f", true}, {"a\0b"s, true},
+    };
+    for (const auto& [text, escape] : needs)
+        EXPECT_EQ(NeedsJSONEscape(text.data(), text.size()), escape) << text;
+
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.AddJSONEscapeString(u"a\"\u00e9\t"); }, "a\\\"\xC3\xA9\\t"},
+        {[](TTextWriter& w) { w.AddNoJSONEscapeString(u"a\"b\0c"s); }, "a\"b"},
+        // Code page 0 is the system one (Windows-1252 here).
+        {[](TTextWriter& w) { w.AddJSONEscapeAnsiString("caf\xE9\"\x80"); }, "caf\xC3\xA9\\\"\xE2\x82\xAC"},
+        {[](TTextWriter& w) { w.AddHtmlEscapeString(u"<\u00e9>&\"", TTextWriterHTMLFormat::hfOutsideAttributes); },
+         "&lt;\xC3\xA9&gt;&amp;\""},
+        {[](TTextWriter& w) { w.AddHtmlEscapeUTF8("a&b\"<", TTextWriterHTMLFormat::hfWithinAttributes); },
+         "a&amp;b&quot;<"},
+        {[](TTextWriter& w) { w.AddHtmlEscapeUTF8("a&b", TTextWriterHTMLFormat::hfNone); }, "a&b"},
+        {[](TTextWriter& w) { const uint8_t b[] = {0x01, 0xAB}; w.AddBinToHexDisplayLower(b, 2); }, "ab01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected) << c.expected;
+
+    // Another writer's text: its pending bytes, or all it wrote once it pushed some.
+    Writer pending;
+    pending.w.AddNoJSONEscape("x\"y\n");
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(pending.w); }), "x\\\"y\\n");
+    TRawByteStringStream stream;
+    TTextWriter pushed(&stream, 256);
+    std::string long_text;
+    for (int i = 0; i < 100; ++i)
+        long_text += "ab\"cd";
+    pushed.AddNoJSONEscape(long_text);
+    std::string escaped;
+    for (int i = 0; i < 100; ++i)
+        escaped += "ab\\\"cd";
+    EXPECT_EQ(Write([&](TTextWriter& w) { w.AddJSONEscape(pushed); }), escaped);
+}
+
 TEST(TextWriter, QuotedTexts)
 {
     struct Case {
@@ -217,6 +263,11 @@ TEST(TextWriter, Numbers)
         {[](TTextWriter& w) { w.AddDouble(0); }, "0"},
         {[](TTextWriter& w) { w.AddDouble(std::nan("")); }, "\"NaN\""},
         {[](TTextWriter& w) { w.AddDouble(1.5); }, "1.5"},
+        {[](TTextWriter& w) { w.AddCurr64(Currency{-12345}); }, "-1.2345"},
+        {[](TTextWriter& w) { w.Add(1.25L, 18); }, "1.25"},
+        {[](TTextWriter& w) { w.Add(0.1L, 3); }, "0.1"},
+        {[](TTextWriter& w) { w.Add(1e20L, 18, true); }, "100000000000000000000"},
+        {[](TTextWriter& w) { w.Add(-std::numeric_limits<long double>::infinity(), 18); }, "\"-Infinity\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
@@ -244,6 +295,14 @@ TEST(TextWriter, IsoDates)
         {[&](TTextWriter& w) { w.AddDateTimeMS(precise, true, 'T', "Z"); }, "2001-02-03T04:05:06.007Z"},
         {[&](TTextWriter& w) { w.AddDateTimeMS(precise, false, 'T', "Z"); }, "20010203T040506007Z"},
         {[&](TTextWriter& w) { w.AddUnixTime(0); }, "1970-01-01"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(0); }, "1970-01-01"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(86400000LL + 1500, true); }, "1970-01-02T00:00:01.500"},
+        {[&](TTextWriter& w) { w.AddUnixMSTime(1500); }, "1970-01-01T00:00:01"},
+        // 2001-02-03T04:05:06.007 as milliseconds since 1970.
+        {[&](TTextWriter& w) { w.AddUnixMSTime(981173106007LL, true); }, "2001-02-03T04:05:06.007"},
+        {[&](TTextWriter& w) { w.AddDateTime(precise, true); }, "2001-02-03T04:05:06.007"},
+        {[&](TTextWriter& w) { w.AddDateTime(0.0, true); }, ""},
+        {[&](TTextWriter& w) { w.CustomOptions() |= twoDateTimeWithZ; w.AddDateTime(day, false); }, "2001-02-03Z"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
@@ -252,6 +311,9 @@ TEST(TextWriter, IsoDates)
 TEST(TextWriter, PropertyNames)
 {
     EXPECT_EQ(Write([](TTextWriter& w) { w.AddProp("id"); }), "\"id\":");
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropName("id"); w.AddPropName(""); }), "\"id\":");
+    // A short-string name keeps its first 255 bytes.
+    EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropName(std::string(300, 'n')); }), "\"" + std::string(255, 'n') + "\":");
     EXPECT_EQ(Write([](TTextWriter& w) { w.CustomOptions() |= twoForceJSONExtended; w.AddProp("id"); }), "id:");
     EXPECT_EQ(Write([](TTextWriter& w) { w.AddPropJSONString("a", "x\"y"); w.AddPropJSONInt64("b", -2); }),
               "\"a\":\"x\\\"y\",\"b\":-2,");

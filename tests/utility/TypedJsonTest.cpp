@@ -1,7 +1,8 @@
 // Typed JSON of enumerations and sets, and the objects the writer knows.
 
-#include "utility/QulException.h"
+#include "utility/DynArrayHashed.h"
 #include "utility/Persistent.h"
+#include "utility/QulException.h"
 #include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +117,115 @@ TEST(TypedJson, ObjectListsAndTemplates)
     EXPECT_EQ(Written(0, [](TTextWriter& w) { w.AddJSON("{a:%,b:?,c:[?,?]}", {1}, {"x\"", 2.5, -3}); }),
               R"({"a":1,"b":"x\"","c":[2.5,-3]})");
     EXPECT_EQ(Written(0, [](TTextWriter& w) { w.AddJSON("[%]", {"not json"}, {}); }), "null");
+}
+
+namespace {
+
+struct TMark {
+    int32_t X = 0;
+    std::string Name;
+};
+
+const TRecordType& QulRecordType(const TMark*)
+{
+    static const TRecordType& t =
+        TRecordType::Make<TMark>("TTypedJsonMark", "X:integer Name:RawUTF8", &TMark::X, &TMark::Name);
+    return t;
+}
+
+// Registered with human-readable output.
+struct TLine {
+    int32_t X = 0;
+    std::string Name;
+};
+
+const TRecordType& QulRecordType(const TLine*)
+{
+    static const TRecordType& t = [] () -> const TRecordType& {
+        const TRecordType& type =
+            TRecordType::Make<TLine>("TTypedJsonLine", "X:integer Name:RawUTF8", &TLine::X, &TLine::Name);
+        RegisterCustomJSONSerializerFromText(type);
+        RegisterCustomJSONSerializerSetOptions(typeid(TLine), soWriteHumanReadable);
+        return type;
+    }();
+    return t;
+}
+
+// A record type nobody registers: arrays of it are one Base64 string.
+struct TRaw {
+    uint8_t B = 0;
+};
+
+const TRecordType& QulRecordType(const TRaw*)
+{
+    static const TRecordType& t = TRecordType::Make<TRaw>("TTypedJsonRaw", "B:byte", &TRaw::B);
+    return t;
+}
+
+} // namespace
+
+TEST(TypedJson, ValuesOfEveryKind)
+{
+    const TSetTypeInfo greeks{"TGreeks", &Greek};
+    const TSetTypeInfo noNames{"TNoNames", nullptr};
+    TQulObjectList list;
+    const TVariant text = TVariant::UTF8("a\"");
+    const TMark mark{3, "m"};
+    std::vector<int32_t> ints = {1};
+    int count = 0;
+    struct Case {
+        std::string json;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {TypedValueToJSON(greeks, 5, twoEnumSetsAsTextInRecord), R"(["alpha","gamma"])"},
+        {TypedValueToJSON(greeks, 7, twoEnumSetsAsTextInRecord | twoFullSetsAsStar), R"(["*"])"},
+        {TypedValueToJSON(noNames, 5, 0), "null"},
+        {TypedValueToJSON(text, 0), R"("a\"")"},
+        {TypedValueToJSON(&list, 0), "{\"TQulObjectList(" + std::string(Written(0, [&](TTextWriter& w) {
+                                         w.AddPointer(reinterpret_cast<uintptr_t>(&list));
+                                     })) + ")\":[]}"},
+        {TypedValueToJSON(static_cast<const TQulPersistent*>(nullptr), 0), "null"},
+        {TypedValueToJSON(&mark, QulRecordType(&mark), 0), R"({"X":3,"Name":"m"})"},
+        {TypedValueToJSON(mark, 0), R"({"X":3,"Name":"m"})"},
+        {TypedValueToJSON(std::vector<int32_t>{1, 2, 3}, 0), "[1,2,3]"},
+        {TypedValueToJSON(std::vector<std::string>{}, 0), "[]"},
+        {TypedValueToJSON(TDynArray<int32_t>(ints, &count), 0), "[]"},
+        // Kinds without a typed JSON form.
+        {TypedValueToJSON(42, 0), "null"},
+        {TypedValueToJSON(std::string("x"), 0), "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.json, c.expected) << c.expected;
+}
+
+TEST(TypedJson, DynamicArrays)
+{
+    auto json = [](const std::function<void(TTextWriter&)>& write) { return Written(0, write); };
+    std::vector<int32_t> room = {1, 2, 3, 4, 5};
+    int count = 0;
+    TDynArray<int32_t> counted(room, &count);
+    counted.SetCount(2);
+    EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSON(w, counted); }), "[1,2]");
+    std::vector<std::string> names = {"a", "b\""};
+    TDynArrayHashed<std::string> hashed(
+        names, nullptr, [](const std::string& t) { return DefaultHasher(0, t.data(), t.size()); },
+        [](const std::string& a, const std::string& b) { return a.compare(b); });
+    EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSON(w, hashed); }), R"(["a","b\""])");
+    EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSONAsString(w, names); }), R"("[\"a\",\"b\\\"\"]")");
+    EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSONAsString(w, std::vector<int>{}); }), R"("[]")");
+
+    // Elements of a registered type go through its writer, one level deeper
+    // when it writes human-readable text.
+    const std::vector<TLine> lines = {{1, "a"}, {2, ""}};
+    QulRecordType(&lines[0]);
+    EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSON(w, lines); }),
+              "[{\r\n\t\t\"X\": 1,\r\n\t\t\"Name\": \"a\"\r\n\t},{\r\n\t\t\"X\": 2,\r\n\t\t\"Name\": \"\"\r\n\t}\r\n]");
+    // Without a writer: the whole binary form as one string.
+    const std::string raw = json([](TTextWriter& w) { AddDynArrayJSON(w, std::vector<TRaw>{{7}}); });
+    EXPECT_TRUE(raw.starts_with("[\"\xEF\xBF\xB0") && raw.ends_with("\"]")) << raw;
+    std::vector<TRaw> back;
+    EXPECT_TRUE(TDynArray<TRaw>(back).LoadFromJSON(raw));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].B, 7);
 }

@@ -138,7 +138,8 @@ TEST(Variant, Conversions)
     EXPECT_EQ(VariantToUTF8(TVariant::Currency(12345)), "1.2345");
     EXPECT_EQ(VariantToJSONText(TVariant::Date(0)), "\"\"");
     EXPECT_EQ(VariantToJSONText(TVariant::UTF8("a\"b")), "\"a\\\"b\"");
-    EXPECT_EQ(VariantToJSONText(TVariant::UTF8("\xEF\xBF\xB0\"x")), "\"\xEF\xBF\xB0\"x\"");
+    // Escaped after the Base64 magic too, so the JSON stays whole.
+    EXPECT_EQ(VariantToJSONText(TVariant::UTF8("\xEF\xBF\xB0\"x")), "\"\xEF\xBF\xB0\\\"x\"");
 }
 
 TEST(Variant, Compare)

@@ -12,6 +12,7 @@
 #include "app/gui/Picture3DHooks.h"
 #include "app/gui/ScreenScaling.h"
 #include "charts/Calidrexgrafisch.h"
+#include "charts/Calidrexsgr_sprint.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
@@ -319,13 +320,18 @@ TEST_F(PlotWindowControlsTest, ReleasingADragOutlinesTheEditedFace)
     Mode3D = false;
 }
 
+// Without a printer the dialog offers a PDF file beside the job.
 TEST_F(PlotWindowControlsTest, PrintButtonGoesThroughTheDialog)
 {
     TPlotGeometrie3D& w = Open(true);
     QTemporaryDir dir;
+    SetPrinterCheck([] { return false; });
+    JobFileName = dir.filePath(QStringLiteral("column.Calidrex3D"));
     for (bool accept : {false, true}) {
         const QString file = dir.filePath(accept ? QStringLiteral("yes.pdf") : QStringLiteral("no.pdf"));
+        QString offered;
         w.RunPrintDialog = [&](QPrinter& printer) {
+            offered = printer.outputFileName();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(file);
             return accept;
@@ -333,12 +339,14 @@ TEST_F(PlotWindowControlsTest, PrintButtonGoesThroughTheDialog)
         w.ZoomIn();
         w.DirectionClick(1);
         Find<QToolButton>(w, "SpeedButton12")->click();
+        EXPECT_EQ(offered, dir.filePath(QStringLiteral("column 3D.pdf")));
         EXPECT_EQ(QFileInfo(file).size() > 0, accept);
         // After a printout the view is the automatic one at zoom 1.
         EXPECT_EQ(ZoomFactor3D == 1, accept);
         EXPECT_EQ(!ViewFlags3D[12], accept);
         EXPECT_FALSE(w.Printing);
     }
+    SetPrinterCheck({});
 }
 
 TEST_F(PlotWindowControlsTest, MetafileCopyRecordsAnEmf)

@@ -342,7 +342,7 @@ void TAboutBox::SpeedButton1Click()
     } else {
         probe.close();
         // A file that does not read leaves the current job, its name and the display alone.
-        if (Read1DJobFile(path)) {
+        if (ReplaceJob([&path] { return Read1DJobFile(path); })) {
             JobFileName = path;
             JobModified = false;
             ResultsUpToDate = false;

@@ -8,6 +8,7 @@
 #include "app/FormInstances.h"
 #include "app/gui/HelpContext.h"
 #include "app/JobFile1D.h"
+#include "app/JobFile3D.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
 #include "app/gui/ProgramIcon.h"
@@ -617,11 +618,15 @@ void TMDIAppForm::JobFromCommandLine()
     if (path.isEmpty())
         return;
     bool loaded = false;
-    if (path.endsWith(QStringLiteral(".Calidrex"), Qt::CaseInsensitive) && QFileInfo(path).isFile()) {
+    const bool oneDimensional = path.endsWith(QStringLiteral(".Calidrex"), Qt::CaseInsensitive);
+    const bool threeDimensional = path.endsWith(QStringLiteral(".Calidrex3D"), Qt::CaseInsensitive);
+    if ((oneDimensional || threeDimensional) && QFileInfo(path).isFile()) {
         QFile probe(path);
         if (probe.open(QIODevice::ReadOnly)) {
             probe.close();
-            loaded = Read1DJobFile(path);
+            // Without the 3D side the reader says that this program reads
+            // one-dimensional jobs only.
+            loaded = oneDimensional ? Read1DJobFile(path) : Read3DJobFile(path);
         }
     }
     if (!loaded) {

@@ -3,14 +3,41 @@
 #include "app/gui/CalidrexMain.h"
 #include "app/FormInstances.h"
 
-#include <QLayout>
+#include "app/gui/DialogSupport.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
+
+namespace {
+
+// The window classes that show or edit the job: the problem description, the
+// control quantities and the step estimate, the dimension choice, the layer
+// form and its concrete window, the boundary-condition editor, the graph
+// window, the 3D geometry window with its concrete, generator and category
+// dialogs, the 3D picture and its options dialog.
+constexpr const char* JobWindowClasses[] = {
+    "TForm3",           "TStuurgrootheden",   "TSchattingTijdstappen",       "TCalidrexRekenDimensie",
+    "TForm4",           "TVolgensEurocode",   "TRandvoorwaarden",            "TForm2",
+    "TGeometrie3D",     "TVolgensEurocode3D", "TGeneratieCategorien",        "TCalidrexMateriaalCategorie",
+    "TPlotGeometrie3D", "TCalidrexZichtBareKnopen"};
+
+bool IsJobWindow(const QWidget* w)
+{
+    for (const char* name : JobWindowClasses)
+        if (w->inherits(name))
+            return true;
+    return false;
+}
+
+} // namespace
 
 QWidget* MainWindowWidget()
 {
@@ -37,6 +64,30 @@ void ShowWindow(QWidget* form, TWindowKind kind)
     if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
         form->setParent(MDIAppForm, form->windowFlags() | Qt::Dialog);
     form->show();
+}
+
+void CloseJobWindows()
+{
+    // The workspace's windows newest first, then the separate ones.
+    QList<QPointer<QWidget>> windows;
+    if (MDIAppForm)
+        for (QMdiSubWindow* frame : MDIAppForm->Workspace->subWindowList(QMdiArea::CreationOrder))
+            if (frame->widget() && IsJobWindow(frame->widget()))
+                windows.prepend(frame->widget());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (IsJobWindow(w) && !windows.contains(w))
+            windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w)
+            continue; // closed with a window before it
+        if (auto* form = qobject_cast<TCalidrexForm*>(w.data()))
+            form->CloseChecked();
+        else
+            CloseWindow(w);
+    }
+    // Closed windows free themselves later; their timers and destructors must not
+    // outlive the job.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted)

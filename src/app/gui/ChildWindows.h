@@ -52,6 +52,13 @@ void BindInstance(T*& instance, T* form)
     instance = form;
 }
 
+// Closes every window that shows or edits the job in memory (its forms, the
+// graph window, the 3D windows and their dialogs), without the question of
+// guarded windows, and destroys them at once, so that nothing they store on
+// closing or later reaches another job. Report editors and the settings
+// dialogs stay. Call while the job they belong to is still in memory.
+void CloseJobWindows();
+
 // Closes the window held in `instance`, when there is one.
 template <class T>
 void CloseInstance(T*& instance)

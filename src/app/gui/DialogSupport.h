@@ -34,11 +34,13 @@ public:
 
     TPJRegWdwState* PJRegWdwState1 = nullptr;
 
+    // Closes without the question (OK and Cancel, and the close of the job's
+    // windows when the job is replaced).
+    void CloseChecked();
+
 protected:
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }
-    // Closes without the question (OK and Cancel).
-    void CloseChecked();
     // Scales controls for the screen resolution at each activation (default on).
     bool ScaleAtActivation = true;
 

@@ -29,6 +29,7 @@
 #include <QStyleOptionMenuItem>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,9 @@ bool MayDiscardJob(int question)
 // Reads a job file with the reader its kind needs, whatever the dialog's filter.
 bool ReadJobOfItsKind(const QString& FileName)
 {
-    return IsJobFile3D(FileName) ? Read3DJobFile(FileName) : Read1DJobFile(FileName);
+    return ReplaceJob([&FileName] {
+        return IsJobFile3D(FileName) ? Read3DJobFile(FileName) : Read1DJobFile(FileName);
+    });
 }
 
 bool IsWriteProtected(const QFileInfo& file)
@@ -197,6 +200,24 @@ private:
 
 // ---------------------------------------------------------------------------
 
+bool ReplaceJob(const std::function<bool()>& read)
+{
+    // The 3D results stay in memory as they are, and are not copied.
+    TPlotTempArray results = std::exchange(Model3D.TN3D, {});
+    TJobData current = Job;
+    const bool wasRead = read() && !JobReadFailed;
+    if (wasRead) {
+        // What the old job's windows store on closing goes into the old job.
+        TJobData next = std::exchange(Job, std::move(current));
+        Model3D.TN3D = std::move(results);
+        CloseJobWindows();
+        results = std::exchange(Model3D.TN3D, {});
+        Job = std::move(next);
+    }
+    Model3D.TN3D = std::move(results);
+    return wasRead;
+}
+
 QString ChangeFileExt(const QString& FileName, const QString& Extension)
 {
     const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
@@ -247,6 +268,7 @@ void Nieuwprobleem1Click()
 {
     if (!MayDiscardJob(1402))
         return;
+    CloseJobWindows();
     AnnounceJobReset = true;
     InitializeJobData();
     AnnounceJobReset = false;

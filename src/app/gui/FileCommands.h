@@ -9,7 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TMDIAppForm;
+
+// Puts the job that `read` reads (true when it was read) in place of the
+// current one. The windows of the current job are closed first, while it is
+// still in memory, so none of them writes into the new job; a job that does not
+// read leaves the current job and its windows as they were.
+bool ReplaceJob(const std::function<bool()>& read);
 
 // Registers the commands with the main window (program entry, before the main
 // window exists) and installs the file dialog as the program's file chooser.

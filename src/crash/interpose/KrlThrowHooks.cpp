@@ -1,5 +1,6 @@
-// Takes the place of the C++ runtime's exception allocation and throw so that
-// every thrown object gets its throw site recorded. Linked only into programs
+// Takes the place of the C++ runtime's exception allocation, throw and catch so
+// that every thrown object gets its throw site recorded and the end of the catch
+// block that handles it is seen. Linked only into programs
 // that start the crash library (and its tests).
 
 #include "crash/KrlExceptState.h"
@@ -19,6 +20,8 @@ namespace {
 
 using TAllocate = void* (*)(std::size_t);
 using TThrow = void (*)(void*, void*, void (*)(void*));
+using TBeginCatch = void* (*)(void*);
+using TEndCatch = void (*)();
 
 template <typename T>
 T NextSymbol(const char* name)
@@ -54,6 +57,22 @@ void* __cxa_allocate_exception(std::size_t size) noexcept
 #endif
     real(object, type, destroy);
     std::abort();
+}
+
+// A catch block begins and ends: what it caught and whether it handled it.
+void* __cxa_begin_catch(void* header) noexcept
+{
+    static const auto real = NextSymbol<TBeginCatch>("__cxa_begin_catch");
+    void* object = real(header);
+    krl::NoteCatchBegin(object);
+    return object;
+}
+
+void __cxa_end_catch()
+{
+    static const auto real = NextSymbol<TEndCatch>("__cxa_end_catch");
+    krl::NoteCatchEnd();
+    real();
 }
 
 } // extern "C"

@@ -41,7 +41,7 @@ bool GridLockedByRun()
 
 void TGeometrie3D::FormActivate()
 {
-    StorePage();
+    // The controls show the model again; what they held was stored when it was left.
     TData3D& m = Model3D;
     m.NCategorien = std::clamp(m.NCategorien, 1, MaxCategories);
     SizeCategoryArrays3D();

@@ -5,6 +5,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/Settings.h"
 #include "app/gui/HelpContext.h"
+#include "charts/Calidrexsgr_sprint.h"
 #include "views3d/CalidrexTeken3D.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ void TPlotGeometrie3D::PrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(PrinterPortrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    // Without a printer the dialog offers a PDF file of the picture beside the job.
+    if (!PrintersInstalled())
+        printer.setOutputFileName(PrintFileBesideJob(QStringLiteral(" 3D.pdf")));
     const bool accepted = RunPrintDialog ? RunPrintDialog(printer) : [&] {
         QPrintDialog dialog(&printer, this);
         dialog.setObjectName(QStringLiteral("PrintDialog1"));

@@ -1,6 +1,7 @@
 // A job file given on the command line.
 #include "MainWindowSupport.h"
 
+#include "app/BuildSwitches.h"
 #include "app/CalidrexDecla.h"
 #include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
@@ -70,7 +71,9 @@ TEST_F(MainWindowTest, CommandLineWithoutAReadableJobGivesANewUntitledJob)
     };
     const Case cases[] = {
         {folder + QStringLiteral("/missing.Calidrex"), 0},
-        {folder + QStringLiteral("/job.Calidrex3D"), 0},
+        // Read as a three-dimensional job, which this one is not; a plain build says it
+        // reads one-dimensional jobs only.
+        {folder + QStringLiteral("/job.Calidrex3D"), Features3DEnabled ? 654 : 1411},
         {folder + QStringLiteral("/folder.Calidrex"), 0},
         {folder + QStringLiteral("/bad.Calidrex"), 654},
     };

@@ -96,7 +96,7 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
                        " pid=" + std::to_string(f.processId) +
                        " thread=" + std::to_string(f.threadId) +
                        " main=" + std::to_string(int(f.threadId == TThreadIdOf(f.processId))) +
-                       " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.count) +
+                       " address=" + Hex(f.address) + " stack=" + std::to_string(f.stack.items.size()) +
                        " code=" + std::to_string(f.codeBytes.size()) +
                        " threads=" + std::to_string(f.threads.size()) +
                        " class=" + krl::WideStrToUtf8(f.className);
@@ -129,7 +129,7 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 // no window: the action handlers and the main phase leave lines in the file.
 bool RealSequenceMode()
 {
-    for (const char* prefix : {"auto", "burst", "save"})
+    for (const char* prefix : {"auto", "burst", "save", "console"})
         if (StartsWith(Mode, prefix))
             return true;
     return false;
@@ -150,7 +150,10 @@ void MainPhaseHandler(const krl::IKXException& report, bool&)
 krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
 {
     const krl::IKXModuleSettings settings = krl::SettingsOfModule(0);
-    settings->SetGeneralShowSetting(krl::TKXShowSetting::ssNothing);
+    // Without windows a shown exception goes to standard output.
+    settings->SetGeneralShowSetting(Mode == "console" ? krl::TKXShowSetting::ssFullBox
+                                                      : krl::TKXShowSetting::ssNothing);
+    settings->SetExceptMsg(u"%appname% failed: %exceptMsg%");
     settings->SetAutoClose(Mode == "autoclose" ? 1 : 0);
     settings->SetAutoRestart(StartsWith(Mode, "burst") ? 60 : 0);
     settings->SetAutoSave(StartsWith(Mode, "save"));
@@ -367,6 +370,38 @@ KRL_RAW_FAULT void FaultWithKnownRegisters()
                  : "rax", "rbx", "r12", "r13", "memory");
 }
 
+__attribute__((noinline)) void ThrowInnerCause() { throw std::runtime_error("inner cause"); }
+
+void NoteHiddenException(const krl::IKXException& report, bool&)
+{
+    AppendLine("hidden " + krl::WideStrToUtf8(report->GetExceptMessage()));
+}
+
+// Exceptions the program handles itself: only those reach the hidden-exception
+// handlers, each once; one the library reports does not.
+void CatchQuietly()
+{
+    krl::RegisterHiddenExceptionHandler(NoteHiddenException, krl::stDontSync);
+    try {
+        throw std::runtime_error("caught quietly");
+    } catch (const std::exception&) {
+    }
+    try {
+        try {
+            throw std::runtime_error("rethrown once");
+        } catch (...) {
+            throw;
+        }
+    } catch (...) {
+    }
+    try {
+        throw std::runtime_error("reported");
+    } catch (...) {
+        krl::ReportCurrentException();
+    }
+    krl::UnregisterHiddenExceptionHandler(NoteHiddenException);
+}
+
 __attribute__((noinline)) void ThrowUncaughtForReport()
 {
     throw std::runtime_error("nobody caught this report");
@@ -429,6 +464,18 @@ int Run()
 {
     if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker")
         return RunWholeReportMode();
+    if (Mode == "savecount") {
+        // Two handled exceptions, then a fatal signal: its report is the third.
+        for (int i = 0; i < 2; ++i)
+            try {
+                throw std::runtime_error("handled " + std::to_string(i));
+            } catch (...) {
+                krl::ReportCurrentException();
+            }
+        FaultWithKnownRegisters();
+    }
+    if (Mode == "savehidden")
+        CatchQuietly();
     if (Mode == "segv" || Mode == "restartsegv")
     {
         volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
@@ -489,10 +536,10 @@ int Run()
         a.join();
         b.join();
     }
-    if (Mode == "nested") {
+    if (Mode == "nested" || Mode == "savenested") {
         try {
             try {
-                throw std::runtime_error("inner cause");
+                ThrowInnerCause();
             } catch (...) {
                 std::throw_with_nested(std::logic_error("outer text"));
             }
@@ -525,8 +572,7 @@ int Run()
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
     }
     if (Mode == "inhandler" || Mode == "close" || Mode == "restartcont" || Mode == "autoclose" ||
-        StartsWith(Mode, "save") ||
-        Mode == "restartfailcont") {
+        Mode == "console" || Mode == "savemailed" || Mode == "savenotmailed" || Mode == "restartfailcont") {
         try {
             throw std::runtime_error("outer");
         } catch (...) {

@@ -1,6 +1,7 @@
 // Installs the build into a temporary prefix, as `cmake --install` does for a user,
 // and checks what the desktop finds there: the program, its shared files, the icon
 // in every size of the icon theme, the desktop entry and the job-file types.
+#include "app/BuildSwitches.h"
 #include "app/gui/ProgramIcon.h"
 
 #include <QDir>
@@ -123,6 +124,11 @@ TEST_F(InstallTest, DesktopEntryIsValidAndHandsTheJobFileOverAsOneArgument)
     const QString types = QString::fromUtf8(mime.readAll());
     const QStringList opened = value("MimeType").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     ASSERT_FALSE(opened.isEmpty());
+    // Only the job files this build opens: three-dimensional ones with the 3D side.
+    QStringList opens{QStringLiteral("application/x-calidrex")};
+    if (Features3DEnabled)
+        opens << QStringLiteral("application/x-calidrex3d");
+    EXPECT_EQ(opened, opens);
     for (const QString& type : opened)
         EXPECT_TRUE(types.contains(QStringLiteral("type=\"%1\"").arg(type))) << qPrintable(type);
 

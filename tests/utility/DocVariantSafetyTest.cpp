@@ -1,0 +1,122 @@
+// Documents that would hold themselves, and documents nested deeper than JSON
+// allows: adding is refused, writing stops at the depth limit, long paths build
+// and free without running out of stack.
+
+#include "utility/DocVariant.h"
+#include "utility/InvokeableVariant.h"
+#include "utility/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qul;
+
+namespace {
+
+std::string SafetyError(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+std::string SegmentPath(int segments)
+{
+    std::string path = "a";
+    for (int i = 1; i < segments; ++i)
+        path += ".a";
+    return path;
+}
+
+} // namespace
+
+TEST(DocVariantSafety, ADocumentIsNotAddedIntoItself)
+{
+    // Every way of storing a value: fast documents share, so each would make a cycle.
+    struct Store {
+        const char* name;
+        std::function<void(TVariant& into, const TVariant& value)> store;
+    };
+    const Store stores[] = {
+        {"AddValue", [](TVariant& d, const TVariant& v) { d.DocPtr()->AddValue("me", v); }},
+        {"AddOrUpdateValue", [](TVariant& d, const TVariant& v) { d.DocPtr()->AddOrUpdateValue("me", v); }},
+        {"AddItem", [](TVariant& d, const TVariant& v) { d.DocPtr()->AddItem(v); }},
+        {"IntSet", [](TVariant& d, const TVariant& v) { DocVariantType().IntSet(d, v, "me"); }},
+        {"AddNameValues", [](TVariant& d, const TVariant& v) { d.DocPtr()->AddNameValues(std::initializer_list<TVarRec>{"me", v}); }},
+        {"AddItems", [](TVariant& d, const TVariant& v) { d.DocPtr()->AddItems(std::initializer_list<TVarRec>{v}); }},
+        {"DoFunction Add", [](TVariant& d, const TVariant& v) {
+             TVariant dest;
+             const TVariant args[] = {v};
+             DocVariantType().DoFunction(dest, d, "Add", args);
+         }},
+    };
+    for (const Store& s : stores) {
+        TVariant self = TDocVariant::NewFast();
+        EXPECT_EQ(SafetyError([&] { s.store(self, self); }), "A document cannot hold itself") << s.name;
+        EXPECT_EQ(VariantToJSONText(self), "null") << s.name; // unchanged
+
+        // Indirectly: a holds b, b may not take a.
+        TVariant a = TDocVariant::NewFast(), b = TDocVariant::NewFast();
+        s.store(a, b);
+        EXPECT_EQ(SafetyError([&] { s.store(b, a); }), "A document cannot hold itself") << s.name;
+        EXPECT_EQ(VariantToJSONText(b), "null") << s.name;
+    }
+    // Replacing a value in place is refused the same way.
+    TVariant arr = TDocVariant::NewJSON("[1]");
+    EXPECT_EQ(SafetyError([&] { arr.DocPtr()->SetValues(0, arr); }), "A document cannot hold itself");
+    EXPECT_EQ(VariantToJSONText(arr), "[1]");
+
+    // Documents without dvoValueCopiedByReference take a copy of themselves.
+    TVariant plain = TDocVariant::NewJSON(R"({"a":1})", 0);
+    plain.DocPtr()->AddValue("me", plain);
+    EXPECT_EQ(VariantToJSONText(plain), R"({"a":1,"me":{"a":1}})");
+    // Sharing by reference stays: a change through one holder shows through the other.
+    TVariant shared = TDocVariant::NewJSON(R"({"x":1})"), holder = TDocVariant::NewFast();
+    holder.DocPtr()->AddValue("s", shared);
+    shared.DocPtr()->AddValue("y", TVariant::Integer(2));
+    EXPECT_EQ(VariantToJSONText(holder), R"({"s":{"x":1,"y":2}})");
+}
+
+TEST(DocVariantSafety, WritingStopsAtTheDepthLimit)
+{
+    // A cycle made behind the document's back: the writer refuses instead of
+    // running out of stack.
+    TVariant v = TDocVariant::NewFast();
+    v.DocPtr()->AddValue("me", TVariant::Null());
+    v.DocPtr()->VValue[0] = v;
+    EXPECT_EQ(SafetyError([&] { VariantToJSONText(v); }), "JSON nesting deeper than 512 levels");
+    v.DocPtr()->VValue[0].Clear(); // break the cycle so the document is freed
+
+    // JSON_MAX_DEPTH levels write and read back; one more is refused.
+    for (const int depth : {JSON_MAX_DEPTH, JSON_MAX_DEPTH + 1}) {
+        TDocVariantData d;
+        d.InitObjectFromPath(SegmentPath(depth), TVariant::Integer(5));
+        if (depth <= JSON_MAX_DEPTH) {
+            TDocVariantData back;
+            EXPECT_TRUE(back.InitJSON(d.ToJSON()));
+            EXPECT_EQ(back.ToJSON(), d.ToJSON());
+        } else {
+            EXPECT_EQ(SafetyError([&] { d.ToJSON(); }), "JSON nesting deeper than 512 levels");
+        }
+    }
+}
+
+TEST(DocVariantSafety, LongPathsBuildWithoutRecursion)
+{
+    const std::string path = SegmentPath(200000);
+    TDocVariantData d;
+    d.InitObjectFromPath(path, TVariant::Integer(5), JSON_OPTIONS_FAST);
+    TVariant found;
+    ASSERT_TRUE(d.GetValueByPath(path, found));
+    EXPECT_EQ(VariantToJSONText(found), "5");
+    EXPECT_THROW(d.ToJSON(), EQulException);
+
+    TDocVariantData none;
+    none.InitObjectFromPath("", TVariant::Integer(5));
+    EXPECT_EQ(none.ToJSON(), "null");
+    EXPECT_EQ(none.Kind(), TDocVariantKind::dvUndefined);
+}
