@@ -193,6 +193,7 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
 
     MakeBackup();
     SetTexts();
+    // The left column is never narrower than its captions (Dutch ones are longer).
     Panel13->setMinimumWidth(std::max(ColumnWidth, Panel13->layout()->minimumSize().width()));
     GuardClosing();
     ShowSide();
@@ -201,7 +202,6 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
         // The face panel needs a little more room than the design height of 645.
         resize(std::max(width(), 1000), 700);
     }
-
     SetHelpContext(this, fFaces ? 530 : 120);
     SetHelpContext(BitBtn3, fFaces ? 530 : 120);
 }

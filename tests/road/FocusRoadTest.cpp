@@ -90,6 +90,7 @@ protected:
 
     QStringList shown;
 
+    // The widget with the keyboard, for the failure messages.
     static std::string FocusName()
     {
         QWidget* w = QApplication::focusWidget();
