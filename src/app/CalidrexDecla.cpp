@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <utility>
 
 TJobData Job;
@@ -102,6 +103,18 @@ void SetDefaultBoundaryConditions(bool Is3D)
             rws.YBRANDLTanInclAfkoeling[p] = coolY[p - 1];
         }
     }
+}
+
+void TData3D::SizeCategoryLists()
+{
+    const size_t entries = size_t(std::max(NCategorien, 0)) + 1;
+    LabdaN.resize(entries);
+    Labda.resize(entries);
+    SWN.resize(entries);
+    SW.resize(entries);
+    SM.resize(entries);
+    StartTemp.resize(entries);
+    CategorieBeschrijvingen.resize(entries);
 }
 
 namespace {

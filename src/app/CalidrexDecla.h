@@ -247,6 +247,10 @@ struct TData3D {
     // Results
     TPlotTempArray TN3D; // [output time][node]
     bool operator==(const TData3D&) const = default;
+
+    // Gives every per-category list an entry for each category 1..NCategorien
+    // (entry 0 unused); existing entries stay.
+    void SizeCategoryLists();
 };
 
 // ---------------------------------------------------------------------------

@@ -152,14 +152,7 @@ QByteArray Compose3DJobFile()
     w.TextLine(EndLabel);
 
     const int categories = std::max(m.NCategorien, 0);
-    const size_t entries = size_t(categories) + 1;
-    m.LabdaN.resize(entries);
-    m.Labda.resize(entries);
-    m.SWN.resize(entries);
-    m.SW.resize(entries);
-    m.SM.resize(entries);
-    m.StartTemp.resize(entries);
-    m.CategorieBeschrijvingen.resize(entries);
+    m.SizeCategoryLists();
     w.TextLine(SecMaterial);
     w.IntLine(m.NCategorien);
     auto writeTables = [&](const QString& label, std::vector<std::uint8_t>& counts, TCategorieEigenschappen& tables) {

@@ -264,18 +264,6 @@ private:
         }
     }
 
-    void SizeCategoryLists()
-    {
-        const size_t entries = size_t(m_.NCategorien) + 1;
-        m_.LabdaN.resize(entries);
-        m_.Labda.resize(entries);
-        m_.SWN.resize(entries);
-        m_.SW.resize(entries);
-        m_.SM.resize(entries);
-        m_.StartTemp.resize(entries);
-        m_.CategorieBeschrijvingen.resize(entries);
-    }
-
     void Descriptions()
     {
         for (int c = 1; c <= m_.NCategorien; ++c) {
@@ -290,7 +278,7 @@ private:
     void Material()
     {
         m_.NCategorien = s_.CountLine(JobField(Categories), 1, MaxCategories);
-        SizeCategoryLists();
+        m_.SizeCategoryLists();
         const auto perCategory = [this](std::vector<double>& list, int text) {
             for (int c = 1; c <= m_.NCategorien; ++c)
                 list[size_t(c)] = s_.RealLine(CategoryField(c, text));
@@ -427,7 +415,7 @@ private:
     // ---- the model as a whole
     void Check()
     {
-        SizeCategoryLists();
+        m_.SizeCategoryLists();
         if (!m_.TekenenCategorie.empty())
             m_.TekenenCategorie.resize(size_t(m_.NCategorien), true);
         // Lists shorter than their count: a label with the values is missing.

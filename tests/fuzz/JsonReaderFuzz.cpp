@@ -1,10 +1,11 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
 // comment stripping, re-formatting, XML, documents (also with interned texts,
 // strings holding JSON and a registered custom kind), variants one value at a
-// time, set names, URL query forms and described records (also of named member
+// time, dynamic arrays, set names, URL query forms and described records (also of named member
 // types) stay inside the buffer.
 
 #include "utility/DocVariant.h"
+#include "utility/DynArray.h"
 #include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
 #include "utility/TextWriter.h"
@@ -101,12 +102,42 @@ void CheckWrittenBack(const qul::TVariant& v, uint16_t options)
         FuzzFail("binary form did not load back");
 }
 
+// A dynamic array read from the text writes back as JSON that reads again
+// with the same count.
+template <typename T>
+void ReadArray(const std::string& text, qul::TDynArrayKind kind)
+{
+    std::vector<T> values;
+    int count = 0;
+    qul::TDynArray<T> a(values, &count);
+    if (kind != qul::djNone)
+        a.InitSpecific(kind);
+    if (!a.LoadFromJSON(text))
+        return;
+    std::vector<T> again;
+    int againCount = 0;
+    qul::TDynArray<T> b(again, &againCount);
+    if (kind != qul::djNone)
+        b.InitSpecific(kind);
+    const std::string json = a.SaveToJSON();
+    // A first text that starts with the Base64 magic is the reserved one-string form.
+    if (std::string_view(json).starts_with("[\"\xEF\xBF\xB0"))
+        return;
+    if (!b.LoadFromJSON(json) || b.Count() != a.Count())
+        FuzzFail("array JSON did not load back");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input = Copy(data, size);
     WalkValues(input);
+    ReadArray<int64_t>(input, qul::djNone);
+    ReadArray<qul::Currency>(input, qul::djNone);
+    ReadArray<std::string>(input, qul::djRawByteString);
+    ReadArray<std::u16string>(input, qul::djNone);
+    ReadArray<qul::TVariant>(input, qul::djNone);
     for (uint8_t options : {uint8_t(0), uint8_t(qul::soReadIgnoreUnknownFields)}) {
         fuzzrecord::TRecord r;
         qul::RecordLoadJSON(&r, input, fuzzrecord::RecordType(), options);

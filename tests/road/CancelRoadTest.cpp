@@ -24,17 +24,8 @@
 
 namespace {
 
-class CancelRoad : public RoadTest {
+class CancelRoad : public WallJobRoadTest {
 protected:
-    void SetUp() override
-    {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
-        ASSERT_TRUE(CopyExampleJob(job));
-    }
-
     // Types a text into a field key by key and leaves it with Tab, as a user does.
     void TypeInto(QLineEdit* edit, const QString& text)
     {
@@ -57,8 +48,6 @@ protected:
         return EditForm ? EditForm->RichEdit1->toPlainText() : QString();
     }
 
-    QTemporaryDir dir;
-    QString job;
 };
 
 } // namespace

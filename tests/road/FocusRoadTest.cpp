@@ -25,17 +25,8 @@
 
 namespace {
 
-class FocusRoad : public RoadTest {
+class FocusRoad : public WallJobRoadTest {
 protected:
-    void SetUp() override
-    {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
-        ASSERT_TRUE(CopyExampleJob(job));
-    }
-
     // A left click in the middle of the widget, through the window system. A
     // click on a window without the keyboard also activates it, as the X
     // server does without a window manager: the press arrives first, the
@@ -99,8 +90,6 @@ protected:
                  : std::string("nothing");
     }
 
-    QTemporaryDir dir;
-    QString job;
 
 private:
     TGuiMessagePresenter boxes_;

@@ -26,16 +26,12 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-class ReliabilityRoad : public RoadTest {
+class ReliabilityRoad : public WallJobRoadTest {
 protected:
     void SetUp() override
     {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
+        WallJobRoadTest::SetUp();
         report = dir.filePath(QStringLiteral("Wall.TMU"));
-        ASSERT_TRUE(CopyExampleJob(job));
     }
 
     void TearDown() override
@@ -64,8 +60,7 @@ protected:
         };
     }
 
-    QTemporaryDir dir;
-    QString job, report;
+    QString report;
     QStringList shown;
     TGuiMessagePresenter* presenter = nullptr;
     IMessagePresenter* before = nullptr;

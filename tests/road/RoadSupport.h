@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QWidget>
 
@@ -106,6 +107,22 @@ protected:
 
 private:
     IFileChooser* previousChooser_ = nullptr;
+};
+
+// A road on a copy of the example job, `Wall.Calidrex` in a folder of its own.
+class WallJobRoadTest : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        job = dir.filePath(QStringLiteral("Wall.Calidrex"));
+        ASSERT_TRUE(CopyExampleJob(job));
+    }
+
+    QTemporaryDir dir;
+    QString job;
 };
 
 QWidget* FindVisibleWidget(const std::function<bool(QWidget*)>& match);
