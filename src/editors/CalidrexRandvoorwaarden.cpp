@@ -521,7 +521,7 @@ void TRandvoorwaarden::ArrangeWindow()
 void TRandvoorwaarden::SetTexts()
 {
     const auto t = [](int n) { return LoadUIText(n); };
-    setWindowTitle(t(348));
+    setWindowTitle(t(fFaces ? 917 : 348)); // six faces in 3D: the caption of the command that opens it
 
     RadioGroup2->setTitle(t(349));
     RadioGroup2->SetItems({t(350), t(351), t(352)});

@@ -84,16 +84,27 @@ bool CloseEditorsOf(const QString& report)
     return true;
 }
 
+// Runs Save As before a calculation. A cancelled save does not stop the
+// calculation: the job is calculated and reported under its existing name, and
+// stays marked as changed, its file not having been written (`unsaved`). An
+// untitled job has no name to report under: the command ends. False when the
+// command is to end.
+bool SaveAsBeforeCalculation(bool& unsaved)
+{
+    const QString before = JobFileName;
+    const bool modified = JobModified;
+    BewaarAls1Click();
+    if (JobFileName != before || (modified && !JobModified))
+        return true;
+    unsaved = true;
+    return !IsUntitledJobName(WithoutExtension(before));
+}
+
 // Saves the job before a calculation. False when the command is to end.
-bool SaveJobBeforeCalculation()
+bool SaveJobBeforeCalculation(bool& unsaved)
 {
     if (IsUntitledJobName(JobFileName) || JobModified) {
-        const QString before = JobFileName;
-        const bool modified = JobModified;
-        BewaarAls1Click();
-        // Cancelling the save ends the command: nothing is calculated or written.
-        const bool saved = JobFileName != before || (modified && !JobModified);
-        if (!saved)
+        if (!SaveAsBeforeCalculation(unsaved))
             return false;
     } else if (!SuppressAutoSave) {
         JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
@@ -118,17 +129,13 @@ void RecalculateForGraph()
 }
 
 // Saves a three-dimensional job before its run: an untitled one (empty name or
-// "Naamloos") or a changed one through the save dialog, where cancelling ends
-// the command; else the job file is written again.
-bool SaveJob3DBeforeCalculation()
+// "Naamloos") or a changed one through the save dialog (cancelled as above);
+// else the job file is written again.
+bool SaveJob3DBeforeCalculation(bool& unsaved)
 {
     const bool untitled = IsUntitledJobName(WithoutExtension(JobFileName));
     if (untitled || JobModified) {
-        const QString before = JobFileName;
-        const bool modified = JobModified;
-        BewaarAls1Click();
-        const bool saved = JobFileName != before || (modified && !JobModified);
-        if (!saved)
+        if (!SaveAsBeforeCalculation(unsaved))
             return false;
     } else if (!SuppressAutoSave) {
         JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex3D"));
@@ -143,7 +150,8 @@ void Calculate3DWithReport()
 {
     JobFailed = false;
     CloseInstance(PlotGeometrie3D);
-    if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation() || !CheckReportName(JobFileName))
+    bool unsaved = false;
+    if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation(unsaved) || !CheckReportName(JobFileName))
         return;
     const QString job = JobFileName;
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
@@ -176,7 +184,7 @@ void Calculate3DWithReport()
     ShowReport();
     JobFileName = job;
     ResultsUpToDate = true;
-    JobModified = false;
+    JobModified = unsaved;
     CalculationProgress().Close();
 }
 
@@ -246,7 +254,8 @@ void Berekening1Click()
         return;
     }
     JobFailed = false;
-    if (!CheckReportName(JobFileName) || !SaveJobBeforeCalculation())
+    bool unsaved = false;
+    if (!CheckReportName(JobFileName) || !SaveJobBeforeCalculation(unsaved))
         return;
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;
@@ -256,8 +265,10 @@ void Berekening1Click()
     }
     ShowReport();
     ResultsUpToDate = true;
-    SpeedButton8Click();
+    // The graph of these results, without a second save question.
     JobModified = false;
+    SpeedButton8Click();
+    JobModified = unsaved;
 }
 
 void Echoinvoergegevens1Click()

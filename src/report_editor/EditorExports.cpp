@@ -37,7 +37,7 @@ namespace {
 
 constexpr int TextWordMissing = 1018, TextWordInUse = 1019, TextFolderReadOnly = 1020, TextWriterMissing = 1023,
               TextWriterInUse = 1024, TextPdfUnavailable = 1581, TextPdfNotWritten = 1582,
-              TextHtmlNotWritten = 1583, TextExportWrittenTo = 1412;
+              TextHtmlNotWritten = 1583, TextExportWrittenTo = 1412, TextReplaceFile = 1592;
 
 TReportFileOpener& Opener()
 {
@@ -97,6 +97,13 @@ std::pair<qint64, QDateTime> Stamp(const QString& path)
 
 } // namespace
 
+bool MayReplaceFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return PlainMessageDlg(T(TextReplaceFile).arg(QDir::toNativeSeparators(path)), mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
 TReportFileOpener SetReportFileOpener(TReportFileOpener opener)
 {
     return std::exchange(Opener(), std::move(opener));
@@ -121,7 +128,7 @@ QString HandOffFileName(const QString& reportFile)
     return QDir(cache).absoluteFilePath(QStringLiteral("Calidrex.rtf"));
 }
 
-bool WriteHtmlFile(const QTextDocument& doc, const QString& path, QString* error)
+bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString& title, QString* error)
 {
     // Every picture's resource name becomes the PNG data itself.
     std::map<QString, QString> pictures;
@@ -142,6 +149,12 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, QString* error
     QString html = doc.toHtml();
     for (const auto& [name, data] : pictures)
         html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(data));
+    // A document without a title of its own gets the one asked for.
+    if (!html.contains(QLatin1String("<title>"))) {
+        const QString head = QStringLiteral("<head>");
+        if (const qsizetype at = html.indexOf(head); at >= 0)
+            html.insert(at + head.size(), QStringLiteral("<title>%1</title>").arg(title.toHtmlEscaped()));
+    }
 
     QSaveFile file(path);
     // A failed flush is checked here: commit() does not see an error of the
@@ -226,8 +239,12 @@ bool TEditForm::SpeedButton17Click()
         html = QFileInfo(base).suffix().isEmpty() ? base + QStringLiteral(".html")
                                                   : WithExtension(base, QStringLiteral(".html"));
     }
+    if (!MayReplaceFile(html))
+        return false;
     QString error;
-    if (!WriteHtmlFile(*RichEdit1->document(), html, &error)) {
+    // The page's title: the report's file name, as the editor's caption shows it.
+    const QString title = QFileInfo(Filename.isEmpty() ? html : Filename).fileName();
+    if (!WriteHtmlFile(*RichEdit1->document(), html, title, &error)) {
         Warn(T(TextHtmlNotWritten) + html + QStringLiteral(": ") + error, mtError);
         return false;
     }
@@ -248,6 +265,8 @@ bool TEditForm::PDFKnopClick()
     // The report's title: its file name, as the editor's caption shows it.
     request.Title = QFileInfo(request.FileName).fileName();
     request.FileName = WithExtension(request.FileName, QStringLiteral(".pdf"));
+    if (!MayReplaceFile(request.FileName))
+        return false;
     request.FooterFontPt = 10;
     request.FooterDoubleLine = true;
     request.PageNumberText = QStringLiteral("%d/%d");

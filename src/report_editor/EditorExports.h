@@ -19,7 +19,11 @@ bool OpenReportFile(const QString& path);
 // without a file.
 QString HandOffFileName(const QString& reportFile);
 
-// The document as one HTML file: blanks kept, pictures embedded as PNG.
-// False with `error` set when the file was not written; an existing file is
-// then left as it was.
-bool WriteHtmlFile(const QTextDocument& doc, const QString& path, QString* error = nullptr);
+// True when `path` may be written: it does not exist, or the user agrees to
+// replace it.
+bool MayReplaceFile(const QString& path);
+
+// The document as one HTML file: blanks kept, pictures embedded as PNG, `title`
+// as the page's title unless the document has one. False with `error` set when
+// the file was not written; an existing file is then left as it was.
+bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString& title, QString* error = nullptr);

@@ -80,7 +80,7 @@ void TEditForm::ApplyPrintLayout()
 namespace {
 
 // Without a printer installed the print dialog offers a PDF file of the report
-// beside it (a file chosen before stays).
+// beside it (a file chosen before stays), named apart from the PDF export's.
 void OfferReportPdfFile(QPrinter* printer, const QString& report)
 {
     if (!printer || !printer->outputFileName().isEmpty() || PrintersInstalled())
@@ -88,7 +88,7 @@ void OfferReportPdfFile(QPrinter* printer, const QString& report)
     const QFileInfo file(report);
     const QString folder = report.contains(QLatin1Char('/')) ? file.absolutePath() : QDir::homePath();
     const QString name = report.isEmpty() ? QStringLiteral("Calidrex") : file.completeBaseName();
-    printer->setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    printer->setOutputFileName(QDir(folder).filePath(name + QStringLiteral("-print.pdf")));
 }
 
 } // namespace

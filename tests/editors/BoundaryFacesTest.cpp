@@ -99,6 +99,8 @@ TEST_F(BoundaryFacesTest, WholeAndPartialFaces)
 TEST_F(BoundaryFacesTest, HeaderColourFollowsTheFacePair)
 {
     Open();
+    // Six faces, not two sides: the window bears the caption of the 3D menu command.
+    EXPECT_EQ(Randvoorwaarden->windowTitle(), T(917));
     const QColor colours[] = {QColor(0, 128, 0), QColor(0, 128, 0), QColor(255, 0, 255),
                               QColor(255, 0, 255), QColor(255, 0, 0), QColor(255, 0, 0)};
     const char* const captions[] = {"X-Y plane; Z=0", "X-Y plane; Z=Zmax", "Y-Z plane; X=0",

@@ -198,9 +198,11 @@ TEST_F(CalculationCommandsTest, UntitledJobWithoutNameIsNotCalculated)
 }
 
 // A changed job with an edited report open: Calculate, then Cancel in the save
-// dialog. The command ends there: no run, the report and its editor as they
-// were, no question about the edited report.
-TEST_F(CalculationCommandsTest, CancelledSaveBeforeCalculationTouchesNothing)
+// dialog. The calculation goes on under the job's name: first the edited
+// report's own question (Cancel there ends the command with everything as it
+// was), then the report is rewritten and the graph drawn, without a second save
+// question. The job file is not written and the job stays marked as changed.
+TEST_F(CalculationCommandsTest, CancelledSaveBeforeCalculationCalculatesUnderTheJobsName)
 {
     SmallJob();
     RunMainCommand(QStringLiteral("Berekening1Click"));
@@ -211,16 +213,20 @@ TEST_F(CalculationCommandsTest, CancelledSaveBeforeCalculationTouchesNothing)
     const QString report = dir.filePath(QStringLiteral("slab.TMU"));
     const QByteArray before = ReadBytes(report);
     JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
+    const QString job = JobFileName;
+    const QByteArray jobBefore = ReadBytes(job);
     JobModified = true;
     ResultsUpToDate = false;
     graphKinds.clear();
     messages->Clear();
 
     ScriptedChooser chooser; // cancels
+    messages->Answer(mrCancel); // to the edited report's question
     RunMainCommand(QStringLiteral("Berekening1Click"));
     ProcessEvents();
     EXPECT_EQ(chooser.requests, 1);
-    EXPECT_EQ(messages->Count(), 0) << "no second question";
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Has(432));
     ASSERT_TRUE(editor) << "the edited report stays open";
     EXPECT_TRUE(editor->RichEdit1->document()->isModified());
     EXPECT_TRUE(DocumentText(editor).contains(QStringLiteral("MY EDIT")));
@@ -228,6 +234,21 @@ TEST_F(CalculationCommandsTest, CancelledSaveBeforeCalculationTouchesNothing)
     EXPECT_TRUE(graphKinds.empty());
     EXPECT_TRUE(JobModified);
     EXPECT_FALSE(ResultsUpToDate);
+
+    messages->Clear();
+    messages->Answer(mrNo); // the edits go
+    RunMainCommand(QStringLiteral("Berekening1Click"));
+    ProcessEvents();
+    EXPECT_EQ(chooser.requests, 2);
+    EXPECT_EQ(messages->Count(), 1) << "no second save question";
+    EXPECT_TRUE(editor.isNull());
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("End of calculation")));
+    EXPECT_FALSE(ReadBytes(report).contains("MY EDIT"));
+    EXPECT_EQ(graphKinds, std::vector<int>{1});
+    EXPECT_EQ(ReadBytes(job), jobBefore);
+    EXPECT_TRUE(JobModified);
+    EXPECT_TRUE(ResultsUpToDate);
 }
 
 // The language switch reaches the open report editor, and a window opened

@@ -142,6 +142,8 @@ TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
     EXPECT_TRUE(bytes.contains("pre-wrap"));
     EXPECT_EQ(bytes.count("<img"), 2);
     EXPECT_EQ(bytes.count("src=\"data:image/png;base64,"), 2);
+    // The browser's tab names the report.
+    EXPECT_EQ(bytes.count("<title>job.TMU</title>"), 1);
 }
 
 // A report named without an extension keeps its name and its edits: the page
@@ -294,7 +296,41 @@ TEST(EditorExports, ExportWithoutViewerSaysWhereTheFileWent)
 
     // A file that a viewer shows needs no message.
     opener.answer = true;
+    QFile::remove(dir.filePath(QStringLiteral("job.html")));
     MessageRecorder messages;
     EXPECT_TRUE(e->SpeedButton17Click());
     EXPECT_EQ(messages.Count(), 0);
+}
+
+// An export that would replace an existing file asks first; No leaves the file
+// and shows nothing, Yes writes it.
+TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    RecordingOpener opener;
+    FakePdfEngine engine;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        QString file;
+    } cases[] = {
+        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html"))},
+        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(c.file, "earlier");
+        for (const int answer : {mrNo, mrYes}) {
+            MessageRecorder messages;
+            messages.Answer(answer);
+            opener.opened.clear();
+            EXPECT_EQ(c.run(), answer == mrYes);
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_EQ(messages.messages[0].text, LoadUIText(1592).arg(c.file));
+            EXPECT_EQ(messages.messages[0].type, mtConfirmation);
+            EXPECT_EQ(ReadBytes(c.file) == "earlier", answer == mrNo);
+            EXPECT_EQ(opener.opened.size(), answer == mrYes ? 1 : 0);
+        }
+    }
 }

@@ -266,7 +266,8 @@ TEST_F(PrintLayoutTest, EditorCommands)
 }
 
 // Without a printer installed the print dialog comes all the same, offering a
-// PDF file of the report beside it; the report prints into the file chosen.
+// PDF file of the report beside it, apart from the PDF export's file; the
+// report prints into the file chosen.
 TEST_F(PrintLayoutTest, EditorPrintsToAPdfFileWithoutAPrinter)
 {
     if (Tool(QStringLiteral("pdfinfo")).isEmpty())
@@ -284,7 +285,7 @@ TEST_F(PrintLayoutTest, EditorPrintsToAPdfFileWithoutAPrinter)
         return true;
     };
     form->PrintButton->click();
-    const QString pdf = TestUserFolder() + QStringLiteral("/reports/Wall.pdf");
+    const QString pdf = TestUserFolder() + QStringLiteral("/reports/Wall-print.pdf");
     EXPECT_EQ(offered, pdf);
     EXPECT_EQ(PdfPages(pdf), 1);
     form->close();

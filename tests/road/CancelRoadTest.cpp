@@ -73,6 +73,49 @@ TEST_F(CancelRoad, ControlPropertiesCancelKeepsTheJobAndItsEcho)
     EXPECT_TRUE(EchoText().contains(line)) << line.toStdString();
 }
 
+// Output-time generation: a refused one (step larger than the total time)
+// leaves the output times; one with more than 50 times says so and keeps 50,
+// its count field showing them; Cancel puts the job's times back.
+TEST_F(CancelRoad, RefusedGenerationLeavesTheOutputTimes)
+{
+    StartProgram({job});
+    const int count = OutputTimeCount;
+    const auto times = OutputTimes;
+    ASSERT_NE(count, 50);
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    auto* dialog = Find<TStuurgrootheden>();
+    ASSERT_NE(dialog, nullptr);
+    messages->Clear();
+    TypeInto(dialog->Edit1, QStringLiteral("10"));
+    TypeInto(dialog->Edit2, QStringLiteral("25"));
+    dialog->BitBtn4->click();
+    Pump();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(929));
+    EXPECT_EQ(OutputTimeCount, count);
+    EXPECT_TRUE(OutputTimes == times);
+    EXPECT_EQ(dialog->SpinEdit1->Text().trimmed(), QString::number(count));
+
+    messages->Clear();
+    TypeInto(dialog->Edit1, QStringLiteral("1e308"));
+    TypeInto(dialog->Edit2, QStringLiteral("5"));
+    dialog->BitBtn4->click();
+    Pump();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(401) + QStringLiteral("50"));
+    EXPECT_EQ(OutputTimeCount, 50);
+    EXPECT_EQ(dialog->SpinEdit1->Text().trimmed(), QStringLiteral("50"));
+    EXPECT_EQ(OutputTimes[50], 250.0);
+    SaveShot(Screen(), QStringLiteral("cancel-generation-clipped"));
+
+    dialog->CancelButton->click();
+    Pump(200);
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_EQ(OutputTimeCount, count);
+    EXPECT_TRUE(OutputTimes == times);
+    EXPECT_FALSE(JobModified);
+}
+
 // Layer form: the concrete dialog's Apply (specific heat, 3 % moisture), its
 // Close, then Cancel of the layer form.
 TEST_F(CancelRoad, LayerFormCancelAfterTheConcreteDialogKeepsTheLayer)
@@ -102,9 +145,10 @@ TEST_F(CancelRoad, LayerFormCancelAfterTheConcreteDialogKeepsTheLayer)
     EXPECT_FALSE(JobModified);
 }
 
-// Calculate a changed job with an edited report open, Cancel the save: nothing
-// is calculated, the report file and the editor stay, no second question.
-TEST_F(CancelRoad, CancelledSaveBeforeCalculationTouchesNothing)
+// Calculate a changed job with an edited report open, Cancel the save: the
+// calculation goes on under the job's name after the edited report's question;
+// the job file is not written and the job stays changed.
+TEST_F(CancelRoad, CancelledSaveBeforeCalculationCalculatesUnderTheJobsName)
 {
     StartProgram({job});
     Trigger(QStringLiteral("Berekening1"));
@@ -114,8 +158,7 @@ TEST_F(CancelRoad, CancelledSaveBeforeCalculationTouchesNothing)
     editor->RichEdit1->moveCursor(QTextCursor::Start);
     editor->RichEdit1->insertPlainText(QStringLiteral("My remark. "));
     const QString report = dir.filePath(QStringLiteral("Wall.TMU"));
-    const QByteArray reportBefore = FileBytes(report);
-    ASSERT_FALSE(reportBefore.isEmpty());
+    ASSERT_FALSE(FileBytes(report).isEmpty());
     const QByteArray jobBefore = FileBytes(job);
     // A change of the job through a dialog's OK.
     Trigger(QStringLiteral("Stuurgrootheden1"));
@@ -124,18 +167,35 @@ TEST_F(CancelRoad, CancelledSaveBeforeCalculationTouchesNothing)
     Pump(200);
     ASSERT_TRUE(JobModified);
     messages->Clear();
-    files.choices.clear(); // the save dialog is cancelled
+    messages->Answer(mrNo); // the remark in the old report goes
+    files.choices.clear();  // the save dialog is cancelled
 
     Trigger(QStringLiteral("Berekening1"));
-    Pump(500);
+    ASSERT_TRUE(WaitFor([&] { return !editor && EditForm != nullptr && ResultsUpToDate; }, 120000));
+    Pump(200);
     EXPECT_EQ(files.requests.size(), 1u);
-    EXPECT_EQ(messages->Count(), 0);
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->RichEdit1->toPlainText().startsWith(QStringLiteral("My remark. ")));
-    EXPECT_EQ(FileBytes(report), reportBefore);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Has(432));
+    EXPECT_FALSE(EditForm->RichEdit1->toPlainText().contains(QStringLiteral("My remark. ")));
+    EXPECT_FALSE(FileBytes(report).contains("My remark. "));
     EXPECT_EQ(FileBytes(job), jobBefore);
     EXPECT_TRUE(JobModified);
     SaveShot(Screen(), QStringLiteral("cancel-save-before-calculation"));
+}
+
+// Exit asks also for a saved job; No keeps the program and its job.
+TEST_F(CancelRoad, ExitAsksAndNoKeepsTheProgram)
+{
+    StartProgram({job});
+    ASSERT_FALSE(JobModified);
+    messages->Clear();
+    messages->Answer(mrNo);
+    Trigger(QStringLiteral("ExitItem"));
+    Pump(200);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(61));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(JobFileName, job);
 }
 
 // Files → Open with a changed job asks first; No keeps the job.

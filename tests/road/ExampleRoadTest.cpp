@@ -10,6 +10,7 @@
 #include "platform/emf/EmfReader.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/EditorExports.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QStatusTipEvent>
 #include <QFile>
+#include <QPrinter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
@@ -296,4 +298,62 @@ TEST_F(ExampleRoad, AllPicturesInsertsTheResultFigures)
     EXPECT_GT(pictures.size(), 3u);
     EXPECT_TRUE(PictureAtHeading(doc, LoadUIText(75))) << "no result figure at the first place table";
     SaveShot(Screen(), QStringLiteral("editor-all-pictures"));
+}
+
+// The report's PDF and HTML exports ask before they replace a file, and No keeps
+// it; printing to a file offers a name of its own, apart from the PDF export's.
+TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
+{
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    QStringList shown;
+    const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
+        shown << path;
+        return true;
+    });
+    struct Export {
+        QToolButton* button;
+        QString file;
+    };
+    for (const Export& e : {Export{editor->PDFKnop, dir.filePath(QStringLiteral("Example.pdf"))},
+                            Export{editor->SpeedButton17, dir.filePath(QStringLiteral("Example.html"))}}) {
+        SCOPED_TRACE(e.file.toStdString());
+        messages->Clear();
+        shown.clear();
+        e.button->click();
+        Pump(200);
+        ASSERT_EQ(shown, QStringList{e.file});
+        EXPECT_EQ(messages->Count(), 0);
+        const QByteArray first = FileBytes(e.file);
+        ASSERT_FALSE(first.isEmpty());
+        QFile mine(e.file);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly) && mine.write("mine") == 4);
+        mine.close();
+        messages->Answer(mrNo);
+        e.button->click();
+        Pump(200);
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, LoadUIText(1592).arg(e.file));
+        EXPECT_EQ(FileBytes(e.file), "mine");
+        EXPECT_EQ(shown.size(), 1);
+        messages->Answer(mrYes);
+        e.button->click();
+        Pump(200);
+        EXPECT_EQ(shown.size(), 2);
+        EXPECT_NE(FileBytes(e.file), "mine");
+    }
+    SetReportFileOpener(previous);
+
+    // Print: the dialog offers its own file when there is no printer.
+    QString offered;
+    editor->RunPrintDialog = [&offered](QPrinter* printer) {
+        offered = printer->outputFileName();
+        return false;
+    };
+    editor->PrintButton->click();
+    Pump(200);
+    if (!offered.isEmpty())
+        EXPECT_EQ(offered, dir.filePath(QStringLiteral("Example-print.pdf")));
+    SaveShot(Screen(), QStringLiteral("exports-asked"));
 }

@@ -11,6 +11,7 @@
 #include "charts/Calidrexgrafisch.h"
 #include "charts/sgr_def.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
 #include "app/Settings.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
@@ -443,10 +444,34 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         Pump(300);
         TRandvoorwaarden* faces = Randvoorwaarden;
         ExpectUsable(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("layout-boundary-editor-3d"));
+        EXPECT_EQ(faces->windowTitle(), LoadUIText(917)) << "faces, not two sides";
         faces->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
         CloseInstance(PlotGeometrie3D);
         ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// Files > Clear list: the clean-up window opens centred on the screen, clear of
+// the main window's menu, every text whole and its buttons within reach.
+TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
+{
+    StartProgram();
+    files.choices = {job};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    ASSERT_TRUE(Action(QStringLiteral("Wissenlijst1"))->isVisible());
+    Trigger(QStringLiteral("Wissenlijst1"));
+    ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst && VerwijderenBestandenLijst->isVisible(); }));
+    Pump(300);
+    TVerwijderenBestandenLijst* cleanUp = VerwijderenBestandenLijst;
+    ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton}, QStringLiteral("layout-recent-files-clean-up"));
+    const QRect screen = cleanUp->screen()->availableGeometry();
+    EXPECT_LE((cleanUp->frameGeometry().center() - screen.center()).manhattanLength(), 4) << "not centred on the screen";
+    EXPECT_FALSE(cleanUp->frameGeometry().intersects(
+        QRect(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size())))
+        << "over the menu";
+    cleanUp->CancelButton->click();
+    ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
 }

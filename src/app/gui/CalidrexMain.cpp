@@ -845,8 +845,8 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 
 void TMDIAppForm::ExitItemClick()
 {
-    // Only unsaved changes are lost.
-    if (JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo) != mrYes)
+    // The job is never saved on the way out: Exit always asks.
+    if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo) != mrYes)
         return;
     try {
         if (miHint)

@@ -316,12 +316,16 @@ void TStuurgrootheden::SpinEdit1Change()
     // Below one is no count yet; leaving the field says so.
     if (!typed || *typed < MinOutputTimeCount)
         return;
-    int count = int(std::min<long long>(*typed, MaxOutputTimeCount + 1));
-    if (const QString fault = OutputTimeCountFault(count); !fault.isEmpty()) {
+    SetOutputTimeCount(*typed);
+}
+
+void TStuurgrootheden::SetOutputTimeCount(long long count)
+{
+    if (const QString fault = OutputTimeCountFault(std::min<long long>(count, MaxOutputTimeCount + 1)); !fault.isEmpty()) {
         LocalizedMessageDlg(fault, mtError, mbOK); // text 401 and the largest count
         count = MaxOutputTimeCount;
     }
-    OutputTimeCount = count;
+    OutputTimeCount = int(count);
     FillGrid();
 }
 
@@ -453,8 +457,9 @@ void TStuurgrootheden::BitBtn4Click()
         LocalizedMessageDlg(LoadUIText(fault), mtError, mbOK);
     if (!generated.Faults.empty())
         return;
-    // The count field's own checks apply.
-    SpinEdit1->SetValue(generated.Count);
+    // The count field's own checks apply; the field shows the count they leave.
+    SetOutputTimeCount(generated.Count);
+    FillCountField();
     fFilling = true;
     for (int k = 1; k <= std::min<int>(OutputTimeCount, int(generated.Times.size())); ++k) {
         Cell(k - 1, 0)->setText(QString::number(k).rightJustified(3));

@@ -72,6 +72,8 @@ protected:
 private:
     void FillGrid();
     void FillCountField();
+    // A new number of output times: above the largest it says so and takes the largest.
+    void SetOutputTimeCount(long long count);
     QTableWidgetItem* Cell(int row, int column);
 
     // The job's control quantities as they were when the window opened; Cancel

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
 #include "app/FormInstances.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -104,6 +105,7 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
     }
     Aantal = CheckListBox1->count();
     CheckAll = false;
+    CentreOnScreen(this); // until a stored position says otherwise
 }
 
 TVerwijderenBestandenLijst::~TVerwijderenBestandenLijst()

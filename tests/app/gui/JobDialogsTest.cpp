@@ -197,6 +197,7 @@ TEST_F(DialogTest, GeneratorFillsEquallySpacedOutputTimes)
         {"10", "25", {929}, false, 1, {60}},
         {"0", "0", {927, 928}, false, 1, {60}},
         {"300", "5", {401}, true, 50, Steps(5, 50)},
+        {"1e308", "5", {401}, true, 50, Steps(5, 50)},
         {"1,5", "0.5", {}, true, 3, {0.5, 1, 1.5}},
     };
     StartShown();
@@ -219,6 +220,8 @@ TEST_F(DialogTest, GeneratorFillsEquallySpacedOutputTimes)
         EXPECT_EQ(JobTimes(), c.times) << c.total << "/" << c.step;
         EXPECT_EQ(GridTimes(d), c.times) << c.total << "/" << c.step;
         EXPECT_EQ(ResultsUpToDate, !c.stored) << c.total << "/" << c.step;
+        // The count field shows the count in force.
+        EXPECT_EQ(d.SpinEdit1->Text().trimmed(), QString::number(OutputTimeCount)) << c.total << "/" << c.step;
         if (c.count == 50) {
             EXPECT_EQ(messages->messages[0].text, T(401) + QStringLiteral("50"));
         }

@@ -311,18 +311,20 @@ TEST_F(MainWindowTest, ExitAsksFirstAndNoKeepsEverything)
     EXPECT_TRUE(SettingExists(QStringLiteral("KeyboardAfmetingen")));
 }
 
-// A saved job loses nothing: Exit closes without the warning.
-TEST_F(MainWindowTest, ExitAfterASaveAsksNothing)
+// Exit asks also with a saved job, and No keeps the program.
+TEST_F(MainWindowTest, ExitAsksAlsoAfterASave)
 {
     Start();
     ShowAndActivate();
     JobFileName = TestUserFolder() + QStringLiteral("/saved.Calidrex");
     JobModified = false;
     messages->Clear();
+    messages->Answer(mrNo);
     form->ExitItem->trigger();
-    EXPECT_EQ(messages->Count(), 0);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(MDIAppForm, nullptr);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(61));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(MDIAppForm, form.get());
 }
 
 // After the language switch the caption still names the job (with its job

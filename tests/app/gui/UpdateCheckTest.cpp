@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, NewerVersionAcceptedAsksToExitAndOpensTheHomePage)
     Start();
     ShowAndActivate();
     WriteVersionFileAddress(server.Url());
-    JobModified = true; // the exit question comes for unsaved changes
+    JobModified = true;
 
     // Yes, OK, then No to the exit question: the program stays.
     messages->Clear();
