@@ -5,6 +5,7 @@
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "charts/Calidrexsgr_sprint.h"
 #include "charts/sgr_def.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfReader.h"
@@ -337,12 +338,13 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
         EXPECT_EQ(messages->messages[0].text, LoadUIText(1592).arg(e.file));
         EXPECT_EQ(FileBytes(e.file), "mine");
         EXPECT_EQ(shown.size(), 1);
-        messages->Answer(mrYes);
-        e.button->click();
-        Pump(200);
-        EXPECT_EQ(shown.size(), 2);
-        EXPECT_NE(FileBytes(e.file), "mine");
     }
+    // Yes replaces the file.
+    messages->Answer(mrYes);
+    editor->SpeedButton17->click();
+    Pump(200);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_NE(FileBytes(dir.filePath(QStringLiteral("Example.html"))), "mine");
     SetReportFileOpener(previous);
 
     // Print: the dialog offers its own file when there is no printer.
@@ -353,7 +355,7 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
     };
     editor->PrintButton->click();
     Pump(200);
-    if (!offered.isEmpty())
+    if (!PrintersInstalled())
         EXPECT_EQ(offered, dir.filePath(QStringLiteral("Example-print.pdf")));
     SaveShot(Screen(), QStringLiteral("exports-asked"));
 }

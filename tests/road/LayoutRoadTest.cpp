@@ -467,6 +467,7 @@ TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
     Pump(300);
     TVerwijderenBestandenLijst* cleanUp = VerwijderenBestandenLijst;
     ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton}, QStringLiteral("layout-recent-files-clean-up"));
+    SaveShot(Screen(), QStringLiteral("recent-files-clean-up-on-screen"));
     const QRect screen = cleanUp->screen()->availableGeometry();
     EXPECT_LE((cleanUp->frameGeometry().center() - screen.center()).manhattanLength(), 4) << "not centred on the screen";
     EXPECT_FALSE(cleanUp->frameGeometry().intersects(
