@@ -3,6 +3,7 @@
 // back) and in the editor's PDF.
 
 #include "EditorTestSupport.h"
+#include "MessageRecorder.h"
 #include "PrintTestSupport.h"
 
 #include "platform/richtext/RtfReader.h"
@@ -143,6 +144,7 @@ TEST(RtfTableInEditor, PdfUsesThePaperOfThePageSetUp)
     std::unique_ptr<TEditForm> e(OpenEditor(report));
     RealPdfEngine engine;
     NoOpener opener;
+    MessageRecorder messages; // Yes: each export replaces the one before
     const struct {
         QPageSize::PageSizeId paper;
         QPageLayout::Orientation orientation;
