@@ -12,6 +12,7 @@
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/EditorExports.h"
+#include "report_editor/RichPrint.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 
@@ -347,7 +348,10 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
     EXPECT_NE(FileBytes(dir.filePath(QStringLiteral("Example.html"))), "mine");
     SetReportFileOpener(previous);
 
-    // Print: the dialog offers its own file when there is no printer.
+    // Print: the dialog offers its own file when there is no printer (the
+    // program's printer keeps a file chosen before: earlier roads leave theirs).
+    if (QPrinter* printer = SystemPrinter())
+        printer->setOutputFileName(QString());
     QString offered;
     editor->RunPrintDialog = [&offered](QPrinter* printer) {
         offered = printer->outputFileName();
