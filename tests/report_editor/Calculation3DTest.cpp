@@ -150,6 +150,24 @@ TEST_F(Calculation3DTest, UntitledJobAsksForANameAndCancelEndsTheCommand)
     }
 }
 
+// A changed job whose save is cancelled is calculated and reported under its
+// name; its file is not written and it stays marked as changed.
+TEST_F(Calculation3DTest, CancelledSaveOfAChangedJobCalculatesUnderItsName)
+{
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    const QByteArray saved = ReadBytes(JobFileName);
+    SetTimes({5, 15}, 40); // a change not saved
+    JobModified = true;
+    ScriptedChooser chooser; // cancels
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    EXPECT_EQ(chooser.requests, 1);
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("box.TMU"))).contains("End of calculation"));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("box.Calidrex3D"))), saved);
+    EXPECT_TRUE(JobModified);
+    EXPECT_TRUE(ResultsUpToDate);
+}
+
 // The name chosen is the one the report is written under.
 TEST_F(Calculation3DTest, UntitledJobReportGoesUnderTheChosenName)
 {
