@@ -100,6 +100,8 @@ bool TReplacingFileStream::Commit()
 TTextWriter::TTextWriter(TStream* stream, int bufSize)
 {
     fTempBuf.resize(size_t(std::max(bufSize, 256)));
+    if (DefaultTrimEnumNames)
+        fCustomOptions |= twoTrimLeftEnumSets;
     SetStream(stream);
 }
 
@@ -302,6 +304,34 @@ void TTextWriter::AddNoJSONEscape(std::string_view s)
         s.remove_prefix(room);
         PushToStream(fTempBuf.data(), fPos);
         fPos = 0;
+    }
+}
+
+void TTextWriter::AddStrings(std::span<const std::string> texts)
+{
+    for (const std::string& s : texts)
+        AddString(s);
+}
+
+void TTextWriter::AddStrings(std::initializer_list<std::string_view> texts)
+{
+    for (std::string_view s : texts)
+        AddString(s);
+}
+
+void TTextWriter::AddStrings(std::string_view s, int count)
+{
+    if (count <= 0 || s.empty())
+        return;
+    if (uint64_t(count) * s.size() > fTempBuf.size()) {
+        for (int i = 0; i < count; ++i)
+            AddString(s);
+        return;
+    }
+    Room(size_t(count) * s.size());
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(Tail(), s.data(), s.size());
+        fPos += s.size();
     }
 }
 

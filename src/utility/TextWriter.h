@@ -7,9 +7,11 @@
 #include "utility/TextStreams.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,9 +81,17 @@ private:
     bool fFailed = false;
 };
 
+// Whether writers created from now on leave out the lower-case prefix of
+// enumeration names (they start with twoTrimLeftEnumSets); see SetDefaultEnumTrim.
+inline bool DefaultTrimEnumNames = false;
+
 class TTextWriter {
 public:
     static constexpr int StackBufferSize = 8192;
+
+    // For every writer created afterwards, the library's own included. Set it
+    // before writers are in use.
+    static void SetDefaultEnumTrim(bool shouldTrimEnumsAsText) { DefaultTrimEnumNames = shouldTrimEnumsAsText; }
 
     explicit TTextWriter(TStream* stream, int bufSize = 8192);
     virtual ~TTextWriter();
@@ -123,6 +133,10 @@ public:
     void AddShort(std::string_view s) { AddNoJSONEscape(s.substr(0, 255)); }
     void AddLine(std::string_view s) { AddShort(s); AddCR(); }
     void AddString(std::string_view s) { AddNoJSONEscape(s); }
+    void AddStrings(std::span<const std::string> texts);
+    void AddStrings(std::initializer_list<std::string_view> texts);
+    // count copies of s.
+    void AddStrings(std::string_view s, int count);
     void AddStringCopy(std::string_view s, int64_t start, int64_t len);
     void AddNoJSONEscape(std::string_view s);
     void AddNoJSONEscape(TTextWriter& source);
@@ -205,6 +219,14 @@ public:
     void AddDouble(double v, bool noExponent = false);
     void AddSingle(float v, bool noExponent = false);
     void AddBoolean(bool b) { AddNoJSONEscape(b ? "true" : "false"); }
+    // true or false. Only a bool takes it: texts, characters and pointers keep
+    // their own overloads.
+    template <typename B>
+        requires std::same_as<B, bool>
+    void Add(B b)
+    {
+        AddBoolean(b);
+    }
     void AddDateTime(TDateTime value, char firstChar = 'T', char quote = '\0', bool withMS = false);
     // Nothing for 0; else the date and/or the time after T, as the value has them.
     void AddDateTime(TDateTime value, bool withMS) { AddDateTime(value, 'T', '\0', withMS); }

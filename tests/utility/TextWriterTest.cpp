@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace qul;
 
@@ -121,6 +125,63 @@ TEST(TextWriter, PlainAdditions)
         {[](TTextWriter& w) { w.AddStringCopy("abcdef", 7, 10); }, ""},
         {[](TTextWriter& w) { w.AddOnce('x'); w.AddOnce('x'); }, "x"},
         {[](TTextWriter& w) { w.AddReplace("a.b.c", '.', '/'); }, "a/b/c"},
+        {[](TTextWriter& w) { w.AddStrings({"a", "", "bc"}); }, "abc"},
+        {[](TTextWriter& w) { w.AddStrings(std::vector<std::string>{"x", "y"}); }, "xy"},
+        {[](TTextWriter& w) { w.AddStrings("ab", 3); }, "ababab"},
+        {[](TTextWriter& w) { w.AddStrings("ab", 0); }, ""},
+        {[](TTextWriter& w) { w.AddStrings("ab", -2); }, ""},
+        {[](TTextWriter& w) { w.AddStrings("", 4); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected);
+}
+
+// Copies of a text, around the size of the buffer: the room made at once must
+// hold them all, the rest goes copy by copy.
+TEST(TextWriter, RepeatedStringsAroundTheBufferSize)
+{
+    for (const int count : {63, 64, 65, 1000}) {
+        TRawByteStringStream stream;
+        TTextWriter w(&stream, 256);
+        w.Add('<');
+        w.AddStrings("abcd", count);
+        w.Add('>');
+        std::string expected = "<";
+        for (int i = 0; i < count; ++i)
+            expected += "abcd";
+        EXPECT_EQ(w.Text(), expected + ">") << count;
+    }
+}
+
+// A Boolean writes true or false; texts, characters, numbers and pointers keep
+// their own overloads.
+TEST(TextWriter, BooleansAndTheOverloadsBesideThem)
+{
+    static int target = 0;
+    const int* pointer = &target;
+    const char* text = "text";
+    std::string pointerHex;
+    {
+        TRawByteStringStream stream;
+        TTextWriter w(&stream);
+        w.AddPointer(uintptr_t(pointer));
+        pointerHex = w.Text();
+    }
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.Add(true); }, "true"},
+        {[](TTextWriter& w) { w.Add(false); }, "false"},
+        {[](TTextWriter& w) { w.Add(2 > 1); }, "true"},
+        {[](TTextWriter& w) { w.Add('1'); }, "1"},
+        {[](TTextWriter& w) { w.Add(int32_t(1)); }, "1"},
+        {[](TTextWriter& w) { w.Add(int64_t(0)); }, "0"},
+        {[](TTextWriter& w) { w.Add("text"); }, "text"},
+        {[&](TTextWriter& w) { w.Add(text); }, "text"},
+        {[&](TTextWriter& w) { w.Add(std::string("str")); }, "str"},
+        {[&](TTextWriter& w) { w.Add(pointer); }, pointerHex},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
