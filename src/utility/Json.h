@@ -50,6 +50,20 @@ int JSONArrayItemCount(const char* p, const char* end = nullptr);
 int JSONObjectMemberCount(const char* p);
 // Comments and trailing commas blanked in place.
 void StripJSONComments(char* p);
+// One member of an object decoded in place: pointers into the caller's buffer
+// (Value is nullptr for null).
+struct TNameValuePUTF8Char {
+    char* Name = nullptr;
+    char* Value = nullptr;
+    int32_t NameLen = 0;
+    int32_t ValueLen = 0;
+};
+using TNameValuePUTF8CharDynArray = std::vector<TNameValuePUTF8Char>;
+// The members of the first object in the text, names and values decoded in place
+// (true and false as "1" and "0"; nested arrays and objects as their raw text
+// with takeNested). Returns the position after the object, an empty text when the
+// text ends there (or no text is given), nullptr when malformed.
+char* DecodeJSONObjectPairs(char* p, TNameValuePUTF8CharDynArray& pairs, bool takeNested = false);
 // An object split into a JSON array of its names and one of its values.
 bool JSONObjectToArrays(const char* json, std::string& names, std::string& values);
 

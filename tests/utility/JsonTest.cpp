@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 using namespace qul;
 
 namespace {
@@ -92,6 +95,43 @@ TEST(JsonReader, PropertyNames)
         char* p = bad.data();
         EXPECT_EQ(ParseJSONPropNameInPlace(p), nullptr) << bad;
     }
+}
+
+// Name/value pairs split in place: every pair as name=value; (null as ~), and
+// the text after the object, or "fail".
+TEST(JsonReader, ObjectPairsDecodeInPlace)
+{
+    const std::tuple<const char*, bool, const char*, const char*> cases[] = {
+        {R"( x {"a":1,"b":"t\u00e9",c:true,'d':null} tail)", false, "a=1;b=t\xC3\xA9;c=1;d=~;", " tail"},
+        {R"({"f":false, "n":-2.5})", false, "f=0;n=-2.5;", ""},
+        {R"({"n":[1,{"x":2}],"o":{"p":3}},)", true, R"(n=[1,{"x":2}];o={"p":3};)", ","},
+        {R"({"n":[1,2]})", false, "", "fail"},
+        {"{}", false, "", ""},
+        {"{ } after", false, "", " after"},
+        {R"({"a":1 "b":2})", false, "", "fail"},
+        {R"({"a" 1})", false, "", "fail"},
+        {"[1,2]", false, "", "fail"},
+        {R"({"a":1,)", false, "a=1;", ""}, // the text ends inside: what was read
+    };
+    for (const auto& [json, takeNested, pairsText, rest] : cases) {
+        std::string text = json;
+        TNameValuePUTF8CharDynArray pairs{{}};
+        const char* after = DecodeJSONObjectPairs(text.data(), pairs, takeNested);
+        std::string got;
+        for (const auto& pair : pairs) {
+            got += std::string(pair.Name, size_t(pair.NameLen)) + "=";
+            got += pair.Value ? std::string(pair.Value, size_t(pair.ValueLen)) : "~";
+            got += ";";
+        }
+        EXPECT_EQ(after ? std::string(after) : "fail", rest) << json;
+        if (after)
+            EXPECT_EQ(got, pairsText) << json;
+    }
+    TNameValuePUTF8CharDynArray pairs{{}};
+    const char* none = DecodeJSONObjectPairs(nullptr, pairs);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(*none, 0);
+    EXPECT_TRUE(pairs.empty());
 }
 
 TEST(JsonReader, NestedBodiesAndCounts)
