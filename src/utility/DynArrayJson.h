@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
 
 namespace qul {
 
@@ -44,6 +47,22 @@ void TDynArray<T>::SaveToJSON(TTextWriter& w) const
     }
     w.CancelLastComma();
     w.Add(']');
+}
+
+// The callbacks registered for the array's type (or its element type); false
+// when there are none.
+template <typename T>
+bool GetCustomJSONParser(const TDynArray<T>&, TDynArrayJSONCustomReader& reader, TDynArrayJSONCustomWriter& writer)
+{
+    const std::optional<std::type_index> element =
+        record_detail::IsVector<T>::value ? std::nullopt : std::optional<std::type_index>(typeid(T));
+    auto& parsers = GlobalJSONParsers();
+    const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), element));
+    if (!r)
+        return false;
+    reader = r->Reader;
+    writer = r->Writer;
+    return true;
 }
 
 // Each item by the registered writer; one indentation level deeper while the

@@ -45,8 +45,21 @@ const char* SkipJSONItem(const char* p, bool strict = false);
 const char* SkipJSONArrayOrObject(const char* p);
 // Starting inside (after the opening character); end bounds the scan when given.
 const char* SkipJSONNestedBody(const char* p, const char* end, char closing);
+// The same after blanks; the bounded form fails past end.
+const char* SkipJSONUntilClose(const char* p, char closing);
+const char* SkipJSONArrayOrObjectBounded(const char* p, const char* end);
+// count items and the separator after each (the last one in endOfObject);
+// nullptr when the text ends first.
+const char* SkipJSONItems(const char* p, int count, char* endOfObject = nullptr);
+// A property name copied (escapes kept, at most 255 bytes); p moves after its
+// separator. Empty, p unchanged, when malformed.
+std::string ReadJSONPropName(const char*& p);
+// The next item's text as it stands; p moves past the separator after it and its
+// blanks (nullptr when the item does not end).
+void ReadJSONItemAsRawJSON(const char*& p, std::string& text, char* endOfObject = nullptr);
 // Item and member counts from just after "[" or "{"; -1 when malformed.
 int JSONArrayItemCount(const char* p, const char* end = nullptr);
+inline int JSONArrayItemCountBounded(const char* p, const char* end) { return JSONArrayItemCount(p, end); }
 int JSONObjectMemberCount(const char* p);
 // Comments and trailing commas blanked in place.
 void StripJSONComments(char* p);

@@ -1,5 +1,7 @@
 #include "utility/JsonSerializers.h"
 
+#include "utility/Crc.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/QulException.h"
 #include "utility/SystemInfo.h"
 #include "utility/TextCompare.h"
@@ -132,6 +134,16 @@ bool TJSONCustomParsers::FindRecordWriter(const TRecordType& type, TDynArrayJSON
         return false;
     writer = r->Writer;
     layout = r->RecordCustomParser;
+    return true;
+}
+
+bool TJSONCustomParsers::RecordTextDefinitionHash(std::type_index recordType, uint32_t& hash, int& size)
+{
+    const auto* r = Registration(RecordSearch(recordType));
+    if (!r || r->RecordTextDefinition.empty() || !r->RecordCustomParser)
+        return false;
+    hash = Crc32cProc(hash, r->RecordTextDefinition.data(), r->RecordTextDefinition.size());
+    size = r->RecordCustomParser->Size;
     return true;
 }
 
@@ -289,6 +301,12 @@ const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type)
 void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer)
 {
     GlobalJSONParsers().RegisterCallbacksVariant(vtype, std::move(reader), std::move(writer));
+}
+
+void RegisterCustomJSONSerializerForVariant(const TQulInvokeableVariantType& type, TVariantJSONReader reader,
+                                            TVariantJSONWriter writer)
+{
+    RegisterCustomJSONSerializerForVariantByType(type.VarType(), std::move(reader), std::move(writer));
 }
 
 void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize)

@@ -99,10 +99,18 @@ bool TReplacingFileStream::Commit()
 
 TTextWriter::TTextWriter(TStream* stream, int bufSize)
 {
-    fTempBuf.resize(size_t(std::max(bufSize, 256)));
+    SetBuffer(std::max(bufSize, 256));
+    SetStream(stream);
+}
+
+void TTextWriter::SetBuffer(int bufSize)
+{
+    if (bufSize <= 16)
+        throw EQulException(FormatUTF8("%.SetBuffer(size=%)", {"TTextWriter", bufSize}));
+    std::vector<char>(size_t(bufSize)).swap(fTempBuf);
+    fPos = 0;
     if (DefaultTrimEnumNames)
         fCustomOptions |= twoTrimLeftEnumSets;
-    SetStream(stream);
 }
 
 TTextWriter::~TTextWriter() = default;

@@ -39,6 +39,8 @@ enum TTextWriterOption : uint32_t {
     twoDateTimeWithZ = 1u << 11,
 };
 
+using TTextWriterOptions = uint32_t; // a set of TTextWriterOption
+
 enum class TTextWriterKind { twNone, twJSONEscape, twOnSameLine };
 
 // Per byte: 0 copied, 1 ends the text (the zero byte), 2 written as \u00XX, else
@@ -103,10 +105,15 @@ public:
 
     void SetStream(TStream* stream, bool owned = false);
     TStream* Stream() const { return fStream; }
-    uint32_t& CustomOptions() { return fCustomOptions; }
+    TTextWriterOptions& CustomOptions() { return fCustomOptions; }
     int& HumanReadableLevel() { return fHumanReadableLevel; }
     int BufferSize() const { return int(fTempBuf.size()); }
-    std::function<void(const char* block, size_t count)> OnFlushToStream;
+    // Called with each block just before it is written to the stream.
+    using TOnTextWriterFlush = std::function<void(const char* block, size_t count)>;
+    TOnTextWriterFlush OnFlushToStream;
+    // Installs a new buffer of bufSize bytes (pending text is dropped); 16 bytes
+    // or less raise EQulException.
+    void SetBuffer(int bufSize);
 
     // Output and retrieval.
     virtual void FlushToStream();
@@ -133,6 +140,7 @@ public:
     void AddShort(std::string_view s) { AddNoJSONEscape(s.substr(0, 255)); }
     void AddLine(std::string_view s) { AddShort(s); AddCR(); }
     void AddString(std::string_view s) { AddNoJSONEscape(s); }
+    void AddNoJSONEscapeUTF8(std::string_view s) { AddNoJSONEscape(s); }
     void AddStrings(std::span<const std::string> texts);
     void AddStrings(std::initializer_list<std::string_view> texts);
     // count copies of s.
@@ -311,7 +319,7 @@ protected:
     std::unique_ptr<TStream> fOwnedStream;
     int64_t fInitialStreamPosition = 0;
     int64_t fTotalFileSize = 0;
-    uint32_t fCustomOptions = 0;
+    TTextWriterOptions fCustomOptions = 0;
     int fHumanReadableLevel = 0;
     std::unique_ptr<TTextWriter> fInternalJSONWriter;
 };
@@ -347,5 +355,6 @@ private:
 
 // "1.5 KB" style byte counts.
 std::string SizeToText(int64_t bytes, bool noSpace = false);
+inline std::string SizeToTextSpaced(int64_t bytes) { return SizeToText(bytes, false); }
 
 } // namespace qul

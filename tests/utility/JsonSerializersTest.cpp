@@ -106,10 +106,20 @@ TEST(JsonSerializers, LayoutsOptionsAndRemoval)
     const int index = GlobalJSONParsers().RecordSearch("TREG1");
     ASSERT_GE(index, 0);
     EXPECT_EQ(GlobalJSONParsers().Registration(index)->RecordTextDefinition, "a:integer b:RawUTF8");
+    // The definition folds into a layout hash; the record's size comes back.
+    uint32_t hash = 0;
+    int size = 0;
+    EXPECT_TRUE(GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), hash, size));
+    EXPECT_EQ(size, Reg1Type().Size);
+    EXPECT_NE(hash, 0u);
+    uint32_t again = 0;
+    GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), again, size);
+    EXPECT_EQ(again, hash);
 
     // Removed, the next write registers the layout again from the description.
     RegisterCustomJSONSerializerFromTextRemove(Reg1Type());
     EXPECT_EQ(GlobalJSONParsers().RecordSearch("TReg1"), -1);
+    EXPECT_FALSE(GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), hash, size));
     EXPECT_EQ(Written([&](TTextWriter& w) { AddRecordJSON(w, &r, Reg1Type()); }), R"({"a":1,"b":"x"})");
     EXPECT_GE(GlobalJSONParsers().RecordSearch("TReg1"), 0);
 
@@ -210,11 +220,16 @@ TEST(JsonSerializers, ArrayRegistrationsReachEveryArrayWriter)
         RegisterCustomJSONSerializer(type, "TTaggedIntegers", TaggedReader('I'), TaggedWriter('I'));
         EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, numbers); }), R"(["I1","I-2"])");
         EXPECT_EQ(TDynArray<int32_t>(numbers).SaveToJSON(), R"(["I1","I-2"])");
+        TDynArrayJSONCustomReader reader;
+        TDynArrayJSONCustomWriter writer;
+        ASSERT_TRUE(GetCustomJSONParser(TDynArray<int32_t>(numbers), reader, writer));
+        EXPECT_EQ(Written([&](TTextWriter& w) { writer(w, &numbers[1]); }), R"("I-2")");
         std::vector<int32_t> back;
         EXPECT_TRUE(TDynArray<int32_t>(back).LoadFromJSON(R"(["I7", "I8"])"));
         EXPECT_EQ(back, (std::vector<int32_t>{7, 8}));
         EXPECT_FALSE(TDynArray<int32_t>(back).LoadFromJSON("[7,8]"));
         UnRegisterCustomJSONSerializer(type);
+        EXPECT_FALSE(GetCustomJSONParser(TDynArray<int32_t>(numbers), reader, writer));
         EXPECT_EQ(TDynArray<int32_t>(numbers).SaveToJSON(), "[1,-2]");
         EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, numbers); }), "[1,-2]");
     }

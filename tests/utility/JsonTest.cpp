@@ -134,6 +134,61 @@ TEST(JsonReader, ObjectPairsDecodeInPlace)
     EXPECT_TRUE(pairs.empty());
 }
 
+// Names copied and whole items skipped or copied, the text left as it is.
+TEST(JsonReader, ItemsSkippedAndCopied)
+{
+    const std::tuple<const char*, const char*, const char*> names[] = {
+        {R"( "na\"me" : 1)", R"(na\"me)", " 1"},
+        {"'x y':2", "x y", "2"},
+        {"abc = 3", "abc", " 3"},
+        {R"("a"=1)", "", R"("a"=1)"}, // = follows identifiers only
+        {"-a:1", "", "-a:1"},
+        {"'a\tb':1", "", "'a\tb':1"}, // no control character inside quotes
+    };
+    for (const auto& [text, name, rest] : names) {
+        const char* p = text;
+        EXPECT_EQ(ReadJSONPropName(p), name) << text;
+        EXPECT_STREQ(p, rest) << text;
+    }
+
+    const char* items = R"(1, "a,b" , [1,2], {"x":[3]} ] tail)";
+    char ec = 0;
+    const char* after = SkipJSONItems(items, 4, &ec);
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after, " tail");
+    EXPECT_EQ(ec, ']');
+    EXPECT_STREQ(SkipJSONItems(items, 2, &ec), " [1,2], {\"x\":[3]} ] tail");
+    EXPECT_EQ(SkipJSONItems("1,2", 3), nullptr);
+    EXPECT_EQ(SkipJSONItems("[1,2", 1), nullptr);
+
+    const std::tuple<const char*, const char*, char, const char*> raw[] = {
+        {R"(  "a\"b" , 2)", R"("a\"b" )", ',', "2"},
+        {"[1, [2]]]", "[1, [2]]", ']', ""},
+        {"12 }", "12 ", '}', ""},
+    };
+    for (const auto& [text, item, end, rest] : raw) {
+        const char* p = text;
+        std::string got;
+        char endChar = 0;
+        ReadJSONItemAsRawJSON(p, got, &endChar);
+        EXPECT_EQ(got, item) << text;
+        EXPECT_EQ(endChar, end) << text;
+        ASSERT_NE(p, nullptr) << text;
+        EXPECT_STREQ(p, rest) << text;
+    }
+    const char* unended = "12";
+    std::string got = "old";
+    ReadJSONItemAsRawJSON(unended, got);
+    EXPECT_EQ(unended, nullptr);
+    EXPECT_EQ(got, "");
+
+    EXPECT_STREQ(SkipJSONUntilClose("  1,[2]]x", ']'), "x");
+    const char* array = "[1,[2]] x";
+    EXPECT_STREQ(SkipJSONArrayOrObjectBounded(array, array + 9), " x");
+    EXPECT_EQ(SkipJSONArrayOrObjectBounded(array, array + 4), nullptr);
+    EXPECT_EQ(JSONArrayItemCountBounded(array + 1, array + 9), 2);
+}
+
 TEST(JsonReader, NestedBodiesAndCounts)
 {
     EXPECT_NE(SkipJSONArrayOrObject("[1 2]"), nullptr);

@@ -3,6 +3,8 @@
 
 #include "utility/TextWriter.h"
 
+#include "utility/QulException.h"
+
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,31 @@ TEST(TextWriter, RepeatedStringsAroundTheBufferSize)
             expected += "abcd";
         EXPECT_EQ(w.Text(), expected + ">") << count;
     }
+}
+
+// The smallest buffer still writes every text whole; smaller ones are refused.
+TEST(TextWriter, SmallBuffers)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, 1);
+    EXPECT_EQ(w.BufferSize(), 256);
+    std::string message;
+    try {
+        w.SetBuffer(16);
+    } catch (const EQulException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "TTextWriter.SetBuffer(size=16)");
+    w.SetBuffer(17);
+    const std::string text = "a text longer than the buffer, written in pieces";
+    w.AddNoJSONEscape(text);
+    w.Add('!');
+    w.AddStrings("xy", 20);
+    std::string expected = text + "!";
+    for (int i = 0; i < 20; ++i)
+        expected += "xy";
+    EXPECT_EQ(w.Text(), expected);
+    EXPECT_EQ(SizeToTextSpaced(1536), "1.5 KB");
 }
 
 // A Boolean writes true or false; texts, characters, numbers and pointers keep
