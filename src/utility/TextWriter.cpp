@@ -103,11 +103,23 @@ TTextWriter::TTextWriter(TStream* stream, int bufSize)
     SetStream(stream);
 }
 
-void TTextWriter::SetBuffer(int bufSize)
+TTextWriter::TTextWriter(TStream* stream, char* buffer, int bufSize)
+{
+    SetBuffer(buffer, bufSize);
+    SetStream(stream);
+}
+
+void TTextWriter::SetBuffer(char* buffer, int bufSize)
 {
     if (bufSize <= 16)
         throw EQulException(FormatUTF8("%.SetBuffer(size=%)", {"TTextWriter", bufSize}));
-    std::vector<char>(size_t(bufSize)).swap(fTempBuf);
+    if (buffer) {
+        fTempBuf.Lend(buffer, size_t(bufSize));
+        fCustomOptions |= twoBufferIsExternal;
+    } else {
+        fTempBuf.Own(size_t(bufSize));
+        fCustomOptions &= ~twoBufferIsExternal;
+    }
     fPos = 0;
     if (DefaultTrimEnumNames)
         fCustomOptions |= twoTrimLeftEnumSets;
@@ -120,6 +132,20 @@ std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(int bufSize)
     auto w = std::make_unique<TTextWriterWithEcho>(nullptr, bufSize);
     w->SetStream(new TRawByteStringStream(), true);
     return w;
+}
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(char* buffer, int bufSize)
+{
+    auto w = std::make_unique<TTextWriterWithEcho>(nullptr, buffer, bufSize);
+    w->SetStream(new TRawByteStringStream(), true);
+    return w;
+}
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(TTextWriterStackBuffer& buffer, int bufSize)
+{
+    if (bufSize > int(buffer.size()))
+        return CreateOwnedStream(bufSize);
+    return CreateOwnedStream(buffer.data(), int(buffer.size()));
 }
 
 std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedFileStream(const std::string& fileName, int bufSize)
@@ -165,8 +191,9 @@ void TTextWriter::FlushToStream()
     else if (size < 1048576 && written > 41943040)
         newSize = 1048576;
     if (newSize != size) {
-        std::vector<char> fresh(static_cast<size_t>(newSize));
-        fTempBuf.swap(fresh);
+        // A caller's buffer is left to the caller.
+        fTempBuf.Own(size_t(newSize));
+        fCustomOptions &= ~twoBufferIsExternal;
     }
 }
 

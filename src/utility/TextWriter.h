@@ -87,6 +87,9 @@ private:
 // enumeration names (they start with twoTrimLeftEnumSets); see SetDefaultEnumTrim.
 inline bool DefaultTrimEnumNames = false;
 
+// A buffer a caller declares for a short-lived writer (CreateOwnedStream).
+using TTextWriterStackBuffer = std::array<char, 8192>;
+
 class TTextWriter {
 public:
     static constexpr int StackBufferSize = 8192;
@@ -96,11 +99,16 @@ public:
     static void SetDefaultEnumTrim(bool shouldTrimEnumsAsText) { DefaultTrimEnumNames = shouldTrimEnumsAsText; }
 
     explicit TTextWriter(TStream* stream, int bufSize = 8192);
+    // Writes into the caller's buffer (twoBufferIsExternal) until it has to grow.
+    TTextWriter(TStream* stream, char* buffer, int bufSize);
     virtual ~TTextWriter();
     TTextWriter(const TTextWriter&) = delete;
     TTextWriter& operator=(const TTextWriter&) = delete;
 
     static std::unique_ptr<TTextWriter> CreateOwnedStream(int bufSize = 8192);
+    static std::unique_ptr<TTextWriter> CreateOwnedStream(char* buffer, int bufSize);
+    // The caller's buffer when bufSize is at most its size, else an own one of bufSize.
+    static std::unique_ptr<TTextWriter> CreateOwnedStream(TTextWriterStackBuffer& buffer, int bufSize = StackBufferSize);
     static std::unique_ptr<TTextWriter> CreateOwnedFileStream(const std::string& fileName, int bufSize = 8192);
 
     void SetStream(TStream* stream, bool owned = false);
@@ -111,9 +119,10 @@ public:
     // Called with each block just before it is written to the stream.
     using TOnTextWriterFlush = std::function<void(const char* block, size_t count)>;
     TOnTextWriterFlush OnFlushToStream;
-    // Installs a new buffer of bufSize bytes (pending text is dropped); 16 bytes
-    // or less raise EQulException.
-    void SetBuffer(int bufSize);
+    // Installs the caller's buffer, or without one a new buffer of bufSize bytes
+    // (pending text is dropped); 16 bytes or less raise EQulException.
+    void SetBuffer(char* buffer, int bufSize);
+    void SetBuffer(int bufSize) { SetBuffer(nullptr, bufSize); }
 
     // Output and retrieval.
     virtual void FlushToStream();
@@ -313,7 +322,33 @@ protected:
     void AddDigits(uint32_t v, int width);
     char* Tail() { return fTempBuf.data() + fPos; }
 
-    std::vector<char> fTempBuf;
+    // The writer's own buffer, or one lent by the caller.
+    class TBuffer {
+    public:
+        char* data() { return fData; }
+        const char* data() const { return fData; }
+        size_t size() const { return fSize; }
+        char& operator[](size_t i) { return fData[i]; }
+        char operator[](size_t i) const { return fData[i]; }
+        void Own(size_t size)
+        {
+            fOwned = std::make_unique<char[]>(size);
+            fData = fOwned.get();
+            fSize = size;
+        }
+        void Lend(char* data, size_t size)
+        {
+            fOwned.reset();
+            fData = data;
+            fSize = size;
+        }
+
+    private:
+        std::unique_ptr<char[]> fOwned;
+        char* fData = nullptr;
+        size_t fSize = 0;
+    };
+    TBuffer fTempBuf;
     size_t fPos = 0; // pending bytes
     TStream* fStream = nullptr;
     std::unique_ptr<TStream> fOwnedStream;

@@ -180,6 +180,37 @@ TEST(TextWriter, SmallBuffers)
     EXPECT_EQ(SizeToTextSpaced(1536), "1.5 KB");
 }
 
+// A caller's buffer serves until the text outgrows it; the writer then takes a
+// buffer of its own and leaves the caller's alone.
+TEST(TextWriter, CallersBuffers)
+{
+    TTextWriterStackBuffer stackBuffer;
+    auto onStack = TTextWriter::CreateOwnedStream(stackBuffer);
+    EXPECT_TRUE(onStack->CustomOptions() & twoBufferIsExternal);
+    onStack->AddNoJSONEscape("abc");
+    EXPECT_EQ(std::string(stackBuffer.data(), 3), "abc");
+    EXPECT_EQ(onStack->Text(), "abc");
+    auto larger = TTextWriter::CreateOwnedStream(stackBuffer, 8193);
+    EXPECT_EQ(larger->BufferSize(), 8193);
+    EXPECT_FALSE(larger->CustomOptions() & twoBufferIsExternal);
+
+    char lent[64];
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, lent, int(sizeof lent));
+    EXPECT_EQ(w.BufferSize(), 64);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string piece = "piece " + std::to_string(i) + ";";
+        w.AddNoJSONEscape(piece);
+        expected += piece;
+        w.FlushToStream();
+    }
+    // More than four times the buffer reached the stream: it doubled into its own.
+    EXPECT_GT(w.BufferSize(), 64);
+    EXPECT_FALSE(w.CustomOptions() & twoBufferIsExternal);
+    EXPECT_EQ(w.Text(), expected);
+}
+
 // A Boolean writes true or false; texts, characters, numbers and pointers keep
 // their own overloads.
 TEST(TextWriter, BooleansAndTheOverloadsBesideThem)
