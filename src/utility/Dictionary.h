@@ -7,10 +7,97 @@
 #include "utility/DynArrayHashed.h"
 #include "utility/LzCodec.h"
 
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace qul {
+
+namespace dictionary_detail {
+
+// Converts to any member type: counts the members of an aggregate by the
+// longest list of these it can be braced from, each in braces of its own so that
+// an array member counts once.
+struct AnyMember {
+    template <typename T>
+    operator T() const;
+};
+template <typename K, size_t... I>
+constexpr bool BracedFrom(std::index_sequence<I...>)
+{
+    return requires { K{{(void(I), AnyMember{})}...}; };
+}
+template <typename K, size_t N = 0>
+constexpr size_t MemberCount()
+{
+    if constexpr (N < 8 && BracedFrom<K>(std::make_index_sequence<N + 1>{}))
+        return MemberCount<K, N + 1>();
+    else
+        return N;
+}
+
+template <typename T>
+void AppendValueBytes(const T& v, std::string& out);
+
+template <typename T, typename F>
+void ForEachMember(const T& v, const F& f)
+{
+    constexpr size_t n = MemberCount<T>();
+    static_assert(n >= 1 && n <= 8, "a key with padding needs 1 to 8 public members");
+    if constexpr (n == 1) {
+        const auto& [a] = v;
+        f(a);
+    } else if constexpr (n == 2) {
+        const auto& [a, b] = v;
+        f(a), f(b);
+    } else if constexpr (n == 3) {
+        const auto& [a, b, c] = v;
+        f(a), f(b), f(c);
+    } else if constexpr (n == 4) {
+        const auto& [a, b, c, d] = v;
+        f(a), f(b), f(c), f(d);
+    } else if constexpr (n == 5) {
+        const auto& [a, b, c, d, e] = v;
+        f(a), f(b), f(c), f(d), f(e);
+    } else if constexpr (n == 6) {
+        const auto& [a, b, c, d, e, g] = v;
+        f(a), f(b), f(c), f(d), f(e), f(g);
+    } else if constexpr (n == 7) {
+        const auto& [a, b, c, d, e, g, h] = v;
+        f(a), f(b), f(c), f(d), f(e), f(g), f(h);
+    } else {
+        const auto& [a, b, c, d, e, g, h, i] = v;
+        f(a), f(b), f(c), f(d), f(e), f(g), f(h), f(i);
+    }
+}
+
+// The bytes of the value's members, without the padding between them.
+template <typename T>
+void AppendValueBytes(const T& v, std::string& out)
+{
+    if constexpr (std::is_same_v<T, long double>) {
+        out.append(reinterpret_cast<const char*>(&v), 10); // the x87 value, not its padding
+    } else if constexpr (std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>) {
+        out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+    } else if constexpr (std::is_array_v<T>) {
+        for (const auto& item : v)
+            AppendValueBytes(item, out);
+    } else {
+        static_assert(std::is_aggregate_v<T>, "a key with padding must be a plain aggregate");
+        ForEachMember(v, [&out](const auto& member) { AppendValueBytes(member, out); });
+    }
+}
+
+// Plain keys whose bytes include padding: they compare by their members
+// (described records keep their leading-field rule).
+template <typename K>
+constexpr bool PaddedKey = std::is_trivially_copyable_v<K> && std::is_class_v<K> &&
+                           !std::has_unique_object_representations_v<K> && !DescribedRecord<K>;
+
+} // namespace dictionary_detail
 
 // Units of 1.024 s from the monotonic tick count.
 inline uint32_t TickSeconds()
@@ -377,17 +464,22 @@ public:
 private:
     // Keys are hashed and compared by the kind of their leading field (the whole
     // key for numbers, texts, variants, hashes); keys of no kind by their saved
-    // form, which for plain keys is all their bytes.
+    // form, which for plain keys is all their bytes. Plain structs with padding
+    // by the bytes of their members alone, so that the padding never counts.
     static TDynArrayHashed<K> KeyArray(std::vector<K>& keys, int* count, bool caseInsensitive)
     {
         std::vector<K> none;
         const TDynArrayKind kind = TDynArray<K>(none).GuessKnownType();
-        if (KindHashTable[caseInsensitive][kind] && KindCompareTable[caseInsensitive][kind])
+        if (!dictionary_detail::PaddedKey<K> && KindHashTable[caseInsensitive][kind] &&
+            KindCompareTable[caseInsensitive][kind])
             return TDynArrayHashed<K>(keys, kind, count, caseInsensitive);
         const THasherFn hasher = DefaultHasher;
         auto saved = [](const K& key) {
             std::string bytes;
-            TDynArrayElement<K>::Save(key, bytes);
+            if constexpr (dictionary_detail::PaddedKey<K>)
+                dictionary_detail::AppendValueBytes(key, bytes);
+            else
+                TDynArrayElement<K>::Save(key, bytes);
             return bytes;
         };
         return TDynArrayHashed<K>(

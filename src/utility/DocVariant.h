@@ -77,6 +77,16 @@ public:
     std::vector<TVariant> VValue; // its size is the capacity
     int VCount = 0;
 
+    TDocVariantData() = default;
+    // Nested documents are copied level by level, without recursion, however deep
+    // they nest; those with dvoValueCopiedByReference stay shared, as a variant
+    // copy shares them. EDocVariant when a copied document holds itself.
+    TDocVariantData(const TDocVariantData& other);
+    TDocVariantData& operator=(const TDocVariantData& other);
+    TDocVariantData(TDocVariantData&&) noexcept = default;
+    TDocVariantData& operator=(TDocVariantData&&) noexcept = default;
+    ~TDocVariantData() = default;
+
     void Init(uint16_t options, TDocVariantKind kind = TDocVariantKind::dvUndefined);
     // The fast options; with a capacity also the kind and room for that many values.
     void InitFast();

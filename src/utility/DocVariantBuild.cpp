@@ -10,7 +10,11 @@
 #include "utility/TypeInfo.h"
 #include "utility/Utf8.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace qul {
 
@@ -25,37 +29,89 @@ TDocVariantData MakeFake()
     return d;
 }
 
-TVariant DeepCopy(const TVariant& v, uint16_t options);
+// How a document tree is copied: Deep says whether a nested document is copied
+// (otherwise Value copies it, as any other value); Head fills a new document's
+// options, names and count from its source and answers how many values it gets.
+struct TDocTreeCopy {
+    std::function<bool(const TDocVariantData& nested)> Deep;
+    std::function<size_t(TDocVariantData& dest, const TDocVariantData& source)> Head;
+    std::function<void(const TVariant& source, TVariant& dest)> Value;
+};
 
-void CopyDocument(TDocVariantData& dest, const TDocVariantData& source, uint16_t options)
+// Level by level with a stack of its own, so that the depth of a document costs
+// heap, not call stack. A document met again inside itself is refused: a path
+// that never ends repeats, and comparing each new level with the level at the
+// last power of two above it finds the repetition (Brent's cycle test) at no
+// more than twice its depth.
+void CopyDocumentTree(TDocVariantData& dest, const TDocVariantData& source, const TDocTreeCopy& how)
 {
-    TDocVariantData copy;
-    copy.VOptions = uint16_t((options & ~KindBits) | (source.VOptions & KindBits));
-    copy.VCount = source.VCount;
-    copy.VValue.reserve(size_t(source.VCount));
-    for (int i = 0; i < source.VCount; ++i)
-        copy.VValue.push_back(DeepCopy(source.VValue[size_t(i)], options));
-    if (!source.VName.empty())
-        for (int i = 0; i < source.VCount; ++i)
-            copy.VName.push_back(MakeDocName(options, source.VName[size_t(i)].Str()));
-    dest = std::move(copy);
+    struct Frame {
+        TDocVariantData* Dest;
+        const TDocVariantData* Source;
+        size_t Next;
+    };
+    std::vector<Frame> path;
+    const auto enter = [&](TDocVariantData& d, const TDocVariantData& s) {
+        if (const size_t depth = path.size(); depth > 0 && path[std::bit_floor(depth) - 1].Source == &s)
+            throw EDocVariant("A document cannot hold itself");
+        const size_t n = how.Head(d, s);
+        d.VValue.clear();
+        d.VValue.resize(n);
+        path.push_back({&d, &s, 0});
+    };
+    enter(dest, source);
+    while (!path.empty()) {
+        Frame& f = path.back();
+        if (f.Next == f.Dest->VValue.size()) {
+            path.pop_back();
+            continue;
+        }
+        const TVariant& from = f.Source->VValue[f.Next];
+        TVariant& to = f.Dest->VValue[f.Next];
+        ++f.Next;
+        const TDocVariantData* nested = from.DocPtr();
+        if (nested && how.Deep(*nested)) {
+            to = TVariant::Doc(TDocVariantData());
+            enter(*to.DocPtr(), *nested); // f is not used past this point
+        } else {
+            how.Value(from, to);
+        }
+    }
 }
 
-TVariant DeepCopy(const TVariant& v, uint16_t options)
+size_t UsedValues(const TDocVariantData& d)
 {
-    TVariant copy;
-    if (const TDocVariantData* doc = v.DocPtr()) {
-        TDocVariantData nested;
-        CopyDocument(nested, *doc, options);
-        copy = TVariant::Doc(std::move(nested));
-    } else if (const TQulInvokeableVariantType* type = v.VType() > varUString ? FindCustomVariantType(v.VType())
-                                                                               : nullptr) {
-        type->CopyByValue(copy, v);
-    } else {
-        copy = v;
-        InternDocValue(options, copy);
-    }
-    return copy;
+    return size_t(std::clamp(d.VCount, 0, int(d.VValue.size())));
+}
+
+// InitCopy: every nested document copied with these options; texts interned as
+// they ask.
+void CopyDocument(TDocVariantData& dest, const TDocVariantData& source, uint16_t options)
+{
+    TDocTreeCopy how;
+    how.Deep = [](const TDocVariantData&) { return true; };
+    how.Head = [options](TDocVariantData& d, const TDocVariantData& s) {
+        const size_t n = UsedValues(s);
+        d.VOptions = uint16_t((options & ~KindBits) | (s.VOptions & KindBits));
+        d.VCount = int(n);
+        d.VName.clear();
+        if (!s.VName.empty())
+            for (size_t i = 0; i < n && i < s.VName.size(); ++i)
+                d.VName.push_back(MakeDocName(options, s.VName[i].Str()));
+        return n;
+    };
+    how.Value = [options](const TVariant& v, TVariant& copy) {
+        if (const TQulInvokeableVariantType* type =
+                v.VType() > varUString ? FindCustomVariantType(v.VType()) : nullptr) {
+            type->CopyByValue(copy, v);
+        } else {
+            copy = v;
+            InternDocValue(options, copy);
+        }
+    };
+    TDocVariantData copy;
+    CopyDocumentTree(copy, source, how);
+    dest = std::move(copy);
 }
 
 } // namespace
@@ -205,6 +261,29 @@ void TDocVariantData::InitObjectFromVariants(std::vector<std::string> names, std
         InternDocValue(VOptions, v);
     for (const std::string& n : names)
         VName.push_back(MakeDocName(VOptions, n));
+}
+
+TDocVariantData::TDocVariantData(const TDocVariantData& other)
+{
+    TDocTreeCopy how;
+    how.Deep = [](const TDocVariantData& nested) { return !(nested.VOptions & dvoValueCopiedByReference); };
+    how.Head = [](TDocVariantData& d, const TDocVariantData& s) {
+        d.VOptions = s.VOptions;
+        d.VName = s.VName;
+        d.VCount = s.VCount;
+        return s.VValue.size(); // the capacity too
+    };
+    how.Value = [](const TVariant& v, TVariant& copy) { copy = v; };
+    CopyDocumentTree(*this, other, how);
+}
+
+TDocVariantData& TDocVariantData::operator=(const TDocVariantData& other)
+{
+    if (this != &other) {
+        TDocVariantData copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
 }
 
 void TDocVariantData::InitCopy(const TVariant& source, uint16_t options)

@@ -31,6 +31,8 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace qul {
@@ -68,7 +70,8 @@ public:
     {
         const TDynArraySortCompare compare = kind < DynArrayKindCount ? KindCompareTable[caseInsensitive][kind] : nullptr;
         if (!compare || !Element::Fits(kind))
-            throw EQulException(FormatUTF8("TDynArray.InitSpecific(%) wrong aKind=%", {"", DynArrayKindName(kind)}));
+            throw EQulException(
+                FormatUTF8("TDynArray.InitSpecific(%) wrong aKind=%", {ArrayTypeName(), DynArrayKindName(kind)}));
         fCompare = compare;
         fKnownType = kind;
         fKnownSize = KnownTypeSize[kind];
@@ -91,6 +94,14 @@ public:
             fKnownSize = fKnownType != djNone ? KnownTypeSize[fKnownType] : int(Element::ElemSize());
         }
         return fKnownType;
+    }
+    // The name of the array type, as messages give it.
+    static std::string ArrayTypeName()
+    {
+        if constexpr (DescribedRecord<T>)
+            return "std::vector<" + Element::Type().Name + ">";
+        else
+            return DynArrayTypeName(typeid(T));
     }
     TDynArrayKind KnownType() const { return fKnownType; }
     int KnownSize() const { return fKnownSize; }
@@ -466,11 +477,12 @@ public:
         return dest + bytes.size();
     }
     size_t SaveToLength() const { return SaveTo().size(); }
-    // Writes the form at the stream's position; false on a short write.
-    bool SaveToStream(TStream& stream) const
+    // Writes the form at the stream's position; EStreamError on a short write.
+    void SaveToStream(TStream& stream) const
     {
         const std::string bytes = SaveTo();
-        return stream.Write(bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+        if (stream.Write(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
+            throw EStreamError("TDynArray.SaveToStream: Write error");
     }
 
     // The count of the form at p (which moves past its head), or -1 when the head
@@ -623,6 +635,26 @@ private:
         else
             return djNone;
     }
+    // The registration of the array type, else of the element type, that has the
+    // reader (or the writer); nullptr when none. Items of std::vector<bool> have
+    // no address, so their array never takes one.
+    static const TJSONCustomParserRegistration* CustomJSON(bool reader)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            return nullptr;
+        } else {
+            auto& parsers = GlobalJSONParsers();
+            // An array's registration writes its items: it is no item writer of
+            // an array of such arrays.
+            const std::optional<std::type_index> element =
+                IsNestedArray() ? std::nullopt : std::optional<std::type_index>(typeid(T));
+            const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), element));
+            return r && (reader ? bool(r->Reader) : bool(r->Writer)) ? r : nullptr;
+        }
+    }
+    void SaveToJSONCustom(TTextWriter& w, const TJSONCustomParserRegistration& r) const;
+    char* LoadJSONCustomItems(char* p, int n, const TJSONCustomParserRegistration& r, char& ec,
+                              uint16_t variantOptions);
     char* LoadJSONItems(char* p, int n, TDynArrayKind kind, char& ec, uint16_t variantOptions);
     char* LoadFromJSONBase64(char* p, int n, char& ec);
     void SaveToJSONBase64(TTextWriter& w) const;
@@ -721,7 +753,7 @@ private:
             return;
         }
         if (uint64_t(newLength) * Element::ElemSize() + 8 > (uint64_t(1) << 30))
-            throw std::range_error(FormatUTF8("TDynArray SetLength(%,%) size concern", {"", newLength}));
+            throw std::range_error(FormatUTF8("TDynArray SetLength(%,%) size concern", {ArrayTypeName(), newLength}));
         (void)oldCount;
         fValue.resize(size_t(newLength));
     }

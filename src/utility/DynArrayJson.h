@@ -6,12 +6,17 @@
 
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
+#include "utility/JsonSerializers.h"
 #include "utility/Json.h"
 #include "utility/TextWriter.h"
 
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
 
 namespace qul {
 
@@ -21,6 +26,10 @@ void TDynArray<T>::SaveToJSON(TTextWriter& w) const
     const int n = Count();
     if (n == 0) {
         w.AddNoJSONEscape("[]");
+        return;
+    }
+    if (const TJSONCustomParserRegistration* r = CustomJSON(false)) {
+        SaveToJSONCustom(w, *r);
         return;
     }
     const TDynArrayKind kind = JSONKind();
@@ -37,6 +46,43 @@ void TDynArray<T>::SaveToJSON(TTextWriter& w) const
         w.Add(',');
     }
     w.CancelLastComma();
+    w.Add(']');
+}
+
+// The callbacks registered for the array's type (or its element type); false
+// when there are none.
+template <typename T>
+bool GetCustomJSONParser(const TDynArray<T>&, TDynArrayJSONCustomReader& reader, TDynArrayJSONCustomWriter& writer)
+{
+    const std::optional<std::type_index> element =
+        record_detail::IsVector<T>::value ? std::nullopt : std::optional<std::type_index>(typeid(T));
+    auto& parsers = GlobalJSONParsers();
+    const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), element));
+    if (!r)
+        return false;
+    reader = r->Reader;
+    writer = r->Writer;
+    return true;
+}
+
+// Each item by the registered writer; one indentation level deeper while the
+// items are written when the registration's layout writes human-readable text.
+template <typename T>
+void TDynArray<T>::SaveToJSONCustom(TTextWriter& w, const TJSONCustomParserRegistration& r) const
+{
+    const bool human = r.Options & soWriteHumanReadable;
+    w.Add('[');
+    if (human)
+        ++w.HumanReadableLevel();
+    for (int i = 0; i < Count(); ++i) {
+        r.Writer(w, Addr(i));
+        w.Add(',');
+    }
+    w.CancelLastComma();
+    if (human) {
+        --w.HumanReadableLevel();
+        w.AddCRAndIndent();
+    }
     w.Add(']');
 }
 
@@ -85,13 +131,16 @@ char* TDynArray<T>::LoadFromJSON(char* p, char* endOfObject, std::optional<uint1
         SetCount(0);
         return p + 1;
     }
-    const TDynArrayKind kind = JSONKind();
+    const TJSONCustomParserRegistration* custom = CustomJSON(true);
+    const TDynArrayKind kind = custom ? djCustom : JSONKind();
     char ec = 0;
     char* next;
     // The one-string binary form starts with the Base64 magic, as every raw-byte
     // item does: an array of that kind is always read item by item.
     const bool base64 = std::strncmp(p, "\"\xEF\xBF\xB0", 4) == 0 && kind != djRawByteString;
-    if ((kind != djNone && !base64) || (IsNestedArray() && *p == '['))
+    if (custom && !base64)
+        next = LoadJSONCustomItems(p, n, *custom, ec, variantOptions.value_or(JSON_OPTIONS_FAST));
+    else if ((kind != djNone && kind != djCustom && !base64) || (IsNestedArray() && *p == '['))
         next = LoadJSONItems(p, n, kind, ec, variantOptions.value_or(JSON_OPTIONS_FAST));
     else
         next = LoadFromJSONBase64(p, n, ec);
@@ -101,6 +150,29 @@ char* TDynArray<T>::LoadFromJSON(char* p, char* endOfObject, std::optional<uint1
         return nullptr;
     static char empty[1] = {};
     return *next ? next : empty;
+}
+
+// The registered reader stops at the separator after each item.
+template <typename T>
+char* TDynArray<T>::LoadJSONCustomItems(char* p, int n, const TJSONCustomParserRegistration& r, char& ec,
+                                        uint16_t variantOptions)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return nullptr;
+    SetCount(n);
+    for (int i = 0; i < n && p; ++i) {
+        if (i > 0 && ec != ',')
+            return nullptr;
+        bool valid = false;
+        char* next = r.Reader(p, const_cast<void*>(Addr(i)), valid, variantOptions);
+        if (!valid || !next)
+            return nullptr;
+        while (*next && uint8_t(*next) <= 32)
+            ++next;
+        ec = *next;
+        p = *next ? next + 1 : next;
+    }
+    return p;
 }
 
 template <typename T>

@@ -13,7 +13,11 @@
 #include "utility/Utf8.h"
 #include "utility/Variant.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace qul {
@@ -191,6 +195,19 @@ TRecordFirstField RecordFirstField(const TRecordType& type, const void* sample, 
         r.PlainBytes = offset;
     }
     return r;
+}
+
+std::string DynArrayTypeName(const std::type_info& element)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(element.name(), nullptr, nullptr, &status), &std::free);
+    std::string text = status == 0 && name ? name.get() : element.name();
+    if (text == "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >")
+        text = "std::string";
+    else if (text == "std::__cxx11::basic_string<char16_t, std::char_traits<char16_t>, std::allocator<char16_t> >")
+        text = "std::u16string";
+    return "std::vector<" + text + ">";
 }
 
 std::string_view DynArrayKindName(TDynArrayKind kind)

@@ -10,7 +10,9 @@
 // bytes (TGUID, THash256, THash512); djVariant TVariant.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace qul {
 
@@ -30,6 +32,8 @@ inline constexpr int KnownTypeSize[DynArrayKindCount] = {0, 1, 1, 2, 4, 4, 4, 8,
 
 // "djRawUTF8" and so on.
 std::string_view DynArrayKindName(TDynArrayKind kind);
+// The name of the array of an element type: "std::vector<int>" and so on.
+std::string DynArrayTypeName(const std::type_info& element);
 
 // The kinds held in plain bytes (numbers, dates, hashes), and those JSON gives as strings.
 constexpr bool DynArrayKindIsPlain(TDynArrayKind k)

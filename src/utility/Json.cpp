@@ -574,6 +574,37 @@ void StripJSONComments(char* p)
     }
 }
 
+char* DecodeJSONObjectPairs(char* p, TNameValuePUTF8CharDynArray& pairs, bool takeNested)
+{
+    static char empty[1] = {};
+    pairs.clear();
+    if (!p)
+        return empty;
+    while (*p && *p != '{')
+        ++p;
+    if (!*p)
+        return nullptr;
+    p = SkipBlanks(p + 1);
+    if (*p == '}') // no members
+        return p + 1;
+    for (;;) {
+        if (!p || !*SkipBlanks(p)) // the text ended inside the object
+            return empty;
+        TNameValuePUTF8Char pair;
+        pair.Name = ParseJSONPropNameInPlace(p, &pair.NameLen);
+        if (!pair.Name)
+            return nullptr;
+        bool wasString = false;
+        char ec = 0;
+        pair.Value = ParseJSONValueOrNested(p, &wasString, &ec, takeNested, true, &pair.ValueLen);
+        if (ec != ',' && ec != '}')
+            return nullptr;
+        pairs.push_back(pair);
+        if (ec == '}')
+            return p ? p : empty;
+    }
+}
+
 bool JSONObjectToArrays(const char* json, std::string& names, std::string& values)
 {
     names.clear();

@@ -45,11 +45,38 @@ const char* SkipJSONItem(const char* p, bool strict = false);
 const char* SkipJSONArrayOrObject(const char* p);
 // Starting inside (after the opening character); end bounds the scan when given.
 const char* SkipJSONNestedBody(const char* p, const char* end, char closing);
+// The same after blanks; the bounded form fails past end.
+const char* SkipJSONUntilClose(const char* p, char closing);
+const char* SkipJSONArrayOrObjectBounded(const char* p, const char* end);
+// count items and the separator after each (the last one in endOfObject);
+// nullptr when the text ends first.
+const char* SkipJSONItems(const char* p, int count, char* endOfObject = nullptr);
+// A property name copied (escapes kept, at most 255 bytes); p moves after its
+// separator. Empty, p unchanged, when malformed.
+std::string ReadJSONPropName(const char*& p);
+// The next item's text as it stands; p moves past the separator after it and its
+// blanks (nullptr when the item does not end).
+void ReadJSONItemAsRawJSON(const char*& p, std::string& text, char* endOfObject = nullptr);
 // Item and member counts from just after "[" or "{"; -1 when malformed.
 int JSONArrayItemCount(const char* p, const char* end = nullptr);
+inline int JSONArrayItemCountBounded(const char* p, const char* end) { return JSONArrayItemCount(p, end); }
 int JSONObjectMemberCount(const char* p);
 // Comments and trailing commas blanked in place.
 void StripJSONComments(char* p);
+// One member of an object decoded in place: pointers into the caller's buffer
+// (Value is nullptr for null).
+struct TNameValuePUTF8Char {
+    char* Name = nullptr;
+    char* Value = nullptr;
+    int32_t NameLen = 0;
+    int32_t ValueLen = 0;
+};
+using TNameValuePUTF8CharDynArray = std::vector<TNameValuePUTF8Char>;
+// The members of the first object in the text, names and values decoded in place
+// (true and false as "1" and "0"; nested arrays and objects as their raw text
+// with takeNested). Returns the position after the object, an empty text when the
+// text ends there (or no text is given), nullptr when malformed.
+char* DecodeJSONObjectPairs(char* p, TNameValuePUTF8CharDynArray& pairs, bool takeNested = false);
 // An object split into a JSON array of its names and one of its values.
 bool JSONObjectToArrays(const char* json, std::string& names, std::string& values);
 

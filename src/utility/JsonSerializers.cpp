@@ -1,5 +1,7 @@
 #include "utility/JsonSerializers.h"
 
+#include "utility/Crc.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/QulException.h"
 #include "utility/SystemInfo.h"
 #include "utility/TextCompare.h"
@@ -88,14 +90,22 @@ int TJSONCustomParsers::RecordSearch(std::string_view name)
 
 int TJSONCustomParsers::DynArraySearch(std::type_index arrayType, std::optional<std::type_index> elementType)
 {
-    if (const auto* r = Registration(fLastDynArrayIndex); r && r->DynArrayTypeInfo == arrayType)
+    // A registration made through the array type itself comes first (also when
+    // it was registered as a plain type: the array type is then its record type).
+    const auto forArray = [&](const TJSONCustomParserRegistration& r) {
+        return r.DynArrayTypeInfo == arrayType || (!r.DynArrayTypeInfo && r.RecordTypeInfo == arrayType);
+    };
+    if (const auto* r = Registration(fLastDynArrayIndex); r && forArray(*r))
         return fLastDynArrayIndex;
-    if (elementType) {
-        if (const auto* r = Registration(fLastRecordIndex); r && r->RecordTypeInfo == elementType)
-            return fLastRecordIndex;
-    }
     for (size_t i = 0; i < fParser.size(); ++i)
-        if (fParser[i].DynArrayTypeInfo == arrayType || (elementType && fParser[i].RecordTypeInfo == elementType)) {
+        if (forArray(fParser[i]))
+            return fLastDynArrayIndex = int(i);
+    if (!elementType)
+        return -1;
+    if (const auto* r = Registration(fLastRecordIndex); r && r->RecordTypeInfo == elementType)
+        return fLastRecordIndex;
+    for (size_t i = 0; i < fParser.size(); ++i)
+        if (fParser[i].RecordTypeInfo == elementType) {
             fLastDynArrayIndex = fLastRecordIndex = int(i);
             return int(i);
         }
@@ -124,6 +134,16 @@ bool TJSONCustomParsers::FindRecordWriter(const TRecordType& type, TDynArrayJSON
         return false;
     writer = r->Writer;
     layout = r->RecordCustomParser;
+    return true;
+}
+
+bool TJSONCustomParsers::RecordTextDefinitionHash(std::type_index recordType, uint32_t& hash, int& size)
+{
+    const auto* r = Registration(RecordSearch(recordType));
+    if (!r || r->RecordTextDefinition.empty() || !r->RecordCustomParser)
+        return false;
+    hash = Crc32cProc(hash, r->RecordTextDefinition.data(), r->RecordTextDefinition.size());
+    size = r->RecordCustomParser->Size;
     return true;
 }
 
@@ -283,6 +303,12 @@ void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONRe
     GlobalJSONParsers().RegisterCallbacksVariant(vtype, std::move(reader), std::move(writer));
 }
 
+void RegisterCustomJSONSerializerForVariant(const TQulInvokeableVariantType& type, TVariantJSONReader reader,
+                                            TVariantJSONWriter writer)
+{
+    RegisterCustomJSONSerializerForVariantByType(type.VarType(), std::move(reader), std::move(writer));
+}
+
 void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize)
 {
     JSONSerializerFromTextSimpleTypeAdd(name, dataSize, 0);
@@ -307,60 +333,12 @@ void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type)
     w.WrBase64(bin.data(), bin.size(), true);
 }
 
-// The zero value of a member (or of one item of a static array).
-static void AddVoidValueJSON(TTextWriter& w, const TJSONRecordNode& node, const TBoundMember* m)
-{
-    using enum TJSONCustomParserRTTIType;
-    switch (node.PropertyType) {
-    case ptArray: w.AddNoJSONEscape("[]"); break;
-    case ptVariant:
-    case ptRawByteString:
-    case ptRawJSON: w.AddNoJSONEscape("null"); break;
-    case ptBoolean: w.AddBoolean(false); break;
-    case ptRawUTF8:
-    case ptString:
-    case ptQulUnicode:
-    case ptUnicodeString:
-    case ptWideString:
-    case ptDateTime:
-    case ptDateTimeMS: w.AddNoJSONEscape("\"\""); break;
-    case ptGUID: w.AddNoJSONEscape("\"00000000-0000-0000-0000-000000000000\""); break;
-    case ptRecord: AddVoidRecordJSON(w, *m->Record); break;
-    case ptCustom: {
-        const TJSONSimpleType* simple = FindJSONSimpleType(node.CustomTypeName);
-        if (m && m->Record) {
-            AddVoidRecordJSON(w, *m->Record);
-        } else if (!simple || simple->Kind == TJSONSimpleKind::skBinary) {
-            w.AddNoJSONEscape("\"\"");
-        } else if (simple->Kind == TJSONSimpleKind::skStaticArray) {
-            const TBoundMember* item = m ? m->Item.get() : nullptr;
-            w.Add('[');
-            for (int i = 0; i < simple->Count; ++i) {
-                AddVoidValueJSON(w, simple->Item, item);
-                w.Add(',');
-            }
-            w.CancelLastComma();
-            w.Add(']');
-        } else {
-            w.Add('0');
-        }
-        break;
-    }
-    default: w.Add('0'); break;
-    }
-}
-
 void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
 {
-    // A record of zeros: every member at its default value.
-    w.Add('{');
-    for (const auto& m : type.Members) {
-        w.AddProp(m.Node->Name);
-        AddVoidValueJSON(w, *m.Node, &m);
-        w.Add(',');
-    }
-    w.CancelLastComma();
-    w.Add('}');
+    if (!type.NewZeroed)
+        throw EQulException(FormatUTF8("Invalid %.AddVoidRecordJSON(%)", {"TTextWriter", type.Name}));
+    const std::shared_ptr<void> record = type.NewZeroed();
+    AddRecordJSON(w, record.get(), type);
 }
 
 char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, char* endOfObject)

@@ -50,6 +50,9 @@ public:
     // A layout registration from a description; -1 when its name is taken.
     int AddFromTypeInfo(std::optional<std::type_index> arrayType, const TRecordType& type);
     bool FindRecordWriter(const TRecordType& type, TDynArrayJSONCustomWriter& writer, const TRecordType*& layout);
+    // True when the record type is registered with a text definition: its bytes
+    // folded into hash (crc32c), size the record's size.
+    bool RecordTextDefinitionHash(std::type_index recordType, uint32_t& hash, int& size);
 
     // Callbacks for a type under a name; both empty removes the registration.
     int RegisterCallbacks(std::type_index type, std::string_view name, TDynArrayJSONCustomReader reader,
@@ -94,6 +97,9 @@ void RegisterCustomJSONSerializerFromTextRemove(const TRecordType& type);
 bool RegisterCustomJSONSerializerSetOptions(std::type_index type, TJSONCustomParserSerializationOptions options);
 const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type);
 void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer);
+class TQulInvokeableVariantType;
+void RegisterCustomJSONSerializerForVariant(const TQulInvokeableVariantType& type, TVariantJSONReader reader,
+                                            TVariantJSONWriter writer);
 // The simple-type and binary-type names of text definitions.
 void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize);
 void RegisterCustomJSONSerializerFromTextBinaryType(std::string_view name, int dataSize, int fieldSize);
@@ -114,7 +120,8 @@ inline void RegisterCustomJSONSerializerFromTextSimpleType(const TStaticArrayTyp
 // The registered writer of the record's type (registering its layout on first
 // use), else its binary form as a Base64 string with the magic.
 void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type);
-// A zero value of the type.
+// AddRecordJSON of a record with every member zero (the registered writer and
+// the enumeration options apply as to any record).
 void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type);
 // Reads a record by its registration (or its layout): the position after it, or nullptr.
 char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, char* endOfObject = nullptr);

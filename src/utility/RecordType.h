@@ -80,6 +80,9 @@ struct TRecordType {
     std::vector<TBoundMember> Members;
     int Size = 0;         // bytes of the 32-bit layout
     bool Managed = false; // holds texts, variants or arrays (element kind tkRecord)
+    // A new record with every member zero (empty texts and arrays); unset for
+    // types that cannot be made without arguments.
+    std::function<std::shared_ptr<void>()> NewZeroed;
 
     // The description of R, built once per definition and kept for the program's life.
     template <typename R, typename... M>
@@ -178,6 +181,8 @@ const TRecordType& TRecordType::Make(std::string_view name, std::string_view def
     type.Start(name, typeid(R), definition, sizeof...(M));
     size_t i = 0;
     (type.Bind(i++, members), ...);
+    if constexpr (std::is_default_constructible_v<R>)
+        type.NewZeroed = [] { return std::shared_ptr<void>(std::make_shared<R>()); };
     type.Finish();
     return Keep(std::move(type));
 }

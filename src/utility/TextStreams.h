@@ -2,11 +2,18 @@
 // Streams over an 8-bit string, and a stream that only counts.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace qul {
 
 enum class TSeekOrigin : uint16_t { Beginning = 0, Current = 1, End = 2 };
+
+// A stream that could not take or give what was asked.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TStream {
 public:

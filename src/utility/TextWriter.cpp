@@ -99,8 +99,30 @@ bool TReplacingFileStream::Commit()
 
 TTextWriter::TTextWriter(TStream* stream, int bufSize)
 {
-    fTempBuf.resize(size_t(std::max(bufSize, 256)));
+    SetBuffer(std::max(bufSize, 256));
     SetStream(stream);
+}
+
+TTextWriter::TTextWriter(TStream* stream, char* buffer, int bufSize)
+{
+    SetBuffer(buffer, bufSize);
+    SetStream(stream);
+}
+
+void TTextWriter::SetBuffer(char* buffer, int bufSize)
+{
+    if (bufSize <= 16)
+        throw EQulException(FormatUTF8("%.SetBuffer(size=%)", {"TTextWriter", bufSize}));
+    if (buffer) {
+        fTempBuf.Lend(buffer, size_t(bufSize));
+        fCustomOptions |= twoBufferIsExternal;
+    } else {
+        fTempBuf.Own(size_t(bufSize));
+        fCustomOptions &= ~twoBufferIsExternal;
+    }
+    fPos = 0;
+    if (DefaultTrimEnumNames)
+        fCustomOptions |= twoTrimLeftEnumSets;
 }
 
 TTextWriter::~TTextWriter() = default;
@@ -110,6 +132,20 @@ std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(int bufSize)
     auto w = std::make_unique<TTextWriterWithEcho>(nullptr, bufSize);
     w->SetStream(new TRawByteStringStream(), true);
     return w;
+}
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(char* buffer, int bufSize)
+{
+    auto w = std::make_unique<TTextWriterWithEcho>(nullptr, buffer, bufSize);
+    w->SetStream(new TRawByteStringStream(), true);
+    return w;
+}
+
+std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(TTextWriterStackBuffer& buffer, int bufSize)
+{
+    if (bufSize > int(buffer.size()))
+        return CreateOwnedStream(bufSize);
+    return CreateOwnedStream(buffer.data(), int(buffer.size()));
 }
 
 std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedFileStream(const std::string& fileName, int bufSize)
@@ -155,8 +191,9 @@ void TTextWriter::FlushToStream()
     else if (size < 1048576 && written > 41943040)
         newSize = 1048576;
     if (newSize != size) {
-        std::vector<char> fresh(static_cast<size_t>(newSize));
-        fTempBuf.swap(fresh);
+        // A caller's buffer is left to the caller.
+        fTempBuf.Own(size_t(newSize));
+        fCustomOptions &= ~twoBufferIsExternal;
     }
 }
 
@@ -302,6 +339,34 @@ void TTextWriter::AddNoJSONEscape(std::string_view s)
         s.remove_prefix(room);
         PushToStream(fTempBuf.data(), fPos);
         fPos = 0;
+    }
+}
+
+void TTextWriter::AddStrings(std::span<const std::string> texts)
+{
+    for (const std::string& s : texts)
+        AddString(s);
+}
+
+void TTextWriter::AddStrings(std::initializer_list<std::string_view> texts)
+{
+    for (std::string_view s : texts)
+        AddString(s);
+}
+
+void TTextWriter::AddStrings(std::string_view s, int count)
+{
+    if (count <= 0 || s.empty())
+        return;
+    if (uint64_t(count) * s.size() > fTempBuf.size()) {
+        for (int i = 0; i < count; ++i)
+            AddString(s);
+        return;
+    }
+    Room(size_t(count) * s.size());
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(Tail(), s.data(), s.size());
+        fPos += s.size();
     }
 }
 

@@ -7,9 +7,11 @@
 #include "utility/TextStreams.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +38,8 @@ enum TTextWriterOption : uint32_t {
     twoIgnoreDefaultInRecord = 1u << 10,
     twoDateTimeWithZ = 1u << 11,
 };
+
+using TTextWriterOptions = uint32_t; // a set of TTextWriterOption
 
 enum class TTextWriterKind { twNone, twJSONEscape, twOnSameLine };
 
@@ -79,24 +83,46 @@ private:
     bool fFailed = false;
 };
 
+// Whether writers created from now on leave out the lower-case prefix of
+// enumeration names (they start with twoTrimLeftEnumSets); see SetDefaultEnumTrim.
+inline bool DefaultTrimEnumNames = false;
+
+// A buffer a caller declares for a short-lived writer (CreateOwnedStream).
+using TTextWriterStackBuffer = std::array<char, 8192>;
+
 class TTextWriter {
 public:
     static constexpr int StackBufferSize = 8192;
 
+    // For every writer created afterwards, the library's own included. Set it
+    // before writers are in use.
+    static void SetDefaultEnumTrim(bool shouldTrimEnumsAsText) { DefaultTrimEnumNames = shouldTrimEnumsAsText; }
+
     explicit TTextWriter(TStream* stream, int bufSize = 8192);
+    // Writes into the caller's buffer (twoBufferIsExternal) until it has to grow.
+    TTextWriter(TStream* stream, char* buffer, int bufSize);
     virtual ~TTextWriter();
     TTextWriter(const TTextWriter&) = delete;
     TTextWriter& operator=(const TTextWriter&) = delete;
 
     static std::unique_ptr<TTextWriter> CreateOwnedStream(int bufSize = 8192);
+    static std::unique_ptr<TTextWriter> CreateOwnedStream(char* buffer, int bufSize);
+    // The caller's buffer when bufSize is at most its size, else an own one of bufSize.
+    static std::unique_ptr<TTextWriter> CreateOwnedStream(TTextWriterStackBuffer& buffer, int bufSize = StackBufferSize);
     static std::unique_ptr<TTextWriter> CreateOwnedFileStream(const std::string& fileName, int bufSize = 8192);
 
     void SetStream(TStream* stream, bool owned = false);
     TStream* Stream() const { return fStream; }
-    uint32_t& CustomOptions() { return fCustomOptions; }
+    TTextWriterOptions& CustomOptions() { return fCustomOptions; }
     int& HumanReadableLevel() { return fHumanReadableLevel; }
     int BufferSize() const { return int(fTempBuf.size()); }
-    std::function<void(const char* block, size_t count)> OnFlushToStream;
+    // Called with each block just before it is written to the stream.
+    using TOnTextWriterFlush = std::function<void(const char* block, size_t count)>;
+    TOnTextWriterFlush OnFlushToStream;
+    // Installs the caller's buffer, or without one a new buffer of bufSize bytes
+    // (pending text is dropped); 16 bytes or less raise EQulException.
+    void SetBuffer(char* buffer, int bufSize);
+    void SetBuffer(int bufSize) { SetBuffer(nullptr, bufSize); }
 
     // Output and retrieval.
     virtual void FlushToStream();
@@ -123,6 +149,11 @@ public:
     void AddShort(std::string_view s) { AddNoJSONEscape(s.substr(0, 255)); }
     void AddLine(std::string_view s) { AddShort(s); AddCR(); }
     void AddString(std::string_view s) { AddNoJSONEscape(s); }
+    void AddNoJSONEscapeUTF8(std::string_view s) { AddNoJSONEscape(s); }
+    void AddStrings(std::span<const std::string> texts);
+    void AddStrings(std::initializer_list<std::string_view> texts);
+    // count copies of s.
+    void AddStrings(std::string_view s, int count);
     void AddStringCopy(std::string_view s, int64_t start, int64_t len);
     void AddNoJSONEscape(std::string_view s);
     void AddNoJSONEscape(TTextWriter& source);
@@ -205,6 +236,14 @@ public:
     void AddDouble(double v, bool noExponent = false);
     void AddSingle(float v, bool noExponent = false);
     void AddBoolean(bool b) { AddNoJSONEscape(b ? "true" : "false"); }
+    // true or false. Only a bool takes it: texts, characters and pointers keep
+    // their own overloads.
+    template <typename B>
+        requires std::same_as<B, bool>
+    void Add(B b)
+    {
+        AddBoolean(b);
+    }
     void AddDateTime(TDateTime value, char firstChar = 'T', char quote = '\0', bool withMS = false);
     // Nothing for 0; else the date and/or the time after T, as the value has them.
     void AddDateTime(TDateTime value, bool withMS) { AddDateTime(value, 'T', '\0', withMS); }
@@ -283,13 +322,39 @@ protected:
     void AddDigits(uint32_t v, int width);
     char* Tail() { return fTempBuf.data() + fPos; }
 
-    std::vector<char> fTempBuf;
+    // The writer's own buffer, or one lent by the caller.
+    class TBuffer {
+    public:
+        char* data() { return fData; }
+        const char* data() const { return fData; }
+        size_t size() const { return fSize; }
+        char& operator[](size_t i) { return fData[i]; }
+        char operator[](size_t i) const { return fData[i]; }
+        void Own(size_t size)
+        {
+            fOwned = std::make_unique<char[]>(size);
+            fData = fOwned.get();
+            fSize = size;
+        }
+        void Lend(char* data, size_t size)
+        {
+            fOwned.reset();
+            fData = data;
+            fSize = size;
+        }
+
+    private:
+        std::unique_ptr<char[]> fOwned;
+        char* fData = nullptr;
+        size_t fSize = 0;
+    };
+    TBuffer fTempBuf;
     size_t fPos = 0; // pending bytes
     TStream* fStream = nullptr;
     std::unique_ptr<TStream> fOwnedStream;
     int64_t fInitialStreamPosition = 0;
     int64_t fTotalFileSize = 0;
-    uint32_t fCustomOptions = 0;
+    TTextWriterOptions fCustomOptions = 0;
     int fHumanReadableLevel = 0;
     std::unique_ptr<TTextWriter> fInternalJSONWriter;
 };
@@ -325,5 +390,6 @@ private:
 
 // "1.5 KB" style byte counts.
 std::string SizeToText(int64_t bytes, bool noSpace = false);
+inline std::string SizeToTextSpaced(int64_t bytes) { return SizeToText(bytes, false); }
 
 } // namespace qul

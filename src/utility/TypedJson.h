@@ -82,36 +82,13 @@ void WriteObjectAsString(TTextWriter& w, const A&... args)
 
 // ---- dynamic arrays
 
-// "[" items "]": an array or element type with a registered writer writes each
-// item through it (one indentation level deeper when its layout writes
-// human-readable text); otherwise each item by its element kind (DynArray.h).
+// "[" items "]" (TDynArray::SaveToJSON): an array or element type with a
+// registered writer writes each item through it (one indentation level deeper
+// when its layout writes human-readable text); otherwise each item by its element
+// kind (DynArray.h).
 template <typename T>
 void AddDynArrayJSON(TTextWriter& w, const TDynArray<T>& array)
 {
-    auto& parsers = GlobalJSONParsers();
-    const TJSONCustomParserRegistration* r =
-        parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), typeid(T)));
-    if constexpr (!std::is_same_v<T, bool>) {
-        const int n = array.Count();
-        if (r && r->Writer && n > 0) {
-            const bool human = r->Options & soWriteHumanReadable;
-            auto& items = const_cast<TDynArray<T>&>(array);
-            w.Add('[');
-            if (human)
-                ++w.HumanReadableLevel();
-            for (int i = 0; i < n; ++i) {
-                r->Writer(w, items.ItemPtr(i));
-                w.Add(',');
-            }
-            w.CancelLastComma();
-            if (human) {
-                --w.HumanReadableLevel();
-                w.AddCRAndIndent();
-            }
-            w.Add(']');
-            return;
-        }
-    }
     array.SaveToJSON(w);
 }
 

@@ -99,6 +99,10 @@ std::string VariantToUTF8(const TVariant& v, bool* wasString = nullptr);
 // target := a copy of source with UTF-16 texts as UTF-8 texts (documents by
 // their own copy rule).
 void AssignVariantValue(const TVariant& source, TVariant& target);
+// The variant emptied, whatever it held.
+inline void ClearVariant(TVariant& v) { v.Clear(); }
+// v becomes a UTF-8 text variant holding the text.
+inline void UTF8TextToVariant(std::string_view text, TVariant& v) { v = TVariant::UTF8(text); }
 bool IsVoidVariant(const TVariant& v);
 int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive);
 

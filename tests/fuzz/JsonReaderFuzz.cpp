@@ -1,5 +1,5 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
-// comment stripping, re-formatting, XML, documents (also with interned texts,
+// comment stripping, object pairs, re-formatting, XML, documents (also with interned texts,
 // strings holding JSON and a registered custom kind), variants one value at a
 // time, dynamic arrays, set names, URL query forms and described records (also of named member
 // types) stay inside the buffer.
@@ -171,6 +171,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qul::StripJSONComments(text.data());
         std::string names, values;
         qul::JSONObjectToArrays(text.c_str(), names, values);
+    }
+    // Name/value pairs point into the buffer, inside its bounds.
+    for (const bool takeNested : {false, true}) {
+        std::string text = input;
+        qul::TNameValuePUTF8CharDynArray pairs;
+        if (!qul::DecodeJSONObjectPairs(text.data(), pairs, takeNested))
+            continue;
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        for (const auto& pair : pairs) {
+            if (pair.Name < begin || pair.Name + pair.NameLen > end || pair.NameLen < 0)
+                FuzzFail("pair name outside the buffer");
+            if (pair.Value && (pair.Value < begin || pair.Value + pair.ValueLen > end || pair.ValueLen < 0) &&
+                std::strcmp(pair.Value, "1") != 0 && std::strcmp(pair.Value, "0") != 0)
+                FuzzFail("pair value outside the buffer");
+        }
     }
     for (auto format : {qul::TTextWriterJSONFormat::jsonCompact, qul::TTextWriterJSONFormat::jsonHumanReadable,
                         qul::TTextWriterJSONFormat::jsonUnquotedPropNameCompact}) {

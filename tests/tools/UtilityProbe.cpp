@@ -5,9 +5,11 @@
 #include "utility/FloatText.h"
 #include "utility/FormatUTF8.h"
 #include "utility/HexBase64.h"
+#include "utility/Json.h"
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
 #include "utility/TextCompare.h"
+#include "utility/TextWriter.h"
 #include "utility/Utf8.h"
 
 #include <cstdio>
@@ -112,6 +114,19 @@ const std::map<std::string, Command>& Commands()
         {"isodate", {"TEXT", 1, [](const Args& a) { return ExtendedToShort(IsoToDateTime(a[1].c_str()), 15); }}},
         {"isotext", {"DATETIME", 1, [](const Args& a) { return DateTimeToIsoText(Number(a[1]), true, 'T', true); }}},
         {"fileshort", {"DATETIME", 1, [](const Args& a) { return DateTimeToFileShort(Number(a[1])); }}},
+        {"jsonpairs", {"JSON [nested]", 1, [](const Args& a) {
+             std::string text = a[1];
+             TNameValuePUTF8CharDynArray pairs;
+             const char* rest = DecodeJSONObjectPairs(text.data(), pairs, a.size() > 2 && a[2] == "nested");
+             if (!rest)
+                 return std::string("refused");
+             std::string out;
+             for (const auto& pair : pairs)
+                 out += std::string(pair.Name, size_t(pair.NameLen)) + "=" +
+                        (pair.Value ? std::string(pair.Value, size_t(pair.ValueLen)) : "null") + "\n";
+             return out + "rest=" + rest;
+         }}},
+        {"sizetext", {"BYTES", 1, [](const Args& a) { return SizeToText(TextToInt64(a[1].c_str())); }}},
     };
     return commands;
 }

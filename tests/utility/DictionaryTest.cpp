@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 using namespace qul;
 
 TEST(Dictionary, AddFindDelete)
@@ -243,6 +248,33 @@ std::pair<int, int> AddTwiceAndFind(Make make, bool caseInsensitive = false, int
     return {d.Count(), found};
 }
 
+// Plain keys whose members leave padding between them.
+struct TPaddedKey {
+    uint8_t Tag;
+    int32_t Id;
+    uint16_t Part;
+};
+struct TNestedPaddedKey {
+    TPaddedKey Inner;
+    double Weight;
+    char Letters[3];
+};
+static_assert(!std::has_unique_object_representations_v<TPaddedKey>);
+
+// A key built over bytes that are all `fill` first, so that its padding differs
+// from one copy to the next while its members are equal.
+template <typename K, typename Set>
+K FilledKey(uint8_t fill, Set set)
+{
+    alignas(K) unsigned char storage[sizeof(K)];
+    std::memset(storage, fill, sizeof storage);
+    K* key = reinterpret_cast<K*>(storage);
+    set(*key);
+    K copy;
+    std::memcpy(&copy, storage, sizeof copy);
+    return copy;
+}
+
 std::string KeyText(int i) { return "key " + std::string(size_t(i % 7 + 1), 'x') + std::to_string(i); }
 
 } // namespace
@@ -262,4 +294,41 @@ TEST(Dictionary, KeysHashedByValue)
               }, true), all);
     // A record is keyed by its leading text; the rest of it does not count.
     EXPECT_EQ(AddTwiceAndFind<TNamedKey>([](int i, int pass) { return TNamedKey{KeyText(i), pass}; }), all);
+}
+
+// Plain struct keys are equal by their members: other padding bytes neither add
+// a second entry nor miss the first.
+TEST(Dictionary, PaddingOfPlainKeysDoesNotCount)
+{
+    const int n = 500;
+    const std::pair<int, int> all = {n, n};
+    EXPECT_EQ(AddTwiceAndFind<TPaddedKey>(
+                  [](int i, int pass) {
+                      return FilledKey<TPaddedKey>(uint8_t(0x11 * (pass + 1)), [i](TPaddedKey& k) {
+                          k.Tag = uint8_t(i % 3);
+                          k.Id = i;
+                          k.Part = uint16_t(i / 7);
+                      });
+                  },
+                  false, n),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<TNestedPaddedKey>(
+                  [](int i, int pass) {
+                      return FilledKey<TNestedPaddedKey>(uint8_t(0x5A + pass), [i](TNestedPaddedKey& k) {
+                          k.Inner.Tag = 1;
+                          k.Inner.Id = i;
+                          k.Inner.Part = 2;
+                          k.Weight = i * 0.5;
+                          k.Letters[0] = 'a';
+                          k.Letters[1] = char('a' + i % 26);
+                          k.Letters[2] = 0;
+                      });
+                  },
+                  false, n),
+              all);
+    // Members still count: keys differing in their last member only are two.
+    TQulDictionary<TPaddedKey, int32_t> d;
+    d.Add(TPaddedKey{1, 2, 3}, 1);
+    d.Add(TPaddedKey{1, 2, 4}, 2);
+    EXPECT_EQ(d.Count(), 2);
 }

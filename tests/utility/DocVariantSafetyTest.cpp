@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <string>
+
+#include <pthread.h>
 
 using namespace qul;
 
@@ -30,6 +34,37 @@ std::string SegmentPath(int segments)
     for (int i = 1; i < segments; ++i)
         path += ".a";
     return path;
+}
+
+// Runs f on a thread with a stack of the given size (a stack overflow there is
+// a crash of the test); what f throws is thrown again here.
+void RunOnStack(size_t bytes, const std::function<void()>& f)
+{
+    struct Job {
+        const std::function<void()>* Work;
+        std::exception_ptr Error;
+    } job{&f, nullptr};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            try {
+                (*j->Work)();
+            } catch (...) {
+                j->Error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+    if (job.Error)
+        std::rethrow_exception(job.Error);
 }
 
 } // namespace
@@ -119,4 +154,53 @@ TEST(DocVariantSafety, LongPathsBuildWithoutRecursion)
     none.InitObjectFromPath("", TVariant::Integer(5));
     EXPECT_EQ(none.ToJSON(), "null");
     EXPECT_EQ(none.Kind(), TDocVariantKind::dvUndefined);
+}
+
+// Every way of copying a document goes level by level: 100,000 levels copy and
+// free on a stack of 8 MB (the usual main-thread limit), also under the
+// sanitizers' larger frames.
+TEST(DocVariantSafety, DeepDocumentsCopyWithoutRecursion)
+{
+    RunOnStack(size_t(8) << 20, [] {
+        const std::string path = SegmentPath(100000);
+        TDocVariantData built;
+        built.InitObjectFromPath(path, TVariant::Integer(5)); // copied by value, not shared
+        const TVariant deep = TVariant::Doc(std::move(built));
+
+        TVariant copy = deep; // a variant copy, as AddValue and the arrays make
+        *copy.DocPtr()->GetPVariantByPath(path) = TVariant::Integer(6);
+        TDocVariantData unique;
+        unique.InitCopy(deep, dvoNameCaseSensitive);
+        *unique.GetPVariantByPath(path) = TVariant::Integer(7);
+
+        const struct {
+            const TDocVariantData* doc;
+            std::string path;
+            const char* value;
+        } seen[] = {{deep.DocPtr(), path, "5"},
+                    {copy.DocPtr(), path, "6"},
+                    {&unique, path, "7"}};
+        for (const auto& s : seen) {
+            TVariant found;
+            ASSERT_TRUE(s.doc->GetValueByPath(s.path, found)) << s.value;
+            EXPECT_EQ(VariantToJSONText(found), s.value);
+        }
+        // InitCopy keeps its options down to the last level.
+        const TDocVariantData* last = &unique;
+        for (int i = 1; i < 100000; ++i)
+            last = last->GetPVariantByPath("a")->DocPtr();
+        EXPECT_EQ(last->VOptions, dvoIsObject | dvoNameCaseSensitive);
+    });
+}
+
+// A shared document made to hold itself behind the documents' back: a deep copy
+// refuses it instead of copying without end.
+TEST(DocVariantSafety, ADeepCopyRefusesADocumentInsideItself)
+{
+    TVariant v = TDocVariant::NewFast();
+    v.DocPtr()->AddValue("me", TVariant::Null());
+    v.DocPtr()->VValue[0] = v;
+    TDocVariantData copy;
+    EXPECT_EQ(SafetyError([&] { copy.InitCopy(v, 0); }), "A document cannot hold itself");
+    v.DocPtr()->VValue[0].Clear(); // break the cycle so the document is freed
 }

@@ -3,6 +3,7 @@
 
 #include "utility/DynArray.h"
 #include "utility/JsonSerializers.h"
+#include "utility/TextStreams.h"
 
 #include "UtilityTestSupport.h"
 
@@ -255,8 +256,8 @@ TEST(DynArrayItems, SingleItemsAndStreams)
 
     TMemoryStream stream;
     stream.Write("head", 4);
-    ASSERT_TRUE(t.SaveToStream(stream));
-    ASSERT_TRUE(t.SaveToStream(stream));
+    t.SaveToStream(stream);
+    t.SaveToStream(stream);
     stream.Seek(4, TSeekOrigin::Beginning);
     std::vector<std::string> back;
     TDynArray<std::string> u(back);
@@ -266,6 +267,20 @@ TEST(DynArrayItems, SingleItemsAndStreams)
     ASSERT_TRUE(u.LoadFromStream(stream));
     EXPECT_EQ(stream.Seek(0, TSeekOrigin::Current), int64_t(stream.Memory().size()));
     EXPECT_FALSE(u.LoadFromStream(stream)); // nothing left
+
+    // A stream that takes fewer bytes than given: the save raises.
+    class TFullStream : public TStream {
+    public:
+        int64_t Read(void*, int64_t) override { return 0; }
+        int64_t Write(const void*, int64_t count) override { return count > 3 ? 3 : count; }
+        int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    } full;
+    try {
+        t.SaveToStream(full);
+        ADD_FAILURE() << "no exception";
+    } catch (const EStreamError& e) {
+        EXPECT_STREQ(e.what(), "TDynArray.SaveToStream: Write error");
+    }
 }
 
 TEST(DynArrayItems, ItemAccessAndSettings)

@@ -235,13 +235,19 @@ TEST(DynArrayKinds, ForcedKindsDecideComparison)
     struct Case {
         const char* what;
         std::function<void()> init;
+        const char* message;
     };
     const Case wrong[] = {
-        {"none", [] { std::vector<int32_t> v; TDynArray<int32_t>(v, djNone); }},
-        {"custom", [] { std::vector<int32_t> v; TDynArray<int32_t>(v, djCustom); }},
-        {"date in a text", [] { std::vector<std::string> v; TDynArray<std::string>(v, djDateTime); }},
-        {"text in a number", [] { std::vector<int64_t> v; TDynArray<int64_t>(v, djRawUTF8); }},
-        {"text in a record of a number", [] { std::vector<TKindPoint> v; TDynArray<TKindPoint>(v, djRawUTF8); }},
+        {"none", [] { std::vector<int32_t> v; TDynArray<int32_t>(v, djNone); },
+         "TDynArray.InitSpecific(std::vector<int>) wrong aKind=djNone"},
+        {"custom", [] { std::vector<int32_t> v; TDynArray<int32_t>(v, djCustom); },
+         "TDynArray.InitSpecific(std::vector<int>) wrong aKind=djCustom"},
+        {"date in a text", [] { std::vector<std::string> v; TDynArray<std::string>(v, djDateTime); },
+         "TDynArray.InitSpecific(std::vector<std::string>) wrong aKind=djDateTime"},
+        {"text in a number", [] { std::vector<int64_t> v; TDynArray<int64_t>(v, djRawUTF8); },
+         "TDynArray.InitSpecific(std::vector<long>) wrong aKind=djRawUTF8"},
+        {"text in a record of a number", [] { std::vector<TKindPoint> v; TDynArray<TKindPoint>(v, djRawUTF8); },
+         "TDynArray.InitSpecific(std::vector<TKindPoint>) wrong aKind=djRawUTF8"},
     };
     for (const Case& c : wrong) {
         std::string message;
@@ -250,7 +256,7 @@ TEST(DynArrayKinds, ForcedKindsDecideComparison)
         } catch (const EQulException& e) {
             message = e.what();
         }
-        EXPECT_EQ(message.substr(0, 34), "TDynArray.InitSpecific() wrong aKi") << c.what;
+        EXPECT_EQ(message, c.message) << c.what;
     }
 }
 

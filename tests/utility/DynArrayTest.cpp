@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace qul;
 using utiltest::Hex;
 
@@ -57,7 +59,12 @@ TEST(DynArray, FailedGrowthKeepsCountAndItems)
     int count = 0;
     TDynArray<TVariant> a(values, &count);
     a.Add(TVariant::Integer(1));
-    EXPECT_THROW(a.SetCount(100000000), std::range_error);
+    try {
+        a.SetCount(100000000);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::range_error& e) {
+        EXPECT_STREQ(e.what(), "TDynArray SetLength(std::vector<qul::TVariant>,100000000) size concern");
+    }
     EXPECT_EQ(count, 1);
     EXPECT_EQ(a.Capacity(), 64);
     EXPECT_EQ(values[0].AsInt64Bits(), 1);

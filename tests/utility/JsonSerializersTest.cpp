@@ -3,10 +3,17 @@
 
 #include "utility/JsonSerializers.h"
 
+#include "utility/DynArray.h"
 #include "utility/HexBase64.h"
 #include "utility/SystemInfo.h"
+#include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <typeindex>
+#include <vector>
 
 using namespace qul;
 
@@ -50,6 +57,39 @@ const TRecordType& Reg2ClashType()
     return t;
 }
 
+struct TArrayCell {
+    int32_t v = 0;
+};
+const TRecordType& QulRecordType(const TArrayCell*)
+{
+    static const TRecordType& t = TRecordType::Make<TArrayCell>("TArrayCell", "v:integer", &TArrayCell::v);
+    return t;
+}
+
+// Items written as the JSON string "<tag><number>" and read back from it.
+TDynArrayJSONCustomWriter TaggedWriter(char tag)
+{
+    return [tag](TTextWriter& w, const void* value) {
+        w.Add('"', tag);
+        w.Add(*static_cast<const int32_t*>(value)); // the record's only member
+        w.Add('"');
+    };
+}
+TDynArrayJSONCustomReader TaggedReader(char tag)
+{
+    return [tag](char* p, void* value, bool& valid, uint16_t) -> char* {
+        while (*p == ' ')
+            ++p;
+        valid = false;
+        if (p[0] != '"' || p[1] != tag)
+            return nullptr;
+        char* end = nullptr;
+        *static_cast<int32_t*>(value) = int32_t(std::strtol(p + 2, &end, 10));
+        valid = *end == '"';
+        return valid ? end + 1 : nullptr;
+    };
+}
+
 } // namespace
 
 TEST(JsonSerializers, LayoutsOptionsAndRemoval)
@@ -66,10 +106,20 @@ TEST(JsonSerializers, LayoutsOptionsAndRemoval)
     const int index = GlobalJSONParsers().RecordSearch("TREG1");
     ASSERT_GE(index, 0);
     EXPECT_EQ(GlobalJSONParsers().Registration(index)->RecordTextDefinition, "a:integer b:RawUTF8");
+    // The definition folds into a layout hash; the record's size comes back.
+    uint32_t hash = 0;
+    int size = 0;
+    EXPECT_TRUE(GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), hash, size));
+    EXPECT_EQ(size, Reg1Type().Size);
+    EXPECT_NE(hash, 0u);
+    uint32_t again = 0;
+    GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), again, size);
+    EXPECT_EQ(again, hash);
 
     // Removed, the next write registers the layout again from the description.
     RegisterCustomJSONSerializerFromTextRemove(Reg1Type());
     EXPECT_EQ(GlobalJSONParsers().RecordSearch("TReg1"), -1);
+    EXPECT_FALSE(GlobalJSONParsers().RecordTextDefinitionHash(typeid(TReg1), hash, size));
     EXPECT_EQ(Written([&](TTextWriter& w) { AddRecordJSON(w, &r, Reg1Type()); }), R"({"a":1,"b":"x"})");
     EXPECT_GE(GlobalJSONParsers().RecordSearch("TReg1"), 0);
 
@@ -157,4 +207,61 @@ TEST(JsonSerializers, LibraryTypesAndVariantKinds)
     });
     EXPECT_EQ(Written([&](TTextWriter& w) { parsers.VariantWrite(kind, w, TTextWriterKind::twJSONEscape, v); }),
               "custom");
+}
+
+// One registration, made through the array type or through its element type, is
+// honoured by every writer and reader of such arrays; removed, the arrays take
+// their own form again.
+TEST(JsonSerializers, ArrayRegistrationsReachEveryArrayWriter)
+{
+    const std::type_index registeredThrough[] = {typeid(std::vector<int32_t>), typeid(int32_t)};
+    for (const std::type_index type : registeredThrough) {
+        std::vector<int32_t> numbers{1, -2};
+        RegisterCustomJSONSerializer(type, "TTaggedIntegers", TaggedReader('I'), TaggedWriter('I'));
+        EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, numbers); }), R"(["I1","I-2"])");
+        EXPECT_EQ(TDynArray<int32_t>(numbers).SaveToJSON(), R"(["I1","I-2"])");
+        TDynArrayJSONCustomReader reader;
+        TDynArrayJSONCustomWriter writer;
+        ASSERT_TRUE(GetCustomJSONParser(TDynArray<int32_t>(numbers), reader, writer));
+        EXPECT_EQ(Written([&](TTextWriter& w) { writer(w, &numbers[1]); }), R"("I-2")");
+        std::vector<int32_t> back;
+        EXPECT_TRUE(TDynArray<int32_t>(back).LoadFromJSON(R"(["I7", "I8"])"));
+        EXPECT_EQ(back, (std::vector<int32_t>{7, 8}));
+        EXPECT_FALSE(TDynArray<int32_t>(back).LoadFromJSON("[7,8]"));
+        UnRegisterCustomJSONSerializer(type);
+        EXPECT_FALSE(GetCustomJSONParser(TDynArray<int32_t>(numbers), reader, writer));
+        EXPECT_EQ(TDynArray<int32_t>(numbers).SaveToJSON(), "[1,-2]");
+        EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, numbers); }), "[1,-2]");
+    }
+
+    // Records: the array's registration is taken before the record's own.
+    std::vector<TArrayCell> cells{{3}, {4}};
+    const TRecordType& cellType = QulRecordType(static_cast<const TArrayCell*>(nullptr));
+    RegisterCustomJSONSerializerFromText(cellType);
+    EXPECT_EQ(TDynArray<TArrayCell>(cells).SaveToJSON(), R"([{"v":3},{"v":4}])");
+    RegisterCustomJSONSerializer(typeid(std::vector<TArrayCell>), "TArrayCellDynArray", TaggedReader('C'),
+                                 TaggedWriter('C'));
+    const std::string tagged = R"(["C3","C4"])";
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, cells); }), tagged);
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, cells, cellType); }), tagged);
+    EXPECT_EQ(TDynArray<TArrayCell>(cells).SaveToJSON(), tagged);
+    std::vector<TArrayCell> backCells;
+    EXPECT_TRUE(TDynArray<TArrayCell>(backCells).LoadFromJSON(R"(["C5","C6"])"));
+    ASSERT_EQ(backCells.size(), 2u);
+    EXPECT_EQ(backCells[1].v, 6);
+    UnRegisterCustomJSONSerializer(typeid(std::vector<TArrayCell>));
+    EXPECT_EQ(TDynArray<TArrayCell>(cells).SaveToJSON(), R"([{"v":3},{"v":4}])");
+    RegisterCustomJSONSerializerFromTextRemove(cellType);
+}
+
+// A void record is a zero-filled record written as any other: by the
+// registered writer of its type.
+TEST(JsonSerializers, VoidRecordsTakeTheRegisteredWriter)
+{
+    const TRecordType& cellType = QulRecordType(static_cast<const TArrayCell*>(nullptr));
+    RegisterCustomJSONSerializer(typeid(TArrayCell), "TArrayCell", TaggedReader('V'), TaggedWriter('V'));
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddVoidRecordJSON(w, cellType); }), R"("V0")");
+    UnRegisterCustomJSONSerializer(typeid(TArrayCell));
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddVoidRecordJSON(w, cellType); }), R"({"v":0})");
+    RegisterCustomJSONSerializerFromTextRemove(cellType);
 }

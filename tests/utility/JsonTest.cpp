@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 using namespace qul;
 
 namespace {
@@ -92,6 +95,98 @@ TEST(JsonReader, PropertyNames)
         char* p = bad.data();
         EXPECT_EQ(ParseJSONPropNameInPlace(p), nullptr) << bad;
     }
+}
+
+// Name/value pairs split in place: every pair as name=value; (null as ~), and
+// the text after the object, or "fail".
+TEST(JsonReader, ObjectPairsDecodeInPlace)
+{
+    const std::tuple<const char*, bool, const char*, const char*> cases[] = {
+        {R"( x {"a":1,"b":"t\u00e9",c:true,'d':null} tail)", false, "a=1;b=t\xC3\xA9;c=1;d=~;", " tail"},
+        {R"({"f":false, "n":-2.5})", false, "f=0;n=-2.5;", ""},
+        {R"({"n":[1,{"x":2}],"o":{"p":3}},)", true, R"(n=[1,{"x":2}];o={"p":3};)", ","},
+        {R"({"n":[1,2]})", false, "", "fail"},
+        {"{}", false, "", ""},
+        {"{ } after", false, "", " after"},
+        {R"({"a":1 "b":2})", false, "", "fail"},
+        {R"({"a" 1})", false, "", "fail"},
+        {"[1,2]", false, "", "fail"},
+        {R"({"a":1,)", false, "a=1;", ""}, // the text ends inside: what was read
+    };
+    for (const auto& [json, takeNested, pairsText, rest] : cases) {
+        std::string text = json;
+        TNameValuePUTF8CharDynArray pairs{{}};
+        const char* after = DecodeJSONObjectPairs(text.data(), pairs, takeNested);
+        std::string got;
+        for (const auto& pair : pairs) {
+            got += std::string(pair.Name, size_t(pair.NameLen)) + "=";
+            got += pair.Value ? std::string(pair.Value, size_t(pair.ValueLen)) : "~";
+            got += ";";
+        }
+        EXPECT_EQ(after ? std::string(after) : "fail", rest) << json;
+        if (after)
+            EXPECT_EQ(got, pairsText) << json;
+    }
+    TNameValuePUTF8CharDynArray pairs{{}};
+    const char* none = DecodeJSONObjectPairs(nullptr, pairs);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(*none, 0);
+    EXPECT_TRUE(pairs.empty());
+}
+
+// Names copied and whole items skipped or copied, the text left as it is.
+TEST(JsonReader, ItemsSkippedAndCopied)
+{
+    const std::tuple<const char*, const char*, const char*> names[] = {
+        {R"( "na\"me" : 1)", R"(na\"me)", " 1"},
+        {"'x y':2", "x y", "2"},
+        {"abc = 3", "abc", " 3"},
+        {R"("a"=1)", "", R"("a"=1)"}, // = follows identifiers only
+        {"-a:1", "", "-a:1"},
+        {"'a\tb':1", "", "'a\tb':1"}, // no control character inside quotes
+    };
+    for (const auto& [text, name, rest] : names) {
+        const char* p = text;
+        EXPECT_EQ(ReadJSONPropName(p), name) << text;
+        EXPECT_STREQ(p, rest) << text;
+    }
+
+    const char* items = R"(1, "a,b" , [1,2], {"x":[3]} ] tail)";
+    char ec = 0;
+    const char* after = SkipJSONItems(items, 4, &ec);
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after, " tail");
+    EXPECT_EQ(ec, ']');
+    EXPECT_STREQ(SkipJSONItems(items, 2, &ec), " [1,2], {\"x\":[3]} ] tail");
+    EXPECT_EQ(SkipJSONItems("1,2", 3), nullptr);
+    EXPECT_EQ(SkipJSONItems("[1,2", 1), nullptr);
+
+    const std::tuple<const char*, const char*, char, const char*> raw[] = {
+        {R"(  "a\"b" , 2)", R"("a\"b" )", ',', "2"},
+        {"[1, [2]]]", "[1, [2]]", ']', ""},
+        {"12 }", "12 ", '}', ""},
+    };
+    for (const auto& [text, item, end, rest] : raw) {
+        const char* p = text;
+        std::string got;
+        char endChar = 0;
+        ReadJSONItemAsRawJSON(p, got, &endChar);
+        EXPECT_EQ(got, item) << text;
+        EXPECT_EQ(endChar, end) << text;
+        ASSERT_NE(p, nullptr) << text;
+        EXPECT_STREQ(p, rest) << text;
+    }
+    const char* unended = "12";
+    std::string got = "old";
+    ReadJSONItemAsRawJSON(unended, got);
+    EXPECT_EQ(unended, nullptr);
+    EXPECT_EQ(got, "");
+
+    EXPECT_STREQ(SkipJSONUntilClose("  1,[2]]x", ']'), "x");
+    const char* array = "[1,[2]] x";
+    EXPECT_STREQ(SkipJSONArrayOrObjectBounded(array, array + 9), " x");
+    EXPECT_EQ(SkipJSONArrayOrObjectBounded(array, array + 4), nullptr);
+    EXPECT_EQ(JSONArrayItemCountBounded(array + 1, array + 9), 2);
 }
 
 TEST(JsonReader, NestedBodiesAndCounts)

@@ -1,6 +1,7 @@
 // Record members of named types: enumerations, sets, static arrays and
 // registered records, in JSON and in the binary form.
 
+#include "utility/DocVariant.h"
 #include "utility/JsonSerializers.h"
 #include "utility/QulException.h"
 #include "utility/RecordJson.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 using namespace qul;
 
@@ -95,6 +97,12 @@ TEST(RecordMembers, SizesAndWriting)
     TTextWriter w(&stream);
     AddVoidRecordJSON(w, type);
     EXPECT_EQ(w.Text(), R"({"Kind":0,"Mix":0,"Rgb":[0,0,0],"Spot":{"X":0,"Name":""},"Last":0})");
+    // A void record follows the writer's enumeration options as any record does.
+    TRawByteStringStream namedStream;
+    TTextWriter named(&namedStream);
+    named.CustomOptions() |= twoEnumSetsAsTextInRecord;
+    AddVoidRecordJSON(named, type);
+    EXPECT_EQ(named.Text(), R"({"Kind":"shRed","Mix":[],"Rgb":[0,0,0],"Spot":{"X":0,"Name":""},"Last":0})");
 
     // The binary form keeps every member, the registered record in its own form.
     TPaint back;
@@ -281,4 +289,34 @@ TEST(RecordMembers, StaticArraysRead)
         std::array<std::string, 3> Names;
     };
     EXPECT_NE(Message([] { TRecordType::Make<TThree>("TThree", "Names:TNames", &TThree::Names); }), "");
+}
+
+// The program-wide trim: writers made after it is switched on, the library's
+// own among them, leave out the lower-case prefix of enumeration names.
+TEST(RecordMembers, ProgramWideEnumerationTrim)
+{
+    TPaint p;
+    p.Kind = TShade::shBlue;
+    p.Mix = 0b011;
+    TRawByteStringStream early;
+    TTextWriter madeBefore(&early);
+    TTextWriter::SetDefaultEnumTrim(true);
+    struct Restore {
+        ~Restore() { TTextWriter::SetDefaultEnumTrim(false); }
+    } restore;
+    EXPECT_TRUE(DefaultTrimEnumNames);
+
+    const std::string trimmed = R"({"Kind":"Blue","Mix":["Red","Green"],"Rgb":[0,0,0],"Spot":{"X":0,"Name":""},"Last":0})";
+    EXPECT_EQ(Written(p, twoEnumSetsAsTextInRecord), trimmed);
+    EXPECT_EQ(TypedValueToJSON(&p, PaintType(), twoEnumSetsAsTextInRecord), trimmed);
+    TDocVariantData doc;
+    ASSERT_TRUE(doc.InitFromTypeInfo(&p, PaintType(), true, JSON_OPTIONS_FAST));
+    EXPECT_EQ(doc.ToJSON(), trimmed);
+
+    madeBefore.CustomOptions() |= twoEnumSetsAsTextInRecord;
+    RecordWriteJSON(madeBefore, &p, PaintType());
+    EXPECT_EQ(madeBefore.Text().substr(0, 17), R"({"Kind":"shBlue",)");
+
+    TTextWriter::SetDefaultEnumTrim(false);
+    EXPECT_EQ(Written(p, twoEnumSetsAsTextInRecord).substr(0, 17), R"({"Kind":"shBlue",)");
 }

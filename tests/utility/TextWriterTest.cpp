@@ -3,13 +3,19 @@
 
 #include "utility/TextWriter.h"
 
+#include "utility/QulException.h"
+
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace qul;
 
@@ -121,6 +127,119 @@ TEST(TextWriter, PlainAdditions)
         {[](TTextWriter& w) { w.AddStringCopy("abcdef", 7, 10); }, ""},
         {[](TTextWriter& w) { w.AddOnce('x'); w.AddOnce('x'); }, "x"},
         {[](TTextWriter& w) { w.AddReplace("a.b.c", '.', '/'); }, "a/b/c"},
+        {[](TTextWriter& w) { w.AddStrings({"a", "", "bc"}); }, "abc"},
+        {[](TTextWriter& w) { w.AddStrings(std::vector<std::string>{"x", "y"}); }, "xy"},
+        {[](TTextWriter& w) { w.AddStrings("ab", 3); }, "ababab"},
+        {[](TTextWriter& w) { w.AddStrings("ab", 0); }, ""},
+        {[](TTextWriter& w) { w.AddStrings("ab", -2); }, ""},
+        {[](TTextWriter& w) { w.AddStrings("", 4); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Write(c.add), c.expected);
+}
+
+// Copies of a text, around the size of the buffer: the room made at once must
+// hold them all, the rest goes copy by copy.
+TEST(TextWriter, RepeatedStringsAroundTheBufferSize)
+{
+    for (const int count : {63, 64, 65, 1000}) {
+        TRawByteStringStream stream;
+        TTextWriter w(&stream, 256);
+        w.Add('<');
+        w.AddStrings("abcd", count);
+        w.Add('>');
+        std::string expected = "<";
+        for (int i = 0; i < count; ++i)
+            expected += "abcd";
+        EXPECT_EQ(w.Text(), expected + ">") << count;
+    }
+}
+
+// The smallest buffer still writes every text whole; smaller ones are refused.
+TEST(TextWriter, SmallBuffers)
+{
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, 1);
+    EXPECT_EQ(w.BufferSize(), 256);
+    std::string message;
+    try {
+        w.SetBuffer(16);
+    } catch (const EQulException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "TTextWriter.SetBuffer(size=16)");
+    w.SetBuffer(17);
+    const std::string text = "a text longer than the buffer, written in pieces";
+    w.AddNoJSONEscape(text);
+    w.Add('!');
+    w.AddStrings("xy", 20);
+    std::string expected = text + "!";
+    for (int i = 0; i < 20; ++i)
+        expected += "xy";
+    EXPECT_EQ(w.Text(), expected);
+    EXPECT_EQ(SizeToTextSpaced(1536), "1.5 KB");
+}
+
+// A caller's buffer serves until the text outgrows it; the writer then takes a
+// buffer of its own and leaves the caller's alone.
+TEST(TextWriter, CallersBuffers)
+{
+    TTextWriterStackBuffer stackBuffer;
+    auto onStack = TTextWriter::CreateOwnedStream(stackBuffer);
+    EXPECT_TRUE(onStack->CustomOptions() & twoBufferIsExternal);
+    onStack->AddNoJSONEscape("abc");
+    EXPECT_EQ(std::string(stackBuffer.data(), 3), "abc");
+    EXPECT_EQ(onStack->Text(), "abc");
+    auto larger = TTextWriter::CreateOwnedStream(stackBuffer, 8193);
+    EXPECT_EQ(larger->BufferSize(), 8193);
+    EXPECT_FALSE(larger->CustomOptions() & twoBufferIsExternal);
+
+    char lent[64];
+    TRawByteStringStream stream;
+    TTextWriter w(&stream, lent, int(sizeof lent));
+    EXPECT_EQ(w.BufferSize(), 64);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string piece = "piece " + std::to_string(i) + ";";
+        w.AddNoJSONEscape(piece);
+        expected += piece;
+        w.FlushToStream();
+    }
+    // More than four times the buffer reached the stream: it doubled into its own.
+    EXPECT_GT(w.BufferSize(), 64);
+    EXPECT_FALSE(w.CustomOptions() & twoBufferIsExternal);
+    EXPECT_EQ(w.Text(), expected);
+}
+
+// A Boolean writes true or false; texts, characters, numbers and pointers keep
+// their own overloads.
+TEST(TextWriter, BooleansAndTheOverloadsBesideThem)
+{
+    static int target = 0;
+    const int* pointer = &target;
+    const char* text = "text";
+    std::string pointerHex;
+    {
+        TRawByteStringStream stream;
+        TTextWriter w(&stream);
+        w.AddPointer(uintptr_t(pointer));
+        pointerHex = w.Text();
+    }
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](TTextWriter& w) { w.Add(true); }, "true"},
+        {[](TTextWriter& w) { w.Add(false); }, "false"},
+        {[](TTextWriter& w) { w.Add(2 > 1); }, "true"},
+        {[](TTextWriter& w) { w.Add('1'); }, "1"},
+        {[](TTextWriter& w) { w.Add(int32_t(1)); }, "1"},
+        {[](TTextWriter& w) { w.Add(int64_t(0)); }, "0"},
+        {[](TTextWriter& w) { w.Add("text"); }, "text"},
+        {[&](TTextWriter& w) { w.Add(text); }, "text"},
+        {[&](TTextWriter& w) { w.Add(std::string("str")); }, "str"},
+        {[&](TTextWriter& w) { w.Add(pointer); }, pointerHex},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Write(c.add), c.expected);
