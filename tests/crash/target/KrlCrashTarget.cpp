@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -422,12 +423,18 @@ __attribute__((noinline)) int CompareInLibrary()
 void WaitForSentSignal()
 {
     const pid_t self = getpid();
+    int go[2];
+    if (pipe(go) != 0)
+        return;
     const pid_t sender = fork();
     if (sender == 0) {
-        kill(self, SIGSEGV);
+        char byte = 0;
+        if (read(go[0], &byte, 1) == 1)
+            kill(self, SIGSEGV);
         _exit(0);
     }
     AppendLine("sender=" + std::to_string(sender) + " uid=" + std::to_string(getuid()));
+    [[maybe_unused]] const ssize_t n = write(go[1], "k", 1);
     for (;;)
         pause();
 }
@@ -442,8 +449,19 @@ void FaultInInlinedThreadLambda()
     }).join();
 }
 
+// A data file mapped for reading, as fonts and caches are: no module.
+void MapDataFile()
+{
+    const int fd = open(OutFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED)
+        AppendLine("data file not mapped");
+    if (fd >= 0)
+        close(fd);
+}
+
 int RunWholeReportMode()
 {
+    MapDataFile();
     if (Mode == "saveworker") {
         std::thread worker(ReportWorkerThrow);
         NoteFaultTime();
