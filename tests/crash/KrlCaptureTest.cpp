@@ -792,8 +792,17 @@ TEST_F(CrashTarget, ReportOfANestedExceptionIsComplete)
             inner = r.SectionText(title);
     EXPECT_EQ(inner.rfind(">> std::runtime_error, inner cause", 0), 0u) << inner;
     EXPECT_NE(inner.find("ThrowInnerCause()"), std::string::npos) << inner;
-    const std::string disassembly = r.SectionText("disassembling:");
-    EXPECT_NE(disassembly.find("ThrowInnerCause()"), std::string::npos) << disassembly;
+    // The listing is that function's, marked at its throw: the marked call holds
+    // the address of the inner exception's frame in it.
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(inner, frame, std::regex(R"(\n([0-9a-f]+) .*ThrowInnerCause\(\))"))) << inner;
+    const std::string marked = MarkedDisassemblyLine(r);
+    EXPECT_TRUE(std::regex_search(marked, std::regex(R"( call .*; __cxa_throw$)"))) << r.SectionText("disassembling:");
+    ASSERT_GE(marked.size(), 16u) << r.SectionText("disassembling:");
+    const unsigned long long frameAddr = std::stoull(frame[1], nullptr, 16);
+    const unsigned long long callAddr = std::stoull(marked.substr(0, 16), nullptr, 16);
+    EXPECT_LE(callAddr, frameAddr);
+    EXPECT_LT(frameAddr, callAddr + 16);
 }
 
 // Without a display the exception goes to standard output, its placeholders
