@@ -17,12 +17,12 @@ namespace krl {
 namespace {
 
 // Folders compare as written out plainly ("build/../src" is "src").
-std::string FolderOf(const std::string& path)
+std::string NormalFolderOf(const std::string& path)
 {
     return std::filesystem::path(path).lexically_normal().parent_path().string();
 }
 
-std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string PlainFileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 bool IsSourceFileName(const std::string& path)
 {
@@ -56,7 +56,7 @@ std::string NameOfFunction(Dwarf_Die* die)
     return {};
 }
 
-int Unsigned(Dwarf_Die* die, int code)
+int DieUnsigned(Dwarf_Die* die, int code)
 {
     Dwarf_Attribute attr;
     Dwarf_Word value = 0;
@@ -65,7 +65,7 @@ int Unsigned(Dwarf_Die* die, int code)
     return int(value);
 }
 
-struct TPosition {
+struct TInlinePosition {
     std::string path;
     int line = 0;
     std::size_t function = 0; // index into the chain of functions
@@ -142,7 +142,7 @@ struct TInlineSourceReader::TData {
             for (std::size_t i = 0; i < count; ++i) {
                 const char* path = dwarf_filesrc(files, i, nullptr, nullptr);
                 if (path != nullptr && IsSourceFileName(path)) {
-                    const std::string folder = FolderOf(path);
+                    const std::string folder = NormalFolderOf(path);
                     if (std::find(it->second.begin(), it->second.end(), folder) == it->second.end())
                         it->second.push_back(folder);
                 }
@@ -169,7 +169,7 @@ TInlineSourceReader::~TInlineSourceReader()
 bool TInlineSourceReader::IsOwnSource(const std::string& path, const std::vector<std::string>& sourceFolders)
 {
     return IsSourceFileName(path)
-        || std::find(sourceFolders.begin(), sourceFolders.end(), FolderOf(path)) != sourceFolders.end();
+        || std::find(sourceFolders.begin(), sourceFolders.end(), NormalFolderOf(path)) != sourceFolders.end();
 }
 
 bool TInlineSourceReader::OwnSourceAt(TAddress fileAddress, TInlinedSource& found)
@@ -185,7 +185,7 @@ bool TInlineSourceReader::OwnSourceAt(TAddress fileAddress, TInlinedSource& foun
     std::vector<Dwarf_Die*> chain;
     for (auto it = scopes.rbegin(); it != scopes.rend(); ++it)
         chain.push_back(&*it);
-    std::vector<TPosition> positions;
+    std::vector<TInlinePosition> positions;
     if (chain.size() > 1) {
         if (Dwarf_Line* row = dwarf_getsrc_die(&unit, fileAddress)) {
             int line = 0;
@@ -198,32 +198,31 @@ bool TInlineSourceReader::OwnSourceAt(TAddress fileAddress, TInlinedSource& foun
         if (dwarf_getsrcfiles(&unit, &files, &fileCount) != 0)
             files = nullptr;
         for (std::size_t k = 0; files != nullptr && k + 1 < chain.size(); ++k) {
-            const int index = Unsigned(chain[k], DW_AT_call_file);
+            const int index = DieUnsigned(chain[k], DW_AT_call_file);
             const char* path = std::size_t(index) < fileCount ? dwarf_filesrc(files, std::size_t(index), nullptr, nullptr)
                                                               : nullptr;
             if (path != nullptr)
-                positions.push_back({path, Unsigned(chain[k], DW_AT_call_line), k + 1});
+                positions.push_back({path, DieUnsigned(chain[k], DW_AT_call_line), k + 1});
         }
     }
-    bool ok = false;
-    const std::vector<std::string>& folders = fData->SourceFolders(unit);
     // Nothing to add when the frame's own position (the outermost) is the program's.
-    if (!positions.empty() && positions.back().function + 1 == chain.size()
-        && !IsOwnSource(positions.back().path, folders)) {
-        for (const TPosition& p : positions) {
-            if (p.line <= 0 || !IsOwnSource(p.path, folders))
-                continue;
-            Dwarf_Die* function = chain[p.function];
-            found.file = FileNameOf(p.path);
-            found.line = p.line;
-            found.function = NameOfFunction(function);
-            if (dwarf_decl_line(function, &found.firstLine) != 0 || found.firstLine > found.line)
-                found.firstLine = 0;
-            ok = true;
-            break;
-        }
+    if (positions.empty() || positions.back().function + 1 != chain.size())
+        return false;
+    const std::vector<std::string>& folders = fData->SourceFolders(unit);
+    if (IsOwnSource(positions.back().path, folders))
+        return false;
+    for (const TInlinePosition& p : positions) {
+        if (p.line <= 0 || !IsOwnSource(p.path, folders))
+            continue;
+        Dwarf_Die* function = chain[p.function];
+        found.file = PlainFileNameOf(p.path);
+        found.line = p.line;
+        found.function = NameOfFunction(function);
+        if (dwarf_decl_line(function, &found.firstLine) != 0 || found.firstLine > found.line)
+            found.firstLine = 0;
+        return true;
     }
-    return ok;
+    return false;
 }
 
 } // namespace krl

@@ -89,7 +89,7 @@ WideString LineText(const TFinalOutput& o, const TColumns& w, bool relativeLines
 }
 
 // The line of the program's own code inlined at a frame, in the frame's columns.
-TFinalOutput InlinedLine(const TFinalOutput& o)
+TFinalOutput InlinedOwnLine(const TFinalOutput& o)
 {
     TFinalOutput inlined = o;
     inlined.UnitName = o.InlinedUnit;
@@ -99,7 +99,7 @@ TFinalOutput InlinedLine(const TFinalOutput& o)
     return inlined;
 }
 
-void Widen(TColumns& w, const TFinalOutput& o, bool relativeAddrs, bool relativeLines)
+void WidenColumns(TColumns& w, const TFinalOutput& o, bool relativeAddrs, bool relativeLines)
 {
     if (relativeAddrs && o.PublicAddr != 0 && o.Addr > o.PublicAddr)
         w.relAddr = std::max(w.relAddr, HexDigits(o.Addr - o.PublicAddr) + 2);
@@ -135,9 +135,9 @@ WideString ComposeResult(TTraceState& s, TTraceOutput* output)
             continue;
         const auto& o = s.items[std::size_t(i)].FinalOutput;
         ++w.count;
-        Widen(w, o, in.relativeAddrs, in.relativeLines);
+        WidenColumns(w, o, in.relativeAddrs, in.relativeLines);
         if (!o.InlinedUnit.empty())
-            Widen(w, InlinedLine(o), in.relativeAddrs, in.relativeLines);
+            WidenColumns(w, InlinedOwnLine(o), in.relativeAddrs, in.relativeLines);
         if (!funcSet && o.PublicAddr != 0 && o.PublicLine > 0 && output) {
             output->firstFuncEntry = o.PublicAddr;
             output->firstFuncAddr = o.Addr;
@@ -174,7 +174,7 @@ WideString ComposeResult(TTraceState& s, TTraceOutput* output)
             text += u"\r\n";
         // The program's own line inside the frame goes first, as a call of its own.
         if (!o.InlinedUnit.empty())
-            text += LineText(InlinedLine(o), w, in.relativeLines) + u"\r\n";
+            text += LineText(InlinedOwnLine(o), w, in.relativeLines) + u"\r\n";
         text += LineText(o, w, in.relativeLines);
         if (output) {
             const std::uint32_t h = ItemHash(o);
