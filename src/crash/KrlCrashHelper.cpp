@@ -64,6 +64,8 @@ struct TCrashRequest {
     std::uint64_t registers[18];
     std::uint64_t threadTable; // the thread registry's plain copy in the crashed process
     std::int64_t exceptionCount; // reports made so far: the next one has the number after it
+    std::int32_t senderPid;      // a sent signal's sender (no fault address then)
+    std::uint32_t senderUid;
 };
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read by the signal handler");
 
@@ -130,8 +132,13 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
     request.processId = int(getpid());
     request.threadId = int(syscall(SYS_gettid));
     request.signalNumber = signalNumber;
-    request.signalCode = info ? info->si_code : 0;
-    request.faultAddress = info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
+    request.signalCode = info ? info->si_code : SI_KERNEL;
+    if (info && SignalWasSent(info->si_code)) {
+        request.senderPid = info->si_pid; // si_addr shares its place
+        request.senderUid = info->si_uid;
+    } else if (info) {
+        request.faultAddress = reinterpret_cast<std::uint64_t>(info->si_addr);
+    }
 #if defined(__x86_64__)
     if (context) {
         const auto* uc = static_cast<const ucontext_t*>(context);
@@ -304,6 +311,24 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     return action == TEndAction::eaClose ? CloseExitCode : 0;
 }
 
+// The sender of a signal another process (or the program itself) sent.
+TSignalSender SenderOfRequest(const TCrashRequest& r)
+{
+    TSignalSender sender;
+    if (!SignalWasSent(r.signalCode))
+        return sender;
+    sender.pid = r.senderPid;
+    sender.uid = r.senderUid;
+    sender.itself = r.senderPid == r.processId;
+    if (!sender.itself && r.senderPid > 0) {
+        std::string name = ReadText("/proc/" + std::to_string(r.senderPid) + "/comm");
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        sender.name = Utf8ToWideStr(name);
+    }
+    return sender;
+}
+
 std::uint8_t ServeRequest(const TCrashRequest& r)
 {
     const int pid = r.processId;
@@ -316,8 +341,10 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
 
     TKXExceptionFacts facts;
     facts.type = TExceptType::etNormal;
-    facts.source = r.signalNumber == SIGABRT ? TExceptSource::esVyrAbnormalProgramTermination
-                                             : TExceptSource::esSystemExceptionHandler;
+    const TSignalSender sender = SenderOfRequest(r);
+    const bool aborted = r.signalNumber == SIGABRT && (!SignalWasSent(r.signalCode) || sender.itself);
+    facts.source = aborted ? TExceptSource::esVyrAbnormalProgramTermination
+                           : TExceptSource::esSystemExceptionHandler;
     facts.continueAllowed = false;
     facts.processId = pid;
     facts.threadId = TThreadId(r.threadId);
@@ -328,9 +355,9 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     facts.signalCode = r.signalCode;
     facts.faultAddress = r.faultAddress;
     const std::string maps = ReadText("/proc/" + std::to_string(pid) + "/maps");
-    facts.className = SignalClassName(r.signalNumber, r.signalCode);
+    facts.className = SignalClassName(r.signalNumber, r.signalCode, sender);
     facts.message = SignalExceptionText(r.signalNumber, r.signalCode, r.address, r.faultAddress,
-                                        r.writeAccess != 0, r.stackPointer, maps);
+                                        r.writeAccess != 0, r.stackPointer, maps, sender);
     facts.context = ContextOfRequest(r);
     ImportRemoteThreadTable(pid, r.threadTable);
     facts.threads = RemoteThreads(pid);

@@ -39,12 +39,26 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts);
 bool InstallSignalHandlers();
 void RemoveSignalHandlers();
 
+// Who sent a signal that no fault raised (kill, tgkill, sigqueue: a code of 0
+// or below): its process and user, its program's name when known, and whether
+// it was the crashed process itself (abort, raise).
+struct TSignalSender {
+    int pid = 0;
+    std::uint32_t uid = 0;
+    WideString name;
+    bool itself = false;
+};
+bool SignalWasSent(int signalCode);
+
 // The class and the text of the exception a signal stands for. mapsText is the
-// crashed process's /proc/<pid>/maps; writeAccess comes from the fault's error code.
-WideString SignalClassName(int signalNumber, int signalCode);
+// crashed process's /proc/<pid>/maps; writeAccess comes from the fault's error
+// code; sender counts only for a signal that was sent. A sent signal is no
+// fault: its text names the signal and its sender, and no address.
+WideString SignalClassName(int signalNumber, int signalCode, const TSignalSender& sender = {});
 WideString SignalExceptionText(int signalNumber, int signalCode, std::uintptr_t address,
                                std::uintptr_t faultAddress, bool writeAccess,
-                               std::uintptr_t stackPointer, std::string_view mapsText);
+                               std::uintptr_t stackPointer, std::string_view mapsText,
+                               const TSignalSender& sender = {});
 // "$" and lower-case hexadecimal without leading zeros.
 WideString HexAddress(std::uintptr_t address);
 

@@ -307,12 +307,16 @@ void TComposer::CodeArea(const TCodeArea& a, bool lastArea, TAddress exceptAddr)
             fMem.Read(pos, &b, 1);
             char buf[8];
             std::snprintf(buf, sizeof buf, "$%02x", b);
+            if (pos == exceptAddr)
+                ExceptLine = int(Lines.size());
             Add(pos, std::string("   db ") + buf, TLineKind::Instruction);
             Lines.back().Text = HexDigits(pos, fWidth) + "   db " + buf;
             ++pos;
             continue;
         }
-        if (ins.InstrAddr == exceptAddr)
+        // The address may lie inside the instruction: a return address minus
+        // one marks the call it returns from.
+        if (exceptAddr >= ins.InstrAddr && exceptAddr < ins.NextAddr)
             ExceptLine = int(Lines.size());
         TLine l;
         l.Address = pos;

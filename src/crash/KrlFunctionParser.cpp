@@ -276,7 +276,10 @@ bool TParser::Walk(std::size_t index)
         if (ins.Call && ins.Target != 0
             && (ins.Target == fOpt.Halt0 || ins.Target == fOpt.CxxThrowException))
             return true;
-        if (op == 0xE9 || op == 0xEA || op == 0xEB || (op == 0xFF && ((s.Reg & 7) == 4 || (s.Reg & 7) == 5)))
+        // A relative jump to the next instruction decodes as none: the code goes on.
+        const bool toNext = (op == 0xE9 || op == 0xEB) && !ins.Jump;
+        if ((op == 0xE9 || op == 0xEA || op == 0xEB || (op == 0xFF && ((s.Reg & 7) == 4 || (s.Reg & 7) == 5)))
+            && !toNext)
             return true;
         pos = ins.NextAddr;
         if (fOpt.BoundEnd && pos >= fOpt.BoundEnd)

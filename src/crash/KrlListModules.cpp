@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace krl {
@@ -30,10 +32,23 @@ WideString AddressText(KrlModule address)
     return text;
 }
 
-// The files mapped into another process, at their lowest address, in address order.
+bool IsElfFile(const std::string& path)
+{
+    char magic[4] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(magic, sizeof magic) && std::string_view(magic, 4) == "\x7f" "ELF";
+}
+
+// The code modules of another process, at their lowest address, in address
+// order: the ELF files it maps executable (fonts, caches and locale files it
+// maps for reading are no modules).
 std::vector<TLoadedModule> LoadedModulesOf(int pid)
 {
-    std::map<std::string, KrlModule> lowest;
+    struct TMapped {
+        KrlModule lowest = ~KrlModule(0);
+        bool executable = false;
+    };
+    std::map<std::string, TMapped> files;
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
     while (std::getline(in, line)) {
@@ -44,14 +59,14 @@ std::vector<TLoadedModule> LoadedModulesOf(int pid)
         std::getline(fields >> std::ws, path);
         if (path.empty() || path[0] != '/' || path.find(" (deleted)") != std::string::npos)
             continue;
-        const KrlModule start = KrlModule(std::strtoull(range.c_str(), nullptr, 16));
-        const auto [it, added] = lowest.emplace(path, start);
-        if (!added)
-            it->second = std::min(it->second, start);
+        TMapped& f = files[path];
+        f.lowest = std::min(f.lowest, KrlModule(std::strtoull(range.c_str(), nullptr, 16)));
+        f.executable = f.executable || perms.find('x') != std::string::npos;
     }
     std::vector<TLoadedModule> modules;
-    for (const auto& [path, base] : lowest)
-        modules.push_back({base, Utf8ToWideStr(path)});
+    for (const auto& [path, f] : files)
+        if (f.executable && IsElfFile(path))
+            modules.push_back({f.lowest, Utf8ToWideStr(path)});
     std::sort(modules.begin(), modules.end(),
               [](const TLoadedModule& a, const TLoadedModule& b) { return a.base < b.base; });
     return modules;

@@ -7,7 +7,8 @@ namespace krl {
 
 // One line per module in address order: base address, file name, version and
 // folder in columns; lines separated by CR LF.
-// pid 0: this process; another id: that process, from its /proc/<pid>/maps.
+// pid 0: this process, its dynamic loader's list; another id: that process,
+// the ELF files its /proc/<pid>/maps shows mapped executable.
 WideString ModuleListText(int pid = 0);
 
 } // namespace krl

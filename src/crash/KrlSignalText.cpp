@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string.h>
 
 namespace krl {
 
@@ -82,8 +83,40 @@ WideString HexAddress(std::uintptr_t address)
     return AnsiToWide(hex);
 }
 
-WideString SignalClassName(int signalNumber, int signalCode)
+bool SignalWasSent(int signalCode) { return signalCode <= 0; } // SI_USER, SI_QUEUE, SI_TKILL, ...
+
+namespace {
+
+// abort() sends its process a SIGABRT: that stays the program's own termination.
+bool SentByOther(int signalNumber, int signalCode, const TSignalSender& sender)
 {
+    return SignalWasSent(signalCode) && !(signalNumber == SIGABRT && sender.itself);
+}
+
+WideString SignalName(int signalNumber)
+{
+    if (const char* abbreviation = sigabbrev_np(signalNumber))
+        return u"SIG" + AnsiToWide(abbreviation);
+    return u"signal " + AnsiToWide(std::to_string(signalNumber));
+}
+
+WideString SentSignalText(int signalNumber, const TSignalSender& sender)
+{
+    const WideString signal = SignalName(signalNumber);
+    if (sender.itself)
+        return u"Signal " + signal + u" raised by the program itself";
+    WideString text = u"Signal " + signal + u" sent by process " + AnsiToWide(std::to_string(sender.pid));
+    if (!sender.name.empty())
+        text += u" (" + sender.name + u")";
+    return text + u" of user " + AnsiToWide(std::to_string(sender.uid));
+}
+
+} // namespace
+
+WideString SignalClassName(int signalNumber, int signalCode, const TSignalSender& sender)
+{
+    if (SentByOther(signalNumber, signalCode, sender))
+        return u"EExternalException";
     switch (signalNumber) {
     case SIGSEGV:
     case SIGBUS:
@@ -109,8 +142,11 @@ WideString SignalClassName(int signalNumber, int signalCode)
 
 WideString SignalExceptionText(int signalNumber, int signalCode, std::uintptr_t address,
                                std::uintptr_t faultAddress, bool writeAccess,
-                               std::uintptr_t stackPointer, std::string_view mapsText)
+                               std::uintptr_t stackPointer, std::string_view mapsText,
+                               const TSignalSender& sender)
 {
+    if (SentByOther(signalNumber, signalCode, sender))
+        return SentSignalText(signalNumber, sender);
     switch (signalNumber) {
     case SIGSEGV:
     case SIGBUS:

@@ -4,6 +4,7 @@
 #include "crash/KrlStackTraceInternal.h"
 #include "crash/KrlZip.h"
 
+#include <algorithm>
 #include <string>
 
 namespace krl::trace {
@@ -87,6 +88,29 @@ WideString LineText(const TFinalOutput& o, const TColumns& w, bool relativeLines
     return t + o.PublicName;
 }
 
+// The line of the program's own code inlined at a frame, in the frame's columns.
+TFinalOutput InlinedOwnLine(const TFinalOutput& o)
+{
+    TFinalOutput inlined = o;
+    inlined.UnitName = o.InlinedUnit;
+    inlined.Line = o.InlinedLine;
+    inlined.PublicLine = o.InlinedPublicLine;
+    inlined.PublicName = o.InlinedName + u" (inlined)";
+    return inlined;
+}
+
+void WidenColumns(TColumns& w, const TFinalOutput& o, bool relativeAddrs, bool relativeLines)
+{
+    if (relativeAddrs && o.PublicAddr != 0 && o.Addr > o.PublicAddr)
+        w.relAddr = std::max(w.relAddr, HexDigits(o.Addr - o.PublicAddr) + 2);
+    w.module = std::max(w.module, int(o.ModuleName.size()) + 1);
+    w.unit = std::max(w.unit, int(o.UnitName.size()) + 1);
+    if (o.PublicLine > 0)
+        w.line = std::max(w.line, DecDigits(o.PublicLine) + 1);
+    if (o.PublicLine > 0 || o.Line > 0)
+        w.last = std::max(w.last, DecDigits(o.Line) + (relativeLines && o.PublicLine > 0 ? 2 : 1));
+}
+
 } // namespace
 
 WideString ComposeResult(TTraceState& s, TTraceOutput* output)
@@ -111,15 +135,9 @@ WideString ComposeResult(TTraceState& s, TTraceOutput* output)
             continue;
         const auto& o = s.items[std::size_t(i)].FinalOutput;
         ++w.count;
-        if (in.relativeAddrs && o.PublicAddr != 0 && o.Addr > o.PublicAddr)
-            w.relAddr = std::max(w.relAddr, HexDigits(o.Addr - o.PublicAddr) + 2);
-        w.module = std::max(w.module, int(o.ModuleName.size()) + 1);
-        w.unit = std::max(w.unit, int(o.UnitName.size()) + 1);
-        if (o.PublicLine > 0)
-            w.line = std::max(w.line, DecDigits(o.PublicLine) + 1);
-        if (o.PublicLine > 0 || o.Line > 0)
-            w.last = std::max(w.last, DecDigits(o.Line) +
-                                          (in.relativeLines && o.PublicLine > 0 ? 2 : 1));
+        WidenColumns(w, o, in.relativeAddrs, in.relativeLines);
+        if (!o.InlinedUnit.empty())
+            WidenColumns(w, InlinedOwnLine(o), in.relativeAddrs, in.relativeLines);
         if (!funcSet && o.PublicAddr != 0 && o.PublicLine > 0 && output) {
             output->firstFuncEntry = o.PublicAddr;
             output->firstFuncAddr = o.Addr;
@@ -154,6 +172,9 @@ WideString ComposeResult(TTraceState& s, TTraceOutput* output)
         }
         if (written > 0)
             text += u"\r\n";
+        // The program's own line inside the frame goes first, as a call of its own.
+        if (!o.InlinedUnit.empty())
+            text += LineText(InlinedOwnLine(o), w, in.relativeLines) + u"\r\n";
         text += LineText(o, w, in.relativeLines);
         if (output) {
             const std::uint32_t h = ItemHash(o);

@@ -2,6 +2,7 @@
 
 #include "crash/KrlExceptState.h"
 #include "crash/KrlFunctionParser.h"
+#include "crash/KrlInlineSource.h"
 #include "crash/KrlMapFileInternal.h"
 #include "crash/KrlStackTraceInternal.h"
 #include "crash/KrlStackTraceText.h"
@@ -161,6 +162,27 @@ void InDeepChecks(TTraceState& s)
     }
 }
 
+// The program's own line inside library code inlined at the item's address.
+void AddInlinedOwnSource(TTraceState& s, int module, bool relativeLines, TFinalOutput& o)
+{
+    const TStackModule& m = s.modules->At(module);
+    auto& reader = s.inlineReaders[module];
+    if (!reader)
+        reader = std::make_unique<TInlineSourceReader>(m.path);
+    TInlinedSource found;
+    if (!reader->OwnSourceAt(o.Addr - m.bias, found))
+        return;
+    o.InlinedUnit = Utf8ToWideStr(found.file);
+    o.InlinedName = Utf8ToWideStr(found.function);
+    WideString unused;
+    ReadableSymbolW(o.InlinedName, unused);
+    o.InlinedLine = found.line;
+    if (relativeLines && found.firstLine > 0) {
+        o.InlinedPublicLine = found.line;
+        o.InlinedLine = found.line - found.firstLine;
+    }
+}
+
 } // namespace
 
 void FillFinalOutput(TTraceState& s, TTraceOutput* output)
@@ -222,6 +244,8 @@ void FillFinalOutput(TTraceState& s, TTraceOutput* output)
                         o.Line -= line;
                     }
                 }
+                if (!o.UnitName.empty() && !m.path.empty())
+                    AddInlinedOwnSource(s, item.Module, in.relativeLines, o);
                 if (in.minDebugInfos && !mf->MinDebugInfo().empty()) {
                     const WideString id = m.name + u"|" + Utf8ToWideStr(mf->MinDebugInfo());
                     bool present = false;

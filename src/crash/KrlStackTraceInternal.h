@@ -2,7 +2,11 @@
 // The tracer's working model: stack items, the links between callers and
 // callees, and the steps that choose one chain through them.
 
+#include "crash/KrlInlineSource.h"
 #include "crash/KrlStackTrace.h"
+
+#include <map>
+#include <memory>
 
 #include <string>
 
@@ -42,6 +46,10 @@ struct TFinalOutput {
     WideString PublicName;
     TAddress PublicAddr = 0;
     int PublicLine = 0;
+    // The program's own code inlined here from a library's function: its
+    // unit, line (distance from its first line as Line is) and function.
+    WideString InlinedUnit, InlinedName;
+    int InlinedLine = 0, InlinedPublicLine = 0;
 };
 
 struct TInternalStackItem {
@@ -67,6 +75,7 @@ struct TTraceState {
     const TTraceInput* input = nullptr;
     std::vector<TInternalStackItem> items;
     std::vector<TCachedFunction> functions;
+    std::map<int, std::unique_ptr<TInlineSourceReader>> inlineReaders; // per module, opened when asked
     bool Aborted() const;
     // Line of addr in its module's debug information, 0 when none.
     int LineOf(int module, TAddress addr) const;

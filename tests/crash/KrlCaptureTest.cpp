@@ -507,6 +507,39 @@ std::string HexPid(int pid)
     return text;
 }
 
+// The line of the disassembly marked as the exception's: ">" after the address
+// (and the line number).
+std::string MarkedDisassemblyLine(const TSavedReport& r)
+{
+    std::string marked;
+    const auto* disassembly = r.Section("disassembling:");
+    for (const auto& l : disassembly ? *disassembly : std::vector<std::string>{})
+        if (l.size() > 26 && l.substr(16, 10).find('>') != std::string::npos)
+            marked = l;
+    return marked;
+}
+
+// Every module listed is loaded code: an ELF file (the kernel's vdso has no file).
+void ExpectModulesAreElfObjects(const TSavedReport& r)
+{
+    const auto* modules = r.Section("modules:");
+    ASSERT_NE(modules, nullptr);
+    EXPECT_GT(modules->size(), 2u);
+    const std::regex line(R"(^[0-9a-f]{16} (\S+)(?:.*? (/.*))?$)");
+    for (const std::string& l : *modules) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+        if (!m[2].matched) {
+            EXPECT_EQ(m.str(1), "linux-vdso.so.1") << l;
+            continue;
+        }
+        const fs::path file = fs::path(m.str(2)) / m.str(1);
+        std::ifstream in(file, std::ios::binary);
+        char magic[4] = {};
+        EXPECT_TRUE(in.read(magic, 4) && std::string(magic, 4) == "\x7f" "ELF") << "no ELF object: " << l;
+    }
+}
+
 struct TWholeCase {
     const char* mode;
     int exitCode;
@@ -614,12 +647,99 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
             EXPECT_NE(regs.find("rax = 0000000000000010"), std::string::npos) << regs;
             EXPECT_NE(r.SectionText(mainTitle).find("FaultWithKnownRegisters"), std::string::npos);
             // The marked line of the disassembly is the faulting read.
-            std::string marked;
-            const auto* disassembly = r.Section("disassembling:");
-            for (const auto& l : disassembly ? *disassembly : std::vector<std::string>{})
-                if (l.size() > 26 && l.substr(16, 10).find('>') != std::string::npos)
-                    marked = l;
-            EXPECT_NE(marked.find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
+            EXPECT_NE(MarkedDisassemblyLine(r).find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
+        }
+        if (std::string(c.mode) == "savethrow") // the call of the throw
+            EXPECT_TRUE(std::regex_search(MarkedDisassemblyLine(r), std::regex(R"( call .*; __cxa_throw$)")))
+                << r.SectionText("disassembling:");
+        ExpectModulesAreElfObjects(r);
+    }
+}
+
+// The value of a "name=value" field of the lines a run wrote.
+std::string RunValue(const std::vector<std::string>& lines, const std::string& name)
+{
+    for (const auto& l : lines) {
+        const auto at = (" " + l).find(" " + name + "=");
+        if (at != std::string::npos)
+            return l.substr(at + name.size() + 1, l.find(' ', at + name.size() + 1) - at - name.size() - 1);
+    }
+    return {};
+}
+
+// Reports of real crashes say where and how the program failed: a fault in a
+// library marks the call in the program's listing, a signal another process
+// sent names its sender and no address, and the program's line inside a
+// library's inlined template (a std::thread lambda) shows.
+TEST_F(CrashTarget, SavedReportsSayWhereAndHowTheProgramFailed)
+{
+    const std::vector<std::string> modes = {"savelibfault", "savekilled", "savelambda"};
+    std::vector<pid_t> pids;
+    for (const std::string& mode : modes) { // all at once: each takes seconds under the sanitizers
+        const std::string out = (fFolder / (mode + ".txt")).string();
+        std::vector<std::string> args{KRL_CRASH_TARGET, mode, out};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, KRL_CRASH_TARGET, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        pids.push_back(pid);
+    }
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        SCOPED_TRACE(modes[k]);
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(pids[k], &status, WNOHANG) == pids[k]; })) {
+            kill(pids[k], SIGKILL);
+            waitpid(pids[k], &status, 0);
+            ADD_FAILURE() << "the crash target hung";
+        }
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    }
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE(mode);
+        const std::vector<std::string> lines = ReadLines(fFolder / (mode + ".txt"));
+        const fs::path bug = fFolder / (mode + ".txt.bug");
+        ASSERT_TRUE(fs::exists(bug)) << "no report saved";
+        const TSavedReport r = ReadSavedReport(bug);
+        ExpectModulesAreElfObjects(r);
+        const std::string message = r.Field("exception message");
+        const std::string crashed = r.sections.empty() ? std::string() : r.SectionText(r.sections[0].first);
+        if (mode == "savelibfault") {
+            EXPECT_TRUE(std::regex_match(message, std::regex(R"(Access violation at address \$[0-9a-f]+ in module )"
+                                                             R"('libc\.so\.6'\. Read of address \$10\.)")))
+                << message;
+            // The marked instruction is the call that the program's frame returns to.
+            std::smatch frame;
+            ASSERT_TRUE(std::regex_search(crashed, frame, std::regex(R"((?:^|\n)([0-9a-f]+) .*CompareInLibrary)")))
+                << crashed;
+            const std::string marked = MarkedDisassemblyLine(r);
+            ASSERT_FALSE(marked.empty()) << r.SectionText("disassembling:");
+            EXPECT_NE(marked.find(" call "), std::string::npos) << marked;
+            const unsigned long long frameAddr = std::stoull(frame[1], nullptr, 16);
+            const unsigned long long callAddr = std::stoull(marked.substr(0, 16), nullptr, 16);
+            EXPECT_LE(callAddr, frameAddr) << marked;
+            EXPECT_LT(frameAddr, callAddr + 16) << marked; // inside the call
+        } else if (mode == "savekilled") {
+            const std::string sender = RunValue(lines, "sender"), uid = RunValue(lines, "uid");
+            ASSERT_FALSE(sender.empty());
+            EXPECT_EQ(r.Field("exception class"), "EExternalException");
+            EXPECT_TRUE(std::regex_match(message, std::regex("Signal SIGSEGV sent by process " + sender +
+                                                             R"( \(.+\) of user )" + uid + R"(\.)")))
+                << message;
+            EXPECT_EQ(message.find("ccess violation"), std::string::npos) << message;
+            EXPECT_EQ(message.find("address"), std::string::npos) << message;
+        } else {
+            const std::string line = RunValue(lines, "line");
+            ASSERT_FALSE(line.empty());
+            EXPECT_TRUE(std::regex_search(
+                crashed, std::regex(" KrlCrashTarget\\.cpp +" + line + R"( .*operator\(\)\(\) const \(inlined\)\n)")))
+                << crashed;
         }
     }
 }
@@ -672,8 +792,17 @@ TEST_F(CrashTarget, ReportOfANestedExceptionIsComplete)
             inner = r.SectionText(title);
     EXPECT_EQ(inner.rfind(">> std::runtime_error, inner cause", 0), 0u) << inner;
     EXPECT_NE(inner.find("ThrowInnerCause()"), std::string::npos) << inner;
-    const std::string disassembly = r.SectionText("disassembling:");
-    EXPECT_NE(disassembly.find("ThrowInnerCause()"), std::string::npos) << disassembly;
+    // The listing is that function's, marked at its throw: the marked call holds
+    // the address of the inner exception's frame in it.
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(inner, frame, std::regex(R"(\n([0-9a-f]+) .*ThrowInnerCause\(\))"))) << inner;
+    const std::string marked = MarkedDisassemblyLine(r);
+    EXPECT_TRUE(std::regex_search(marked, std::regex(R"( call .*; __cxa_throw$)"))) << r.SectionText("disassembling:");
+    ASSERT_GE(marked.size(), 16u) << r.SectionText("disassembling:");
+    const unsigned long long frameAddr = std::stoull(frame[1], nullptr, 16);
+    const unsigned long long callAddr = std::stoull(marked.substr(0, 16), nullptr, 16);
+    EXPECT_LE(callAddr, frameAddr);
+    EXPECT_LT(frameAddr, callAddr + 16);
 }
 
 // Without a display the exception goes to standard output, its placeholders

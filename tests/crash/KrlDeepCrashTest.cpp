@@ -289,9 +289,14 @@ void ExpectLinesInTheirFunctions(const std::vector<std::string>& frames, const s
         const TFunctionAt* function = debugInfo.At(f.address - base);
         ASSERT_NE(function, nullptr) << "no function holds " << text;
         // The name in the source, without template arguments (which the two
-        // write differently), is part of the frame's.
+        // write differently), is part of the frame's. A line of the program's
+        // code inlined there names the inlined function, its line is one of the
+        // holding function's code.
+        const std::string inlined = " (inlined)";
         const std::string name = function->name.substr(0, function->name.find('<'));
-        EXPECT_NE(f.function.find(name), std::string::npos) << function->name << ": " << text;
+        if (f.function.size() < inlined.size() || f.function.compare(f.function.size() - inlined.size(),
+                                                                     inlined.size(), inlined) != 0)
+            EXPECT_NE(f.function.find(name), std::string::npos) << function->name << ": " << text;
         const auto file = function->files.find(f.unit);
         ASSERT_NE(file, function->files.end()) << function->name << " has no code in " << f.unit << ": " << text;
         EXPECT_GE(f.line, file->second.low) << text;

@@ -138,6 +138,41 @@ TEST(DisAsmListing, PlainTextWithLimit)
                            "00401013   inc     eax", "00401014   inc     eax", "[...]"}));
 }
 
+// The marked line is the instruction that holds the address: a return address
+// minus one lies inside the call it returns from, and the limit counts around it.
+TEST(DisAsmListing, MarksTheInstructionHoldingTheAddress)
+{
+    // 12 x inc eax; call $402000; 12 x inc eax; ret
+    std::vector<std::uint8_t> bytes(12, 0x40);
+    const std::uint32_t rel = std::uint32_t(0x402000 - (kListingBase + 12 + 5));
+    bytes.push_back(0xE8);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(std::uint8_t(rel >> (8 * i)));
+    bytes.insert(bytes.end(), 12, 0x40);
+    bytes.push_back(0xC3);
+    const TBufferCodeMemory mem(kListingBase, bytes);
+    const std::vector<std::string> aroundCall = {
+        "[...]", "00401007   inc     eax", "00401008   inc     eax", "00401009   inc     eax",
+        "0040100a   inc     eax", "0040100b   inc     eax", "0040100c > call    +$fef ($402000)",
+        "00401011   inc     eax", "00401012   inc     eax", "00401013   inc     eax",
+        "00401014   inc     eax", "00401015   inc     eax", "[...]"};
+    const struct {
+        TAddress address;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {kListingBase + 12, aroundCall},     // the call's first byte
+        {kListingBase + 12 + 4, aroundCall}, // its last byte: the return address minus one
+        {kListingBase + 12 + 2, aroundCall},
+        {kListingBase + 29, {"[...]", "00401018   inc     eax", "00401019   inc     eax", "0040101a   inc     eax",
+                             "0040101b   inc     eax", "0040101c   inc     eax", "0040101d > ret"}},
+    };
+    for (const auto& c : cases) {
+        TFunctionInfo info;
+        EXPECT_EQ(DisassembleFunction(mem, kListingBase, c.address, info, false, 5), Lines(c.expected))
+            << std::hex << c.address;
+    }
+}
+
 TEST(DisAsmListing, OnExceptTable)
 {
     TParseOptions options;

@@ -136,7 +136,10 @@ TEST(SignalText, FaultsBecomeTheTextsOfTheirExceptions)
         bool write;
         std::uintptr_t sp;
         const char16_t* text;
+        krl::TSignalSender sender = {};
     };
+    const krl::TSignalSender shell{4321, 1000, u"bash", false}, unnamed{77, 0, u"", false};
+    const krl::TSignalSender itself{999, 1000, u"", true};
     const TCase cases[] = {
         {SIGSEGV, SEGV_MAPERR, 0x555555554a10, 0x10, false, 0x7ffc0000,
          u"Access violation at address $555555554a10 in module 'calidrex'. Read of address $10"},
@@ -156,13 +159,30 @@ TEST(SignalText, FaultsBecomeTheTextsOfTheirExceptions)
         {SIGFPE, FPE_FLTINV, 0x555555554a10, 0, false, 0, u"Invalid floating point operation"},
         {SIGILL, ILL_PRVOPC, 0x555555554a10, 0, false, 0, u"Privileged instruction"},
         {SIGILL, ILL_ILLOPN, 0x555555554a10, 0, false, 0, u"External exception C000001D"},
-        {SIGABRT, SI_TKILL, 0x7ffff7dd0100, 0, false, 0, u"Abnormal program termination"},
+        {SIGABRT, SI_TKILL, 0x7ffff7dd0100, 0, false, 0, u"Abnormal program termination", itself},
         {SIGTRAP, TRAP_BRKPT, 0x555555554a10, 0, false, 0, u"External exception 80000003"},
+        // Sent signals are no faults: the sender instead of an address (whatever
+        // the fault address and the stack pointer hold).
+        {SIGSEGV, SI_USER, 0x555555554a10, 0x5d8a, false, 0x7ffc0000,
+         u"Signal SIGSEGV sent by process 4321 (bash) of user 1000", shell},
+        {SIGSEGV, SI_QUEUE, 0x555555554a10, 0x7ffbfff8, false, 0x7ffc0000,
+         u"Signal SIGSEGV sent by process 77 of user 0", unnamed},
+        {SIGBUS, SI_TKILL, 0x555555554a10, 0, false, 0, u"Signal SIGBUS sent by process 77 of user 0", unnamed},
+        {SIGABRT, SI_USER, 0x7ffff7dd0100, 0, false, 0, u"Signal SIGABRT sent by process 4321 (bash) of user 1000",
+         shell},
+        {SIGSEGV, SI_TKILL, 0x555555554a10, 0, false, 0, u"Signal SIGSEGV raised by the program itself", itself},
+        {SIGFPE, SI_USER, 0x555555554a10, 0, false, 0, u"Signal SIGFPE sent by process 77 of user 0", unnamed},
     };
     for (const auto& c : cases)
         EXPECT_EQ(U8(krl::SignalExceptionText(c.signal, c.code, c.address, c.fault, c.write, c.sp,
-                                              maps)),
+                                              maps, c.sender)),
                   U8(c.text));
+    // A sent signal is an external exception; abort's own SIGABRT stays the
+    // program's termination.
+    EXPECT_EQ(U8(krl::SignalClassName(SIGSEGV, SI_USER, shell)), "EExternalException");
+    EXPECT_EQ(U8(krl::SignalClassName(SIGSEGV, SEGV_MAPERR, shell)), "EAccessViolation");
+    EXPECT_EQ(U8(krl::SignalClassName(SIGABRT, SI_TKILL, itself)), "VyrTermination");
+    EXPECT_EQ(U8(krl::SignalClassName(SIGABRT, SI_USER, shell)), "EExternalException");
 }
 
 } // namespace

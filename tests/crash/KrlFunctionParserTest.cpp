@@ -68,13 +68,24 @@ TEST(FunctionParser, SwitchThroughJumpTable)
     EXPECT_TRUE(info.UnknownTargets.empty());
 }
 
-TEST(FunctionParser, CallToNextInstructionIsNoFarCall)
+TEST(FunctionParser, CallOrJumpToNextInstructionIsNoFarCall)
 {
-    const TFunctionInfo info = Parse({0xE8, 0, 0, 0, 0, 0x58, 0xC3});
-    ASSERT_TRUE(info.IsValid);
-    EXPECT_TRUE(info.FarCalls.empty());
-    EXPECT_TRUE(info.UnknownTargets.empty());
-    EXPECT_EQ(info.CodeLen, 7);
+    // call next; pop eax; ret -- and jumps to the next instruction (unoptimized
+    // code has them): the code goes on after them.
+    const struct {
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {{0xE8, 0, 0, 0, 0, 0x58, 0xC3}},
+        {{0xE9, 0, 0, 0, 0, 0x40, 0xC3}},
+        {{0x40, 0xEB, 0x00, 0x40, 0x90, 0xC3}},
+    };
+    for (const auto& c : cases) {
+        const TFunctionInfo info = Parse(c.bytes);
+        ASSERT_TRUE(info.IsValid);
+        EXPECT_TRUE(info.FarCalls.empty());
+        EXPECT_TRUE(info.UnknownTargets.empty());
+        EXPECT_EQ(info.CodeLen, int(c.bytes.size()));
+    }
 }
 
 TEST(FunctionParser, CallsAndJumpsOut)

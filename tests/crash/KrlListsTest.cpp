@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace krl;
@@ -78,6 +82,50 @@ TEST(SystemLists, ModulesOncePerModuleInColumns)
     EXPECT_EQ(libcLines, 1);
     EXPECT_FALSE(lines.front().empty());
     EXPECT_FALSE(lines.back().empty());
+}
+
+// Read from outside (as after a crash), the modules are the code the loader
+// has loaded: a data file mapped for reading, even an ELF file, is none.
+TEST(SystemLists, ModulesOfAProcessAreItsLoadedCode)
+{
+    const fs::path folder = fs::temp_directory_path() / ("krl-maps-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path data = folder / "cache.bin", elfCopy = folder / "copy.so";
+    std::ofstream(data, std::ios::binary) << std::string(8192, 'x');
+    fs::copy_file("/proc/self/exe", elfCopy);
+    std::vector<std::pair<void*, size_t>> maps;
+    for (const fs::path& file : {data, elfCopy}) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* at = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        ASSERT_NE(at, MAP_FAILED);
+        maps.emplace_back(at, 4096);
+    }
+    // Module by base address (the loader names some by their links, /proc by the files).
+    const auto modules = [](const std::u16string& text) {
+        std::map<std::string, std::string> byBase;
+        for (const std::string& line : Lines(text))
+            if (line.size() > 17)
+                byBase[line.substr(0, 16)] = line.substr(17, line.find(' ', 17) - 17);
+        return byBase;
+    };
+    const std::map<std::string, std::string> outside = modules(ModuleListText(int(getpid())));
+    std::map<std::string, std::string> loaded = modules(ModuleListText());
+    for (const auto& [at, size] : maps)
+        munmap(at, size);
+    fs::remove_all(folder);
+    std::set<std::string> outsideBases, loadedBases, outsideNames;
+    for (const auto& [base, name] : outside) {
+        outsideBases.insert(base);
+        outsideNames.insert(name);
+    }
+    for (const auto& [base, name] : loaded)
+        if (name != "linux-vdso.so.1") // the kernel's, no file
+            loadedBases.insert(base);
+    EXPECT_EQ(outsideBases, loadedBases);
+    EXPECT_EQ(outsideNames.count("cache.bin"), 0u);
+    EXPECT_EQ(outsideNames.count("copy.so"), 0u);
 }
 
 TEST(SystemLists, ProcessesHoldOurOwnPid)

@@ -1,6 +1,10 @@
+#include "crash/KrlInlineSource.h"
 #include "crash/KrlSymbols.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace krl;
 
@@ -49,4 +53,28 @@ TEST(ReadableSymbol, CppNamesThroughTheRuntime)
     EXPECT_EQ(DemangleSymbol("_ZN3krl4TestEv"), "krl::Test()");
     EXPECT_EQ(DemangleSymbol("_Z3fooiPKc"), "foo(int, char const*)");
     EXPECT_EQ(DemangleSymbol("main"), "main");
+}
+
+// The program's own sources, as the call stack looks for them in code inlined
+// into a library's template: its source files, and the files beside them.
+TEST(InlineSource, OwnSourcesAreTheProgramsFilesNotTheLibraryHeaders)
+{
+    const std::vector<std::string> folders = {"/home/dev/calidrex/src/app", "/home/dev/calidrex/tests/crash"};
+    const struct {
+        const char* path;
+        bool own;
+    } cases[] = {
+        {"/home/dev/calidrex/src/app/CalidrexMain.cpp", true},
+        {"/home/dev/calidrex/src/app/MainWindow.h", true},
+        {"/home/dev/calidrex/build/../src/app/Probe.h", true},
+        {"/home/dev/calidrex/src/core/Probe.cc", true},
+        {"/home/dev/calidrex/src/core/Probe.h", false},
+        {"/usr/include/c++/12/bits/std_thread.h", false},
+        {"/usr/bin/../lib/gcc/x86_64-linux-gnu/12/../../../../include/c++/12/bits/invoke.h", false},
+        {"/usr/include/x86_64-linux-gnu/qt6/QtCore/qobjectdefs_impl.h", false},
+        {"/usr/include/c++/12/bits/stl_algo.h", false},
+        {"/home/dev/calidrex/src.cpp/app/Header.h", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(krl::TInlineSourceReader::IsOwnSource(c.path, folders), c.own) << c.path;
 }

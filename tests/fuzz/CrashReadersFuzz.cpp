@@ -7,6 +7,7 @@
 
 #include "crash/KrlCodeMemory.h"
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlInlineSource.h"
 #include "crash/KrlMapFile.h"
 #include "crash/KrlMapFileInternal.h"
 #include "crash/KrlMemory.h"
@@ -40,8 +41,14 @@ std::string InputPath(const std::string& bytes, const char* name)
     if (ReadDwarfDebugInfo(path, model)) {
         model.OrderLines(0, model.LineCount() - 1);
         model.OrderAllPublics();
-        for (int i = 0; i < model.PublicCount(); ++i)
-            (void)model.FindLine(model.FindPublic(i).Address);
+        TInlineSourceReader inlined(path);
+        for (int i = 0; i < model.PublicCount(); ++i) {
+            const TAddress address = model.FindPublic(i).Address;
+            (void)model.FindLine(address);
+            TInlinedSource found;
+            if (inlined.OwnSourceAt(address + 1, found) && found.line <= 0)
+                FuzzFail("an inlined line of the program without a line number");
+        }
         (void)model.Export(true, false, false);
     }
     (void)ElfTopOfCode(path);

@@ -20,6 +20,9 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,8 +410,58 @@ __attribute__((noinline)) void ThrowUncaughtForReport()
     throw std::runtime_error("nobody caught this report");
 }
 
+// A library function that faults on the pointer the program hands it.
+volatile std::uintptr_t BadText = 16;
+__attribute__((noinline)) int CompareInLibrary()
+{
+    const int order = strverscmp(reinterpret_cast<const char*>(BadText), "1.10");
+    asm volatile("" ::: "memory"); // the call stays a call, not a jump
+    return order;
+}
+
+// Another process sends this one a SIGSEGV; the sender's id goes to the file.
+void WaitForSentSignal()
+{
+    const pid_t self = getpid();
+    int go[2];
+    if (pipe(go) != 0)
+        return;
+    const pid_t sender = fork();
+    if (sender == 0) {
+        char byte = 0;
+        if (read(go[0], &byte, 1) == 1)
+            kill(self, SIGSEGV);
+        _exit(0);
+    }
+    AppendLine("sender=" + std::to_string(sender) + " uid=" + std::to_string(getuid()));
+    [[maybe_unused]] const ssize_t n = write(go[1], "k", 1);
+    for (;;)
+        pause();
+}
+
+// A thread whose body, a lambda, is built into the library's thread template
+// that runs it: the fault's frame lies in that template's code.
+void FaultInInlinedThreadLambda()
+{
+    std::thread([]() __attribute__((always_inline)) {
+        AppendLine("lambda line=" + std::to_string(__LINE__ + 1));
+        ReadNear(reinterpret_cast<volatile int*>(BadText));
+    }).join();
+}
+
+// A data file mapped for reading, as fonts and caches are: no module.
+void MapDataFile()
+{
+    const int fd = open(OutFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED)
+        AppendLine("data file not mapped");
+    if (fd >= 0)
+        close(fd);
+}
+
 int RunWholeReportMode()
 {
+    MapDataFile();
     if (Mode == "saveworker") {
         std::thread worker(ReportWorkerThrow);
         NoteFaultTime();
@@ -419,6 +472,12 @@ int RunWholeReportMode()
     NoteFaultTime();
     if (Mode == "savesegv")
         FaultWithKnownRegisters();
+    else if (Mode == "savelibfault")
+        return CompareInLibrary();
+    else if (Mode == "savekilled")
+        WaitForSentSignal();
+    else if (Mode == "savelambda")
+        FaultInInlinedThreadLambda();
     else
         ThrowUncaughtForReport();
     return 0;
@@ -462,7 +521,8 @@ void SecondInstance(int argc, char** argv)
 
 int Run()
 {
-    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker")
+    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savelibfault" ||
+        Mode == "savekilled" || Mode == "savelambda")
         return RunWholeReportMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
