@@ -1,5 +1,7 @@
 #include "crash/gui/KrlDetailsView.h"
 
+#include "crash/gui/KrlExceptionBox.h"
+
 #include "crash/gui/KrlQtText.h"
 #include "crash/KrlWindows.h"
 
@@ -131,7 +133,7 @@ QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
     if (!page.showHeaders)
         t->horizontalHeader()->hide();
     if (page.mono)
-        t->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        t->setFont(BoxFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     QStringList captions;
     for (const TColumn& c : page.columns)
         captions << Q(c.caption);
@@ -171,7 +173,7 @@ QWidget* TDetailsView::MakeText(const WideString& text, bool mono)
     e->setReadOnly(true);
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (mono)
-        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        e->setFont(BoxFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     return e;
 }
 
