@@ -53,12 +53,16 @@ bool NeedsMoreThanLatin1(const WideString& text)
 
 std::string Latin1(const WideString& text) { return QString::fromStdU16String(text).toLatin1().toStdString(); }
 
-AnsiString HeaderWord(const WideString& text)
+} // namespace
+
+AnsiString EncodeHeaderWord(const WideString& text)
 {
     if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text))
         return "=?UTF-8?B?" + Base64EncodeStr(Utf8(text)) + "?=";
     return Latin1(text);
 }
+
+namespace {
 
 size_t Collect(char* data, size_t size, size_t count, void* target)
 {
@@ -85,15 +89,15 @@ std::vector<std::string> MultipartHeads(const AnsiString& b, const THttpFields& 
     std::vector<std::string> heads(1);
     for (const auto& [name, content] : fields) {
         bool utf8 = AlwaysUseUtf8 || NeedsMoreThanLatin1(content);
-        heads[0] += "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + HeaderWord(name) +
+        heads[0] += "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + EncodeHeaderWord(name) +
                     "\"\r\nContent-Type: text/plain; charset=\"" + (utf8 ? "utf-8" : "iso-8859-1") + "\"\r\n";
         if (!raw)
             heads[0] += std::string("Content-Transfer-Encoding: ") + (utf8 ? "base64" : "8bit") + "\r\n";
         heads[0] += "\r\n" + (!utf8 ? Latin1(content) : raw ? Utf8(content) : Base64EncodeStr(Utf8(content)));
     }
     for (const THttpFile& file : files)
-        heads.push_back("\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + HeaderWord(file.field) +
-                        "\"; filename=\"" + HeaderWord(file.sendAs) +
+        heads.push_back("\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"" + EncodeHeaderWord(file.field) +
+                        "\"; filename=\"" + EncodeHeaderWord(file.sendAs) +
                         "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
     heads.push_back("\r\n--" + b + "--\r\n");
     return heads;
@@ -419,6 +423,7 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
         headers = curl_slist_append(headers, header.c_str());
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Krellix/5.1");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HttpFollowRedirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -64,6 +64,10 @@ struct TDesktopProxy {
 };
 TDesktopProxy DesktopProxyFor(bool ssl);
 
+// A name in a form-data header: "=?UTF-8?B?...?=" when AlwaysUseUtf8 is set or
+// it needs more than Latin-1, else its Latin-1 bytes.
+AnsiString EncodeHeaderWord(const WideString& text);
+
 // A mail field (name ignoring case) as the bare address: display name and
 // angle brackets dropped. Nothing for an empty field.
 void CleanEmailField(THttpFields& fields, const WideString& name);

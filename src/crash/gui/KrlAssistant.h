@@ -79,6 +79,8 @@ public:
     TNVItem& CancelButton() { return *fItems[2]; }
     TNVItem* Find(const QString& name, TNVItemKind kind);
     TNVItem* FindEdit(const QString& n) { return Find(n, TNVItemKind::Edit); }
+    TNVItem* FindLabel(const QString& n) { return Find(n, TNVItemKind::Label); }
+    TNVItem* FindButton(const QString& n) { return Find(n, TNVItemKind::Button); }
     TNVItem* FindCheckBox(const QString& n) { return Find(n, TNVItemKind::CheckBox); }
     TNVItem* FindImage(const QString& n) { return Find(n, TNVItemKind::Image); }
     QString ActiveControl() const { return fActiveControl; }

@@ -122,7 +122,8 @@ void TDetailsView::CheckCurrentTab()
 
 QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
 {
-    auto* t = new QTableWidget(int(page.items.size()), int(page.columns.size()));
+    // Made inside the view, so that rows and columns are measured in its font.
+    auto* t = new QTableWidget(int(page.items.size()), int(page.columns.size()), this);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -169,7 +170,7 @@ QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
 
 QWidget* TDetailsView::MakeText(const WideString& text, bool mono)
 {
-    auto* e = new QPlainTextEdit(Q(text));
+    auto* e = new QPlainTextEdit(Q(text), this);
     e->setReadOnly(true);
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (mono)

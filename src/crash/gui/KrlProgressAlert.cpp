@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <cstddef>
@@ -142,7 +143,18 @@ void TProgressAlert::SetPosition(int value)
 {
     fAreas.SetPosition(value);
     fBar->setValue(fAreas.Overall());
-    QCoreApplication::processEvents();
+    ProcessMessages();
+}
+
+void TProgressAlert::ProcessMessages()
+{
+    if (QThread::currentThread() == thread())
+        QCoreApplication::processEvents();
+}
+
+std::unique_ptr<TProgressAlert> CreateProgressAlert(const QString& title, bool withPicture)
+{
+    return std::make_unique<TProgressAlert>(title, withPicture);
 }
 
 int TProgressAlert::BarValue() const { return fBar->value(); }

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 
@@ -17,6 +19,7 @@ class TProgressAlert : public QDialog {
 public:
     explicit TProgressAlert(const QString& title, bool withPicture = true);
     ~TProgressAlert() override;
+    QString GetTitle() const { return windowTitle(); }
     void SetTitle(const QString& title);
     void AddArea(const QString& text, std::int64_t weight);
     void ClearAreas() { fAreas.ClearAreas(); }
@@ -32,6 +35,8 @@ public:
     // leaves the focus alone.
     bool Show(QWidget* parentWindow, bool activate);
     void Close();
+    // Handles the pending events when the window belongs to the calling thread.
+    void ProcessMessages();
     int BarValue() const;
     // The place taken by an inactive alert, -1 for none.
     int Slot() const { return fSlot; }
@@ -54,5 +59,8 @@ private:
     QWidget* fParentWindow = nullptr;
     bool fClosing = false;
 };
+
+// A new alert, not shown, without areas.
+std::unique_ptr<TProgressAlert> CreateProgressAlert(const QString& title, bool withPicture = true);
 
 } // namespace krl

@@ -72,6 +72,8 @@ int FreezeAndAnswerAgain()
     krl::SetMainThreadPoster([](std::function<void()>) { return true; });
     krl::StartFreezeWatch(300);
     const bool shown = WaitForLine("box ");
+    // Frozen a while longer: the box stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     krl::SetMainThreadPoster([](std::function<void()> call) {
         call();
         return true;
