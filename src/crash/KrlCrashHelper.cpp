@@ -1,5 +1,6 @@
 #include "crash/KrlCrashHelper.h"
 
+#include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlSettings.h"
@@ -9,8 +10,10 @@
 #include "crash/KrlRestart.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -28,7 +31,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,7 +80,13 @@ bool HandlersInstalled = false;
 void* AltStack = nullptr;
 constexpr std::size_t AltStackSize = 64 * 1024;
 
+// Sent by a program whose main thread answers again while its freeze is shown;
+// never the first byte of a request.
+constexpr char AnswersAgain = 'A';
+static_assert((RequestMagic & 0xFF) != std::uint8_t(AnswersAgain));
+
 int SocketFd = -1;   // the program's end
+int HelperSocket = -1; // the helper's end, in the helper
 pid_t HelperPid = -1;
 std::atomic<int> Crashing{0};
 
@@ -295,12 +306,32 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
         facts.address = facts.stack.items[0];
     OtherThreadFrames(facts);
     TEndAction action = TEndAction::eaContinue;
+    // The program says when its main thread answers again: then the box of
+    // the freeze closes by itself.
+    std::atomic<bool> served{false};
+    FrozenProgramAnswersAgain = false;
+    std::thread answers([&served] {
+        while (!served) {
+            pollfd p{HelperSocket, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char byte = 0;
+            if (recv(HelperSocket, &byte, 1, MSG_PEEK) != 1 || byte != AnswersAgain)
+                return; // the program ended, or a request: not ours to read
+            if (recv(HelperSocket, &byte, 1, 0) == 1)
+                FrozenProgramAnswersAgain = true;
+            return;
+        }
+    });
     try {
         StartHelperWindows();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the freeze report failed: %s\n", e.what());
     }
+    served = true;
+    answers.join();
+    FrozenProgramAnswersAgain = false;
     if (action == TEndAction::eaRestart) {
         const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
         if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
@@ -404,9 +435,21 @@ bool ServeThreadTrace(int fd, const TCrashRequest& r)
     return WriteAll(fd, answer.data(), answer.size() * sizeof answer[0]);
 }
 
+// A request; an answer that came too late for its freeze is passed over.
+bool ReadRequest(int fd, TCrashRequest& request)
+{
+    auto* bytes = reinterpret_cast<char*>(&request);
+    do
+        if (!ReadAll(fd, bytes, 1))
+            return false;
+    while (bytes[0] == AnswersAgain);
+    return ReadAll(fd, bytes + 1, sizeof request - 1);
+}
+
 [[noreturn]] void HelperMain(int fd)
 {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
+    HelperSocket = fd;
     // The handling sequence reads the program's settings here too.
     InitOwnModuleHandle();
     if (const IKXModuleSettings settings = SettingsOfModule(LibraryInstance); settings && settings->IsValid())
@@ -414,7 +457,7 @@ bool ServeThreadTrace(int fd, const TCrashRequest& r)
     InstallReportServices();
     for (;;) {
         TCrashRequest request{};
-        if (!ReadAll(fd, &request, sizeof request))
+        if (!ReadRequest(fd, request))
             break; // the program ended
         if (request.magic != RequestMagic)
             break;
@@ -523,8 +566,27 @@ std::uint8_t ReportFreezeToCrashHelper()
         request.exceptionTimes[i] = times[std::size_t(i)];
     std::uint8_t code = 0xFF;
     std::int64_t count = 0;
-    if (!WriteAll(SocketFd, &request, sizeof request) || !ReadAll(SocketFd, &code, 1) ||
-        !ReadAll(SocketFd, &count, sizeof count))
+    // While the helper shows the freeze, the main thread is asked on; the
+    // first answer goes to the helper, which closes its box.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    bool told = false, sent = WriteAll(SocketFd, &request, sizeof request);
+    for (int round = 0; sent; ++round) {
+        pollfd p{SocketFd, POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            sent = false;
+        if (ready > 0)
+            break;
+        if (told)
+            continue;
+        if (answered->load()) {
+            told = true;
+            sent = WriteAll(SocketFd, &AnswersAgain, 1);
+        } else if (round % 5 == 0) {
+            PostToMainThread([answered] { answered->store(true); }); // asked again every half second
+        }
+    }
+    if (!sent || !ReadAll(SocketFd, &code, 1) || !ReadAll(SocketFd, &count, sizeof count))
         code = 0xFF;
     else
         SetExceptionCounter(count);

@@ -94,6 +94,48 @@ bool InheritsFromName(const std::exception_ptr& object, const AnsiString& name)
     return type && ClassInheritsFromName(*type, name);
 }
 
+namespace {
+
+void CollectBases(const std::type_info& type, std::vector<WideString>& names, int depth)
+{
+    if (depth > 64)
+        return;
+    const auto add = [&](const std::type_info& base) {
+        names.push_back(Utf8ToWideStr(DemangledClassName(base)));
+        CollectBases(base, names, depth + 1);
+    };
+    if (const auto* si = dynamic_cast<const abi::__si_class_type_info*>(&type))
+        add(*si->__base_type);
+    else if (const auto* vmi = dynamic_cast<const abi::__vmi_class_type_info*>(&type))
+        for (unsigned i = 0; i < vmi->__base_count; ++i)
+            add(*vmi->__base_info[i].__base_type);
+}
+
+} // namespace
+
+std::vector<WideString> BaseClassNames(const std::type_info& type)
+{
+    std::vector<WideString> names;
+    if (dynamic_cast<const abi::__class_type_info*>(&type))
+        CollectBases(type, names, 0);
+    return names;
+}
+
+bool ClassNamesInclude(const WideString& className, const std::vector<WideString>& bases, const WideString& name)
+{
+    if (name.empty())
+        return false;
+    const AnsiString wanted = WideStrToUtf8(name);
+    if (NameMatches(WideStrToUtf8(className), wanted))
+        return true;
+    for (const WideString& base : bases) {
+        const AnsiString b = WideStrToUtf8(base);
+        if (NameMatches(b, wanted) || (wanted == "Exception" && b == "std::exception"))
+            return true;
+    }
+    return false;
+}
+
 WideString ExceptClassName(const std::exception_ptr& object)
 {
     const auto* type = ExceptTypeInfo(object);

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <typeinfo>
+#include <vector>
 
 namespace krl {
 
@@ -19,6 +20,12 @@ AnsiString DemangledClassName(const std::type_info& type);
 // its namespaces. Every std::exception counts as an "Exception".
 bool ClassInheritsFromName(const std::type_info& type, const AnsiString& name);
 bool InheritsFromName(const std::exception_ptr& object, const AnsiString& name);
+// The names of every class the class descends from (itself not included);
+// "std::exception" among them makes it an "Exception" as well.
+std::vector<WideString> BaseClassNames(const std::type_info& type);
+// The same test on names kept in a report: the class or one of its bases is
+// called `name`, with or without namespaces.
+bool ClassNamesInclude(const WideString& className, const std::vector<WideString>& bases, const WideString& name);
 
 // The class name, or "Unknown" when the object is missing or no class.
 WideString ExceptClassName(const std::exception_ptr& object);

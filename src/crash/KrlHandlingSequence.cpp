@@ -160,7 +160,7 @@ public:
         fHost = Windows();
         if (!fHost)
             return;
-        fAlert = fHost->CreateProgress(report.GetPleaseWaitTitle());
+        fAlert = fHost->CreateProgress(report.GetPleaseWaitTitle(), true);
         fHost->AddProgressArea(fAlert, report.GetPleaseWaitText(), 1);
         fReport = &report;
         report.SetTraceProgress([host = fHost, alert = fAlert](int position) { host->SetProgress(alert, 0, position); });
@@ -201,6 +201,8 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     TExceptionFacts f;
     f.type = facts.type;
     f.className = facts.className;
+    if (const std::type_info* type = ExceptTypeInfo(facts.object))
+        f.classBases = BaseClassNames(*type);
     f.message = facts.message;
     f.exceptAddr = facts.address;
     f.crashedThreadId = facts.threadId != 0 ? facts.threadId : CurrentThreadId();

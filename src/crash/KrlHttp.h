@@ -1,11 +1,13 @@
 #pragma once
-// HTTP client of the bug-report delivery through libcurl: GET and a
+// HTTP client of the bug-report delivery through libcurl: GET and a streamed
 // multipart/form-data POST with a declared length. Certificates are always
-// verified, Basic authentication only over HTTPS, redirects are recorded and
-// never opened.
+// verified, Basic authentication only over HTTPS. A request that cannot reach
+// its server is sent once more through the desktop's proxy, when one is set.
 
 #include "crash/KrlStrings.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,21 @@ namespace krl {
 extern std::string HttpCaFile;
 // The Location of the last redirect reply.
 extern AnsiString HttpRedirectUrl;
+// Redirects are followed (http and https only); else 301 to 303 end the request.
+extern bool HttpFollowRedirects;
+// The target of a redirect that ends a request is opened in the browser.
+extern bool OpenHttpRedirects;
+// The reason of the last failure: a curl error code with its text, -1 with a
+// text of its own (the server's status text of a 5xx reply, a tracker's
+// message), 0 with an empty text.
+extern std::atomic<int> HttpLastError;
+extern WideString HttpLastErrorText;
+// What the upload script answered to the last plain upload.
+extern AnsiString HttpLastPostReply;
+// Bytes of an attachment handed on at a time (and reported as progress).
+extern std::atomic<int> HttpUploadChunkSize;
+// The plain upload sends the MailFrom and MailAddr fields as bare addresses.
+extern bool HttpCleanEmailFields;
 // Field values of the plain upload go as raw UTF-8, without a transfer encoding.
 extern bool HttpFieldsWithoutBase64;
 // The proxy of every request ("host:port" or a URL; empty: the environment's),
@@ -26,21 +43,49 @@ extern AnsiString HttpProxyBypass;
 extern WideString HttpProxyUser;
 extern WideString HttpProxyPassword;
 
+// Where the desktop's proxy settings are read when a request cannot reach its
+// server: the environment (https_proxy, http_proxy, all_proxy, no_proxy), then
+// this program (GNOME's gsettings; a test points it elsewhere).
+extern std::string DesktopProxySettingsProgram;
+
 struct THttpFile {
     WideString field;
     WideString sendAs;
     std::string bytes;
 };
 
+using THttpFields = std::vector<std::pair<WideString, WideString>>;
+
+// The proxy the desktop names for a URL ("host:port" or a URL) and the hosts
+// it reaches directly ("," separated); empty when it names none.
+struct TDesktopProxy {
+    AnsiString server;
+    AnsiString bypass;
+};
+TDesktopProxy DesktopProxyFor(bool ssl);
+
+// A name in a form-data header: "=?UTF-8?B?...?=" when AlwaysUseUtf8 is set or
+// it needs more than Latin-1, else its Latin-1 bytes.
+AnsiString EncodeHeaderWord(const WideString& text);
+
+// A mail field (name ignoring case) as the bare address: display name and
+// angle brackets dropped. Nothing for an empty field.
+void CleanEmailField(THttpFields& fields, const WideString& name);
+
 // The body of a form post: every field part, every file part and the closing
 // boundary, each part started by CR LF. With maybeBlockBase64 and
 // HttpFieldsWithoutBase64 the field values are not Base64-encoded.
 std::string MultipartBody(const AnsiString& boundary, const std::vector<std::pair<WideString, WideString>>& fields,
                           const std::vector<THttpFile>& files, bool maybeBlockBase64 = false);
+// The same body in pieces: the field block, the head of every file part and
+// the ending; the file bytes go between the heads.
+std::vector<std::string> MultipartHeads(const AnsiString& boundary, const THttpFields& fields,
+                                        const std::vector<THttpFile>& files, bool maybeBlockBase64);
 
 class THttp {
 public:
-    THttp(const AnsiString& url, bool ssl, int port, const WideString& user = {}, const WideString& password = {});
+    THttp(const AnsiString& url, bool ssl, int port, const WideString& user = {}, const WideString& password = {},
+          bool ignoreRedirect = false);
     ~THttp();
     THttp(const THttp&) = delete;
     THttp& operator=(const THttp&) = delete;
@@ -49,25 +94,51 @@ public:
     bool Get(const AnsiString& path, AnsiString& reply);
     bool Post(const AnsiString& path, const std::vector<std::pair<WideString, WideString>>& fields,
               const std::vector<THttpFile>& files, AnsiString& reply, bool maybeBlockBase64 = false);
+    // The plain upload to the script of the URL: the mail fields cleaned (with
+    // HttpCleanEmailFields), field values raw with HttpFieldsWithoutBase64, the
+    // sender in a "From:" header; the reply is kept in HttpLastPostReply.
+    bool Post(const WideString& mailFrom, const THttpFields& fields, const std::vector<THttpFile>& files);
+    // A form post; mailFrom, when given, goes in a "From:" header.
+    bool InternalPost(const AnsiString& url, const WideString& mailFrom, const std::vector<THttpFile>& files,
+                      THttpFields fields, AnsiString& reply, bool cleanEmail, bool maybeBlockBase64);
     // A request with a body of its own (XML calls, form posts).
     bool PostRaw(const AnsiString& path, const std::string& body, const AnsiString& contentType, AnsiString& reply);
     int lastStatus() const { return FStatus; }
     const std::string& lastError() const { return FLastErrorStr; }
-    void setLastError(const std::string& text) { FLastErrorStr = text; }
+    // Record a reason; both also set HttpLastError and HttpLastErrorText.
+    void SetLastErrorNo(int code, const std::string& text);
+    void SetLastErrorStr(const std::string& text);
+    // Told file index and per mille after every chunk of a file sent by a form post.
+    void SetUploadProgress(std::function<void(int file, int perMille)> progress) { FProgress = std::move(progress); }
     // The path part of the URL (from its first "/"; empty when none).
     const AnsiString& basePath() const { return FPath; }
 
+    struct TBodySegment {
+        const char* data;
+        size_t size;
+        int file; // the attachment these bytes are of, -1 for the form's own text
+    };
+
 private:
-    bool request(const AnsiString& path, const std::string* body, const AnsiString& contentType, AnsiString& reply);
+    bool request(const AnsiString& path, const std::vector<TBodySegment>* body, const AnsiString& contentType,
+                 const std::vector<AnsiString>& extraHeaders, AnsiString& reply);
+    bool perform(const AnsiString& path, const std::vector<TBodySegment>* body, const AnsiString& contentType,
+                 const std::vector<AnsiString>& extraHeaders, AnsiString& reply, int& curlCode);
+    bool AutoConfigProxy();
 
     AnsiString FServer;
     AnsiString FPath;
     bool FSsl;
     int FPort;
+    bool FIgnoreRedirect;
     std::string FUser;
     std::string FPassword;
     int FStatus = 0;
+    int FLastErrorNo = 0;
     std::string FLastErrorStr;
+    bool FProxyDone = false;
+    TDesktopProxy FProxyInfo; // the desktop's proxy once found
+    std::function<void(int, int)> FProgress;
 };
 
 } // namespace krl

@@ -192,8 +192,10 @@ AnsiString Base64Lines(const std::string& bytes)
     return out;
 }
 
-AnsiString ComposeMailMessage(const TMailMessage& m)
+AnsiString ComposeMailMessage(const TMailMessage& m, std::vector<std::pair<size_t, size_t>>* attachmentData)
 {
+    if (attachmentData)
+        attachmentData->clear();
     WideString recipients = m.recipients;
     NormalizeAddressList(recipients);
     const WideString first = NthPartW(recipients, 1, ',');
@@ -234,7 +236,10 @@ AnsiString ComposeMailMessage(const TMailMessage& m)
         line("Content-Transfer-Encoding: base64");
         line("Content-Disposition: attachment; filename=\"" + name + "\"");
         line("");
+        const size_t start = text.size();
         text += Base64Lines(a.bytes);
+        if (attachmentData)
+            attachmentData->emplace_back(start, text.size());
     }
     line("--" + b + "--");
     return text;

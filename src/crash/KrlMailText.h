@@ -7,6 +7,8 @@
 #include "crash/KrlStrings.h"
 
 #include <atomic>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace krl {
@@ -54,7 +56,9 @@ struct TMailMessage {
 
 // The MIME text of the message (CR LF line ends, ending with the closing
 // boundary line); empty when an address is unsafe.
-AnsiString ComposeMailMessage(const TMailMessage& message);
+// With attachmentData, each attachment's Base64 lines as (start, end) offsets.
+AnsiString ComposeMailMessage(const TMailMessage& message,
+                              std::vector<std::pair<size_t, size_t>>* attachmentData = nullptr);
 // The message as it goes after DATA: every line starting with "." gets
 // another "."; the end-of-data line is not included.
 AnsiString DotStuffed(const AnsiString& text);

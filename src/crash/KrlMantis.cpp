@@ -115,7 +115,7 @@ bool TTrackerClient::MantisCall(const AnsiString& method, AnsiString& reply, boo
     }
     if (!ExtractXml(reply, "<return").empty())
         return true;
-    fHttp.setLastError(WideStrToUtf8(XmlText(ExtractXml(reply, "<faultstring"))));
+    fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(ExtractXml(reply, "<faultstring"))));
     reply.clear();
     return false;
 }

@@ -30,6 +30,7 @@ enum TExceptAction : std::uint8_t {
 struct TExceptionFacts {
     TExceptType type = etNormal;
     WideString className;   // demangled class of the exception object, empty when none
+    std::vector<WideString> classBases; // the classes it descends from
     WideString message;     // its message (what()), raw
     std::uintptr_t exceptAddr = 0;
     TThreadId crashedThreadId = 0;

@@ -169,6 +169,7 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
     r.progressTitle = s.GetSendBoxTitle();
     r.connectText = s.GetConnectMsg();
     r.sendMailText = s.GetSendMailMsg();
+    r.sendAttText = s.GetSendAttachMsg();
     r.finalText = s.GetSendFinalizeMsg();
     const WideString mailAddr = s.GetMailAddr();
     r.mail.sender = s.GetMailFrom();

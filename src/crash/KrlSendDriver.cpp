@@ -7,11 +7,16 @@
 #include "crash/KrlTrackers.h"
 #include "crash/KrlWindows.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace krl {
 
 namespace {
 
-// The progress window of one send, through the window host; nothing without one.
+// The progress window of one send, through the window host; nothing without
+// one. Each route has an area for its connection and one per attachment,
+// weighted by the attachment's size, and the send ends with a final area.
 class TSendProgress {
 public:
     explicit TSendProgress(const TSendRequest& r)
@@ -21,16 +26,27 @@ public:
         fHost = Windows();
         if (!fHost)
             return;
-        fAlert = fHost->CreateProgress(r.progressTitle);
+        // A send in the background opens its window without taking the focus.
+        fAlert = fHost->CreateProgress(r.progressTitle, !r.silent);
         const bool http = r.viaHttp || r.tracker != TTracker::None;
         const bool smtp = r.viaSmtpServer || r.viaSmtpClient;
+        fFiles = int(r.mail.attachments.size());
+        int next = 0;
+        const auto route = [&](const WideString& text) {
+            const int first = next;
+            fHost->AddProgressArea(fAlert, text, 1000);
+            ++next;
+            for (const TMailAttachment& a : r.mail.attachments) {
+                fHost->AddProgressArea(fAlert, r.sendAttText, std::max<std::int64_t>(1, std::int64_t(a.bytes.size() / 16)));
+                ++next;
+            }
+            return first;
+        };
         if (http)
-            fHost->AddProgressArea(fAlert, r.connectText, 1000);
+            fHttpArea = route(r.connectText);
         if (smtp)
-            fHost->AddProgressArea(fAlert, r.sendMailText, 1000);
+            fSmtpArea = route(r.sendMailText);
         fHost->AddProgressArea(fAlert, r.finalText, 100);
-        fHttpArea = http ? 0 : -1;
-        fSmtpArea = smtp ? (http ? 1 : 0) : -1;
     }
     ~TSendProgress() { Close(); }
     TSendProgress(const TSendProgress&) = delete;
@@ -41,10 +57,20 @@ public:
         if (fHost && area >= 0)
             fHost->SetProgress(fAlert, area, 0);
     }
-    void Done(int area)
+    // A route given up: its last area full.
+    void Done(int route)
     {
-        if (fHost && area >= 0)
-            fHost->SetProgress(fAlert, area, 1000);
+        if (fHost && route >= 0)
+            fHost->SetProgress(fAlert, route + fFiles, 1000);
+    }
+    // Progress of attachment `file` of the route whose first area is `route`.
+    std::function<void(int, int)> Attachments(int route)
+    {
+        if (!fHost || route < 0)
+            return {};
+        return [host = fHost, alert = fAlert, route](int file, int perMille) {
+            host->SetProgress(alert, route + 1 + file, perMille);
+        };
     }
     void Close()
     {
@@ -58,6 +84,7 @@ public:
 private:
     std::shared_ptr<TKrlWindows> fHost;
     int fAlert = 0;
+    int fFiles = 0;
     int fHttpArea = -1;
     int fSmtpArea = -1;
 };
@@ -71,18 +98,7 @@ AnsiString HostOfUrl(const AnsiString& url)
     return host;
 }
 
-// A mail field of a script upload as the bare address(es): display names and brackets dropped.
-void CleanEmailFields(std::vector<std::pair<WideString, WideString>>& fields)
-{
-    for (auto& [name, value] : fields)
-        if (!value.empty() && (EqualsNoCaseW(name, u"MailFrom") || EqualsNoCaseW(name, u"MailAddr"))) {
-            AnsiString bare = EncodeMailAddress(value, false);
-            std::erase_if(bare, [](char c) { return c == '<' || c == '>'; });
-            value = AnsiToWide(bare);
-        }
-}
-
-bool UploadByHttp(const TSendRequest& r)
+bool UploadByHttp(const TSendRequest& r, const std::function<void(int, int)>& progress)
 {
     const int port = r.httpPort != 0 ? r.httpPort : (r.httpSsl ? 443 : 80);
     if (r.httpUrl.empty() || !IsInternetReachable(HostOfUrl(r.httpUrl), port))
@@ -92,6 +108,7 @@ bool UploadByHttp(const TSendRequest& r)
         while (!url.empty() && url.back() == '/')
             url.pop_back();
     THttp http(url, r.httpSsl, port, r.httpAccount, r.httpPassword);
+    http.SetUploadProgress(progress);
     std::vector<THttpFile> files;
     for (size_t i = 0; i < r.mail.attachments.size(); ++i)
         files.push_back({i < r.attachmentFields.size() ? r.attachmentFields[i] : WideString(),
@@ -107,24 +124,22 @@ bool UploadByHttp(const TSendRequest& r)
     case TTracker::None:
         break;
     }
-    AnsiString reply;
-    std::vector<std::pair<WideString, WideString>> fields = r.uploadFields;
-    CleanEmailFields(fields);
-    return http.Post({}, fields, files, reply, true);
+    return http.Post(r.mail.sender, r.uploadFields, files);
 }
 
-bool SendBySmtp(const TSendRequest& r)
+bool SendBySmtp(const TSendRequest& r, const std::function<void(int, int)>& progress)
 {
     if (r.mail.recipients.empty())
         return false;
     if (r.viaSmtpServer)
-        return !GetDnsServers().empty() && SendViaSmtpServer(r.mail);
+        return !GetDnsServers().empty() && SendViaSmtpServer(r.mail, nullptr, progress);
     if (!r.viaSmtpClient || r.smtpServer.empty())
         return false;
     const bool login = !r.smtpAccount.empty() || !r.smtpPassword.empty();
     const int port = r.smtpPort != 0 ? r.smtpPort : (r.smtpSsl ? 465 : (r.smtpTls && login ? 587 : 25));
     return IsInternetReachable(r.smtpServer, port) &&
-           SendViaSmtp(r.mail, r.smtpServer, port, r.smtpSsl, r.smtpTls, r.smtpAccount, r.smtpPassword);
+           SendViaSmtp(r.mail, r.smtpServer, port, r.smtpSsl, r.smtpTls, r.smtpAccount, r.smtpPassword, nullptr,
+                       progress);
 }
 
 } // namespace
@@ -156,13 +171,13 @@ TSendResult SendReport(const TSendRequest& r, const TSendWindows& windows)
     TSendProgress progress(r);
     if (r.viaHttp || r.tracker != TTracker::None) {
         progress.Enter(progress.httpArea());
-        if (UploadByHttp(r))
+        if (UploadByHttp(r, progress.Attachments(progress.httpArea())))
             return TSendResult::Delivered;
         progress.Done(progress.httpArea());
     }
     if (r.viaSmtpServer || r.viaSmtpClient) {
         progress.Enter(progress.smtpArea());
-        if (SendBySmtp(r))
+        if (SendBySmtp(r, progress.Attachments(progress.smtpArea())))
             return TSendResult::Delivered;
         progress.Done(progress.smtpArea());
     }

@@ -24,7 +24,7 @@ struct TSendRequest {
     bool silent = false;    // no user interface may be shown
     bool progressWhenSilent = false;
     WideString progressTitle;
-    WideString connectText, sendMailText, finalText; // texts of the progress areas
+    WideString connectText, sendMailText, sendAttText, finalText; // texts of the progress areas
     bool viaMailClient = false; // the desktop's mail program, or the local agent when silent
     bool viaMailto = false;
     bool viaSmtpServer = false; // straight to the recipients' mail exchangers

@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -23,6 +25,8 @@ namespace krl {
 
 std::atomic<int> SmtpTimeoutSecs{7};
 AnsiString SmtpHeloName;
+WideString SmtpSenderOverride;
+WideString SmtpReplyToOverride;
 std::string SmtpCaFile;
 std::atomic<bool> SocketLoopbackOnly{false};
 std::atomic<int> DirectSmtpPort{25};
@@ -30,6 +34,8 @@ std::atomic<int> DirectSmtpPort{25};
 namespace {
 
 constexpr size_t ChunkSize = 1024;
+// Attachment lines sent between two progress reports: 36 lines of 76 characters and CR LF.
+constexpr size_t AttachmentBlock = 36 * 78;
 
 std::string Utf8(const WideString& text) { return QString::fromStdU16String(text).toStdString(); }
 
@@ -302,7 +308,7 @@ bool TSmtp::ReadReply(const char* expectedCode, AnsiString& reply)
     return reply.compare(0, 3, expectedCode) == 0;
 }
 
-bool TSmtp::SendMail(const TMailMessage& message)
+bool TSmtp::SendMail(const TMailMessage& message, const TAttachmentProgress& progress)
 {
     if (!FAuthOk)
         return false;
@@ -325,11 +331,33 @@ bool TSmtp::SendMail(const TMailMessage& message)
     }
     if (accepted == 0)
         return false;
-    AnsiString text = ComposeMailMessage(message);
+    std::vector<std::pair<size_t, size_t>> attachments;
+    AnsiString text = ComposeMailMessage(message, &attachments);
     if (text.empty() || !Transact("DATA", "354", reply))
         return false;
     FFinalNeeded = true;
-    return SendText(DotStuffed(text));
+    // Each piece starts a line. Base64 lines never start with a dot.
+    size_t done = 0;
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        const auto [start, end] = attachments[i];
+        if (!SendText(DotStuffed(text.substr(done, start - done))))
+            return false;
+        const size_t size = message.attachments[i].bytes.size();
+        size_t sent = start;
+        do {
+            const size_t n = std::min(AttachmentBlock, end - sent);
+            if (n > 0 && !SendText(text.substr(sent, n)))
+                return false;
+            sent += n;
+            if (progress) {
+                // Every line of 76 characters carries 57 bytes of the file.
+                const std::uint64_t bytes = std::min<std::uint64_t>(size, (sent - start) / 78 * 57);
+                progress(int(i), sent == end || size == 0 ? 1000 : int(bytes * 1000 / size));
+            }
+        } while (sent < end);
+        done = end;
+    }
+    return SendText(DotStuffed(text.substr(done)));
 }
 
 bool TSmtp::Finalize()
@@ -367,17 +395,28 @@ TSmtp::~TSmtp()
 }
 
 bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port, bool ssl, bool tls,
-                 const WideString& account, const WideString& password, std::string* error)
+                 const WideString& account, const WideString& password, std::string* error,
+                 const TAttachmentProgress& progress)
 {
+    TMailMessage mail = message;
+    if (!SmtpSenderOverride.empty())
+        mail.sender = SmtpSenderOverride;
+    else if (mail.sender.empty()) {
+        WideString recipients = mail.recipients;
+        NormalizeAddressList(recipients);
+        mail.sender = NthPartW(recipients, 1, ',');
+    }
+    if (!SmtpReplyToOverride.empty())
+        mail.replyTo = SmtpReplyToOverride;
     TSmtp smtp(server, port, ssl, tls, account, password);
-    bool sent = smtp.ready() && smtp.SendMail(message);
+    bool sent = smtp.ready() && smtp.SendMail(mail, progress);
     sent = sent && smtp.Finalize();
     if (error)
         *error = smtp.lastError();
     return sent;
 }
 
-bool SendViaSmtpServer(const TMailMessage& message, std::string* error)
+bool SendViaSmtpServer(const TMailMessage& message, std::string* error, const TAttachmentProgress& progress)
 {
     WideString list = message.recipients;
     NormalizeAddressList(list);
@@ -402,7 +441,7 @@ bool SendViaSmtpServer(const TMailMessage& message, std::string* error)
         one.recipients = address;
         if (one.sender.empty())
             one.sender = address;
-        anySent = SendViaSmtp(one, server, DirectSmtpPort, false, false, {}, {}, error) || anySent;
+        anySent = SendViaSmtp(one, server, DirectSmtpPort, false, false, {}, {}, error, progress) || anySent;
     }
     return anySent;
 }

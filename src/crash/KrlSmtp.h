@@ -6,6 +6,7 @@
 #include "crash/KrlMailText.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ namespace krl {
 extern std::atomic<int> SmtpTimeoutSecs;
 // Name sent with EHLO/HELO; the host name when empty.
 extern AnsiString SmtpHeloName;
+// When set, the sender and the reply-to address of every mail sent by SMTP.
+extern WideString SmtpSenderOverride;
+extern WideString SmtpReplyToOverride;
+// Told attachment index and per mille while an attachment's lines are sent.
+using TAttachmentProgress = std::function<void(int file, int perMille)>;
 // A file of trusted CA certificates used instead of the system store (tests).
 extern std::string SmtpCaFile;
 // When set, connections go only to 127.0.0.1 (the test build sets it).
@@ -35,7 +41,7 @@ public:
     bool tlsActive() const { return FSslOk; }
 
     // Envelope and the whole message; true when DATA was accepted and written.
-    bool SendMail(const TMailMessage& message);
+    bool SendMail(const TMailMessage& message, const TAttachmentProgress& progress = {});
     // Ends the data and quits; true when the server confirmed both.
     bool Finalize();
 
@@ -67,11 +73,15 @@ private:
 bool ReplyComplete(const AnsiString& reply);
 
 // One connection for all recipients; false when the mail was not confirmed.
+// SmtpSenderOverride and SmtpReplyToOverride apply; a mail without a sender
+// goes out in the name of its first recipient.
 bool SendViaSmtp(const TMailMessage& message, const AnsiString& server, int port, bool ssl, bool tls,
-                 const WideString& account, const WideString& password, std::string* error = nullptr);
+                 const WideString& account, const WideString& password, std::string* error = nullptr,
+                 const TAttachmentProgress& progress = {});
 // SMTP-server mode: every recipient is mailed on its own, straight to the mail
 // exchanger of its domain (plain, no login); true when at least one recipient
 // was mailed.
-bool SendViaSmtpServer(const TMailMessage& message, std::string* error = nullptr);
+bool SendViaSmtpServer(const TMailMessage& message, std::string* error = nullptr,
+                       const TAttachmentProgress& progress = {});
 
 } // namespace krl

@@ -54,7 +54,7 @@ bool TTrackerClient::FogBugzCall(const AnsiString& command, AnsiString& reply, c
     if (!reply.empty()) {
         const WideString error = XmlText(ExtractXml(reply, "<error"));
         if (!error.empty()) {
-            fHttp.setLastError(WideStrToUtf8(error));
+            fHttp.SetLastErrorStr(WideStrToUtf8(error));
             reply.clear();
         } else {
             reply = ExtractXml(reply, "<response>");
@@ -177,7 +177,7 @@ bool TTrackerClient::BugZillaCall(const AnsiString& method, AnsiString& reply, b
         return true;
     }
     const AnsiString fault = ExtractXml(reply, "<fault>|<member>", 0, "name", "faultString");
-    fHttp.setLastError(WideStrToUtf8(XmlText(ExtractXml(fault, "<string>"))));
+    fHttp.SetLastErrorStr(WideStrToUtf8(XmlText(ExtractXml(fault, "<string>"))));
     reply.clear();
     return false;
 }

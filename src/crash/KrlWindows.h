@@ -7,6 +7,7 @@
 
 #include "crash/KrlReportTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,8 +26,10 @@ public:
     virtual void CloseBox(const IKXException& report) = 0;
     // Runs the assistant of that name for the report.
     virtual TNVModalResult RunAssistant(const WideString& name, const IKXException& report) = 0;
-    // Progress alerts, by the number CreateProgress hands out.
-    virtual int CreateProgress(const WideString& title) = 0;
+    // Progress alerts, by the number CreateProgress hands out. An alert that
+    // does not activate sits at the bottom right of the work area, in the
+    // lowest place no other such alert holds, and leaves the focus where it is.
+    virtual int CreateProgress(const WideString& title, bool activate) = 0;
     virtual void AddProgressArea(int alert, const WideString& text, std::int64_t weight) = 0;
     virtual void SetProgress(int alert, int area, int position) = 0;
     virtual void CloseProgress(int alert) = 0;
@@ -37,6 +40,10 @@ public:
     virtual bool OpenUrl(const WideString& url) = 0;
     virtual TScreenShot CaptureScreen(bool appOnly) = 0;
 };
+
+// Set while a freeze is shown once the frozen program answers again: the box
+// of the freeze then closes by itself.
+inline std::atomic<bool> FrozenProgramAnswersAgain{false};
 
 void SetWindows(std::shared_ptr<TKrlWindows> host);
 std::shared_ptr<TKrlWindows> Windows();

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <regex>
 #include <stdexcept>
+#include <typeinfo>
+#include <vector>
 
 namespace krltest {
 struct PlainRecord {
@@ -186,3 +188,28 @@ TEST(SignalText, FaultsBecomeTheTextsOfTheirExceptions)
 }
 
 } // namespace
+
+namespace {
+
+struct EWallBase : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EWallFile final : EWallBase {
+    using EWallBase::EWallBase;
+};
+
+} // namespace
+
+TEST(KrlExceptInfo, ClassNamesIncludeEveryAncestor)
+{
+    using namespace krl;
+    const std::vector<WideString> bases = BaseClassNames(typeid(EWallFile));
+    struct Case {
+        const char16_t* name;
+        bool included;
+    } cases[] = {{u"EWallFile", true},     {u"EWallBase", true}, {u"runtime_error", true}, {u"std::exception", true},
+                 {u"Exception", true},     {u"logic_error", false}, {u"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassNamesInclude(Utf8ToWideStr(DemangledClassName(typeid(EWallFile))), bases, c.name), c.included)
+            << WideStrToUtf8(c.name);
+}

@@ -54,7 +54,7 @@ public:
         assistants.push_back(name);
         return assistantAnswer;
     }
-    int CreateProgress(const WideString&) override { return 1; }
+    int CreateProgress(const WideString&, bool) override { return 1; }
     void AddProgressArea(int, const WideString&, std::int64_t) override {}
     void SetProgress(int, int, int) override {}
     void CloseProgress(int) override {}

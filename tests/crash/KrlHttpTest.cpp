@@ -3,10 +3,16 @@
 #include "KrlFakeServer.h"
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
+#include "crash/KrlSmtp.h"
+#include "crash/KrlWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <unistd.h>
 
 using namespace krl;
@@ -259,4 +265,204 @@ TEST_F(KrlHttpTest, BypassedHostIsReachedDirectly)
     ASSERT_TRUE(get(false, {}, [](size_t, const HttpRequestSeen&) { return Reply("200 OK", "", "direct"); }));
     EXPECT_EQ(reply, "direct");
     EXPECT_TRUE(proxied.empty());
+}
+
+TEST_F(KrlHttpTest, UploadLeavesTheScriptsAnswerOrItsReason)
+{
+    struct Case {
+        std::string statusLine;
+        std::string body;
+        bool ok;
+        WideString errorText;
+        int error;
+        AnsiString postReply;
+    };
+    const Case cases[] = {
+        {"200 OK", "case 4711 filed", true, u"", 0, "case 4711 filed"},
+        {"500 Script Ran Out Of Disk", "trace", false, u"Script Ran Out Of Disk", -1, ""},
+        {"503 Service Unavailable", "", false, u"Service Unavailable", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        seen.clear();
+        HttpLastErrorText = u"stale";
+        HttpLastPostReply = "stale";
+        TFakeServer server([&](TFakeConn& conn) {
+            ServeHttp(conn, false, cert, seen, [&](size_t, const HttpRequestSeen&) { return Reply(c.statusLine, "", c.body); });
+        });
+        THttp http("http://127.0.0.1/bugs/upload.php", false, server.port());
+        EXPECT_EQ(http.Post(u"Anna Bell <anna@example.org>", {{u"MailFrom", u"Anna Bell <anna@example.org>"}, {u"Note", u"x"}},
+                            {{u"BugReport", u"report.txt", "report"}}),
+                  c.ok);
+        EXPECT_EQ(HttpLastPostReply, c.postReply);
+        if (!c.ok) {
+            EXPECT_EQ(HttpLastErrorText, c.errorText);
+            EXPECT_EQ(HttpLastError, c.error);
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        // The sender goes in a header of its own, and as a bare address in the field.
+        EXPECT_NE(seen[0].head.find("\r\nFrom: <anna@example.org>\r\n"), std::string::npos) << seen[0].head;
+        EXPECT_NE(seen[0].body.find("\r\n\r\n" + Base64EncodeStr("anna@example.org") + "\r\n"), std::string::npos);
+        EXPECT_EQ(seen[0].head.rfind("POST /bugs/upload.php HTTP/1.1\r\n", 0), 0u);
+    }
+    HttpLastErrorText.clear();
+    HttpLastPostReply.clear();
+}
+
+TEST_F(KrlHttpTest, MailFieldsStayAsGivenWhenCleaningIsOff)
+{
+    HttpCleanEmailFields = false;
+    TFakeServer server([&](TFakeConn& conn) {
+        ServeHttp(conn, false, cert, seen, [](size_t, const HttpRequestSeen&) { return Reply("200 OK", "", "ok"); });
+    });
+    THttp http("http://127.0.0.1/upload.php", false, server.port());
+    EXPECT_TRUE(http.Post(WideString(), {{u"MailAddr", u"Bugs <bugs@example.org>"}}, {}));
+    HttpCleanEmailFields = true;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].head.find("From:"), std::string::npos);
+    EXPECT_NE(seen[0].body.find("\r\n\r\n" + Base64EncodeStr("Bugs <bugs@example.org>") + "\r\n"), std::string::npos)
+        << seen[0].body;
+}
+
+TEST_F(KrlHttpTest, AttachmentsGoInChunksThatAreReported)
+{
+    const int chunk = HttpUploadChunkSize.exchange(1000);
+    TFakeServer server([&](TFakeConn& conn) {
+        ServeHttp(conn, false, cert, seen, [](size_t, const HttpRequestSeen&) { return Reply("200 OK", "", "ok"); });
+    });
+    THttp http("http://127.0.0.1/upload.php", false, server.port());
+    std::vector<std::pair<int, int>> reports;
+    http.SetUploadProgress([&](int file, int perMille) { reports.emplace_back(file, perMille); });
+    const std::vector<THttpFile> files{{u"a", u"a.bin", std::string(2500, 'a')}, {u"b", u"empty.txt", ""},
+                                       {u"c", u"c.bin", std::string(1000, 'c')}};
+    EXPECT_TRUE(http.Post(WideString(), {}, files));
+    HttpUploadChunkSize = chunk;
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{0, 400}, {0, 800}, {0, 1000}, {1, 1000}, {2, 1000}}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].declaredLength, seen[0].body.size());
+    EXPECT_NE(seen[0].body.find(std::string(2500, 'a')), std::string::npos);
+}
+
+TEST_F(KrlHttpTest, RedirectsFollowedOrOpenedAsAsked)
+{
+    class TOpener : public TKrlWindows {
+    public:
+        void PresentException(const IKXException&) override {}
+        void ShowDetails(const IKXException&) override {}
+        void CloseBox(const IKXException&) override {}
+        TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
+        int CreateProgress(const WideString&, bool) override { return 0; }
+        void AddProgressArea(int, const WideString&, std::int64_t) override {}
+        void SetProgress(int, int, int) override {}
+        void CloseProgress(int) override {}
+        void MessageBox(const WideString&, const WideString&) override {}
+        WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+        bool PrintReport(const WideString&, const WideString&) override { return false; }
+        void CopyToClipboard(const WideString&) override {}
+        bool OpenUrl(const WideString& url) override
+        {
+            opened.push_back(url);
+            return true;
+        }
+        TScreenShot CaptureScreen(bool) override { return nullptr; }
+        std::vector<WideString> opened;
+    };
+    struct Case {
+        bool follow;
+        bool open;
+        bool ignore;
+        AnsiString reply;
+        size_t requests;
+        size_t opened;
+    };
+    const Case cases[] = {
+        {true, true, false, "arrived", 2, 0},
+        {false, true, false, "", 1, 1},
+        {false, true, true, "", 1, 0},
+        {false, false, false, "", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.follow << c.open << c.ignore);
+        auto opener = std::make_shared<TOpener>();
+        SetWindows(opener);
+        HttpFollowRedirects = c.follow;
+        OpenHttpRedirects = c.open;
+        seen.clear();
+        TFakeServer server([&](TFakeConn& conn) {
+            ServeHttp(conn, false, cert, seen, [&](size_t, const HttpRequestSeen& r) {
+                return r.head.rfind("GET /final ", 0) == 0
+                           ? Reply("200 OK", "", "arrived")
+                           : Reply("302 Found", "Location: http://127.0.0.1:" + std::to_string(server.port()) + "/final\r\n", "");
+            });
+        }, 2);
+        THttp http("http://127.0.0.1/start", false, server.port(), {}, {}, c.ignore);
+        EXPECT_TRUE(http.Get("/start", reply));
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(seen.size(), c.requests);
+        EXPECT_EQ(opener->opened.size(), c.opened);
+        SetWindows(nullptr);
+    }
+    HttpFollowRedirects = false;
+    OpenHttpRedirects = true;
+}
+
+TEST_F(KrlHttpTest, UnreachableServerIsTriedOnceThroughTheDesktopsProxy)
+{
+    // A fake gsettings that answers for a manual proxy on the fake proxy's port.
+    std::vector<HttpRequestSeen> proxied;
+    TFakeServer proxy([&](TFakeConn& c) { ServeHttp(c, false, cert, proxied, [](size_t, const HttpRequestSeen&) {
+                          return Reply("200 OK", "", "via proxy");
+                      }); }, 2);
+    const fs::path gsettings = dir / "gsettings";
+    std::ofstream(gsettings) << "#!/bin/sh\ncase \"$2 $3\" in\n"
+                             << "'org.gnome.system.proxy mode') echo \"'manual'\" ;;\n"
+                             << "'org.gnome.system.proxy.http host') echo \"'127.0.0.1'\" ;;\n"
+                             << "'org.gnome.system.proxy.http port') echo " << proxy.port() << " ;;\n"
+                             << "'org.gnome.system.proxy ignore-hosts') echo \"['localhost', '::1']\" ;;\n"
+                             << "*) exit 1 ;;\nesac\n";
+    fs::permissions(gsettings, fs::perms::owner_all);
+    const std::string oldProgram = DesktopProxySettingsProgram;
+    const bool loopbackOnly = SocketLoopbackOnly.exchange(true);
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (const char* v = std::getenv(name))
+            saved[name] = v;
+        unsetenv(name);
+    }
+    struct Case {
+        const char* source;
+        std::string environment; // http_proxy, empty: none
+    };
+    const Case cases[] = {
+        {"environment", "http://127.0.0.1:" + std::to_string(proxy.port())},
+        {"desktop", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        proxied.clear();
+        if (c.environment.empty()) {
+            unsetenv("http_proxy");
+            DesktopProxySettingsProgram = gsettings.string();
+        } else {
+            setenv("http_proxy", c.environment.c_str(), 1);
+            DesktopProxySettingsProgram = (dir / "absent").string();
+        }
+        // 127.0.0.2 cannot be reached from a test: only the proxy can carry it.
+        THttp http("http://127.0.0.2/upload.php", false, 8080);
+        EXPECT_TRUE(http.Post({}, {{u"Subject", u"s"}}, {}, reply)) << http.lastError();
+        EXPECT_EQ(reply, "via proxy");
+        ASSERT_EQ(proxied.size(), 1u);
+        EXPECT_EQ(proxied[0].head.rfind("POST http://127.0.0.2:8080/upload.php HTTP/1.1\r\n", 0), 0u) << proxied[0].head;
+    }
+    // Without a proxy anywhere the failure stands, with curl's reason.
+    unsetenv("http_proxy");
+    DesktopProxySettingsProgram = (dir / "absent").string();
+    THttp direct("http://127.0.0.2/upload.php", false, 8080);
+    EXPECT_FALSE(direct.Get("/upload.php", reply));
+    EXPECT_GT(HttpLastError, 0);
+    EXPECT_FALSE(HttpLastErrorText.empty());
+    DesktopProxySettingsProgram = oldProgram;
+    SocketLoopbackOnly = loopbackOnly;
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
 }

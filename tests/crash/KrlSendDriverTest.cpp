@@ -65,9 +65,9 @@ public:
     void ShowDetails(const IKXException&) override {}
     void CloseBox(const IKXException&) override {}
     TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
-    int CreateProgress(const WideString& title) override
+    int CreateProgress(const WideString& title, bool activate) override
     {
-        note("create " + WideStrToUtf8(title));
+        note("create " + WideStrToUtf8(title) + (activate ? "" : " inactive"));
         return 7;
     }
     void AddProgressArea(int alert, const WideString& text, std::int64_t weight) override
@@ -111,6 +111,7 @@ protected:
         request.progressTitle = u"Sending";
         request.connectText = u"Connecting";
         request.sendMailText = u"Mailing";
+        request.sendAttText = u"Attaching";
         request.finalText = u"Finishing";
     }
     void TearDown() override
@@ -201,10 +202,12 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
         // The script gets the bare sender address; other fields stay as they are.
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("crash@example.org") + "\r\n"), std::string::npos);
         EXPECT_NE(body.find("\r\n\r\n" + Base64EncodeStr("a <b>") + "\r\n"), std::string::npos);
-        std::vector<std::string> expected{"create Sending", "area 7 Connecting 1000", "area 7 Mailing 1000",
-                                          "area 7 Finishing 100", "set 7 0 0"};
+        // Each route's attachment has an area of its own that its bytes fill.
+        std::vector<std::string> expected{"create Sending",       "area 7 Connecting 1000", "area 7 Attaching 1",
+                                          "area 7 Mailing 1000",  "area 7 Attaching 1",     "area 7 Finishing 100",
+                                          "set 7 0 0",            "set 7 1 1000"};
         if (c.mails)
-            expected.insert(expected.end(), {"set 7 0 1000", "set 7 1 0"});
+            expected.insert(expected.end(), {"set 7 1 1000", "set 7 2 0", "set 7 3 1000"});
         expected.push_back("close 7");
         EXPECT_EQ(windows->calls, expected);
     }
@@ -231,6 +234,22 @@ TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)
     EXPECT_FALSE(fs::exists(dir / "xdg-open.args"));
     EXPECT_FALSE(fs::exists(dir / "xdg-email.args"));
     EXPECT_TRUE(windows->calls.empty());
+}
+
+TEST_F(KrlSendDriverTest, OnlyASendInTheBackgroundLeavesTheFocusAlone)
+{
+    for (const bool silent : {false, true}) {
+        auto windows = std::make_shared<TRecordingWindows>();
+        SetWindows(windows);
+        request.silent = silent;
+        request.progressWhenSilent = true;
+        request.viaHttp = true;
+        request.httpUrl = "http://127.0.0.1/upload.php";
+        request.httpPort = 1; // nobody there
+        SendReport(request, {});
+        ASSERT_FALSE(windows->calls.empty());
+        EXPECT_EQ(windows->calls.front(), silent ? "create Sending inactive" : "create Sending");
+    }
 }
 
 TEST_F(KrlSendDriverTest, LongMailtoIsCutWithinTheLimitAndDecodes)

@@ -260,3 +260,57 @@ TEST(KrlSmtpGuard, OtherDestinationsAreRefused)
     EXPECT_FALSE(SendViaSmtp(m, "192.0.2.1", 25, false, false, {}, {}, &error));
     EXPECT_EQ(error, "No connection to server");
 }
+
+TEST_F(KrlSmtpTest, ProcessWideSenderAndReplyToOverrideTheMail)
+{
+    struct Case {
+        WideString sender, senderOverride, replyToOverride;
+        std::string mailFrom, fromHeader, replyToHeader;
+    };
+    const Case cases[] = {
+        {u"crash@example.org", u"", u"", "MAIL FROM:<crash@example.org>", "crash@example.org", "crash@example.org"},
+        {u"crash@example.org", u"Watch <watch@example.org>", u"help@example.org", "MAIL FROM:<watch@example.org>",
+         "watch@example.org", "help@example.org"},
+        {u"", u"", u"help@example.org", "MAIL FROM:<support@example.org>", "support@example.org", "help@example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideStrToUtf8(c.senderOverride + u"|" + c.sender));
+        log = {};
+        message.sender = c.sender;
+        SmtpSenderOverride = c.senderOverride;
+        SmtpReplyToOverride = c.replyToOverride;
+        EXPECT_TRUE(send({}, false, false)) << error;
+        SmtpSenderOverride.clear();
+        SmtpReplyToOverride.clear();
+        EXPECT_EQ(indexOf(c.mailFrom), 1u);
+        const auto header = [&](const std::string& name) {
+            const size_t at = log.data.find("\r\n" + name + ": ");
+            return at == std::string::npos ? std::string() : log.data.substr(at, log.data.find("\r\n", at + 2) - at);
+        };
+        EXPECT_NE(header("From").find(c.fromHeader), std::string::npos) << header("From");
+        EXPECT_NE(header("Reply-To").find(c.replyToHeader), std::string::npos) << header("Reply-To");
+    }
+}
+
+TEST_F(KrlSmtpTest, AttachmentsReportTheirProgressAndArriveWhole)
+{
+    std::string big;
+    for (int i = 0; big.size() < 10000; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    message.attachments = {{u"bugreport.txt", big}, {u"empty.txt", ""}};
+    std::vector<std::pair<int, int>> reports;
+    TFakeServer server([&](TFakeConn& c) { ServeSmtp(c, {}, cert, log); });
+    ASSERT_TRUE(SendViaSmtp(message, "localhost", server.port(), false, false, {}, {}, &error,
+                            [&](int file, int perMille) { reports.emplace_back(file, perMille); }))
+        << error;
+    // Several steps through the first file, never back, each file ending full.
+    std::vector<int> first;
+    for (const auto& [file, perMille] : reports)
+        if (file == 0)
+            first.push_back(perMille);
+    EXPECT_GT(first.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    EXPECT_EQ(first.back(), 1000);
+    EXPECT_EQ(reports.back(), (std::pair<int, int>{1, 1000}));
+    EXPECT_EQ(ParsedByPython(log.data, dir), "Bug report|Line one\n.leading dot\n|bugreport.txt|" + big);
+}

@@ -394,5 +394,8 @@ TEST_F(KrlTrackersTest, MantisFaultEndsTheUpload)
     TTrackerClient client(http, u"anna", u"pw");
     EXPECT_FALSE(client.UploadBugToMantis(Issue(), {}));
     EXPECT_EQ(http.lastError(), "Access denied & logged");
+    // The tracker's reason outlives the client.
+    EXPECT_EQ(HttpLastErrorText, u"Access denied & logged");
+    EXPECT_EQ(HttpLastError, -1);
     EXPECT_EQ(requests.size(), 1u);
 }

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <functional>
+
 namespace krl {
 
 namespace {
@@ -121,6 +124,25 @@ void TNVForm::RaiseAction(TNVAction action, TNVItem* item)
         fAssistant->OnAction()(*this, action, item, fException);
 }
 
+void TNVForm::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        if (AssistantExceptionHook) {
+            AssistantExceptionHook();
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            qWarning("Assistant form %s: a handler failed: %s", qUtf8Printable(fName), e.what());
+        } catch (...) {
+            qWarning("Assistant form %s: a handler failed", qUtf8Printable(fName));
+        }
+    }
+}
+
 void TNVForm::ContinueRule()
 {
     bool allow = true;
@@ -212,14 +234,16 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
         b->setAutoDefault(false);
         b->setMinimumWidth(item.minWidth);
         QObject::connect(b, &QPushButton::clicked, parent, [this, &item] {
-            if (&item == fItems[0].get())
-                EndModal(nvmOk);
-            else if (&item == fItems[1].get())
-                EndModal(nvmSkip);
-            else if (&item == fItems[2].get())
-                EndModal(nvmCancel);
-            else
-                RaiseAction(nvaItemEvent, &item);
+            Guarded([&] {
+                if (&item == fItems[0].get())
+                    EndModal(nvmOk);
+                else if (&item == fItems[1].get())
+                    EndModal(nvmSkip);
+                else if (&item == fItems[2].get())
+                    EndModal(nvmCancel);
+                else
+                    RaiseAction(nvaItemEvent, &item);
+            });
         });
         w = b;
         break;
@@ -233,15 +257,19 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
             m->setTabChangesFocus(true);
             m->setFixedHeight(m->fontMetrics().lineSpacing() * item.lines + 10);
             QObject::connect(m, &QPlainTextEdit::textChanged, parent, [this, &item] {
-                RaiseAction(nvaItemEvent, &item);
-                ContinueRule();
+                Guarded([&] {
+                    RaiseAction(nvaItemEvent, &item);
+                    ContinueRule();
+                });
             });
             w = m;
         } else {
             auto* e = new QLineEdit(item.text, parent);
             QObject::connect(e, &QLineEdit::textChanged, parent, [this, &item] {
-                RaiseAction(nvaItemEvent, &item);
-                ContinueRule();
+                Guarded([&] {
+                    RaiseAction(nvaItemEvent, &item);
+                    ContinueRule();
+                });
             });
             QObject::connect(e, &QLineEdit::returnPressed, parent, [e] {
                 if (QWidget* next = e->nextInFocusChain())
@@ -255,7 +283,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
         c->setChecked(item.checked);
         QObject::connect(c, &QCheckBox::clicked, parent, [this, &item](bool on) {
             item.checked = on;
-            RaiseAction(nvaItemEvent, &item);
+            Guarded([&] { RaiseAction(nvaItemEvent, &item); });
         });
         w = c;
         break;
@@ -268,7 +296,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
             l->setFrameStyle(QFrame::Box | QFrame::Plain);
         if (item.clickable) {
             l->setCursor(Qt::PointingHandCursor);
-            l->clicked = [this, &item] { RaiseAction(nvaItemEvent, &item); };
+            l->clicked = [this, &item] { Guarded([&] { RaiseAction(nvaItemEvent, &item); }); };
         }
         w = l;
         break;
@@ -384,14 +412,14 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     }
     QTimer ticks;
     if (fTimer > 0) {
-        QObject::connect(&ticks, &QTimer::timeout, &window, [this] { RaiseAction(nvaItemEvent); });
+        QObject::connect(&ticks, &QTimer::timeout, &window, [this] { Guarded([&] { RaiseAction(nvaItemEvent); }); });
         ticks.start(fTimer);
     }
     window.exec();
     ticks.stop();
     if (fModalResult == nvmInvalid)
         StoreTexts();
-    RaiseAction(nvaFormClose);
+    Guarded([&] { RaiseAction(nvaFormClose); });
     for (auto& item : fItems)
         item->control = nullptr;
     fWindow = nullptr;
@@ -486,14 +514,33 @@ std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException
     return form;
 }
 
+std::unique_ptr<TNVAssistant> NewAssistant(const QString& title, std::vector<std::unique_ptr<TNVForm>> forms,
+                                           const IKXException& exception)
+{
+    auto assistant = std::make_unique<TNVAssistant>(title, exception);
+    for (auto& form : forms)
+        assistant->AddForm(std::move(form));
+    if (AssistantCreatedHook)
+        AssistantCreatedHook(*assistant, exception);
+    return assistant;
+}
+
+std::unique_ptr<TNVAssistant> LoadAssistantForms(const QString& title, const std::vector<WideString>& formNames,
+                                                 const IKXException& exception)
+{
+    std::vector<std::unique_ptr<TNVForm>> forms;
+    for (const WideString& name : formNames)
+        forms.push_back(LoadAssistantForm(Q(name), exception));
+    return NewAssistant(title, std::move(forms), exception);
+}
+
 std::unique_ptr<TNVAssistant> MakeAssistant(const TKXAssistantDef& def, const IKXException& exception)
 {
-    auto assistant = std::make_unique<TNVAssistant>(Q(def.title), exception);
-    for (const WideString& name : def.forms) {
-        if (name == u"ScrShotForm" && exception && exception->GetScreenShotDepth() == 0)
-            continue;
-        assistant->AddForm(LoadAssistantForm(Q(name), exception));
-    }
+    std::vector<WideString> names;
+    for (const WideString& name : def.forms)
+        if (name != u"ScrShotForm" || !exception || exception->GetScreenShotDepth() != 0)
+            names.push_back(name);
+    std::unique_ptr<TNVAssistant> assistant = LoadAssistantForms(Q(def.title), names, exception);
     ReadFormCache(*assistant, exception);
     return assistant;
 }

@@ -79,6 +79,8 @@ public:
     TNVItem& CancelButton() { return *fItems[2]; }
     TNVItem* Find(const QString& name, TNVItemKind kind);
     TNVItem* FindEdit(const QString& n) { return Find(n, TNVItemKind::Edit); }
+    TNVItem* FindLabel(const QString& n) { return Find(n, TNVItemKind::Label); }
+    TNVItem* FindButton(const QString& n) { return Find(n, TNVItemKind::Button); }
     TNVItem* FindCheckBox(const QString& n) { return Find(n, TNVItemKind::CheckBox); }
     TNVItem* FindImage(const QString& n) { return Find(n, TNVItemKind::Image); }
     QString ActiveControl() const { return fActiveControl; }
@@ -112,6 +114,9 @@ public:
     void SetEnabled(TNVItem& item, bool enabled);
 
     void RaiseAction(TNVAction action, TNVItem* item = nullptr);
+    // Runs what a window event asks for; an exception that escapes it ends
+    // there: AssistantExceptionHook sees it while it is current.
+    void Guarded(const std::function<void()>& work);
     // Force-disables Continue while an item does not allow it.
     void ContinueRule();
     TNVModalResult RunModal(QWidget* parentWindow);
@@ -160,6 +165,19 @@ private:
 std::unique_ptr<TNVForm> MakeFormFromStream(std::span<const std::uint8_t> stream, const IKXException& exception);
 // The stored form of that name when the program registered one, else the built-in form.
 std::unique_ptr<TNVForm> LoadAssistantForm(const QString& name, const IKXException& exception);
+
+// Called with every new assistant and its exception object (set by the program).
+inline std::function<void(TNVAssistant& assistant, const IKXException& exception)> AssistantCreatedHook;
+// Called, while the exception is current, for an exception that escapes a
+// handler of a shown form (set by the program).
+inline std::function<void()> AssistantExceptionHook;
+
+// An assistant of the given forms; AssistantCreatedHook is told.
+std::unique_ptr<TNVAssistant> NewAssistant(const QString& title, std::vector<std::unique_ptr<TNVForm>> forms,
+                                           const IKXException& exception);
+// An assistant of the named forms (stored or built-in, see LoadAssistantForm).
+std::unique_ptr<TNVAssistant> LoadAssistantForms(const QString& title, const std::vector<WideString>& formNames,
+                                                 const IKXException& exception);
 
 // The built-in forms of this program by name ("ContactForm", "DetailsForm",
 // "ScrShotForm"); a form with the main buttons only for any other name.

@@ -1,5 +1,7 @@
 #include "crash/gui/KrlDetailsView.h"
 
+#include "crash/gui/KrlExceptionBox.h"
+
 #include "crash/gui/KrlQtText.h"
 #include "crash/KrlWindows.h"
 
@@ -120,7 +122,8 @@ void TDetailsView::CheckCurrentTab()
 
 QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
 {
-    auto* t = new QTableWidget(int(page.items.size()), int(page.columns.size()));
+    // Made inside the view, so that rows and columns are measured in its font.
+    auto* t = new QTableWidget(int(page.items.size()), int(page.columns.size()), this);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -131,7 +134,7 @@ QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
     if (!page.showHeaders)
         t->horizontalHeader()->hide();
     if (page.mono)
-        t->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        t->setFont(BoxFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     QStringList captions;
     for (const TColumn& c : page.columns)
         captions << Q(c.caption);
@@ -167,11 +170,11 @@ QWidget* TDetailsView::MakeTable(const TDetailsPage& page)
 
 QWidget* TDetailsView::MakeText(const WideString& text, bool mono)
 {
-    auto* e = new QPlainTextEdit(Q(text));
+    auto* e = new QPlainTextEdit(Q(text), this);
     e->setReadOnly(true);
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (mono)
-        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        e->setFont(BoxFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     return e;
 }
 

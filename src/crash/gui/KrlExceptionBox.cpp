@@ -19,8 +19,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace krl {
 
@@ -154,11 +156,23 @@ void TBoxButton::paintEvent(QPaintEvent* event)
 
 // ---- the box ----
 
+QFont BoxFont(const QFont& font)
+{
+    if (BoxFontSizeIncrease == 0)
+        return font;
+    QFont f = font;
+    const int pixels = f.pixelSize() > 0 ? f.pixelSize() : int(f.pointSizeF() * 96.0 / 72.0 + 0.5);
+    f.setPixelSize(std::max(1, pixels + BoxFontSizeIncrease));
+    return f;
+}
+
 TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDetailsButton, bool messageBoxLook)
     : fExc(report), fDefaultMsgBox(messageBoxLook)
 {
     setObjectName(QStringLiteral("TExceptionBox"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (BoxFontSizeIncrease != 0)
+        setFont(BoxFont(font()));
     fAutoShow = !messageBoxLook && fExc->GetAutoShowBugReport();
     // Settings of this exception only.
     if (fAutoShow)
@@ -171,7 +185,8 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
         fExc->SetFocusedButton(TKXButton::bContinueApplication);
 
     const WideString raw = fExc->GetExceptMessage();
-    const bool unbroken = !UnbrokenMessageClass.empty() && fExc->GetExceptClass() == UnbrokenMessageClass;
+    const bool unbroken =
+        ClassNamesInclude(fExc->GetExceptClass(), fExc->Facts().classBases, UnbrokenMessageClass);
     const WideString msg = unbroken ? raw : BreakLongMessage(raw);
     WideString headline, title;
     const bool frozen = fExc->GetExceptType() == etFrozen;
@@ -202,6 +217,13 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
     });
     if (!messageBoxLook)
         StartCountdown();
+    if (frozen) {
+        connect(&fAnswerWatch, &QTimer::timeout, this, [this] {
+            if (FrozenProgramAnswersAgain.load())
+                CloseMainWnd();
+        });
+        fAnswerWatch.start(100);
+    }
     if (beep)
         QApplication::beep();
     {
@@ -265,7 +287,8 @@ TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool s
 void TExceptionBox::BuildButtons(bool withDetailsButton)
 {
     const bool full = !fDefaultMsgBox;
-    fBtnHeight = fDefaultMsgBox ? 23 : fExc->GetNoOwnerDrawButtons() ? 26 : 22;
+    // Larger fonts get buttons as much higher, so that no caption is cut.
+    fBtnHeight = (fDefaultMsgBox ? 23 : fExc->GetNoOwnerDrawButtons() ? 26 : 22) + std::max(0, BoxFontSizeIncrease);
     fSend = AddButton(0, fExc->GetSendBtnCaption(), full && fExc->GetSendBtnVisible());
     fSave = AddButton(1, fExc->GetSaveBtnCaption(), full && fExc->GetSaveBtnVisible());
     fPrint = AddButton(2, fExc->GetPrintBtnCaption(), full && fExc->GetPrintBtnVisible());
@@ -516,6 +539,7 @@ void TExceptionBox::CloseMainWnd()
     if (fShuttingDown)
         return;
     fShuttingDown = true;
+    fAnswerWatch.stop();
     StopCountdown();
     if (fTabs)
         fTabs->SetShuttingDown();

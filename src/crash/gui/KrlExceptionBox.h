@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,14 +22,18 @@ namespace krl {
 class TDetailsView;
 
 // Shape of the box, adjustable by the program at any time.
-inline WideString UnbrokenMessageClass;      // messages of this class are shown unbroken
+inline WideString UnbrokenMessageClass;      // messages of this class and its descendants are shown unbroken
 inline bool MsgBoxUsesSettingsTexts = false; // message-box looks show ExceptMsg and TitleBar
 inline int DetailsHotKey = 0;                // with Shift+Ctrl+Alt opens the details (Qt key code)
 inline int BoxMinWidth = 0;
 inline int DetailsHeight = 0;
 inline bool ShowCallStackFirst = false;
+inline int BoxFontSizeIncrease = 0;          // pixels added to every font height of the box
 inline void (*ExceptionBoxShownHook)(QWidget* box, bool messageBoxLook) = nullptr;
 inline void (*ExceptionBoxClosedHook)() = nullptr;
+
+// A font of the box: its height in pixels grown by BoxFontSizeIncrease.
+QFont BoxFont(const QFont& font);
 
 class TBoxButton;
 // Sees every frame of a button's fade (text and background colour).
@@ -77,6 +82,7 @@ public:
     // The open box of a report, null when none.
     static TExceptionBox* FindExceptionBox(const IKXException& report);
 
+
     // The details step and the close step.
     void DoDetails();
     void CloseMainWnd();
@@ -115,6 +121,7 @@ private:
     QLabel* fLinkRow = nullptr;
     TDetailsView* fTabs = nullptr;
     QTimer fTimer;
+    QTimer fAnswerWatch; // a freeze's box: closes once the program answers again
     QElapsedTimer fTime;
     QElapsedTimer fLastFocusTime;
     int fOldX = -1;

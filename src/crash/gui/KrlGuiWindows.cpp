@@ -90,12 +90,12 @@ public:
     {
         return OnGuiThread([&] { return RunAssistantOf(name, report); });
     }
-    int CreateProgress(const WideString& title) override
+    int CreateProgress(const WideString& title, bool activate) override
     {
         return OnGuiThread([&] {
             const int id = ++fLastAlert;
             fAlerts[id] = std::make_unique<TProgressAlert>(Q(title));
-            fAlerts[id]->Show(nullptr, true);
+            fAlerts[id]->Show(nullptr, activate);
             return id;
         });
     }

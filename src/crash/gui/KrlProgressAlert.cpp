@@ -3,9 +3,21 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace krl {
 
@@ -37,6 +49,65 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
     fBar->setTextVisible(false);
     grid->addWidget(fBar, 1, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TProgressAlert::~TProgressAlert() { ReleaseSlot(); }
+
+namespace {
+
+constexpr int AlertSlots = 8;
+
+// A place on the screen is held by a socket bound to a name of its own in the
+// abstract namespace: the name is free again when the holder ends, whatever way.
+int HoldSlotName(int slot)
+{
+    const std::string name = "krlProgressAlertPos." + std::to_string(getuid()) + "." + std::to_string(slot);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) !=
+        0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void TProgressAlert::ClaimSlot()
+{
+    ReleaseSlot();
+    fSlot = 0; // all taken: the lowest place, held by nobody
+    for (int j = 0; j < AlertSlots; ++j)
+        if (const int fd = HoldSlotName(j); fd >= 0) {
+            FPosEvent = fd;
+            fSlot = j;
+            return;
+        }
+}
+
+void TProgressAlert::ReleaseSlot()
+{
+    if (FPosEvent >= 0)
+        ::close(FPosEvent);
+    FPosEvent = -1;
+    fSlot = -1;
+}
+
+void TProgressAlert::PlaceInSlot()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || fSlot < 0)
+        return;
+    const QRect work = screen->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    // The frame's bottom right at (right - 2, bottom - 2 - slot * height).
+    move(work.x() + work.width() - 2 - outer.width(),
+         work.y() + work.height() - 2 - fSlot * outer.height() - outer.height());
 }
 
 void TProgressAlert::SetTitle(const QString& title)
@@ -72,7 +143,18 @@ void TProgressAlert::SetPosition(int value)
 {
     fAreas.SetPosition(value);
     fBar->setValue(fAreas.Overall());
-    QCoreApplication::processEvents();
+    ProcessMessages();
+}
+
+void TProgressAlert::ProcessMessages()
+{
+    if (QThread::currentThread() == thread())
+        QCoreApplication::processEvents();
+}
+
+std::unique_ptr<TProgressAlert> CreateProgressAlert(const QString& title, bool withPicture)
+{
+    return std::make_unique<TProgressAlert>(title, withPicture);
 }
 
 int TProgressAlert::BarValue() const { return fBar->value(); }
@@ -90,10 +172,27 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
         AddArea(QStringLiteral("Please wait..."), 1000);
     ShowText();
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    show();
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !activate);
+    adjustSize();
     if (activate) {
+        ReleaseSlot();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect whole = screen->geometry();
+            const QSize outer = frameGeometry().size();
+            move(whole.x() + (whole.width() - outer.width()) / 2, whole.y() + (whole.height() - outer.height()) / 2);
+        }
+        showNormal();
         raise();
         activateWindow();
+    } else {
+        ClaimSlot();
+        PlaceInSlot();
+        showNormal();
+        // The window manager's frame is known once the window is mapped.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                PlaceInSlot();
+        });
     }
     SetPosition(fAreas.Position());
     return true;
@@ -106,6 +205,7 @@ void TProgressAlert::Close()
     fClosing = true;
     close();
     fClosing = false;
+    ReleaseSlot();
     if (fParentWindow) {
         fParentWindow->setEnabled(true);
         fParentWindow->activateWindow();

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 
@@ -16,6 +18,8 @@ class TProgressAlert : public QDialog {
     Q_OBJECT
 public:
     explicit TProgressAlert(const QString& title, bool withPicture = true);
+    ~TProgressAlert() override;
+    QString GetTitle() const { return windowTitle(); }
     void SetTitle(const QString& title);
     void AddArea(const QString& text, std::int64_t weight);
     void ClearAreas() { fAreas.ClearAreas(); }
@@ -24,10 +28,18 @@ public:
     int GetCurrentArea() const { return fAreas.CurrentArea(); }
     void SetPosition(int value);
     int GetPosition() const { return fAreas.Position(); }
-    // Shows the window; false when it is shown already.
+    // Shows the window; false when it is shown already. With activate it is
+    // centred on the primary screen and takes the focus; otherwise it goes to
+    // the bottom right of the work area, one window height above each other
+    // inactive alert of this user (eight places, then the lowest again), and
+    // leaves the focus alone.
     bool Show(QWidget* parentWindow, bool activate);
     void Close();
+    // Handles the pending events when the window belongs to the calling thread.
+    void ProcessMessages();
     int BarValue() const;
+    // The place taken by an inactive alert, -1 for none.
+    int Slot() const { return fSlot; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,12 +47,20 @@ protected:
 
 private:
     void ShowText();
+    void ClaimSlot();
+    void ReleaseSlot();
+    void PlaceInSlot();
     TProgressAreas fAreas;
+    int fSlot = -1;
+    int FPosEvent = -1; // holds the place while the alert lives
     QLabel* fLabel = nullptr;
     QLabel* fBmpWnd = nullptr;
     QProgressBar* fBar = nullptr;
     QWidget* fParentWindow = nullptr;
     bool fClosing = false;
 };
+
+// A new alert, not shown, without areas.
+std::unique_ptr<TProgressAlert> CreateProgressAlert(const QString& title, bool withPicture = true);
 
 } // namespace krl

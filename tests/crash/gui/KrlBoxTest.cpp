@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +26,17 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
 
 using namespace krl;
 
@@ -547,4 +557,156 @@ TEST_F(KrlBox, DamagedStoredFormIsReportedInAMessageBox)
     EXPECT_EQ(title, QStringLiteral("Krellix"));
     EXPECT_EQ(text, QStringLiteral("Internal error: Invalid assistant resource ($b)."));
     EXPECT_EQ(form->ItemCount(), 3); // the main buttons, nothing of the built-in form
+}
+
+TEST_F(KrlBox, UnbrokenMessagesByClassOrAncestor)
+{
+    struct Case {
+        const char16_t* unbrokenClass;
+        bool broken;
+    } cases[] = {{u"", true},          {u"EWallFile", true},       {u"krl::EWallError", false},
+                 {u"EWallError", false}, {u"runtime_error", false}, {u"Exception", false},
+                 {u"std::logic_error", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.unbrokenClass).toStdString());
+        TExceptionFacts facts;
+        facts.className = u"krl::EWallError";
+        facts.classBases = {u"std::runtime_error", u"std::exception"};
+        facts.message = u"The wall file could not be read. The layer count is zero.";
+        IKXException report = TIKXException::NewExceptionReport(0, facts);
+        report->SetPropStr("Plugins", u"");
+        UnbrokenMessageClass = c.unbrokenClass;
+        QString headline;
+        WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+            headline = box->findChild<QLabel*>(QStringLiteral("FHeadline"))->text();
+            box->findChild<QPushButton*>(QStringLiteral("FContinue"))->click();
+        });
+        TExceptionBox::RunExceptionBox(report, 3, false);
+        EXPECT_EQ(headline.contains(QStringLiteral("read.\r\nThe")), c.broken) << headline.toStdString();
+        EXPECT_EQ(headline.contains(QStringLiteral("read. The")), !c.broken) << headline.toStdString();
+    }
+    UnbrokenMessageClass.clear();
+}
+
+TEST_F(KrlBox, FontSizeIncreaseGrowsEveryFontOfTheBox)
+{
+    struct Seen {
+        int headline = 0, button = 0, buttonHeight = 0, report = 0;
+    };
+    const auto look = [&](int increase) {
+        BoxFontSizeIncrease = increase;
+        IKXException report = NewReport();
+        report->SetAutoShowBugReport(true);
+        Seen seen;
+        WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+            seen.headline = QFontInfo(box->findChild<QLabel*>(QStringLiteral("FHeadline"))->font()).pixelSize();
+            auto* close = box->findChild<QPushButton*>(QStringLiteral("FClose"));
+            seen.button = QFontInfo(close->font()).pixelSize();
+            seen.buttonHeight = close->height();
+            if (auto* text = box->findChild<QPlainTextEdit*>())
+                seen.report = QFontInfo(text->font()).pixelSize();
+            else if (auto* table = box->findChild<QAbstractItemView*>())
+                seen.report = QFontInfo(table->font()).pixelSize();
+            if (increase)
+                Save(box, "box-larger-fonts.png");
+            close->click();
+        });
+        TExceptionBox::RunExceptionBox(report, 0, false);
+        return seen;
+    };
+    const Seen plain = look(0);
+    const Seen larger = look(6);
+    BoxFontSizeIncrease = 0;
+    EXPECT_EQ(larger.headline, plain.headline + 6);
+    EXPECT_EQ(larger.button, plain.button + 6);
+    EXPECT_EQ(larger.buttonHeight, plain.buttonHeight + 6);
+    EXPECT_GT(plain.report, 0);
+    EXPECT_EQ(larger.report, plain.report + 6);
+}
+
+TEST_F(KrlBox, AssistantHooksSeeNewAssistantsAndEscapedExceptions)
+{
+    IKXException report = NewReport();
+    QStringList created;
+    AssistantCreatedHook = [&](TNVAssistant& a, const IKXException& e) {
+        created << QString::number(a.FormCount()) + (e == report ? QStringLiteral(" report") : QString());
+    };
+    auto assistant = LoadAssistantForms(QStringLiteral("Send Assistant"), {u"ContactForm", u"DetailsForm"}, report);
+    AssistantCreatedHook = nullptr;
+    EXPECT_EQ(created, QStringList{QStringLiteral("2 report")});
+
+    // A handler that fails on every click of the form's own button.
+    for (const bool withHook : {true, false}) {
+        SCOPED_TRACE(withHook);
+        auto form = MakeDefaultForm(QStringLiteral("DetailsForm"), report);
+        form->SetOnAction([](TNVForm&, TNVAction action, TNVItem* item, const IKXException&) {
+            if (action == nvaItemEvent && item && item->name == QLatin1String("ShowReportBtn"))
+                throw std::runtime_error("handler broke");
+        });
+        QString caught;
+        if (withHook)
+            AssistantExceptionHook = [&] {
+                try {
+                    throw;
+                } catch (const std::exception& e) {
+                    caught = QString::fromUtf8(e.what());
+                }
+            };
+        WhenShown<QDialog>("TNVForm_DetailsForm", [&](QDialog* w) {
+            w->findChild<QPushButton*>(QStringLiteral("ShowReportBtn"))->click();
+            // The form is still there and still answers.
+            EXPECT_TRUE(w->isVisible());
+            w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        EXPECT_EQ(form->RunModal(nullptr), nvmCancel);
+        AssistantExceptionHook = nullptr;
+        EXPECT_EQ(caught, withHook ? QStringLiteral("handler broke") : QString());
+    }
+}
+
+// Where the alerts go; that they leave the focus alone is seen on a real X
+// server (the offscreen platform activates every window it shows).
+TEST_F(KrlBox, InactiveProgressAlertsStackAtTheBottomRight)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    std::vector<std::unique_ptr<TProgressAlert>> alerts;
+    for (int i = 0; i < 3; ++i) {
+        alerts.push_back(std::make_unique<TProgressAlert>(QStringLiteral("Sending bug report...")));
+        alerts.back()->AddArea(QStringLiteral("Sending mail..."), 1000);
+        EXPECT_TRUE(alerts.back()->Show(nullptr, false));
+    }
+    QApplication::processEvents();
+    std::set<int> places;
+    for (const auto& alert : alerts) {
+        const QRect frame = alert->frameGeometry();
+        places.insert(alert->Slot());
+        // Its bottom right two pixels inside the work area's, one window height per place.
+        EXPECT_EQ(frame.x() + frame.width(), work.x() + work.width() - 2);
+        EXPECT_EQ(frame.y() + frame.height(), work.y() + work.height() - 2 - alert->Slot() * frame.height());
+    }
+    EXPECT_EQ(places.size(), 3u);
+    // A closed alert gives its place up to the next one.
+    const int freed = alerts[1]->Slot();
+    alerts[1]->Close();
+    TProgressAlert next(QStringLiteral("Sending bug report..."));
+    next.Show(nullptr, false);
+    EXPECT_EQ(next.Slot(), freed);
+    // An alert that activates sits in the middle of the screen.
+    TProgressAlert active(QStringLiteral("Please wait"));
+    active.Show(nullptr, true);
+    QApplication::processEvents();
+    EXPECT_EQ(active.Slot(), -1);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE(std::abs(active.frameGeometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(active.frameGeometry().center().y() - screen.center().y()), 2);
+}
+
+TEST_F(KrlBox, FindersMatchNameAndKind)
+{
+    auto form = MakeDefaultForm(QStringLiteral("ContactForm"), NewReport());
+    EXPECT_NE(form->FindEdit(QStringLiteral("NameEdit")), nullptr);
+    EXPECT_EQ(form->FindLabel(QStringLiteral("NameEdit")), nullptr);
+    EXPECT_NE(form->FindLabel(QStringLiteral("NameLabel")), nullptr);
+    EXPECT_EQ(form->FindButton(QStringLiteral("CancelBtn")), &form->CancelButton());
+    EXPECT_EQ(form->FindButton(QStringLiteral("cancelbtn")), nullptr);
 }

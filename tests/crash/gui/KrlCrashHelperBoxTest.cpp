@@ -65,3 +65,24 @@ TEST(KrlCrashHelperBox, TheHelperShowsTheBoxAfterAFatalSignal)
         EXPECT_GT(shot.height(), 60) << c.mode;
     }
 }
+
+TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("freeze.txt"));
+    const QString picture = dir.filePath(QStringLiteral("freeze.png"));
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("freeze"), out, picture});
+    ASSERT_TRUE(target.waitForFinished(40000));
+    EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+    // Nobody pressed a button: the box went by itself, and the program went on.
+    EXPECT_EQ(target.exitCode(), 0);
+    const QStringList lines = Lines(out);
+    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("box "))) << qPrintable(lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("action 0 gui 1"));
+    EXPECT_EQ(lines[2], QStringLiteral("alive"));
+    EXPECT_FALSE(QImage(picture).isNull());
+}

@@ -14,7 +14,7 @@ using namespace krl;
 TEST(KrlSendProgress, AreasOfTheSendDriveTheBar)
 {
     const std::shared_ptr<TKrlWindows> host = MakeGuiWindows();
-    const int alert = host->CreateProgress(u"Sending bug report...");
+    const int alert = host->CreateProgress(u"Sending bug report...", true);
     host->AddProgressArea(alert, u"Connecting to server...", 1000);
     host->AddProgressArea(alert, u"Sending mail...", 1000);
     host->AddProgressArea(alert, u"Finalizing...", 100);

@@ -3,11 +3,14 @@
 // chose go as lines into the file named by the second argument, the box's
 // picture into the third. The first argument says how the box is answered:
 // "close" or "restart" press that button (by its name). A restarted instance
-// only writes "second".
+// only writes "second". With "freeze" the main thread stops answering the
+// freeze watch instead, and answers again once the box of the freeze shows.
 //
 // krl_crash_gui_target <mode> <file> <picture>
 
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlFreezeWatch.h"
+#include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
@@ -18,8 +21,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -41,8 +48,41 @@ namespace {
 
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
-    const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed);
+    const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
+                                    f.type == krl::etFrozen);
     return krl::TEndAction(action);
+}
+
+bool WaitForLine(const std::string& start)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(OutFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(start, 0) == 0)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Probes of the freeze watch go unanswered until the helper shows the box of
+// the freeze; then they are answered at once.
+int FreezeAndAnswerAgain()
+{
+    krl::SetMainThreadPoster([](std::function<void()>) { return true; });
+    krl::StartFreezeWatch(300);
+    const bool shown = WaitForLine("box ");
+    // Frozen a while longer: the box stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    krl::SetMainThreadPoster([](std::function<void()> call) {
+        call();
+        return true;
+    });
+    const bool closed = shown && WaitForLine("action ");
+    krl::StopFreezeWatch();
+    AppendLine("alive");
+    krl::StopCrashLibrary();
+    return closed ? 0 : 3;
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadNear(volatile int* p) { return *p; }
@@ -64,6 +104,8 @@ int main(int argc, char** argv)
         krl::StopCrashLibrary();
         return 0;
     }
+    if (Mode == "freeze")
+        return FreezeAndAnswerAgain();
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

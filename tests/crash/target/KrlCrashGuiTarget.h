@@ -13,4 +13,4 @@ void AppendLine(const std::string& line);
 // (0 continue, 1 restart, 2 close).
 int ShowCrashBox(const std::string& mode, const std::string& picture, const krl::WideString& className,
                  const krl::WideString& message, std::uintptr_t address, krl::TThreadId threadId,
-                 bool continueAllowed);
+                 bool continueAllowed, bool frozen);

@@ -33,7 +33,7 @@ void BoxShown(QWidget* box, bool)
 
 int ShowCrashBox(const std::string& mode, const std::string& picture, const krl::WideString& className,
                  const krl::WideString& message, std::uintptr_t address, krl::TThreadId threadId,
-                 bool continueAllowed)
+                 bool continueAllowed, bool frozen)
 {
     BoxMode = mode;
     BoxPicture = picture;
@@ -42,7 +42,9 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     facts.message = message;
     facts.exceptAddr = address;
     facts.crashedThreadId = threadId;
-    facts.extException = true;
+    facts.extException = !frozen;
+    if (frozen)
+        facts.type = krl::etFrozen;
     krl::IKXException report = krl::TIKXException::NewExceptionReport(0, facts);
     report->SetPropStr("Plugins", u"");
     report->SetCanContinue(continueAllowed);
