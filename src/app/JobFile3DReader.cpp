@@ -600,15 +600,16 @@ void TReader3D::Border()
     };
     for (;;) {
         const QString label = SectionLine(expected());
-        if (label == EndLabel || label.isEmpty()) {
-            if (inPartial == 0) {
-                closeBlock();
-                for (int P = 0; P < FaceCount3D; ++P)
-                    if (!seen[size_t(P)])
-                        s_.Fail(LoadUIText(PlaneMissing).arg(P));
-            }
-            return;
+        // The end of the plane blocks: every face has one.
+        const bool ending = label == EndLabel || label.isEmpty();
+        if (inPartial == 0 && (ending || label == TrimControls(LblPartKind))) {
+            closeBlock();
+            for (int P = 0; P < FaceCount3D; ++P)
+                if (!seen[size_t(P)])
+                    s_.Fail(LoadUIText(PlaneMissing).arg(P));
         }
+        if (ending)
+            return;
         label_ = label;
         if (inPartial == 0 && planes > 0 && inBlock < block.size() && label == TrimControls(*block[inBlock].Text)) {
             if (firstPlane >= 0 && inBlock >= firstLength)
@@ -618,16 +619,17 @@ void TReader3D::Border()
             closeBlock();
             // Each face once; its block goes where its number says.
             const int number = s_.CountLine(JobField(PlaneNumber), 0, FaceCount3D - 1);
-            if (seen[size_t(number)])
-                s_.Fail(LoadUIText(PlaneTwice).arg(number));
+            if (seen[size_t(number)]) {
+                TJobFileFormatError e(s_.LastLine(), LoadUIText(PlaneTwice).arg(number));
+                e.SetField(JobField(PlaneNumber).Name());
+                throw e;
+            }
             seen[size_t(number)] = true;
             plane_ = number;
             ++planes;
             inBlock = 0;
         } else if (inPartial < partial.size() && label == TrimControls(*partial[inPartial].Text) &&
                    (inPartial > 0 || planes == FaceCount3D)) {
-            if (inPartial == 0)
-                closeBlock();
             partial[inPartial++].Read();
         } else {
             Unexpected(label, expected());

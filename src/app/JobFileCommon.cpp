@@ -7,6 +7,7 @@
 #include "app/ShellHooks.h"
 #include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -647,7 +648,10 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     }
     if (!reason.isEmpty()) {
         restore();
-        LocalizedMessageDlg(LoadUIText(654) + QLatin1Char('\n') + reason, mtError, mbOK);
+        // Which file, below where in it and why.
+        LocalizedMessageDlg(LoadUIText(654) + QLatin1Char('\n') + reason + QLatin1Char('\n') +
+                                QDir::toNativeSeparators(FileName),
+                            mtError, mbOK);
         JobReadFailed = true;
         return false;
     }

@@ -206,8 +206,9 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
 // the job to the given dimension and, for a named file, reads it under a busy
 // cursor and hands its bytes to `parse` on a freshly initialised job. A file
 // that cannot be opened gives text 938 and JobFailed; one that is too large or
-// that `parse` rejects (by throwing) gives text 654 and JobReadFailed; either
-// way the copy is restored. On success the dimension label shows `caption()`.
+// that `parse` rejects (by throwing) gives text 654, the reason and the file
+// name, and JobReadFailed; either way the copy is restored. On success the
+// dimension label shows `caption()`.
 // A three-dimensional read also marks the results out of date.
 bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
                        const std::function<void(QByteArray)>& parse);

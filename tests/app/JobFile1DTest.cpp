@@ -420,6 +420,45 @@ TEST_F(JobFile1D, OlderLayoutGetsAConstantRightSide)
     EXPECT_FALSE(RabtZtvTrain[0] || RabtZtvTrain[1]);
 }
 
+// A first line that is almost "Windowsversie" chooses the current layout; a
+// refusal then says which layout the file was read in, and where the older
+// layout was read, that too. A broken number and content after the job name
+// their line.
+TEST_F(JobFile1D, RefusalSaysWhichLayoutWasRead)
+{
+    const QByteArray older = FileBytes(JobFixture(QStringLiteral("older-layout.Calidrex")));
+    QByteArray crcr = older;
+    crcr.replace("\r\n", "\r\r\n");
+    QList<QByteArray> broken = SplitLines(older);
+    broken[17] = "2 1 1 2  9.00000000000000E-0001  8.0 0000000000000E-0001"; // the emissions, line 18
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" + older, LoadUIText(JobText::ReadAsCurrent)},
+        {"an indented first line", " " + older, LoadUIText(JobText::ReadAsCurrent)},
+        {"CR CR LF line ends", crcr, LoadUIText(JobText::ReadAsCurrent)},
+        {"a number broken apart", JoinLines(broken),
+         LoadUIText(JobText::Line).arg(18) + QStringLiteral(": ") +
+             LoadUIText(JobText::BrokenNumber).arg(QStringLiteral("0000000000000E-0001")) + QLatin1Char('\n') +
+             LoadUIText(JobText::ReadAsOlder)},
+        {"the job twice", DefaultFirstLines(99) + DefaultFirstLines(99),
+         LoadUIText(JobText::Line).arg(100) + QStringLiteral(": ") +
+             LoadUIText(JobText::AfterTheEnd).arg(QStringLiteral("WindowsversieBeideZijden"))},
+    };
+    const QString path = Path(QStringLiteral("layout.Calidrex"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(path, c.bytes);
+        messages.Clear();
+        EXPECT_FALSE(Read1DJobFile(path));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.messages[0].text.contains(c.expected)) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.endsWith(QLatin1Char('\n') + path));
+    }
+}
+
 TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)
 {
     const QString path = Path(QStringLiteral("short.Calidrex"));
