@@ -74,10 +74,9 @@ public:
                                                                      : LoadUIText(EndOfFile);
             if (last + 1 >= int(Sections.size()) || line != *Sections[size_t(last + 1)])
                 Unexpected(line, expected);
-            const auto it = Sections.begin() + (last + 1);
-            last = int(it - Sections.begin());
+            ++last;
             seen[size_t(last)] = true;
-            ReadSection(**it);
+            ReadSection(*Sections[size_t(last)]);
         }
         for (const QString* name : RequiredSections)
             if (!seen[size_t(std::find(Sections.begin(), Sections.end(), name) - Sections.begin())])
@@ -212,9 +211,9 @@ private:
             e.SetField(JobField(GridPointsX + 2).Name());
             throw e;
         }
-        m_.MaxXCoord = s_.Real(JobField(BlockSizeX));
-        m_.MaxYCoord = s_.Real(JobField(BlockSizeX + 1));
-        m_.MaxZCoord = s_.Real(JobField(BlockSizeX + 2));
+        m_.MaxXCoord = s_.ReadReal();
+        m_.MaxYCoord = s_.ReadReal();
+        m_.MaxZCoord = s_.ReadReal();
         s_.EndLine();
         m_.CategorieNummer.clear();
         // Grows as values come, so a short file cannot claim a large block of memory.
