@@ -371,7 +371,7 @@ void ReadCurrentLayout(TJobFileScanner& s)
     s.EndLine();
     ReadOutputTimes(s);
     for (int L = 1; L <= LayerCount; ++L)
-        LayerMax100[L] = TrimControls(s.ReadLine()) == QLatin1String("J");
+        LayerMax100[L] = TrimControls(s.ReadValueText()) == QLatin1String("J");
     StabilityParameter = s.RealLine(JobField(Stability));
     ReadProblemText(s);
     ReadLayerDescriptions(s);
@@ -413,7 +413,7 @@ void ReadOlderLayout(TJobFileScanner& s)
     left.EuroCodeDuur = s.Real(f(EurocodeDuration));
     ReadOutputTimes(s);
     for (int L = 1; L <= LayerCount; ++L)
-        LayerMax100[L] = s.ReadLine().startsWith(QLatin1Char('J'));
+        LayerMax100[L] = s.ReadValueText().startsWith(QLatin1Char('J'));
 
     SinusvormigTempVerloopTyp& sine = left.SinusvormigTempVerloop;
     sine.TotDuurSinus = s.Real(f(SineDuration, 1));
@@ -533,14 +533,25 @@ bool Read1DJobFile(const QString& FileName)
         TJobFileScanner s(std::move(bytes));
         JobFileLine = s.ReadLine();
         OldLayoutJobFile = JobFileLine == OlderLayoutMark;
-        s.ReadLine();
-        BoundaryConditions.resize(2);
-        if (OldLayoutJobFile)
-            ReadOlderLayout(s);
-        else
-            ReadCurrentLayout(s);
-        ReadTail(s);
-        s.Refuse(JobFault1D());
+        try {
+            s.ReadLine();
+            BoundaryConditions.resize(2);
+            if (OldLayoutJobFile)
+                ReadOlderLayout(s);
+            else
+                ReadCurrentLayout(s);
+            ReadTail(s);
+            s.ExpectEnd();
+            s.Refuse(JobFault1D());
+        } catch (TJobFileFormatError& e) {
+            // A first line that is almost one of the two (a byte-order mark,
+            // blanks, a second CR) still chooses the current layout: say so.
+            if (OldLayoutJobFile)
+                e.SetNote(LoadUIText(ReadAsOlder));
+            else if (JobFileLine != CurrentLayoutMark)
+                e.SetNote(LoadUIText(ReadAsCurrent));
+            throw;
+        }
     });
 }
 

@@ -177,8 +177,10 @@ QByteArray Compose3DJobFile()
         w.RealLine(m.StartTemp[c]);
     w.TextLine(LblDescription);
     for (int c = 1; c <= categories; ++c) {
+        // A category without description keeps its count 0, so that a job
+        // saved unchanged is the same file.
         LaagBeschrijving& d = m.CategorieBeschrijvingen[c];
-        d.Count = std::clamp(d.Count, 1, MaxDescriptionLines);
+        d.Count = std::clamp(d.Count, 0, MaxDescriptionLines);
         w.IntLine(d.Count);
         for (int i = 1; i <= d.Count; ++i)
             w.TextLine(d.Lines[i]);

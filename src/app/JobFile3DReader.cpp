@@ -1,12 +1,15 @@
 // The reader of the three-dimensional job file.
 //
-// Sections may come in any order. Inside a section the labels may be fewer than
-// the writer writes (older files lack later ones), and a section ends at "&End"
-// or an empty line. A line where a section or a label belongs that is none of
-// them, a file that ends inside a section, and a file without a section that
-// holds what a calculation needs are refused, with the line and what was
-// expected there. Every value is read for its field and the ranges of the whole
-// job are checked at the end (JobChecks.h).
+// Sections come in the order the writer writes them, and the labels inside a
+// section too; a section ends at "&End" or an empty line. Older files lack only
+// what comes later: the view settings, the last labels of a section, the last
+// labels of every plane block alike. So a section or a label missing while a
+// later one is present, a section or label out of order or repeated, a plane
+// block missing or repeated, a line where a section or a label belongs that is
+// none of them, and anything after the last section are damage; so is a file
+// that ends inside a section or lacks what a calculation needs. Each is refused
+// with the line and what was expected there. Every value is read for its field
+// and the ranges of the whole job are checked at the end (JobChecks.h).
 
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
@@ -66,15 +69,14 @@ public:
             // Blank lines, and the end of a section that an empty line ended, are passed.
             if (line.isEmpty() || line == EndLabel)
                 continue;
-            const auto it = std::find_if(Sections.begin(), Sections.end(), [&](const QString* name) { return line == *name; });
-            if (it == Sections.end()) {
-                const QString expected = last + 1 < int(Sections.size()) ? Quoted(*Sections[size_t(last + 1)])
-                                                                         : LoadUIText(EndOfFile);
+            // Only the next section in the written order may start here.
+            const QString expected = last + 1 < int(Sections.size()) ? Quoted(*Sections[size_t(last + 1)])
+                                                                     : LoadUIText(EndOfFile);
+            if (last + 1 >= int(Sections.size()) || line != *Sections[size_t(last + 1)])
                 Unexpected(line, expected);
-            }
-            last = int(it - Sections.begin());
+            ++last;
             seen[size_t(last)] = true;
-            ReadSection(**it);
+            ReadSection(*Sections[size_t(last)]);
         }
         for (const QString* name : RequiredSections)
             if (!seen[size_t(std::find(Sections.begin(), Sections.end(), name) - Sections.begin())])
@@ -109,7 +111,7 @@ private:
 
     [[noreturn]] void Unexpected(const QString& line, const QString& expected) const
     {
-        s_.Fail(LoadUIText(JobText::Unexpected).arg(line.left(60), expected));
+        s_.Fail(LoadUIText(JobText::Unexpected).arg(ShownJobText(line), expected));
     }
 
     // The next line of a section, trimmed; the end of the file is refused.
@@ -120,30 +122,24 @@ private:
         return TrimControls(s_.ReadLine());
     }
 
-    // The labels of a section until "&End" or an empty line; each label read
-    // must be one of `labels`. `next` names what is expected after label i
-    // (-1: before any); by default the label after it, or "&End".
-    void Labels(const std::vector<TLabel>& labels, const std::function<QString(int)>& next = {})
+    // The labels of a section until "&End" or an empty line, in the order of
+    // `labels`: each label follows the one before it. Older files lack only the
+    // last ones; the first `required` are in every file.
+    void Labels(const std::vector<TLabel>& labels, size_t required)
     {
-        int last = -1;
-        std::vector<QString> names;
-        for (const TLabel& l : labels)
-            names.push_back(TrimControls(*l.Text));
-        const auto expected = [&] {
-            if (next)
-                return next(last);
-            return last + 1 < int(labels.size()) ? Quoted(*labels[size_t(last + 1)].Text) : Quoted(EndLabel);
-        };
+        size_t next = 0;
+        const auto expected = [&] { return next < labels.size() ? Quoted(*labels[next].Text) : Quoted(EndLabel); };
         for (;;) {
             const QString label = SectionLine(expected());
-            if (label == EndLabel || label.isEmpty())
+            if (label == EndLabel || label.isEmpty()) {
+                if (next < required)
+                    Unexpected(label, expected());
                 return;
-            const auto it = std::find(names.begin(), names.end(), label);
-            if (it == names.end())
+            }
+            if (next >= labels.size() || label != TrimControls(*labels[next].Text))
                 Unexpected(label, expected());
-            last = int(it - names.begin());
             label_ = label;
-            labels[size_t(last)].Read();
+            labels[next++].Read();
         }
     }
 
@@ -156,12 +152,12 @@ private:
     }
 
     // ---- values
-    VectorType PointLine()
+    VectorType PointLine(const TJobField& field)
     {
         VectorType p;
-        p.x = s_.ReadReal();
-        p.y = s_.ReadReal();
-        p.z = s_.ReadReal();
+        p.x = s_.Real(field);
+        p.y = s_.Real(field);
+        p.z = s_.Real(field);
         s_.EndLine();
         return p;
     }
@@ -244,7 +240,8 @@ private:
                 {&LblBlocksY, [this] { Blocks(1, m_.AantalBlokkenYRichting, m_.BlokYCoord, m_.NYBlok); }},
                 {&LblBlocksZ, [this] { Blocks(2, m_.AantalBlokkenZRichting, m_.BlokZCoord, m_.NZBlok); }},
                 {&LblTotal, [this] { Nodes(); }},
-                {&LblMethod, [this] { Method3D = s_.IntLine(JobField(Method)); }}});
+                {&LblMethod, [this] { Method3D = s_.IntLine(JobField(Method)); }}},
+               4);
         if (!nodesRead_)
             TJobFileScanner::FailAt(s_.LastLine(), LoadUIText(MissingSection).arg(Quoted(LblTotal)));
     }
@@ -287,7 +284,8 @@ private:
                 {&LblCapacity, [this] { CategoryTables(m_.SWN, m_.SW, HeatCount, HeatTemp, HeatValue); }},
                 {&LblMass, [&] { perCategory(m_.SM, Density); }},
                 {&LblCategoryStart, [&] { perCategory(m_.StartTemp, StartTemperature); }},
-                {&LblDescription, [this] { Descriptions(); }}});
+                {&LblDescription, [this] { Descriptions(); }}},
+               4);
     }
 
     void Times()
@@ -302,7 +300,8 @@ private:
                      for (int i = 1; i <= OutputTimeCount; ++i)
                          OutputTimes[i] = s_.Real(JobField(OutputTime, i));
                      s_.EndLine();
-                 }}});
+                 }}},
+               2);
     }
 
     void BaseCategory()
@@ -329,11 +328,12 @@ private:
                      for (int v = 0; v < m_.NVolumes8Point; ++v) {
                          TPrismaVorm8 corners;
                          for (VectorType& p : corners)
-                             p = PointLine();
+                             p = PointLine(JobField(CornerPoints, v + 1));
                          m_.PrismaVorm.push_back(corners);
                      }
                  }},
-                {&Lbl8Categories, [this] { ReadCategories(m_.PrismaVormCategorie, m_.NVolumes8Point, PrismCategory); }}});
+                {&Lbl8Categories, [this] { ReadCategories(m_.PrismaVormCategorie, m_.NVolumes8Point, PrismCategory); }}},
+               1);
     }
 
     void CylinderVolumes()
@@ -346,8 +346,8 @@ private:
                      m_.CilinderVorm.Coordinaten.clear();
                      for (int v = 0; v < m_.NVolumesCilinder; ++v) {
                          std::array<VectorType, 2> axis;
-                         axis[0] = PointLine();
-                         axis[1] = PointLine();
+                         axis[0] = PointLine(JobField(AxisPoints, v + 1));
+                         axis[1] = PointLine(JobField(AxisPoints, v + 1));
                          m_.CilinderVorm.Coordinaten.push_back(axis);
                      }
                  }},
@@ -357,7 +357,8 @@ private:
                      for (int v = 0; v < m_.NVolumesCilinder; ++v)
                          m_.CilinderVorm.Straal.push_back(s_.RealLine(JobField(CylinderRadius, v + 1)));
                  }},
-                {&LblCylCategories, [this] { ReadCategories(m_.CilinderCategorie, m_.NVolumesCilinder, CylinderCategory); }}});
+                {&LblCylCategories, [this] { ReadCategories(m_.CilinderCategorie, m_.NVolumesCilinder, CylinderCategory); }}},
+               1);
     }
 
     void LayerVolumes()
@@ -369,14 +370,15 @@ private:
                      m_.LagenVorm = TLagenVorm{};
                      m_.LagenVormCategorie.clear();
                      for (int v = 0; v < m_.NVolumesLagen; ++v) {
-                         m_.LagenVorm.LaagsteWaarde.push_back(s_.ReadReal());
-                         m_.LagenVorm.HoogsteWaarde.push_back(s_.ReadReal());
+                         m_.LagenVorm.LaagsteWaarde.push_back(s_.Real(JobField(LayerVolumeLow, v + 1)));
+                         m_.LagenVorm.HoogsteWaarde.push_back(s_.Real(JobField(LayerVolumeHigh, v + 1)));
                          m_.LagenVormCategorie.push_back(
                              std::uint8_t(s_.Count(JobField(LayerVolumeCategory, v + 1), 0, MaxByte)));
-                         m_.LagenVorm.Richting.push_back(s_.ReadInt());
+                         m_.LagenVorm.Richting.push_back(s_.Int(JobField(LayerVolumeAxis, v + 1)));
                          s_.EndLine();
                      }
-                 }}});
+                 }}},
+               1);
     }
 
     void Border();
@@ -394,22 +396,19 @@ private:
                  }},
                 {&LblShowPlane,
                  [this] {
-                     m_.KeuzePlotVlak = s_.ReadInt();
-                     s_.EndLine();
+                     m_.KeuzePlotVlak = s_.IntLine(JobField(PlotPlane));
                      double* limits[3][2] = {{&m_.MinXPlotVlak, &m_.MaxXPlotVlak},
                                              {&m_.MinYPlotVlak, &m_.MaxYPlotVlak},
                                              {&m_.MinZPlotVlak, &m_.MaxZPlotVlak}};
                      if (m_.KeuzePlotVlak >= 0 && m_.KeuzePlotVlak <= 2) {
-                         *limits[m_.KeuzePlotVlak][0] = s_.ReadReal();
-                         *limits[m_.KeuzePlotVlak][1] = s_.ReadReal();
+                         *limits[m_.KeuzePlotVlak][0] = s_.Real(JobField(PlotLimits, 1));
+                         *limits[m_.KeuzePlotVlak][1] = s_.Real(JobField(PlotLimits, 2));
                          s_.EndLine();
                      }
                  }},
                 {&LblShowOuter, [this] { m_.AlleenBuitenOmtrek = s_.FlagLine(JobField(OuterOnly)); }},
-                {&LblShowLattice, [this] {
-                     m_.WelkVlakKnopenZichtbaar = s_.ReadInt();
-                     s_.EndLine();
-                 }}});
+                {&LblShowLattice, [this] { m_.WelkVlakKnopenZichtbaar = s_.IntLine(JobField(LatticePlane)); }}},
+               0);
     }
 
     // ---- the model as a whole
@@ -546,8 +545,8 @@ void TReader3D::PartialLoads()
 {
     for (int P = 0; P < FaceCount3D; ++P) {
         for (int p = 1; p <= PolygonPoints; ++p) {
-            m_.α[p][P] = s_.ReadReal();
-            m_.β[p][P] = s_.ReadReal();
+            m_.α[p][P] = s_.Real(FaceField(P, PolygonAlpha, p));
+            m_.β[p][P] = s_.Real(FaceField(P, PolygonBeta, p));
             s_.EndLine();
         }
         m_.RestVanDeRand[P] = std::uint8_t(s_.Count(FaceField(P, RestKind), 0, MaxByte));
@@ -560,41 +559,81 @@ void TReader3D::PartialLoads()
 
 void TReader3D::Border()
 {
-    std::vector<TLabel> labels = PlaneLabels();
-    const size_t planeLabels = labels.size();
-    // The plane label comes first: the values of a plane need its number.
-    labels.insert(labels.begin(), {&LblPlane, [this] {
-                                       if (plane_ + 1 >= FaceCount3D)
-                                           Unexpected(TrimControls(LblPlane), Quoted(LblPartKind));
-                                       ++plane_;
-                                       s_.IntLine(FaceField(plane_, PlaneNumber)); // planes go in order
-                                   }});
-    labels.push_back({&LblPartKind, [this] {
-                          for (int P = 0; P < FaceCount3D; ++P)
-                              m_.TypeDeelOppervlak[P] = s_.IntLine(FaceField(P, PartialKind));
-                      }});
-    labels.push_back({&LblPartPoints, [this] {
-                          for (int P = 0; P < FaceCount3D; ++P)
-                              m_.AantalPolygoonPunten[P] = s_.CountLine(FaceField(P, PolygonCount), 0, PolygonPoints);
-                      }});
-    labels.push_back({&LblPartLoads, [this] { PartialLoads(); }});
-
-    // After the last label of a plane block the next plane, after the sixth the partial loads.
-    const auto next = [&](int last) {
-        if (last == int(planeLabels) && plane_ + 1 < FaceCount3D)
-            return Quoted(LblPlane);
-        return last + 1 < int(labels.size()) ? Quoted(*labels[size_t(last + 1)].Text) : Quoted(EndLabel);
+    const std::vector<TLabel> block = PlaneLabels();
+    const std::vector<TLabel> partial = {
+        {&LblPartKind, [this] {
+             for (int P = 0; P < FaceCount3D; ++P)
+                 m_.TypeDeelOppervlak[P] = s_.IntLine(FaceField(P, PartialKind));
+         }},
+        {&LblPartPoints, [this] {
+             for (int P = 0; P < FaceCount3D; ++P)
+                 m_.AantalPolygoonPunten[P] = s_.CountLine(FaceField(P, PolygonCount), 0, PolygonPoints);
+         }},
+        {&LblPartLoads, [this] { PartialLoads(); }},
     };
-    // A plane's values before any plane label have no plane to go to.
-    for (size_t i = 1; i <= planeLabels; ++i) {
-        auto read = std::move(labels[i].Read);
-        labels[i].Read = [this, read = std::move(read)] {
-            if (plane_ < 0)
-                Unexpected(label_, Quoted(LblPlane));
-            read();
-        };
+    const QString plane = TrimControls(LblPlane);
+    std::array<bool, FaceCount3D> seen{};
+    int planes = 0;
+    int firstPlane = -1;
+    size_t firstLength = 0; // the labels of the first block: every block has them
+    size_t inBlock = 0;     // labels read in the current block
+    size_t inPartial = 0;   // partial-load labels read
+    const auto blockLength = [&] { return firstPlane < 0 ? block.size() : firstLength; };
+    const auto expected = [&] {
+        if (inPartial > 0)
+            return inPartial < partial.size() ? Quoted(*partial[inPartial].Text) : Quoted(EndLabel);
+        if (planes > 0 && inBlock < blockLength())
+            return Quoted(*block[inBlock].Text);
+        return planes < FaceCount3D ? Quoted(LblPlane) : Quoted(LblPartKind);
+    };
+    // Every plane block holds the labels of the first.
+    const auto closeBlock = [&] {
+        if (planes == 0)
+            return;
+        if (firstPlane < 0) {
+            firstPlane = plane_;
+            firstLength = inBlock;
+        } else if (inBlock < firstLength) {
+            s_.Fail(LoadUIText(PlaneShort).arg(plane_).arg(Quoted(*block[inBlock].Text)).arg(firstPlane));
+        }
+    };
+    for (;;) {
+        const QString label = SectionLine(expected());
+        // The end of the plane blocks: every face has one.
+        const bool ending = label == EndLabel || label.isEmpty();
+        if (inPartial == 0 && (ending || label == TrimControls(LblPartKind))) {
+            closeBlock();
+            for (int P = 0; P < FaceCount3D; ++P)
+                if (!seen[size_t(P)])
+                    s_.Fail(LoadUIText(PlaneMissing).arg(P));
+        }
+        if (ending)
+            return;
+        label_ = label;
+        if (inPartial == 0 && planes > 0 && inBlock < block.size() && label == TrimControls(*block[inBlock].Text)) {
+            if (firstPlane >= 0 && inBlock >= firstLength)
+                s_.Fail(LoadUIText(PlaneShort).arg(firstPlane).arg(Quoted(label)).arg(plane_));
+            block[inBlock++].Read();
+        } else if (inPartial == 0 && label == plane && planes < FaceCount3D) {
+            closeBlock();
+            // Each face once; its block goes where its number says.
+            const int number = s_.CountLine(JobField(PlaneNumber), 0, FaceCount3D - 1);
+            if (seen[size_t(number)]) {
+                TJobFileFormatError e(s_.LastLine(), LoadUIText(PlaneTwice).arg(number));
+                e.SetField(JobField(PlaneNumber).Name());
+                throw e;
+            }
+            seen[size_t(number)] = true;
+            plane_ = number;
+            ++planes;
+            inBlock = 0;
+        } else if (inPartial < partial.size() && label == TrimControls(*partial[inPartial].Text) &&
+                   (inPartial > 0 || planes == FaceCount3D)) {
+            partial[inPartial++].Read();
+        } else {
+            Unexpected(label, expected());
+        }
     }
-    Labels(labels, next);
 }
 
 } // namespace

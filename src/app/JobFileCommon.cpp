@@ -7,6 +7,7 @@
 #include "app/ShellHooks.h"
 #include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -88,7 +89,10 @@ QString TJobFileFormatError::Text() const
         where = LoadUIText(JobText::Line).arg(line_);
     if (!field_.isEmpty())
         where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + field_;
-    return CapitalizedJobText(where.isEmpty() ? reason_ : where + QStringLiteral(": ") + reason_);
+    QString text = CapitalizedJobText(where.isEmpty() ? reason_ : where + QStringLiteral(": ") + reason_);
+    if (!note_.isEmpty())
+        text += QLatin1Char('\n') + note_;
+    return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -166,6 +170,64 @@ QString ShownToken(std::string_view t)
     if (shown < t.size())
         out += QStringLiteral("...");
     return out;
+}
+
+// The power of ten of the first significant digit of a real token (for 0.05
+// -2, for 120 2), saturated far beyond any double; 0 for a token of zeros.
+long long DecimalOrder(std::string_view t)
+{
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    long long order = 0;
+    bool significant = false, point = false;
+    constexpr long long Far = 1000000;
+    for (; i < t.size() && t[i] != 'E' && t[i] != 'e'; ++i) {
+        if (t[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (!significant) {
+            if (t[i] != '0') {
+                significant = true;
+                order = point ? order - 1 : 0;
+            } else if (point) {
+                order = std::max(order - 1, -Far);
+            }
+        } else if (!point) {
+            order = std::min(order + 1, Far);
+        }
+    }
+    if (!significant)
+        return 0;
+    if (i < t.size()) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        long long exponent = 0;
+        for (; i < t.size(); ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), Far);
+        order += negative ? -exponent : exponent;
+    }
+    return order;
+}
+
+// True when the bytes from `p` to `end` start like a number: a digit, a sign,
+// a point, or an exponent ("E+0002", "e5").
+bool BytesStartLikeNumber(const char* p, const char* end)
+{
+    if (p >= end)
+        return false;
+    const char c = *p;
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.')
+        return true;
+    if (c != 'E' && c != 'e')
+        return false;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    return p < end && IsDigit(*p);
 }
 
 // The largest double written with the 15 significant digits of a job file
@@ -261,18 +323,16 @@ double TJobFileScanner::ReadReal()
     if (res.ptr != t.data() + t.size())
         Fail(LoadUIText(JobText::NotANumber).arg(ShownToken(shown)));
     if (res.ec == std::errc::result_out_of_range) {
-        const size_t e = t.find_first_of("Ee");
-        const bool negative = t.front() == '-';
-        if (e != std::string_view::npos && t[e + 1] == '-') {
-            // Too small to represent is zero.
-            v = negative ? -0.0 : 0.0;
-        } else {
-            long double wide = 0;
-            std::from_chars(t.data(), t.data() + t.size(), wide);
-            if (!(std::fabs(wide) <= WrittenMaxDouble))
-                Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
-            v = negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-        }
+        // Out of the double's range: too large, unless it is the largest
+        // double as the writer's 15 digits round it; too small is refused as
+        // well (it would read as 0).
+        if (DecimalOrder(t) < 0)
+            Fail(LoadUIText(JobText::TooSmall).arg(ShownToken(shown)));
+        long double wide = 0;
+        const auto wideRes = std::from_chars(t.data(), t.data() + t.size(), wide);
+        if (wideRes.ec != std::errc() || !(std::fabs(wide) <= WrittenMaxDouble))
+            Fail(LoadUIText(JobText::TooLarge).arg(ShownToken(shown)));
+        v = t.front() == '-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     } else if (res.ec != std::errc()) {
         Fail(LoadUIText(JobText::NotANumber).arg(ShownToken(shown)));
     }
@@ -374,12 +434,53 @@ bool TJobFileScanner::FlagLine(const TJobField& field)
     return v;
 }
 
+void TJobFileScanner::CheckRest(qint64 from, qint64 end) const
+{
+    const char* d = data_.constData();
+    while (from < end && IsSeparator(d[from]))
+        ++from;
+    if (!BytesStartLikeNumber(d + from, d + end))
+        return;
+    qint64 to = from;
+    while (to < end && !IsSeparator(d[to]))
+        ++to;
+    throw TJobFileFormatError(line_, LoadUIText(JobText::BrokenNumber)
+                                         .arg(ShownToken(std::string_view(d + from, size_t(to - from)))));
+}
+
 void TJobFileScanner::EndLine()
 {
     const qint64 lf = data_.indexOf('\n', pos_);
+    CheckRest(pos_, lf < 0 ? data_.size() : lf);
     if (lf >= 0)
         ++line_;
     pos_ = lf < 0 ? data_.size() : lf + 1;
+}
+
+QString TJobFileScanner::ReadValueText()
+{
+    if (!AtEnd()) {
+        const qint64 lf = data_.indexOf('\n', pos_);
+        CheckRest(pos_, lf < 0 ? data_.size() : lf);
+    }
+    return ReadLine();
+}
+
+void TJobFileScanner::ExpectEnd() const
+{
+    int line = line_;
+    const char* d = data_.constData();
+    for (qint64 i = pos_; i < data_.size(); ++i) {
+        if (d[i] == '\n')
+            ++line;
+        if (static_cast<unsigned char>(d[i]) <= 0x20)
+            continue;
+        qint64 to = i;
+        while (to < data_.size() && static_cast<unsigned char>(d[to]) > 0x20)
+            ++to;
+        throw TJobFileFormatError(line, LoadUIText(JobText::AfterTheEnd)
+                                            .arg(ShownToken(std::string_view(d + i, size_t(to - i)))));
+    }
 }
 
 QString TJobFileScanner::ReadLine()
@@ -436,6 +537,27 @@ TJobFileLines& TJobFileLines::End()
 
 // ---------------------------------------------------------------------------
 // Files
+
+bool StartsLikeNumber(QStringView text)
+{
+    const QByteArray bytes = text.left(3).toLatin1();
+    return BytesStartLikeNumber(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+QString ShownJobText(const QString& text, int length)
+{
+    QString out;
+    for (qsizetype i = 0; i < std::min<qsizetype>(text.size(), length); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || c == 0x7F)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += text[i];
+    }
+    if (text.size() > length)
+        out += QStringLiteral("...");
+    return out;
+}
 
 QString TrimControls(const QString& s)
 {
@@ -526,7 +648,10 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     }
     if (!reason.isEmpty()) {
         restore();
-        LocalizedMessageDlg(LoadUIText(654) + QLatin1Char('\n') + reason, mtError, mbOK);
+        // Which file, below where in it and why.
+        LocalizedMessageDlg(LoadUIText(654) + QLatin1Char('\n') + reason + QLatin1Char('\n') +
+                                QDir::toNativeSeparators(FileName),
+                            mtError, mbOK);
         JobReadFailed = true;
         return false;
     }

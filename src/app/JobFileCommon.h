@@ -18,6 +18,28 @@
 #include <string_view>
 #include <unordered_map>
 
+// Texts of the readers (beside those of JobChecks.h).
+namespace JobText {
+inline constexpr int BrokenNumber = 3870;    // "\"%1\" follows the values of the line: a number broken apart?"
+inline constexpr int AfterTheEnd = 3871;     // "\"%1\" follows the end of the job"
+inline constexpr int TooSmall = 3872;        // "%1 is too small a number"
+inline constexpr int PlaneTwice = 3873;      // "the block of face %1 comes twice"
+inline constexpr int PlaneMissing = 3874;    // "the block of face %1 is missing"
+inline constexpr int PlaneShort = 3875;      // "the block of face %1 ends before %2, unlike that of face %3"
+inline constexpr int ReadAsCurrent = 3876;   // which layout a one-dimensional file was read in
+inline constexpr int ReadAsOlder = 3877;
+inline constexpr int PolygonAlpha = 3878;    // "coordinate α of polygon point %1"
+inline constexpr int PolygonBeta = 3879;
+inline constexpr int CornerPoints = 3880;    // "corner points of eight-point volume %1 [m]"
+inline constexpr int AxisPoints = 3881;      // "axis end points of cylinder %1 [m]"
+inline constexpr int LayerVolumeLow = 3882;  // "lowest value of layer volume %1 [m]"
+inline constexpr int LayerVolumeHigh = 3883;
+inline constexpr int LayerVolumeAxis = 3884;
+inline constexpr int PlotPlane = 3885;
+inline constexpr int PlotLimits = 3886;
+inline constexpr int LatticePlane = 3887;
+} // namespace JobText
+
 // A job file that is not what its layout says (a word where a number belongs,
 // an early end, a label where none is expected, a value out of its range).
 // Thrown by the scanner and the readers' checks; the readers catch it and
@@ -32,6 +54,8 @@ public:
     const QString& Field() const { return field_; }
     // Names the field the error lies in (kept when one is named already).
     void SetField(const QString& name);
+    // A line added below the reason (which layout a reader assumed).
+    void SetNote(const QString& note) { note_ = note; }
     // "Line 12, side 1, gas temperature [°C]: "12x" is not a number".
     QString Text() const;
 
@@ -39,6 +63,7 @@ private:
     int line_;
     QString reason_;
     QString field_;
+    QString note_;
 };
 
 // The largest job file a reader takes in (a 3D file of the largest grid is far smaller).
@@ -55,7 +80,9 @@ inline QByteArray FormatJobFlag(bool value) { return value ? QByteArrayLiteral("
 // line ends in front of a token are skipped, so numbers may share or span
 // lines. Any other byte (a control byte, a letter) belongs to the token, so a
 // number with one inside is no number. EndLine discards the rest of the current
-// line. A line ends at LF; a CR before it is dropped. Lines count from 1.
+// line after its values: text may follow them, but a rest that starts like a
+// number is a number broken apart by a blank, tab or CR, and is refused. A line
+// ends at LF; a CR before it is dropped. Lines count from 1.
 //
 // The reads that name a field (JobChecks.h) name it when they fail and remember
 // its line, so that a fault of the whole job found later (JobFault1D,
@@ -94,6 +121,12 @@ public:
     QString ReadLine();
     // The next line without consuming it (empty at the end).
     QString PeekLine() const;
+    // The rest of the current line as a text value (a water flag), checked as
+    // EndLine checks a rest.
+    QString ReadValueText();
+    // After the last field of a job: only blank lines may follow; anything else
+    // is refused at its line.
+    void ExpectEnd() const;
 
     bool AtEnd() const { return pos_ >= data_.size(); }
     // True when only blanks, control bytes and line ends remain.
@@ -113,6 +146,8 @@ public:
 
 private:
     std::string_view NextToken();
+    // Refuses a rest of a line (from `from` to `end`) that starts like a number.
+    void CheckRest(qint64 from, qint64 end) const;
     void Note(const TJobField& field);
     template <typename Read>
     auto Named(const TJobField& field, Read read);
@@ -155,6 +190,14 @@ private:
 // readers compare flags and labels.
 QString TrimControls(const QString& s);
 
+// True when the text starts like a number: a digit, a sign, a point, or an
+// exponent ("E+0002").
+bool StartsLikeNumber(QStringView text);
+
+// A line or token as a message shows it: control characters as \xNN, cut after
+// `length` characters.
+QString ShownJobText(const QString& text, int length = 60);
+
 // Reads the whole file. False when it cannot be opened or read, or is larger
 // than MaxJobFileBytes (`tooLarge` then true).
 bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge);
@@ -163,8 +206,9 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
 // the job to the given dimension and, for a named file, reads it under a busy
 // cursor and hands its bytes to `parse` on a freshly initialised job. A file
 // that cannot be opened gives text 938 and JobFailed; one that is too large or
-// that `parse` rejects (by throwing) gives text 654 and JobReadFailed; either
-// way the copy is restored. On success the dimension label shows `caption()`.
+// that `parse` rejects (by throwing) gives text 654, the reason and the file
+// name, and JobReadFailed; either way the copy is restored. On success the
+// dimension label shows `caption()`.
 // A three-dimensional read also marks the results out of date.
 bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
                        const std::function<void(QByteArray)>& parse);

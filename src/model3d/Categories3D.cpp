@@ -90,10 +90,13 @@ void SizeCategoryArrays3D()
     SizeAtLeast(m.SW, entries);
     SizeAtLeast(m.SM, entries);
     SizeAtLeast(m.StartTemp, entries);
+    const size_t described = m.CategorieBeschrijvingen.size();
     SizeAtLeast(m.CategorieBeschrijvingen, entries);
     for (size_t c = 1; c < entries; ++c) {
+        // A new category gets one (empty) description line; one without
+        // description, as read from a file, keeps none.
         LaagBeschrijving& d = m.CategorieBeschrijvingen[c];
-        d.Count = std::clamp(d.Count, 1, MaxDescriptionLines);
+        d.Count = std::clamp(d.Count, c < described ? 0 : 1, MaxDescriptionLines);
         SizeAtLeast(m.Labda[c], size_t(m.LabdaN[c]) + 1);
         SizeAtLeast(m.SW[c], size_t(m.SWN[c]) + 1);
     }

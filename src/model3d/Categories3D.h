@@ -32,7 +32,7 @@ void UpdateNodeCounts3D();
 // ---- Categories
 
 // Sizes the per-category arrays to NCategorien + 1 (contents kept) and brings
-// every description's line count into 1..10.
+// every description's line count into 0..10 (a new category's into 1..10).
 void SizeCategoryArrays3D();
 // Conductivity values, specific-heat values and density of each category must
 // be above 0. Returns the message of the first that is not (913, 914, 915), or

@@ -2,7 +2,7 @@
 // Numbers of the texts of the three-dimensional calculation.
 
 namespace Text3D {
-inline constexpr int TemperatureBelowZero = 990; // "A temperature < 273 °C has been calculated; ..."
+inline constexpr int TemperatureBelowZero = 990; // "A temperature < -273 °C has been calculated; ..."
 inline constexpr int TemperatureTooHigh = 991;   // "The calculation temperatures are extremely high"
 inline constexpr int Unstable = 992;             // "The calculation process is unstable most probably."
 inline constexpr int MoreTimeSteps = 1008;       // "Enlarging the number of time steps will help perhaps ..."

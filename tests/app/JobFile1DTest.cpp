@@ -292,7 +292,10 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
         double value;
     } reals[] = {
         {"6", true, 6}, {"+6.5", true, 6.5}, {"-.5", true, -0.5}, {"2.", true, 2}, {"1e3", true, 1000},
-        {"6.00000000000000E+0001", true, 60}, {"1E-0400", true, 0},
+        {"6.00000000000000E+0001", true, 60},
+        // Subnormal doubles are numbers; beyond them, either way, the double's range ends.
+        {"4.94065645841247E-0324", true, 4.94065645841247e-324}, {"1e-320", true, 1e-320},
+        {"1E-0400", false, 0}, {"1E+5000", false, 0}, {"-1E+99999999999999999999", false, 0},
         {"abc", false, 0}, {"1,5", false, 0}, {"1e", false, 0}, {"nan", false, 0}, {"inf", false, 0},
         {"0x10", false, 0}, {"1.2.3", false, 0}, {"-", false, 0}, {"1e400", false, 0}, {".", false, 0},
         // The writer's 15 digits of the largest double round past it; they stand for it.
@@ -301,6 +304,19 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
         // Only blanks, tabs and line ends end a number.
         {"1\x01" "5", false, 0}, {"1.5\x1a", false, 0}, {"\x7f" "2", false, 0}, {"2x", false, 0},
     };
+    // 400 zeros behind the point, written without an exponent, and as many in front of it.
+    const QByteArray tiny = "0." + QByteArray(400, '0') + "1";
+    const QByteArray huge = "1" + QByteArray(400, '0') + ".5";
+    for (const QByteArray& t : {tiny, huge, "-" + tiny}) {
+        TJobFileScanner s(t);
+        try {
+            s.ReadReal();
+            ADD_FAILURE() << t.size() << " bytes read";
+        } catch (const TJobFileFormatError& e) {
+            EXPECT_EQ(e.Reason(), LoadUIText(t.contains("0.0") ? JobText::TooSmall : JobText::TooLarge)
+                                      .arg(QString::fromLatin1(t.left(24)) + QStringLiteral("...")));
+        }
+    }
     for (const auto& c : reals) {
         TJobFileScanner s(QByteArray(c.token));
         if (c.isReal) {
@@ -402,6 +418,45 @@ TEST_F(JobFile1D, OlderLayoutGetsAConstantRightSide)
     EXPECT_EQ(FlameEmissionLeft, 1.0);
     EXPECT_EQ(FlameEmissionRight, 1.0);
     EXPECT_FALSE(RabtZtvTrain[0] || RabtZtvTrain[1]);
+}
+
+// A first line that is almost "Windowsversie" chooses the current layout; a
+// refusal then says which layout the file was read in, and where the older
+// layout was read, that too. A broken number and content after the job name
+// their line.
+TEST_F(JobFile1D, RefusalSaysWhichLayoutWasRead)
+{
+    const QByteArray older = FileBytes(JobFixture(QStringLiteral("older-layout.Calidrex")));
+    QByteArray crcr = older;
+    crcr.replace("\r\n", "\r\r\n");
+    QList<QByteArray> broken = SplitLines(older);
+    broken[17] = "2 1 1 2  9.00000000000000E-0001  8.0 0000000000000E-0001"; // the emissions, line 18
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" + older, LoadUIText(JobText::ReadAsCurrent)},
+        {"an indented first line", " " + older, LoadUIText(JobText::ReadAsCurrent)},
+        {"CR CR LF line ends", crcr, LoadUIText(JobText::ReadAsCurrent)},
+        {"a number broken apart", JoinLines(broken),
+         LoadUIText(JobText::Line).arg(18) + QStringLiteral(": ") +
+             LoadUIText(JobText::BrokenNumber).arg(QStringLiteral("0000000000000E-0001")) + QLatin1Char('\n') +
+             LoadUIText(JobText::ReadAsOlder)},
+        {"the job twice", DefaultFirstLines(99) + DefaultFirstLines(99),
+         LoadUIText(JobText::Line).arg(100) + QStringLiteral(": ") +
+             LoadUIText(JobText::AfterTheEnd).arg(QStringLiteral("WindowsversieBeideZijden"))},
+    };
+    const QString path = Path(QStringLiteral("layout.Calidrex"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(path, c.bytes);
+        messages.Clear();
+        EXPECT_FALSE(Read1DJobFile(path));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.messages[0].text.contains(c.expected)) << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.messages[0].text.endsWith(QLatin1Char('\n') + path));
+    }
 }
 
 TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)

@@ -239,8 +239,10 @@ TEST_F(JobFile3D, DefaultJobWritesEmptyVolumeSectionsAndReadsBack)
     EXPECT_TRUE(bytes.contains("\r\n   Heat conduction coefficient\r\n1\r\n"
                                " 1.00000000000000E+0001  2.00000000000000E-0001\r\n"));
     EXPECT_TRUE(bytes.endsWith("   Showing plane in which lattice points\r\n0\r\n&End\r\n"));
-    // What writing brings into line: one description line, every category shown.
-    EXPECT_EQ(Model3D.CategorieBeschrijvingen[1].Count, 1);
+    // What writing brings into line: every category shown. A category without
+    // description keeps no description line.
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[1].Count, 0);
+    EXPECT_TRUE(bytes.contains("\r\n   Properties description\r\n0\r\n&End\r\n"));
     EXPECT_EQ(Model3D.TekenenCategorie, std::vector<bool>{true});
 
     InitializeJobData();
@@ -248,6 +250,22 @@ TEST_F(JobFile3D, DefaultJobWritesEmptyVolumeSectionsAndReadsBack)
     EXPECT_TRUE(Job == written) << JobDifferences(Job, written);
     EXPECT_EQ(Model3D.NVolumes8Point, 0);
     EXPECT_TRUE(Model3D.PrismaVorm.empty());
+}
+
+// Jobs opened and saved unchanged are the same files, also with a category
+// that has no description lines.
+TEST_F(JobFile3D, JobSavedUnchangedIsTheSameFile)
+{
+    for (const char* name : {"/report/column.Calidrex3D", "/corpus/jobfile3d/blocks-categories-volumes.Calidrex3D"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = FileBytes(TestDataFolder() + QLatin1String(name));
+        const QString path = Path(QStringLiteral("same.Calidrex3D"));
+        PutFileBytes(path, original);
+        InitializeJobData();
+        ASSERT_TRUE(Read3DJobFile(path)) << messages.messages.at(0).text.toStdString();
+        ASSERT_TRUE(Write3DJobFile(path));
+        EXPECT_EQ(FileBytes(path), original);
+    }
 }
 
 TEST_F(JobFile3D, LabelsWithoutBlanksAndAnyFirstLineAreRead)
@@ -303,8 +321,10 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
     messages.Clear();
     EXPECT_FALSE(Read3DJobFile(path));
     ASSERT_EQ(messages.Count(), 1);
+    // Where and why, then which file.
     EXPECT_EQ(messages.messages[0].text, LoadUIText(654) + QStringLiteral("\nLine %1: ").arg(older.size() + 1) +
-                                             LoadUIText(JobText::EndsHere).arg(QStringLiteral("\"&End\"")));
+                                             LoadUIText(JobText::EndsHere).arg(QStringLiteral("\"&End\"")) +
+                                             QLatin1Char('\n') + path);
 }
 
 TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)
@@ -474,6 +494,72 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
             << messages.messages[0].text.toStdString();
         EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
         EXPECT_TRUE(shell.captions.isEmpty());
+    }
+}
+
+// Plane blocks go where their numbers say; a block missing or given twice, a
+// label missing before a later one of its section, a section out of its place
+// and a bad polygon value are refused with what is wrong.
+TEST_F(JobFile3D, PlaneBlocksLabelsAndSectionsAreCheckedAsAWhole)
+{
+    TJobData expected;
+    const QByteArray rich = WriteRichJob(&expected);
+    const QList<QByteArray> lines = SplitLines(rich);
+    std::vector<qsizetype> planes;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i] == "Plane no.")
+            planes.push_back(i);
+    planes.push_back(lines.indexOf("Type border temperature conditions partly"));
+    ASSERT_EQ(planes.size(), 7u);
+    const auto block = [&](int p) { return lines.mid(planes[size_t(p)], planes[size_t(p) + 1] - planes[size_t(p)]); };
+
+    // The six blocks in reverse order, each with its own number.
+    QList<QByteArray> reversed = lines.mid(0, planes[0]);
+    for (int p = 5; p >= 0; --p)
+        reversed += block(p);
+    reversed += lines.mid(planes[6]);
+    const QString path = Path(QStringLiteral("planes.Calidrex3D"));
+    PutFileBytes(path, JoinLines(reversed));
+    InitializeJobData();
+    ASSERT_TRUE(Read3DJobFile(path)) << messages.messages.at(0).text.toStdString();
+    EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+
+    QList<QByteArray> five = lines;
+    five.remove(planes[4], planes[5] - planes[4]);
+    QList<QByteArray> twice = lines;
+    twice[planes[3] + 1] = "1";
+    const int alphaLine = int(lines.indexOf("Border temperature conditions partly")) + 2;
+    const qsizetype material = lines.indexOf("&Material properties"), times = lines.indexOf("&Times of output");
+    const qsizetype timesEnd = lines.indexOf("&End", times) + 1;
+    const QList<QByteArray> materialLater =
+        lines.mid(0, material) + lines.mid(times, timesEnd - times) + lines.mid(material, times - material) + lines.mid(timesEnd);
+    using namespace JobText;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"five plane blocks", JoinLines(five), LoadUIText(PlaneMissing).arg(4)},
+        {"face 1 twice", JoinLines(twice),
+         LoadUIText(Line).arg(planes[3] + 2) + QStringLiteral(", ") + JobField(PlaneNumber).Name() + QStringLiteral(": ") +
+             LoadUIText(PlaneTwice).arg(1)},
+        {"a virtual edge missing before a later label", WithLineAfter(WithLineAfter(rich, "Virtual edge plane", 1, nullptr), "Virtual edge plane", 0, nullptr),
+         LoadUIText(JobText::Unexpected).arg(QStringLiteral("Direct temperature border condition"), QStringLiteral("\"Virtual edge plane\""))},
+        {"the number of times missing before the time periods", WithLineAfter(WithLineAfter(rich, "Number of times", 1, nullptr), "Number of times", 0, nullptr),
+         LoadUIText(JobText::Unexpected).arg(QStringLiteral("Time periods"), QStringLiteral("\"Number of times\""))},
+        {"the material section after the output times", JoinLines(materialLater),
+         LoadUIText(JobText::Unexpected).arg(QStringLiteral("&Times of output"), QStringLiteral("\"&Material properties\""))},
+        {"a word for a polygon coordinate", WithLineAfter(rich, "Border temperature conditions partly", 1, " hoek  1.0E+0000"),
+         LoadUIText(Line).arg(alphaLine) + QStringLiteral(", ") + FaceField(0, PolygonAlpha, 1).Name()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(path, c.bytes);
+        messages.Clear();
+        EXPECT_FALSE(Read3DJobFile(path));
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.messages[0].text.contains(c.expected))
+            << messages.messages[0].text.toStdString() << "\n  expected: " << c.expected.toStdString();
     }
 }
 

@@ -112,6 +112,8 @@ TEST_F(JobChangeRoad, WindowsOfTheOldJobLeaveTheOpenedJobAsItWasRead)
     StartProgram();
     ASSERT_TRUE(Mode3D);
     Open(jobA);
+    // Saved unchanged, the job is the same file (one of its categories has no description).
+    EXPECT_EQ(SaveAs(QStringLiteral("A-saved.Calidrex3D")), FileBytes(jobA));
     ASSERT_TRUE(GeometryWindow());
     Pump(300);
     SaveShot(Screen(), QStringLiteral("job-change-a"));

@@ -123,7 +123,8 @@ TEST_F(ReliabilityRoad, DamagedJobSaysItsLineAndField)
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, QStringList{LoadUIText(654) + QLatin1Char('\n') + LoadUIText(JobText::Line).arg(3) +
                                  QStringLiteral(", ") + JobField(JobText::Layers).Name() + QStringLiteral(": ") +
-                                 LoadUIText(JobText::NotAnInteger).arg(QStringLiteral("6\\x01"))});
+                                 LoadUIText(JobText::NotAnInteger).arg(QStringLiteral("6\\x01")) +
+                                 QLatin1Char('\n') + damaged});
     EXPECT_TRUE(Job == before);
     EXPECT_EQ(FileBytes(damaged), damagedBytes);
     EXPECT_EQ(FileBytes(job), jobBytes);

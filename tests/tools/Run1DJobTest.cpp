@@ -124,7 +124,8 @@ TEST(Run1DJobReport, PlainTextAndRefusedJobs)
     QByteArray errors;
     ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}, errors), 2);
     EXPECT_EQ(errors, "Reading of the file went wrong\nLine 71, number of time steps: "
-                      "The number of time steps is not allowed to be smaller than 1\n");
+                      "The number of time steps is not allowed to be smaller than 1\n" +
+                          job.toUtf8() + "\n");
     EXPECT_EQ(FileBytes(report), text);
 
     // A cavity as the first layer: read, then refused before the report is touched.

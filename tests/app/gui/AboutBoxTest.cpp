@@ -7,6 +7,7 @@
 #include "app/FormInstances.h"
 #include "app/gui/GuiFileChooser.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileCommon.h"
 #include "controls/Label3D.h"
 #include "app/Settings.h"
 
@@ -156,8 +157,10 @@ TEST_F(FileCommandsTest, ExampleThatIsMissingOrUnreadable)
             EXPECT_EQ(messages->messages[1].text, T(1410));
         }
         if (c.present) {
-            // Text 654, then where and why.
-            EXPECT_EQ(messages->messages[0].text, T(654) + QStringLiteral("\nLine 2: the file ends here; expected: a line"));
+            // Text 654, then where and why, the layout it was read in and the file.
+            EXPECT_EQ(messages->messages[0].text, T(654) + QStringLiteral("\nLine 2: the file ends here; expected: a line\n") +
+                                                      T(JobText::ReadAsCurrent) + QLatin1Char('\n') + folder +
+                                                      ExampleJobFileName);
         } else {
             EXPECT_EQ(messages->messages[0].text, T(149));
             EXPECT_EQ(messages->messages[0].type, mtWarning);
