@@ -7,6 +7,8 @@
 #include "app/FormInstances.h"
 #include "app/Settings.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "app/gui/ChildWindows.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "TestEnvironment.h"
 #include "controls/ERombBtn.h"
@@ -17,6 +19,9 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -237,4 +242,61 @@ TEST_F(FacesRoad, DirectionArrowsStepEvenly)
         EXPECT_NEAR(BodyCentre().y(), home.y(), 2) << times << " clicks right and left";
     }
     SaveShot(OnScreen(&picture), QStringLiteral("picture3d-after-arrows"));
+}
+
+// The picture of a calculated body keeps its controls apart and can be
+// maximised; the geometry window shows its three columns without scrolling
+// sideways on a wide workspace, with the coordinates of the nodes whole.
+TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    const QRect workspace = form->Workspace->viewport()->rect();
+    ASSERT_GE(workspace.width(), 1400);
+
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    form->Workspace->setActiveSubWindow(frame);
+    Pump(300);
+    EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
+    frame->showMaximized();
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("picture3d-maximised"));
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), workspace.size()) << "the picture window is not maximised";
+    EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                           picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                  .join(QStringLiteral("; "))
+                  .toStdString(),
+              "");
+    CloseWindow(picture);
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
+    Pump(300);
+    TGeometrie3D* geometry = Geometrie3D;
+    geometry->BitBtn4->click(); // generate the grid and show it
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    CloseWindow(PlotGeometrie3D);
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+    form->Workspace->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(geometry->parentWidget()));
+    Pump(300);
+    SaveShot(OnScreen(geometry->parentWidget()), QStringLiteral("geometry-3d-columns"));
+    EXPECT_TRUE(workspace.contains(geometry->parentWidget()->geometry()));
+    EXPECT_FALSE(geometry->ScrollBox1->horizontalScrollBar()->isVisible()) << "the columns scroll sideways";
+    auto* nodes = geometry->findChild<QTableView*>(QStringLiteral("StringGrid2"));
+    ASSERT_TRUE(nodes);
+    for (int row = 0; row < 3; ++row) {
+        const QString coordinates = nodes->model()->index(row, 1).data().toString();
+        ASSERT_FALSE(coordinates.isEmpty());
+        EXPECT_GE(nodes->columnWidth(1), nodes->fontMetrics().horizontalAdvance(coordinates) + 6)
+            << coordinates.toStdString() << " is cut";
+    }
+    geometry->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
 }

@@ -230,7 +230,8 @@ void TPlotGeometrie3D::showEvent(QShowEvent* e)
 void TPlotGeometrie3D::FitFrame()
 {
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame || !frame->mdiArea())
+    // A maximised or minimised window keeps the state the user gave it.
+    if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized())
         return;
     const QSize area = frame->mdiArea()->viewport()->size();
     QSize margins = frame->size() - size();

@@ -129,7 +129,7 @@ void TPlotGeometrie3D::BuildControls()
 
     BuildBottom();
 
-    Image2 = new QLabel(this);
+    Image2 = new QLabel(Panel7);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(20, 20));
     SetHelpContext(this, HelpContextPlot3D);
@@ -370,8 +370,7 @@ void TPlotGeometrie3D::LayOut()
     inColumn(PanelAnimatie, frameLeft, S(528), S(FrameWidth) - 5, S(AnimationHeight));
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
     // The small icon in the free corner of the bottom panel, under Help and above Cancel.
-    place(Image2, frameLeft + S(FrameWidth) - 5 - 26, bottomTop + S(64), 20, 20);
-    Image2->raise();
+    Image2->setGeometry(S(FrameWidth) - 5 - 26, S(64), 20, 20);
     // The bottom panel stays below the animation panel.
     int minimum = menu + S(528 + AnimationHeight + 4 + 128);
     // In the workspace never more than the workspace can hold.
