@@ -254,25 +254,36 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
     const QRect workspace = form->Workspace->viewport()->rect();
     ASSERT_GE(workspace.width(), 1400);
 
+    // Maximised at once (a double click on its title), before its first picture, it stays so.
     Trigger(QStringLiteral("Berekening1"));
-    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr; }, 180000));
     TPlotGeometrie3D* picture = PlotGeometrie3D;
     auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
     ASSERT_TRUE(frame);
     form->Workspace->setActiveSubWindow(frame);
-    Pump(300);
-    EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
-    frame->showMaximized();
+    const QPoint title(frame->width() / 2, picture->y() / 2);
+    QTest::mouseMove(frame, title);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(title), frame->mapToGlobal(QPointF(title)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &hover);
+    QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, title);
+    ASSERT_TRUE(WaitFor([picture] { return picture->Opened(); }));
     Pump(500);
     SaveShot(Screen(), QStringLiteral("picture3d-maximised"));
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_EQ(frame->size(), workspace.size()) << "the picture window is not maximised";
-    EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
-    EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
-                                           picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
-                  .join(QStringLiteral("; "))
-                  .toStdString(),
-              "");
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (!maximised) {
+            frame->showNormal();
+            Pump(500);
+        }
+        EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                               picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+    }
     CloseWindow(picture);
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
 
