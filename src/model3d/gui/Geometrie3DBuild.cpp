@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <utility>
 
-
 namespace {
 
 QLabel* NewNamedLabel(QWidget* parent, const char* name)
