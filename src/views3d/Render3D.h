@@ -54,7 +54,7 @@ inline QColor ToQColor(TColor c)
 
 // The smallest font of the picture's texts, in points: a picture of a large
 // model or a small window keeps its texts readable.
-inline constexpr int MinimumTextPoints3D = 7;
+inline constexpr int MinimumTextPoints3D = 6;
 inline constexpr TColor Red3D = 0x0000FF, Blue3D = 0xFF0000, Black3D = 0, Silver3D = 0xC0C0C0;
 
 class TRender3D {
