@@ -191,6 +191,8 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
         RadioButton13->hide();
     }
 
+    fShownPlane = Model3D.KeuzePlotVlak;
+    fShownSelection = Model3D.SelectieKnopen;
     MakeBackup();
     SetTexts();
     // The left column is never narrower than its captions (Dutch ones are longer).

@@ -530,6 +530,12 @@ void TRandvoorwaarden::closeEvent(QCloseEvent* event)
     fClosing = true;
     CloseGraphWindow();
     ClosePicture3D();
+    if (fFaces) {
+        // Showing a face in the picture is no edit of the job.
+        Model3D.KeuzePlotVlak = fShownPlane;
+        Model3D.SelectieKnopen = fShownSelection;
+        Model3D.TekenDeelOppervl = false;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -573,8 +579,13 @@ void RegisterBoundaryConditionCommand()
         // Only a change of the loads (OK) makes the results old, not a look at them.
         GraphShowsInput = true;
         ReplaceInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
-        // The loaded part of a face is shown in the picture of the grid.
-        if (Mode3D)
-            OpenPicture3D(MainWindowWidget());
+        // The loaded part of a face is shown in the picture of the grid, made
+        // by the main window's grid command (which generates the grid first).
+        if (Mode3D) {
+            if (HasMainCommand(QString::fromLatin1(CommandId::GridPicture)))
+                RunMainCommand(QString::fromLatin1(CommandId::GridPicture));
+            else
+                OpenPicture3D(MainWindowWidget());
+        }
     });
 }

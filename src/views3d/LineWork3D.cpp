@@ -48,7 +48,7 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
         const int caption = Kind == TSegmentKind3D::AxisX   ? TextXAxis
                             : Kind == TSegmentKind3D::AxisY ? TextYAxis
                                                             : TextZAxis;
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 2), ToQColor(Blue3D),
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 2), ToQColor(Blue3D),
                    true);
         CanvasText(Canvas_, xe + Round(0.0075 * Vp_.Width), ye + Round(0.0075 * Vp_.Height) - 5,
                    LoadUIText(caption));
@@ -61,7 +61,7 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
                           : Kind == TSegmentKind3D::AxisY ? M_.MaxYCoord
                                                           : M_.MaxZCoord;
         CanvasPen(Canvas_, ToQColor(Blue3D), Qt::SolidLine, pmCopy, PenWidth(1, 3));
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), Zoomed(FigureFontSize - 4), ToQColor(Red3D),
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 4), ToQColor(Red3D),
                    false);
         for (int k = 1; k <= 10; ++k) {
             const int x = Round(x1 + k * (x2 - x1) / 10.0), y = Round(y1 + k * (y2 - y1) / 10.0);
@@ -193,7 +193,7 @@ void TRender3D::DrawNodeSymbol(int Node, QPoint At, TSegmentKind3D Kind, TColor 
         NodeValuePositions.Y[size_t(Node - 1)] = At.y();
     }
     if (M_.KnoopnummersPlotten && shown) {
-        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), Zoomed(FigureFontSize - 4), ToQColor(Blue3D),
+        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), TextPoints(FigureFontSize - 4), ToQColor(Blue3D),
                    true);
         CanvasText(Canvas_, At.x(), At.y(), QString::number(Node));
     }

@@ -8,6 +8,7 @@
 #include "app/CalidrexDecla.h"
 #include "charts/CalidrexPlotProcedures.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -51,6 +52,9 @@ inline QColor ToQColor(TColor c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
+// The smallest font of the picture's texts, in points: a picture of a large
+// model or a small window keeps its texts readable.
+inline constexpr int MinimumTextPoints3D = 6;
 inline constexpr TColor Red3D = 0x0000FF, Blue3D = 0xFF0000, Black3D = 0, Silver3D = 0xC0C0C0;
 
 class TRender3D {
@@ -118,6 +122,8 @@ private:
     bool CategoryShown(int Category) const;
     TColor CategoryColour(int Category) const;
     int Zoomed(double Size) const;
+    // A font size of the picture: zoomed, and never below what can be read.
+    int TextPoints(double Size) const { return std::max(MinimumTextPoints3D, Zoomed(Size)); }
     int PenWidth(int Screen, int Print) const { return Window_.Printing ? Print : Screen; }
 
     QPainter& Painter_;

@@ -52,7 +52,7 @@ void TRender3D::DrawTemperatureRange3D()
     Painter_.save();
     Painter_.setClipping(false);
     const int x = Round(0.55 * Vp_.Width), b = Round(0.0175 * Vp_.Height), y0 = Round(0.1 * Vp_.TopBand);
-    const int size = Zoomed(FigureFontSize - 3) - 1;
+    const int size = std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3) - 1);
     CanvasFont(Canvas_, QStringLiteral("Courier new"), size, TemperatureColour3D(0), true);
     CanvasText(Canvas_, x, y0, LoadUIText(TextMinTemperature));
     CanvasText(Canvas_, x, y0 + b, RealToStr(8, 8, 2, Min_) + QStringLiteral(" °C"));
@@ -70,18 +70,18 @@ void TRender3D::DrawTitleBlock3D()
     CanvasLine(Canvas_, -L, T - 1, W - 2, T - 1);
     const int xs = -L + Round(0.8 * (Vp_.AreaRight - Vp_.AreaLeft));
     CanvasLine(Canvas_, xs, 0, xs, T - 1);
-    CanvasFont(Canvas_, TimesNewRoman, Zoomed(FigureFontSize + 1), ToQColor(Red3D), true);
+    CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize + 1), ToQColor(Red3D), true);
     CanvasText(Canvas_, Round(1.2 * L), Round(0.3 * T),
                LoadUIText(PlotTemperatures3D ? TextTitleTemperatures : TextTitleGrid));
     if (!PlotTemperatures3D) {
-        CanvasFont(Canvas_, TimesNewRoman, Zoomed(FigureFontSize - 3), ToQColor(Red3D), true);
+        CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize - 3), ToQColor(Red3D), true);
         CanvasText(Canvas_, Round(1.2 * L), Round(0.6 * T),
                    QStringLiteral("(") + LoadUIText(TextGridPointCount) + QStringLiteral(" ") +
                        QString::number(N_) + QStringLiteral(")"));
     }
     if (!JobFileName.isEmpty()) {
         const int xf = -L + Round(0.85 * (Vp_.AreaRight - Vp_.AreaLeft));
-        CanvasFont(Canvas_, TimesNewRoman, Zoomed(FigureFontSize - 2), ToQColor(Blue3D), true);
+        CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize - 2), ToQColor(Blue3D), true);
         CanvasText(Canvas_, xf, Round(0.25 * T), LoadUIText(TextFileName));
         CanvasText(Canvas_, xf, Round(0.45 * T), QFileInfo(JobFileName).fileName());
     }
@@ -114,7 +114,7 @@ void TRender3D::DrawLegend3D()
                 CanvasPen(Canvas_, c, Qt::SolidLine, pmCopy, Round(0.0075 * H));
                 y += s;
                 CanvasLine(Canvas_, x0, y, x0 + Round(0.015 * W), y);
-                CanvasFont(Canvas_, QStringLiteral("Courier New"), Zoomed(FigureFontSize - 3), c, true);
+                CanvasFont(Canvas_, QStringLiteral("Courier New"), TextPoints(FigureFontSize - 3), c, true);
                 CanvasText(Canvas_, x0 + Round(0.02 * W), y - 5,
                            QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * f) +
                                QStringLiteral("°C"));

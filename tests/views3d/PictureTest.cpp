@@ -528,3 +528,40 @@ TEST(Picture3D, ModelStaysOutOfTheTitleBandAndTheLegend)
     EXPECT_EQ(over.copy(band), away.copy(band)) << "the model is drawn over the title band";
     EXPECT_EQ(over.copy(legend), away.copy(legend)) << "the model is drawn over the legend";
 }
+
+// The texts of the frame and the axis captions keep a readable size when the
+// figure font of a small window or a large model is tiny; above that floor
+// they follow the figure font.
+TEST(Picture3D, FrameTextsStayReadableWithATinyFigureFont)
+{
+    MakeBoxModel3D(22, 22, 22, 1, 1, 1);
+    UseFixedEnglishNumbers();
+    const int figureFont = FigureFontSize;
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = true;
+    JobFileName = QStringLiteral("/tmp/Untitled.Calidrex3D");
+    struct Case {
+        int figureFont, subtitle, fileName;
+    } cases[] = {{5, MinimumTextPoints3D, MinimumTextPoints3D}, {2, MinimumTextPoints3D, MinimumTextPoints3D},
+                 {14, 11, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.figureFont);
+        FigureFontSize = c.figureFont;
+        TRecordingDevice dev(1000, 800);
+        Draw(dev, 1000, 800);
+        const TRecordedText* subtitle = dev.FindText(QStringLiteral("(number of grid points: 10648)"));
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->Font.pointSize(), c.subtitle);
+        for (const char* t : {"File name:", "Untitled.Calidrex3D"}) {
+            const TRecordedText* text = dev.FindText(QString::fromLatin1(t));
+            ASSERT_NE(text, nullptr) << t;
+            EXPECT_EQ(text->Font.pointSize(), c.fileName) << t;
+        }
+        for (const char* axis : {"x-axis", "y-axis", "z-axis"})
+            if (const TRecordedText* text = dev.FindText(QString::fromLatin1(axis)))
+                EXPECT_GE(text->Font.pointSize(), MinimumTextPoints3D) << axis;
+    }
+    JobFileName.clear();
+    FigureFontSize = figureFont;
+    DrawAxes3D = axes;
+}

@@ -154,6 +154,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildGridColumn();
@@ -184,6 +185,7 @@ private:
     bool fFilling = false;         // controls are being filled by code
     bool Schakelaar = false;       // blink phase of the generator button
     bool SchakelaarPanel2 = false; // blink phase of the category count
+    bool fSizedToColumns = false;  // widened to its columns once, when first shown
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
 };

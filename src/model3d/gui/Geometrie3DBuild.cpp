@@ -1,6 +1,7 @@
 // The geometry window: construction, captions and wiring.
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
@@ -14,15 +15,19 @@
 #include "model3d/gui/NodeTables3D.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -31,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -204,7 +211,12 @@ void TGeometrie3D::BuildNodeColumn()
     StringGrid2->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     StringGrid2->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     StringGrid2->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    StringGrid2->setMinimumWidth(320);
+    // Room for a node number, its coordinates and its category side by side.
+    const QFontMetrics metrics(StringGrid2->font());
+    const QString widest = RealToStr(8, 8, 3, -888.888).trimmed() + QLatin1Char(',') +
+                           RealToStr(8, 8, 1, -888.8).trimmed() + QLatin1Char(',') + RealToStr(8, 8, 1, -888.8).trimmed();
+    StringGrid2->setMinimumWidth(std::max(320, metrics.horizontalAdvance(QStringLiteral("88888 Category ") + widest) +
+                                                   StringGrid2->verticalScrollBar()->sizeHint().width() + 48));
     Label5 = NewNamedLabel(this, "Label5");
     Button1 = NewButton(this, "Button1");
     Label19 = NewNamedLabel(this, "Label19");
@@ -336,6 +348,25 @@ void TGeometrie3D::LayOut()
     auto* form = new QVBoxLayout(this);
     form->addWidget(ScrollBox1, 1);
     form->addLayout(RightAlignedButtons({BitBtn1, BitBtn2, BitBtn3}));
+}
+
+void TGeometrie3D::showEvent(QShowEvent* event)
+{
+    TCalidrexForm::showEvent(event);
+    if (std::exchange(fSizedToColumns, true))
+        return;
+    // The window widens to its three columns rather than scrolling them, as far
+    // as the workspace allows (once the frame has its first size and place).
+    QTimer::singleShot(0, this, [this] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame)
+            return;
+        QSize margins = frame->size() - size();
+        if (margins.width() < 0 || margins.height() < 0 || margins.height() > 100)
+            margins = QSize(8, 30); // the frame has not laid its window out yet
+        const QSize more = (ScrollBox1->widget()->sizeHint() - ScrollBox1->viewport()->size()).expandedTo(QSize(0, 0));
+        FitFrameIntoWorkspace(frame, size().expandedTo(QSize(1180, 720)) + more + margins);
+    });
 }
 
 void TGeometrie3D::SetCaptions()

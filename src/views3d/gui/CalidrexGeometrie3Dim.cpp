@@ -50,6 +50,8 @@ TPlotGeometrie3D::TPlotGeometrie3D(QWidget* parent)
         ReadGraphicSettings();
     ZoomFactor3D = 1;
     InsertedFigureIsMetafile = false;
+    if (MDIAppForm && MDIAppForm->Workspace)
+        Opener = MDIAppForm->Workspace->activeSubWindow();
     setWindowTitle(LoadUIText(742));
     for (int i = 0; i <= 9; ++i)
         ViewFlags3D[size_t(i)] = false;
@@ -107,6 +109,7 @@ void TPlotGeometrie3D::Timer1Timer()
         Model3D.TekenenCategorie.assign(categories, true);
     ViewFlags3D[12] = false;
     LayoutPicture();
+    FollowPictureSize();
     Redraw();
     SchermGeopend = true;
 }
@@ -130,6 +133,14 @@ void TPlotGeometrie3D::LayoutPicture()
     Image1->resize(size);
     ScrollBox1->setHorizontalScrollBarPolicy(f != 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     ScrollBox1->setVerticalScrollBarPolicy(f != 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TPlotGeometrie3D::FollowPictureSize()
+{
+    // The figure font follows the size of the picture, as it is laid out now,
+    // unless the user chose the font.
+    if (!FontWasReset)
+        FigureFontSize = int(std::lrint((Image1->height() + Image1->width()) / 300.0)) + 5;
 }
 
 void TPlotGeometrie3D::ShowView(const std::array<QString, 10>& fields)
@@ -219,7 +230,8 @@ void TPlotGeometrie3D::showEvent(QShowEvent* e)
 void TPlotGeometrie3D::FitFrame()
 {
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame || !frame->mdiArea())
+    // A maximised or minimised window keeps the state the user gave it.
+    if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized())
         return;
     const QSize area = frame->mdiArea()->viewport()->size();
     QSize margins = frame->size() - size();
@@ -243,6 +255,7 @@ void TPlotGeometrie3D::resizeEvent(QResizeEvent* e)
     TCalidrexForm::resizeEvent(e);
     LayOut();
     LayoutPicture();
+    FollowPictureSize();
     if (SchermGeopend)
         Redraw();
 }
@@ -259,6 +272,15 @@ void TPlotGeometrie3D::closeEvent(QCloseEvent* e)
     CloseInstance(CalidrexMateriaalCategorie);
     if (GraphWindowOpen())
         CloseGraphWindow();
+    // Back to the window the picture was opened from (the workspace would
+    // otherwise bring the next one in its order to the front).
+    if (QMdiSubWindow* opener = Opener; opener && opener->isVisible() && opener->mdiArea()) {
+        QMdiArea* area = opener->mdiArea();
+        QTimer::singleShot(0, area, [area, o = Opener] {
+            if (o && o->isVisible())
+                area->setActiveSubWindow(o);
+        });
+    }
 }
 
 void Plotten3DUitvoeren()

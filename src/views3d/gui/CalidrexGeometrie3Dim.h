@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -27,6 +28,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMdiSubWindow;
 class QMenuBar;
 class QPrinter;
 class QScrollArea;
@@ -149,6 +151,7 @@ private:
     void BuildBottom();
     void SetMarkerHints();
     void LayoutPicture();
+    void FollowPictureSize();
     void ShowView(const std::array<QString, 10>& fields);
     void DrawOn(QPainter& painter, int width, int height);
     void DrawPicture();
@@ -171,6 +174,9 @@ private:
     QString Edit4Oorspr, Edit5Oorspr, Edit6Oorspr, AlfaOorspr;
     QString Hint;
     QImage Image;
+    // The workspace window that was active when the picture opened; it comes
+    // to the front again when the picture closes.
+    QPointer<QMdiSubWindow> Opener;
     QMenuBar* MainMenu1 = nullptr;
     QAction* ZoomOut1 = nullptr;
     QFrame* ToolBar1 = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
 #include "controls/ERombBtn.h"
@@ -128,10 +129,9 @@ void TPlotGeometrie3D::BuildControls()
 
     BuildBottom();
 
-    Image2 = new QLabel(this);
+    Image2 = new QLabel(Panel7);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(20, 20));
-    Image2->stackUnder(Panel7); // the corner icon never covers the Cancel button
     SetHelpContext(this, HelpContextPlot3D);
 }
 
@@ -326,8 +326,9 @@ void TPlotGeometrie3D::BuildBottom()
     };
     button("BitBtn3", LoadUIText(743), QRect(84, 6, 104, 24), &TPlotGeometrie3D::Rescale)->setToolTip(LoadUIText(1104));
     button("BitBtn2", LoadUIText(33), QRect(84, 36, 104, 24), &TPlotGeometrie3D::HelpClick)->setToolTip(LoadUIText(1223));
-    button("BitBtn1", LoadUIText(1179), QRect(3, 92, 88, 26), &QWidget::close);
-    button("BitBtn8", LoadUIText(290), QRect(97, 92, 88, 26), &QWidget::close);
+    // OK and Cancel only close the window (its workspace frame with it).
+    button("BitBtn1", LoadUIText(1179), QRect(3, 92, 88, 26), [this] { CloseWindow(this); });
+    button("BitBtn8", LoadUIText(290), QRect(97, 92, 88, 26), [this] { CloseWindow(this); });
 }
 
 void TPlotGeometrie3D::LayOut()
@@ -368,7 +369,8 @@ void TPlotGeometrie3D::LayOut()
     inColumn(Panel6, W - 180, S(496), 175, S(28));
     inColumn(PanelAnimatie, frameLeft, S(528), S(FrameWidth) - 5, S(AnimationHeight));
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
-    place(Image2, W - 24, H - 25, 20, 20);
+    // The small icon in the free corner of the bottom panel, under Help and above Cancel.
+    Image2->setGeometry(S(FrameWidth) - 5 - 26, S(64), 20, 20);
     // The bottom panel stays below the animation panel.
     int minimum = menu + S(528 + AnimationHeight + 4 + 128);
     // In the workspace never more than the workspace can hold.
@@ -377,24 +379,24 @@ void TPlotGeometrie3D::LayOut()
     if (PanelAnimatie->isVisibleTo(this) && minimumHeight() != minimum)
         setMinimumHeight(minimum);
 
-    // The figure font follows the size of the picture unless the user chose it.
-    if (!FontWasReset && Image1)
-        FigureFontSize = int(std::lrint((Image1->height() + Image1->width()) / 300.0)) + 5;
-
     const int pictureWidth = W - 200 - bar;
     place(ToolBar1, 0, 0, std::max(0, pictureWidth), ToolBarHeight);
     const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0);
     place(ScrollBox1, 0, ToolBarHeight, std::max(1, pictureWidth), std::max(1, boxHeight));
+    // Below the picture side by side: the tabs, the output-time list and the single pass.
+    const bool panel3Shown = Panel3->isVisibleTo(this);
+    const int panel3Left = frameLeft - bar - S(90) - 5;
     if (TabSet1->isVisibleTo(this)) {
         const int tabHeight = TabSet1->sizeHint().height();
         auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox1"), Qt::FindDirectChildrenOnly);
         const bool comboShown = combo && combo->isVisibleTo(this);
         const int comboWidth = comboShown ? combo->width() : 0;
         const int tabTop = H - tabHeight - 24;
-        place(TabSet1, 0, tabTop, std::max(1, pictureWidth - comboWidth), tabHeight);
+        const int rowEnd = panel3Shown ? panel3Left - 4 : pictureWidth;
+        place(TabSet1, 0, tabTop, std::max(1, rowEnd - comboWidth), tabHeight);
         if (comboShown)
             place(combo, TabSet1->width(), tabTop, comboWidth, combo->height());
     }
-    if (Panel3->isVisibleTo(this))
-        place(Panel3, frameLeft - bar - S(90) - 5, H - Panel3Height - 5, S(90), Panel3Height);
+    if (panel3Shown)
+        place(Panel3, panel3Left, H - Panel3Height - 5, S(90), Panel3Height);
 }

@@ -16,7 +16,9 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -231,6 +233,9 @@ void TPlotGeometrie3D::Rescale()
         SetField(10, AlfaOorspr);
     for (int i = 0; i <= 9; ++i)
         ViewFlags3D[size_t(i)] = false;
+    // The picture is back where it started: so are the counts of the direction
+    // clicks, and clicks one way and as many back bring it back again.
+    std::fill(std::begin(TellerKlik), std::end(TellerKlik), 1);
     PanX3D = InitialPanX3D;
     PanY3D = InitialPanY3D;
     ZoomFactor3D = 1;

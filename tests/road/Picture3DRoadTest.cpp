@@ -1,0 +1,313 @@
+// The picture of a body's grid: beside the boundary conditions of its faces it
+// shows the whole body, whatever was drawn or calculated before, and looking at
+// faces changes nothing in the job; its direction arrows move it evenly.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/Settings.h"
+#include "editors/CalidrexRandvoorwaarden.h"
+#include "app/gui/ChildWindows.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "TestEnvironment.h"
+#include "controls/ERombBtn.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FacesRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(Features3DEnabled);
+        for (const char* name : {"column.Calidrex3D", "other.Calidrex3D"})
+            ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"),
+                                    dir.filePath(QString::fromLatin1(name))));
+        WriteDimensionSetting(true);
+    }
+
+    void Open(const QString& name)
+    {
+        files.choices.push_back(dir.filePath(name));
+        files.filters.push_back(2);
+        Trigger(QStringLiteral("OpenItem"));
+        ASSERT_EQ(JobFileName, dir.filePath(name));
+    }
+
+    QByteArray SaveAs(const QString& name)
+    {
+        files.choices.push_back(dir.filePath(name));
+        files.filters.push_back(2);
+        Trigger(QStringLiteral("BewaarAls1"));
+        return FileBytes(dir.filePath(name));
+    }
+
+    // The faces editor as the main window's command opens it, with its picture drawn.
+    TRandvoorwaarden* OpenFacesEditor()
+    {
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        if (!WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }))
+            return nullptr;
+        if (!WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000))
+            return nullptr;
+        Pump(1500); // the view fields take the first picture's view; the eye snapshots follow
+        return Randvoorwaarden;
+    }
+
+    static void ClickTab(QTabBar* bar, int index)
+    {
+        const QPoint at = bar->tabRect(index).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &e);
+        }
+        Pump();
+    }
+
+    // What keeps the picture from showing the whole body; empty when it does.
+    // Every node is drawn inside the picture area (right of the legend, below
+    // the title band), and the nodes spread over a fair part of it.
+    static QString WholeBodyFaults(TPlotGeometrie3D& picture)
+    {
+        Plotten3DUitvoeren();
+        const QImage& shown = picture.Picture();
+        const int W = shown.width(), H = shown.height();
+        const QRect area(int(0.1 * W) + 2, int(0.082 * H) + 2, W - int(0.1 * W) - 8, H - int(0.082 * H) - 8);
+        const auto& P = NodeValuePositions;
+        const size_t nodes = size_t(Model3D.NX) * Model3D.NY * Model3D.NZ;
+        if (nodes == 0 || P.X.size() < nodes || P.Y.size() < nodes)
+            return QStringLiteral("no node positions");
+        QRect spread;
+        for (size_t n = 0; n < nodes; ++n) {
+            const QPoint at(P.X[n], P.Y[n]);
+            if (!area.contains(at))
+                return QStringLiteral("node %1 at (%2, %3) outside the picture area").arg(n + 1).arg(at.x()).arg(at.y());
+            spread |= QRect(at, QSize(1, 1));
+        }
+        if (spread.width() < area.width() / 8 && spread.height() < area.height() / 3)
+            return QStringLiteral("the body is %1 x %2 pixels in a picture of %3 x %4")
+                .arg(spread.width())
+                .arg(spread.height())
+                .arg(area.width())
+                .arg(area.height());
+        return {};
+    }
+
+    // The middle of the drawn nodes in the picture.
+    static QPointF BodyCentre()
+    {
+        Plotten3DUitvoeren();
+        const auto& P = NodeValuePositions;
+        QPointF sum;
+        int drawn = 0;
+        for (size_t n = 0; n < P.X.size() && n < P.Y.size(); ++n)
+            if (P.X[n] >= 0 && P.Y[n] >= 0) {
+                sum += QPointF(P.X[n], P.Y[n]);
+                ++drawn;
+            }
+        return drawn ? sum / drawn : QPointF(-1e9, -1e9);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// The picture beside the faces shows the grid of the whole body after Open:
+// when nothing was drawn before, and after another job was calculated. The
+// X-Z front view shows it as well.
+TEST_F(FacesRoad, FacesEditorPictureShowsTheWholeBody)
+{
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    for (const bool calculatedBefore : {false, true}) {
+        SCOPED_TRACE(calculatedBefore ? "after a calculation of another job" : "nothing drawn before");
+        if (calculatedBefore) {
+            Open(QStringLiteral("column.Calidrex3D"));
+            Trigger(QStringLiteral("Berekening1"));
+            ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
+            ASSERT_TRUE(PlotGeometrie3D->TemperaturesShown());
+        }
+        Open(QStringLiteral("other.Calidrex3D"));
+        ASSERT_FALSE(ResultsUpToDate);
+        TRandvoorwaarden* editor = OpenFacesEditor();
+        ASSERT_TRUE(editor);
+        TPlotGeometrie3D& picture = *PlotGeometrie3D;
+        SaveShot(Screen(), calculatedBefore ? QStringLiteral("faces-picture-after-calculation")
+                                            : QStringLiteral("faces-picture"));
+        EXPECT_FALSE(picture.TemperaturesShown()) << "the job has no temperatures";
+        const QString eye = picture.Edit[4]->text() + QLatin1Char(' ') + picture.Edit[5]->text() +
+                            QLatin1Char(' ') + picture.Edit[6]->text();
+        EXPECT_GT(std::abs(StrToReal(picture.Edit[4]->text())) + std::abs(StrToReal(picture.Edit[6]->text())), 1.0)
+            << "eye point " << eye.toStdString();
+        EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "");
+
+        picture.findChild<QPushButton*>(QStringLiteral("BitBtn5"))->click(); // X-Z plane
+        Pump(300);
+        SaveShot(OnScreen(&picture), calculatedBefore ? QStringLiteral("faces-picture-xz-after-calculation")
+                                                      : QStringLiteral("faces-picture-xz"));
+        EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "") << "X-Z plane";
+
+        editor->BitBtn2->click();
+        ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr && PlotGeometrie3D == nullptr; }));
+    }
+}
+
+// Looking at the faces and cancelling changes nothing in the saved job, also
+// when the picture was closed first; closing the picture brings the editor,
+// with its OK and Cancel, to the front.
+TEST_F(FacesRoad, CancelOfTheFacesEditorChangesNothingInTheJob)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    const QByteArray before = SaveAs(QStringLiteral("before.Calidrex3D"));
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(before.contains("Showing plane perpendicular to which axis\r\n3\r\n"));
+    // The report editor of an earlier look at the input stands behind.
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    Pump(300);
+
+    TRandvoorwaarden* editor = OpenFacesEditor();
+    ASSERT_TRUE(editor);
+    auto* pictureFrame = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+    ASSERT_TRUE(pictureFrame);
+    form->Workspace->setActiveSubWindow(pictureFrame);
+    Pump(200);
+    PlotGeometrie3D->findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click(); // the picture's Cancel
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("faces-after-picture-closed"));
+    EXPECT_EQ(form->Workspace->activeSubWindow(), editor->parentWidget()) << "the editor is not in front";
+    EXPECT_EQ(UnreachableButtons(editor, {editor->BitBtn1, editor->BitBtn2}).join(QStringLiteral("; ")).toStdString(),
+              "");
+
+    ClickTab(editor->findChild<QTabBar*>(QStringLiteral("TabControl1")), 3);
+    editor->BitBtn2->click(); // Cancel
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(SaveAs(QStringLiteral("after.Calidrex3D")), before);
+}
+
+// The direction arrows: clicks one way and as many back bring the body back
+// where it was, also after Rescale in between; each click of a row moves it
+// one step further than the click before.
+TEST_F(FacesRoad, DirectionArrowsStepEvenly)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    Trigger(QStringLiteral("Grafischeweergaverooster1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(1500);
+    TPlotGeometrie3D& picture = *PlotGeometrie3D;
+    auto* arrows = picture.findChild<TEnhRombButtons*>(QStringLiteral("EnhRombButtons1"));
+    ASSERT_TRUE(arrows);
+    const QPoint left(8, arrows->height() / 2), right(arrows->width() - 8, arrows->height() / 2);
+    auto click = [&](QPoint at, int times) {
+        for (int i = 0; i < times; ++i) {
+            QTest::mouseClick(arrows, Qt::LeftButton, Qt::NoModifier, at);
+            Pump(20);
+        }
+    };
+    const QPointF home = BodyCentre();
+    ASSERT_GT(home.x(), 0);
+    click(right, 1);
+    const double step = BodyCentre().x() - home.x();
+    EXPECT_GT(step, 5) << "a click to the right moves the body to the right";
+    click(right, 1);
+    EXPECT_GT(BodyCentre().x() - home.x(), 2 * step) << "the second click moves two steps";
+    picture.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click(); // Rescale
+    Pump(200);
+    EXPECT_NEAR(BodyCentre().x(), home.x(), 2) << "Rescale brings the body back";
+    for (const int times : {1, 3, 6}) {
+        click(right, times);
+        click(left, times);
+        EXPECT_NEAR(BodyCentre().x(), home.x(), 2) << times << " clicks right and left";
+        EXPECT_NEAR(BodyCentre().y(), home.y(), 2) << times << " clicks right and left";
+    }
+    SaveShot(OnScreen(&picture), QStringLiteral("picture3d-after-arrows"));
+}
+
+// The picture of a calculated body keeps its controls apart and can be
+// maximised; the geometry window shows its three columns without scrolling
+// sideways on a wide workspace, with the coordinates of the nodes whole.
+TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    const QRect workspace = form->Workspace->viewport()->rect();
+    ASSERT_GE(workspace.width(), 1400);
+
+    // Maximised at once (a double click on its title), before its first picture, it stays so.
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr; }, 180000));
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    form->Workspace->setActiveSubWindow(frame);
+    const QPoint title(frame->width() / 2, picture->y() / 2);
+    QTest::mouseMove(frame, title);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(title), frame->mapToGlobal(QPointF(title)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &hover);
+    QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, title);
+    ASSERT_TRUE(WaitFor([picture] { return picture->Opened(); }));
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("picture3d-maximised"));
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), workspace.size()) << "the picture window is not maximised";
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (!maximised) {
+            frame->showNormal();
+            Pump(500);
+        }
+        EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                               picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+    }
+    CloseWindow(picture);
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
+    Pump(300);
+    TGeometrie3D* geometry = Geometrie3D;
+    geometry->BitBtn4->click(); // generate the grid and show it
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    CloseWindow(PlotGeometrie3D);
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
+    form->Workspace->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(geometry->parentWidget()));
+    Pump(300);
+    SaveShot(OnScreen(geometry->parentWidget()), QStringLiteral("geometry-3d-columns"));
+    EXPECT_TRUE(workspace.contains(geometry->parentWidget()->geometry()));
+    EXPECT_FALSE(geometry->ScrollBox1->horizontalScrollBar()->isVisible()) << "the columns scroll sideways";
+    auto* nodes = geometry->findChild<QTableView*>(QStringLiteral("StringGrid2"));
+    ASSERT_TRUE(nodes);
+    for (int row = 0; row < 3; ++row) {
+        const QString coordinates = nodes->model()->index(row, 1).data().toString();
+        ASSERT_FALSE(coordinates.isEmpty());
+        EXPECT_GE(nodes->columnWidth(1), nodes->fontMetrics().horizontalAdvance(coordinates) + 6)
+            << coordinates.toStdString() << " is cut";
+    }
+    geometry->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+}
