@@ -7,16 +7,20 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,4 +173,37 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
     EXPECT_TRUE(shown.front().startsWith(LoadUIText(1302) + report)) << shown.front().toStdString();
     EXPECT_GT(shown.front().indexOf(QLatin1Char('\n')), 0) << "no reason given";
     EXPECT_EQ(FileBytes(report), previous);
+}
+
+// File > Save As onto a read-only file or a pipe: the message says why, the
+// file stays what it was and the job keeps its name.
+TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
+{
+    const QString readOnly = dir.filePath(QStringLiteral("ReadOnly.Calidrex"));
+    ASSERT_TRUE(WriteFileBytes(readOnly, "kept\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString pipe = dir.filePath(QStringLiteral("Pipe.Calidrex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-save-refused"));
+    const struct {
+        QString target;
+        TSaveRefusal refusal;
+    } cases[] = {{readOnly, TSaveRefusal::ReadOnly}, {pipe, TSaveRefusal::NotRegular}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        shown.clear();
+        files.choices = {c.target};
+        Trigger(QStringLiteral("BewaarAls1"));
+        ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }));
+        Pump(200);
+        EXPECT_EQ(shown.back(), LoadUIText(80) + QLatin1Char('\n') + SaveRefusalText(c.refusal));
+        EXPECT_EQ(QFileInfo(JobFileName).fileName(), QStringLiteral("Wall.Calidrex"));
+    }
+    EXPECT_EQ(FileBytes(readOnly), QByteArray("kept\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
