@@ -7,10 +7,14 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "editors/CalidrexLagenInvoer.h"
 #include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -192,10 +196,10 @@ TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
     } cases[] = {{readOnly, TSaveRefusal::ReadOnly}, {pipe, TSaveRefusal::NotRegular}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        shown.clear();
+        const qsizetype before = shown.size();
         files.choices = {c.target};
         Trigger(QStringLiteral("BewaarAls1"));
-        ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }));
+        ASSERT_TRUE(WaitFor([this, before] { return shown.size() > before; }));
         Pump(200);
         EXPECT_EQ(shown.back(), LoadUIText(80) + QLatin1Char('\n') + SaveRefusalText(c.refusal));
         EXPECT_EQ(QFileInfo(JobFileName).fileName(), QStringLiteral("Wall.Calidrex"));
@@ -206,4 +210,51 @@ TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Layer form, page two: a reference point of 1e308 m is refused when its field
+// is left, an external normal force of 1e308 kN at OK; the job keeps its values
+// and the window stays open until the force is in its range.
+TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
+{
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-equivalent-load"));
+    Trigger(QStringLiteral("GroothedenLagen"));
+    auto* layers = Find<TForm4>();
+    ASSERT_NE(layers, nullptr);
+    layers->TabbedNotebook1->setCurrentIndex(1);
+    Pump(200);
+    const double point = ReferencePoint, force = ExternalNormalForce;
+    const auto typeInto = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        Pump();
+        edit->selectAll();
+        Key(edit, Qt::Key_Backspace);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+    };
+    typeInto(layers->Edit1, QStringLiteral("1e308"));
+    Key(layers->Edit1, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 1; }));
+    EXPECT_TRUE(shown[0].startsWith(CapitalizedJobText(JobField(JobText::ReferencePointField).Name())))
+        << shown[0].toStdString();
+    EXPECT_EQ(ReferencePoint, point);
+
+    if (!layers->CheckBox5->isChecked())
+        layers->CheckBox5->click();
+    typeInto(layers->Edit2, QStringLiteral("1e308"));
+    layers->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 2; }));
+    EXPECT_TRUE(shown[1].startsWith(CapitalizedJobText(JobField(JobText::NormalForce).Name())))
+        << shown[1].toStdString();
+    EXPECT_EQ(ExternalNormalForce, force);
+    EXPECT_NE(Form4, nullptr);
+
+    typeInto(layers->Edit2, QStringLiteral("-250"));
+    layers->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    EXPECT_EQ(ExternalNormalForce, -250.0);
+    EXPECT_EQ(shown.size(), 2);
 }
