@@ -1,5 +1,6 @@
 #include "report/RunCalculation1D.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
@@ -75,6 +76,7 @@ TCalculationOutcome RunCalculation1D()
         // The report keeps what it had; a report still growing goes.
         StopRequested = true;
         DiscardPartialReport();
+        CalculationProgress().Close();
         LocalizedMessageDlg(LoadUIText(JobText::OutOfMemory), mtError, mbOK);
         return TCalculationOutcome::Stopped;
     }

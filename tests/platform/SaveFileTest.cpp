@@ -67,7 +67,8 @@ TEST(SaveFile, RefusedTargetsStayAsTheyWere)
          },
          TSaveRefusal::ReadOnly},
         {"job.Calidrex", [](const QString&) {}, TSaveRefusal::ProtectedFile},
-        {"link-to-job", [&job](const QString& p) { ASSERT_TRUE(QFile::link(job, p)); }, TSaveRefusal::ProtectedFile},
+        {"link-to-job", [&job](const QString& p) { ASSERT_TRUE(QFile::link(job, p)); },
+         TSaveRefusal::ProtectedFile},
         {"writable.csv", [](const QString& p) { PutSaveTestBytes(p, "old\n"); }, TSaveRefusal::None},
         {"new.csv", [](const QString&) {}, TSaveRefusal::None},
     };
