@@ -4,6 +4,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/gui/KrlGuiInstall.h"
+#include "platform/TerminationCleanup.h"
 #include "solver3d/ParallelFor3D.h"
 #include "utility/LibraryStartup.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
 {
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::StartCrashLibrary(); // in the crash helper process this never returns
+    InstallTerminationCleanup();
     qul::InitializeQulLibrary();
     TCalidrexApplication app(argc, argv);
     krl::InstallGuiWindows();

@@ -215,6 +215,36 @@ QString OutputTimeFault(double v)
     return RangeFault(v, 0, JobRange::MaxOutputTime);
 }
 
+QString EModulusFault(double v)
+{
+    return RangeFault(v, 0, JobRange::MaxEModulus);
+}
+
+QString ExpansionFault(double v)
+{
+    return RangeFault(v, -JobRange::MaxExpansion, JobRange::MaxExpansion);
+}
+
+QString StrengthFault(double v)
+{
+    return RangeFault(v, 0, JobRange::MaxStrength);
+}
+
+QString ReferencePointFault(double v)
+{
+    return RangeFault(v, -JobRange::MaxReferencePoint, JobRange::MaxReferencePoint);
+}
+
+QString NormalForceFault(double v)
+{
+    return RangeFault(v, -JobRange::MaxExternalForce, JobRange::MaxExternalForce);
+}
+
+QString MomentFault(double v)
+{
+    return RangeFault(v, -JobRange::MaxExternalMoment, JobRange::MaxExternalMoment);
+}
+
 QString OutputTimesFault(const double* times, int count, qint64 steps, int& which)
 {
     for (int k = 1; k <= count; ++k) {
@@ -341,7 +371,45 @@ void CheckLayer1D(TFirstFault& f, int L)
     CheckPropertyTable(f, L, SpecificHeatTable, SpecificHeatPoints[L], HeatTemp, HeatValue, SpecificHeatFault);
 }
 
+// The values of the E-modulus, expansion and compressive-strength tables; they
+// hold for every layer alike (a cavity's tables are of no use and checked the same).
+void CheckMechanicalTables(TFirstFault& f)
+{
+    using namespace JobText;
+    for (int L = 1; L <= ::LayerCount; ++L) {
+        for (int p = 1; p <= std::min(::EModulusPoints[L], MaxTablePoints); ++p) {
+            f.Check(LayerField(L, EModulusTemp, p), TemperatureFault(PropertyTemp(EModulusTable, L, p)));
+            f.Check(LayerField(L, EModulusValue, p), EModulusFault(PropertyValue(EModulusTable, L, p)));
+        }
+        for (int p = 1; p <= std::min(::ExpansionPoints[L], MaxTablePoints); ++p) {
+            f.Check(LayerField(L, ExpansionTemp, p), TemperatureFault(PropertyTemp(ExpansionTable, L, p)));
+            f.Check(LayerField(L, ExpansionValue, p), ExpansionFault(PropertyValue(ExpansionTable, L, p)));
+        }
+        for (int p = 1; p <= std::min(CompressiveStrengthPoints[L], MaxTablePoints); ++p) {
+            f.Check(LayerField(L, StrengthTemp, p), TemperatureFault(PropertyTemp(CompressiveStrengthTable, L, p)));
+            f.Check(LayerField(L, StrengthValue, p), StrengthFault(PropertyValue(CompressiveStrengthTable, L, p)));
+        }
+    }
+}
+
+void CheckExternalLoads(TFirstFault& f)
+{
+    f.Check(JobField(JobText::NormalForce), NormalForceFault(::ExternalNormalForce));
+    f.Check(JobField(JobText::Moment), MomentFault(::ExternalMoment));
+}
+
 } // namespace
+
+TJobFault EquivalentLoadFault()
+{
+    TFirstFault f;
+    if (::LayerCount < 1 || ::LayerCount > MaxLayers)
+        return f.Fault();
+    f.Check(JobField(JobText::ReferencePointField), ReferencePointFault(::ReferencePoint));
+    CheckMechanicalTables(f);
+    CheckExternalLoads(f);
+    return f.Fault();
+}
 
 TJobFault JobFault1D()
 {
@@ -362,17 +430,15 @@ TJobFault JobFault1D()
         CheckLayer1D(f, L);
     CheckTimes(f);
     f.Check(JobField(Stability), StabilityParameterFault(StabilityParameter));
+    f.Check(JobField(ReferencePointField), ReferencePointFault(::ReferencePoint));
     for (int L = 1; L <= ::LayerCount; ++L) {
         f.Check(LayerField(L, JobText::EModulusCount), TablePointsFault(::EModulusPoints[L]));
         f.Check(LayerField(L, JobText::ExpansionCount), TablePointsFault(::ExpansionPoints[L]));
         f.Check(LayerField(L, StrengthCount), TablePointsFault(CompressiveStrengthPoints[L]));
     }
-    for (int L = 1; L <= ::LayerCount; ++L) {
-        CheckPropertyTable(f, L, EModulusTable, ::EModulusPoints[L], EModulusTemp, 0, nullptr);
-        CheckPropertyTable(f, L, ExpansionTable, ::ExpansionPoints[L], ExpansionTemp, 0, nullptr);
-        CheckPropertyTable(f, L, CompressiveStrengthTable, CompressiveStrengthPoints[L], StrengthTemp, 0, nullptr);
-    }
+    CheckMechanicalTables(f);
     f.Check(JobField(BackRadiationTemp), TemperatureFault(BackRadiationTemperature));
+    CheckExternalLoads(f);
     f.Check(SideField(0, FlameEmission), EmissivityFault(FlameEmissionLeft));
     f.Check(SideField(1, FlameEmission), EmissivityFault(FlameEmissionRight));
     return f.Fault();

@@ -21,6 +21,16 @@ inline constexpr double MaxRadiation = 1e4;                      // kW/m²
 inline constexpr double MaxTableTime = 2 * MaxFireDuration;      // min, also the RWS rows after the duration
 inline constexpr double MaxOutputTime = MaxFireDuration;         // min
 inline constexpr double MinStability = 2.0;
+// The equivalent temperature load. A heated material may lose all stiffness and
+// strength, so both go down to 0; the upper bounds lie far above any building
+// material (steel: 210,000 N/mm², expansion 1.2e-5/°C), and the loads of a strip
+// of unit width far above what such a strip can carry.
+inline constexpr double MaxEModulus = 1e6;         // N/mm²
+inline constexpr double MaxExpansion = 100.0;      // 1e-5/°C, either sign
+inline constexpr double MaxStrength = 1e4;         // N/mm²
+inline constexpr double MaxReferencePoint = MaxLength; // m, either sign
+inline constexpr double MaxExternalForce = 1e7;    // kN, either sign
+inline constexpr double MaxExternalMoment = 1e7;   // kN·m, either sign
 inline constexpr int MaxTimeSteps = 25'000'000;
 } // namespace JobRange
 
@@ -45,6 +55,7 @@ inline constexpr int EndOfFile = 3738;      // "the end of the file"
 inline constexpr int ReportIsJob = 3734;
 inline constexpr int NotSaved = 3735;
 inline constexpr int NotCalculated = 3736;
+inline constexpr int OutOfMemory = 3893;    // "There is not enough memory available."
 
 // Where a field lies.
 inline constexpr int Side = 3740, Face = 3741, Layer = 3742, Category = 3743;
@@ -74,7 +85,9 @@ inline constexpr int Layers = 3745, BcKind = 3746, GasCurve = 3747, RadiationCur
                      CylinderRadius = 3837, CylinderCategory = 3838, LayerVolumeCount = 3839,
                      LayerVolumeCategory = 3840, PartialKind = 3841, PolygonCount = 3842, RestKind = 3843,
                      RestTransfer = 3844, RestGasTemperature = 3845, RestFixedTemperature = 3846,
-                     ShownCategory = 3847, OuterOnly = 3848, PlaneNumber = 3849;
+                     ShownCategory = 3847, OuterOnly = 3848, PlaneNumber = 3849, EModulusValue = 3894,
+                     ExpansionValue = 3895, StrengthValue = 3896, ReferencePointField = 3897,
+                     NormalForce = 3898, Moment = 3899;
 } // namespace JobText
 
 // A field of a job, for messages: its text (with %1 the index) and where it
@@ -155,6 +168,12 @@ QString RadiationFault(double v);                      // kW/m²
 QString TableTimeFault(double v);                      // a time of a load table (min)
 QString AmplitudeFault(double v);                      // temperature difference of a sine
 QString OutputTimeFault(double v);                     // above 0, at most MaxOutputTime
+QString EModulusFault(double v);                       // 0..MaxEModulus
+QString ExpansionFault(double v);                      // -MaxExpansion..MaxExpansion
+QString StrengthFault(double v);                       // 0..MaxStrength
+QString ReferencePointFault(double v);
+QString NormalForceFault(double v);
+QString MomentFault(double v);
 // The output times 1..count: each in its range, ascending, and the first at
 // least one of `steps` time steps after the start. `which` gets the number of
 // the first time at fault.
@@ -164,4 +183,8 @@ QString OutputTimesFault(const double* times, int count, qint64 steps, int& whic
 // Whole jobs: the first value the job file of the current job would hold that
 // lies outside its range (in the order of the file); none when all are in range.
 TJobFault JobFault1D();
+// The same for the data of the equivalent temperature load alone: the values of
+// the E-modulus, expansion and compressive-strength tables, the reference point
+// and the external normal force and moment.
+TJobFault EquivalentLoadFault();
 TJobFault JobFault3D();

@@ -322,11 +322,11 @@ void ReadLayerDescriptions(TJobFileScanner& s)
     }
 }
 
-void ReadTablePairLines(TJobFileScanner& s, TPropertyTable& t, int layer, int count, int tempText)
+void ReadTablePairLines(TJobFileScanner& s, TPropertyTable& t, int layer, int count, int tempText, int valueText)
 {
     for (int p = 1; p <= count; ++p) {
         PropertyTemp(t, layer, p) = s.Real(LayerField(layer, tempText, p));
-        PropertyValue(t, layer, p) = s.ReadReal();
+        PropertyValue(t, layer, p) = s.Real(LayerField(layer, valueText, p));
         s.EndLine();
     }
 }
@@ -341,16 +341,16 @@ void ReadMechanicalTables(TJobFileScanner& s)
         s.EndLine();
     }
     for (int L = 1; L <= LayerCount; ++L) {
-        ReadTablePairLines(s, EModulusTable, L, EModulusPoints[L], EModulusTemp);
-        ReadTablePairLines(s, ExpansionTable, L, ExpansionPoints[L], ExpansionTemp);
-        ReadTablePairLines(s, CompressiveStrengthTable, L, CompressiveStrengthPoints[L], StrengthTemp);
+        ReadTablePairLines(s, EModulusTable, L, EModulusPoints[L], EModulusTemp, EModulusValue);
+        ReadTablePairLines(s, ExpansionTable, L, ExpansionPoints[L], ExpansionTemp, ExpansionValue);
+        ReadTablePairLines(s, CompressiveStrengthTable, L, CompressiveStrengthPoints[L], StrengthTemp, StrengthValue);
     }
 }
 
 void ReadExternalLoadAndTail(TJobFileScanner& s)
 {
-    ExternalNormalForce = s.ReadReal();
-    ExternalMoment = s.ReadReal();
+    ExternalNormalForce = s.Real(JobField(NormalForce));
+    ExternalMoment = s.Real(JobField(Moment));
     s.EndLine();
     for (int L = 1; L <= LayerCount; ++L) {
         s.ReadInt();
@@ -376,7 +376,7 @@ void ReadCurrentLayout(TJobFileScanner& s)
     ReadProblemText(s);
     ReadLayerDescriptions(s);
     EquivalentLoadRequested = s.FlagLine(JobField(EquivalentLoad));
-    ReferencePoint = s.ReadReal();
+    ReferencePoint = s.Real(JobField(ReferencePointField));
     s.EndLine();
     ReadMechanicalTables(s);
     BackRadiationTemperature = s.RealLine(JobField(BackRadiationTemp));
@@ -444,7 +444,7 @@ void ReadOlderLayout(TJobFileScanner& s)
     // The older program put its second-sine line behind this flag.
     const bool secondSine = s.IntLine(JobField(EquivalentLoad)) == 1;
     EquivalentLoadRequested = secondSine;
-    ReferencePoint = s.ReadReal();
+    ReferencePoint = s.Real(JobField(ReferencePointField));
     s.EndLine();
     ReadMechanicalTables(s);
     BackRadiationTemperature = s.RealLine(JobField(BackRadiationTemp));

@@ -623,8 +623,14 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
 
     QByteArray bytes;
     bool tooLarge = false;
-    const bool read = ReadJobFileBytes(FileName, bytes, tooLarge);
-    if (!read && !tooLarge) {
+    bool read = false, noMemory = false;
+    try {
+        read = ReadJobFileBytes(FileName, bytes, tooLarge);
+    } catch (const std::bad_alloc&) {
+        bytes = QByteArray();
+        noMemory = true;
+    }
+    if (!read && !tooLarge && !noMemory) {
         restore();
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);
@@ -636,7 +642,7 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     QString reason;
     try {
         if (!read)
-            TJobFileScanner::FailAt(0, LoadUIText(JobText::FileTooLarge));
+            TJobFileScanner::FailAt(0, LoadUIText(noMemory ? JobText::NoMemory : JobText::FileTooLarge));
         InitializeJobData();
         parse(std::move(bytes));
     } catch (const TJobFileFormatError& e) {

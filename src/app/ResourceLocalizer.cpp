@@ -1,6 +1,7 @@
 #include "app/ResourceLocalizer.h"
 
 #include "app/CalidrexDecla.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,27 @@ const QHash<int, QString>& Tables()
     static const QHash<int, QString> tables = LoadTables();
     return tables;
 }
+
+// A save the common check refuses says why in the user's language.
+QString SaveRefusalUIText(TSaveRefusal refusal)
+{
+    switch (refusal) {
+    case TSaveRefusal::NotRegular:
+        return LoadUIText(3890);
+    case TSaveRefusal::ReadOnly:
+        return LoadUIText(3891);
+    case TSaveRefusal::ProtectedFile:
+        return LoadUIText(3892);
+    case TSaveRefusal::None:
+        break;
+    }
+    return {};
+}
+
+[[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
+    SetSaveRefusalTexts(SaveRefusalUIText);
+    return true;
+}();
 
 } // namespace
 

@@ -111,7 +111,7 @@ bool TForm2::FormCloseQuery()
     const int top = FigureMode ? fOnScreenTop : f->y();
     QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (OpenSaveFile(file)) {
         file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())
                        .toLatin1());
         if (!CommitSaveFile(file))

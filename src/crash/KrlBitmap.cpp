@@ -431,7 +431,7 @@ std::string TINVBitmap::AsPngStr(TPngFormat format)
 bool WriteWholeFile(const std::string& fileName, const std::string& bytes)
 {
     QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenSaveFile(file))
         return false;
     if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
         file.cancelWriting();

@@ -138,6 +138,7 @@ private:
     void ShowTotals();
     bool CheckThermalTables();
     bool CheckEquivalentLoadTables();
+    bool StoreExternalLoads();
     void FillFromMaterial(const TMaterialProperties& material);
 
     // The spin edit, grid, picture button, count and table of a table code (1..5).

@@ -584,6 +584,26 @@ bool TForm4::CheckEquivalentLoadTables()
     return ok;
 }
 
+// The external normal force and moment; a value out of its range is refused and
+// its field shows the stored value again.
+bool TForm4::StoreExternalLoads()
+{
+    bool ok = true;
+    const auto store = [&ok](TRealEdit* edit, double& target, int text, QString (*check)(double)) {
+        const double v = edit->Value();
+        if (const QString fault = check(v); !fault.isEmpty()) {
+            edit->SetValue(target, 8, 8, 3);
+            Error(TJobFault{JobField(text), fault}.Text());
+            ok = false;
+            return;
+        }
+        StoreJobValue(target, v);
+    };
+    store(Edit2, ExternalNormalForce, JobText::NormalForce, NormalForceFault);
+    store(Edit3, ExternalMoment, JobText::Moment, MomentFault);
+    return ok;
+}
+
 void TForm4::BitBtn1Click()
 {
     SuppressAutoSave = false;
@@ -595,8 +615,14 @@ void TForm4::BitBtn1Click()
     bool ok = CheckThermalTables();
     if (EquivalentLoadRequested && !cavityPresent) {
         ok = CheckEquivalentLoadTables() && ok;
-        StoreJobValue(ExternalNormalForce, Edit2->Value());
-        StoreJobValue(ExternalMoment, Edit3->Value());
+        ok = StoreExternalLoads() && ok;
+    }
+    // Values a save would refuse (the page is closed to a construction with a cavity).
+    if (ok && !cavityPresent) {
+        if (const TJobFault fault = EquivalentLoadFault()) {
+            Error(fault.Text());
+            ok = false;
+        }
     }
     if (ok)
         CloseChecked();

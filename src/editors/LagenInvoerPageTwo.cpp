@@ -4,6 +4,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FileChooser.h"
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -101,8 +102,15 @@ void TForm4::StorePageTwo()
 
 void TForm4::Edit1Exit()
 {
-    if (!fFilling)
-        StoreJobValue(ReferencePoint, Edit1->Value());
+    if (fFilling)
+        return;
+    const double v = Edit1->Value();
+    if (const QString fault = ReferencePointFault(v); !fault.isEmpty()) {
+        Edit1->SetValue(ReferencePoint, 8, 8, 3);
+        LocalizedMessageDlg(TJobFault{JobField(JobText::ReferencePointField), fault}.Text(), mtError, mbOK);
+        return;
+    }
+    StoreJobValue(ReferencePoint, v);
 }
 
 void TForm4::CheckBox5Click()

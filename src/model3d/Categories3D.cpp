@@ -199,9 +199,12 @@ bool WriteMaterialFile3D(const QString& FileName, const TMaterialProperties& Mat
     if (at >= 0)
         bytes.truncate(at + last.size());
     QSaveFile file(FileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
+    QString refused;
+    const bool written = OpenSaveFile(file, &refused) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
     if (!written)
-        LocalizedMessageDlg(LoadUIText(TextMaterialNotWritten) + FileName, mtError, mbOK);
+        LocalizedMessageDlg(LoadUIText(TextMaterialNotWritten) + FileName +
+                                (refused.isEmpty() ? QString() : QLatin1Char('\n') + refused),
+                            mtError, mbOK);
     return written;
 }
 

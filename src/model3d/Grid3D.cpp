@@ -1,6 +1,7 @@
 #include "model3d/Grid3D.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile3D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -231,6 +232,12 @@ void GenerateGrid3D(int Category, bool& Failed)
             for (size_t n = std::max<size_t>(oldSize, 1); n <= nodes; ++n)
                 categories[n] = base;
         }
+    } catch (const std::bad_alloc&) {
+        qWarning("Grid generation failed: out of memory");
+        Failed = true;
+        LocalizedMessageDlg(LoadUIText(TextGridFailed) + QLatin1Char('\n') + LoadUIText(JobText::OutOfMemory), mtError,
+                            mbOK);
+        return;
     } catch (const std::exception& e) {
         qWarning("Grid generation failed: %s", e.what());
         Failed = true;

@@ -185,8 +185,8 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
             return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
+    if (QString refused; !OpenSaveFile(file, &refused))
+        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, refused));
     TSaveFileStream stream(file);
     if (!ExportPDFStream(stream)) {
         file.cancelWriting();

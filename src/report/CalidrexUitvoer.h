@@ -76,3 +76,7 @@ bool WriteReportTemperatureTables();
 bool WriteReportEnd();
 // The closing lines of a report whose calculation was stopped; restores the cursor.
 bool WriteReportCalculationStopped();
+// Gives up the report being written (after a failure that leaves nothing to
+// write it with): the file beside the report goes, an earlier report stays, and
+// the routines write nothing until the next echo; restores the cursor.
+void DiscardPartialReport();

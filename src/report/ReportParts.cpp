@@ -6,6 +6,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "platform/SaveFile.h"
+#include "platform/TerminationCleanup.h"
 
 #include <QFile>
 
@@ -18,6 +19,13 @@ namespace report {
 
 namespace {
 TReportDocument& Document = ReportWriter.Document;
+
+// The file beside the report goes also when the process is told to end.
+TRemovedOnTermination& PartialReportCleanup()
+{
+    static TRemovedOnTermination cleanup;
+    return cleanup;
+}
 } // namespace
 
 bool ReportFailure(const QString& path, const QString& reason)
@@ -42,14 +50,22 @@ QString PartialReportName(const QString& path)
 bool SaveDocument(bool whole)
 {
     const QString part = PartialReportName(Document.path);
+    PartialReportCleanup().Set(part);
     QString reason;
     if (!ReplaceFileBytes(whole ? Document.path : part, Document.bytes, &reason)) {
-        QFile::remove(part);
+        RemovePartialReport();
         return ReportFailure(Document.path, reason);
     }
     if (whole)
-        QFile::remove(part);
+        RemovePartialReport();
     return true;
+}
+
+void RemovePartialReport()
+{
+    if (!Document.path.isEmpty())
+        QFile::remove(PartialReportName(Document.path));
+    PartialReportCleanup().Clear();
 }
 
 void CloseDocument()
@@ -87,6 +103,18 @@ bool ContinueDocument(bool rename)
     }
     return true;
 }
+
+} // namespace report
+
+void DiscardPartialReport()
+{
+    report::RemovePartialReport();
+    report::CloseDocument();
+    ReportWriteFailed = true;
+    RestoreCursor();
+}
+
+namespace report {
 
 bool Append(const TReportLines& lines, bool whole)
 {

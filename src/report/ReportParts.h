@@ -108,6 +108,8 @@ QString PartialReportName(const QString& path);
 // Writes the report so far: to the file beside the report while it grows; over
 // the report once it is whole (`whole`).
 bool SaveDocument(bool whole);
+// Removes the file beside the report (the report itself stays).
+void RemovePartialReport();
 void CloseDocument();
 // Starts a new report under the report name of the job.
 void StartDocument();

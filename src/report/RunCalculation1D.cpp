@@ -1,14 +1,18 @@
 #include "report/RunCalculation1D.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
+#include "platform/SaveFile.h"
 #include "solver1d/Solver1D.h"
 
 #include <QFileInfo>
+
+#include <new>
 
 bool CheckReportName(const QString& JobFile)
 {
@@ -40,7 +44,9 @@ bool CheckJobBeforeCalculation1D()
     return true;
 }
 
-TCalculationOutcome RunCalculation1D()
+namespace {
+
+TCalculationOutcome CalculateWithReport1D()
 {
     if (!CheckJobBeforeCalculation1D())
         return TCalculationOutcome::Refused;
@@ -55,4 +61,23 @@ TCalculationOutcome RunCalculation1D()
     if (!WriteReportTemperatureTables() || !WriteReportEnd())
         return TCalculationOutcome::ReportFailed;
     return TCalculationOutcome::Calculated;
+}
+
+} // namespace
+
+TCalculationOutcome RunCalculation1D()
+{
+    // No save of the run goes over the job itself; after a calculation the
+    // job's name is that of its report, which the run may replace.
+    const TProtectedFromSaves keepJob(ReportFileName(JobFileName) == JobFileName ? QString() : JobFileName);
+    try {
+        return CalculateWithReport1D();
+    } catch (const std::bad_alloc&) {
+        // The report keeps what it had; a report still growing goes.
+        StopRequested = true;
+        DiscardPartialReport();
+        CalculationProgress().Close();
+        LocalizedMessageDlg(LoadUIText(JobText::OutOfMemory), mtError, mbOK);
+        return TCalculationOutcome::Stopped;
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FileChooser.h"
 #include "app/FormInstances.h"
+#include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
 #include "app/MessageDlg.h"
@@ -18,6 +19,7 @@
 #include "report/RunCalculation1D.h"
 #include "model3d/Categories3D.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
+#include "platform/SaveFile.h"
 #include "solver1d/Solver1D.h"
 #include "solver3d/Run3DCalculation.h"
 #include "solver3d/Solver3D.h"
@@ -28,6 +30,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+
+#include <new>
 
 namespace {
 
@@ -123,7 +127,12 @@ bool CalculateAndReport()
 void RecalculateForGraph()
 {
     ResultsUpToDate = false;
-    Calculate1D();
+    try {
+        Calculate1D();
+    } catch (const std::bad_alloc&) {
+        StopRequested = true;
+        LocalizedMessageDlg(LoadUIText(JobText::OutOfMemory), mtError, mbOK);
+    }
     if (!StopRequested)
         ResultsUpToDate = true;
 }
@@ -144,18 +153,9 @@ bool SaveJob3DBeforeCalculation(bool& unsaved)
     return !JobFailed;
 }
 
-// The three-dimensional calculation with its report, the job saved first so the
-// report is written under its final name.
-void Calculate3DWithReport()
+// The run and its report once the job is saved and its report's editors are closed.
+void RunAndReport3D(const QString& job, bool unsaved)
 {
-    JobFailed = false;
-    CloseInstance(PlotGeometrie3D);
-    bool unsaved = false;
-    if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation(unsaved) || !CheckReportName(JobFileName))
-        return;
-    const QString job = JobFileName;
-    if (!CloseEditorsOf(ReportFileName(JobFileName)))
-        return;
     ResultsUpToDate = false;
     // A job the checks refuse leaves the report as it was.
     if (!CheckNodeCategoriesForRun3D() || !CheckJobBeforeCalculation3D())
@@ -186,6 +186,32 @@ void Calculate3DWithReport()
     ResultsUpToDate = true;
     JobModified = unsaved;
     CalculationProgress().Close();
+}
+
+// The three-dimensional calculation with its report, the job saved first so the
+// report is written under its final name.
+void Calculate3DWithReport()
+{
+    JobFailed = false;
+    CloseInstance(PlotGeometrie3D);
+    bool unsaved = false;
+    if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation(unsaved) || !CheckReportName(JobFileName))
+        return;
+    const QString job = JobFileName;
+    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+        return;
+    const TProtectedFromSaves keepJob(job);
+    try {
+        RunAndReport3D(job, unsaved);
+    } catch (const std::bad_alloc&) {
+        // The report keeps what it had; the job stays as it is.
+        StopRequested = true;
+        DiscardPartialReport();
+        JobFileName = job;
+        ResultsUpToDate = false;
+        CalculationProgress().Close();
+        LocalizedMessageDlg(LoadUIText(JobText::OutOfMemory), mtError, mbOK);
+    }
 }
 
 } // namespace

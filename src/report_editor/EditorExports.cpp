@@ -12,6 +12,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "app/gui/ShellCommands.h"
+#include "platform/SaveFile.h"
 #include "platform/richtext/RichTextPictures.h"
 
 #include <QApplication>
@@ -159,10 +160,11 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString&
     QSaveFile file(path);
     // A failed flush is checked here: commit() does not see an error of the
     // buffered write and would rename a truncated file into place.
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.flush();
+    QString refused;
+    const bool written = OpenSaveFile(file, &refused) && file.write(html.toUtf8()) >= 0 && file.flush();
     if (!written || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = refused.isEmpty() ? file.errorString() : refused;
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "charts/Calidrexsgr_sprint.h"
+#include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexPrRp.h"
@@ -99,6 +100,13 @@ void TEditForm::Afdrukkentekstfile1Click()
     OfferReportPdfFile(printer, Filename);
     if (!printer || !RunPrintDialog || !RunPrintDialog(printer))
         return;
+    // Printed to a file, the pages go only where a save may go.
+    if (const QString file = printer->outputFileName(); !file.isEmpty()) {
+        if (const QString fault = SaveTargetFault(file); !fault.isEmpty()) {
+            PlainMessageDlg(file + QLatin1Char('\n') + fault, mtError, mbOK);
+            return;
+        }
+    }
     ApplyPrintLayout();
     try {
         // The whole text, from page 1.

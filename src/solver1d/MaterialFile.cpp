@@ -145,7 +145,7 @@ bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& mater
         if (table.size() > size_t(MaxMaterialPoints))
             return false;
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenSaveFile(file))
         return false;
     const QByteArray bytes = FormatMaterialFile(material);
     if (file.write(bytes) != bytes.size()) {

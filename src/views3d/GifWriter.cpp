@@ -131,8 +131,10 @@ bool TAnimatedGif::Save(const QString& fileName)
     if (bytes.isEmpty())
         return false;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
-        qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName), qPrintable(file.errorString()));
+    QString refused;
+    if (!OpenSaveFile(file, &refused) || file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
+        qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName),
+                 qPrintable(refused.isEmpty() ? file.errorString() : refused));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "JobFileTestSupport.h"
 #include "NoFileGrowth.h"
@@ -40,7 +41,8 @@ void MakeRich1DJob()
             for (TPropertyTable* table : {&ConductivityTable, &SpecificHeatTable, &EModulusTable, &ExpansionTable,
                                           &CompressiveStrengthTable}) {
                 PropertyTemp(*table, L, p) = t + k;
-                PropertyValue(*table, L, p) = L * 1000 + k * 100 + p / 8.0;
+                // Expansion coefficients [1e-5/°C] stay within their range.
+                PropertyValue(*table, L, p) = table == &ExpansionTable ? L + p / 64.0 : L * 1000 + k * 100 + p / 8.0;
                 ++k;
             }
         }
@@ -247,13 +249,25 @@ TEST_F(JobFile1D, RealsAreWrittenInTwentyThreeCharactersAndComeBackToFifteenDigi
     }
 }
 
-// The extreme finite doubles, in fields without a range of their own, are
-// written and read back to 15 significant digits (the largest as the largest).
+// The extreme finite doubles are written and read back to 15 significant
+// digits (the largest as the largest); the fields of the equivalent load take
+// the bounds of their ranges and the smallest doubles.
 TEST_F(JobFile1D, ExtremeRealsComeBack)
 {
-    const double values[] = {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), DBL_MIN, -DBL_MIN,
-                             std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-                             std::nextafter(DBL_MIN, 0.0)};
+    for (const double v : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0)}) {
+        const QByteArray text = FormatJobReal(v);
+        TJobFileScanner s(text + "\r\n");
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.14e", v);
+        double expected = std::strtod(digits, nullptr);
+        if (std::isinf(expected))
+            expected = std::copysign(DBL_MAX, expected);
+        EXPECT_EQ(s.ReadReal(), expected) << text.constData();
+    }
+
+    const double values[] = {-JobRange::MaxReferencePoint, -JobRange::MaxExternalForce, JobRange::MaxExternalMoment,
+                             JobRange::MaxEModulus, DBL_MIN, std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(DBL_MIN, 0.0), 0.0};
     EModulusPoints[1] = int(std::size(values)) - 3;
     ReferencePoint = values[0];
     ExternalNormalForce = values[1];
@@ -263,8 +277,8 @@ TEST_F(JobFile1D, ExtremeRealsComeBack)
     const QString path = Path(QStringLiteral("extreme.Calidrex"));
     ASSERT_TRUE(Write1DJobFile(path));
     const QByteArray written = FileBytes(path);
-    EXPECT_TRUE(written.contains("\r\n 1.79769313486232E+0308\r\n")) << "the reference point";
-    EXPECT_TRUE(written.contains("\r\n-1.79769313486232E+0308   1.79769313486232E+0308\r\n")) << "the external loads";
+    EXPECT_TRUE(written.contains("\r\n-1.00000000000000E+0003\r\n")) << "the reference point";
+    EXPECT_TRUE(written.contains("\r\n-1.00000000000000E+0007   1.00000000000000E+0007\r\n")) << "the external loads";
 
     InitializeJobData();
     ASSERT_TRUE(Read1DJobFile(path)) << messages.messages.at(0).text.toStdString();
@@ -272,13 +286,9 @@ TEST_F(JobFile1D, ExtremeRealsComeBack)
                            PropertyValue(EModulusTable, 1, 2), PropertyValue(EModulusTable, 1, 3),
                            PropertyValue(EModulusTable, 1, 4), PropertyValue(EModulusTable, 1, 5)};
     for (size_t i = 0; i < std::size(values); ++i) {
-        // 15 significant digits as printf writes them; past the largest double stays the largest.
         char text[64];
         std::snprintf(text, sizeof text, "%.14e", values[i]);
-        double expected = std::strtod(text, nullptr);
-        if (std::isinf(expected))
-            expected = std::copysign(DBL_MAX, expected);
-        EXPECT_EQ(back[i], expected) << text;
+        EXPECT_EQ(back[i], std::strtod(text, nullptr)) << text;
     }
     ASSERT_TRUE(Write1DJobFile(path));
     EXPECT_EQ(FileBytes(path), written);

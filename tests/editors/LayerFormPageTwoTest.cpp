@@ -3,6 +3,7 @@
 #include "LayerFormTestSupport.h"
 
 #include "TestEnvironment.h"
+#include "app/JobChecks.h"
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "editors/Europa.h"
@@ -359,4 +360,65 @@ TEST_F(LayerFormTest, UnreadableMaterialFileChangesNothing)
     ProcessEvents();
     EXPECT_EQ(LayerTable(0, 1), JobPoints(before.ConductivityTable, before.ConductivityPoints[1], 1));
     EXPECT_EQ(LayerDensity[1], before.LayerDensity[1]);
+}
+
+// ---------------------------------------------------------------------------
+// The ranges of the equivalent load
+
+// The reference point is checked when its field is left, the external loads and
+// the table values at OK: a value out of its range is refused with the field
+// and the range named, the window stays open and the stored value is kept.
+TEST_F(LayerFormTest, EquivalentLoadValuesOutsideTheirRangesAreRefused)
+{
+    EquivalentLoadRequested = true;
+    SetJobPoints(EModulusTable, EModulusPoints, 1, {{20, 30000}, {600, -5}});
+    SetJobPoints(ExpansionTable, ExpansionPoints, 1, {{20, 1.2}});
+    TForm4& f = Open(1);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    if (!f.CheckBox5->isChecked())
+        f.CheckBox5->click();
+    ASSERT_TRUE(f.CheckBox5->isChecked());
+    const QString outside = QStringLiteral(" lies outside the allowed range ");
+
+    TypeAndLeave(f.Edit1, QStringLiteral("1e308"));
+    EXPECT_EQ(ReferencePoint, 0.0);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.startsWith(CapitalizedJobText(JobField(JobText::ReferencePointField).Name())));
+    EXPECT_TRUE(messages->messages[0].text.contains(outside));
+    TypeAndLeave(f.Edit1, QStringLiteral("-0.25"));
+    EXPECT_EQ(ReferencePoint, -0.25);
+
+    const struct {
+        const char* force;
+        const char* moment;
+        TJobField field;
+    } cases[] = {
+        {"2e7", "10", JobField(JobText::NormalForce)},
+        {"-500", "-1e308", JobField(JobText::Moment)},
+        {"-500", "20", LayerField(1, JobText::EModulusValue, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.force);
+        messages->Clear();
+        Type(f.Edit2, QLatin1String(c.force));
+        Type(f.Edit3, QLatin1String(c.moment));
+        f.BitBtn1->click();
+        ProcessEvents();
+        ASSERT_NE(Form4, nullptr) << "the window closed";
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->messages[0].text.startsWith(CapitalizedJobText(c.field.Name())))
+            << messages->messages[0].text.toStdString();
+        EXPECT_TRUE(messages->messages[0].text.contains(outside));
+    }
+    EXPECT_EQ(ExternalNormalForce, -500.0);
+    EXPECT_EQ(ExternalMoment, 20.0);
+
+    // With the E-modulus in its range OK closes the window.
+    EditCell(f.HyperGrid3, 1, 2, QStringLiteral("0"));
+    messages->Clear();
+    f.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(Form4, nullptr);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum class TRunKind { Complete, Refused, StoppedByUser, NoReportFolder };
+enum class TRunKind { Complete, Refused, StoppedByUser, NoReportFolder, OutOfMemory };
 
 struct TRunCase {
     TRunKind kind;
@@ -49,6 +49,7 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         {TRunKind::Refused, TCalculationOutcome::Refused, 0, false},
         {TRunKind::StoppedByUser, TCalculationOutcome::Stopped, 1300, false},
         {TRunKind::NoReportFolder, TCalculationOutcome::ReportFailed, 0, false},
+        {TRunKind::OutOfMemory, TCalculationOutcome::Stopped, 0, false},
     };
     for (const TRunCase& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -72,15 +73,19 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         FakeProgress progress;
         if (c.kind == TRunKind::StoppedByUser)
             progress.stopAtPoll = 10;
+        if (c.kind == TRunKind::OutOfMemory)
+            progress.outOfMemoryAtPoll = 10;
 
         EXPECT_EQ(RunCalculation1D(), c.outcome);
 
         const QString text = FromWindows1252(FileBytes(report)).trimmed();
         EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
-        if (c.kind == TRunKind::Refused) {
+        if (c.kind == TRunKind::Refused || c.kind == TRunKind::OutOfMemory) {
             // Nothing was calculated: the earlier report stays.
             EXPECT_EQ(FileBytes(report), OldReport);
-            EXPECT_EQ(messages.Count(), 1);
+            ASSERT_EQ(messages.Count(), 1);
+            if (c.kind == TRunKind::OutOfMemory)
+                EXPECT_EQ(messages.messages[0].text, LoadUIText(JobText::OutOfMemory));
         } else if (c.closingText == 0) {
             EXPECT_TRUE(text.isEmpty());
             EXPECT_EQ(messages.Count(), 1) << "the user is told once that the report cannot be written";

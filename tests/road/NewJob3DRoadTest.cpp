@@ -4,6 +4,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/gui/ChildWindows.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"

@@ -5,6 +5,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "app/gui/ChildWindows.h"

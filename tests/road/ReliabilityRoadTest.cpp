@@ -7,16 +7,24 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "editors/CalidrexLagenInvoer.h"
+#include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -170,4 +178,84 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
     EXPECT_TRUE(shown.front().startsWith(LoadUIText(1302) + report)) << shown.front().toStdString();
     EXPECT_GT(shown.front().indexOf(QLatin1Char('\n')), 0) << "no reason given";
     EXPECT_EQ(FileBytes(report), previous);
+}
+
+// File > Save As onto a read-only file or a pipe: the message says why, the
+// file stays what it was and the job keeps its name.
+TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
+{
+    const QString readOnly = dir.filePath(QStringLiteral("ReadOnly.Calidrex"));
+    ASSERT_TRUE(WriteFileBytes(readOnly, "kept\r\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString pipe = dir.filePath(QStringLiteral("Pipe.Calidrex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-save-refused"));
+    const struct {
+        QString target;
+        TSaveRefusal refusal;
+    } cases[] = {{readOnly, TSaveRefusal::ReadOnly}, {pipe, TSaveRefusal::NotRegular}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const qsizetype before = shown.size();
+        files.choices = {c.target};
+        Trigger(QStringLiteral("BewaarAls1"));
+        ASSERT_TRUE(WaitFor([this, before] { return shown.size() > before; }));
+        Pump(200);
+        EXPECT_EQ(shown.back(), LoadUIText(80) + QLatin1Char('\n') + SaveRefusalText(c.refusal));
+        EXPECT_EQ(QFileInfo(JobFileName).fileName(), QStringLiteral("Wall.Calidrex"));
+    }
+    EXPECT_EQ(FileBytes(readOnly), QByteArray("kept\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Layer form, page two: a reference point of 1e308 m is refused when its field
+// is left, an external normal force of 1e308 kN at OK; the job keeps its values
+// and the window stays open until the force is in its range.
+TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
+{
+    StartProgram({job});
+    ShowRealMessages(QStringLiteral("reliability-equivalent-load"));
+    Trigger(QStringLiteral("GroothedenLagen"));
+    auto* layers = Find<TForm4>();
+    ASSERT_NE(layers, nullptr);
+    layers->TabbedNotebook1->setCurrentIndex(1);
+    Pump(200);
+    const double point = ReferencePoint, force = ExternalNormalForce;
+    const auto typeInto = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        Pump();
+        edit->selectAll();
+        Key(edit, Qt::Key_Backspace);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+    };
+    typeInto(layers->Edit1, QStringLiteral("1e308"));
+    Key(layers->Edit1, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 1; }));
+    EXPECT_TRUE(shown[0].startsWith(CapitalizedJobText(JobField(JobText::ReferencePointField).Name())))
+        << shown[0].toStdString();
+    EXPECT_EQ(ReferencePoint, point);
+
+    if (!layers->CheckBox5->isChecked())
+        layers->CheckBox5->click();
+    typeInto(layers->Edit2, QStringLiteral("1e308"));
+    layers->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([this] { return shown.size() == 2; }));
+    EXPECT_TRUE(shown[1].startsWith(CapitalizedJobText(JobField(JobText::NormalForce).Name())))
+        << shown[1].toStdString();
+    EXPECT_EQ(ExternalNormalForce, force);
+    EXPECT_NE(Form4, nullptr);
+
+    typeInto(layers->Edit2, QStringLiteral("-250"));
+    layers->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    EXPECT_EQ(ExternalNormalForce, -250.0);
+    EXPECT_EQ(shown.size(), 2);
 }

@@ -5,6 +5,7 @@
 #include "solver1d/Solver1D.h"
 
 #include <functional>
+#include <new>
 #include <vector>
 
 enum class TScheme { Implicit, Explicit, CrankNicolson };
@@ -58,11 +59,14 @@ public:
         ++polls;
         if (stopAtPoll > 0 && polls == stopAtPoll)
             StopRequested = true;
+        if (outOfMemoryAtPoll > 0 && polls == outOfMemoryAtPoll)
+            throw std::bad_alloc();
     }
     void Close() override { ++closed; }
 
     int opened = 0, closed = 0, estimates = 0, polls = 0;
     int stopAtPoll = 0; // asks for a stop at this poll (1-based)
+    int outOfMemoryAtPoll = 0; // memory runs out at this poll
     double estimateFraction = 0, estimateTime = 0;
     std::vector<int> gauge;
 

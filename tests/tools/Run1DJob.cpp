@@ -18,17 +18,21 @@
 // standard error.
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile1D.h"
+#include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
 #include "solver1d/Solver1D.h"
 
 #include "platform/SaveFile.h"
+#include "platform/TerminationCleanup.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -38,21 +42,61 @@ QByteArray Number(double v, int digits)
 }
 
 // Replaces the file as the program's saves do: an old file stays until the new
-// one is whole. On failure `reason` says why.
+// one is whole. The rows go to the file as they are made. On failure `reason`
+// says why.
 bool WriteCsv(const QString& fileName, QString& reason)
 {
-    QByteArray text = "x_m";
+    QSaveFile file(fileName);
+    if (!OpenSaveFile(file, &reason))
+        return false;
+    errno = 0;
+    bool ok = true;
+    const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
+    QByteArray line = "x_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
-        text += ',' + Number(OutputTimes[k], 17);
-    text += '\n';
+        line += ',' + Number(OutputTimes[k], 17);
+    put(line + '\n');
     const std::vector<double> x = NodePlaces1D();
-    for (int i = 1; i <= NodeCount; ++i) {
-        text += Number(x[size_t(i)], 17);
+    for (int i = 1; ok && i <= NodeCount; ++i) {
+        line = Number(x[size_t(i)], 17);
         for (int k = 1; k <= OutputTimeCount; ++k)
-            text += ',' + Number(double(TemperatureAtOutputs[size_t(k)][size_t(i)]), 9);
-        text += '\n';
+            line += ',' + Number(double(TemperatureAtOutputs[size_t(k)][size_t(i)]), 9);
+        put(line + '\n');
     }
-    return ReplaceFileBytes(fileName, text, &reason);
+    if (ok && CommitSaveFile(file))
+        return true;
+    reason = SaveFailureReason(file, errno);
+    file.cancelWriting();
+    return false;
+}
+
+int Run(const QString& jobFile, const QString& csvFile, bool plain)
+{
+    InitializeDeclarations();
+    Mode3D = false;
+    InitializeJobData();
+    JobFailed = JobReadFailed = false;
+    if (!Read1DJobFile(jobFile) || JobFailed || JobReadFailed)
+        return 2;
+
+    ReportAsRtf = !plain;
+    JobFileName = jobFile;
+    switch (RunCalculation1D()) {
+    case TCalculationOutcome::ReportFailed:
+        return 4;
+    case TCalculationOutcome::Refused:
+    case TCalculationOutcome::Stopped:
+        return 1;
+    case TCalculationOutcome::Calculated:
+        break;
+    }
+    QString reason;
+    const TProtectedFromSaves keepJob(jobFile);
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
+        return 3;
+    }
+    return 0;
 }
 
 } // namespace
@@ -78,28 +122,11 @@ int main(int argc, char** argv)
         return 64;
     }
 
-    InitializeDeclarations();
-    Mode3D = false;
-    InitializeJobData();
-    JobFailed = JobReadFailed = false;
-    if (!Read1DJobFile(jobFile) || JobFailed || JobReadFailed)
-        return 2;
-
-    ReportAsRtf = !plain;
-    JobFileName = jobFile;
-    switch (RunCalculation1D()) {
-    case TCalculationOutcome::ReportFailed:
-        return 4;
-    case TCalculationOutcome::Refused:
-    case TCalculationOutcome::Stopped:
+    InstallTerminationCleanup();
+    try {
+        return Run(jobFile, csvFile, plain);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", qPrintable(LoadUIText(JobText::OutOfMemory)));
         return 1;
-    case TCalculationOutcome::Calculated:
-        break;
     }
-    QString reason;
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
-        return 3;
-    }
-    return 0;
 }

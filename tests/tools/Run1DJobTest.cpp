@@ -17,6 +17,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +168,129 @@ TEST(Run1DJobReport, CsvThatCannotBeWrittenKeepsTheOldOne)
     EXPECT_TRUE(errors.contains("cannot write")) << errors.toStdString();
     EXPECT_EQ(FileBytes(csv), old);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("out.csv*")}, QDir::Files), QStringList{QStringLiteral("out.csv")});
+}
+
+mode_t FileMode(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The CSV and the report go only over a regular file that may be written, or
+// to a new path: a pipe, a device, a folder, a read-only file and the job
+// itself are refused with their reason and stay as they were.
+TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    // Few time steps: only where the files go counts here.
+    QByteArray quick = FileBytes(job);
+    PutFileBytes(job, quick.replace("\r\n3600 2 ", "\r\n60 2 "));
+    const QByteArray jobBytes = FileBytes(job);
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    const char* const notRegular = "This is not a regular file but a folder, a device or a pipe";
+    const struct {
+        const char* what;
+        QString target;
+        std::function<void(const QString&)> make;
+        bool isReport;
+        const char* reason;
+    } cases[] = {
+        {"fifo", dir.filePath(QStringLiteral("fifo.csv")),
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); }, false, notRegular},
+        {"link to /dev/null", dir.filePath(QStringLiteral("null.csv")),
+         [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), p)); }, false, notRegular},
+        {"folder", dir.filePath(QStringLiteral("folder.csv")), [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); },
+         false, notRegular},
+        {"read-only file", dir.filePath(QStringLiteral("readonly.csv")),
+         [](const QString& p) {
+             PutFileBytes(p, "x_m,earlier\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0444), 0);
+         },
+         false, "The file is read-only."},
+        {"the job itself", job, [](const QString&) {}, false, "This is the job file being calculated."},
+        {"report a fifo", report,
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); }, true, notRegular},
+        {"report read-only", report,
+         [](const QString& p) {
+             PutFileBytes(p, "earlier report\r\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0444), 0);
+         },
+         true, "The file is read-only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(report);
+        c.make(c.target);
+        const mode_t mode = FileMode(c.target);
+        const QByteArray before = S_ISREG(mode) ? FileBytes(c.target) : QByteArray();
+        QStringList args{QStringLiteral("--plain"), job};
+        if (!c.isReport)
+            args << QStringLiteral("--csv") << c.target;
+        QByteArray errors;
+        EXPECT_EQ(RunDriver(args, errors), c.isReport ? 4 : 3) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(c.reason)) << errors.toStdString();
+        EXPECT_EQ(FileMode(c.target), mode);
+        if (S_ISREG(mode))
+            EXPECT_EQ(FileBytes(c.target), before);
+        EXPECT_EQ(FileBytes(job), jobBytes);
+        EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP during a run remove the report that is still
+// growing; the earlier report stays and the driver ends by the signal.
+TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    QByteArray bytes = FileBytes(job);
+    // Long enough to be still running when the signal comes.
+    PutFileBytes(job, bytes.replace("\r\n3600 2 ", "\r\n300000 2 "));
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    const QString part = report + QStringLiteral(".part");
+    PutFileBytes(report, "earlier report\r\n");
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess p;
+        p.setChildProcessModifier([] {
+            for (const int s : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(s, SIG_DFL);
+        });
+        p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
+        ASSERT_TRUE(p.waitForStarted());
+        for (int i = 0; i < 600 && !QFile::exists(part) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(100);
+        ASSERT_TRUE(QFile::exists(part)) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(p.processId()), signalNumber), 0);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signalNumber);
+        EXPECT_FALSE(QFile::exists(part));
+        EXPECT_EQ(FileBytes(report), QByteArray("earlier report\r\n"));
+    }
+}
+
+// A job file that does not fit in memory is refused with the memory message,
+// not ended by a signal. The address sanitizer's allocation limit stands in
+// for a small address space.
+TEST(Run1DJobErrors, JobLargerThanMemoryIsRefused)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=64"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("/dev/zero")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QByteArray errors = p.readAllStandardError();
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(p.exitCode(), 2) << errors.toStdString();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    EXPECT_TRUE(errors.contains("There is not enough memory to read the file")) << errors.toStdString();
+#endif
+#endif
 }
 
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)

@@ -12,15 +12,19 @@
 // arguments. Messages go to standard error.
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile3D.h"
+#include "app/ResourceLocalizer.h"
 #include "solver3d/Run3DCalculation.h"
 
 #include "platform/SaveFile.h"
+#include "platform/TerminationCleanup.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -30,29 +34,62 @@ QByteArray Number(double v, int digits)
 }
 
 // Replaces the file as the program's saves do: an old file stays until the new
-// one is whole. On failure `reason` says why.
+// one is whole. The rows go to the file as they are made, so a large grid needs
+// no copy of its results in memory. On failure `reason` says why.
 bool WriteCsv(const QString& fileName, QString& reason)
 {
     const TData3D& m = Model3D;
-    QByteArray text = "node,x_m,y_m,z_m";
+    QSaveFile file(fileName);
+    if (!OpenSaveFile(file, &reason))
+        return false;
+    errno = 0;
+    bool ok = true;
+    const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
+    QByteArray line = "node,x_m,y_m,z_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
-        text += ',' + Number(OutputTimes[size_t(k)], 17);
-    text += '\n';
+        line += ',' + Number(OutputTimes[size_t(k)], 17);
+    put(line + '\n');
     std::size_t n = 0;
-    for (int i = 0; i < m.NX; ++i) {
-        for (int j = 0; j < m.NY; ++j) {
-            for (int k = 0; k < m.NZ; ++k) {
+    for (int i = 0; ok && i < m.NX; ++i) {
+        for (int j = 0; ok && j < m.NY; ++j) {
+            for (int k = 0; ok && k < m.NZ; ++k) {
                 const VectorType& c = m.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)];
                 ++n;
-                text += QByteArray::number(qulonglong(n)) + ',' + Number(c.x, 17) + ',' + Number(c.y, 17) +
-                        ',' + Number(c.z, 17);
+                line = QByteArray::number(qulonglong(n)) + ',' + Number(c.x, 17) + ',' + Number(c.y, 17) + ',' +
+                       Number(c.z, 17);
                 for (int r = 1; r <= OutputTimeCount; ++r)
-                    text += ',' + Number(m.TN3D[size_t(r)][n], 9);
-                text += '\n';
+                    line += ',' + Number(m.TN3D[size_t(r)][n], 9);
+                put(line + '\n');
             }
         }
     }
-    return ReplaceFileBytes(fileName, text, &reason);
+    if (ok && CommitSaveFile(file))
+        return true;
+    reason = SaveFailureReason(file, errno);
+    file.cancelWriting();
+    return false;
+}
+
+int Run(const QString& jobFile, const QString& csvFile, int method)
+{
+    InitializeDeclarations();
+    Mode3D = true;
+    InitializeJobData();
+    JobFailed = JobReadFailed = false;
+    if (!Read3DJobFile(jobFile) || JobFailed || JobReadFailed)
+        return 2;
+    if (method != 0)
+        Method3D = method;
+    JobFileName = jobFile;
+    if (!RunCalculation3D())
+        return 1;
+    QString reason;
+    const TProtectedFromSaves keepJob(jobFile);
+    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
+        return 3;
+    }
+    return 0;
 }
 
 } // namespace
@@ -81,21 +118,11 @@ int main(int argc, char** argv)
         return 64;
     }
 
-    InitializeDeclarations();
-    Mode3D = true;
-    InitializeJobData();
-    JobFailed = JobReadFailed = false;
-    if (!Read3DJobFile(jobFile) || JobFailed || JobReadFailed)
-        return 2;
-    if (method != 0)
-        Method3D = method;
-    JobFileName = jobFile;
-    if (!RunCalculation3D())
+    InstallTerminationCleanup();
+    try {
+        return Run(jobFile, csvFile, method);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", qPrintable(LoadUIText(JobText::OutOfMemory)));
         return 1;
-    QString reason;
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
-        return 3;
     }
-    return 0;
 }

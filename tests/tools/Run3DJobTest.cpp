@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 int RunDriver(const QStringList& args, QByteArray* errors = nullptr)
@@ -96,6 +98,29 @@ TEST(Run3DJob, FireFaceWithoutRadiationOrTransferIsRefused)
     EXPECT_TRUE(errors.startsWith("The job is not calculated, because a value lies outside its range: "
                                   "Face 1, transition coefficient")) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(csvFile));
+}
+
+// The CSV never goes over the job itself or a pipe; both stay as they were.
+TEST(Run3DJob, CsvOverTheJobOrAPipeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString job = WriteJob(dir, true);
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray jobBytes = f.readAll();
+    f.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString& target : {job, fifo}) {
+        QByteArray errors;
+        EXPECT_EQ(RunDriver({job, QStringLiteral("--csv"), target}, &errors), 3) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith("cannot write")) << errors.toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jobBytes);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(Run3DJob, ExitCodes)

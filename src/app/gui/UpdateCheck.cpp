@@ -58,7 +58,7 @@ bool DownloadToFile(const QString& URL, const QString& FileName)
         return false;
 
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenSaveFile(file))
         return false;
     file.write(body);
     return CommitSaveFile(file);

@@ -4,6 +4,7 @@
 #include "pdf/gui/GDIPagesPreview.h"
 
 #include "pdf/ReportPreviewPages.h"
+#include "platform/SaveFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -267,6 +268,13 @@ bool TGDIPagesPreview::PrintPages(int printFrom, int printTo)
         options.ShowError = [this](const QString& message) {
             QMessageBox::warning(this, windowTitle(), message);
         };
+    // Printed to a file, the pages go only where a save may go.
+    if (const QString file = printer.outputFileName(); !file.isEmpty()) {
+        if (const QString fault = SaveTargetFault(file); !fault.isEmpty()) {
+            options.ShowError(file + QLatin1Char('\n') + fault);
+            return false;
+        }
+    }
     return PrintReportPages(*fPages, printer, printFrom, printTo, options);
 }
 

@@ -58,10 +58,11 @@ bool SavePageFile(const QString& path, const QByteArray& metafile, bool compress
 {
     QSaveFile file(path);
     const QByteArray bytes = compressed ? CompressPage(metafile) : metafile;
-    if (!file.open(QIODevice::WriteOnly) || (compressed && bytes.isEmpty() && !metafile.isEmpty()) ||
+    QString refused;
+    if (!OpenSaveFile(file, &refused) || (compressed && bytes.isEmpty() && !metafile.isEmpty()) ||
         file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
         if (error)
-            *error = file.errorString();
+            *error = refused.isEmpty() ? file.errorString() : refused;
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/richtext/RichTextFile.h"
 
+#include "platform/SaveFile.h"
 #include "platform/richtext/RtfWriter.h"
 
 #include <QFile>
@@ -71,9 +72,10 @@ bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat
         bytes = "\xEF\xBB\xBF" + EncodePlainText(DocumentPlainText(doc), TTextEncoding::Utf8);
     QSaveFile file(path);
     // commit() misses an error of the buffered write: flush first.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    QString refused;
+    if (!OpenSaveFile(file, &refused) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = refused.isEmpty() ? file.errorString() : refused;
         return false;
     }
     return true;

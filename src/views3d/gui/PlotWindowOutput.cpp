@@ -5,7 +5,9 @@
 #include "app/CalidrexDecla.h"
 #include "app/Settings.h"
 #include "app/gui/HelpContext.h"
+#include "app/MessageDlg.h"
 #include "charts/Calidrexsgr_sprint.h"
+#include "platform/SaveFile.h"
 #include "views3d/CalidrexTeken3D.h"
 
 #include <QApplication>
@@ -56,8 +58,16 @@ void TPlotGeometrie3D::PrintClick()
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         return dialog.exec() == QDialog::Accepted;
     }();
-    if (accepted)
-        PrintOn(printer);
+    if (!accepted)
+        return;
+    // Printed to a file, the picture goes only where a save may go.
+    if (const QString file = printer.outputFileName(); !file.isEmpty()) {
+        if (const QString fault = SaveTargetFault(file); !fault.isEmpty()) {
+            PlainMessageDlg(file + QLatin1Char('\n') + fault, mtError, mbOK);
+            return;
+        }
+    }
+    PrintOn(printer);
 }
 
 void TPlotGeometrie3D::CopyToClipboard()

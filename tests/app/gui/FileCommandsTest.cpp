@@ -263,8 +263,9 @@ TEST_F(FileCommandsTest, RecentFileInUseOrWriteProtected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteJob(file, 6);
+        // Writable again for the new job: no save goes over a read-only file.
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        WriteJob(file, 6);
         if (c.writeProtected)
             QFile::setPermissions(file, QFileDevice::ReadOwner);
         const QFileDevice::Permissions before = QFile::permissions(file);

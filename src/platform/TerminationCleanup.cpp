@@ -1,0 +1,93 @@
+#include "platform/TerminationCleanup.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CleanupSlots = 8;
+constexpr std::size_t CleanupPathBytes = 4096;
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+enum : int { SlotFree, SlotWriting, SlotReady };
+
+// Read by the signal handler: plain bytes behind an atomic state.
+struct TCleanupSlot {
+    std::atomic<int> state{SlotFree};
+    char path[CleanupPathBytes];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read by the signal handler");
+
+TCleanupSlot CleanupSlotTable[CleanupSlots];
+
+// Async-signal-safe only.
+void TerminationHandler(int signalNumber)
+{
+    const int saved = errno;
+    for (TCleanupSlot& s : CleanupSlotTable)
+        if (s.state.load() == SlotReady)
+            ::unlink(s.path);
+    // Ends the process as the signal's default does (status "killed by").
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signalNumber);
+    errno = saved;
+    ::_exit(128 + signalNumber);
+}
+
+} // namespace
+
+void InstallTerminationCleanup()
+{
+    for (int signalNumber : TerminationSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = TerminationHandler;
+        sigemptyset(&action.sa_mask);
+        for (int other : TerminationSignals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+void TRemovedOnTermination::Set(const QString& path)
+{
+    Clear();
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || std::size_t(name.size()) >= CleanupPathBytes || name.contains('\0'))
+        return;
+    for (int i = 0; i < CleanupSlots; ++i) {
+        int expected = SlotFree;
+        if (!CleanupSlotTable[i].state.compare_exchange_strong(expected, SlotWriting))
+            continue;
+        std::memcpy(CleanupSlotTable[i].path, name.constData(), std::size_t(name.size()) + 1);
+        CleanupSlotTable[i].state.store(SlotReady);
+        slot_ = i;
+        return;
+    }
+}
+
+void TRemovedOnTermination::Clear()
+{
+    if (slot_ < 0)
+        return;
+    CleanupSlotTable[slot_].state.store(SlotFree);
+    slot_ = -1;
+}

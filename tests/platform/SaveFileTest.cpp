@@ -1,0 +1,163 @@
+// Where a save may go, and the files a run removes when it is told to end.
+
+#include "platform/SaveFile.h"
+#include "platform/TerminationCleanup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+namespace {
+
+QByteArray SaveTestBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void PutSaveTestBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+} // namespace
+
+// A save never goes over a folder, a device, a pipe, a read-only file or the
+// protected job: the target stays what it was, with its bytes and mode.
+TEST(SaveFile, RefusedTargetsStayAsTheyWere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString job = dir.filePath(QStringLiteral("job.Calidrex"));
+    PutSaveTestBytes(job, "the job\r\n");
+    const TProtectedFromSaves keepJob(job);
+
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        TSaveRefusal refusal;
+    } cases[] = {
+        {"fifo", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); },
+         TSaveRefusal::NotRegular},
+        {"null", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), p)); },
+         TSaveRefusal::NotRegular},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, TSaveRefusal::NotRegular},
+        {"readonly.csv",
+         [](const QString& p) {
+             PutSaveTestBytes(p, "kept\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0444), 0);
+         },
+         TSaveRefusal::ReadOnly},
+        {"job.Calidrex", [](const QString&) {}, TSaveRefusal::ProtectedFile},
+        {"link-to-job", [&job](const QString& p) { ASSERT_TRUE(QFile::link(job, p)); },
+         TSaveRefusal::ProtectedFile},
+        {"writable.csv", [](const QString& p) { PutSaveTestBytes(p, "old\n"); }, TSaveRefusal::None},
+        {"new.csv", [](const QString&) {}, TSaveRefusal::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        c.make(path);
+        const mode_t mode = ModeOf(path);
+        const QByteArray before = S_ISREG(mode) ? SaveTestBytes(path) : QByteArray();
+        EXPECT_EQ(SaveTargetRefusal(path), c.refusal);
+
+        QString reason;
+        const bool saved = ReplaceFileBytes(path, "new\n", &reason);
+        EXPECT_EQ(saved, c.refusal == TSaveRefusal::None);
+        if (saved) {
+            EXPECT_EQ(SaveTestBytes(path), QByteArray("new\n"));
+            continue;
+        }
+        EXPECT_EQ(reason, SaveRefusalText(c.refusal));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(ModeOf(path), mode);
+        if (S_ISREG(mode))
+            EXPECT_EQ(SaveTestBytes(path), before);
+    }
+    EXPECT_EQ(SaveTestBytes(job), QByteArray("the job\r\n"));
+}
+
+TEST(SaveFile, TheJobIsProtectedOnlyWhileItsGuardLives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString job = dir.filePath(QStringLiteral("job.Calidrex"));
+    PutSaveTestBytes(job, "the job\r\n");
+    {
+        const TProtectedFromSaves keepJob(job);
+        QSaveFile file(job);
+        QString reason;
+        EXPECT_FALSE(OpenSaveFile(file, &reason));
+        EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::ProtectedFile));
+    }
+    EXPECT_TRUE(ReplaceFileBytes(job, "saved again\r\n"));
+    EXPECT_EQ(SaveTestBytes(job), QByteArray("saved again\r\n"));
+}
+
+// SIGTERM, SIGINT and SIGHUP remove the named files, then end the process by
+// the signal; a file whose name was cleared stays.
+TEST(TerminationCleanup, SignalsRemoveTheNamedFilesAndEndTheProcess)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        const QString part = dir.filePath(QStringLiteral("job.TMU.part"));
+        const QString kept = dir.filePath(QStringLiteral("kept"));
+        PutSaveTestBytes(part, "growing");
+        PutSaveTestBytes(kept, "kept");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signalNumber, SIG_DFL);
+            InstallTerminationCleanup();
+            TRemovedOnTermination removed(part);
+            TRemovedOnTermination cleared(kept);
+            cleared.Clear();
+            ::raise(signalNumber);
+            ::_exit(0); // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_FALSE(QFile::exists(part));
+        EXPECT_TRUE(QFile::exists(kept));
+    }
+}
+
+// A signal the process was started to ignore (as under nohup) stays ignored.
+TEST(TerminationCleanup, IgnoredSignalStaysIgnored)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        InstallTerminationCleanup();
+        ::raise(SIGHUP);
+        ::_exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
