@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int TextGridFailed = 1007;
+// "The grid blocks in the %1-direction give %2 grid points; the job has %3."
+constexpr int TextGridPointsDiffer = 3889;
 
 std::function<void()>& GridReadyNotifier()
 {
@@ -185,6 +188,32 @@ std::vector<double> AxisCoordinates3D(const std::vector<double>& lengths,
     return coords;
 }
 
+namespace {
+
+// The first axis whose blocks give another number of grid points than the job
+// holds, said with both numbers; empty when every axis agrees.
+QString GridPointCountFault(const TData3D& m)
+{
+    struct TAxis {
+        const char* name;
+        const std::vector<int>& intervals;
+        int blocks, nodes;
+    };
+    for (const TAxis& a : {TAxis{"X", m.NXBlok, m.AantalBlokkenXRichting, m.NX},
+                           TAxis{"Y", m.NYBlok, m.AantalBlokkenYRichting, m.NY},
+                           TAxis{"Z", m.NZBlok, m.AantalBlokkenZRichting, m.NZ}}) {
+        if (a.blocks < 1 || a.intervals.size() < size_t(a.blocks))
+            continue;
+        const std::int64_t points = IntervalSum(a.intervals, a.blocks) + 1;
+        if (points != a.nodes)
+            return LoadUIText(TextGridPointsDiffer)
+                .arg(QLatin1String(a.name), QString::number(points), QString::number(a.nodes));
+    }
+    return {};
+}
+
+} // namespace
+
 bool GridBlocksValid3D()
 {
     const TData3D& m = Model3D;
@@ -241,7 +270,10 @@ void GenerateGrid3D(int Category, bool& Failed)
     } catch (const std::exception& e) {
         qWarning("Grid generation failed: %s", e.what());
         Failed = true;
-        LocalizedMessageDlg(LoadUIText(TextGridFailed), mtError, mbOK);
+        QString text = LoadUIText(TextGridFailed);
+        if (const QString why = GridPointCountFault(m); !why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        LocalizedMessageDlg(text, mtError, mbOK);
         return;
     }
     if (GridReadyNotifier())

@@ -49,6 +49,9 @@ void ResetNodeMinima(int count)
 
 namespace {
 
+// ") The calculated time is too short for these layers: ..."
+constexpr int TextTimeTooShortForGrid = 3888;
+
 // Elements of a layer of `thickness` with wanted element size `target`: at least
 // 2; a size that gives more elements than the grid can hold gives one more than
 // the node limit, so the grid is refused rather than overflowing.
@@ -63,6 +66,38 @@ int ElementCount(double thickness, double target)
     const double size = thickness / n;
     const int count = int(std::nearbyint(thickness / size));
     return std::max(2, count);
+}
+
+// Target element size of a layer for a time step [s].
+double TargetStep(int L, double timeStep)
+{
+    const double widen = Explicit1D ? StabilityParameter : 1.0;
+    return std::sqrt(LayerDiffusivity[L] * timeStep * widen);
+}
+
+int LayerElements(int L, double target)
+{
+    if (LayerIsCavity[L] && CavityRadiationOnly[L])
+        return 1;
+    return ElementCount(LayerThickness[L], target);
+}
+
+// Nodes of the grid for a time step, as SetUpGrid1D counts them.
+int GridNodes(double timeStep)
+{
+    int nodes = 1;
+    for (int L = 1; L <= LayerCount; ++L)
+        nodes += LayerElements(L, TargetStep(L, timeStep));
+    return nodes;
+}
+
+// Text 231 advises fewer time steps; when even one step over the whole time
+// gives too many nodes, the time itself is too short.
+QString TooManyNodesText()
+{
+    const bool oneStepTooMany = GridNodes(TimeStep * TimeStepCount) > MaxNodes1D;
+    return LoadUIText(230) + QString::number(MaxNodes1D) +
+           LoadUIText(oneStepTooMany ? TextTimeTooShortForGrid : 231);
 }
 
 } // namespace
@@ -87,16 +122,12 @@ void SetUpGrid1D(bool& Failed)
         }
         LayerDiffusivity[L] = PropertyValue(ConductivityTable, L, 1) / LayerDensity[L] / PropertyValue(SpecificHeatTable, L, 1);
         // The explicit scheme needs wider elements for stability.
-        const double widen = Explicit1D ? StabilityParameter : 1.0;
-        LayerTargetStep[L] = std::sqrt(LayerDiffusivity[L] * TimeStep * widen);
+        LayerTargetStep[L] = TargetStep(L, TimeStep);
     }
 
     NodeCount = 1;
     for (int L = 1; L <= LayerCount; ++L) {
-        if (LayerIsCavity[L] && CavityRadiationOnly[L])
-            LayerElementCount[L] = 1;
-        else
-            LayerElementCount[L] = ElementCount(LayerThickness[L], LayerTargetStep[L]);
+        LayerElementCount[L] = LayerElements(L, LayerTargetStep[L]);
         LayerElementSize[L] = LayerThickness[L] / LayerElementCount[L];
         NodeCount += LayerElementCount[L];
     }
@@ -104,7 +135,7 @@ void SetUpGrid1D(bool& Failed)
     if (NodeCount > MaxNodes1D) {
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);
-        LocalizedMessageDlg(LoadUIText(230) + QString::number(MaxNodes1D) + LoadUIText(231), mtError, mbOK);
+        LocalizedMessageDlg(TooManyNodesText(), mtError, mbOK);
         Failed = true;
         return;
     }

@@ -134,6 +134,25 @@ TEST(Grid3D, TwoXBlocksGiveRunningCoordinates)
     EXPECT_EQ(m.CategorieNummer.size(), size_t(7 * 22 * 22 + 1));
 }
 
+// Blocks whose intervals do not add up to the job's grid points are refused,
+// and the message gives the axis and both numbers.
+TEST(Grid3D, GridPointsTheBlocksDoNotGiveAreNamedWithTheirNumbers)
+{
+    TData3D& m = Model3D;
+    m.AantalBlokkenXRichting = 2;
+    m.BlokXCoord = {1.0, 2.0};
+    m.NXBlok = {2, 4};
+    m.NX = 9;
+    MessageRecorder messages;
+    bool failed = false;
+    GenerateGrid3D(1, failed);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("X")));
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral(" 7 ")));
+    EXPECT_TRUE(messages.messages[0].text.endsWith(QStringLiteral(" 9.")));
+}
+
 TEST(Grid3D, OneBlockGivesEvenSteps)
 {
     const auto xs = AxisCoordinates3D({0.3}, {3}, 1);

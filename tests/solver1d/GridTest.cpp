@@ -121,6 +121,22 @@ TEST(Grid, NodeLimit)
     EXPECT_EQ(StoredRowCount, -3);
 }
 
+// A total time so short that even one step needs too many nodes does not
+// advise fewer steps: it says the time is too short.
+TEST(Grid, TimeTooShortForAnyStepCountSaysSo)
+{
+    SetConstantGas(0, 100, 10);
+    SetConstantGas(1, 20, 10);
+    SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000}});
+    SetTimes({1e-10}, 1);
+    MessageRecorder messages;
+    bool failed = false;
+    SetUpGrid1D(failed);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(230) + QStringLiteral("5000") + LoadUIText(3888));
+}
+
 // A grid whose wanted element size is zero or not a number is refused, not
 // sized from an overflowing count.
 TEST(Grid, DegenerateElementSizeIsRefused)
