@@ -75,6 +75,8 @@ inline constexpr int Layers = 3745, BcKind = 3746, GasCurve = 3747, RadiationCur
                      LayerVolumeCategory = 3840, PartialKind = 3841, PolygonCount = 3842, RestKind = 3843,
                      RestTransfer = 3844, RestGasTemperature = 3845, RestFixedTemperature = 3846,
                      ShownCategory = 3847, OuterOnly = 3848, PlaneNumber = 3849;
+// The corners of the loaded part of a face.
+inline constexpr int PolygonAlpha = 3895, PolygonBeta = 3896;
 } // namespace JobText
 
 // A field of a job, for messages: its text (with %1 the index) and where it
@@ -141,6 +143,7 @@ QString DensityFault(double v);
 QString ConductivityFault(double v);
 QString SpecificHeatFault(double v);
 QString EmissivityFault(double v);                     // 0..1
+QString PolygonFractionFault(double v);                // a corner of a partial face: 0..1 of the face
 // Durations: above 0 (`notPositiveText` is the form's message otherwise) and at
 // most MaxFireDuration.
 QString DurationFault(double v, int notPositiveText);
