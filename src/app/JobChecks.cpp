@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 
 #include <algorithm>
@@ -147,6 +148,11 @@ QString ConductivityFault(double v)
 QString SpecificHeatFault(double v)
 {
     return RangeFault(v, JobRange::MinMaterial, JobRange::MaxMaterial);
+}
+
+QString PolygonFractionFault(double v)
+{
+    return RangeFault(v, 0, 1);
 }
 
 QString EmissivityFault(double v)
@@ -522,6 +528,18 @@ void CheckVolumes3D(TFirstFault& f)
     categories(LayerVolumeCount, m.NVolumesLagen, LayerVolumeCategory, m.LagenVormCategorie);
 }
 
+// The four corners of the loaded part of face P, as fractions of the face:
+// outside 0..1 they would load a shape the face does not have.
+void CheckPolygon3D(TFirstFault& f, int P)
+{
+    using namespace JobText;
+    const TData3D& m = Model3D;
+    for (size_t p = 1; p < m.α.size() && p < m.β.size(); ++p) {
+        f.Check(FaceField(P, PolygonAlpha, int(p)), PolygonFractionFault(m.α[p][size_t(P)]));
+        f.Check(FaceField(P, PolygonBeta, int(p)), PolygonFractionFault(m.β[p][size_t(P)]));
+    }
+}
+
 void CheckFaces3D(TFirstFault& f)
 {
     using namespace JobText;
@@ -541,6 +559,7 @@ void CheckFaces3D(TFirstFault& f)
         const auto place = [P](int text) { return FaceField(P, text); };
         f.Check(place(PartialKind), CountFault(m.TypeDeelOppervlak[size_t(P)], 0, 1));
         f.Check(place(PolygonCount), CountFault(m.AantalPolygoonPunten[size_t(P)], 0, 4));
+        CheckPolygon3D(f, P);
         f.Check(place(RestKind), CountFault(m.RestVanDeRand[size_t(P)], 0, 2));
         f.Check(place(RestTransfer), TransferCoefficientFault(m.Alpha[size_t(P)]));
         f.Check(place(RestGasTemperature), TemperatureFault(m.TempLucht[size_t(P)]));

@@ -154,6 +154,7 @@ QString DensityFault(double v);
 QString ConductivityFault(double v);
 QString SpecificHeatFault(double v);
 QString EmissivityFault(double v);                     // 0..1
+QString PolygonFractionFault(double v);                // a corner of a partial face: 0..1 of the face
 // Durations: above 0 (`notPositiveText` is the form's message otherwise) and at
 // most MaxFireDuration.
 QString DurationFault(double v, int notPositiveText);

@@ -545,8 +545,8 @@ void TReader3D::PartialLoads()
 {
     for (int P = 0; P < FaceCount3D; ++P) {
         for (int p = 1; p <= PolygonPoints; ++p) {
-            m_.α[p][P] = s_.Real(FaceField(P, PolygonAlpha, p));
-            m_.β[p][P] = s_.Real(FaceField(P, PolygonBeta, p));
+            m_.α[p][P] = s_.Real(FaceField(P, PolygonAlpha, p), PolygonFractionFault);
+            m_.β[p][P] = s_.Real(FaceField(P, PolygonBeta, p), PolygonFractionFault);
             s_.EndLine();
         }
         m_.RestVanDeRand[P] = std::uint8_t(s_.Count(FaceField(P, RestKind), 0, MaxByte));

@@ -148,14 +148,14 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
 // step boundary (the end of a timed fire, a vertical table segment) then
 // belongs to the step it closes and not to the next, so a fire given as a
 // block or as a table burns exactly as long, in every scheme and at any step.
-void TFaceBoundaries3D::Evaluate(double transfer, TCurveLimit transferLimit, double end)
+void TFaceBoundaries3D::Evaluate(double transfer, TCurveLimit transferLimit, double prescribed,
+                                 TCurveLimit prescribedLimit)
 {
     for (Face& f : faces_) {
         if (!f.curve)
             continue;
         if (f.inside.Kind == TBoundaryKind3D::Prescribed)
-            CurveGasTemperature(f.bc, f.rabtTrain, end, 0.0, f.inside.GasTemperature,
-                                TCurveLimit::JustBefore);
+            CurveGasTemperature(f.bc, f.rabtTrain, prescribed, 0.0, f.inside.GasTemperature, prescribedLimit);
         else
             CurveGasTemperature(f.bc, f.rabtTrain, transfer, 0.0, f.inside.GasTemperature, transferLimit);
     }
@@ -165,10 +165,15 @@ void TFaceBoundaries3D::Update(double time, double timeStep)
 {
     // A prescribed face gives the node its value at the end of the step,
     // which the field after the step belongs to.
-    Evaluate(time, TCurveLimit::JustAfter, time + timeStep);
+    Evaluate(time, TCurveLimit::JustAfter, time + timeStep, TCurveLimit::JustBefore);
+}
+
+void TFaceBoundaries3D::UpdateToStart(double time)
+{
+    Evaluate(time, TCurveLimit::JustAfter, time, TCurveLimit::JustAfter);
 }
 
 void TFaceBoundaries3D::UpdateToEnd(double time, double timeStep)
 {
-    Evaluate(time + timeStep, TCurveLimit::JustBefore, time + timeStep);
+    Evaluate(time + timeStep, TCurveLimit::JustBefore, time + timeStep, TCurveLimit::JustBefore);
 }

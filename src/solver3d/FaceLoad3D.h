@@ -86,9 +86,12 @@ public:
                  const TSolverGrid3D& grid);
     // Gas temperatures of every face for the step from `time` (s) to
     // `time` + `timeStep`: at its start for heat transfer, at its end for a
-    // prescribed face. Where a curve gives no value the face keeps its last
-    // one (first: TEMPTNUL).
+    // prescribed face (the explicit scheme). Where a curve gives no value the
+    // face keeps its last one (first: TEMPTNUL).
     void Update(double time, double timeStep);
+    // Gas temperatures of every face at the start of the step, prescribed
+    // faces included (the implicit schemes).
+    void UpdateToStart(double time);
     // Gas temperatures of every face at the end of that step (the implicit
     // half of a step).
     void UpdateToEnd(double time, double timeStep);
@@ -127,8 +130,8 @@ private:
         bool rabtTrain = false;
         bool curve = false; // the polygon part follows the face's curve
     };
-    // Faces with heat transfer at `transfer` (s), prescribed faces just before `end`.
-    void Evaluate(double transfer, TCurveLimit transferLimit, double end);
+    // Faces with heat transfer at `transfer` (s), prescribed faces at `prescribed`.
+    void Evaluate(double transfer, TCurveLimit transferLimit, double prescribed, TCurveLimit prescribedLimit);
     std::array<Face, FaceCount3D> faces_;
 };
 

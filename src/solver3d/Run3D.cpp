@@ -83,6 +83,29 @@ const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, i
     return winner;
 }
 
+bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)
+{
+    const int idx[3] = {I, J, K};
+    double sum = 0;
+    int count = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int last = run.Grid.Axis[size_t(axis)].Count;
+        for (bool high : {false, true}) {
+            if (idx[axis] != (high ? last : 1))
+                continue;
+            const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, high), I, J, K);
+            if (c.Kind == TBoundaryKind3D::Prescribed) {
+                sum += c.GasTemperature;
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+        return false;
+    temperature = sum / count;
+    return true;
+}
+
 void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz)
 {
     const std::int64_t n = run.Grid.Node(I, J, K);

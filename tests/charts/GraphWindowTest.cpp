@@ -725,9 +725,10 @@ TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
         EXPECT_EQ(std::count_if(legends.begin(), legends.end(), [&](const QString& l) { return l.startsWith(line); }),
                   kind == 1 ? 2 : 3)
             << "a line keeps its legend in the first language";
-        if (kind == 1)
+        if (kind == 1) {
             EXPECT_NE(std::find(legends.begin(), legends.end(), LoadUITextById(10174)), legends.end())
                 << "the planes keep their legend in the first language";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"

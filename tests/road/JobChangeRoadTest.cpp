@@ -6,9 +6,11 @@
 #include "app/FormInstances.h"
 #include "app/JobFile3D.h"
 #include "app/Settings.h"
+#include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
