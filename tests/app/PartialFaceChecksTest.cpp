@@ -44,7 +44,7 @@ TEST(PartialFaceChecks, CornersOutsideTheFaceAreRefusedNamingFacePointAndAxis)
             continue;
         EXPECT_TRUE(fault.Field == FaceField(c.face, c.beta ? JobText::PolygonBeta : JobText::PolygonAlpha, c.point))
             << fault.Text().toStdString();
-        EXPECT_TRUE(fault.Text().startsWith(QStringLiteral("Face %1, %2 of point %3 ")
+        EXPECT_TRUE(fault.Text().startsWith(QStringLiteral("Face %1, coordinate %2 of polygon point %3 ")
                                                 .arg(c.face)
                                                 .arg(c.beta ? QStringLiteral("β") : QStringLiteral("α"))
                                                 .arg(c.point)))
