@@ -25,14 +25,13 @@
 #include "report/RunCalculation1D.h"
 #include "solver1d/Solver1D.h"
 
-#include "platform/SaveFile.h"
-#include "platform/TerminationCleanup.h"
+#include "DriverRun.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
-#include <new>
+#include <functional>
 
 namespace {
 
@@ -41,33 +40,20 @@ QByteArray Number(double v, int digits)
     return QByteArray::number(v, 'g', digits);
 }
 
-// Replaces the file as the program's saves do: an old file stays until the new
-// one is whole. The rows go to the file as they are made. On failure `reason`
-// says why.
-bool WriteCsv(const QString& fileName, QString& reason)
+// The rows of the CSV file: the header, then one row per node.
+void CsvRows(const std::function<bool(const QByteArray&)>& put)
 {
-    QSaveFile file(fileName);
-    if (!OpenSaveFile(file, &reason))
-        return false;
-    errno = 0;
-    bool ok = true;
-    const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
     QByteArray line = "x_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
         line += ',' + Number(OutputTimes[k], 17);
-    put(line + '\n');
+    bool ok = put(line);
     const std::vector<double> x = NodePlaces1D();
     for (int i = 1; ok && i <= NodeCount; ++i) {
         line = Number(x[size_t(i)], 17);
         for (int k = 1; k <= OutputTimeCount; ++k)
             line += ',' + Number(double(TemperatureAtOutputs[size_t(k)][size_t(i)]), 9);
-        put(line + '\n');
+        ok = put(line);
     }
-    if (ok && CommitSaveFile(file))
-        return true;
-    reason = SaveFailureReason(file, errno);
-    file.cancelWriting();
-    return false;
 }
 
 int Run(const QString& jobFile, const QString& csvFile, bool plain)
@@ -90,13 +76,7 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
     case TCalculationOutcome::Calculated:
         break;
     }
-    QString reason;
-    const TProtectedFromSaves keepJob(jobFile);
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
-        return 3;
-    }
-    return 0;
+    return WriteDriverCsv(jobFile, csvFile, CsvRows);
 }
 
 } // namespace
@@ -122,11 +102,5 @@ int main(int argc, char** argv)
         return 64;
     }
 
-    InstallTerminationCleanup();
-    try {
-        return Run(jobFile, csvFile, plain);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", qPrintable(LoadUIText(JobText::OutOfMemory)));
-        return 1;
-    }
+    return RunDriver([&] { return Run(jobFile, csvFile, plain); });
 }

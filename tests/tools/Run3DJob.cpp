@@ -17,14 +17,13 @@
 #include "app/ResourceLocalizer.h"
 #include "solver3d/Run3DCalculation.h"
 
-#include "platform/SaveFile.h"
-#include "platform/TerminationCleanup.h"
+#include "DriverRun.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
-#include <new>
+#include <functional>
 
 namespace {
 
@@ -33,22 +32,15 @@ QByteArray Number(double v, int digits)
     return QByteArray::number(v, 'g', digits);
 }
 
-// Replaces the file as the program's saves do: an old file stays until the new
-// one is whole. The rows go to the file as they are made, so a large grid needs
-// no copy of its results in memory. On failure `reason` says why.
-bool WriteCsv(const QString& fileName, QString& reason)
+// The rows of the CSV file: the header, then one row per node. They go to the
+// file as they are made, so a large grid needs no copy of its results in memory.
+void CsvRows(const std::function<bool(const QByteArray&)>& put)
 {
     const TData3D& m = Model3D;
-    QSaveFile file(fileName);
-    if (!OpenSaveFile(file, &reason))
-        return false;
-    errno = 0;
-    bool ok = true;
-    const auto put = [&](const QByteArray& bytes) { ok = ok && file.write(bytes) == bytes.size(); };
     QByteArray line = "node,x_m,y_m,z_m";
     for (int k = 1; k <= OutputTimeCount; ++k)
         line += ',' + Number(OutputTimes[size_t(k)], 17);
-    put(line + '\n');
+    bool ok = put(line);
     std::size_t n = 0;
     for (int i = 0; ok && i < m.NX; ++i) {
         for (int j = 0; ok && j < m.NY; ++j) {
@@ -59,15 +51,10 @@ bool WriteCsv(const QString& fileName, QString& reason)
                        Number(c.z, 17);
                 for (int r = 1; r <= OutputTimeCount; ++r)
                     line += ',' + Number(m.TN3D[size_t(r)][n], 9);
-                put(line + '\n');
+                ok = put(line);
             }
         }
     }
-    if (ok && CommitSaveFile(file))
-        return true;
-    reason = SaveFailureReason(file, errno);
-    file.cancelWriting();
-    return false;
 }
 
 int Run(const QString& jobFile, const QString& csvFile, int method)
@@ -83,13 +70,7 @@ int Run(const QString& jobFile, const QString& csvFile, int method)
     JobFileName = jobFile;
     if (!RunCalculation3D())
         return 1;
-    QString reason;
-    const TProtectedFromSaves keepJob(jobFile);
-    if (!csvFile.isEmpty() && !WriteCsv(csvFile, reason)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
-        return 3;
-    }
-    return 0;
+    return WriteDriverCsv(jobFile, csvFile, CsvRows);
 }
 
 } // namespace
@@ -118,11 +99,5 @@ int main(int argc, char** argv)
         return 64;
     }
 
-    InstallTerminationCleanup();
-    try {
-        return Run(jobFile, csvFile, method);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", qPrintable(LoadUIText(JobText::OutOfMemory)));
-        return 1;
-    }
+    return RunDriver([&] { return Run(jobFile, csvFile, method); });
 }
