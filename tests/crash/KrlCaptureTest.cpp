@@ -649,9 +649,10 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
             // The marked line of the disassembly is the faulting read.
             EXPECT_NE(MarkedDisassemblyLine(r).find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
         }
-        if (std::string(c.mode) == "savethrow") // the call of the throw
+        if (std::string(c.mode) == "savethrow") { // the call of the throw
             EXPECT_TRUE(std::regex_search(MarkedDisassemblyLine(r), std::regex(R"( call .*; __cxa_throw$)")))
                 << r.SectionText("disassembling:");
+        }
         ExpectModulesAreElfObjects(r);
     }
 }

@@ -295,8 +295,9 @@ void ExpectLinesInTheirFunctions(const std::vector<std::string>& frames, const s
         const std::string inlined = " (inlined)";
         const std::string name = function->name.substr(0, function->name.find('<'));
         if (f.function.size() < inlined.size() || f.function.compare(f.function.size() - inlined.size(),
-                                                                     inlined.size(), inlined) != 0)
+                                                                     inlined.size(), inlined) != 0) {
             EXPECT_NE(f.function.find(name), std::string::npos) << function->name << ": " << text;
+        }
         const auto file = function->files.find(f.unit);
         ASSERT_NE(file, function->files.end()) << function->name << " has no code in " << f.unit << ": " << text;
         EXPECT_GE(f.line, file->second.low) << text;

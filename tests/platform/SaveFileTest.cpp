@@ -90,8 +90,9 @@ TEST(SaveFile, RefusedTargetsStayAsTheyWere)
         EXPECT_EQ(reason, SaveRefusalText(c.refusal));
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(ModeOf(path), mode);
-        if (S_ISREG(mode))
+        if (S_ISREG(mode)) {
             EXPECT_EQ(SaveTestBytes(path), before);
+        }
     }
     EXPECT_EQ(SaveTestBytes(job), QByteArray("the job\r\n"));
 }

@@ -84,8 +84,9 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
             // Nothing was calculated: the earlier report stays.
             EXPECT_EQ(FileBytes(report), OldReport);
             ASSERT_EQ(messages.Count(), 1);
-            if (c.kind == TRunKind::OutOfMemory)
+            if (c.kind == TRunKind::OutOfMemory) {
                 EXPECT_EQ(messages.messages[0].text, LoadUIText(JobText::OutOfMemory));
+            }
         } else if (c.closingText == 0) {
             EXPECT_TRUE(text.isEmpty());
             EXPECT_EQ(messages.Count(), 1) << "the user is told once that the report cannot be written";

@@ -359,7 +359,8 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
     };
     editor->PrintButton->click();
     Pump(200);
-    if (!PrintersInstalled())
+    if (!PrintersInstalled()) {
         EXPECT_EQ(offered, dir.filePath(QStringLiteral("Example-print.pdf")));
+    }
     SaveShot(Screen(), QStringLiteral("exports-asked"));
 }

@@ -136,14 +136,16 @@ TEST_P(PrescribedFaces3D, RisingSurfaceFollowsTheHalfSpaceSolution)
                 const double exact = RampSolution(r, a, x[size_t(I - 1)], t);
                 error = std::max(error, std::fabs(Result3D(row, I, 1, 1) - exact));
                 // The face node holds the curve at the step's start.
-                if (I == 1)
+                if (I == 1) {
                     EXPECT_NEAR(Result3D(row, 1, 2, 2), r * (t - dt), 1e-9);
+                }
             }
         }
         std::printf("%d steps: largest error %.3f K\n", steps, error);
         EXPECT_LT(error, 1.05 * r * dt) << steps << " steps"; // the surface lag, the rest smaller
-        if (previous > 0)
+        if (previous > 0) {
             EXPECT_LT(error, 0.55 * previous);
+        }
         previous = error;
     }
 }

@@ -231,8 +231,9 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
         EXPECT_EQ(RunDriver(args, errors), c.isReport ? 4 : 3) << errors.toStdString();
         EXPECT_TRUE(errors.contains(c.reason)) << errors.toStdString();
         EXPECT_EQ(FileMode(c.target), mode);
-        if (S_ISREG(mode))
+        if (S_ISREG(mode)) {
             EXPECT_EQ(FileBytes(c.target), before);
+        }
         EXPECT_EQ(FileBytes(job), jobBytes);
         EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
     }

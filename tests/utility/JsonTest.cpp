@@ -124,8 +124,9 @@ TEST(JsonReader, ObjectPairsDecodeInPlace)
             got += ";";
         }
         EXPECT_EQ(after ? std::string(after) : "fail", rest) << json;
-        if (after)
+        if (after) {
             EXPECT_EQ(got, pairsText) << json;
+        }
     }
     TNameValuePUTF8CharDynArray pairs{{}};
     const char* none = DecodeJSONObjectPairs(nullptr, pairs);

@@ -557,9 +557,11 @@ TEST(Picture3D, FrameTextsStayReadableWithATinyFigureFont)
             ASSERT_NE(text, nullptr) << t;
             EXPECT_EQ(text->Font.pointSize(), c.fileName) << t;
         }
-        for (const char* axis : {"x-axis", "y-axis", "z-axis"})
-            if (const TRecordedText* text = dev.FindText(QString::fromLatin1(axis)))
+        for (const char* axis : {"x-axis", "y-axis", "z-axis"}) {
+            if (const TRecordedText* text = dev.FindText(QString::fromLatin1(axis))) {
                 EXPECT_GE(text->Font.pointSize(), MinimumTextPoints3D) << axis;
+            }
+        }
     }
     JobFileName.clear();
     FigureFontSize = figureFont;
