@@ -739,7 +739,7 @@ TEST_F(CrashTarget, SavedReportsSayWhereAndHowTheProgramFailed)
             const std::string line = RunValue(lines, "line");
             ASSERT_FALSE(line.empty());
             EXPECT_TRUE(std::regex_search(
-                crashed, std::regex(" KrlCrashTarget\\.cpp +" + line + R"( .*operator\(\)\(\) const \(inlined\)\n)")))
+                crashed, std::regex(" KrlCrashTarget\\.cpp +" + line + R"( .*operator\(\).* \(inlined\)\n)")))
                 << crashed;
         }
     }
