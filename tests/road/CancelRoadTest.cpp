@@ -29,14 +29,7 @@ protected:
     // Types a text into a field key by key and leaves it with Tab, as a user does.
     void TypeInto(QLineEdit* edit, const QString& text)
     {
-        edit->setFocus();
-        Pump();
-        edit->selectAll();
-        Key(edit, Qt::Key_Backspace);
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(edit, &press);
-        }
+        TypeKeys(edit, text);
         Key(edit, Qt::Key_Tab);
     }
 

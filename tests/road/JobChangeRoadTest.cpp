@@ -67,17 +67,6 @@ protected:
         return Geometrie3D;
     }
 
-    static void ClickTab(QTabBar* bar, int index)
-    {
-        const QPoint at = bar->tabRect(index).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(bar, &e);
-        }
-        Pump();
-    }
-
     // Activates the geometry window and clicks its Y-direction, Category 2 (when
     // there is one) and Category 1 tabs.
     void ClickThrough(TGeometrie3D* window, const QString& shot)

@@ -71,17 +71,6 @@ protected:
         return Randvoorwaarden;
     }
 
-    static void ClickTab(QTabBar* bar, int index)
-    {
-        const QPoint at = bar->tabRect(index).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(bar, &e);
-        }
-        Pump();
-    }
-
     // What keeps the picture from showing the whole body; empty when it does.
     // Every node is drawn inside the picture area (right of the legend, below
     // the title band), and the nodes spread over a fair part of it.

@@ -228,17 +228,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
     layers->TabbedNotebook1->setCurrentIndex(1);
     Pump(200);
     const double point = ReferencePoint, force = ExternalNormalForce;
-    const auto typeInto = [](QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        Pump();
-        edit->selectAll();
-        Key(edit, Qt::Key_Backspace);
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(edit, &press);
-        }
-    };
-    typeInto(layers->Edit1, QStringLiteral("1e308"));
+    TypeKeys(layers->Edit1, QStringLiteral("1e308"));
     Key(layers->Edit1, Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([this] { return shown.size() == 1; }));
     EXPECT_TRUE(shown[0].startsWith(CapitalizedJobText(JobField(JobText::ReferencePointField).Name())))
@@ -247,7 +237,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
 
     if (!layers->CheckBox5->isChecked())
         layers->CheckBox5->click();
-    typeInto(layers->Edit2, QStringLiteral("1e308"));
+    TypeKeys(layers->Edit2, QStringLiteral("1e308"));
     layers->BitBtn1->click();
     ASSERT_TRUE(WaitFor([this] { return shown.size() == 2; }));
     EXPECT_TRUE(shown[1].startsWith(CapitalizedJobText(JobField(JobText::NormalForce).Name())))
@@ -255,7 +245,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
     EXPECT_EQ(ExternalNormalForce, force);
     EXPECT_NE(Form4, nullptr);
 
-    typeInto(layers->Edit2, QStringLiteral("-250"));
+    TypeKeys(layers->Edit2, QStringLiteral("-250"));
     layers->BitBtn1->click();
     ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
     EXPECT_EQ(ExternalNormalForce, -250.0);

@@ -267,6 +267,29 @@ void RoadTest::Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
     Pump();
 }
 
+void RoadTest::TypeKeys(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    Pump();
+    edit->selectAll();
+    Key(edit, Qt::Key_Backspace);
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+}
+
+void RoadTest::ClickTab(QTabBar* bar, int index)
+{
+    const QPoint at = bar->tabRect(index).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &e);
+    }
+    Pump();
+}
+
 void RoadTest::Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
 {
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {

@@ -23,6 +23,8 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
+class QTabBar;
 
 // The file's bytes; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
@@ -73,6 +75,10 @@ protected:
     // Keys and mouse as the user gives them, sent to the widget.
     static void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     static void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers);
+    // Types a text into a field key by key, its old text selected and erased first.
+    static void TypeKeys(QLineEdit* edit, const QString& text);
+    // A left click on a tab of a tab bar.
+    static void ClickTab(QTabBar* bar, int index);
 
     // The screen as the X server shows it, and a widget grabbed from it.
     static QImage Screen();
