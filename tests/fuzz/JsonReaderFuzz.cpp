@@ -172,6 +172,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string names, values;
         qul::JSONObjectToArrays(text.c_str(), names, values);
     }
+    // Skipping and copying items stays inside the text.
+    {
+        const std::string text = input;
+        const char* begin = text.c_str();
+        const char* end = begin + text.size();
+        const auto inside = [&](const char* q) {
+            if (q && (q < begin || q > end))
+                FuzzFail("item routine left the buffer");
+        };
+        inside(qul::SkipJSONItems(begin, 3));
+        inside(qul::SkipJSONUntilClose(begin, ']'));
+        inside(qul::SkipJSONArrayOrObjectBounded(begin, end));
+        qul::JSONArrayItemCountBounded(begin, end);
+        const char* q = begin;
+        std::string raw;
+        qul::ReadJSONItemAsRawJSON(q, raw);
+        inside(q);
+    }
     // Name/value pairs point into the buffer, inside its bounds.
     for (const bool takeNested : {false, true}) {
         std::string text = input;
