@@ -111,7 +111,7 @@ TTextWriter::TTextWriter(TStream* stream, char* buffer, int bufSize)
 
 void TTextWriter::SetBuffer(char* buffer, int bufSize)
 {
-    if (bufSize <= 16)
+    if (bufSize < MinBufferSize)
         throw EQulException(FormatUTF8("%.SetBuffer(size=%)", {"TTextWriter", bufSize}));
     if (buffer) {
         fTempBuf.Lend(buffer, size_t(bufSize));
@@ -297,7 +297,7 @@ void TTextWriter::AddChars(char c, int64_t count)
 {
     while (count > 0) {
         Room(1);
-        const int64_t n = std::min<int64_t>(count, int64_t(fTempBuf.size() - 16 - fPos));
+        const int64_t n = std::min<int64_t>(count, int64_t(Free()));
         std::memset(Tail(), c, size_t(n));
         fPos += size_t(n);
         count -= n;
@@ -327,7 +327,7 @@ void TTextWriter::AddStringCopy(std::string_view s, int64_t start, int64_t len)
 void TTextWriter::AddNoJSONEscape(std::string_view s)
 {
     while (!s.empty()) {
-        const size_t room = fTempBuf.size() - 16 - fPos;
+        const size_t room = Free();
         if (s.size() <= room) {
             std::memcpy(Tail(), s.data(), s.size());
             fPos += s.size();
@@ -358,7 +358,8 @@ void TTextWriter::AddStrings(std::string_view s, int count)
 {
     if (count <= 0 || s.empty())
         return;
-    if (uint64_t(count) * s.size() > fTempBuf.size()) {
+    // Room is made once only when all copies fit in an emptied buffer.
+    if (uint64_t(count) * s.size() > Limit()) {
         for (int i = 0; i < count; ++i)
             AddString(s);
         return;
@@ -663,7 +664,7 @@ void TTextWriter::WrBase64(const void* data, size_t len, bool withMagic)
         AddNoJSONEscape("\"\xEF\xBF\xB0");
     }
     const auto* p = static_cast<const uint8_t*>(data);
-    const size_t chunk = ((fTempBuf.size() - 20) / 4) * 3;
+    const size_t chunk = (Limit() / 4) * 3;
     size_t whole = len - len % 3;
     for (size_t done = 0; done < whole;) {
         const size_t n = std::min(chunk, whole - done);

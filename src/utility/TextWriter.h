@@ -93,6 +93,12 @@ using TTextWriterStackBuffer = std::array<char, 8192>;
 class TTextWriter {
 public:
     static constexpr int StackBufferSize = 8192;
+    // The most bytes an addition writes in one piece; longer output goes in pieces.
+    static constexpr int LargestPiece = 16;
+    // Bytes kept free after the margin, so small writes need no exact checks.
+    static constexpr int Slack = 16;
+    // The smallest buffer SetBuffer takes: an emptied one holds the largest piece.
+    static constexpr int MinBufferSize = Slack + LargestPiece;
 
     // For every writer created afterwards, the library's own included. Set it
     // before writers are in use.
@@ -120,7 +126,7 @@ public:
     using TOnTextWriterFlush = std::function<void(const char* block, size_t count)>;
     TOnTextWriterFlush OnFlushToStream;
     // Installs the caller's buffer, or without one a new buffer of bufSize bytes
-    // (pending text is dropped); 16 bytes or less raise EQulException.
+    // (pending text is dropped); less than MinBufferSize raises EQulException.
     void SetBuffer(char* buffer, int bufSize);
     void SetBuffer(int bufSize) { SetBuffer(nullptr, bufSize); }
 
@@ -316,8 +322,13 @@ public:
     void AddJSONArraysAsJSONObject(const char* keys, const char* values);
 
 protected:
-    // Ensures `count` bytes fit before the margin; flushes otherwise.
-    void Room(size_t count) { if (fPos + count > fTempBuf.size() - 16) FlushToStream(); }
+    // The margin: pending text never passes it, a piece may run into the slack.
+    size_t Limit() const { return fTempBuf.size() - Slack; }
+    // Bytes that fit before the margin.
+    size_t Free() const { return fPos < Limit() ? Limit() - fPos : 0; }
+    // Ensures `count` bytes (no more than an emptied buffer holds) fit before the
+    // margin; flushes otherwise.
+    void Room(size_t count) { if (fPos + count > Limit()) FlushToStream(); }
     virtual void PushToStream(const char* block, size_t count);
     void AddDigits(uint32_t v, int width);
     char* Tail() { return fTempBuf.data() + fPos; }

@@ -168,7 +168,7 @@ TEST(TextWriter, SmallBuffers)
         message = e.what();
     }
     EXPECT_EQ(message, "TTextWriter.SetBuffer(size=16)");
-    w.SetBuffer(17);
+    w.SetBuffer(TTextWriter::MinBufferSize);
     const std::string text = "a text longer than the buffer, written in pieces";
     w.AddNoJSONEscape(text);
     w.Add('!');
