@@ -22,6 +22,26 @@ const char* ReportEnd(char* p, char* endOfObject)
     return p;
 }
 
+// A value other than an array or object, decoded in place (a number, true or
+// false without the blanks after it); false for null, an empty text and errors.
+// A value that ends the text is kept (next is then nullptr).
+bool ScalarText(char* p, char*& next, char& ec, std::string_view& text)
+{
+    int len = 0;
+    bool wasString = false;
+    char* value = ParseJSONValueInPlace(p, next, &wasString, &ec, &len);
+    if (!value)
+        return false;
+    if (!wasString) {
+        if (!next && len == 0)
+            len = int(std::strlen(value)); // a number at the very end of the text
+        while (len > 0 && uint8_t(value[len - 1]) <= 32)
+            --len;
+    }
+    text = std::string_view(value, size_t(len));
+    return true;
+}
+
 } // namespace
 
 const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, char* endOfObject)
@@ -110,17 +130,8 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
         return ReportEnd(q, endOfObject);
     }
     char* next;
-    int len = 0;
-    char* value = ParseJSONValueInPlace(p, next, nullptr, &ec, &len);
-    if (!next)
-        return nullptr;
-    if (value) {
-        while (len > 0 && uint8_t(value[len - 1]) <= 32)
-            --len;
-        AddNoJSONEscape(std::string_view(value, size_t(len)));
-    } else {
-        AddNoJSONEscape("null");
-    }
+    std::string_view value;
+    AddNoJSONEscape(ScalarText(p, next, ec, value) ? value : std::string_view("null"));
     if (endOfObject)
         *endOfObject = ec;
     return next;
@@ -190,14 +201,10 @@ const char* TTextWriter::AddJSONToXML(char* p, std::string_view arrayName, char*
         return ReportEnd(q, endOfObject);
     }
     char* next;
-    int len = 0;
-    char* value = ParseJSONValueInPlace(p, next, nullptr, &ec, &len);
-    if (!next)
-        return nullptr;
-    if (!value) {
+    std::string_view v;
+    if (!ScalarText(p, next, ec, v)) {
         AddNoJSONEscape("null");
     } else {
-        std::string_view v(value, size_t(len));
         if (v.size() >= 3 && (v.substr(0, 3) == "\xEF\xBF\xB0" || v.substr(0, 3) == "\xEF\xBF\xB1"))
             v.remove_prefix(3);
         AddXmlEscape(v);

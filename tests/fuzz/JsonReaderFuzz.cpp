@@ -1,5 +1,6 @@
 // The in-place JSON readers on arbitrary text: values, names, counting,
-// comment stripping, object pairs, re-formatting, XML, documents (also with interned texts,
+// comment stripping, object pairs, re-formatting and XML (scalar texts written back
+// whole, whatever the buffer size), documents (also with interned texts,
 // strings holding JSON and a registered custom kind), variants one value at a
 // time, dynamic arrays, set names, URL query forms and described records (also of named member
 // types) stay inside the buffer.
@@ -14,6 +15,7 @@
 #include "FuzzRecordType.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -127,6 +129,74 @@ void ReadArray(const std::string& text, qul::TDynArrayKind kind)
         FuzzFail("array JSON did not load back");
 }
 
+// The re-writers in a writer of the smallest buffer give what a normal writer
+// gives; a text that is one number, true, false or null (nothing after it) comes
+// back as itself in every layout and as XML, and through SetText in a layout.
+void ReformatAndXML(const std::string& input)
+{
+    using F = qul::TTextWriterJSONFormat;
+    std::string compact;
+    bool same = true;
+    for (F format : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact}) {
+        std::string texts[2];
+        for (const int size : {qul::TTextWriter::MinBufferSize, 8192}) {
+            std::string text = input;
+            qul::TRawByteStringStream stream;
+            qul::TTextWriter w(&stream, size);
+            if (size < 256)
+                w.SetBuffer(size);
+            char end;
+            w.AddJSONReformat(text.data(), format, &end);
+            texts[size == 8192] = w.Text();
+        }
+        if (texts[0] != texts[1])
+            FuzzFail("re-formatted text depends on the buffer size");
+        if (format == F::jsonCompact)
+            compact = texts[1];
+        else
+            same = same && texts[1] == compact;
+    }
+    std::string xmls[2];
+    for (const int size : {qul::TTextWriter::MinBufferSize, 8192}) {
+        std::string text = input;
+        qul::TRawByteStringStream stream;
+        qul::TTextWriter w(&stream, size);
+        if (size < 256)
+            w.SetBuffer(size);
+        char end;
+        w.AddJSONToXML(text.data(), {}, &end);
+        xmls[size == 8192] = w.Text();
+    }
+    if (xmls[0] != xmls[1])
+        FuzzFail("XML text depends on the buffer size");
+
+    // One scalar and nothing after it (the text up to its first zero byte).
+    std::string scalar = input.c_str();
+    if (std::any_of(scalar.begin(), scalar.end(), [](char c) { return uint8_t(c) < ' ' && !std::strchr("\t\r\n", c); }))
+        return; // control characters end no value
+    scalar.erase(0, std::min(scalar.size(), size_t(std::find_if(scalar.begin(), scalar.end(),
+                                                                  [](char c) { return uint8_t(c) > ' '; }) -
+                                                     scalar.begin())));
+    while (!scalar.empty() && uint8_t(scalar.back()) <= ' ')
+        scalar.pop_back();
+    const bool number = !scalar.empty() && scalar.find_first_not_of("+-.0123456789Ee") == std::string::npos;
+    if (!number && scalar != "true" && scalar != "false" && scalar != "null")
+        return;
+    std::string text = scalar;
+    char* next = nullptr;
+    if (number && !qul::ParseJSONValueInPlace(text.data(), next))
+        return; // not a number the reader takes
+    if (compact != scalar || !same || xmls[1] != scalar)
+        FuzzFail("a scalar text was not written back as itself");
+    qul::TRawByteStringStream stream;
+    qul::TTextWriter w(&stream);
+    w.AddNoJSONEscape(input);
+    std::string laidOut;
+    w.SetText(laidOut, F::jsonHumanReadable);
+    if (laidOut != scalar)
+        FuzzFail("SetText dropped a scalar");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -206,23 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FuzzFail("pair value outside the buffer");
         }
     }
-    for (auto format : {qul::TTextWriterJSONFormat::jsonCompact, qul::TTextWriterJSONFormat::jsonHumanReadable,
-                        qul::TTextWriterJSONFormat::jsonUnquotedPropNameCompact}) {
-        std::string text = input;
-        qul::TRawByteStringStream stream;
-        qul::TTextWriter w(&stream);
-        char end;
-        w.AddJSONReformat(text.data(), format, &end);
-        w.Text();
-    }
-    {
-        std::string text = input;
-        qul::TRawByteStringStream stream;
-        qul::TTextWriter w(&stream);
-        char end;
-        w.AddJSONToXML(text.data(), {}, &end);
-        w.Text();
-    }
+    ReformatAndXML(input);
     {
         static const qul::TEnumTypeInfo element{"TFuzz", {"fzOne", "fzTwo", "three"}};
         std::string text = input;

@@ -319,6 +319,10 @@ TEST(DocVariantOutput, MembersOfANamePrefix)
 
     EXPECT_EQ(d.ToJSON("data=", ";"), R"(data={"ab":1,"Abc":"x","c":2,"ab d":3};)");
     EXPECT_EQ(EditDoc("[1]").ToJSON("[", "]", TTextWriterJSONFormat::jsonCompact), "[[1]]");
+    // A document of no kind is null in every layout.
+    for (auto f : {TTextWriterJSONFormat::jsonCompact, TTextWriterJSONFormat::jsonHumanReadable,
+                   TTextWriterJSONFormat::jsonUnquotedPropName})
+        EXPECT_EQ(TDocVariantData().ToJSON(f), "null");
 }
 
 TEST(DocVariantOutput, ArgumentLists)

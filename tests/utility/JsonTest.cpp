@@ -269,6 +269,51 @@ TEST(JsonReformat, ToXML)
     EXPECT_EQ(ToXML("[]"), "");
 }
 
+// A text that is one scalar (nothing after it) is written whole, in every layout
+// and as XML; nothing at all stands for null.
+TEST(JsonReformat, ScalarsThatEndTheText)
+{
+    using F = TTextWriterJSONFormat;
+    struct Case {
+        const char* json;
+        const char* reformatted;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"42", "42", "42"},
+        {"  -1.5e3  ", "-1.5e3", "-1.5e3"},
+        {"true", "true", "true"},
+        {"false\n", "false", "false"},
+        {"null", "null", "null"},
+        {"", "null", "null"},
+        {" \t ", "null", "null"},
+        {"\"a<b \"", "\"a<b \"", "a&lt;b "},
+        {"\"\"", "\"\"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string json = c.json;
+        for (F f : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact})
+            EXPECT_EQ(Reformat(json, f), c.reformatted) << c.json;
+        EXPECT_EQ(ToXML(json), c.xml) << c.json;
+
+        // A writer holding the scalar gives it back in a layout.
+        TRawByteStringStream stream;
+        TTextWriter w(&stream);
+        w.AddNoJSONEscape(json);
+        std::string text;
+        w.SetText(text, F::jsonHumanReadable);
+        EXPECT_EQ(text, json.empty() ? "" : c.reformatted) << c.json;
+    }
+    // The end of a scalar item inside an array is still reported.
+    std::string json = "[1, true , null]";
+    TRawByteStringStream stream;
+    TTextWriter w(&stream);
+    char end = 'x';
+    EXPECT_NE(w.AddJSONReformat(json.data(), F::jsonCompact, &end), nullptr);
+    EXPECT_EQ(w.Text(), "[1,true,null]");
+    EXPECT_EQ(end, 0);
+}
+
 TEST(JsonReader, ObjectToArrays)
 {
     std::string names, values;
