@@ -1,6 +1,7 @@
 #include "utility/JsonSerializers.h"
 
 #include "utility/Crc.h"
+#include "utility/FormatUTF8.h"
 #include "utility/InvokeableVariant.h"
 #include "utility/QulException.h"
 #include "utility/SystemInfo.h"
@@ -239,6 +240,38 @@ int TJSONCustomParsers::VariantSearch(uint16_t vtype) const
     return -1;
 }
 
+namespace {
+
+// The kinds VariantToUTF8 converts by themselves: those of the run-time, and
+// custom kinds registered with their own JSON.
+bool HasTextForm(uint16_t vtype)
+{
+    switch (vtype) {
+    case varEmpty:
+    case varNull:
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varOleStr:
+    case varBoolean:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+    case varString:
+    case varUString:
+    case DocVariantVType: return true;
+    default: return FindCustomVariantType(vtype) != nullptr;
+    }
+}
+
+} // namespace
+
 void TJSONCustomParsers::VariantWrite(uint16_t vtype, TTextWriter& w, TTextWriterKind kind, const TVariant& value) const
 {
     const int i = VariantSearch(vtype);
@@ -246,6 +279,10 @@ void TJSONCustomParsers::VariantWrite(uint16_t vtype, TTextWriter& w, TTextWrite
         fVariants[size_t(i)].Writer(w, value, kind);
         return;
     }
+    // Converting a kind of no text form to text would come back here.
+    if (!HasTextForm(value.VType()))
+        throw EQulException(FormatUTF8("%.VariantWrite: variant type % has no writer and no text form",
+                                       {"TJSONCustomParsers", int(value.VType())}));
     const bool quoted = kind == TTextWriterKind::twJSONEscape;
     if (quoted)
         w.Add('"');

@@ -3,14 +3,17 @@
 
 #include "utility/JsonSerializers.h"
 
+#include "utility/DocVariant.h"
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
+#include "utility/QulException.h"
 #include "utility/SystemInfo.h"
 #include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -207,6 +210,43 @@ TEST(JsonSerializers, LibraryTypesAndVariantKinds)
     });
     EXPECT_EQ(Written([&](TTextWriter& w) { parsers.VariantWrite(kind, w, TTextWriterKind::twJSONEscape, v); }),
               "custom");
+}
+
+// A kind registered with a reader alone has no writer: writing such a value
+// raises once, wherever it is reached from, instead of converting it to text
+// through the writer again and again.
+TEST(JsonSerializers, VariantKindWithAReaderAndNoWriter)
+{
+    const uint16_t kind = 301;
+    RegisterCustomJSONSerializerForVariantByType(
+        kind, [](char* p, TVariant&, bool& valid) { valid = false; return p; }, nullptr);
+    const TVariant v = TVariant::Ordinal(kind, 5);
+    const std::string message = "TJSONCustomParsers.VariantWrite: variant type 301 has no writer and no text form";
+    const std::function<void()> writes[] = {
+        [&] { VariantToJSONText(v); },
+        [&] { VariantToUTF8(v); },
+        [&] { Written([&](TTextWriter& w) { GlobalJSONParsers().VariantWrite(kind, w, TTextWriterKind::twNone, v); }); },
+        [&] {
+            TDocVariantData doc;
+            doc.AddItem(v);
+            doc.ToJSON();
+        },
+    };
+    for (const auto& write : writes) {
+        std::string what;
+        try {
+            write();
+        } catch (const EQulException& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, message);
+    }
+    // Values of the run-time's kinds still fall back to their text.
+    EXPECT_EQ(Written([&](TTextWriter& w) {
+                  GlobalJSONParsers().VariantWrite(kind, w, TTextWriterKind::twJSONEscape, TVariant::Double(1.5));
+              }),
+              "\"1.5\"");
+    RegisterCustomJSONSerializerForVariantByType(kind, nullptr, nullptr);
 }
 
 // One registration, made through the array type or through its element type, is
