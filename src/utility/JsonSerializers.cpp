@@ -375,6 +375,7 @@ void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type)
     if (!type.NewZeroed)
         throw EQulException(FormatUTF8("Invalid %.AddVoidRecordJSON(%)", {"TTextWriter", type.Name}));
     const std::shared_ptr<void> record = type.NewZeroed();
+    RecordClear(record.get(), type); // zeros, not the members' defaults
     AddRecordJSON(w, record.get(), type);
 }
 

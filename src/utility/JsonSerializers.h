@@ -120,8 +120,9 @@ inline void RegisterCustomJSONSerializerFromTextSimpleType(const TStaticArrayTyp
 // The registered writer of the record's type (registering its layout on first
 // use), else its binary form as a Base64 string with the magic.
 void AddRecordJSON(TTextWriter& w, const void* record, const TRecordType& type);
-// AddRecordJSON of a record with every member zero (the registered writer and
-// the enumeration options apply as to any record).
+// AddRecordJSON of a record whose described members are all zero (0, false,
+// empty texts and arrays, whatever defaults the type gives them); the registered
+// writer and the enumeration options apply as to any record.
 void AddVoidRecordJSON(TTextWriter& w, const TRecordType& type);
 // Reads a record by its registration (or its layout): the position after it, or nullptr.
 char* RecordLoadJSONRegistered(char* p, void* record, const TRecordType& type, char* endOfObject = nullptr);

@@ -214,7 +214,39 @@ bool ValueEquals(const void* a, const void* b, const TJSONRecordNode& node, cons
     return std::memcmp(a, b, size_t(node.DataSize)) == 0;
 }
 
+// Sets one member to its zero value.
+void ClearValue(void* value, const TJSONRecordNode& node, const TBoundMember* m)
+{
+    const auto t = node.PropertyType;
+    if (m && m->Item) {
+        for (int i = 0; i < m->Count; ++i)
+            ClearValue(m->ItemAt(value, i), *m->Item->Node, m->Item.get());
+    } else if (IsText(t)) {
+        static_cast<std::string*>(value)->clear();
+    } else if (IsWideText(t)) {
+        static_cast<std::u16string*>(value)->clear();
+    } else if (t == ptVariant) {
+        static_cast<TVariant*>(value)->Clear();
+    } else if (t == ptArray) {
+        m->Vector.Resize(value, 0);
+    } else if (t == ptRecord || (t == ptCustom && m && m->Record)) {
+        RecordClear(value, *m->Record);
+    } else if (t == ptBoolean) {
+        *static_cast<bool*>(value) = false;
+    } else if (t == ptExtended) {
+        *static_cast<long double*>(value) = 0;
+    } else {
+        std::memset(value, 0, size_t(node.DataSize));
+    }
+}
+
 } // namespace
+
+void RecordClear(void* record, const TRecordType& type)
+{
+    for (const auto& m : type.Members)
+        ClearValue(m.At(record), *m.Node, &m);
+}
 
 void TRecordType::Start(std::string_view name, std::type_index type, std::string_view definition, size_t bound)
 {

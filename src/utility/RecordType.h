@@ -80,8 +80,8 @@ struct TRecordType {
     std::vector<TBoundMember> Members;
     int Size = 0;         // bytes of the 32-bit layout
     bool Managed = false; // holds texts, variants or arrays (element kind tkRecord)
-    // A new record with every member zero (empty texts and arrays); unset for
-    // types that cannot be made without arguments.
+    // A new record as its default constructor makes it (RecordClear zeros the
+    // described members); unset for types that cannot be made without arguments.
     std::function<std::shared_ptr<void>()> NewZeroed;
 
     // The description of R, built once per definition and kept for the program's life.
@@ -274,6 +274,8 @@ std::string RecordSave(const void* record, const TRecordType& type);
 const uint8_t* RecordLoad(void* record, const uint8_t* p, const uint8_t* end, const TRecordType& type);
 bool RecordLoad(void* record, std::string_view bytes, const TRecordType& type);
 bool RecordEquals(const void* a, const void* b, const TRecordType& type);
+// Every member of the layout to zero: 0, false, empty texts, variants and arrays.
+void RecordClear(void* record, const TRecordType& type);
 
 // Binary form of an array of records (the dynamic-array form, element kind 14 for
 // records with managed members, else 0).

@@ -7,8 +7,10 @@
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
 #include "utility/QulException.h"
+#include "utility/RecordType.h"
 #include "utility/SystemInfo.h"
 #include "utility/TypedJson.h"
+#include "utility/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,57 @@ TEST(JsonSerializers, ArrayRegistrationsReachEveryArrayWriter)
     UnRegisterCustomJSONSerializer(typeid(std::vector<TArrayCell>));
     EXPECT_EQ(TDynArray<TArrayCell>(cells).SaveToJSON(), R"([{"v":3},{"v":4}])");
     RegisterCustomJSONSerializerFromTextRemove(cellType);
+}
+
+namespace {
+
+struct TDefaultedPoint {
+    int32_t X = 4;
+    double Y = 0.5;
+};
+
+struct TDefaulted {
+    int32_t Count = 7;
+    bool On = true;
+    double Rate = 2.5;
+    std::string Name = "x";
+    std::u16string Wide = u"w";
+    TVariant Any = TVariant::Integer(3);
+    std::vector<int32_t> List{1, 2};
+    TDefaultedPoint At;
+    std::vector<TDefaultedPoint> Path{TDefaultedPoint{}};
+};
+
+const TRecordType& DefaultedPointType()
+{
+    static const TRecordType& t = TRecordType::Make<TDefaultedPoint>("TDefaultedPoint", "X:integer Y:double",
+                                                                     &TDefaultedPoint::X, &TDefaultedPoint::Y);
+    return t;
+}
+
+const TRecordType& DefaultedType()
+{
+    static const TRecordType& t = TRecordType::Make<TDefaulted>(
+        "TDefaulted",
+        "Count:integer On:boolean Rate:double Name:RawUTF8 Wide:UnicodeString Any:variant L:array of integer "
+        "At:{X:integer Y:double} Path:[X:integer Y:double]",
+        &TDefaulted::Count, &TDefaulted::On, &TDefaulted::Rate, &TDefaulted::Name, &TDefaulted::Wide,
+        &TDefaulted::Any, &TDefaulted::List, Nested(&TDefaulted::At, DefaultedPointType()),
+        Nested(&TDefaulted::Path, DefaultedPointType()));
+    return t;
+}
+
+} // namespace
+
+// A void record holds zeros, not the defaults its type gives its members.
+TEST(JsonSerializers, VoidRecordsAreZeros)
+{
+    const TDefaulted defaults;
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddRecordJSON(w, &defaults, DefaultedType()); }),
+              R"({"Count":7,"On":true,"Rate":2.5,"Name":"x","Wide":"w","Any":3,"L":[1,2],)"
+              R"("At":{"X":4,"Y":0.5},"Path":[{"X":4,"Y":0.5}]})");
+    EXPECT_EQ(Written([&](TTextWriter& w) { AddVoidRecordJSON(w, DefaultedType()); }),
+              R"({"Count":0,"On":false,"Rate":0,"Name":"","Wide":"","Any":null,"L":[],"At":{"X":0,"Y":0},"Path":[]})");
 }
 
 // A void record is a zero-filled record written as any other: by the
