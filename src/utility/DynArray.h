@@ -781,6 +781,22 @@ int PtrArrayAppendCounted(std::vector<P*>& list, P* item, int& count)
     list[size_t(count)] = item;
     return count++;
 }
+// An object array owns its objects: the list grows by exactly one. Returns the index.
+template <typename O>
+int ObjArrayAppend(std::vector<O*>& list, O* object)
+{
+    list.push_back(object);
+    return int(list.size()) - 1;
+}
+// Destroys the objects of the first count entries and empties their slots.
+template <typename O>
+void ObjArrayFreeItems(std::vector<O*>& list, int count)
+{
+    for (size_t i = 0; i < list.size() && int(i) < count; ++i) {
+        delete list[i];
+        list[i] = nullptr;
+    }
+}
 // Removes entry index (the rest moves down): the external count goes down by one,
 // or without one the vector shrinks. Nothing for an index out of range.
 template <typename P>

@@ -121,37 +121,91 @@ public:
         return duplicates;
     }
 
+    // The hash of an item, of the item at index (0 when out of range).
+    uint32_t HashOne(const T& item) const { return fHash ? fHash(item) : 0; }
+    uint32_t HashOfIndex(int index) const
+    {
+        return unsigned(index) < unsigned(Count()) ? HashOne(fValue[size_t(index)]) : 0;
+    }
+
     int FindHashed(const T& item)
     {
         const int r = TableBuilt() ? FindOrNew(fHash(item), item) : Scan(item);
         return r < 0 ? -1 : r;
     }
 
-    // The index of the existing item, or of a new zeroed item to be filled.
-    int FindOrReserve(const T& item, bool& wasAdded)
+    // The index of the existing item, or of a new zeroed item to be filled (with
+    // noAddEntry the table has its place but the count is left to the caller).
+    int FindOrReserve(const T& item, bool& wasAdded, bool noAddEntry = false)
     {
         const int i = LocateForAdd(item, wasAdded);
-        if (wasAdded)
+        if (wasAdded && !noAddEntry)
             fArray.SetCount(i + 1);
         return i;
     }
 
-    // Removes the item; returns its former index or -1.
-    int FindHashedRemove(const T& item)
+    // The stored item equal to `item` copied into it; its index or -1.
+    int FindHashedCopy(T& item)
+    {
+        const int i = FindHashed(item);
+        if (i >= 0)
+            item = fValue[size_t(i)];
+        return i;
+    }
+
+    // The stored item equal to `item` replaced by it, or with addIfAbsent `item`
+    // appended; the index, or a negative number when absent and not added.
+    int FindHashedUpdate(const T& item, bool addIfAbsent)
     {
         int i;
         if (!TableBuilt()) {
             i = Scan(item);
-        } else {
-            const uint32_t h = fHash(item);
-            int slot = -1;
-            i = FindOrNew(h, item, &slot);
-            if (i < 0)
-                return -1;
-            HashDelete(i, slot);
+            if (i < 0 && addIfAbsent && !TableBuilt())
+                return fArray.Add(item);
+            if (i < 0 && !TableBuilt())
+                return i;
         }
-        if (i >= 0)
+        if (TableBuilt()) {
+            const uint32_t h = fHash(item);
+            i = FindOrNew(h, item);
+            if (i < 0) {
+                if (!addIfAbsent)
+                    return i;
+                i = HashAdd(h, item, i);
+                fArray.SetCount(i + 1);
+            }
+        }
+        fValue[size_t(i)] = item;
+        return i;
+    }
+
+    // Removes the item, first copied into fillDeleted when given; with
+    // noDeleteEntry only its table entry goes and the caller deletes the item.
+    // Returns its former index or -1.
+    int FindHashedRemove(const T& item, T* fillDeleted = nullptr, bool noDeleteEntry = false)
+    {
+        const int i = LocateForDelete(item);
+        if (i < 0)
+            return -1;
+        if (fillDeleted)
+            *fillDeleted = fValue[size_t(i)];
+        if (!noDeleteEntry)
             fArray.Delete(i);
+        return i;
+    }
+
+    // The index of the item taken out of the table (renumbering the later ones,
+    // as the caller then deletes it from the array), or -1.
+    int LocateForDelete(const T& item)
+    {
+        if (!TableBuilt())
+            return Scan(item);
+        const uint32_t h = fHash(item);
+        int slot = -1;
+        const int i = FindOrNew(h, item, &slot);
+        if (i < 0)
+            return -1;
+        HashDelete(i, slot);
         return i;
     }
 
@@ -207,8 +261,10 @@ private:
 
     [[noreturn]] void Fatal(const char* where, uint32_t h) const
     {
-        throw EQulException(FormatUTF8("TDynArrayHasher.% fatal collision: aHashCode=% HashTableSize=% Count=% Capacity=%",
-                                       {where, UInt32ToHexText(h), HashTableSize(), Count(), fArray.Capacity()}));
+        throw EQulException(FormatUTF8(
+            "TDynArrayHasher.% fatal collision: aHashCode=% HashTableSize=% Count=% Capacity=% ArrayType=% KnownType=%",
+            {where, UInt32ToHexText(h), HashTableSize(), Count(), fArray.Capacity(), TDynArray<T>::ArrayTypeName(),
+             DynArrayKindName(fArray.KnownType())}));
     }
 
     // Item index, or -(slot + 1) of the free slot ending the probe.
@@ -251,16 +307,23 @@ private:
         if (r >= 0)
             return r;
         wasAdded = true;
+        return HashAdd(h, item, r);
+    }
+
+    // Places the future item Count() in the free slot -(result + 1) that FindOrNew
+    // answered (a larger table first when it is about 80 % full); returns its index.
+    int HashAdd(uint32_t h, const T& item, int result)
+    {
         const int n = Count();
         if (HashTableSize() < n)
             Fatal("HashAdd HashTableSize", h);
         if (HashTableSize() - n < n / 4) {
             ReHash(true);
-            r = FindOrNew(h, item);
-            if (r >= 0)
+            result = FindOrNew(h, item);
+            if (result >= 0)
                 Fatal("HashAdd", h);
         }
-        fTable[size_t(-r - 1)] = n + 1;
+        fTable[size_t(-result - 1)] = n + 1;
         return n;
     }
 

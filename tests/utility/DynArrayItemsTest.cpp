@@ -332,6 +332,26 @@ TEST(DynArrayItems, ItemAccessAndSettings)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(list[0], &y);
     EXPECT_EQ(list[1], &z);
+    // An object array frees its objects; empty slots are passed over.
+    int alive = 0;
+    struct TCounted {
+        explicit TCounted(int& a) : fAlive(a) { ++fAlive; }
+        ~TCounted() { --fAlive; }
+        int& fAlive;
+    };
+    std::vector<TCounted*> objects;
+    EXPECT_EQ(ObjArrayAppend(objects, new TCounted(alive)), 0);
+    EXPECT_EQ(ObjArrayAppend<TCounted>(objects, nullptr), 1);
+    EXPECT_EQ(ObjArrayAppend(objects, new TCounted(alive)), 2);
+    EXPECT_EQ(objects.size(), 3u);
+    EXPECT_EQ(alive, 2);
+    ObjArrayFreeItems(objects, 2);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(objects[0], nullptr);
+    ObjArrayFreeItems(objects, int(objects.size()));
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(objects[2], nullptr);
+
     std::vector<int32_t> numbers = {5, 6, 7, 8};
     TDynArray<int32_t> n = DynArrayOf(numbers);
     int external = 2;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 using namespace qul;
 using utiltest::Hex;
@@ -199,6 +201,70 @@ TEST(DynArrayHashed, SwitchesToTheTableAndStaysConsistent)
         }
     }
     EXPECT_EQ(h.ReHash(true), 0);
+}
+
+namespace {
+
+// "name=value" texts, found by their name.
+std::string NameOfPair(const std::string& pair)
+{
+    return pair.substr(0, pair.find('='));
+}
+
+std::string Pair(const std::string& name, int value)
+{
+    return name + "=" + std::to_string(value);
+}
+
+} // namespace
+
+// Copying out, updating, and removing with a copy or leaving the deletion to the
+// caller, in linear mode and in table mode alike.
+TEST(DynArrayHashed, CopyUpdateAndRemove)
+{
+    for (const int n : {5, 100}) {
+        std::vector<std::string> v;
+        int count = 0;
+        TDynArrayHashed<std::string> h(
+            v, &count, [](const std::string& x) { return uint32_t(std::hash<std::string>()(NameOfPair(x))); },
+            [](const std::string& a, const std::string& b) { return NameOfPair(a).compare(NameOfPair(b)); });
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(h.FindHashedUpdate(Pair("k" + std::to_string(i), i), true), i);
+        EXPECT_EQ(h.TableBuilt(), n > 32) << n;
+        EXPECT_EQ(h.FindHashedUpdate(Pair("k3", 300), false), 3);
+        EXPECT_EQ(v[3], "k3=300");
+        EXPECT_LT(h.FindHashedUpdate(Pair("absent", 1), false), 0);
+        EXPECT_EQ(count, n);
+
+        std::string probe = "k4";
+        EXPECT_EQ(h.FindHashedCopy(probe), 4);
+        EXPECT_EQ(probe, "k4=4");
+        std::string none = "absent=7";
+        EXPECT_EQ(h.FindHashedCopy(none), -1);
+        EXPECT_EQ(none, "absent=7");
+
+        EXPECT_EQ(h.HashOfIndex(0), h.HashOne("k0"));
+        EXPECT_EQ(h.HashOfIndex(-1), 0u);
+        EXPECT_EQ(h.HashOfIndex(count), 0u);
+
+        std::string deleted;
+        EXPECT_EQ(h.FindHashedRemove("k2", &deleted), 2);
+        EXPECT_EQ(deleted, "k2=2");
+        EXPECT_EQ(count, n - 1);
+        // Only the entry goes; the caller deletes the item itself.
+        const int entry = h.FindHashedRemove("k1", nullptr, true);
+        EXPECT_EQ(entry, 1);
+        EXPECT_EQ(count, n - 1);
+        h.Array().Delete(entry);
+        for (int i = 0; i < n; ++i) {
+            const int index = h.FindHashed("k" + std::to_string(i));
+            if (i == 1 || i == 2)
+                EXPECT_EQ(index, -1) << i;
+            else
+                ASSERT_TRUE(index >= 0 && v[size_t(index)] == Pair("k" + std::to_string(i), i == 3 ? 300 : i))
+                    << n << " " << i;
+        }
+    }
 }
 
 TEST(DynArrayHashed, AddNamedUnique)
