@@ -552,6 +552,30 @@ public:
         return true;
     }
 
+    // The elements' layout from seed: managed ones chain their type's layout hash,
+    // plain ones fold their 4-byte size.
+    uint32_t ElementLayoutHash(uint32_t seed) const
+    {
+        const uint8_t kind = KindCode();
+        if constexpr (IsNestedArray()) {
+            TypeLayoutHash(kind, seed);
+            std::vector<typename T::value_type> none;
+            return TDynArray<typename T::value_type>(none).ElementLayoutHash(seed);
+        } else if constexpr (requires { Element::Type(); }) {
+            if (kind != 0) {
+                TypeLayoutHash(Element::Type(), seed);
+                return seed;
+            }
+        } else {
+            if (kind != 0) {
+                TypeLayoutHash(kind, seed);
+                return seed;
+            }
+        }
+        const uint32_t size = Element::ElemSize();
+        return Crc32cProc(seed, &size, sizeof size);
+    }
+
     // One item in its saved form, and back.
     std::string SaveItem(const T& item) const
     {

@@ -291,6 +291,158 @@ void TJSONCustomParsers::VariantWrite(uint16_t vtype, TTextWriter& w, TTextWrite
         w.Add('"');
 }
 
+// ---- layout hashes
+
+namespace {
+
+enum : uint8_t {
+    LayoutKindInteger = 1,
+    LayoutKindEnumeration = 3,
+    LayoutKindFloat = 4,
+    LayoutKindLString = 10,
+    LayoutKindWString = 11,
+    LayoutKindVariant = 12,
+    LayoutKindArray = 13,
+    LayoutKindRecord = 14,
+    LayoutKindInterface = 15,
+    LayoutKindInt64 = 16,
+    LayoutKindDynArray = 17,
+    LayoutKindUString = 18,
+};
+
+void FoldInt32(uint32_t& hash, int32_t v)
+{
+    hash = Crc32cProc(hash, &v, sizeof v);
+}
+
+void FoldKind(uint32_t& hash, uint8_t kind)
+{
+    hash = Crc32cProc(hash, &kind, 1);
+}
+
+// The kind code of a simple member type.
+uint8_t LayoutKindOf(TJSONCustomParserRTTIType t)
+{
+    using enum TJSONCustomParserRTTIType;
+    switch (t) {
+    case ptRawUTF8:
+    case ptRawByteString:
+    case ptRawJSON: return LayoutKindLString;
+    case ptWideString: return LayoutKindWString;
+    case ptString:
+    case ptQulUnicode:
+    case ptUnicodeString: return LayoutKindUString;
+    case ptVariant: return LayoutKindVariant;
+    case ptArray: return LayoutKindDynArray;
+    case ptRecord:
+    case ptGUID: return LayoutKindRecord;
+    case ptBoolean: return LayoutKindEnumeration;
+    case ptByte:
+    case ptWord:
+    case ptInteger:
+    case ptCardinal: return LayoutKindInteger;
+    case ptSingle:
+    case ptDouble:
+    case ptExtended:
+    case ptCurrency:
+    case ptDateTime:
+    case ptDateTimeMS: return LayoutKindFloat;
+    case ptInt64:
+    case ptQWord:
+    case ptID:
+    case ptTimeLog: return LayoutKindInt64;
+    case ptCustom: break;
+    }
+    return 0;
+}
+
+// Whether the member holds texts, variants or arrays, directly or inside.
+bool HoldsManaged(const TBoundMember& m)
+{
+    if (m.Item)
+        return HoldsManaged(*m.Item);
+    if (m.Record && m.Node->PropertyType != TJSONCustomParserRTTIType::ptArray)
+        return m.Record->Managed;
+    const uint8_t kind = LayoutKindOf(m.Node->PropertyType);
+    return kind == LayoutKindLString || kind == LayoutKindWString || kind == LayoutKindUString ||
+           kind == LayoutKindVariant || kind == LayoutKindDynArray;
+}
+
+int MemberLayoutHash(const TBoundMember& m, uint32_t& hash)
+{
+    if (m.Item) {
+        // A static array: its size less what its items' types account for.
+        FoldKind(hash, LayoutKindArray);
+        int32_t v = m.Node->DataSize;
+        for (int i = 0; i < m.Count; ++i)
+            v -= MemberLayoutHash(*m.Item, hash);
+        FoldInt32(hash, v);
+        return m.Node->DataSize;
+    }
+    if (m.Record && m.Node->PropertyType != TJSONCustomParserRTTIType::ptArray)
+        return TypeLayoutHash(*m.Record, hash);
+    if (m.Node->PropertyType == TJSONCustomParserRTTIType::ptArray) {
+        FoldKind(hash, LayoutKindDynArray);
+        hash = ElementLayoutHash(m, hash);
+        return 4;
+    }
+    if (m.Node->PropertyType == TJSONCustomParserRTTIType::ptGUID) {
+        FoldKind(hash, LayoutKindRecord);
+        FoldInt32(hash, 16);
+        return 16;
+    }
+    return TypeLayoutHash(LayoutKindOf(m.Node->PropertyType), hash);
+}
+
+} // namespace
+
+int TypeLayoutHash(uint8_t kind, uint32_t& hash)
+{
+    FoldKind(hash, kind);
+    switch (kind) {
+    case LayoutKindLString:
+    case LayoutKindWString:
+    case LayoutKindUString:
+    case LayoutKindInterface: return 4;
+    case LayoutKindVariant: return 16;
+    default: return 0;
+    }
+}
+
+int TypeLayoutHash(const TRecordType& type, uint32_t& hash)
+{
+    FoldKind(hash, LayoutKindRecord);
+    int size = 0;
+    if (GlobalJSONParsers().RecordTextDefinitionHash(type.Type, hash, size))
+        return size;
+    int32_t v = type.Size;
+    for (const TBoundMember& m : type.Members)
+        if (HoldsManaged(m))
+            v -= MemberLayoutHash(m, hash);
+    FoldInt32(hash, v);
+    return type.Size;
+}
+
+uint32_t ElementLayoutHash(const TBoundMember& arrayMember, uint32_t seed)
+{
+    if (arrayMember.Record) {
+        if (arrayMember.Record->Managed) {
+            TypeLayoutHash(*arrayMember.Record, seed);
+            return seed;
+        }
+        FoldInt32(seed, arrayMember.Record->Size);
+        return seed;
+    }
+    TBoundMember element;
+    element.Node = arrayMember.Element;
+    if (element.Node && HoldsManaged(element)) {
+        MemberLayoutHash(element, seed);
+        return seed;
+    }
+    FoldInt32(seed, element.Node ? element.Node->DataSize : 0);
+    return seed;
+}
+
 void RegisterCustomJSONSerializer(std::type_index type, std::string_view name, TDynArrayJSONCustomReader reader,
                                   TDynArrayJSONCustomWriter writer)
 {

@@ -143,6 +143,18 @@ void AddDynArrayJSON(TTextWriter& w, const std::vector<R>& items, const TRecordT
     AddDynArrayJSONItems(w, &items, items.size(), member, typeid(std::vector<R>));
 }
 
+// Type layouts folded into a crc32c hash, the kind code first (10 8-bit text,
+// 11 wide text, 12 variant, 13 static array, 14 record, 15 interface, 16 64-bit
+// integer, 17 array, 18 UTF-16 text); the result is the type's size in the 32-bit
+// layout (4 for texts, interfaces and arrays, 16 for variants), 0 for kinds that
+// carry no layout. A record registered from a text definition folds that text;
+// any other record its size less the sizes of its managed members' types.
+int TypeLayoutHash(uint8_t kind, uint32_t& hash);
+int TypeLayoutHash(const TRecordType& type, uint32_t& hash);
+// The elements of an array member from seed: managed ones chain their type's
+// layout hash, plain ones fold their 4-byte size.
+uint32_t ElementLayoutHash(const TBoundMember& arrayMember, uint32_t seed);
+
 // Start-up registrations of the library's own record types.
 void RegisterLibraryJSONSerializers();
 

@@ -3,6 +3,7 @@
 
 #include "utility/JsonSerializers.h"
 
+#include "utility/Crc.h"
 #include "utility/DocVariant.h"
 #include "utility/DynArray.h"
 #include "utility/HexBase64.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <typeindex>
 #include <vector>
 
@@ -335,6 +338,94 @@ const TRecordType& DefaultedType()
 }
 
 } // namespace
+
+namespace {
+
+struct TLayoutA {
+    int32_t N = 0;
+    std::string S;
+    std::vector<int32_t> L;
+};
+struct TLayoutB { // A's layout under other names
+    int32_t M = 0;
+    std::string T;
+    std::vector<int32_t> K;
+};
+struct TLayoutC { // a variant where A has a text
+    int32_t N = 0;
+    TVariant S;
+    std::vector<int32_t> L;
+};
+
+const TRecordType& QulRecordType(const TLayoutA*)
+{
+    static const TRecordType& t = TRecordType::Make<TLayoutA>("TLayoutA", "N:integer S:RawUTF8 L:array of integer",
+                                                              &TLayoutA::N, &TLayoutA::S, &TLayoutA::L);
+    return t;
+}
+
+const TRecordType& LayoutBType()
+{
+    static const TRecordType& t = TRecordType::Make<TLayoutB>("TLayoutB", "M:integer T:RawUTF8 K:array of integer",
+                                                              &TLayoutB::M, &TLayoutB::T, &TLayoutB::K);
+    return t;
+}
+
+const TRecordType& LayoutCType()
+{
+    static const TRecordType& t = TRecordType::Make<TLayoutC>("TLayoutC", "N:integer S:variant L:array of integer",
+                                                              &TLayoutC::N, &TLayoutC::S, &TLayoutC::L);
+    return t;
+}
+
+uint32_t FoldedFrom7(std::string_view bytes)
+{
+    return Crc32cProc(7, bytes.data(), bytes.size());
+}
+
+} // namespace
+
+// Layout hashes fold kind codes and sizes: equal layouts hash alike whatever
+// their member names, and a record registered from text folds that text.
+TEST(JsonSerializers, TypeLayoutHashes)
+{
+    const std::pair<uint8_t, int> kinds[] = {{10, 4}, {11, 4}, {18, 4}, {15, 4}, {12, 16}, {16, 0}, {1, 0}};
+    for (const auto& [kind, size] : kinds) {
+        uint32_t hash = 7;
+        EXPECT_EQ(TypeLayoutHash(kind, hash), size) << int(kind);
+        EXPECT_EQ(hash, FoldedFrom7(std::string(1, char(kind)))) << int(kind);
+    }
+
+    const TRecordType& a = QulRecordType(static_cast<const TLayoutA*>(nullptr));
+    // Record 14, text 10, array 17 with integer elements of 4 bytes, then
+    // 12 bytes less 4 for the text and 4 for the array.
+    const std::string aBytes("\x0E\x0A\x11\x04\0\0\0\x04\0\0\0", 11);
+    uint32_t hash = 7;
+    EXPECT_EQ(TypeLayoutHash(a, hash), 12);
+    EXPECT_EQ(hash, FoldedFrom7(aBytes));
+    uint32_t hashB = 7;
+    EXPECT_EQ(TypeLayoutHash(LayoutBType(), hashB), 12);
+    EXPECT_EQ(hashB, hash);
+    uint32_t hashC = 7;
+    EXPECT_EQ(TypeLayoutHash(LayoutCType(), hashC), 24);
+    EXPECT_EQ(hashC, FoldedFrom7(std::string("\x0E\x0C\x11\x04\0\0\0\x04\0\0\0", 11)));
+
+    RegisterCustomJSONSerializerFromText(a);
+    uint32_t registered = 7;
+    EXPECT_EQ(TypeLayoutHash(a, registered), 12);
+    EXPECT_EQ(registered, Crc32cProc(FoldedFrom7("\x0E"), a.Definition.data(), a.Definition.size()));
+    RegisterCustomJSONSerializerFromTextRemove(a);
+
+    // Arrays: plain elements fold their size, managed ones chain their type.
+    std::vector<int32_t> ints;
+    EXPECT_EQ(TDynArray<int32_t>(ints).ElementLayoutHash(7), FoldedFrom7(std::string("\x04\0\0\0", 4)));
+    std::vector<std::string> texts;
+    EXPECT_EQ(TDynArray<std::string>(texts).ElementLayoutHash(7), FoldedFrom7("\x0A"));
+    std::vector<TLayoutA> records;
+    EXPECT_EQ(TDynArray<TLayoutA>(records).ElementLayoutHash(7), hash);
+    std::vector<std::vector<std::string>> nested;
+    EXPECT_EQ(TDynArray<std::vector<std::string>>(nested).ElementLayoutHash(7), FoldedFrom7("\x11\x0A"));
+}
 
 // A void record holds zeros, not the defaults its type gives its members.
 TEST(JsonSerializers, VoidRecordsAreZeros)
