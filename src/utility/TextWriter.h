@@ -314,6 +314,15 @@ public:
     void AddInstanceName(const TQulPersistent* instance, char separator);
     virtual void AddInstancePointer(const TQulPersistent* instance, char separator, bool withUnitName,
                                     bool withPointer);
+    // The JSON of an object (TypedJson.h has the forms for other objects): a list
+    // with woFullExpand as its instance name and its items', anything else null.
+    // WriteObject(w, instance, options) and the object arguments come here.
+    virtual void WriteObject(const TQulPersistent* instance, uint32_t options);
+    // Kept for descendants' object writers (one property of an object: true when
+    // written); this class never calls it.
+    using TOnTextWriterObjectProp = std::function<bool(TTextWriter& writer, const TQulPersistent* instance,
+                                                       std::string_view propertyName, uint32_t options)>;
+    TOnTextWriterObjectProp OnWriteObject;
 
     // JSON re-writing (the reader side is in Json.h).
     const char* AddJSONReformat(char* json, TTextWriterJSONFormat format, char* endOfObject);

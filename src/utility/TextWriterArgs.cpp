@@ -239,7 +239,7 @@ void TTextWriter::Add(const TVarRec& arg, TTextWriterKind kind, uint32_t objectO
         AddPointer(p);
         break;
     }
-    case K::Object: WriteObject(*this, arg.ObjectValue(), objectOptions); break;
+    case K::Object: WriteObject(arg.ObjectValue(), objectOptions); break;
     case K::PChar: Add(PCharText(arg), kind); break;
     case K::UTF8: Add(arg.Text(), kind); break;
     case K::WideChar: {
@@ -259,7 +259,7 @@ void TTextWriter::AddJSONEscape(const TVarRec& arg)
     switch (arg.VType()) {
     case K::Boolean: AddBoolean(arg.IntValue() != 0); break;
     case K::Pointer: AddNoJSONEscape("null"); break;
-    case K::Object: WriteObject(*this, arg.ObjectValue(), woDontStoreDefault); break;
+    case K::Object: WriteObject(arg.ObjectValue(), woDontStoreDefault); break;
     case K::Variant: AddVariant(*this, *arg.VariantValue(), TTextWriterKind::twJSONEscape); break;
     case K::Char:
     case K::PChar:

@@ -116,25 +116,30 @@ void WriteObject(TTextWriter& w, const std::vector<std::u16string>& strings, uin
 
 void WriteObject(TTextWriter& w, const TQulPersistent* instance, uint32_t options)
 {
+    w.WriteObject(instance, options);
+}
+
+void TTextWriter::WriteObject(const TQulPersistent* instance, uint32_t options)
+{
     if (const auto* list = dynamic_cast<const TQulList*>(instance); list && (options & woFullExpand)) {
-        w.Add('{');
-        w.AddInstanceName(list, ':');
-        w.Add('[');
+        Add('{');
+        AddInstanceName(list, ':');
+        Add('[');
         const auto* objects = dynamic_cast<const TQulObjectList*>(list);
         for (int i = 0; i < list->Count(); ++i) {
             if (objects) {
-                w.AddInstanceName(objects->Get(i), ',');
+                AddInstanceName(objects->Get(i), ',');
             } else { // untyped items: their address alone
-                w.AddNoJSONEscape("\"(");
-                w.AddPointer(reinterpret_cast<uintptr_t>(list->Get(i)));
-                w.AddNoJSONEscape(")\",");
+                AddNoJSONEscape("\"(");
+                AddPointer(reinterpret_cast<uintptr_t>(list->Get(i)));
+                AddNoJSONEscape(")\",");
             }
         }
-        w.CancelLastComma();
-        w.AddNoJSONEscape("]}");
+        CancelLastComma();
+        AddNoJSONEscape("]}");
         return;
     }
-    w.AddNoJSONEscape("null");
+    AddNoJSONEscape("null");
 }
 
 void AddObjArrayJSON(TTextWriter& w, const std::vector<TQulPersistent*>& objects, uint32_t options)

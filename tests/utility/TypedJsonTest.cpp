@@ -3,6 +3,7 @@
 #include "utility/DynArrayHashed.h"
 #include "utility/Persistent.h"
 #include "utility/QulException.h"
+#include "utility/TextWriter.h"
 #include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,34 @@ TEST(TypedJson, Objects)
     list.Add("a\"");
     list.Add("b");
     EXPECT_EQ(Written(0, [&](TTextWriter& w) { WriteObject(w, list); }), R"(["a\"","b"])");
+}
+
+// A writer of its own writes objects its own way, wherever they are reached from.
+TEST(TypedJson, DescendantsWriteObjectsTheirWay)
+{
+    class TTaggingWriter : public TTextWriter {
+    public:
+        using TTextWriter::TTextWriter;
+        void WriteObject(const TQulPersistent* instance, uint32_t options) override
+        {
+            if (!instance) {
+                TTextWriter::WriteObject(instance, options);
+                return;
+            }
+            AddNoJSONEscape("{\"tag\":");
+            Add(int64_t(options & woFullExpand ? 1 : 0));
+            Add('}');
+        }
+    };
+    TQulList list;
+    TRawByteStringStream stream;
+    TTaggingWriter w(&stream);
+    WriteObject(w, &list, woFullExpand);
+    AddObjArrayJSON(w, {&list, nullptr}, 0);
+    w.Add("%", {TVarRec(static_cast<const TQulPersistent*>(&list))});
+    w.AddJSONEscape(TVarRec(static_cast<const TQulPersistent*>(&list)));
+    EXPECT_EQ(w.Text(), R"({"tag":1}[{"tag":0},null]{"tag":1}{"tag":0})");
+    EXPECT_FALSE(w.OnWriteObject); // a slot for descendants, never set by the writer
 }
 
 TEST(TypedJson, ObjectListsAndTemplates)
