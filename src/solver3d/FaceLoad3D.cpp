@@ -51,9 +51,30 @@ double SegmentDistance(const VectorTyp2D& a, const VectorTyp2D& b, const VectorT
     return std::hypot(p.x - (a.x + s * dx), p.y - (a.y + s * dy));
 }
 
-// Whether the node lies inside the polygon or on its boundary.
+// True when the polygon covers some area: three of its points do not lie on
+// one line (within rounding of the face's size).
+bool HasArea(const TFacePlane& f)
+{
+    static constexpr int triples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (const auto& t : triples) {
+        const VectorTyp2D& a = f.polygon[size_t(t[0])];
+        const VectorTyp2D& b = f.polygon[size_t(t[1])];
+        const VectorTyp2D& c = f.polygon[size_t(t[2])];
+        const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double length = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - a.x, c.y - a.y),
+                                         std::hypot(c.x - b.x, c.y - b.y)});
+        if (std::fabs(cross) > f.tolerance * length)
+            return true;
+    }
+    return false;
+}
+
+// Whether the node lies inside the polygon or on its boundary. A polygon
+// without area (its points on one line or at one place) holds no node.
 bool InFacePolygon(const TFacePlane& f)
 {
+    if (!HasArea(f))
+        return false;
     for (size_t p = 0; p < 4; ++p)
         if (SegmentDistance(f.polygon[p], f.polygon[(p + 1) % 4], f.point) <= f.tolerance)
             return true;

@@ -260,4 +260,26 @@ TEST(FaceLoad3D, NodesOnThePolygonsBoundaryAreInside)
     }
 }
 
+
+// A polygon without area, at one place or along a line of nodes, loads no
+// node: the whole face keeps its start temperature.
+TEST(FaceLoad3D, PolygonWithoutAreaLoadsNoNode)
+{
+    struct Case {
+        const char* name;
+        std::array<double, 4> alpha, beta;
+    };
+    const Case cases[] = {
+        {"all points at the corner (0, 0)", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"along the side x = 0", {0, 0, 0, 0}, {0, 1, 1, 0}},
+        {"along the middle line y = 1 m", {0, 0.5, 1, 0.25}, {0.5, 0.5, 0.5, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> field = FirePolygonRun(c.alpha, c.beta);
+        for (int I = 1; I <= 5; ++I)
+            for (int J = 1; J <= 5; ++J)
+                EXPECT_EQ(field[size_t(((I - 1) * 5 + J - 1) * 3 + 3)], 20.0) << c.name << ": " << I << "," << J;
+    }
+}
+
 } // namespace
