@@ -59,6 +59,12 @@ double Hydrocarbon(double top, double tm)
 
 } // namespace
 
+bool GasCurveTableUsable(const TTempRandvoorwaarden& bc)
+{
+    const int points = bc.WillekeurigTempVerloop.NPUNTENL;
+    return bc.TEMPVERLOOP != CurveTable || (points >= 1 && points <= MaxTablePoints);
+}
+
 void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double t, double holdExtra,
                          double& tg, TCurveLimit limit)
 {

@@ -21,6 +21,15 @@ enum class TCurveLimit { At, JustBefore, JustAfter };
 void CurveGasTemperature(const TTempRandvoorwaarden& bc, bool rabtTrain, double time, double holdExtra,
                          double& tg, TCurveLimit limit = TCurveLimit::At);
 
+// Text of the refusal of a load table whose point count lies outside 1 to
+// MaxTablePoints; the side's or face's number follows it.
+inline constexpr int LoadTablePointsText = 1196;
+
+// True when the gas-temperature curve of `bc` can be evaluated as far as its
+// table goes: a table curve (TEMPVERLOOP 4) needs 1 to MaxTablePoints points.
+// The one- and the three-dimensional calculation refuse a curve without.
+bool GasCurveTableUsable(const TTempRandvoorwaarden& bc);
+
 // Surface flux q (W/m², positive into the construction) of `side` with surface
 // temperature Ts, gas temperature Tg and radiation R, for a surface whose
 // temperature is not prescribed: the radiation minus back radiation (types 2

@@ -2,6 +2,7 @@
 
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
+#include "solver1d/BoundaryLoad.h"
 
 namespace {
 
@@ -82,17 +83,14 @@ QString JobFault()
         if (gas) {
             if (!InRange(bc.TEMPVERLOOP, 0, CurveRabtZtv))
                 return LoadUIText(1117) + sideNo;
-            int points = 1;
-            if (bc.TEMPVERLOOP == CurveTable)
-                points = bc.WillekeurigTempVerloop.NPUNTENL;
-            if (!InRange(points, 1, MaxTablePoints))
-                return LoadUIText(1196) + sideNo;
+            if (!GasCurveTableUsable(bc))
+                return LoadUIText(LoadTablePointsText) + sideNo;
             if (!bc.DirectOpgelegdeTemp && !(bc.Alfa > 0))
                 return LoadUIText(1112) + sideNo;
         }
         if (radiation && bc.VERLOOPSTRALING == RadiationTable
             && !InRange(bc.WillekeurigStralingVerloop.NPUNTENSTR, 1, MaxTablePoints))
-            return LoadUIText(1196) + sideNo;
+            return LoadUIText(LoadTablePointsText) + sideNo;
     }
     return QString();
 }

@@ -1,7 +1,8 @@
 // Method 5: the explicit scheme. Every node's cell balances the conduction
 // through its six sides (conductances of the two nodes' λ in series over
 // their spacing) and the loads of the faces it lies on; a prescribed face
-// sets the node's temperature.
+// sets the node's temperature (on an edge or a corner between prescribed
+// faces the mean of theirs).
 
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
@@ -74,8 +75,8 @@ void TExplicitScheme3D::Conductances(const TRun3D& run, int I, TPlaneConductance
 double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K,
                                        const TPlaneConductances& before, const TPlaneConductances& here) const
 {
-    if (const TFaceCondition3D* p = PrescribedCondition3D(run, I, J, K))
-        return p->GasTemperature;
+    if (double value = 0; PrescribedTemperature3D(run, I, J, K, value))
+        return value;
     const TSolverGrid3D& grid = run.Grid;
     const double* T = run.Temperature.data();
     const std::int64_t n = grid.Node(I, J, K);

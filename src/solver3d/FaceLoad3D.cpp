@@ -5,14 +5,22 @@
 #include "solver3d/Solver3D.h"
 #include "solver3d/Texts3D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Fractions of a polygon this close to a side of the face lie on it: far
+// above the rounding of a computed or printed fraction, far below any strip of
+// a face meant to stay unloaded. The same share of the face's size is the
+// distance within which a node lies on the polygon's boundary.
+constexpr double kFaceFractionTolerance = 1e-9;
 
 // The polygon of a partial face and the in-plane place of a node on it.
 struct TFacePlane {
     std::array<VectorTyp2D, 4> polygon;
     VectorTyp2D point;
+    double tolerance = 0; // m
 };
 
 // Body lengths along the face's two in-plane axes, from the last node of each axis.
@@ -28,7 +36,64 @@ TFacePlane FacePlane(const TData3D& m, int face, double x, double y, double z)
     for (int p = 1; p <= 4; ++p)
         f.polygon[size_t(p) - 1] = {m.α[size_t(p)][size_t(face)] * A, m.β[size_t(p)][size_t(face)] * B};
     f.point = axis == 2 ? VectorTyp2D{x, y} : axis == 0 ? VectorTyp2D{y, z} : VectorTyp2D{x, z};
+    f.tolerance = kFaceFractionTolerance * std::max(std::fabs(A), std::fabs(B));
     return f;
+}
+
+// The distance from p to the segment a-b.
+double SegmentDistance(const VectorTyp2D& a, const VectorTyp2D& b, const VectorTyp2D& p)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double s = 0;
+    if (length2 > 0)
+        s = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + s * dx), p.y - (a.y + s * dy));
+}
+
+// True when the polygon covers some area: three of its points do not lie on
+// one line (within rounding of the face's size).
+bool HasArea(const TFacePlane& f)
+{
+    static constexpr int triples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (const auto& t : triples) {
+        const VectorTyp2D& a = f.polygon[size_t(t[0])];
+        const VectorTyp2D& b = f.polygon[size_t(t[1])];
+        const VectorTyp2D& c = f.polygon[size_t(t[2])];
+        const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double length = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - a.x, c.y - a.y),
+                                         std::hypot(c.x - b.x, c.y - b.y)});
+        if (std::fabs(cross) > f.tolerance * length)
+            return true;
+    }
+    return false;
+}
+
+// Whether the node lies inside the polygon or on its boundary. A polygon
+// without area (its points on one line or at one place) holds no node.
+bool InFacePolygon(const TFacePlane& f)
+{
+    if (!HasArea(f))
+        return false;
+    for (size_t p = 0; p < 4; ++p)
+        if (SegmentDistance(f.polygon[p], f.polygon[(p + 1) % 4], f.point) <= f.tolerance)
+            return true;
+    return PointInPolygon(f.polygon, 4, f.point);
+}
+
+// The corner of the face at fractions (a, b) as bits (1: a at 1, 2: b at 1),
+// or -1 when (a, b) is no corner.
+int FaceCorner(double a, double b)
+{
+    int bits = 0;
+    const double v[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        if (std::fabs(v[i] - 1) <= kFaceFractionTolerance)
+            bits |= 1 << i;
+        else if (!(std::fabs(v[i]) <= kFaceFractionTolerance))
+            return -1;
+    }
+    return bits;
 }
 
 bool GasLoad(const TTempRandvoorwaarden& bc)
@@ -40,10 +105,23 @@ bool GasLoad(const TTempRandvoorwaarden& bc)
 
 bool PartialFace3D(const TData3D& m, int face)
 {
-    static constexpr double whole[5][2] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int p = 1; p <= 4; ++p)
-        if (m.α[size_t(p)][size_t(face)] != whole[p][0] || m.β[size_t(p)][size_t(face)] != whole[p][1])
+    // Whole: the four corners of the face, each once, in an order that goes
+    // round the face (from any corner, either way).
+    int corner[4];
+    int seen = 0;
+    for (int p = 1; p <= 4; ++p) {
+        corner[p - 1] = FaceCorner(m.α[size_t(p)][size_t(face)], m.β[size_t(p)][size_t(face)]);
+        if (corner[p - 1] < 0)
             return true;
+        seen |= 1 << corner[p - 1];
+    }
+    if (seen != 0xF)
+        return true;
+    for (int p = 0; p < 4; ++p) {
+        const int side = corner[p] ^ corner[(p + 1) % 4];
+        if (side != 1 && side != 2)
+            return true;
+    }
     return false;
 }
 
@@ -57,7 +135,7 @@ void ComputeFaceLoad(int I, int J, int K, int Face, double Time, double& GasTemp
         PartialFace = true;
         const VectorType& c = m.RasterCoordinaten[size_t(I) - 1][size_t(J) - 1][size_t(K) - 1];
         const TFacePlane f = FacePlane(m, Face, c.x, c.y, c.z);
-        InsidePolygon = PointInPolygon(f.polygon, 4, f.point);
+        InsidePolygon = InFacePolygon(f);
     }
     const TTempRandvoorwaarden& bc = BoundaryConditions[size_t(Face)];
     if (!GasLoad(bc))
@@ -81,6 +159,8 @@ int FaceFault3D(const TData3D& m, const std::vector<TTempRandvoorwaarden>& condi
         return Text3D::RadiationOnlyFace;
     if (bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv)
         return Text3D::NoGasCurve;
+    if (!GasCurveTableUsable(bc))
+        return LoadTablePointsText;
     const bool partial = PartialFace3D(m, face);
     if (partial && m.RestVanDeRand[size_t(face)] > 2)
         return Text3D::UnknownRestCode;
@@ -136,8 +216,7 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
                 c[axisP] = grid.Axis[size_t(axisP)].Coord[size_t(P)];
                 c[axisQ] = grid.Axis[size_t(axisQ)].Coord[size_t(Q)];
                 const TFacePlane plane = FacePlane(m, face, c[0], c[1], c[2]);
-                f.mask[size_t(P - 1) * size_t(nQ) + size_t(Q - 1)] =
-                    PointInPolygon(plane.polygon, 4, plane.point);
+                f.mask[size_t(P - 1) * size_t(nQ) + size_t(Q - 1)] = InFacePolygon(plane);
             }
         }
     }
@@ -166,11 +245,6 @@ void TFaceBoundaries3D::Update(double time, double timeStep)
     // A prescribed face gives the node its value at the end of the step,
     // which the field after the step belongs to.
     Evaluate(time, TCurveLimit::JustAfter, time + timeStep, TCurveLimit::JustBefore);
-}
-
-void TFaceBoundaries3D::UpdateToStart(double time)
-{
-    Evaluate(time, TCurveLimit::JustAfter, time, TCurveLimit::JustAfter);
 }
 
 void TFaceBoundaries3D::UpdateToEnd(double time, double timeStep)

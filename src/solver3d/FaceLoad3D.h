@@ -35,11 +35,14 @@ inline void FacePlaneIndices3D(int face, int I, int J, int K, int& P, int& Q)
 }
 
 // True when the partial-face polygon of `face` (fractions α, β of Model3D)
-// differs from the whole face.
+// is not the whole face. A polygon through the four corners of the face,
+// each within rounding, in an order that goes round it (from any corner,
+// either way), is the whole face.
 bool PartialFace3D(const TData3D& model, int face);
 
 // The gas temperature in front of node (I, J, K) on `Face` at `Time` (s), and
-// whether the face is loaded partially and the node lies inside its polygon.
+// whether the face is loaded partially and the node lies inside its polygon
+// (a node on the polygon's boundary, within rounding, lies inside).
 // The block, ISO and hydrocarbon curves hold one time step (TimeStep3D) past
 // their durations. GasTemperature is written only for gas loads (kinds 1 and
 // 3) and only where the curve or the rest of the face gives a value.
@@ -86,12 +89,9 @@ public:
                  const TSolverGrid3D& grid);
     // Gas temperatures of every face for the step from `time` (s) to
     // `time` + `timeStep`: at its start for heat transfer, at its end for a
-    // prescribed face (the explicit scheme). Where a curve gives no value the
-    // face keeps its last one (first: TEMPTNUL).
+    // prescribed face (the field after the step belongs to that time). Where
+    // a curve gives no value the face keeps its last one (first: TEMPTNUL).
     void Update(double time, double timeStep);
-    // Gas temperatures of every face at the start of the step, prescribed
-    // faces included (the implicit schemes).
-    void UpdateToStart(double time);
     // Gas temperatures of every face at the end of that step (the implicit
     // half of a step).
     void UpdateToEnd(double time, double timeStep);

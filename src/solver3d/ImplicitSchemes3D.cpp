@@ -10,8 +10,8 @@
 // over the whole step: S − F = ½·L(F) + ½·L(S), F the field before the sweep.
 // Method 1 (three passes): S1 − T = ½Lx(T + S1) + Ly(T) + Lz(T), then
 // S2 − S1 = ½(Ly(S2) − Ly(T)), then T' − S2 = ½(Lz(T') − Lz(T)).
-// A node on a prescribed face takes the face's value at the start of the
-// step in every sweep (the mean of its prescribed faces on an edge or corner). The
+// A node on a prescribed face takes the face's value at the end of the step
+// in every sweep (the mean of its prescribed faces on an edge or corner). The
 // lines of one plane are solved side by side, the planes on several threads.
 
 #include "solver3d/ParallelFor3D.h"
@@ -121,7 +121,7 @@ void TSweeps3D::Prepare(const TRun3D& run)
 
 void TSweeps3D::Update(TRun3D& run)
 {
-    run.Faces.UpdateToStart(run.Time);
+    run.Faces.Update(run.Time, run.TimeStep);
     end_.UpdateToEnd(run.Time, run.TimeStep);
     const std::int64_t plane = run.Grid.Stride[0];
     ParallelFor3D(1, run.Grid.NX, [&](int I) {
@@ -159,7 +159,7 @@ void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w)
     }
 }
 
-// Rows of nodes on a prescribed face: the face's value at the start of the
+// Rows of nodes on a prescribed face: the face's value at the end of the
 // step; on an edge or a corner between prescribed faces the mean of theirs.
 void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
 {

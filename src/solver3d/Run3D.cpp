@@ -66,23 +66,6 @@ TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K)
     return b;
 }
 
-const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, int K)
-{
-    const int idx[3] = {I, J, K};
-    const TFaceCondition3D* winner = nullptr;
-    for (int axis = 0; axis < 3; ++axis) {
-        const int count = run.Grid.Axis[size_t(axis)].Count;
-        for (bool high : {false, true}) {
-            if (idx[axis] != (high ? count : 1))
-                continue;
-            const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, high), I, J, K);
-            if (c.Kind == TBoundaryKind3D::Prescribed)
-                winner = &c;
-        }
-    }
-    return winner;
-}
-
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)
 {
     const int idx[3] = {I, J, K};

@@ -69,14 +69,10 @@ TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K);
 // Z, with the mean of the node's two spacings on each axis.
 void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz);
 
-// The condition that wins for a node on several faces: a prescribed face, the
-// last in the order X, Y, Z and low before high; null when none is prescribed.
-// (The explicit scheme.)
-const TFaceCondition3D* PrescribedCondition3D(const TRun3D& run, int I, int J, int K);
-
 // The temperature of a node on one or more prescribed faces: the mean of the
 // values of its prescribed faces (on an edge or a corner between two or three
-// of them); false when none of its faces is prescribed. (The implicit schemes.)
+// of them); false when none of its faces is prescribed. Faces of another kind
+// at the node do not count. (All three schemes.)
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature);
 
 // One scheme: advances run.Temperature by one step from the start-of-step

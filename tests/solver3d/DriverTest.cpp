@@ -174,6 +174,21 @@ TEST(Driver3D, RefusesJobsItCannotCalculate)
              BoundaryConditions[4].TEMPVERLOOP = 0;
          },
          Text3D::NoGasCurve},
+        // The one-dimensional calculation's refusal of the same table (text 1196).
+        {"table curve without points",
+         [] {
+             SetGasFace(2, 500, 10);
+             BoundaryConditions[2].TEMPVERLOOP = CurveTable;
+             BoundaryConditions[2].WillekeurigTempVerloop.NPUNTENL = 0;
+         },
+         1196},
+        {"prescribed table curve beyond 50 points",
+         [] {
+             SetPrescribedFace(5, 500);
+             BoundaryConditions[5].TEMPVERLOOP = CurveTable;
+             BoundaryConditions[5].WillekeurigTempVerloop.NPUNTENL = 51;
+         },
+         1196},
         {"no time steps", [] { TimeStepCount = 0; }, Text3D::BadTimes},
         {"no grid", [] { Model3D.RasterCoordinaten.pop_back(); }, Text3D::NoGrid},
         {"too large", [] { Model3D.NX = Model3D.NY = Model3D.NZ = 200000; }, Text3D::ResultsTooLarge},

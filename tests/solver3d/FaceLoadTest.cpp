@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,120 @@ TEST(FaceLoad3D, RestOfPartialFaceTakesAirOrFixedTemperature)
         } else {
             EXPECT_GT(Result3D(1, 1, 5, 2), 20.0);
         }
+    }
+}
+
+
+// Face 1 (Z max, 1 × 2 m) with the polygon α, β (points 1..4) and a rest
+// that stays at its start temperature (a virtual continuation).
+void SetFacePolygon(const std::array<double, 4>& alpha, const std::array<double, 4>& beta)
+{
+    for (int p = 1; p <= 4; ++p) {
+        Model3D.α[size_t(p)][1] = alpha[size_t(p - 1)];
+        Model3D.β[size_t(p)][1] = beta[size_t(p - 1)];
+    }
+    Model3D.RestVanDeRand[1] = 2;
+}
+
+// The field after one minute of a 500 °C gas on face 1 with the polygon given.
+std::vector<double> FirePolygonRun(const std::array<double, 4>& alpha, const std::array<double, 4>& beta)
+{
+    SmallGrid();
+    SetGasFace(1, 500, 25);
+    SetFacePolygon(alpha, beta);
+    SetTimes({1}, 1);
+    Calculate3D(Model3D.TN3D);
+    EXPECT_FALSE(StopRequested);
+    return Model3D.TN3D.at(1);
+}
+
+// A polygon through the face's four corners, in any order that goes round
+// the face and within rounding of them, is the whole face: every node of it
+// takes the fire, exactly as with the default polygon. Orders that cross
+// over, a corner left out, or a strip of a millionth are partial faces.
+TEST(FaceLoad3D, PolygonOfTheWholeFaceInAnyCornerOrderIsTheWholeFace)
+{
+    const std::vector<double> whole = FirePolygonRun({0, 0, 1, 1}, {0, 1, 1, 0});
+    struct Case {
+        const char* name;
+        std::array<double, 4> alpha, beta;
+        bool partial;
+    };
+    const double e = 1e-14;
+    const Case cases[] = {
+        {"default", {0, 0, 1, 1}, {0, 1, 1, 0}, false},
+        {"the other way round", {0, 1, 1, 0}, {0, 0, 1, 1}, false},
+        {"from the far corner", {1, 1, 0, 0}, {1, 0, 0, 1}, false},
+        {"from the corner (1, 0), the other way", {1, 0, 0, 1}, {0, 0, 1, 1}, false},
+        {"a rounding off the corners", {e, -e, 1 - e, 1 + e}, {-e, 1 - e, 1 + e, e}, false},
+        {"crossing over", {0, 1, 0, 1}, {0, 1, 1, 0}, true},
+        {"a corner twice", {0, 0, 1, 0}, {0, 1, 1, 0}, true},
+        {"short of the side by a millionth", {0, 0, 0.999999, 0.999999}, {0, 1, 1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SmallGrid();
+        SetFacePolygon(c.alpha, c.beta);
+        EXPECT_EQ(PartialFace3D(Model3D, 1), c.partial) << c.name;
+        bool partial = !c.partial, inside = true;
+        double g = 0;
+        ComputeFaceLoad(5, 5, 3, 1, 0, g, partial, inside);
+        EXPECT_EQ(partial, c.partial) << c.name;
+        if (!c.partial) {
+            EXPECT_EQ(FirePolygonRun(c.alpha, c.beta), whole) << c.name;
+        }
+    }
+    // The fire reaches every node of the face, its edges and corners too.
+    for (int I = 1; I <= 5; ++I)
+        for (int J = 1; J <= 5; ++J)
+            EXPECT_GT(whole[size_t(((I - 1) * 5 + J - 1) * 3 + 3)], 20.0) << I << "," << J;
+}
+
+// Nodes on the boundary of a partial face's polygon, its corners included,
+// lie inside it and take the fire; a node a rounding outside a side too.
+TEST(FaceLoad3D, NodesOnThePolygonsBoundaryAreInside)
+{
+    // x 0..0.5 of 1 m and y 0.5..2 of 2 m (nodes every 0.25 and 0.5 m),
+    // given from the corner (0.5, 0.5) clockwise and a rounding short of x = 0.5.
+    const double e = 1e-14;
+    const std::array<double, 4> alpha = {0.5 - e, 0, 0, 0.5 - e}, beta = {0.25, 0.25, 1, 1};
+    const std::vector<double> field = FirePolygonRun(alpha, beta);
+    for (int I = 1; I <= 5; ++I) {
+        for (int J = 1; J <= 5; ++J) {
+            const bool inside = I <= 3 && J >= 2;
+            const double T = field[size_t(((I - 1) * 5 + J - 1) * 3 + 3)];
+            if (inside) {
+                EXPECT_GT(T, 20.0) << I << "," << J;
+            } else {
+                EXPECT_EQ(T, 20.0) << I << "," << J;
+            }
+            bool partial = false, in = !inside;
+            double g = 0;
+            ComputeFaceLoad(I, J, 3, 1, 0, g, partial, in);
+            EXPECT_TRUE(partial);
+            EXPECT_EQ(in, inside) << I << "," << J;
+        }
+    }
+}
+
+
+// A polygon without area, at one place or along a line of nodes, loads no
+// node: the whole face keeps its start temperature.
+TEST(FaceLoad3D, PolygonWithoutAreaLoadsNoNode)
+{
+    struct Case {
+        const char* name;
+        std::array<double, 4> alpha, beta;
+    };
+    const Case cases[] = {
+        {"all points at the corner (0, 0)", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"along the side x = 0", {0, 0, 0, 0}, {0, 1, 1, 0}},
+        {"along the middle line y = 1 m", {0, 0.5, 1, 0.25}, {0.5, 0.5, 0.5, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> field = FirePolygonRun(c.alpha, c.beta);
+        for (int I = 1; I <= 5; ++I)
+            for (int J = 1; J <= 5; ++J)
+                EXPECT_EQ(field[size_t(((I - 1) * 5 + J - 1) * 3 + 3)], 20.0) << c.name << ": " << I << "," << J;
     }
 }
 

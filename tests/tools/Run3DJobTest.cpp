@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -30,7 +33,8 @@ int RunDriver(const QStringList& args, QByteArray* errors = nullptr)
 // A 0.2 × 0.2 × 0.1 m block at 20 °C whose face 1 (Z max) sees the ISO fire
 // by radiation only (α = 0, emissivity 0.8) when `radiation`; every other face
 // is virtual.
-QString WriteJob(const QTemporaryDir& dir, bool radiation)
+QString WriteJob(const QTemporaryDir& dir, bool radiation, const QString& name = QString(),
+                 const std::function<void()>& edit = {})
 {
     NewJob3D();
     TData3D& m = Model3D;
@@ -52,8 +56,11 @@ QString WriteJob(const QTemporaryDir& dir, bool radiation)
     bc.TEMPVERLOOP = CurveIso;
     bc.IsoQDUUR = 600;
     SetTimes({10, 30}, 600);
-    const QString file =
-        dir.filePath(radiation ? QStringLiteral("rad.Calidrex3D") : QStringLiteral("none.Calidrex3D"));
+    if (edit)
+        edit();
+    const QString file = dir.filePath(!name.isEmpty() ? name
+                                      : radiation      ? QStringLiteral("rad.Calidrex3D")
+                                                       : QStringLiteral("none.Calidrex3D"));
     EXPECT_TRUE(Write3DJobFile(file));
     return file;
 }
@@ -121,6 +128,50 @@ TEST(Run3DJob, CsvOverTheJobOrAPipeIsRefused)
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The fire face given a table curve without points is refused as the
+// one-dimensional calculation refuses such a side, naming the face.
+TEST(Run3DJob, TableFireCurveWithoutPointsIsRefused)
+{
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
+    const QString job = WriteJob(dir, true, QStringLiteral("empty-table.Calidrex3D"), [] {
+        BoundaryConditions[1].TEMPVERLOOP = CurveTable;
+        BoundaryConditions[1].WillekeurigTempVerloop.NPUNTENL = 0;
+    });
+    QByteArray errors;
+    EXPECT_EQ(RunDriver({job, QStringLiteral("--csv"), csvFile}, &errors), 1);
+    EXPECT_TRUE(errors.contains("The number of points of a load table lies outside the range 1 to 50 at side no. 1"))
+        << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(csvFile));
+}
+
+// The fire face's polygon written as the whole face from another corner, the
+// other way round, or a rounding inside the corners: the intact job's
+// temperatures, node for node.
+TEST(Run3DJob, WholeFacePolygonInAnyCornerOrderGivesTheIntactResult)
+{
+    QTemporaryDir dir;
+    const auto results = [&](const QString& name, const std::array<double, 4>& alpha,
+                             const std::array<double, 4>& beta) {
+        const QString job = WriteJob(dir, true, name + QStringLiteral(".Calidrex3D"), [&] {
+            for (int p = 1; p <= 4; ++p) {
+                Model3D.α[size_t(p)][1] = alpha[size_t(p - 1)];
+                Model3D.β[size_t(p)][1] = beta[size_t(p - 1)];
+            }
+            Model3D.RestVanDeRand[1] = 2; // a rest would stay cold
+        });
+        const QString csvFile = dir.filePath(name + QStringLiteral(".csv"));
+        EXPECT_EQ(RunDriver({job, QStringLiteral("--csv"), csvFile}), 0) << name.toStdString();
+        return ReadCsv(csvFile).rows;
+    };
+    const auto intact = results(QStringLiteral("intact"), {0, 0, 1, 1}, {0, 1, 1, 0});
+    ASSERT_EQ(intact.size(), size_t(5 * 5 * 11));
+    const double e = 1e-14;
+    EXPECT_EQ(results(QStringLiteral("other-corner"), {1, 1, 0, 0}, {1, 0, 0, 1}), intact);
+    EXPECT_EQ(results(QStringLiteral("other-way"), {0, 1, 1, 0}, {0, 0, 1, 1}), intact);
+    EXPECT_EQ(results(QStringLiteral("rounding"), {e, e, 1 - e, 1 - e}, {e, 1 - e, 1 - e, e}), intact);
 }
 
 TEST(Run3DJob, ExitCodes)
