@@ -11,13 +11,21 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace krl {
@@ -25,21 +33,58 @@ namespace krl {
 std::string MailClientProgram = "xdg-email";
 std::string UrlOpenerProgram = "xdg-open";
 std::string MailtoHandlerQuery = "xdg-mime";
+std::atomic<int> MailHelperWaitMs{10000};
 
 namespace {
 
 QString Q(const WideString& text) { return QString::fromStdU16String(text); }
 
-bool Start(const std::string& program, const QStringList& arguments)
+// Runs a helper and waits for its exit status: true when it ended with 0, or
+// when it still runs after MailHelperWaitMs (it then holds the open mail
+// program, and is reaped whenever it ends).
+bool RunHelper(const std::string& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProgram(QString::fromStdString(program));
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        qWarning("Could not start %s", program.c_str());
+    std::vector<std::string> words{program};
+    for (const QString& a : arguments)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        qWarning("Could not start %s: %s", program.c_str(), std::strerror(rc));
         return false;
     }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(MailHelperWaitMs.load());
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return true;
+            qWarning("%s failed (%s %d)", program.c_str(), WIFEXITED(status) ? "exit status" : "signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+            return false;
+        }
+        if (done < 0 && errno != EINTR) {
+            qWarning("%s: its exit status is lost", program.c_str());
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 }
 
@@ -209,12 +254,12 @@ bool SendViaMailClient(const WideString& recipients, const WideString& subject, 
             return false;
         arguments << a;
     }
-    return Start(MailClientProgram, arguments);
+    return RunHelper(MailClientProgram, arguments);
 }
 
 bool SendViaMailto(const WideString& recipients, const WideString& subject, const WideString& body)
 {
-    return Start(UrlOpenerProgram, {QString::fromStdString(MailtoUrl(recipients, subject, body, MailtoHandlerIsOutlook()))});
+    return RunHelper(UrlOpenerProgram, {QString::fromStdString(MailtoUrl(recipients, subject, body, MailtoHandlerIsOutlook()))});
 }
 
 } // namespace krl

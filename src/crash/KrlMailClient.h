@@ -1,10 +1,12 @@
 #pragma once
 // Hand-off of a bug-report mail to the desktop's mail program: xdg-email with
 // the files attached, or xdg-open of a mailto URL. Both are started with an
-// argument list; neither can confirm delivery.
+// argument list and their exit status is awaited (a desktop without a mail
+// program makes them fail); neither can confirm delivery.
 
 #include "crash/KrlMailText.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@ namespace krl {
 // The programs started (tests point them at fakes).
 extern std::string MailClientProgram;
 extern std::string UrlOpenerProgram;
+// How long a helper is awaited; one still running then holds the open mail
+// program and counts as a hand-off.
+extern std::atomic<int> MailHelperWaitMs;
 // Asked for the desktop's mailto handler ("xdg-mime query default x-scheme-handler/mailto").
 extern std::string MailtoHandlerQuery;
 
@@ -25,7 +30,7 @@ AnsiString MailtoUrl(const WideString& recipients, const WideString& subject, co
 // True when the desktop's mailto handler is Outlook, which wants ";" between addresses.
 bool MailtoHandlerIsOutlook();
 
-// True when the mail program was started with the mail; the attachments go as
+// True when the mail program took the mail (its helper ended with 0 or still runs); the attachments go as
 // files named by their send-as names in a new private folder of the work folder.
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
                        const std::vector<TMailAttachment>& attachments);
@@ -35,7 +40,7 @@ constexpr std::int64_t HandOffKeepSeconds = 24 * 3600;
 // Removes hand-off folders not changed for maxAgeSeconds from this program's
 // work folders, and work folders of earlier runs that held nothing else.
 void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds = HandOffKeepSeconds);
-// True when the URL opener was started.
+// True when the URL opener took the mailto URL, as above.
 bool SendViaMailto(const WideString& recipients, const WideString& subject, const WideString& body);
 
 } // namespace krl

@@ -111,9 +111,11 @@ void RemoveWorkFiles(const std::vector<WideString>& files)
             unlink(WideStrToUtf8(file).c_str());
 }
 
-int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSettings& settings, bool hidden)
+int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSettings& settings, bool hidden,
+            bool background)
 {
     TSendRequest r = SendRequestOfSettings(settings, report, hidden);
+    r.background = background;
     const bool carriesFiles = r.viaSmtpServer || r.viaSmtpClient || r.viaHttp || r.tracker != TTracker::None ||
                               r.viaMailClient;
     TReportCopy reportCopy;
@@ -246,7 +248,7 @@ int SendBugReportNow(const WideString& report, TScreenShot screenShot, std::shar
         }
         try {
             std::thread([report, screenShot, settings, hidden] {
-                SendNow(report, screenShot, *settings, hidden);
+                SendNow(report, screenShot, *settings, hidden, true);
                 std::lock_guard lock(gSendsLock);
                 --gSendsRunning;
                 gSendsDone.notify_all();
@@ -258,7 +260,7 @@ int SendBugReportNow(const WideString& report, TScreenShot screenShot, std::shar
             --gSendsRunning;
         }
     }
-    return SendNow(report, screenShot, *settings, hidden);
+    return SendNow(report, screenShot, *settings, hidden, false);
 }
 
 bool WaitForBackgroundSends(std::uint32_t timeoutMs)

@@ -26,8 +26,9 @@ public:
         fHost = Windows();
         if (!fHost)
             return;
-        // A send in the background opens its window without taking the focus.
-        fAlert = fHost->CreateProgress(r.progressTitle, !r.silent);
+        // A send in the background, or one the user did not ask for, opens its
+        // window without taking the focus.
+        fAlert = fHost->CreateProgress(r.progressTitle, !r.silent && !r.background);
         const bool http = r.viaHttp || r.tracker != TTracker::None;
         const bool smtp = r.viaSmtpServer || r.viaSmtpClient;
         fFiles = int(r.mail.attachments.size());

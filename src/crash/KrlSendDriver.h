@@ -22,6 +22,7 @@ struct TSendRequest {
     std::vector<WideString> attachmentFields; // form-field name of each attachment
     WideString reportText;  // the mailto body when the attachments cannot go along
     bool silent = false;    // no user interface may be shown
+    bool background = false; // sent on a thread of its own while the program goes on
     bool progressWhenSilent = false;
     WideString progressTitle;
     WideString connectText, sendMailText, sendAttText, finalText; // texts of the progress areas

@@ -7,13 +7,16 @@
 #include "crash/KrlSmtp.h"
 #include "crash/KrlStoredPassword.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace krl;
@@ -213,6 +216,80 @@ TEST_F(KrlSendBugReportTest, MailtoCarriesTheMailBodyOrTheWholeReport)
         EXPECT_TRUE(fs::exists(history)); // a hand-off is no delivery
         EXPECT_FALSE(report->GetMailWasSent());
     }
+    UrlOpenerProgram = "xdg-open";
+    MailtoHandlerQuery = "xdg-mime";
+    MailClientProgram = "xdg-email";
+}
+
+namespace {
+
+// A window host that notes the message boxes and shows nothing.
+class TMessageNotingWindows : public TKrlWindows {
+public:
+    void PresentException(const IKXException&) override {}
+    void ShowDetails(const IKXException&) override {}
+    void CloseBox(const IKXException&) override {}
+    TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
+    int CreateProgress(const WideString&, bool) override { return 1; }
+    void AddProgressArea(int, const WideString&, std::int64_t) override {}
+    void SetProgress(int, int, int) override {}
+    void CloseProgress(int) override {}
+    void MessageBox(const WideString&, const WideString& text) override { messages.push_back(text); }
+    WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+    bool PrintReport(const WideString&, const WideString&) override { return false; }
+    void CopyToClipboard(const WideString&) override {}
+    bool OpenUrl(const WideString&) override { return false; }
+    TScreenShot CaptureScreen(bool) override { return nullptr; }
+    std::vector<WideString> messages;
+};
+
+} // namespace
+
+TEST_F(KrlSendBugReportTest, AMailHelperThatFailsPassesTheReportOnAndTheUserHearsOfIt)
+{
+    // Fake helpers: note that they ran, then end as xdg-email and xdg-open do
+    // on a desktop without a mail program (3: no method available).
+    const auto helper = [&](const char* name, const std::string& body) {
+        const fs::path program = folder / name;
+        std::ofstream(program) << "#!/bin/sh\ntouch " << (folder / name).string() << ".ran\n" << body << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return program.string();
+    };
+    MailtoHandlerQuery = (folder / "no-xdg-mime").string();
+    const int waitMs = MailHelperWaitMs.exchange(1500);
+    struct Case {
+        const char* name;
+        std::string mailProgram, urlOpener;
+        int result;
+        bool mailtoTried, failureShown;
+    };
+    const Case cases[] = {
+        {"mail program takes it", "exit 0", "exit 0", scHandedOff, false, false},
+        {"mail program missing, mailto works", "exit 3", "exit 0", scHandedOff, true, false},
+        {"no mail program at all", "exit 3", "exit 4", scNotSent, true, true},
+        {"mail program stays open", "sleep 4; exit 3", "exit 3", scHandedOff, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto windows = std::make_shared<TMessageNotingWindows>();
+        SetWindows(windows);
+        fs::remove(folder / "xdg-email.ran");
+        fs::remove(folder / "xdg-open.ran");
+        MailClientProgram = helper("xdg-email", c.mailProgram);
+        UrlOpenerProgram = helper("xdg-open", c.urlOpener);
+        // The shipped routes: the mail program, then mailto.
+        report->SetMailViaMapi(true);
+        report->SetMailViaMailto(true);
+        report->SetMailWasSent(false);
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, false), c.result);
+        EXPECT_TRUE(fs::exists(folder / "xdg-email.ran"));
+        EXPECT_EQ(fs::exists(folder / "xdg-open.ran"), c.mailtoTried);
+        EXPECT_EQ(windows->messages, c.failureShown ? std::vector<WideString>{u"Sorry, sending the bug report didn't work."}
+                                                    : std::vector<WideString>{});
+        EXPECT_FALSE(report->GetMailWasSent());
+    }
+    SetWindows(nullptr);
+    MailHelperWaitMs = waitMs;
     UrlOpenerProgram = "xdg-open";
     MailtoHandlerQuery = "xdg-mime";
     MailClientProgram = "xdg-email";

@@ -238,17 +238,25 @@ TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)
 
 TEST_F(KrlSendDriverTest, OnlyASendInTheBackgroundLeavesTheFocusAlone)
 {
-    for (const bool silent : {false, true}) {
+    struct Case {
+        bool silent, background;
+        const char* created;
+    };
+    for (const Case c : {Case{false, false, "create Sending"}, Case{true, false, "create Sending inactive"},
+                         Case{false, true, "create Sending inactive"}, Case{true, true, "create Sending inactive"}}) {
+        SCOPED_TRACE(c.silent);
+        SCOPED_TRACE(c.background);
         auto windows = std::make_shared<TRecordingWindows>();
         SetWindows(windows);
-        request.silent = silent;
+        request.silent = c.silent;
+        request.background = c.background;
         request.progressWhenSilent = true;
         request.viaHttp = true;
         request.httpUrl = "http://127.0.0.1/upload.php";
         request.httpPort = 1; // nobody there
         SendReport(request, {});
         ASSERT_FALSE(windows->calls.empty());
-        EXPECT_EQ(windows->calls.front(), silent ? "create Sending inactive" : "create Sending");
+        EXPECT_EQ(windows->calls.front(), c.created);
     }
 }
 

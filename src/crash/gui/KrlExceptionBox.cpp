@@ -84,6 +84,8 @@ void TBoxButton::Flash(std::pair<QColor, QColor> from, std::pair<QColor, QColor>
         repaint();
     }
     fFrame.reset();
+    // The steady look again: focused only when the button has the focus.
+    update();
     if (lastFade)
         lastFade->start();
 }
@@ -274,7 +276,9 @@ TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool s
     auto* b = new TBoxButton(kind, Q(caption), !fDefaultMsgBox && !fExc->GetNoOwnerDrawButtons(), !fDefaultMsgBox, this);
     static const char* Names[] = {"FSend", "FSave", "FPrint", "FDetails", "FContinue", "FRestart", "FClose"};
     b->setObjectName(QLatin1String(Names[kind]));
-    b->setAutoDefault(false);
+    // Return presses the button that has the focus; the default button only
+    // while none has it.
+    b->setAutoDefault(true);
     b->lastFade = &fLastFocusTime;
     int w = 39 + b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&')));
     if (fDefaultMsgBox && (kind == 3 || kind == 4) && w < 75)

@@ -51,7 +51,12 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TProgressAlert::~TProgressAlert() { ReleaseSlot(); }
+TProgressAlert::~TProgressAlert()
+{
+    // Destroyed while shown: the parent is given back to the user as Close does.
+    Close();
+    ReleaseSlot();
+}
 
 namespace {
 
@@ -206,9 +211,10 @@ void TProgressAlert::Close()
     close();
     fClosing = false;
     ReleaseSlot();
-    if (fParentWindow) {
-        fParentWindow->setEnabled(true);
-        fParentWindow->activateWindow();
+    if (QWidget* parent = fParentWindow.data()) {
+        fParentWindow = nullptr;
+        parent->setEnabled(true);
+        parent->activateWindow();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "crash/KrlWindows.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -56,7 +57,7 @@ private:
     QLabel* fLabel = nullptr;
     QLabel* fBmpWnd = nullptr;
     QProgressBar* fBar = nullptr;
-    QWidget* fParentWindow = nullptr;
+    QPointer<QWidget> fParentWindow; // disabled while the alert shows
     bool fClosing = false;
 };
 

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QWidget>
+
+#include <memory>
 
 using namespace krl;
 
@@ -39,4 +42,33 @@ TEST(KrlSendProgress, AreasOfTheSendDriveTheBar)
     QApplication::processEvents();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->objectName() == QLatin1String("TIProgressAlert"));
+}
+
+TEST(KrlSendProgress, TheParentIsEnabledAgainHoweverTheAlertEnds)
+{
+    struct Case {
+        const char* how;
+        bool closeFirst;
+    };
+    for (const Case c : {Case{"closed", true}, Case{"destroyed while shown", false}}) {
+        SCOPED_TRACE(c.how);
+        QWidget parent;
+        parent.show();
+        QApplication::processEvents();
+        {
+            TProgressAlert alert(QStringLiteral("Sending bug report..."));
+            ASSERT_TRUE(alert.Show(&parent, false));
+            EXPECT_FALSE(parent.isEnabled());
+            if (c.closeFirst)
+                alert.Close();
+        }
+        EXPECT_TRUE(parent.isEnabled());
+    }
+    // A parent gone before its alert is left alone.
+    auto alert = std::make_unique<TProgressAlert>(QStringLiteral("Sending bug report..."));
+    {
+        QWidget parent;
+        alert->Show(&parent, false);
+    }
+    alert.reset();
 }
