@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -25,13 +27,27 @@ namespace krl {
 
 namespace {
 
-// A clickable picture: raises the item event on a completed click.
+// A clickable picture: raises the item event on a completed click. Its
+// item keeps the area it was laid out in.
 class TImageLabel : public QLabel {
 public:
     std::function<void()> clicked;
     bool pressed = false;
+    TNVItem* item = nullptr;
 
 protected:
+    void moveEvent(QMoveEvent* e) override
+    {
+        QLabel::moveEvent(e);
+        if (item)
+            item->area = geometry();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        if (item)
+            item->area = geometry();
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         pressed = e->button() == Qt::LeftButton;
@@ -41,6 +57,25 @@ protected:
         if (pressed && rect().contains(e->position().toPoint()) && clicked)
             clicked();
         pressed = false;
+    }
+};
+
+// A button of a form; Return on a main button that has the focus clicks it.
+class TFormButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    bool main = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (main && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            e->accept();
+            if (!e->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
     }
 };
 
@@ -121,7 +156,7 @@ void TNVForm::RaiseAction(TNVAction action, TNVItem* item)
     if (fOnAction)
         fOnAction(*this, action, item, fException);
     if (fAssistant && fAssistant->OnAction())
-        fAssistant->OnAction()(*this, action, item, fException);
+        fAssistant->OnAction()(*this, action, item, fAssistant->Exception());
 }
 
 void TNVForm::Guarded(const std::function<void()>& work)
@@ -177,13 +212,18 @@ void TNVForm::SetText(TNVItem& edit, const QString& text)
 }
 
 namespace {
+// The text colour of an edit: black when not coloured, else dark red while
+// invalid and dark green while valid.
 void PaintValidity(TNVItem& edit)
 {
     if (!edit.control)
         return;
     QPalette pal = edit.control->palette();
-    pal.setColor(QPalette::Base, edit.colored && !edit.valid ? QColor(0xFF, 0xE0, 0xE0) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, !edit.colored ? QColor(Qt::black)
+                                 : edit.valid  ? QColor(0, 128, 0)
+                                               : QColor(128, 0, 0));
     edit.control->setPalette(pal);
+    edit.control->update();
 }
 } // namespace
 
@@ -192,6 +232,29 @@ void TNVForm::SetValid(TNVItem& edit, bool valid)
     edit.valid = valid;
     PaintValidity(edit);
     ContinueRule();
+}
+
+void TNVForm::SetColored(TNVItem& edit, bool colored)
+{
+    edit.colored = colored;
+    PaintValidity(edit);
+}
+
+void TNVItem::SetOutputType(TOutputType type)
+{
+    if (type == otHeader || (kind == TNVItemKind::Edit && lines > 1))
+        outputType = type;
+}
+
+void TNVForm::Focus(TNVItem& item)
+{
+    if (!item.control)
+        return;
+    item.control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(item.control))
+        line->selectAll();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(item.control))
+        memo->selectAll();
 }
 
 void TNVForm::SetOptional(TNVItem& edit, bool optional)
@@ -230,21 +293,11 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     QWidget* w = nullptr;
     switch (item.kind) {
     case TNVItemKind::Button: {
-        auto* b = new QPushButton(item.caption.isEmpty() ? item.name : item.caption, parent);
+        auto* b = new TFormButton(item.caption.isEmpty() ? item.name : item.caption, parent);
         b->setAutoDefault(false);
         b->setMinimumWidth(item.minWidth);
-        QObject::connect(b, &QPushButton::clicked, parent, [this, &item] {
-            Guarded([&] {
-                if (&item == fItems[0].get())
-                    EndModal(nvmOk);
-                else if (&item == fItems[1].get())
-                    EndModal(nvmSkip);
-                else if (&item == fItems[2].get())
-                    EndModal(nvmCancel);
-                else
-                    RaiseAction(nvaItemEvent, &item);
-            });
-        });
+        b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
+        QObject::connect(b, &QPushButton::clicked, parent, [this, &item] { Guarded([&] { Click(item); }); });
         w = b;
         break;
     }
@@ -291,10 +344,12 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Image: {
         auto* l = new TImageLabel;
         l->setParent(parent);
+        l->item = &item;
         l->setAlignment(Qt::AlignCenter);
         if (item.border)
             l->setFrameStyle(QFrame::Box | QFrame::Plain);
         if (item.clickable) {
+            l->setMargin(3);
             l->setCursor(Qt::PointingHandCursor);
             l->clicked = [this, &item] { Guarded([&] { RaiseAction(nvaItemEvent, &item); }); };
         }
@@ -320,6 +375,17 @@ void TNVForm::StoreTexts()
     for (auto& item : fItems)
         if (item->kind == TNVItemKind::Edit)
             Text(*item);
+}
+
+void TNVForm::Click(TNVItem& item)
+{
+    RaiseAction(nvaItemEvent, &item);
+    if (&item == fItems[0].get())
+        EndModal(nvmOk);
+    else if (&item == fItems[1].get())
+        EndModal(nvmSkip);
+    else if (&item == fItems[2].get())
+        EndModal(nvmCancel);
 }
 
 void TNVForm::EndModal(TNVModalResult result)
@@ -386,7 +452,8 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
         items->addWidget(MakeControl(item, &window), 0,
-                         item.kind == TNVItemKind::Button ? Qt::AlignLeft : Qt::Alignment());
+                         item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image ? Qt::AlignLeft
+                                                                                              : Qt::Alignment());
         // The gap below: the item's own spacing, 4 under a one-line prompt, else 12.
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
                             (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?')));
@@ -396,7 +463,9 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     main->addLayout(items);
     main->addSpacing(22);
     main->addLayout(MakeMainButtons(&window));
-    window.setMinimumWidth(std::max(315, fMinWidth));
+    // Wide enough for the headline beside the step indicator.
+    const int messageWidth = QFontMetrics(bold).horizontalAdvance(fMessage);
+    window.setMinimumWidth(std::max({315, fMinWidth, messageWidth + fSteps * 19 + 36}));
     ContinueRule();
     if (TNVItem* active = [&]() -> TNVItem* {
             for (auto& it : fItems)
@@ -404,7 +473,7 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
                     return it.get();
             return nullptr;
         }())
-        active->control->setFocus();
+        Focus(*active);
     RaiseAction(nvaFormShow);
     if (fSkip) {
         fWindow = nullptr;
@@ -424,6 +493,13 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         item->control = nullptr;
     fWindow = nullptr;
     return fModalResult;
+}
+
+void TNVAssistant::SetTitle(const QString& title)
+{
+    fTitle = title;
+    for (auto& form : fForms)
+        form->SetTitle(title);
 }
 
 void TNVAssistant::AddForm(std::unique_ptr<TNVForm> form)
