@@ -1,5 +1,7 @@
 #include "crash/gui/KrlFormPainting.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -87,6 +89,83 @@ void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, con
     for (int i = 0; i < 2; ++i)
         p.drawRect(inner.adjusted(i, i, -i - 1, -i - 1));
     p.setBackgroundMode(Qt::TransparentMode);
+}
+
+TLinkRow::TLinkRow(const QString& text, const QString& url, QWidget* window) : QLabel(text, window), fUrl(url)
+{
+    setObjectName(QStringLiteral("FLinkRow"));
+    setTextFormat(Qt::PlainText);
+    setMouseTracking(true);
+    window->installEventFilter(this);
+}
+
+QRect TLinkRow::TextRect() const
+{
+    const QFontMetrics fm(font());
+    const int w = fm.horizontalAdvance(text());
+    // 15 pixels from the window's right edge.
+    const int x = parentWidget()->width() - w - 15 - this->x();
+    return {x, 0, w, fm.height()};
+}
+
+QColor TLinkRow::LineColour(const QColor& face, const QColor& dark, int j, int n)
+{
+    const auto mix = [&](int f, int d) { return f + (d - f) * j / n; };
+    return {mix(face.red(), dark.red()), mix(face.green(), dark.green()), mix(face.blue(), dark.blue())};
+}
+
+bool TLinkRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The line runs across the whole window, under this row's text.
+    if (watched == parentWidget() && event->type() == QEvent::Paint && isVisible()) {
+        auto* window = parentWidget();
+        QPainter p(window);
+        const QColor face = palette().color(QPalette::Button), dark = palette().color(QPalette::Shadow);
+        const int y = this->y() + 5, n = window->width() - 5;
+        for (int j = 0; j < n; ++j) {
+            p.setPen(LineColour(face, dark, j, n));
+            p.drawPoint(j, y);
+        }
+    }
+    return QLabel::eventFilter(watched, event);
+}
+
+void TLinkRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = TextRect();
+    p.fillRect(r, palette().color(QPalette::Button));
+    p.setFont(font());
+    p.setPen(fIn ? QColor(0x80, 0x00, 0x90) : palette().color(QPalette::Shadow));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text());
+}
+
+void TLinkRow::SetIn(bool in)
+{
+    if (in == fIn)
+        return;
+    fIn = in;
+    setCursor(in ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void TLinkRow::mouseMoveEvent(QMouseEvent* event)
+{
+    SetIn(TextRect().contains(event->position().toPoint()));
+    QLabel::mouseMoveEvent(event);
+}
+
+void TLinkRow::leaveEvent(QEvent* event)
+{
+    SetIn(false);
+    QLabel::leaveEvent(event);
+}
+
+void TLinkRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && TextRect().contains(event->position().toPoint()))
+        emit linkActivated(fUrl);
+    QLabel::mouseReleaseEvent(event);
 }
 
 TStepIndicator::TStepIndicator(int steps, int step, QWidget* parent) : QWidget(parent), fSteps(steps), fStep(step)
