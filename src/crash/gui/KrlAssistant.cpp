@@ -79,6 +79,24 @@ protected:
     }
 };
 
+// A check box of a form; Return moves on to the next field.
+class TFormCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    std::function<void()> returnPressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && returnPressed) {
+            e->accept();
+            returnPressed();
+            return;
+        }
+        QCheckBox::keyPressEvent(e);
+    }
+};
+
 // The form window: Escape cancels only while Cancel is enabled.
 class TFormWindow : public QDialog {
 public:
@@ -257,6 +275,25 @@ void TNVForm::Focus(TNVItem& item)
         memo->selectAll();
 }
 
+void TNVForm::WalkFocus(TNVItem& from, bool forward)
+{
+    const int n = ItemCount();
+    int start = 0;
+    while (start < n && fItems[std::size_t(start)].get() != &from)
+        ++start;
+    if (start == n)
+        return;
+    for (int step = 1; step < n; ++step) {
+        TNVItem& it = *fItems[std::size_t((start + (forward ? step : n - step)) % n)];
+        const bool tabStop = it.kind == TNVItemKind::Button || it.kind == TNVItemKind::Edit ||
+                             it.kind == TNVItemKind::CheckBox;
+        if (it.enabled && tabStop && it.control && it.control->isEnabled() && !it.control->isHidden()) {
+            Focus(it);
+            return;
+        }
+    }
+}
+
 void TNVForm::SetOptional(TNVItem& edit, bool optional)
 {
     edit.optional = optional;
@@ -324,15 +361,13 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
                     ContinueRule();
                 });
             });
-            QObject::connect(e, &QLineEdit::returnPressed, parent, [e] {
-                if (QWidget* next = e->nextInFocusChain())
-                    next->setFocus(Qt::TabFocusReason);
-            });
+            QObject::connect(e, &QLineEdit::returnPressed, parent, [this, &item] { WalkFocus(item, true); });
             w = e;
         }
         break;
     case TNVItemKind::CheckBox: {
-        auto* c = new QCheckBox(item.caption, parent);
+        auto* c = new TFormCheckBox(item.caption, parent);
+        c->returnPressed = [this, &item] { WalkFocus(item, true); };
         c->setChecked(item.checked);
         QObject::connect(c, &QCheckBox::clicked, parent, [this, &item](bool on) {
             item.checked = on;

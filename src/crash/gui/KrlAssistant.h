@@ -125,6 +125,9 @@ public:
     void SetEnabled(TNVItem& item, bool enabled);
     // Gives the item's control the keyboard focus; an edit has all its text selected.
     void Focus(TNVItem& item);
+    // Moves the focus along the items (wrapping round) to the next enabled
+    // edit, check box or button.
+    void WalkFocus(TNVItem& from, bool forward);
 
     void RaiseAction(TNVAction action, TNVItem* item = nullptr);
     // Runs what a window event asks for; an exception that escapes it ends

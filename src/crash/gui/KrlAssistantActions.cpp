@@ -178,7 +178,7 @@ QStringList ImageEditorCommand(const QString& file)
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdgMime.isEmpty()) {
         QProcess query;
-        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/png")});
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/bmp")});
         if (query.waitForFinished(3000)) {
             const QString desktop = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
             const QString entry = desktop.isEmpty() ? QString()

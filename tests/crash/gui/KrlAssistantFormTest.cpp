@@ -115,6 +115,7 @@ TEST(KrlAssistantForm, ReturnOnAFocusedMainButtonRunsThatButton)
             note->setFocus();
             PressKey(note, Qt::Key_Return);
             auto* extra = w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"));
+            EXPECT_EQ(QApplication::focusWidget(), extra);
             extra->setFocus();
             PressKey(extra, Qt::Key_Return);
             stillOpen = w->isVisible();
