@@ -65,8 +65,17 @@ class TFormButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
     bool main = false;
+    bool drawn = false; // a main button in the form's own look
+    int tint = 0;       // its colour: 0 Continue, 1 Skip, 2 Cancel
 
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!drawn)
+            return QPushButton::paintEvent(e);
+        QPainter p(this);
+        PaintMainButton(p, width(), height(), tint, isEnabled(), hasFocus(), text(), palette());
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (main && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
@@ -334,6 +343,15 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
         b->setAutoDefault(false);
         b->setMinimumWidth(item.minWidth);
         b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
+        if (b->main) {
+            // Drawn: 32 high, its caption in the drawn font plus 20 wide, at least 85;
+            // plain: 23 high, at least 75.
+            b->drawn = !item.noOwnerDraw;
+            b->tint = &item == fItems[0].get() ? 0 : &item == fItems[1].get() ? 1 : 2;
+            const QFontMetrics fm(b->drawn ? MainButtonFont() : b->font());
+            b->setFixedSize(std::max(b->drawn ? 85 : 75, fm.horizontalAdvance(b->text()) + 20),
+                            b->drawn ? 32 : 23);
+        }
         QObject::connect(b, &QPushButton::clicked, parent, [this, &item] { Guarded([&] { Click(item); }); });
         w = b;
         break;

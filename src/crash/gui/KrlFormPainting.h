@@ -16,6 +16,14 @@ void PaintStepIndicator(QPainter& p, int right, int steps, int step, const QPale
 // Width the indicator of that many steps needs left of its right edge.
 int StepIndicatorWidth(int steps);
 
+// A main button of a form in its drawn look: tint 0 Continue (green), 1 Skip
+// (blue), any other Cancel (red); disabled, focused or plain. The caption is
+// centred in "Arial" 15.
+void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled, bool focused, const QString& caption,
+                     const QPalette& palette);
+// The font of a drawn main button's caption.
+QFont MainButtonFont();
+
 // Background of a form of that client size whose main buttons start at buttonsTop.
 void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, const QPalette& palette);
 

@@ -381,3 +381,53 @@ TEST(KrlBoxPainting, LinkRowLineFadesIntoTheShadowAndTheTextTurnsPurpleUnderTheC
     box.hide();
     DetachThreadRegistry();
 }
+
+TEST(KrlAssistantForm, MainButtonsAreDrawnInTheirTints)
+{
+    // Per button: the colour two rows from the top in the focus look (the
+    // gradient rises by 3 per row from black at three rows above the bottom,
+    // 27 steps for a 32-pixel button), and five rows from the top in the plain
+    // look (white, less the fade once).
+    struct Case {
+        const char* button;
+        QColor focusTop, plainRow5;
+    } cases[] = {{"ContinueBtn", QColor(0, 81, 0), QColor(253, 254, 253)},
+                 {"SkipBtn", QColor(0, 0, 81), QColor(253, 253, 254)},
+                 {"CancelBtn", QColor(81, 0, 0), QColor(254, 253, 253)}};
+    TNVForm form(QStringLiteral("LookForm"), QStringLiteral("Look"), nullptr);
+    form.SetMessage(QStringLiteral("Looks"));
+    form.SkipButton().caption = QStringLiteral("Skip");
+    OnShown(QStringLiteral("LookForm"), [&](QDialog* w) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto* b = w->findChild<QPushButton*>(QLatin1String(c.button));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->height(), 32);
+            EXPECT_GE(b->width(), 85);
+            b->setFocus();
+            QApplication::processEvents();
+            ASSERT_TRUE(b->hasFocus());
+            const QImage focused = b->grab().toImage();
+            EXPECT_EQ(focused.pixelColor(2, 2), c.focusTop);
+            EXPECT_EQ(focused.pixelColor(2, b->height() - 2), QColor(0, 0, 0));
+            if (QLatin1String(c.button) == QLatin1String("ContinueBtn"))
+                w->grab().save(Gallery() + QStringLiteral("/assistant-drawn-buttons.png"));
+            w->findChild<QWidget*>(QStringLiteral("NoteEdit"))->setFocus();
+            QApplication::processEvents();
+            const QImage plain = b->grab().toImage();
+            EXPECT_EQ(plain.pixelColor(3, 3), QColor(Qt::white));
+            EXPECT_EQ(plain.pixelColor(3, 5), c.plainRow5);
+            EXPECT_EQ(plain.pixelColor(0, 0).rgb(), b->palette().color(QPalette::Dark).rgb());
+        }
+        // Disabled: the face with a lighter inside and the caption in white.
+        auto* skip = w->findChild<QPushButton*>(QStringLiteral("SkipBtn"));
+        skip->setEnabled(false);
+        QApplication::processEvents();
+        const QImage disabled = skip->grab().toImage();
+        EXPECT_EQ(disabled.pixelColor(0, 0).rgb(), skip->palette().color(QPalette::Button).rgb());
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    TNVItem& note = form.AddItem(TNVItemKind::Edit, QStringLiteral("NoteEdit"));
+    note.optional = true;
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
