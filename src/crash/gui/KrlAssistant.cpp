@@ -4,10 +4,13 @@
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlFormPainting.h"
+#include "crash/gui/KrlGuiWindows.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -143,7 +147,27 @@ protected:
     }
 };
 
-constexpr int ImageArea = 420;
+// The picture fitted into w x h, aspect kept (Mitchell filter).
+QImage Zoomed(const QImage& picture, int w, int h)
+{
+    const INVBitmap bitmap = BitmapFromImage(picture);
+    const INVBitmap zoomed = bitmap ? bitmap->Zoom(w, h) : nullptr;
+    return zoomed ? ImageFromBitmap(*zoomed) : picture;
+}
+
+// The frame around a picture: a click margin and a border line.
+int ImageFrame(const TNVItem& image) { return (image.clickable ? 6 : 0) + (image.border ? 2 : 0); }
+
+// A main button's width: drawn ones their caption in the drawn font plus 20, at
+// least 85; plain ones at least 75; an invisible one -8, which cancels its gap.
+int MainButtonWidth(const TNVItem& button, const QFont& plainFont)
+{
+    if (!button.visible)
+        return -8;
+    const QString caption = button.caption.isEmpty() ? button.name : button.caption;
+    const QFontMetrics fm(button.noOwnerDraw ? plainFont : MainButtonFont());
+    return std::max(button.noOwnerDraw ? 75 : 85, fm.horizontalAdvance(caption) + 20);
+}
 
 } // namespace
 
@@ -325,10 +349,13 @@ void TNVForm::SetEnabled(TNVItem& item, bool enabled)
 
 void TNVForm::SetBitmap(TNVItem& image, const QImage& bitmap)
 {
+    // Before it is laid out the picture is kept as it is; afterwards one larger
+    // than the area inside the frame is zoomed to fit.
     QImage b = bitmap;
-    const int inner = ImageArea - (image.clickable ? 6 : 0) - (image.border ? 2 : 0);
-    if (!b.isNull() && (b.width() > inner || b.height() > inner * 3 / 4))
-        b = b.scaled(inner, inner * 3 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int f = ImageFrame(image);
+    if (!image.area.isEmpty() && image.area.left() >= 1 && !b.isNull() &&
+        (b.width() > image.area.width() - f || b.height() > image.area.height() - f))
+        b = Zoomed(b, image.area.width() - f, image.area.height() - f);
     image.bitmap = b;
     if (auto* label = qobject_cast<QLabel*>(image.control))
         label->setPixmap(QPixmap::fromImage(b));
@@ -344,21 +371,21 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
         b->setMinimumWidth(item.minWidth);
         b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
         if (b->main) {
-            // Drawn: 32 high, its caption in the drawn font plus 20 wide, at least 85;
-            // plain: 23 high, at least 75.
+            // Drawn ones 32 high, plain ones 23.
             b->drawn = !item.noOwnerDraw;
             b->tint = &item == fItems[0].get() ? 0 : &item == fItems[1].get() ? 1 : 2;
-            const QFontMetrics fm(b->drawn ? MainButtonFont() : b->font());
-            b->setFixedSize(std::max(b->drawn ? 85 : 75, fm.horizontalAdvance(b->text()) + 20),
-                            b->drawn ? 32 : 23);
+            b->setFixedSize(std::max(0, MainButtonWidth(item, b->font())), b->drawn ? 32 : 23);
         }
         QObject::connect(b, &QPushButton::clicked, parent, [this, &item] { Guarded([&] { Click(item); }); });
         w = b;
         break;
     }
-    case TNVItemKind::Label:
-        w = new QLabel(item.caption.isEmpty() ? item.name : item.caption, parent);
+    case TNVItemKind::Label: {
+        auto* l = new QLabel(item.caption.isEmpty() ? item.name : item.caption, parent);
+        l->setWordWrap(true);
+        w = l;
         break;
+    }
     case TNVItemKind::Edit:
         if (item.lines > 1) {
             auto* m = new QPlainTextEdit(item.text, parent);
@@ -416,11 +443,33 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     if (item.kind == TNVItemKind::Edit)
         PaintValidity(item);
     if (item.kind == TNVItemKind::Image) {
+        // Its preset size, else the picture's, else 32; at most the form's width
+        // less the frame and 42, and a third of the screen high.
         if (item.bitmap.isNull() && !item.file.isEmpty())
             item.bitmap = QImage(item.file);
-        SetBitmap(item, item.bitmap);
+        const int f = ImageFrame(item);
+        int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
+        int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
+        iw = std::min(iw, fWidth - f - 42);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            ih = std::min(ih, screen->geometry().height() / 3);
+        if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
+            item.bitmap = Zoomed(item.bitmap, iw, ih);
+            iw = item.bitmap.width(), ih = item.bitmap.height();
+        }
+        w->setFixedSize(iw + f, ih + f);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setPixmap(QPixmap::fromImage(item.bitmap));
     }
     return w;
+}
+
+int TNVForm::FormWidth(const QFont& headline, const QFont& controls) const
+{
+    int buttons = 32;
+    for (int i = 0; i < 3; ++i)
+        buttons += MainButtonWidth(*fItems[std::size_t(i)], controls);
+    return std::max({315, fMinWidth, buttons, QFontMetrics(headline).horizontalAdvance(fMessage) + fSteps * 19 + 36});
 }
 
 void TNVForm::StoreTexts()
@@ -496,6 +545,7 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     window.message = message;
     if (fSteps > 1)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
+    fWidth = FormWidth(bold, window.font());
     auto* main = new QVBoxLayout(&window);
     main->setContentsMargins(8, 40, 8, 9);
     main->setSpacing(0);
@@ -507,18 +557,22 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         items->addWidget(MakeControl(item, &window), 0,
                          item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image ? Qt::AlignLeft
                                                                                               : Qt::Alignment());
-        // The gap below: the item's own spacing, 4 under a one-line prompt, else 12.
+        // The gap below: the item's own spacing, 4 under a prompt on one line, else 12.
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
-                            (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?')));
+                            (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
+                            item.control->fontMetrics().horizontalAdvance(item.caption) <= fWidth - 46;
         if (i + 1 < fItems.size())
             items->addSpacing(item.spacing != 0 ? item.spacing : prompt ? 4 : 12);
     }
     main->addLayout(items);
     main->addSpacing(22);
     main->addLayout(MakeMainButtons(&window));
-    // Wide enough for the headline beside the step indicator.
-    const int messageWidth = QFontMetrics(bold).horizontalAdvance(fMessage);
-    window.setMinimumWidth(std::max({315, fMinWidth, messageWidth + fSteps * 19 + 36}));
+    // The form's width; labels wrap in it, and the height follows.
+    const int width = std::max(fWidth, main->totalMinimumSize().width());
+    main->activate();
+    window.setFixedSize(width, main->hasHeightForWidth() ? std::max(main->totalHeightForWidth(width),
+                                                                    main->totalMinimumSize().height())
+                                                         : main->totalSizeHint().height());
     ContinueRule();
     if (TNVItem* active = [&]() -> TNVItem* {
             for (auto& it : fItems)

@@ -144,12 +144,15 @@ public:
 
 private:
     QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    // The client width: the main buttons, the headline beside the steps, at least 315.
+    int FormWidth(const QFont& headline, const QFont& controls) const;
     // Continue and Skip at the left, Cancel at the right.
     QLayout* MakeMainButtons(QWidget* window);
     void StoreTexts();
 
     QString fName, fTitle, fMessage, fActiveControl, fLoadError;
     int fStep = 1, fSteps = 1, fTimer = 0, fMinWidth = 0;
+    int fWidth = 0; // client width while shown
     std::vector<std::unique_ptr<TNVItem>> fItems;
     TNVActionHandler fOnAction;
     TNVModalResult fModalResult = nvmInvalid;

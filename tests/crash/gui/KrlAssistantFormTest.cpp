@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,4 +432,40 @@ TEST(KrlAssistantForm, MainButtonsAreDrawnInTheirTints)
     TNVItem& note = form.AddItem(TNVItemKind::Edit, QStringLiteral("NoteEdit"));
     note.optional = true;
     EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, PicturesFitTheFormAndAThirdOfTheScreen)
+{
+    const int third = QGuiApplication::primaryScreen()->geometry().height() / 3;
+    // A 315-pixel form leaves 315 - 8 - 42 = 265 pixels for a framed, clickable picture.
+    struct Case {
+        QSize picture, preset, inner;
+    } cases[] = {{QSize(), QSize(), QSize(32, 32)},
+                 {QSize(100, 60), QSize(), QSize(100, 60)},
+                 {QSize(1000, 500), QSize(), QSize(265, 132)},
+                 {QSize(100, 60), QSize(50, 30), QSize(50, 30)},
+                 {QSize(200, 3 * third + 300), QSize(), QSize(200 * third / (3 * third + 300), third)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << 'x' << c.picture.height());
+        TNVForm form(QStringLiteral("PictureForm"), QStringLiteral("Picture"), nullptr);
+        TNVItem& image = form.AddItem(TNVItemKind::Image, QStringLiteral("Picture"));
+        image.clickable = image.border = true;
+        image.presetWidth = c.preset.width(), image.presetHeight = c.preset.height();
+        if (c.picture.isValid()) {
+            QImage picture(c.picture, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            form.SetBitmap(image, picture); // not laid out yet: kept as it is
+            EXPECT_EQ(image.bitmap.size(), c.picture);
+        }
+        QSize shown;
+        OnShown(QStringLiteral("PictureForm"), [&](QDialog* w) {
+            EXPECT_EQ(w->width(), 315);
+            shown = image.bitmap.size();
+            w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        form.RunModal(nullptr);
+        if (c.picture.isValid())
+            EXPECT_EQ(shown, c.inner);
+        EXPECT_EQ(QSize(image.Width(), image.Height()), c.inner + QSize(8, 8));
+    }
 }
