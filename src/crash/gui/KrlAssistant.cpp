@@ -138,12 +138,11 @@ protected:
         if (form->CancelButton().enabled)
             form->EndModal(nvmCancel);
     }
-    void closeEvent(QCloseEvent* e) override
+    // The window's close button cancels, also while Cancel is disabled.
+    void closeEvent(QCloseEvent*) override
     {
-        if (form->ModalResult() == nvmInvalid && form->CancelButton().enabled)
+        if (form->ModalResult() == nvmInvalid)
             form->EndModal(nvmCancel);
-        else if (form->ModalResult() == nvmInvalid)
-            e->ignore();
     }
 };
 
@@ -581,6 +580,8 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
             return nullptr;
         }())
         Focus(*active);
+    else
+        WalkFocus(CancelButton(), true); // normally the page's first field
     RaiseAction(nvaFormShow);
     if (fSkip) {
         fWindow = nullptr;

@@ -469,3 +469,31 @@ TEST(KrlAssistantForm, PicturesFitTheFormAndAThirdOfTheScreen)
         EXPECT_EQ(QSize(image.Width(), image.Height()), c.inner + QSize(8, 8));
     }
 }
+
+TEST(KrlAssistantForm, EscapeNeedsAnEnabledCancelTheCloseButtonDoesNot)
+{
+    struct Case {
+        bool cancelEnabled;
+        bool escapeEnds;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelEnabled);
+        TLoggedForm f;
+        f.form->CancelButton().enabled = c.cancelEnabled;
+        bool openAfterEscape = false;
+        QString firstFocus;
+        OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+            // Without an active control the focus starts on the first field.
+            firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            PressKey(QApplication::focusWidget(), Qt::Key_Escape);
+            QApplication::processEvents();
+            openAfterEscape = w->isVisible();
+            if (openAfterEscape)
+                w->close(); // the window's close button
+        });
+        EXPECT_EQ(f.form->RunModal(nullptr), nvmCancel);
+        EXPECT_EQ(firstFocus, QStringLiteral("NoteEdit"));
+        EXPECT_EQ(openAfterEscape, !c.escapeEnds);
+        EXPECT_EQ(f.log, std::vector<QString>{QStringLiteral("close")}); // raised once
+    }
+}
