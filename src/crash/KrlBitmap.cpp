@@ -428,6 +428,24 @@ std::string TINVBitmap::AsPngStr(TPngFormat format)
     return colour;
 }
 
+TPngFormat PngFormatOfDepth(int depth)
+{
+    switch (depth) {
+    case 4:
+        return pf16Grays;
+    case 51200:
+        return pf50kb;
+    case 102400:
+        return pf100kb;
+    case 204800:
+        return pf200kb;
+    case 307200:
+        return pf300kb;
+    default:
+        return pf256Colors;
+    }
+}
+
 bool WriteWholeFile(const std::string& fileName, const std::string& bytes)
 {
     QSaveFile file(QString::fromStdString(fileName));

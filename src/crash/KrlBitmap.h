@@ -48,6 +48,10 @@ private:
     std::vector<std::uint8_t> fBits;
 };
 
+// The PNG form of a screenshot depth setting: 4 sixteen greys, 51200 to
+// 307200 the size-limited forms, any other value 256 colours.
+TPngFormat PngFormatOfDepth(int depth);
+
 // Writes the bytes as the whole file; on a failed write no file is left.
 bool WriteWholeFile(const std::string& fileName, const std::string& bytes);
 

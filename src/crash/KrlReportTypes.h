@@ -79,7 +79,9 @@ class TIKXException;
 using IKXException = std::shared_ptr<TIKXException>;
 
 // The screenshot as an encoded picture (PNG bytes); null when there is none.
-using TScreenShot = std::shared_ptr<const std::string>;
+class TINVBitmap;
+// A report's screenshot as captured; encoded only when it is sent.
+using TScreenShot = std::shared_ptr<const TINVBitmap>;
 
 // Services of other parts of the library the report calls; every member may be
 // left empty (the report then does without).

@@ -1,5 +1,6 @@
 #include "crash/KrlSendBugReport.h"
 
+#include "crash/KrlBitmap.h"
 #include "crash/KrlBugReportFile.h"
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
@@ -127,11 +128,15 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
             if (!reportCopy.copy.empty())
                 list->Add(reportCopy.copy, settings.GetBugReportSendAs(), settings.GetBugReportZip(), u"BugReport");
         }
-        if (screenShot && !screenShot->empty()) {
+        if (screenShot) {
+            // Encoded from a copy: the grey forms turn their picture grey.
             const WideString file = BugReportTempFile(u"screenShot.png");
-            std::ofstream out(WideStrToUtf8(file), std::ios::binary | std::ios::trunc);
-            if (!file.empty() && out.write(screenShot->data(), std::streamsize(screenShot->size())).flush())
-                list->Add(file, settings.GetScreenShotSendAs(), settings.GetScreenShotZip(), u"ScreenShot");
+            TINVBitmap picture = *screenShot;
+            if (!file.empty()) {
+                unlink(WideStrToUtf8(file).c_str());
+                if (picture.SavePng(WideStrToUtf8(file), PngFormatOfDepth(int(settings.GetScreenShotDepth()))))
+                    list->Add(file, settings.GetScreenShotSendAs(), settings.GetScreenShotZip(), u"ScreenShot");
+            }
         }
         for (const TKXAttachment& a : settings.GetAdditionalAttachments())
             list->Add(a.file, a.sendAs, a.zipName, a.fieldName);

@@ -69,11 +69,13 @@ WideString BreakLongMessage(const WideString& message)
     return msg;
 }
 
-std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount)
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount) { return ShadeColour(colour, amount, amount); }
+
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount, std::uint32_t directionAmount)
 {
     int over = 0;
     for (int shift = 0; shift < 24; shift += 8)
-        if (((colour >> shift) & 0xFF) + ((amount >> shift) & 0xFF) > 256)
+        if (((colour >> shift) & 0xFF) + ((directionAmount >> shift) & 0xFF) > 256)
             ++over;
     std::uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {

@@ -57,6 +57,8 @@ WideString BreakLongMessage(const WideString& message);
 // A colour (0xBBGGRR) lighter by amount per channel, or darker when two or more
 // channels would pass 256.
 std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount);
+// Shaded by amount in the direction that directionAmount would take.
+std::uint32_t ShadeColour(std::uint32_t colour, std::uint32_t amount, std::uint32_t directionAmount);
 // Frame n (7 down to 0) of an eight-step fade: n eighths of `from` and the rest
 // of `to`, per channel, truncated; frame 0 is `to` exactly.
 std::uint32_t FadeColour(std::uint32_t from, std::uint32_t to, int n);

@@ -1,6 +1,7 @@
 // The handling sequence in this process, with a window host that only notes
 // what it was asked, and a main thread whose event loop the tests pump by hand.
 
+#include "crash/KrlBitmap.h"
 #include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
@@ -66,7 +67,7 @@ public:
     TScreenShot CaptureScreen(bool) override
     {
         ++captures;
-        return std::make_shared<const std::string>("png");
+        return TINVBitmap::Create(2, 2);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "crash/KrlSendBugReport.h"
 
 #include "KrlFakeServer.h"
+#include "crash/KrlBitmap.h"
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailClient.h"
 #include "crash/KrlReport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -293,4 +295,88 @@ TEST_F(KrlSendBugReportTest, AMailHelperThatFailsPassesTheReportOnAndTheUserHear
     UrlOpenerProgram = "xdg-open";
     MailtoHandlerQuery = "xdg-mime";
     MailClientProgram = "xdg-email";
+
+namespace {
+
+// Runs a command and gives its standard output.
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The decoded first attachment of that content type in a MIME mail; empty when there is none.
+std::string MailAttachment(const std::string& mail, const std::string& contentType)
+{
+    const size_t start = mail.find("Content-Type: " + contentType + ";");
+    if (start == std::string::npos)
+        return {};
+    const size_t body = mail.find("\r\n\r\n", start) + 4;
+    std::string lines = mail.substr(body, mail.find("\r\n--", body) - body);
+    std::erase(lines, '\r');
+    std::erase(lines, '\n');
+    return Base64DecodeStr(lines);
+}
+
+} // namespace
+
+TEST_F(KrlSendBugReportTest, ScreenshotDepthPicksThePicturesFormat)
+{
+    if (CommandOutput("command -v identify").empty())
+        GTEST_SKIP() << "ImageMagick's identify reads the sent pictures";
+    // A picture of two flat colours, and one of noise whose 256-colour form
+    // (about 120 KB) is twice its sixteen-grey form.
+    INVBitmap flat = TINVBitmap::Create(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            flat->SetPixel(x, y, x < 32 ? 0xFF0000 : 0x0000FF);
+    INVBitmap noise = TINVBitmap::Create(400, 300);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise->SetPixel(x, y, (seed >> 8) & 0xFFFFFF);
+        }
+    struct Case {
+        int depth;
+        bool noisy;
+        const char* bitDepth;  // of the PNG's palette indexes
+        const char* leftPixel; // of the flat picture: red, or its grey (77 x 255 >> 8 = 76, nearest level 73)
+    } cases[] = {{8, false, "8", "#FF0000"},   {0, false, "8", "#FF0000"},     {4, false, "4", "#494949"},
+                 {51200, true, "4", nullptr}, {102400, true, "4", nullptr}, {204800, true, "8", nullptr},
+                 {307200, true, "8", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string data;
+        TFakeServer server([&](TFakeConn& conn) { MailServer(conn, true, data); }, 2);
+        report->SetMailAsSmtpClient(true);
+        report->SetSmtpServer("localhost");
+        report->SetSmtpPort(std::uint32_t(server.port()));
+        report->SetAttachBugReport(false);
+        report->SetScreenShotDepth(std::uint32_t(c.depth));
+        const TScreenShot shot = c.noisy ? noise : flat;
+        const std::uint32_t before = shot->Pixel(0, 0);
+        ASSERT_EQ(SendBugReportNow(Utf8ToWideStr(Report), shot, report, false, true), scSent);
+        EXPECT_EQ(shot->Pixel(0, 0), before); // the report's own picture keeps its colours
+        const std::string png = MailAttachment(data, "image/png");
+        ASSERT_FALSE(png.empty());
+        const fs::path file = folder / "sent.png";
+        std::ofstream(file, std::ios::binary) << png;
+        const std::string format =
+            CommandOutput("identify -format '%w %h %[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' " +
+                          file.string() + " 2>&1");
+        EXPECT_EQ(format, (c.noisy ? "400 300 " : "64 32 ") + std::string(c.bitDepth) + " 3");
+        if (c.leftPixel) {
+            const std::string pixels =
+                CommandOutput("identify -format '%[hex:p{0,0}] %[hex:p{63,31}]' " + file.string() + " 2>&1");
+            const std::string right = c.depth == 4 ? "#1C1C1C" : "#0000FF"; // blue's grey: 28 x 255 >> 8 = 27, level 28
+            EXPECT_EQ(pixels, std::string(c.leftPixel).substr(1) + " " + right.substr(1));
+        }
+    }
 }

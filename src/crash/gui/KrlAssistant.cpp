@@ -4,9 +4,13 @@
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlFormPainting.h"
+#include "crash/gui/KrlGuiWindows.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,9 +19,11 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -25,13 +31,27 @@ namespace krl {
 
 namespace {
 
-// A clickable picture: raises the item event on a completed click.
+// A clickable picture: raises the item event on a completed click. Its
+// item keeps the area it was laid out in.
 class TImageLabel : public QLabel {
 public:
     std::function<void()> clicked;
     bool pressed = false;
+    TNVItem* item = nullptr;
 
 protected:
+    void moveEvent(QMoveEvent* e) override
+    {
+        QLabel::moveEvent(e);
+        if (item)
+            item->area = geometry();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        if (item)
+            item->area = geometry();
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         pressed = e->button() == Qt::LeftButton;
@@ -41,6 +61,52 @@ protected:
         if (pressed && rect().contains(e->position().toPoint()) && clicked)
             clicked();
         pressed = false;
+    }
+};
+
+// A button of a form; Return on a main button that has the focus clicks it.
+class TFormButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    bool main = false;
+    bool drawn = false; // a main button in the form's own look
+    int tint = 0;       // its colour: 0 Continue, 1 Skip, 2 Cancel
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!drawn)
+            return QPushButton::paintEvent(e);
+        QPainter p(this);
+        PaintMainButton(p, width(), height(), tint, isEnabled(), hasFocus(), text(), palette());
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (main && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            e->accept();
+            if (!e->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
+// A check box of a form; Return moves on to the next field.
+class TFormCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    std::function<void()> returnPressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && returnPressed) {
+            e->accept();
+            returnPressed();
+            return;
+        }
+        QCheckBox::keyPressEvent(e);
     }
 };
 
@@ -72,16 +138,35 @@ protected:
         if (form->CancelButton().enabled)
             form->EndModal(nvmCancel);
     }
-    void closeEvent(QCloseEvent* e) override
+    // The window's close button cancels, also while Cancel is disabled.
+    void closeEvent(QCloseEvent*) override
     {
-        if (form->ModalResult() == nvmInvalid && form->CancelButton().enabled)
+        if (form->ModalResult() == nvmInvalid)
             form->EndModal(nvmCancel);
-        else if (form->ModalResult() == nvmInvalid)
-            e->ignore();
     }
 };
 
-constexpr int ImageArea = 420;
+// The picture fitted into w x h, aspect kept (Mitchell filter).
+QImage Zoomed(const QImage& picture, int w, int h)
+{
+    const INVBitmap bitmap = BitmapFromImage(picture);
+    const INVBitmap zoomed = bitmap ? bitmap->Zoom(w, h) : nullptr;
+    return zoomed ? ImageFromBitmap(*zoomed) : picture;
+}
+
+// The frame around a picture: a click margin and a border line.
+int ImageFrame(const TNVItem& image) { return (image.clickable ? 6 : 0) + (image.border ? 2 : 0); }
+
+// A main button's width: drawn ones their caption in the drawn font plus 20, at
+// least 85; plain ones at least 75; an invisible one -8, which cancels its gap.
+int MainButtonWidth(const TNVItem& button, const QFont& plainFont)
+{
+    if (!button.visible)
+        return -8;
+    const QString caption = button.caption.isEmpty() ? button.name : button.caption;
+    const QFontMetrics fm(button.noOwnerDraw ? plainFont : MainButtonFont());
+    return std::max(button.noOwnerDraw ? 75 : 85, fm.horizontalAdvance(caption) + 20);
+}
 
 } // namespace
 
@@ -121,7 +206,7 @@ void TNVForm::RaiseAction(TNVAction action, TNVItem* item)
     if (fOnAction)
         fOnAction(*this, action, item, fException);
     if (fAssistant && fAssistant->OnAction())
-        fAssistant->OnAction()(*this, action, item, fException);
+        fAssistant->OnAction()(*this, action, item, fAssistant->Exception());
 }
 
 void TNVForm::Guarded(const std::function<void()>& work)
@@ -177,13 +262,18 @@ void TNVForm::SetText(TNVItem& edit, const QString& text)
 }
 
 namespace {
+// The text colour of an edit: black when not coloured, else dark red while
+// invalid and dark green while valid.
 void PaintValidity(TNVItem& edit)
 {
     if (!edit.control)
         return;
     QPalette pal = edit.control->palette();
-    pal.setColor(QPalette::Base, edit.colored && !edit.valid ? QColor(0xFF, 0xE0, 0xE0) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, !edit.colored ? QColor(Qt::black)
+                                 : edit.valid  ? QColor(0, 128, 0)
+                                               : QColor(128, 0, 0));
     edit.control->setPalette(pal);
+    edit.control->update();
 }
 } // namespace
 
@@ -192,6 +282,48 @@ void TNVForm::SetValid(TNVItem& edit, bool valid)
     edit.valid = valid;
     PaintValidity(edit);
     ContinueRule();
+}
+
+void TNVForm::SetColored(TNVItem& edit, bool colored)
+{
+    edit.colored = colored;
+    PaintValidity(edit);
+}
+
+void TNVItem::SetOutputType(TOutputType type)
+{
+    if (type == otHeader || (kind == TNVItemKind::Edit && lines > 1))
+        outputType = type;
+}
+
+void TNVForm::Focus(TNVItem& item)
+{
+    if (!item.control)
+        return;
+    item.control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(item.control))
+        line->selectAll();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(item.control))
+        memo->selectAll();
+}
+
+void TNVForm::WalkFocus(TNVItem& from, bool forward)
+{
+    const int n = ItemCount();
+    int start = 0;
+    while (start < n && fItems[std::size_t(start)].get() != &from)
+        ++start;
+    if (start == n)
+        return;
+    for (int step = 1; step < n; ++step) {
+        TNVItem& it = *fItems[std::size_t((start + (forward ? step : n - step)) % n)];
+        const bool tabStop = it.kind == TNVItemKind::Button || it.kind == TNVItemKind::Edit ||
+                             it.kind == TNVItemKind::CheckBox;
+        if (it.enabled && tabStop && it.control && it.control->isEnabled() && !it.control->isHidden()) {
+            Focus(it);
+            return;
+        }
+    }
 }
 
 void TNVForm::SetOptional(TNVItem& edit, bool optional)
@@ -216,10 +348,13 @@ void TNVForm::SetEnabled(TNVItem& item, bool enabled)
 
 void TNVForm::SetBitmap(TNVItem& image, const QImage& bitmap)
 {
+    // Before it is laid out the picture is kept as it is; afterwards one larger
+    // than the area inside the frame is zoomed to fit.
     QImage b = bitmap;
-    const int inner = ImageArea - (image.clickable ? 6 : 0) - (image.border ? 2 : 0);
-    if (!b.isNull() && (b.width() > inner || b.height() > inner * 3 / 4))
-        b = b.scaled(inner, inner * 3 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int f = ImageFrame(image);
+    if (!image.area.isEmpty() && image.area.left() >= 1 && !b.isNull() &&
+        (b.width() > image.area.width() - f || b.height() > image.area.height() - f))
+        b = Zoomed(b, image.area.width() - f, image.area.height() - f);
     image.bitmap = b;
     if (auto* label = qobject_cast<QLabel*>(image.control))
         label->setPixmap(QPixmap::fromImage(b));
@@ -230,27 +365,26 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     QWidget* w = nullptr;
     switch (item.kind) {
     case TNVItemKind::Button: {
-        auto* b = new QPushButton(item.caption.isEmpty() ? item.name : item.caption, parent);
+        auto* b = new TFormButton(item.caption.isEmpty() ? item.name : item.caption, parent);
         b->setAutoDefault(false);
         b->setMinimumWidth(item.minWidth);
-        QObject::connect(b, &QPushButton::clicked, parent, [this, &item] {
-            Guarded([&] {
-                if (&item == fItems[0].get())
-                    EndModal(nvmOk);
-                else if (&item == fItems[1].get())
-                    EndModal(nvmSkip);
-                else if (&item == fItems[2].get())
-                    EndModal(nvmCancel);
-                else
-                    RaiseAction(nvaItemEvent, &item);
-            });
-        });
+        b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
+        if (b->main) {
+            // Drawn ones 32 high, plain ones 23.
+            b->drawn = !item.noOwnerDraw;
+            b->tint = &item == fItems[0].get() ? 0 : &item == fItems[1].get() ? 1 : 2;
+            b->setFixedSize(std::max(0, MainButtonWidth(item, b->font())), b->drawn ? 32 : 23);
+        }
+        QObject::connect(b, &QPushButton::clicked, parent, [this, &item] { Guarded([&] { Click(item); }); });
         w = b;
         break;
     }
-    case TNVItemKind::Label:
-        w = new QLabel(item.caption.isEmpty() ? item.name : item.caption, parent);
+    case TNVItemKind::Label: {
+        auto* l = new QLabel(item.caption.isEmpty() ? item.name : item.caption, parent);
+        l->setWordWrap(true);
+        w = l;
         break;
+    }
     case TNVItemKind::Edit:
         if (item.lines > 1) {
             auto* m = new QPlainTextEdit(item.text, parent);
@@ -271,15 +405,13 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
                     ContinueRule();
                 });
             });
-            QObject::connect(e, &QLineEdit::returnPressed, parent, [e] {
-                if (QWidget* next = e->nextInFocusChain())
-                    next->setFocus(Qt::TabFocusReason);
-            });
+            QObject::connect(e, &QLineEdit::returnPressed, parent, [this, &item] { WalkFocus(item, true); });
             w = e;
         }
         break;
     case TNVItemKind::CheckBox: {
-        auto* c = new QCheckBox(item.caption, parent);
+        auto* c = new TFormCheckBox(item.caption, parent);
+        c->returnPressed = [this, &item] { WalkFocus(item, true); };
         c->setChecked(item.checked);
         QObject::connect(c, &QCheckBox::clicked, parent, [this, &item](bool on) {
             item.checked = on;
@@ -291,10 +423,12 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Image: {
         auto* l = new TImageLabel;
         l->setParent(parent);
+        l->item = &item;
         l->setAlignment(Qt::AlignCenter);
         if (item.border)
             l->setFrameStyle(QFrame::Box | QFrame::Plain);
         if (item.clickable) {
+            l->setMargin(3);
             l->setCursor(Qt::PointingHandCursor);
             l->clicked = [this, &item] { Guarded([&] { RaiseAction(nvaItemEvent, &item); }); };
         }
@@ -308,11 +442,33 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     if (item.kind == TNVItemKind::Edit)
         PaintValidity(item);
     if (item.kind == TNVItemKind::Image) {
+        // Its preset size, else the picture's, else 32; at most the form's width
+        // less the frame and 42, and a third of the screen high.
         if (item.bitmap.isNull() && !item.file.isEmpty())
             item.bitmap = QImage(item.file);
-        SetBitmap(item, item.bitmap);
+        const int f = ImageFrame(item);
+        int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
+        int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
+        iw = std::min(iw, fWidth - f - 42);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            ih = std::min(ih, screen->geometry().height() / 3);
+        if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
+            item.bitmap = Zoomed(item.bitmap, iw, ih);
+            iw = item.bitmap.width(), ih = item.bitmap.height();
+        }
+        w->setFixedSize(iw + f, ih + f);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setPixmap(QPixmap::fromImage(item.bitmap));
     }
     return w;
+}
+
+int TNVForm::FormWidth(const QFont& headline, const QFont& controls) const
+{
+    int buttons = 32;
+    for (int i = 0; i < 3; ++i)
+        buttons += MainButtonWidth(*fItems[std::size_t(i)], controls);
+    return std::max({315, fMinWidth, buttons, QFontMetrics(headline).horizontalAdvance(fMessage) + fSteps * 19 + 36});
 }
 
 void TNVForm::StoreTexts()
@@ -320,6 +476,17 @@ void TNVForm::StoreTexts()
     for (auto& item : fItems)
         if (item->kind == TNVItemKind::Edit)
             Text(*item);
+}
+
+void TNVForm::Click(TNVItem& item)
+{
+    RaiseAction(nvaItemEvent, &item);
+    if (&item == fItems[0].get())
+        EndModal(nvmOk);
+    else if (&item == fItems[1].get())
+        EndModal(nvmSkip);
+    else if (&item == fItems[2].get())
+        EndModal(nvmCancel);
 }
 
 void TNVForm::EndModal(TNVModalResult result)
@@ -377,6 +544,7 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     window.message = message;
     if (fSteps > 1)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
+    fWidth = FormWidth(bold, window.font());
     auto* main = new QVBoxLayout(&window);
     main->setContentsMargins(8, 40, 8, 9);
     main->setSpacing(0);
@@ -386,17 +554,24 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
         items->addWidget(MakeControl(item, &window), 0,
-                         item.kind == TNVItemKind::Button ? Qt::AlignLeft : Qt::Alignment());
-        // The gap below: the item's own spacing, 4 under a one-line prompt, else 12.
+                         item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image ? Qt::AlignLeft
+                                                                                              : Qt::Alignment());
+        // The gap below: the item's own spacing, 4 under a prompt on one line, else 12.
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
-                            (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?')));
+                            (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
+                            item.control->fontMetrics().horizontalAdvance(item.caption) <= fWidth - 46;
         if (i + 1 < fItems.size())
             items->addSpacing(item.spacing != 0 ? item.spacing : prompt ? 4 : 12);
     }
     main->addLayout(items);
     main->addSpacing(22);
     main->addLayout(MakeMainButtons(&window));
-    window.setMinimumWidth(std::max(315, fMinWidth));
+    // The form's width; labels wrap in it, and the height follows.
+    const int width = std::max(fWidth, main->totalMinimumSize().width());
+    main->activate();
+    window.setFixedSize(width, main->hasHeightForWidth() ? std::max(main->totalHeightForWidth(width),
+                                                                    main->totalMinimumSize().height())
+                                                         : main->totalSizeHint().height());
     ContinueRule();
     if (TNVItem* active = [&]() -> TNVItem* {
             for (auto& it : fItems)
@@ -404,7 +579,9 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
                     return it.get();
             return nullptr;
         }())
-        active->control->setFocus();
+        Focus(*active);
+    else
+        WalkFocus(CancelButton(), true); // normally the page's first field
     RaiseAction(nvaFormShow);
     if (fSkip) {
         fWindow = nullptr;
@@ -424,6 +601,13 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         item->control = nullptr;
     fWindow = nullptr;
     return fModalResult;
+}
+
+void TNVAssistant::SetTitle(const QString& title)
+{
+    fTitle = title;
+    for (auto& form : fForms)
+        form->SetTitle(title);
 }
 
 void TNVAssistant::AddForm(std::unique_ptr<TNVForm> form)

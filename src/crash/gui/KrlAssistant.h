@@ -8,6 +8,7 @@
 #include "crash/KrlWindows.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <any>
@@ -56,7 +57,14 @@ struct TNVItem {
     bool border = false;
     QString file;                      // a picture file loaded when the form is shown
     int presetWidth = 0, presetHeight = 0; // 0: the picture's own size
+    QRect area; // laid out on the form, frame included; empty before
     QWidget* control = nullptr; // while the form is shown
+
+    // otHeader always; otOwnSection only for an edit of more than one line.
+    void SetOutputType(TOutputType type);
+    // An image's laid-out area, frame included (its preset size before).
+    int Width() const { return area.isEmpty() ? presetWidth : area.width(); }
+    int Height() const { return area.isEmpty() ? presetHeight : area.height(); }
 };
 
 using TNVActionHandler = std::function<void(TNVForm& form, TNVAction action, TNVItem* item,
@@ -100,8 +108,10 @@ public:
     void SetLoadError(const QString& e) { fLoadError = e; }
     void SkipForm() { fSkip = true; }
     const IKXException& Exception() const { return fException; }
+    void SetException(const IKXException& e) { fException = e; }
     std::any& Data() { return fData; }
     QDialog* Window() const { return fWindow; }
+    TNVAssistant* Assistant() const { return fAssistant; }
     void SetAssistant(TNVAssistant* a) { fAssistant = a; }
 
     // Item properties that reach the shown controls.
@@ -109,9 +119,15 @@ public:
     QString Text(TNVItem& edit);
     void SetValid(TNVItem& edit, bool valid);
     void SetOptional(TNVItem& edit, bool optional);
+    void SetColored(TNVItem& edit, bool colored);
     void SetChecked(TNVItem& box, bool checked);
     void SetBitmap(TNVItem& image, const QImage& bitmap);
     void SetEnabled(TNVItem& item, bool enabled);
+    // Gives the item's control the keyboard focus; an edit has all its text selected.
+    void Focus(TNVItem& item);
+    // Moves the focus along the items (wrapping round) to the next enabled
+    // edit, check box or button.
+    void WalkFocus(TNVItem& from, bool forward);
 
     void RaiseAction(TNVAction action, TNVItem* item = nullptr);
     // Runs what a window event asks for; an exception that escapes it ends
@@ -122,15 +138,21 @@ public:
     TNVModalResult RunModal(QWidget* parentWindow);
     // Ends the shown form with this result (the main buttons, Escape).
     void EndModal(TNVModalResult result);
+    // A click on an item's control (or Return on a focused main button): the
+    // item event, then a main button ends the form with its result.
+    void Click(TNVItem& item);
 
 private:
     QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    // The client width: the main buttons, the headline beside the steps, at least 315.
+    int FormWidth(const QFont& headline, const QFont& controls) const;
     // Continue and Skip at the left, Cancel at the right.
     QLayout* MakeMainButtons(QWidget* window);
     void StoreTexts();
 
     QString fName, fTitle, fMessage, fActiveControl, fLoadError;
     int fStep = 1, fSteps = 1, fTimer = 0, fMinWidth = 0;
+    int fWidth = 0; // client width while shown
     std::vector<std::unique_ptr<TNVItem>> fItems;
     TNVActionHandler fOnAction;
     TNVModalResult fModalResult = nvmInvalid;
@@ -144,6 +166,12 @@ private:
 class TNVAssistant {
 public:
     TNVAssistant(const QString& title, const IKXException& exception) : fTitle(title), fException(exception) {}
+    QString Title() const { return fTitle; }
+    // Also the title of every form.
+    void SetTitle(const QString& title);
+    const IKXException& Exception() const { return fException; }
+    void SetException(const IKXException& e) { fException = e; }
+    std::any& Data() { return fData; }
     void AddForm(std::unique_ptr<TNVForm> form);
     int FormCount() const { return int(fForms.size()); }
     TNVForm* Form(int index) { return index >= 0 && index < FormCount() ? fForms[std::size_t(index)].get() : nullptr; }
@@ -158,6 +186,7 @@ private:
     TNVModalResult fModalResult = nvmInvalid;
     TNVActionHandler fOnAction;
     IKXException fException;
+    std::any fData;
 };
 
 // The form of a stored form stream (see KrlFormStream.h); a damaged stream

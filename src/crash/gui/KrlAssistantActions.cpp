@@ -50,7 +50,7 @@ QString ScreenshotEditFile()
     const WideString folder = GetBugReportTempFolder();
     if (folder.empty())
         return {};
-    return QDir(QString::fromStdU16String(folder)).filePath(QStringLiteral("screenShot.png"));
+    return QDir(QString::fromStdU16String(folder)).filePath(QStringLiteral("screenShot.bmp"));
 }
 
 QImage ScreenShotImage(const IKXException& report)
@@ -58,7 +58,7 @@ QImage ScreenShotImage(const IKXException& report)
     const TScreenShot shot = report->GetScreenShot();
     if (!shot)
         return {};
-    return QImage::fromData(reinterpret_cast<const uchar*>(shot->data()), int(shot->size()), "PNG");
+    return ImageFromBitmap(*shot);
 }
 
 bool EditorRunning(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -71,10 +71,7 @@ bool TakeOverEdit(TNVForm& form, TScreenshotEdit& rec, const QString& path, cons
     if (!bmp)
         return false;
     rec.stamp = FileChangeStamp(path);
-    std::string png = bmp->AsPngStr(pf256Colors);
-    if (png.empty())
-        return false;
-    report->SetScreenShot(std::make_shared<const std::string>(std::move(png)));
+    report->SetScreenShot(bmp);
     if (TNVItem* img = form.FindImage(QStringLiteral("ScrShotImg")))
         form.SetBitmap(*img, ScreenShotImage(report));
     return true;
@@ -155,7 +152,7 @@ void HandleScreenshotForm(TNVForm& form, TNVAction action, TNVItem* item, const 
                 return;
             if (!rec) {
                 const TScreenShot shot = exception->GetScreenShot();
-                if (!shot || !WriteWholeFile(QFile::encodeName(path).toStdString(), *shot))
+                if (!shot || !shot->SaveBmp(QFile::encodeName(path).toStdString()))
                     return;
                 form.Data() = TScreenshotEdit{FileChangeStamp(path), 0};
                 rec = std::any_cast<TScreenshotEdit>(&form.Data());
@@ -181,7 +178,7 @@ QStringList ImageEditorCommand(const QString& file)
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdgMime.isEmpty()) {
         QProcess query;
-        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/png")});
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/bmp")});
         if (query.waitForFinished(3000)) {
             const QString desktop = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
             const QString entry = desktop.isEmpty() ? QString()

@@ -5,6 +5,7 @@
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
 #include "crash/gui/KrlDetailsView.h"
+#include "crash/gui/KrlFormPainting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,7 +70,8 @@ std::pair<QColor, QColor> TBoxButton::SteadyColours(bool focused) const
     if (focused)
         return {Qt::white, palette().color(QPalette::Shadow)};
     const QColor face = palette().color(QPalette::Button);
-    return {Qt::black, Colour(ShadeColour(Bgr(face), isEnabled() ? 0x101010 : 0x080808))};
+    // A disabled button takes half the shade, in the direction of the full one.
+    return {Qt::black, Colour(ShadeColour(Bgr(face), isEnabled() ? 0x101010 : 0x080808, 0x101010))};
 }
 
 void TBoxButton::Flash(std::pair<QColor, QColor> from, std::pair<QColor, QColor> to)
@@ -376,12 +378,10 @@ void TExceptionBox::LayOut(const QString& headline)
         main->addLayout(left);
     }
     if (!fDefaultMsgBox || fDetails) {
-        fLinkRow = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(Q(LinkUrl), Q(LinkText)), this);
-        fLinkRow->setObjectName(QStringLiteral("FLinkRow"));
+        fLinkRow = new TLinkRow(Q(LinkText), Q(LinkUrl), this);
         QFont small = fLinkRow->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         fLinkRow->setFont(small);
-        fLinkRow->setAlignment(Qt::AlignRight);
         connect(fLinkRow, &QLabel::linkActivated, this, [](const QString& url) {
             if (auto w = Windows())
                 w->OpenUrl(url.toStdU16String());

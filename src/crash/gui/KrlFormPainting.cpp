@@ -1,5 +1,7 @@
 #include "crash/gui/KrlFormPainting.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -39,7 +41,90 @@ void DrawText(QPainter& p, int x, int y, const QString& text, const QColor& colo
     p.drawText(at, Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+// A colour lighter by amount per channel, darker when two or more channels would clip.
+QColor Shaded(const QColor& c, int amount)
+{
+    const int v[3] = {c.red(), c.green(), c.blue()};
+    int clipped = 0;
+    for (int x : v)
+        clipped += x + amount > 255;
+    const int d = clipped >= 2 ? -amount : amount;
+    return {std::clamp(v[0] + d, 0, 255), std::clamp(v[1] + d, 0, 255), std::clamp(v[2] + d, 0, 255)};
+}
+
 } // namespace
+
+QFont MainButtonFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(15);
+    return f;
+}
+
+void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled, bool focused, const QString& caption,
+                     const QPalette& palette)
+{
+    // The client rectangle with its right and bottom edges outside.
+    const int l = 0, t = 0, r = width, b = height;
+    const QColor face = palette.color(QPalette::Button);
+    // Per button: the pen of the focus frame, the fade per two rows of the plain
+    // look, and the channel that rises row by row in the focus look.
+    struct Tint {
+        QColor pen;
+        int fade[3];
+        int channel;
+    };
+    static const Tint Tints[3] = {{QColor(128, 160, 128), {2, 1, 2}, 1},
+                                  {QColor(128, 128, 160), {2, 2, 1}, 2},
+                                  {QColor(160, 128, 128), {1, 2, 2}, 0}};
+    const Tint& tn = Tints[std::clamp(tint, 0, 2)];
+    QColor text;
+    bool halo = false;
+    if (!enabled) {
+        Box(p, l, t, r - 1, b - 1, face);
+        Box(p, l + 2, t + 2, r - 3, b - 3, Shaded(face, 16));
+        text = Qt::white;
+    } else if (focused) {
+        Box(p, l, t, r - 1, b - 1, palette.color(QPalette::WindowText));
+        int rgb[3] = {0, 0, 0};
+        QColor last(0, 0, 0);
+        for (int row = b - 3; row >= t + 2; --row) {
+            last = QColor(rgb[0], rgb[1], rgb[2]);
+            Box(p, l + 2, row, r - 2, row + 1, last);
+            rgb[tn.channel] = std::min(rgb[tn.channel] + 3, 255);
+        }
+        p.setPen(QPen(tn.pen, 1, Qt::DotLine));
+        p.setBackground(last);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(l + 3, t + 3), QPoint(r - 4, b - 4)));
+        p.setBackgroundMode(Qt::TransparentMode);
+        text = palette.color(QPalette::Base);
+    } else {
+        Box(p, l, t, r - 1, b - 1, palette.color(QPalette::Dark));
+        Box(p, l + 2, t + 2, r - 3, b - 3, face);
+        int rgb[3] = {255, 255, 255};
+        for (int row = t + 3, i = 0; row <= b - 4; ++row, ++i) {
+            Box(p, l + 3, row, r - 3, row + 1, QColor(rgb[0], rgb[1], rgb[2]));
+            if (i % 2 == 1)
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = std::max(rgb[c] - tn.fade[c], 0);
+        }
+        text = palette.color(QPalette::WindowText);
+        halo = true;
+    }
+    p.setFont(MainButtonFont());
+    const QRect area(l, t, r - l, b - t);
+    if (halo) {
+        p.setPen(Qt::white);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy)
+                    p.drawText(area.translated(dx, dy), Qt::AlignCenter, caption);
+    }
+    p.setPen(text);
+    p.drawText(area, Qt::AlignCenter, caption);
+}
 
 int StepIndicatorWidth(int steps) { return steps * 19 + 10; }
 
@@ -87,6 +172,83 @@ void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, con
     for (int i = 0; i < 2; ++i)
         p.drawRect(inner.adjusted(i, i, -i - 1, -i - 1));
     p.setBackgroundMode(Qt::TransparentMode);
+}
+
+TLinkRow::TLinkRow(const QString& text, const QString& url, QWidget* window) : QLabel(text, window), fUrl(url)
+{
+    setObjectName(QStringLiteral("FLinkRow"));
+    setTextFormat(Qt::PlainText);
+    setMouseTracking(true);
+    window->installEventFilter(this);
+}
+
+QRect TLinkRow::TextRect() const
+{
+    const QFontMetrics fm(font());
+    const int w = fm.horizontalAdvance(text());
+    // 15 pixels from the window's right edge.
+    const int x = parentWidget()->width() - w - 15 - this->x();
+    return {x, 0, w, fm.height()};
+}
+
+QColor TLinkRow::LineColour(const QColor& face, const QColor& dark, int j, int n)
+{
+    const auto mix = [&](int f, int d) { return f + (d - f) * j / n; };
+    return {mix(face.red(), dark.red()), mix(face.green(), dark.green()), mix(face.blue(), dark.blue())};
+}
+
+bool TLinkRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The line runs across the whole window, under this row's text.
+    if (watched == parentWidget() && event->type() == QEvent::Paint && isVisible()) {
+        auto* window = parentWidget();
+        QPainter p(window);
+        const QColor face = palette().color(QPalette::Button), dark = palette().color(QPalette::Shadow);
+        const int y = this->y() + 5, n = window->width() - 5;
+        for (int j = 0; j < n; ++j) {
+            p.setPen(LineColour(face, dark, j, n));
+            p.drawPoint(j, y);
+        }
+    }
+    return QLabel::eventFilter(watched, event);
+}
+
+void TLinkRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = TextRect();
+    p.fillRect(r, palette().color(QPalette::Button));
+    p.setFont(font());
+    p.setPen(fIn ? QColor(0x80, 0x00, 0x90) : palette().color(QPalette::Shadow));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text());
+}
+
+void TLinkRow::SetIn(bool in)
+{
+    if (in == fIn)
+        return;
+    fIn = in;
+    setCursor(in ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void TLinkRow::mouseMoveEvent(QMouseEvent* event)
+{
+    SetIn(TextRect().contains(event->position().toPoint()));
+    QLabel::mouseMoveEvent(event);
+}
+
+void TLinkRow::leaveEvent(QEvent* event)
+{
+    SetIn(false);
+    QLabel::leaveEvent(event);
+}
+
+void TLinkRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && TextRect().contains(event->position().toPoint()))
+        emit linkActivated(fUrl);
+    QLabel::mouseReleaseEvent(event);
 }
 
 TStepIndicator::TStepIndicator(int steps, int step, QWidget* parent) : QWidget(parent), fSteps(steps), fStep(step)

@@ -150,12 +150,7 @@ public:
     TScreenShot CaptureScreen(bool appOnly) override
     {
         return OnGuiThread([&]() -> TScreenShot {
-            const QImage image = CaptureScreenImage(appOnly);
-            INVBitmap bmp = BitmapFromImage(image);
-            if (!bmp)
-                return nullptr;
-            std::string png = bmp->AsPngStr(pf256Colors);
-            return png.empty() ? nullptr : std::make_shared<const std::string>(std::move(png));
+            return BitmapFromImage(CaptureScreenImage(appOnly));
         });
     }
 

@@ -341,7 +341,7 @@ TEST_F(KrlBox, DetailsAndScreenshotForms)
     for (int y = 40; y < 360; ++y)
         for (int x = 60; x < 580; ++x)
             shot.setPixel(x, y, (x / 40 + y / 40) % 2 ? qRgb(0x30, 0x60, 0xA0) : qRgb(0xF0, 0xF0, 0xF0));
-    report->SetScreenShot(std::make_shared<const std::string>(BitmapFromImage(shot)->AsPngStr(pf256Colors)));
+    report->SetScreenShot(BitmapFromImage(shot));
     report->SetAppendScreenShot(true);
     auto details = MakeDefaultForm(QStringLiteral("DetailsForm"), report);
     WhenShown<QDialog>("TNVForm_DetailsForm", [](QDialog* w) {
@@ -411,9 +411,10 @@ TEST_F(KrlBox, CaptureOfTheProgramsWindowsOnly)
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 120);
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0x123456u);
-    const TScreenShot png = Windows()->CaptureScreen(true);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->substr(1, 3), "PNG");
+    const TScreenShot shot = Windows()->CaptureScreen(true);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->GetWidth(), image.width());
+    EXPECT_EQ(shot->Pixel(shot->GetWidth() / 2, shot->GetHeight() / 2), 0x123456u);
 }
 
 TEST_F(KrlBox, ScreenshotsTakeTheProgramsWindowsByDefault)
@@ -481,7 +482,7 @@ TEST_F(KrlBox, PresentExceptionRunsTheAssistant)
     report->SetScreenShotDepth(8);
     QImage shot(320, 200, QImage::Format_RGB32);
     shot.fill(QColor(0x40, 0x80, 0xC0));
-    report->SetScreenShot(std::make_shared<const std::string>(BitmapFromImage(shot)->AsPngStr(pf256Colors)));
+    report->SetScreenShot(BitmapFromImage(shot));
     QStringList shown;
     WhenShown<QDialog>("TNVForm_ContactForm", [&](QDialog* w) {
         shown << w->objectName();

@@ -1,0 +1,499 @@
+// Assistant forms shown offscreen: the keys and clicks on the main buttons, the
+// width a headline needs, and the item and form operations handlers use.
+#include "crash/KrlReport.h"
+#include "crash/KrlThreads.h"
+#include "crash/gui/KrlAssistant.h"
+#include "crash/gui/KrlExceptionBox.h"
+#include "crash/gui/KrlFormPainting.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace krl;
+
+namespace assistant_form_test {
+
+QString Gallery()
+{
+    const QString dir = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Calls f with the shown window of the form once the event loop runs.
+void OnShown(const QString& formName, std::function<void(QDialog*)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, formName, f] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QStringLiteral("TNVForm_") + formName) {
+                timer->stop();
+                timer->deleteLater();
+                QApplication::processEvents();
+                f(d);
+                return;
+            }
+    });
+    timer->start();
+}
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+IKXException Report()
+{
+    TExceptionFacts facts;
+    facts.className = u"std::runtime_error";
+    facts.message = u"The layer count is zero.";
+    facts.crashedThreadId = CurrentThreadId();
+    IKXException report = TIKXException::NewExceptionReport(0, facts);
+    report->SetPropStr("Plugins", u"");
+    return report;
+}
+
+// A form with an edit and a fourth button that logs every action it raises.
+struct TLoggedForm {
+    std::unique_ptr<TNVForm> form;
+    std::vector<QString> log; // "event ContinueBtn", "close", ...
+
+    TLoggedForm()
+    {
+        form = std::make_unique<TNVForm>(QStringLiteral("KeysForm"), QStringLiteral("Keys"), nullptr);
+        TNVItem& note = form->AddItem(TNVItemKind::Edit, QStringLiteral("NoteEdit"));
+        note.optional = true;
+        form->AddItem(TNVItemKind::Button, QStringLiteral("ExtraBtn"), QStringLiteral("Extra"));
+        form->SetOnAction([this](TNVForm&, TNVAction action, TNVItem* item, const IKXException&) {
+            if (action == nvaItemEvent && item)
+                log.push_back(QStringLiteral("event ") + item->name);
+            else if (action == nvaFormClose)
+                log.push_back(QStringLiteral("close"));
+        });
+    }
+};
+
+} // namespace assistant_form_test
+
+using namespace assistant_form_test;
+
+TEST(KrlAssistantForm, ReturnOnAFocusedMainButtonRunsThatButton)
+{
+    AttachThreadRegistry();
+    struct Case {
+        const char* button;
+        TNVModalResult result;
+    } cases[] = {{"ContinueBtn", nvmOk}, {"SkipBtn", nvmSkip}, {"CancelBtn", nvmCancel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        TLoggedForm f;
+        bool stillOpen = false;
+        OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+            // Return in the one-line edit only moves on; on a button that is no
+            // main button it does nothing.
+            auto* note = w->findChild<QLineEdit*>(QStringLiteral("NoteEdit"));
+            note->setFocus();
+            PressKey(note, Qt::Key_Return);
+            auto* extra = w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"));
+            EXPECT_EQ(QApplication::focusWidget(), extra);
+            extra->setFocus();
+            PressKey(extra, Qt::Key_Return);
+            stillOpen = w->isVisible();
+            auto* button = w->findChild<QPushButton*>(QLatin1String(c.button));
+            button->setFocus();
+            if (c.result == nvmOk)
+                w->grab().save(Gallery() + QStringLiteral("/assistant-return-on-continue.png"));
+            PressKey(button, Qt::Key_Return);
+        });
+        EXPECT_EQ(f.form->RunModal(nullptr), c.result);
+        EXPECT_TRUE(stillOpen);
+        // The button's item event comes before the form closes.
+        const std::vector<QString> expected = {QStringLiteral("event ") + QLatin1String(c.button),
+                                               QStringLiteral("close")};
+        EXPECT_EQ(f.log, expected);
+    }
+    DetachThreadRegistry();
+}
+
+TEST(KrlAssistantForm, ClicksOnMainButtonsAndOtherButtonsRaiseTheItemEvent)
+{
+    TLoggedForm f;
+    OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+        w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+    });
+    EXPECT_EQ(f.form->RunModal(nullptr), nvmOk);
+    const std::vector<QString> expected = {QStringLiteral("event ExtraBtn"), QStringLiteral("event ContinueBtn"),
+                                           QStringLiteral("close")};
+    EXPECT_EQ(f.log, expected);
+}
+
+TEST(KrlAssistantForm, FormIsWideEnoughForItsHeadlineBesideTheSteps)
+{
+    struct Case {
+        const char* message;
+        int steps;
+    } cases[] = {{"Please tell us in a few words what you were doing when the wall file failed", 3},
+                 {"Short", 1},
+                 {"Contact Information and a rather long explanation of it", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::unique_ptr<TNVForm>> forms;
+        for (int i = 0; i < c.steps; ++i) {
+            forms.push_back(std::make_unique<TNVForm>(QStringLiteral("Step%1").arg(i + 1), QString(), nullptr));
+            forms.back()->SetMessage(QLatin1String(c.message));
+        }
+        auto assistant = NewAssistant(QStringLiteral("Send Assistant"), std::move(forms), nullptr);
+        TNVForm& last = *assistant->Form(c.steps - 1);
+        int width = 0, messageRight = 0, stepsLeft = 0;
+        OnShown(last.Name(), [&](QDialog* w) {
+            width = w->width();
+            auto* message = w->findChild<QLabel*>(QStringLiteral("FMessage"));
+            messageRight = message->x() + message->width();
+            auto* steps = w->findChild<QWidget*>(QStringLiteral("FSteps"));
+            stepsLeft = steps ? steps->x() : width;
+            if (c.steps == 3)
+                w->grab().save(Gallery() + QStringLiteral("/assistant-long-headline.png"));
+            w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        EXPECT_EQ(last.RunModal(nullptr), nvmCancel);
+        QFont bold(QStringLiteral("Arial"));
+        bold.setPixelSize(15);
+        bold.setBold(true);
+        const int headline = QFontMetrics(bold).horizontalAdvance(QLatin1String(c.message));
+        EXPECT_GE(width, 315);
+        EXPECT_GE(width, headline + c.steps * 19 + 36);
+        // The headline's whole text fits left of the step indicator.
+        EXPECT_GE(messageRight - 11, headline);
+        EXPECT_LE(messageRight, stepsLeft);
+    }
+}
+
+TEST(KrlAssistantForm, AssistantTitleExceptionAndData)
+{
+    IKXException first = Report(), second = Report();
+    std::vector<std::unique_ptr<TNVForm>> forms;
+    forms.push_back(std::make_unique<TNVForm>(QStringLiteral("A"), QString(), first));
+    forms.push_back(std::make_unique<TNVForm>(QStringLiteral("B"), QString(), first));
+    auto assistant = NewAssistant(QStringLiteral("Old"), std::move(forms), first);
+    assistant->SetTitle(QStringLiteral("Send Assistant"));
+    EXPECT_EQ(assistant->Title(), QStringLiteral("Send Assistant"));
+    for (int i = 0; i < assistant->FormCount(); ++i) {
+        EXPECT_EQ(assistant->Form(i)->Title(), QStringLiteral("Send Assistant"));
+        EXPECT_EQ(assistant->Form(i)->Assistant(), assistant.get());
+    }
+    // The form's handler gets the form's exception, the assistant's handler the assistant's.
+    TNVForm& a = *assistant->Form(0);
+    a.SetException(second);
+    assistant->SetException(first);
+    assistant->Data() = 42;
+    IKXException seenByForm, seenByAssistant;
+    a.SetOnAction([&](TNVForm&, TNVAction, TNVItem*, const IKXException& e) { seenByForm = e; });
+    assistant->OnAction() = [&](TNVForm& f, TNVAction, TNVItem*, const IKXException& e) {
+        seenByAssistant = e;
+        EXPECT_EQ(std::any_cast<int>(f.Assistant()->Data()), 42);
+    };
+    a.RaiseAction(nvaFormShow);
+    EXPECT_EQ(seenByForm, second);
+    EXPECT_EQ(seenByAssistant, first);
+    EXPECT_EQ(a.Exception(), second);
+    EXPECT_EQ(assistant->Exception(), first);
+}
+
+TEST(KrlAssistantForm, OutputTypeAcceptsOwnSectionOnlyForMultiLineEdits)
+{
+    struct Case {
+        TNVItemKind kind;
+        int lines;
+        TOutputType from, to, expected;
+    } cases[] = {
+        {TNVItemKind::Edit, 1, otHeader, otOwnSection, otHeader},
+        {TNVItemKind::Edit, 9, otHeader, otOwnSection, otOwnSection},
+        {TNVItemKind::Edit, 9, otOwnSection, otHeader, otHeader},
+        {TNVItemKind::Edit, 1, otOwnSection, otHeader, otHeader},
+        {TNVItemKind::CheckBox, 1, otHeader, otOwnSection, otHeader},
+    };
+    for (const Case& c : cases) {
+        TNVItem item;
+        item.kind = c.kind;
+        item.lines = c.lines;
+        item.outputType = c.from;
+        item.SetOutputType(c.to);
+        EXPECT_EQ(item.outputType, c.expected) << c.lines << ' ' << int(c.from) << "->" << int(c.to);
+    }
+}
+
+namespace assistant_form_test {
+// The most reddish and most greenish pixel of a grabbed edit (how far one
+// channel rises above the other two).
+std::pair<int, int> TextTint(QWidget* edit)
+{
+    const QImage image = edit->grab().toImage();
+    int red = 0, green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = std::max(red, c.red() - std::max(c.green(), c.blue()));
+            green = std::max(green, c.green() - std::max(c.red(), c.blue()));
+        }
+    return {red, green};
+}
+} // namespace assistant_form_test
+
+TEST(KrlAssistantForm, FocusSelectsAnEditsTextAndColouredShowsValidity)
+{
+    TNVForm form(QStringLiteral("ItemsForm"), QStringLiteral("Items"), nullptr);
+    TNVItem& line = form.AddItem(TNVItemKind::Edit, QStringLiteral("LineEdit"));
+    line.text = QStringLiteral("WWWW MMMM");
+    line.optional = true;
+    TNVItem& memo = form.AddItem(TNVItemKind::Edit, QStringLiteral("Memo"));
+    memo.lines = 4;
+    memo.text = QStringLiteral("first line\nsecond line");
+    QImage picture(100, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    TNVItem& image = form.AddItem(TNVItemKind::Image, QStringLiteral("Picture"));
+    image.bitmap = picture;
+    image.clickable = image.border = true;
+    image.presetWidth = 0;
+    OnShown(QStringLiteral("ItemsForm"), [&](QDialog* w) {
+        auto* lineEdit = w->findChild<QLineEdit*>(QStringLiteral("LineEdit"));
+        auto* memoEdit = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        form.Focus(line);
+        EXPECT_TRUE(lineEdit->hasFocus());
+        EXPECT_EQ(lineEdit->selectedText(), QStringLiteral("WWWW MMMM"));
+        form.Focus(memo);
+        EXPECT_TRUE(memoEdit->hasFocus());
+        EXPECT_EQ(memoEdit->textCursor().selectedText(), QStringLiteral("first line") + QChar(0x2029) +
+                                                             QStringLiteral("second line"));
+        lineEdit->deselect();
+        // Coloured: dark green while valid, dark red while not; plain text otherwise.
+        struct Step {
+            bool colored, valid;
+            bool reddish, greenish;
+        } steps[] = {{true, true, false, true}, {true, false, true, false}, {false, false, false, false}};
+        for (const Step& s : steps) {
+            form.SetValid(line, s.valid);
+            form.SetColored(line, s.colored);
+            QApplication::processEvents();
+            const auto [red, green] = TextTint(lineEdit);
+            EXPECT_EQ(red > 40, s.reddish) << s.colored << s.valid << ' ' << red;
+            EXPECT_EQ(green > 40, s.greenish) << s.colored << s.valid << ' ' << green;
+        }
+        // The picture's area: the bitmap with a 3-pixel click margin and a 1-pixel border around it.
+        EXPECT_EQ(image.Width(), 100 + 8);
+        EXPECT_EQ(image.Height(), 60 + 8);
+        w->grab().save(Gallery() + QStringLiteral("/assistant-items.png"));
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+    // Still known once the window is gone.
+    EXPECT_EQ(image.Width(), 108);
+    EXPECT_EQ(image.Height(), 68);
+}
+
+TEST(KrlBoxPainting, DisabledButtonTakesHalfTheShadeInTheFullShadesDirection)
+{
+    struct Case {
+        int face;
+        bool enabled;
+        int expected;
+    } cases[] = {{248, true, 232}, {248, false, 240}, {242, false, 234}, {240, true, 255}, {240, false, 248}};
+    for (const Case& c : cases) {
+        TBoxButton button(4, QStringLiteral("Continue"), true, true, nullptr);
+        QPalette pal = button.palette();
+        pal.setColor(QPalette::Button, QColor(c.face, c.face, c.face));
+        button.setPalette(pal);
+        button.setEnabled(c.enabled);
+        EXPECT_EQ(button.SteadyColours(false).second, QColor(c.expected, c.expected, c.expected))
+            << c.face << ' ' << c.enabled;
+    }
+}
+
+TEST(KrlBoxPainting, LinkRowLineFadesIntoTheShadowAndTheTextTurnsPurpleUnderTheCursor)
+{
+    AttachThreadRegistry();
+    IKXException report = Report();
+    TExceptionBox box(report, false, true, false);
+    QPalette pal = box.palette();
+    const QColor face(0xE0, 0xD0, 0xC0), dark(0x20, 0x30, 0x40);
+    pal.setColor(QPalette::Button, face);
+    pal.setColor(QPalette::Shadow, dark);
+    box.setPalette(pal);
+    box.show();
+    QApplication::processEvents();
+    auto* row = box.findChild<TLinkRow*>(QStringLiteral("FLinkRow"));
+    ASSERT_NE(row, nullptr);
+    const QRect text = row->TextRect().translated(row->pos());
+    // The text ends 15 pixels from the box's right edge.
+    EXPECT_EQ(text.right() + 1, box.width() - 15);
+    const auto shot = [&] { return box.grab().toImage(); };
+    QImage image = shot();
+    const int y = row->y() + 5, n = box.width() - 5;
+    // Face at the left; a quarter of the way, a quarter of the difference per channel.
+    EXPECT_EQ(image.pixelColor(0, y), face);
+    const int q = n / 4;
+    EXPECT_EQ(image.pixelColor(q, y), QColor(0xE0 - 0xC0 * q / n, 0xD0 - 0xA0 * q / n, 0xC0 - 0x80 * q / n));
+    // Left of the text the line goes on; past x = width - 6 there is none.
+    EXPECT_EQ(image.pixelColor(text.left() - 3, y), TLinkRow::LineColour(face, dark, text.left() - 3, n));
+    EXPECT_NE(image.pixelColor(box.width() - 3, y), TLinkRow::LineColour(face, dark, box.width() - 3, n));
+    // The text interrupts the line: its background is the face.
+    int faceUnderText = 0;
+    for (int x = text.left(); x <= text.right(); ++x)
+        faceUnderText += image.pixelColor(x, y) == face;
+    EXPECT_GT(faceUnderText, 0);
+    const auto purple = [&](const QImage& img) {
+        int count = 0;
+        for (int yy = text.top(); yy <= text.bottom(); ++yy)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QColor c = img.pixelColor(x, yy);
+                count += c.red() > c.green() + 40 && c.blue() > c.green() + 40;
+            }
+        return count;
+    };
+    EXPECT_EQ(purple(image), 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(row->TextRect().center()), row->mapToGlobal(QPointF(row->TextRect().center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
+    QApplication::processEvents();
+    image = shot();
+    EXPECT_GT(purple(image), 0);
+    image.save(Gallery() + QStringLiteral("/exception-box-link-row.png"));
+    box.hide();
+    DetachThreadRegistry();
+}
+
+TEST(KrlAssistantForm, MainButtonsAreDrawnInTheirTints)
+{
+    // Per button: the colour two rows from the top in the focus look (the
+    // gradient rises by 3 per row from black at three rows above the bottom,
+    // 27 steps for a 32-pixel button), and five rows from the top in the plain
+    // look (white, less the fade once).
+    struct Case {
+        const char* button;
+        QColor focusTop, plainRow5;
+    } cases[] = {{"ContinueBtn", QColor(0, 81, 0), QColor(253, 254, 253)},
+                 {"SkipBtn", QColor(0, 0, 81), QColor(253, 253, 254)},
+                 {"CancelBtn", QColor(81, 0, 0), QColor(254, 253, 253)}};
+    TNVForm form(QStringLiteral("LookForm"), QStringLiteral("Look"), nullptr);
+    form.SetMessage(QStringLiteral("Looks"));
+    form.SkipButton().caption = QStringLiteral("Skip");
+    OnShown(QStringLiteral("LookForm"), [&](QDialog* w) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto* b = w->findChild<QPushButton*>(QLatin1String(c.button));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->height(), 32);
+            EXPECT_GE(b->width(), 85);
+            b->setFocus();
+            QApplication::processEvents();
+            ASSERT_TRUE(b->hasFocus());
+            const QImage focused = b->grab().toImage();
+            EXPECT_EQ(focused.pixelColor(2, 2), c.focusTop);
+            EXPECT_EQ(focused.pixelColor(2, b->height() - 2), QColor(0, 0, 0));
+            if (QLatin1String(c.button) == QLatin1String("ContinueBtn"))
+                w->grab().save(Gallery() + QStringLiteral("/assistant-drawn-buttons.png"));
+            w->findChild<QWidget*>(QStringLiteral("NoteEdit"))->setFocus();
+            QApplication::processEvents();
+            const QImage plain = b->grab().toImage();
+            EXPECT_EQ(plain.pixelColor(3, 3), QColor(Qt::white));
+            EXPECT_EQ(plain.pixelColor(3, 5), c.plainRow5);
+            EXPECT_EQ(plain.pixelColor(0, 0).rgb(), b->palette().color(QPalette::Dark).rgb());
+        }
+        // Disabled: the face with a lighter inside and the caption in white.
+        auto* skip = w->findChild<QPushButton*>(QStringLiteral("SkipBtn"));
+        skip->setEnabled(false);
+        QApplication::processEvents();
+        const QImage disabled = skip->grab().toImage();
+        EXPECT_EQ(disabled.pixelColor(0, 0).rgb(), skip->palette().color(QPalette::Button).rgb());
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    TNVItem& note = form.AddItem(TNVItemKind::Edit, QStringLiteral("NoteEdit"));
+    note.optional = true;
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, PicturesFitTheFormAndAThirdOfTheScreen)
+{
+    const int third = QGuiApplication::primaryScreen()->geometry().height() / 3;
+    // A 315-pixel form leaves 315 - 8 - 42 = 265 pixels for a framed, clickable picture.
+    struct Case {
+        QSize picture, preset, inner;
+    } cases[] = {{QSize(), QSize(), QSize(32, 32)},
+                 {QSize(100, 60), QSize(), QSize(100, 60)},
+                 {QSize(1000, 500), QSize(), QSize(265, 132)},
+                 {QSize(100, 60), QSize(50, 30), QSize(50, 30)},
+                 {QSize(200, 3 * third + 300), QSize(), QSize(200 * third / (3 * third + 300), third)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << 'x' << c.picture.height());
+        TNVForm form(QStringLiteral("PictureForm"), QStringLiteral("Picture"), nullptr);
+        TNVItem& image = form.AddItem(TNVItemKind::Image, QStringLiteral("Picture"));
+        image.clickable = image.border = true;
+        image.presetWidth = c.preset.width(), image.presetHeight = c.preset.height();
+        if (c.picture.isValid()) {
+            QImage picture(c.picture, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            form.SetBitmap(image, picture); // not laid out yet: kept as it is
+            EXPECT_EQ(image.bitmap.size(), c.picture);
+        }
+        QSize shown;
+        OnShown(QStringLiteral("PictureForm"), [&](QDialog* w) {
+            EXPECT_EQ(w->width(), 315);
+            shown = image.bitmap.size();
+            w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        form.RunModal(nullptr);
+        if (c.picture.isValid())
+            EXPECT_EQ(shown, c.inner);
+        EXPECT_EQ(QSize(image.Width(), image.Height()), c.inner + QSize(8, 8));
+    }
+}
+
+TEST(KrlAssistantForm, EscapeNeedsAnEnabledCancelTheCloseButtonDoesNot)
+{
+    struct Case {
+        bool cancelEnabled;
+        bool escapeEnds;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelEnabled);
+        TLoggedForm f;
+        f.form->CancelButton().enabled = c.cancelEnabled;
+        bool openAfterEscape = false;
+        QString firstFocus;
+        OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+            // Without an active control the focus starts on the first field.
+            firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            PressKey(QApplication::focusWidget(), Qt::Key_Escape);
+            QApplication::processEvents();
+            openAfterEscape = w->isVisible();
+            if (openAfterEscape)
+                w->close(); // the window's close button
+        });
+        EXPECT_EQ(f.form->RunModal(nullptr), nvmCancel);
+        EXPECT_EQ(firstFocus, QStringLiteral("NoteEdit"));
+        EXPECT_EQ(openAfterEscape, !c.escapeEnds);
+        EXPECT_EQ(f.log, std::vector<QString>{QStringLiteral("close")}); // raised once
+    }
+}
