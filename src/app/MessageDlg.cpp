@@ -17,6 +17,15 @@ int Present(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool l
     return mrNone;
 }
 
+int PresentQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                    TMsgDlgBtn defaultButton)
+{
+    if (g_presenter)
+        return g_presenter->ShowQuestion(msg, type, buttons, localized, defaultButton);
+    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    return mrNone;
+}
+
 } // namespace
 
 IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter)
@@ -39,6 +48,16 @@ int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons but
 int PlainMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     return Present(msg, type, buttons, false);
+}
+
+int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    return PresentQuestion(msg, type, buttons, true, defaultButton);
+}
+
+int PlainMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    return PresentQuestion(msg, type, buttons, false, defaultButton);
 }
 
 int ShowCaughtError(const QString& className, const QString& message, bool raised)

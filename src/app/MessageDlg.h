@@ -19,6 +19,14 @@ public:
     // `localized` is false for the framework's plain message box (its own captions).
     virtual int ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                             bool localized) = 0;
+    // The same with the button that Enter presses; a presenter without defaults
+    // shows the box as ShowMessage does.
+    virtual int ShowQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                             TMsgDlgBtn defaultButton)
+    {
+        (void)defaultButton;
+        return ShowMessage(msg, type, buttons, localized);
+    }
 };
 
 // Installs the presenter (nullptr: messages go to standard error and return 0).
@@ -30,6 +38,10 @@ IMessagePresenter* MessagePresenter();
 int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
 // The framework's own message box.
 int PlainMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// The same with the button that Enter presses. A question whose Yes throws work
+// away has No as its default, so that Enter keeps the work.
+int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
+int PlainMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 
 // The report of an error caught by a handler: the error's class name, text 1017
 // (raised) or 1185 (occurred), and its message; error box with OK.

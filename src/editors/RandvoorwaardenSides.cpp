@@ -491,7 +491,7 @@ void TRandvoorwaarden::RadioButton13Click()
 {
     if (!RadioButton13->isChecked())
         return;
-    if (LocalizedMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo) == mrYes) {
+    if (LocalizedMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo, mbNo) == mrYes) {
         TabSet1->setCurrentIndex(0);
         StoreSide(0);
         CopySide(0, 1);

@@ -275,8 +275,7 @@ void TEditForm::CreateMenus()
 
 void TEditForm::ConnectMenus()
 {
-    // Nieuwtekstbestand1, Kopbovenuitvoeroppapier1 and BitmapLogobovenelkepagina1
-    // have no action: header and logo are set in the print-layout windows.
+    connect(Nieuwtekstbestand1, &QAction::triggered, this, &TEditForm::Nieuwtekstbestand1Click);
     connect(Inlezentekstbestand1, &QAction::triggered, this, &TEditForm::Inlezentekstbestand1Click);
     connect(Schrijventekstbestand1, &QAction::triggered, this, &TEditForm::Schrijventekstbestand1Click);
     connect(SchrijventekstbestandAls1, &QAction::triggered, this, &TEditForm::SchrijventekstbestandAls1Click);
@@ -286,6 +285,8 @@ void TEditForm::ConnectMenus()
     // Page set-up and the paper-settings window come with the printer.
     connect(Instellenprinter1, &QAction::triggered, this, &TEditForm::Instellenprinter1Click);
     connect(Printpreview1, &QAction::triggered, this, &TEditForm::Printpreview1Click);
+    connect(Kopbovenuitvoeroppapier1, &QAction::triggered, this, &TEditForm::Kopbovenuitvoeroppapier1Click);
+    connect(BitmapLogobovenelkepagina1, &QAction::triggered, this, &TEditForm::BitmapLogobovenelkepagina1Click);
     connect(Kaderlijnenrondom1, &QAction::triggered, this, &TEditForm::Kaderlijnenrondom1Click);
     connect(Paginasnummeren1, &QAction::triggered, this, &TEditForm::Paginasnummeren1Click);
     connect(Herstel1, &QAction::triggered, this, &TEditForm::Herstel1Click);
@@ -569,6 +570,20 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     return WriteFile();
 }
 
+void TEditForm::Nieuwtekstbestand1Click()
+{
+    // This text stays as it is; the new one gets its name at its first save.
+    auto* form = new TEditForm;
+    EditForm = form;
+    form->RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
+    form->RichEdit1->clear();
+    form->RichEdit1->document()->clearUndoRedoStacks();
+    form->RichEdit1->document()->setModified(false);
+    form->setWindowTitle(QStringLiteral("Editor:  ") + LoadUIText(431));
+    ShowWindow(form, TWindowKind::MdiChild);
+    BringToFront(form);
+}
+
 void TEditForm::Inlezentekstbestand1Click()
 {
     TFileChooserRequest request;
@@ -587,23 +602,27 @@ bool TEditForm::CanQuery() const
     return !RichEdit1->document()->isModified();
 }
 
+bool TEditForm::CloseQuery()
+{
+    if (Busy())
+        return false;
+    if (CanQuery())
+        return true;
+    BringToFront(this);
+    QString name = windowTitle();
+    if (name.isEmpty() || name == QLatin1String(" "))
+        name = LoadUIText(431);
+    const int answer = PlainMessageDlg(QStringLiteral(" \"%1\"").arg(name) + LoadUIText(432), mtConfirmation,
+                                       mbYes | mbNo | mbCancel);
+    // Only a save that reached the disk lets the window go.
+    return answer == mrNo || (answer == mrYes && Schrijventekstbestand1Click());
+}
+
 void TEditForm::closeEvent(QCloseEvent* event)
 {
-    if (Busy()) {
+    if (!CloseQuery()) {
         event->ignore();
         return;
-    }
-    if (!CanQuery()) {
-        QString name = windowTitle();
-        if (name.isEmpty() || name == QLatin1String(" "))
-            name = LoadUIText(431);
-        const int answer = PlainMessageDlg(QStringLiteral(" \"%1\"").arg(name) + LoadUIText(432), mtConfirmation,
-                                           mbYes | mbNo | mbCancel);
-        // Only a save that reached the disk lets the window go.
-        if (answer == mrCancel || answer == mrNone || (answer == mrYes && !Schrijventekstbestand1Click())) {
-            event->ignore();
-            return;
-        }
     }
     for (QWidget* dialog : {static_cast<QWidget*>(FindDialog1), static_cast<QWidget*>(ReplaceDialog1)})
         if (dialog)

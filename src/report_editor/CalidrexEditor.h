@@ -9,6 +9,7 @@
 // paste of a picture, the figure commands) the other commands are disabled and
 // the window refuses to close.
 
+#include "app/gui/ChildWindows.h"
 #include "platform/richtext/RichTextFile.h"
 
 #include <QFont>
@@ -58,11 +59,16 @@ struct TEditorPrintLayout {
     bool Borders = false;
 };
 
-class TEditForm : public QWidget {
+class TEditForm : public QWidget, public ICloseQuery {
     Q_OBJECT
 public:
     explicit TEditForm(QWidget* parent = nullptr);
     ~TEditForm() override;
+
+    // The close question: a modified text asks " "name" to save ?" (Yes, No,
+    // Cancel). False when the window stays open: Cancel, a save that failed, or
+    // a long command still running.
+    bool CloseQuery() override;
 
     // Shows a file: caption "Editor:  " + its name, its text (when it exists)
     // with every paragraph indented 10 pt, caret at the start, not modified.
@@ -75,6 +81,7 @@ public:
     void UpdateEditCommands();
 
     // Commands.
+    void Nieuwtekstbestand1Click(); // a new, empty text in an editor of its own
     void Inlezentekstbestand1Click();
     bool Schrijventekstbestand1Click();   // Save; true when the file was written
     bool SchrijventekstbestandAls1Click(); // Save As
@@ -82,6 +89,8 @@ public:
     void Printpreview1Click();
     void Instellenprinter1Click(); // page set-up: the printer's margins
     void SpeedButton1Click();      // the paper-settings window
+    void Kopbovenuitvoeroppapier1Click();   // the header-text window
+    void BitmapLogobovenelkepagina1Click(); // the company-logo window
     void Kaderlijnenrondom1Click();
     void Paginasnummeren1Click();
     void Herstel1Click();

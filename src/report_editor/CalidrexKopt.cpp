@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
 #include "report_editor/RichPrint.h"
@@ -123,6 +124,7 @@ TForm77::TForm77(QWidget* parent) : TCalidrexForm(QStringLiteral("Form77"), pare
     connect(BitBtn4, &QPushButton::clicked, this, &TForm77::BitBtn4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm77::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseChecked(); });
+    adjustSize(); // as large as its contents, no larger
 }
 
 void TForm77::ShowFont()
@@ -154,4 +156,9 @@ void TForm77::BitBtn1Click()
     WriteSettingInteger(Section, QStringLiteral("NColor"), ColorToSetting(HeaderColor));
     WriteSettingInteger(Section, QStringLiteral("Style"), HeaderStyleCode(HeaderFont));
     CloseChecked();
+}
+
+TForm77* OpenHeaderText()
+{
+    return ReplaceInstance(Form77, [] { return new TForm77; }, TWindowKind::MdiChild);
 }

@@ -36,6 +36,8 @@ private:
 };
 
 extern TForm77* Form77;
+// A new header-text window in the workspace, in place of an open one.
+TForm77* OpenHeaderText();
 
 // Font style codes of the settings: 0 regular, 1 bold, 2 italic, 3 underline,
 // 4 strike-out, 5 bold and italic. Another combination is stored as 0.

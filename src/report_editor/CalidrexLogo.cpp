@@ -5,6 +5,7 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 
 #include <QCloseEvent>
@@ -109,6 +110,7 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
     connect(BitBtn1, &QPushButton::clicked, this, &TForm85::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm85::BitBtn3Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseChecked(); });
+    adjustSize(); // as large as its contents, no larger
 }
 
 void TForm85::ShowPicture(const QString& file)
@@ -170,4 +172,9 @@ void TForm85::closeEvent(QCloseEvent* event)
     TCalidrexForm::closeEvent(event);
     if (event->isAccepted() && !fStored)
         StoreSettings();
+}
+
+TForm85* OpenCompanyLogo()
+{
+    return ReplaceInstance(Form85, [] { return new TForm85; }, TWindowKind::MdiChild);
 }

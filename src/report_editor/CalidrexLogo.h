@@ -33,3 +33,5 @@ private:
 };
 
 extern TForm85* Form85;
+// A new company-logo window in the workspace, in place of an open one.
+TForm85* OpenCompanyLogo();

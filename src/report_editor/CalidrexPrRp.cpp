@@ -97,15 +97,11 @@ TForm81::TForm81(QWidget* parent) : TCalidrexForm(QStringLiteral("Form81"), pare
     BitBtn1->setText(LoadUIText(290));
     SetButtonTexts(BitBtn4, LoadUIText(33), LoadUIText(1223));
     SetHelpContext(this, 1377);
+    adjustSize(); // as large as its contents, no larger
 
-    connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        CloseInstance(Form77);
-        ReplaceInstance(Form77, [this] { return new TForm77(this); }, TWindowKind::Dialog);
-    });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] {
-        CloseInstance(Form85);
-        ReplaceInstance(Form85, [this] { return new TForm85(this); }, TWindowKind::Dialog);
-    });
+    // Windows of their own in the workspace; closing this window closes them.
+    connect(BitBtn3, &QPushButton::clicked, this, [] { OpenHeaderText(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [] { OpenCompanyLogo(); });
     connect(BitBtn7, &QPushButton::clicked, this, &TForm81::BitBtn7Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm81::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { CloseChecked(); });

@@ -102,7 +102,8 @@ bool MayReplaceFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return true;
-    return PlainMessageDlg(T(TextReplaceFile).arg(QDir::toNativeSeparators(path)), mtConfirmation, mbYes | mbNo) == mrYes;
+    const QString question = T(TextReplaceFile).arg(QDir::toNativeSeparators(path));
+    return PlainMessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) == mrYes;
 }
 
 TReportFileOpener SetReportFileOpener(TReportFileOpener opener)

@@ -1,5 +1,5 @@
 // The results editor's printing commands: print, preview, page set-up and the
-// paper-settings window.
+// paper-settings, header-text and company-logo windows.
 
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
@@ -9,6 +9,7 @@
 #include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
+#include "report_editor/CalidrexLogo.h"
 #include "report_editor/CalidrexPrRp.h"
 #include "report_editor/RichPrint.h"
 
@@ -152,4 +153,14 @@ void TEditForm::Instellenprinter1Click()
 void TEditForm::SpeedButton1Click()
 {
     OpenPaperSettings();
+}
+
+void TEditForm::Kopbovenuitvoeroppapier1Click()
+{
+    OpenHeaderText();
+}
+
+void TEditForm::BitmapLogobovenelkepagina1Click()
+{
+    OpenCompanyLogo();
 }

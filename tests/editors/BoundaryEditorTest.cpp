@@ -303,6 +303,7 @@ TEST_F(BoundaryEditorTest, CopySideAsksAndCopiesTheWholeRecord)
         EXPECT_EQ(messages->messages[0].text, T(1015));
         EXPECT_EQ(messages->messages[0].type, mtWarning);
         EXPECT_EQ(messages->messages[0].buttons, mbYes | mbNo);
+        EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo)) << "Enter would overwrite the right side";
         EXPECT_FALSE(Find<QRadioButton>("RadioButton13")->isChecked());
         if (answer == mrNo) {
             EXPECT_TRUE(BoundaryConditions == before);

@@ -329,6 +329,7 @@ TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
             ASSERT_EQ(messages.Count(), 1);
             EXPECT_EQ(messages.messages[0].text, LoadUIText(1592).arg(c.file));
             EXPECT_EQ(messages.messages[0].type, mtConfirmation);
+            EXPECT_EQ(messages.messages[0].defaultButton, unsigned(mbNo)) << "Enter would replace the file";
             EXPECT_EQ(ReadBytes(c.file) == "earlier", answer == mrNo);
             EXPECT_EQ(opener.opened.size(), answer == mrYes ? 1 : 0);
         }

@@ -187,6 +187,7 @@ TEST_F(CancelRoad, ExitAsksAndNoKeepsTheProgram)
     Pump(200);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(61));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(JobFileName, job);
 }

@@ -12,10 +12,18 @@ MessageRecorder::~MessageRecorder()
     SetMessagePresenter(previous_);
 }
 
+int MessageRecorder::ShowQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                                  TMsgDlgBtn defaultButton)
+{
+    const int answer = ShowMessage(msg, type, buttons, localized);
+    messages.back().defaultButton = defaultButton;
+    return answer;
+}
+
 int MessageRecorder::ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                  bool localized)
 {
-    messages.push_back({msg, type, buttons, localized});
+    messages.push_back({msg, type, buttons, localized, 0});
     if (!answers.empty()) {
         const int a = answers.front();
         answers.pop_front();

@@ -13,6 +13,7 @@ struct RecordedMessage {
     TMsgDlgType type;
     TMsgDlgButtons buttons;
     bool localized;
+    unsigned defaultButton = 0; // the button Enter presses; 0: the box's own choice
 };
 
 class MessageRecorder : public IMessagePresenter {
@@ -21,6 +22,8 @@ public:
     ~MessageRecorder() override; // puts the previous presenter back
 
     int ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized) override;
+    int ShowQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                     TMsgDlgBtn defaultButton) override;
 
     // Answers for the next messages, in order; when none is left the first
     // button of the box (Yes, then OK) is pressed.

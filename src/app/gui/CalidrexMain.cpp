@@ -4,6 +4,7 @@
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexHelp.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/FileCommands.h"
 #include "app/FormInstances.h"
 #include "app/gui/HelpContext.h"
@@ -690,9 +691,16 @@ void TMDIAppForm::FormClose()
 
 void TMDIAppForm::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (fClosed)
+    if (fClosed) {
+        event->accept();
         return;
+    }
+    // Each window with unsaved work asks its own question; one kept open keeps the program.
+    if (!std::exchange(fWindowsAgreed, false) && !QueryCloseWindows()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     fClosed = true;
     if (miHint)
         miHint->HideMenuHint();
@@ -846,13 +854,18 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 void TMDIAppForm::ExitItemClick()
 {
     // The job is never saved on the way out: Exit always asks.
-    if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo) != mrYes)
+    if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes)
+        return;
+    // Then every window's own question (a report's unsaved text); Cancel in one
+    // keeps the program open with the job and the windows as they were.
+    if (!QueryCloseWindows())
         return;
     try {
         if (miHint)
             miHint->HideMenuHint();
         SetHelpHandler(nullptr);
         FreeJobArrays();
+        fWindowsAgreed = true;
         close();
     } catch (...) {
         LogCaughtException("TMDIAppForm::ExitItemClick");

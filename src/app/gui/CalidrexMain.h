@@ -194,5 +194,6 @@ private:
     QStringList fArguments;
     QImage fWorkspacePicture;
     bool fClosed = false;
+    bool fWindowsAgreed = false; // the windows' close questions were asked by Exit
     QString fLoadedAtStart; // the command-line job, told once the window is up
 };

@@ -147,7 +147,7 @@ void TVerwijderenBestandenLijst::OKButtonClick()
             LocalizedMessageDlg(LoadUIText(1016), mtInformation, mbOK);
             return;
         }
-        if (PlainMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo) != mrYes)
+        if (PlainMessageDlg(LoadUIText(1015), mtWarning, mbYes | mbNo, mbNo) != mrYes)
             return;
         if (MDIAppForm) {
             for (QString& entry : MDIAppForm->RecentFiles)

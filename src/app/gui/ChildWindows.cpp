@@ -90,6 +90,44 @@ void CloseJobWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+bool QueryCloseWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    if (MDIAppForm) {
+        const QList<QMdiSubWindow*> frames = MDIAppForm->Workspace->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            if ((*it)->widget())
+                windows.append((*it)->widget());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !windows.contains(w))
+            windows.append(w);
+    for (const QPointer<QWidget>& w : windows) {
+        auto* query = dynamic_cast<ICloseQuery*>(w.data());
+        if (query && !query->CloseQuery())
+            return false;
+    }
+    return true;
+}
+
+void BringToFront(QWidget* form)
+{
+    if (!form)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget()); frame && frame->widget() == form) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+        return;
+    }
+    QWidget* window = form->window();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted)
 {
     if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized())

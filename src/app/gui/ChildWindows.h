@@ -52,6 +52,24 @@ void BindInstance(T*& instance, T* form)
     instance = form;
 }
 
+// A window that asks before it closes (a report with unsaved text). The program's
+// end asks every such window first, and stays open when one of them is kept.
+class ICloseQuery {
+public:
+    virtual ~ICloseQuery() = default;
+    // Asks the window's close question without closing it; false when the
+    // window is to stay open (Cancel, or a save that failed).
+    virtual bool CloseQuery() = 0;
+};
+
+// Asks the close question of every open window that has one, the front one
+// first; false at the first window that is to stay open (the later ones are not asked).
+bool QueryCloseWindows();
+
+// Brings a window to the front of the workspace (restored when minimised), or a
+// separate window to the front of the screen.
+void BringToFront(QWidget* form);
+
 // Closes every window that shows or edits the job in memory (its forms, the
 // graph window, the 3D windows and their dialogs), without the question of
 // guarded windows, and destroys them at once, so that nothing they store on

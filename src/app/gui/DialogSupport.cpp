@@ -85,7 +85,7 @@ void TCalidrexForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const int answer = PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo);
+    const int answer = PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo);
     EmergencyClose = true;
     if (answer == mrNo) {
         event->ignore();

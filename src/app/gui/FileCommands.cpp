@@ -93,7 +93,7 @@ QString& LastOpenedName()
 // the user agrees to discard them (text `question`).
 bool MayDiscardJob(int question)
 {
-    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo) == mrYes;
+    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
 // Reads a job file with the reader its kind needs, whatever the dialog's filter.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QAbstractButton>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
@@ -166,6 +167,17 @@ std::unique_ptr<QMessageBox> CreatePlainMessageDlg(const QString& msg, TMsgDlgTy
     return box;
 }
 
+void SetDefaultButton(QMessageBox& box, unsigned defaultButton)
+{
+    const char* name = defaultButton == mbYes ? "Yes" : defaultButton == mbNo ? "No"
+                       : defaultButton == mbOK ? "OK" : defaultButton == mbCancel ? "Cancel" : nullptr;
+    if (!name)
+        return;
+    for (QAbstractButton* b : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(b); push && push->objectName() == QLatin1String(name))
+            box.setDefaultButton(push);
+}
+
 int MessageDlgResult(const QMessageBox& box)
 {
     QAbstractButton* clicked = box.clickedButton();
@@ -186,6 +198,18 @@ int MessageDlgResult(const QMessageBox& box)
 int TGuiMessagePresenter::ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
                                       bool localized)
 {
+    return Show(msg, type, buttons, localized, 0);
+}
+
+int TGuiMessagePresenter::ShowQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                                       bool localized, TMsgDlgBtn defaultButton)
+{
+    return Show(msg, type, buttons, localized, defaultButton);
+}
+
+int TGuiMessagePresenter::Show(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                               unsigned defaultButton)
+{
     try {
         QWidget* parent = HaveWidgets() ? QApplication::activeWindow() : nullptr;
         if (parent && !parent->isVisible()) // e.g. the progress window that just closed
@@ -194,6 +218,7 @@ int TGuiMessagePresenter::ShowMessage(const QString& msg, TMsgDlgType type, TMsg
                                                      : CreatePlainMessageDlg(msg, type, buttons, parent);
         if (!box)
             return mrNone;
+        SetDefaultButton(*box, defaultButton);
         if (OnShown) {
             QMessageBox* shown = box.get();
             QTimer::singleShot(0, shown, [this, shown] {

@@ -37,6 +37,10 @@ std::unique_ptr<QMessageBox> CreateLocalizedMessageDlg(const QString& msg, TMsgD
 std::unique_ptr<QMessageBox> CreatePlainMessageDlg(const QString& msg, TMsgDlgType type,
                                                    TMsgDlgButtons buttons, QWidget* parent = nullptr);
 
+// Makes the button of the set (mbYes, mbNo, mbOK, mbCancel) the one Enter
+// presses; 0 or a button the box lacks leaves the box's own choice.
+void SetDefaultButton(QMessageBox& box, unsigned defaultButton);
+
 // The modal result of the button that closed the box: Yes 6, No 7, OK 1,
 // Cancel 2; closed without a button: Cancel.
 int MessageDlgResult(const QMessageBox& box);
@@ -46,8 +50,13 @@ int MessageDlgResult(const QMessageBox& box);
 class TGuiMessagePresenter final : public IMessagePresenter {
 public:
     int ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized) override;
+    int ShowQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
+                     TMsgDlgBtn defaultButton) override;
 
     std::function<void(QMessageBox&)> OnShown;
+
+private:
+    int Show(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized, unsigned defaultButton);
 };
 
 // Installs the presenter for the program's lifetime (program entry).

@@ -436,7 +436,7 @@ void TGeneratieCategorien::BitBtn12Click()
 
 void TGeneratieCategorien::BitBtn11Click()
 {
-    if (PlainMessageDlg(LoadUIText(TextResetQuestion), mtWarning, mbYes | mbNo) != mrYes)
+    if (PlainMessageDlg(LoadUIText(TextResetQuestion), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
     TData3D& m = Model3D;
     ResetCategories3D(BaseCategory());

@@ -171,6 +171,7 @@ TEST_F(FileCommandsTest, RecentFileOpensWithoutReorderingTheList)
     // The changed job was given up (text 1410), then the file was read.
     ASSERT_EQ(messages->Count(), 2);
     EXPECT_EQ(messages->messages[0].text, T(1410));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo)) << "Enter would discard the job";
     EXPECT_EQ(messages->messages[1].text, T(1014) + b);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1 ") + T(738) + QStringLiteral("  ") + b);
     ProcessEvents();
@@ -539,6 +540,7 @@ TEST_F(FileCommandsTest, NewAsksBeforeDiscardingChangesAndMakesTheJobUntitled)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, T(1402));
     EXPECT_EQ(messages->messages[0].buttons, TMsgDlgButtons(mbYes | mbNo));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo)) << "Enter would discard the job";
     EXPECT_EQ(LayerCount, 3);
     EXPECT_EQ(JobFileName, file);
     EXPECT_TRUE(ResultsUpToDate);

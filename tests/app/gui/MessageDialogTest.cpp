@@ -4,6 +4,7 @@
 #include "app/ResourceLocalizer.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -107,6 +108,39 @@ TEST(MessageDialog, PressedButtonGivesItsModalResult)
     // Closed by the window's close box: the No button's result, never Yes.
     presenter.OnShown = [](QMessageBox& box) { box.close(); };
     EXPECT_EQ(LocalizedMessageDlg(QStringLiteral("Question?"), mtWarning, mbYes | mbNo), mrNo);
+    presenter.OnShown = nullptr;
+}
+
+// Enter presses the box's default button: the one asked for, in the localized
+// and the plain box; without one the box keeps Qt's choice (Yes before No).
+TEST(MessageDialog, EnterPressesTheDefaultButton)
+{
+    TGuiMessagePresenter& presenter = InstallGuiMessagePresenter();
+    struct Case {
+        bool localized;
+        TMsgDlgButtons buttons;
+        unsigned defaultButton;
+        int result;
+    };
+    const Case cases[] = {{true, mbYes | mbNo, mbNo, mrNo},
+                          {false, mbYes | mbNo, mbNo, mrNo},
+                          {false, mbYes | mbNo | mbCancel, mbCancel, mrCancel},
+                          {true, mbYes | mbNo, mbYes, mrYes},
+                          {true, mbYes | mbNo, 0, mrYes},
+                          {true, mbOK, mbNo, mrOk}}; // a button the box lacks changes nothing
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << ", default " << c.defaultButton);
+        presenter.OnShown = [](QMessageBox& box) {
+            QWidget* focused = box.focusWidget() ? box.focusWidget() : &box;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(focused, &enter);
+        };
+        const QString text = QStringLiteral("Discard the changes?");
+        const auto button = TMsgDlgBtn(c.defaultButton);
+        const int result = c.localized ? LocalizedMessageDlg(text, mtWarning, c.buttons, button)
+                                       : PlainMessageDlg(text, mtWarning, c.buttons, button);
+        EXPECT_EQ(result, c.result);
+    }
     presenter.OnShown = nullptr;
 }
 

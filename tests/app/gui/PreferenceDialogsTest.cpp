@@ -199,6 +199,7 @@ TEST_F(DialogTest, CleanUpRemovesOnlyTickedEntriesAfterYes)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, T(1015));
     EXPECT_EQ(messages->messages[0].buttons, mbYes | mbNo);
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
     EXPECT_FALSE(messages->messages[0].localized);
     ASSERT_EQ(VerwijderenBestandenLijst, &d);
     EXPECT_EQ(form->RecentFiles[2], gone);

@@ -1,0 +1,278 @@
+// The end of the program and the questions that give work up, in the real
+// program with its real message boxes: Exit asks every open report, Cancel in
+// one keeps everything, and Enter on a question that discards work keeps it.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/ChildWindows.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "editors/CalidrexRandvoorwaarden.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <deque>
+
+namespace {
+
+// What the user does in a box: presses a button by its name ("Yes", "No",
+// "Cancel") or "Enter" on the keyboard.
+struct TBoxAnswer {
+    QString action;
+    QString shot; // a screenshot of the box under this name, when not empty
+};
+
+struct TShownBox {
+    QString text;
+    QString focused; // the button that has the keyboard
+    QString pressed; // the button that closed the box
+};
+
+class ExitRoad : public WallJobRoadTest {
+protected:
+    void SetUp() override
+    {
+        WallJobRoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        recorder_ = SetMessagePresenter(&boxes_);
+        boxes_.OnShown = [this](QMessageBox& box) { Answer(box); };
+    }
+
+    void TearDown() override
+    {
+        if (recorder_)
+            SetMessagePresenter(recorder_);
+        RoadTest::TearDown();
+    }
+
+    void Answer(QMessageBox& box)
+    {
+        Pump(150);
+        TShownBox shown{box.text(), {}, {}};
+        if (QWidget* f = box.focusWidget())
+            shown.focused = f->objectName();
+        if (answers.empty()) {
+            ADD_FAILURE() << "an unexpected box: " << box.text().toStdString();
+            answers.push_back({QStringLiteral("Cancel"), {}});
+        }
+        const TBoxAnswer answer = answers.front();
+        answers.pop_front();
+        if (!answer.shot.isEmpty())
+            SaveShot(Screen(), answer.shot);
+        QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                         [this](QAbstractButton* b) { seen.back().pressed = b->objectName(); });
+        seen.push_back(shown);
+        if (answer.action == QLatin1String("Enter")) {
+            QTest::keyClick(box.windowHandle(), Qt::Key_Return);
+            return;
+        }
+        auto* button = box.findChild<QPushButton*>(answer.action);
+        if (!button) {
+            ADD_FAILURE() << "no button " << answer.action.toStdString() << " in: " << box.text().toStdString();
+            box.reject();
+            return;
+        }
+        button->click();
+    }
+
+    // Types text into the report where its caret is, key by key.
+    static void TypeInto(QTextEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+        Pump();
+    }
+
+    // The program with the job on its command line; OK on the message that it was loaded.
+    void StartWithTheJob()
+    {
+        answers = {{QStringLiteral("OK"), {}}};
+        StartProgram({job});
+        ASSERT_TRUE(WaitFor([this] { return answers.empty(); }));
+        Pump(200);
+        seen.clear();
+        ASSERT_EQ(JobFileName, job);
+    }
+
+    // A job with an unsaved change: a new problem description, confirmed with OK.
+    void ChangeTheJob(const QString& description)
+    {
+        Trigger(QStringLiteral("Beschrijvingprobleem1"));
+        ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+        Form3->Memo1->setFocus();
+        Form3->Memo1->selectAll();
+        for (QChar c : description) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Form3->Memo1, &press);
+        }
+        Form3->OKButton->click();
+        Pump(200);
+        ASSERT_TRUE(JobModified);
+        ASSERT_EQ(ProblemText.join(QLatin1Char('\n')), description);
+    }
+
+    bool closed = false;
+    std::deque<TBoxAnswer> answers;
+    std::vector<TShownBox> seen;
+
+private:
+    TGuiMessagePresenter boxes_;
+    IMessagePresenter* recorder_ = nullptr;
+};
+
+} // namespace
+
+// A calculated job with words typed into its report. Exit → Yes asks the
+// report's own question; Cancel there keeps the program, the report and the
+// job. Closing the main window by its title bar asks the report too. Exit → Yes
+// → Yes saves the report and ends the program.
+TEST_F(ExitRoad, ExitAsksTheReportAndCancelKeepsEverything)
+{
+    StartWithTheJob();
+    QObject::connect(form.get(), &TMDIAppForm::Closed, [this] { closed = true; });
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
+    Pump(300);
+    QPointer<TEditForm> editor = EditForm;
+    const QString report = editor->Filename;
+    const QByteArray reportBefore = FileBytes(report);
+    ASSERT_FALSE(reportBefore.isEmpty());
+    TypeInto(editor->RichEdit1, QStringLiteral("Checked by J. Smit. "));
+    ASSERT_TRUE(editor->RichEdit1->document()->isModified());
+    const QString typed = editor->RichEdit1->toPlainText();
+    const int layers = LayerCount;
+    const qsizetype sides = BoundaryConditions.size();
+    const QString jobName = JobFileName;
+
+    const QString question = QStringLiteral(" \"%1\"").arg(editor->windowTitle()) + LoadUIText(432);
+    answers = {{QStringLiteral("Yes"), QStringLiteral("exit-question")},
+               {QStringLiteral("Cancel"), QStringLiteral("exit-report-question")}};
+    Trigger(QStringLiteral("ExitItem"));
+    Pump(300);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, LoadUIText(61));
+    EXPECT_EQ(seen[1].text, question);
+    EXPECT_FALSE(closed) << "Cancel in the report's question ended the program";
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(editor->RichEdit1->toPlainText(), typed);
+    EXPECT_TRUE(editor->RichEdit1->document()->isModified());
+    EXPECT_EQ(FileBytes(report), reportBefore);
+    EXPECT_EQ(LayerCount, layers);
+    EXPECT_EQ(BoundaryConditions.size(), sides) << "the job's arrays were freed";
+    EXPECT_EQ(JobFileName, jobName);
+    EXPECT_TRUE(ResultsUpToDate);
+
+    // The title bar's close asks no exit question, only the report's.
+    seen.clear();
+    answers = {{QStringLiteral("Cancel"), {}}};
+    form->close();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, question);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(editor.isNull());
+
+    seen.clear();
+    answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("Yes"), {}}};
+    Trigger(QStringLiteral("ExitItem"));
+    Pump(300);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, question);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(FileBytes(report).contains("Checked by J. Smit. ")) << "the report was not saved";
+}
+
+// Every question that gives work up has No as its default: Enter keeps the
+// changed job (New, Open, a recent file, Exit), a window closed by its close
+// box, and the right side of the boundary conditions.
+TEST_F(ExitRoad, EnterOnAQuestionThatDiscardsWorkKeepsTheWork)
+{
+    StartWithTheJob();
+    QObject::connect(form.get(), &TMDIAppForm::Closed, [this] { closed = true; });
+    const QString description = QStringLiteral("Tunnel lining, segment 7");
+    ChangeTheJob(description);
+    const TJobData changed = Job;
+    form->RecentFiles[0] = job;
+    form->MRUGDisplay();
+
+    struct Case {
+        const char* name;
+        const char* action;
+        int text;
+    };
+    const Case cases[] = {
+        {"new job", "Nieuwprobleem1", 1402},
+        {"open", "OpenItem", 1410},
+        {"recent file", "MRUG1", 1410},
+        {"exit", "ExitItem", 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        files.choices = {job};
+        answers = {{QStringLiteral("Enter"), QStringLiteral("enter-") + QString::fromLatin1(c.action)}};
+        Trigger(QString::fromLatin1(c.action));
+        Pump(200);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, LoadUIText(c.text));
+        EXPECT_EQ(seen[0].focused, QStringLiteral("No"));
+        EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
+        EXPECT_TRUE(Job == changed) << "the changed job was given up";
+        EXPECT_TRUE(JobModified);
+        EXPECT_EQ(ProblemText.join(QLatin1Char('\n')), description);
+        EXPECT_FALSE(closed);
+    }
+    files.choices.clear();
+
+    // A window closed by its close box rather than OK: Enter keeps it open.
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+    Pump(300);
+    QPointer<TRandvoorwaarden> editor = Randvoorwaarden;
+    seen.clear();
+    answers = {{QStringLiteral("Enter"), QStringLiteral("enter-emergency-close")}};
+    auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+    ASSERT_TRUE(frame);
+    frame->close();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, LoadUIText(689));
+    EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
+    ASSERT_FALSE(editor.isNull()) << "Enter closed the window";
+
+    // Copying the left side over the right one: Enter keeps the right side.
+    BringToFront(editor);
+    Pump(200);
+    const TTempRandvoorwaarden right = BoundaryConditions[1];
+    seen.clear();
+    answers = {{QStringLiteral("Enter"), QStringLiteral("enter-copy-side")}};
+    editor->RadioButton13->click();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, LoadUIText(1015));
+    EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
+    EXPECT_TRUE(BoundaryConditions[1] == right) << "the right side was overwritten";
+    editor->CloseChecked();
+    Pump(200);
+}
