@@ -8,9 +8,11 @@
 namespace {
 
 IMessagePresenter* g_presenter = nullptr;
+unsigned long g_messagesShown = 0;
 
 int Present(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized)
 {
+    ++g_messagesShown;
     if (g_presenter)
         return g_presenter->ShowMessage(msg, type, buttons, localized);
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
@@ -38,6 +40,11 @@ IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter)
 IMessagePresenter* MessagePresenter()
 {
     return g_presenter;
+}
+
+unsigned long MessagesShown()
+{
+    return g_messagesShown;
 }
 
 int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons)

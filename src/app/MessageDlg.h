@@ -34,6 +34,8 @@ public:
 IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter);
 IMessagePresenter* MessagePresenter();
 
+// How many messages have been shown since the program started.
+unsigned long MessagesShown();
 // The program's message box: caption and button texts from the text tables.
 int LocalizedMessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
 // The framework's own message box.

@@ -468,7 +468,9 @@ void ApplyDecimalSeparatorChoice()
     TCharSet sep;
     if (DecimalSeparator.unicode() < 256)
         sep.set(DecimalSeparator.unicode());
-    RealNumberChars = CharSet(" +-0123456789Ee") | sep;
+    // Number fields keep either separator: StrToReal reads both, and a number
+    // typed with the other one ("0.015" under ",") keeps its value.
+    RealNumberChars = CharSet(" +-0123456789Ee.,");
     FormatFieldChars[0] = CharSet("+-0123456789Ee") | sep;
     FormatFieldChars[1] = CharSet(" +-0123456789EFVefv") | sep;
     FormatFieldChars[2] = CharSet(" +-0123456789EFHSVefhsv") | sep;

@@ -27,6 +27,7 @@ double StrToReal(const QString& S);
 QString RealToStr(int SciWidth, int Width, int Decimals, double Value);
 
 // Keep only the characters of IntegerChars / RealNumberChars, in their order.
+// RealNumberChars holds both decimal separators, whichever is in use.
 void FilterIntegerText(QString& S);
 void FilterRealText(QString& S);
 
@@ -42,7 +43,7 @@ QString FormatFloatPattern(const QString& Pattern, double Value);
 QChar SystemLocaleDecimalSeparator();
 
 // Makes DecimalSeparator follow DecimalSeparatorChoice (0 the system's, 1 ".",
-// 2 ",") and rebuilds RealNumberChars and FormatFieldChars with it.
+// 2 ",") and rebuilds FormatFieldChars with it.
 void ApplyDecimalSeparatorChoice();
 
 // Load or store "Uitlijnen", "UitvoerNumeriekFormaat" and "DecimaalScheidingsTeken"

@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -45,6 +46,16 @@ void Tsp_XYLine::SetSymbolAttr(QPainter& p) const
 {
     fPA.SetPenAttr(p);
     p.setBrush(fPA.Brush());
+}
+
+QRect Tsp_XYLine::SymbolRoom() const
+{
+    // The symbol of a point in the field is drawn whole, also where it reaches
+    // over the field's edge (a peak on the top of the Y axis), but never beyond
+    // the plot.
+    const int reach = std::max(fPA.HalfH(), fPA.HalfV()) + fPA.BorderWidth();
+    const QRect plot(0, 0, fPlot->DrawingWidth(), fPlot->DrawingHeight());
+    return fPlot->FieldRect().adjusted(-reach, -reach, reach, reach) & plot;
 }
 
 void Tsp_XYLine::DrawPoint(int x, int y)
@@ -160,6 +171,8 @@ void Tsp_XYLine::DrawSymbols(QPainter& c, Tsp_Axis* xa, Tsp_Axis* ya)
 {
     SetSymbolAttr(c);
     const QRect field = fPlot->FieldRect();
+    if (fPA.Kind() != ptCustom)
+        c.setClipRect(SymbolRoom(), Qt::ReplaceClip);
     for (int i = 0; i < fPN; ++i) {
         const int x = xa->V2P(XV[std::size_t(i)]), y = ya->V2P(YV[std::size_t(i)]);
         if (!field.contains(x, y))
@@ -201,6 +214,8 @@ void Tsp_XYLine::QuickAddXY(double aX, double aY)
         }
     }
     if (fPA.Visible() && inside) {
+        if (fPA.Kind() != ptCustom)
+            c->setClipRect(SymbolRoom(), Qt::ReplaceClip);
         SetSymbolAttr(*c);
         if (fPA.Kind() == ptCustom && OnDrawCustomPoint)
             OnDrawCustomPoint(this, aX, aY, x, y);

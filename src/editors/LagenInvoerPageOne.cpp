@@ -130,7 +130,10 @@ TForm4::TTableParts TForm4::Parts(int code) const
 void TForm4::ShowTable(int code, bool withCount)
 {
     const TTableParts p = Parts(code);
-    // The tables of page two show at least one point.
+    // The tables of page two show at least one point, and the job holds the
+    // point its page shows (a count typed in the field stays until it is left).
+    if (withCount && code >= 3 && (*p.Points)[fLayer] < 1)
+        StoreJobValue((*p.Points)[fLayer], 1);
     const int n = std::clamp((*p.Points)[fLayer], code >= 3 ? 1 : 0, MaxTablePoints);
     TPointList points;
     for (int k = 1; k <= n; ++k)
@@ -594,6 +597,11 @@ bool TForm4::StoreExternalLoads()
         if (const QString fault = check(v); !fault.isEmpty()) {
             edit->SetValue(target, 8, 8, 3);
             Error(TJobFault{JobField(text), fault}.Text());
+            // The keyboard goes to the first refused field.
+            if (ok) {
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            }
             ok = false;
             return;
         }

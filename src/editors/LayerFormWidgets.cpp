@@ -1,8 +1,14 @@
 #include "editors/LayerFormWidgets.h"
 
 #include "app/NumberFormat.h"
+#include "app/gui/FieldExit.h"
 
 #include <QHeaderView>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 // The number behind a cell's text.
@@ -37,8 +43,7 @@ double TRealEdit::Value() const
 void TRealEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (OnExit)
-        OnExit();
+    RunFieldExit(this, OnExit);
 }
 
 TPropertyGrid::TPropertyGrid(QWidget* parent, const char* name, int valueDecimals)
@@ -52,10 +57,7 @@ TPropertyGrid::TPropertyGrid(QWidget* parent, const char* name, int valueDecimal
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
-    setColumnWidth(0, 34);
-    setColumnWidth(1, 92);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMinimumWidth(180);
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (fFilling || item->column() == 0)
             return;
@@ -76,7 +78,58 @@ void TPropertyGrid::SetHeaders(const QString& number, const QString& temperature
     // The unit on a line of its own, so that the narrow column shows it.
     QString twoLines = temperature;
     twoLines.replace(QStringLiteral(" ["), QStringLiteral("\n["));
-    setHorizontalHeaderLabels({number, twoLines, value});
+    fHeaders[0] = number;
+    fHeaders[1] = twoLines;
+    fHeaders[2] = value;
+    FitHeaders();
+}
+
+void TPropertyGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    FitHeaders();
+}
+
+void TPropertyGrid::FitHeaders()
+{
+    const QFontMetrics fm(horizontalHeader()->font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8;
+    const auto widest = [&fm](const QStringList& lines) {
+        int w = 0;
+        for (const QString& line : lines)
+            w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    setColumnWidth(0, std::max(fm.horizontalAdvance(fHeaders[0]), fm.horizontalAdvance(QStringLiteral("999"))) + padding);
+    // A temperature of four digits in every output format.
+    const int number = std::max({fm.horizontalAdvance(QStringLiteral("-1.00E+003")),
+                                 fm.horizontalAdvance(QStringLiteral("-1100.00"))});
+    setColumnWidth(1, std::max(widest(fHeaders[1].split(QLatin1Char('\n'))), number) + padding);
+
+    // The value header on one line where it fits, else broken between words
+    // so that its longest line is as short as it can be.
+    const QStringList words = fHeaders[2].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int room = viewport()->width() - columnWidth(0) - columnWidth(1) - padding;
+    QString value = fHeaders[2];
+    if (fm.horizontalAdvance(value) > room && words.size() > 1) {
+        int best = INT_MAX;
+        for (int k = 1; k < words.size(); ++k) {
+            const QStringList lines = {words.mid(0, k).join(QLatin1Char(' ')), words.mid(k).join(QLatin1Char(' '))};
+            if (const int w = widest(lines); w < best) {
+                best = w;
+                value = lines.join(QLatin1Char('\n'));
+            }
+        }
+    }
+    // The grid is never narrower than its longest word in the value column.
+    int longestWord = 0;
+    for (const QString& word : words)
+        longestWord = std::max(longestWord, fm.horizontalAdvance(word));
+    setMinimumWidth(columnWidth(0) + columnWidth(1) + longestWord + padding + 2 * frameWidth()
+                    + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    if (!horizontalHeaderItem(2) || horizontalHeaderItem(2)->text() != value || !horizontalHeaderItem(1)
+        || horizontalHeaderItem(1)->text() != fHeaders[1] || horizontalHeaderItem(0)->text() != fHeaders[0])
+        setHorizontalHeaderLabels({fHeaders[0], fHeaders[1], value});
 }
 
 void TPropertyGrid::ShowCell(int row, int column, double value)
@@ -116,7 +169,9 @@ TPointList TPropertyGrid::Points() const
 
 void TPropertyGrid::Blank()
 {
-    setHorizontalHeaderLabels({QString(), QString(), QString()});
+    for (QString& header : fHeaders)
+        header.clear();
+    FitHeaders();
     fFilling = true;
     for (int c = 0; c < 3 && rowCount() > 0; ++c)
         if (QTableWidgetItem* cell = item(0, c))

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+class QResizeEvent;
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -53,8 +55,15 @@ public:
     // A cell the user changed: its number is already taken over.
     std::function<void()> OnEdited;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void ShowCell(int row, int column, double value);
+    // Columns as wide as their headers and numbers ask; the value header
+    // breaks between its words where its column is narrower than the text.
+    void FitHeaders();
+    QString fHeaders[3];
     bool fFilling = false;
     int fValueDecimals;
 };

@@ -8,6 +8,7 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/SpinEdit.h"
 
 #include <QEvent>
@@ -403,7 +404,7 @@ bool TRandvoorwaarden::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !fFilling && !fClosing) {
         if (const auto it = fExits.find(watched); it != fExits.end())
-            it->second();
+            RunFieldExit(qobject_cast<QWidget*>(watched), it->second);
     }
     return TCalidrexForm::eventFilter(watched, event);
 }

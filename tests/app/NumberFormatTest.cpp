@@ -172,12 +172,32 @@ TEST(InputFilters, KeepOnlyTheCharactersOfTheirSet)
 
     DecimalSeparatorChoice = 2;
     ApplyDecimalSeparatorChoice();
-    EXPECT_EQ(Filtered(FilterRealText, "1.5,2"), QStringLiteral("15,2"));
     EXPECT_TRUE(FormatFieldChars[2].test('H') && FormatFieldChars[2].test(',') && !FormatFieldChars[2].test('.'));
     EXPECT_FALSE(FormatFieldChars[3].test(' '));
-    DecimalSeparatorChoice = 1;
-    ApplyDecimalSeparatorChoice();
-    EXPECT_EQ(Filtered(FilterRealText, "1.5,2"), QStringLiteral("1.52"));
+}
+
+// A number field keeps either separator, whichever is in use, so that what the
+// user typed reads as the number typed: "0.015" under "," is 0.015, not 15.
+TEST(InputFilters, NumberTypedWithEitherSeparatorReadsAsThatNumber)
+{
+    struct Case {
+        const char* typed;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.015", 0.015}, {"0,015", 0.015}, {"1.5E-3", 0.0015}, {"-2,25e2", -225.0},
+        {"1.5x", 1.5},    {" 12 ", 12.0},   {"1.5,2", 0.0}, // two separators: no number
+    };
+    for (int choice : {1, 2}) {
+        DecimalSeparatorChoice = choice;
+        ApplyDecimalSeparatorChoice();
+        for (const Case& c : cases) {
+            QString s = QString::fromLatin1(c.typed);
+            FilterRealText(s);
+            EXPECT_DOUBLE_EQ(StrToReal(s), c.value) << c.typed << " with separator " << choice;
+        }
+    }
+    EXPECT_EQ(Filtered(FilterRealText, "1.5,2"), QStringLiteral("1.5,2"));
 }
 
 TEST(NumberFormatSettings, FreshUserGetsScientificLeftAlignedSystemSeparator)
@@ -213,7 +233,7 @@ TEST(NumberFormatSettings, WrittenChoicesReadBackAndApply)
     EXPECT_EQ(NumberFormatCode, 2);
     EXPECT_EQ(DecimalSeparatorChoice, 2);
     EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
-    EXPECT_TRUE(RealNumberChars.test(',') && !RealNumberChars.test('.'));
+    EXPECT_TRUE(FormatFieldChars[0].test(',') && !FormatFieldChars[0].test('.'));
     EXPECT_EQ(StrToReal(QStringLiteral("1.25")), 1.25);
 }
 
@@ -227,7 +247,7 @@ TEST(NumberFormatSettings, SystemChoiceRestoresTheSystemSeparator)
     DecimalSeparatorChoice = 0;
     WriteNumberFormatSettings();
     EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
-    EXPECT_TRUE(RealNumberChars.test(',') && !RealNumberChars.test('.'));
+    EXPECT_TRUE(FormatFieldChars[1].test(',') && !FormatFieldChars[1].test('.'));
 
     // Reading the stored choice 0 after another separator was set does the same.
     DecimalSeparator = QLatin1Char('.');

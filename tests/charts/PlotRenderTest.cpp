@@ -183,6 +183,48 @@ TEST(PlotRender, ImageMarkerReachingIntoTheFieldIsDrawn)
     EXPECT_NE(img.pixelColor(f.left() - 3, y), QColor(Qt::magenta)); // clipped to the field
 }
 
+// A point on the edge of the field (a peak on the top of the Y axis) shows its
+// whole symbol, reaching over the edge; a point outside the field shows none,
+// and the line stays inside the field.
+TEST(PlotRender, SymbolsOfPointsOnTheEdgeOfTheFieldAreWhole)
+{
+    auto plot = MakePlot(300, 200);
+    plot->BottomAxis()->SetMinMax(0, 10);
+    plot->LeftAxis()->SetMinMax(0, 10);
+    Tsp_XYLine s;
+    s.LineAttr().SetColor(Qt::red);
+    s.PointAttr().SetKind(ptRectangle);
+    s.PointAttr().SetHSize(9); // four pixels each way
+    s.PointAttr().SetVSize(9);
+    s.PointAttr().SetColor(Qt::blue);
+    s.PointAttr().SetBorderColor(Qt::blue);
+    s.PointAttr().SetVisible(true);
+    const double points[][2] = {{5, 10}, {0, 0}, {8, 12}};
+    for (const auto& p : points)
+        s.AddXY(p[0], p[1]);
+    s.SetPlot(plot.get());
+    plot->BottomAxis()->SetMinMax(0, 10);
+    plot->LeftAxis()->SetMinMax(0, 10);
+    const QImage img = plot->RenderImage();
+    const QRect f = plot->FieldRect();
+    const QColor blue(Qt::blue);
+
+    const int peakX = plot->BottomAxis()->V2P(5), peakY = plot->LeftAxis()->V2P(10);
+    ASSERT_LE(std::abs(peakY - f.top()), 1);
+    EXPECT_EQ(img.pixelColor(peakX, peakY - 3), blue) << "the peak's symbol is cut at the top";
+    EXPECT_EQ(img.pixelColor(peakX, peakY + 3), blue);
+    // The corner point: left of and below the field too.
+    const int cornerX = plot->BottomAxis()->V2P(0), cornerY = plot->LeftAxis()->V2P(0);
+    EXPECT_EQ(img.pixelColor(cornerX - 3, cornerY + 3), blue);
+    EXPECT_EQ(img.pixelColor(cornerX + 3, cornerY - 3), blue);
+    // Above the field: no symbol, and the line from the peak ends at the edge.
+    const int outX = plot->BottomAxis()->V2P(8);
+    for (int y = 0; y < f.top() - 1; ++y) {
+        EXPECT_NE(img.pixelColor(outX, y), blue) << y;
+        EXPECT_NE(img.pixelColor(outX, y), QColor(Qt::red)) << y;
+    }
+}
+
 TEST(PlotRender, ANarrowControlKeepsAFieldOfThreePixels)
 {
     auto plot = MakePlot(30, 24);

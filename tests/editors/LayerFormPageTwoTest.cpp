@@ -422,3 +422,40 @@ TEST_F(LayerFormTest, EquivalentLoadValuesOutsideTheirRangesAreRefused)
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(Form4, nullptr);
 }
+
+// A page-two count of 0 (an old job; the example job's compressive strengths)
+// is shown as one point, and the job holds that point: what the page shows is
+// what the calculation reads. A layer not shown keeps its 0, and Cancel puts
+// the 0 back.
+TEST_F(LayerFormTest, PageTwoCountOfZeroIsStoredAsTheOnePointItShows)
+{
+    for (int L = 1; L <= 3; ++L)
+        for (int index : {2, 3, 4})
+            (*AllTables[index].counts)[L] = 0;
+    PropertyTemp(CompressiveStrengthTable, 1, 1) = 20;
+    PropertyValue(CompressiveStrengthTable, 1, 1) = 45;
+    JobModified = false;
+    TForm4& f = Open(3);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    const TPropertyGrid* grids[] = {f.HyperGrid3, f.HyperGrid6, f.StringGrid1};
+    for (int index : {2, 3, 4}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ((*AllTables[index].counts)[1], 1);
+        EXPECT_EQ(grids[index - 2]->Points(), LayerTable(index, 1));
+        EXPECT_EQ((*AllTables[index].counts)[2], 0);
+    }
+    EXPECT_EQ(LayerTable(4, 1), (Points{{20, 45}}));
+
+    ShowLayer(f, 2);
+    ProcessEvents();
+    for (int index : {2, 3, 4})
+        EXPECT_EQ((*AllTables[index].counts)[2], 1) << index;
+
+    f.BitBtn2->click();
+    ProcessEvents();
+    for (int L = 1; L <= 3; ++L)
+        for (int index : {2, 3, 4})
+            EXPECT_EQ((*AllTables[index].counts)[L], 0) << L << " " << index;
+    EXPECT_FALSE(JobModified);
+}

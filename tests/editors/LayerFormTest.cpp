@@ -5,11 +5,16 @@
 #include "app/gui/FileCommands.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -72,6 +77,11 @@ TEST_F(LayerFormTest, CancelRestoresLayersAndDescriptions)
 {
     for (int L = 1; L <= 3; ++L)
         LayerDescriptions[L] = Description(QStringLiteral("wall %1").arg(L));
+    // Page-two tables with a point each: showing them changes nothing (the
+    // page gives a table without points the one point it shows).
+    for (LayerInts* counts : {&EModulusPoints, &ExpansionPoints, &CompressiveStrengthPoints})
+        for (int L = 1; L <= 5; ++L)
+            (*counts)[L] = std::max((*counts)[L], 1);
     const TJobData before = Job;
     JobModified = false;
     TForm4& f = Open(3);
@@ -378,4 +388,38 @@ TEST_F(LayerFormTest, NewJobClosesTheFormOfTheOldJob)
     EXPECT_EQ(LayerCount, 1);
     EXPECT_DOUBLE_EQ(LayerThickness[1], 0.1);
     EXPECT_EQ(LayerDescriptions[1].Count, 0);
+}
+
+// Every header of the five tables shows its text whole, in both languages: each
+// line of a header fits its column ("Compr. strength" breaks between its words
+// rather than losing its end).
+TEST_F(LayerFormTest, TableHeadersShowTheirTextsWhole)
+{
+    const int languageBefore = LanguageOffset;
+    for (const bool dutch : {false, true}) {
+        LanguageOffset = dutch ? 10000 : 20000;
+        InitializeJobData();
+        TForm4& f = Open(2);
+        for (int page : {0, 1}) {
+            f.TabbedNotebook1->setCurrentIndex(page);
+            ProcessEvents();
+            for (TPropertyGrid* grid : page == 0 ? std::vector<TPropertyGrid*>{f.HyperGrid1, f.HyperGrid2}
+                                                 : std::vector<TPropertyGrid*>{f.HyperGrid3, f.HyperGrid6, f.StringGrid1}) {
+                const QHeaderView* header = grid->horizontalHeader();
+                const QFontMetrics fm(header->font());
+                const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int column = 0; column < 3; ++column) {
+                    const QString text = grid->horizontalHeaderItem(column)->text();
+                    EXPECT_FALSE(text.trimmed().isEmpty()) << grid->objectName().toStdString() << " " << column;
+                    for (const QString& line : text.split(QLatin1Char('\n')))
+                        EXPECT_LE(fm.horizontalAdvance(line) + margin, header->sectionSize(column))
+                            << grid->objectName().toStdString() << " " << line.toStdString() << (dutch ? " (nl)" : "");
+                }
+            }
+        }
+        f.BitBtn2->click();
+        form.reset();
+        ProcessEvents();
+    }
+    LanguageOffset = languageBefore;
 }

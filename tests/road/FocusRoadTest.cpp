@@ -6,9 +6,13 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
+#include "app/NumberFormat.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
+#include "editors/CalidrexRandvoorwaarden.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QApplication>
@@ -18,6 +22,9 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -50,6 +57,26 @@ protected:
         ASSERT_NE(window, nullptr) << "no window has the keyboard";
         QTest::keyClick(window, key, modifiers);
         Pump(20);
+    }
+
+    // A text as the keyboard gives it, key by key, to the window with the keyboard.
+    static void TypeText(const QString& text)
+    {
+        for (QChar c : text) {
+            QWindow* window = QGuiApplication::focusWindow();
+            ASSERT_NE(window, nullptr) << "no window has the keyboard";
+            QTest::keyClick(window, c.toLatin1());
+            Pump(20);
+        }
+    }
+
+    // Clicks the field, types `text` over what it holds and leaves it with Tab.
+    static void TypeAndLeave(QLineEdit* field, const QString& text)
+    {
+        Click(field);
+        Type(Qt::Key_A, Qt::ControlModifier);
+        TypeText(text);
+        Type(Qt::Key_Tab);
     }
 
     // Shows the program's real message boxes from here on, each answered by a
@@ -175,4 +202,132 @@ TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
     ASSERT_TRUE(frame);
     Click(frame, QPoint(frame->width() / 2, frame->widget()->geometry().top() / 2));
     ExpectInFront(Stuurgrootheden, "the clicked window");
+}
+
+// A value refused when its field is left (the range message, OK) gives the
+// keyboard back to that field: the corrected value typed next lands there and
+// not in the field Tab was moving to. Every checked field of the layer form, a
+// field of the boundary editor and one of the control quantities.
+TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
+{
+    StartProgram({job});
+    UseRealMessageBoxes();
+    const auto refuseThenCorrect = [this](QLineEdit* field, const char* refused, const char* corrected) {
+        const qsizetype before = shown.size();
+        TypeAndLeave(field, QString::fromLatin1(refused));
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
+        Pump(300);
+        EXPECT_EQ(shown.size(), before + 1) << refused << " was not refused";
+        // The main window gets the keyboard back, as the window manager gives it
+        // when the message closes (this X server has none).
+        form->windowHandle()->requestActivate();
+        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+        Pump(100);
+        EXPECT_EQ(QApplication::focusWidget(), field) << refused << ": " << FocusName();
+        // Typed at once, as the user does after OK: the refused field's text is selected.
+        TypeText(QString::fromLatin1(corrected));
+        Type(Qt::Key_Tab);
+        Pump(200);
+        EXPECT_EQ(shown.size(), before + 1) << corrected << " was refused";
+    };
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Pump(300);
+    TForm4* layers = Form4;
+    const double density = LayerDensity[1];
+    struct Row {
+        int page;
+        TRealEdit* field;
+        const char* refused;
+        const char* corrected;
+        const double* stored;
+        double expected;
+    };
+    const Row rows[] = {
+        {0, layers->MaskEdit4, "1e308", "0.02", &LayerThickness[1], 0.02},
+        {0, layers->MaskEdit3, "-5", "2400", &LayerDensity[1], 2400},
+        {0, layers->MaskEdit5, "-300", "25", &LayerStartTemperature[1], 25},
+        {0, layers->MaskEdit1, "1.5", "0.8", &EmissionLeft, 0.8},
+        {1, layers->Edit1, "1e308", "0.1", &ReferencePoint, 0.1},
+    };
+    for (const Row& r : rows) {
+        if (layers->TabbedNotebook1->currentIndex() != r.page) {
+            ClickTab(layers->TabbedNotebook1->tabBar(), r.page);
+            Pump(300);
+        }
+        refuseThenCorrect(r.field, r.refused, r.corrected);
+        EXPECT_EQ(*r.stored, r.expected) << r.field->objectName().toStdString();
+        if (r.field == layers->MaskEdit4)
+            EXPECT_EQ(LayerDensity[1], density) << "the thickness went into the density";
+    }
+    SaveShot(Screen(), QStringLiteral("focus-refused-layer-field"));
+    layers->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+    Pump(300);
+    ASSERT_TRUE(Randvoorwaarden->MaskEdit16->isVisible());
+    refuseThenCorrect(Randvoorwaarden->MaskEdit16, "0", "33");
+    EXPECT_EQ(BoundaryConditions[0].Alfa, 33.0);
+    Randvoorwaarden->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    Pump(300);
+    refuseThenCorrect(Stuurgrootheden->SpinEdit2->Edit(), "0", "3000");
+    EXPECT_EQ(TimeStepCount, 3000);
+    Stuurgrootheden->CancelButton->click();
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden == nullptr; }));
+}
+
+// With "," chosen as the decimal separator in the number-format window, numbers
+// typed with either separator keep their value: "0.015" is 15 mm, not 15 m.
+TEST_F(FocusRoad, NumbersTypedWithEitherSeparatorUnderTheComma)
+{
+    StartProgram({job});
+    UseRealMessageBoxes();
+    Trigger(QStringLiteral("Uitvoerwetenschappelijkformaat1"));
+    ASSERT_TRUE(WaitFor([] { return Find<TNumeriekFormaatSetUp>() != nullptr; }));
+    auto* format = Find<TNumeriekFormaatSetUp>();
+    struct RestoreSeparator {
+        int choice = DecimalSeparatorChoice;
+        ~RestoreSeparator()
+        {
+            DecimalSeparatorChoice = choice;
+            WriteNumberFormatSettings();
+        }
+    } restore;
+    format->RadioGroup1->Item(2)->click();
+    format->OKButton->click();
+    ASSERT_TRUE(WaitFor([] { return Find<TNumeriekFormaatSetUp>() == nullptr; }));
+    ASSERT_EQ(DecimalSeparator, QLatin1Char(','));
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Pump(300);
+    TForm4* layers = Form4;
+    struct Row {
+        TRealEdit* field;
+        const char* typed;
+        const double* stored;
+        double expected;
+    };
+    const Row rows[] = {
+        {layers->MaskEdit4, "0.015", &LayerThickness[1], 0.015},
+        {layers->MaskEdit3, "2412,5", &LayerDensity[1], 2412.5},
+        {layers->MaskEdit5, "-1.5e1", &LayerStartTemperature[1], -15},
+    };
+    for (const Row& r : rows) {
+        TypeAndLeave(r.field, QString::fromLatin1(r.typed));
+        Pump(200);
+        EXPECT_EQ(r.field->Value(), r.expected) << r.typed;
+        EXPECT_DOUBLE_EQ(*r.stored, r.expected) << r.typed;
+    }
+    EXPECT_EQ(shown, QStringList());
+    SaveShot(Screen(), QStringLiteral("focus-comma-separator"));
+    layers->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
 }

@@ -24,7 +24,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -475,4 +477,51 @@ TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
         << "over the menu";
     cleanUp->CancelButton->click();
     ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
+}
+
+// The clean-up list shows a long name whole: the window widens to the longest
+// name the screen has room for, and a name longer than the screen scrolls
+// sideways to its end.
+TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
+{
+    StartProgram();
+    const QString folder = QStringLiteral("/home/engineer/projects/2026 tunnel linings/Westerschelde second tube/"
+                                          "fire resistance/variants with polypropylene fibres/");
+    const QString longName = folder + QStringLiteral("lining 400 mm RWS 120 min C35-45 siliceous.Calidrex");
+    const QString longerThanTheScreen = folder.repeated(3) + QStringLiteral("end of the name.Calidrex");
+    for (const QString& name : {longName, longerThanTheScreen}) {
+        SCOPED_TRACE(name.size());
+        form->RecentFiles[0] = job;
+        form->RecentFiles[1] = name;
+        form->MRUGDisplay();
+        Trigger(QStringLiteral("Wissenlijst1"));
+        ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst && VerwijderenBestandenLijst->isVisible(); }));
+        Pump(300);
+        TVerwijderenBestandenLijst* cleanUp = VerwijderenBestandenLijst;
+        QListWidget* list = cleanUp->CheckListBox1;
+        ASSERT_EQ(list->count(), 2);
+        QListWidgetItem* item = list->item(1);
+        ASSERT_EQ(item->text(), name);
+        const QRect screen = cleanUp->screen()->availableGeometry();
+        const QRect frame = cleanUp->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "beyond the screen: " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height();
+        const int textWidth = list->fontMetrics().horizontalAdvance(name);
+        if (name == longName) {
+            ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton},
+                         QStringLiteral("layout-recent-files-long-name"));
+            EXPECT_GE(list->visualItemRect(item).width(), textWidth);
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(item))) << "the name is cut";
+        } else {
+            // Scrolled to the far right, the end of the name shows.
+            list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+            Pump(100);
+            EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+            EXPECT_LE(list->visualItemRect(item).left() + textWidth, list->viewport()->width())
+                << "the end of the name cannot be reached";
+            SaveShot(Screen(), QStringLiteral("recent-files-longer-than-the-screen"));
+        }
+        cleanUp->CancelButton->click();
+        ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
+    }
 }

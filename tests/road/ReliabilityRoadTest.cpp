@@ -7,6 +7,7 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
@@ -250,4 +251,37 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
     ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
     EXPECT_EQ(ExternalNormalForce, -250.0);
     EXPECT_EQ(shown.size(), 2);
+}
+
+// The example job asks for no equivalent load and holds no compressive strength.
+// Ticking the request on page two shows layer 1 with one strength point, and the
+// job holds that point; Calculate then names layer 2, the first layer whose
+// page was never shown and that holds none, and writes no report.
+TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStrength)
+{
+    StartProgram({job});
+    ASSERT_EQ(CompressiveStrengthPoints[1], 0);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    auto* layers = Find<TForm4>();
+    ASSERT_NE(layers, nullptr);
+    ClickTab(layers->TabbedNotebook1->tabBar(), 1);
+    Pump(300);
+    ASSERT_EQ(layers->TabbedNotebook1->currentIndex(), 1);
+    EXPECT_EQ(layers->SpinEdit5->Value(), 1);
+    EXPECT_EQ(layers->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(CompressiveStrengthPoints[1], 1);
+    EXPECT_EQ(CompressiveStrengthPoints[2], 0);
+    layers->CheckBox5->click();
+    ASSERT_TRUE(EquivalentLoadRequested);
+    layers->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+
+    ShowRealMessages(QStringLiteral("reliability-equivalent-example"));
+    files.choices.clear(); // the save dialog before the calculation is cancelled
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 60000));
+    Pump(300);
+    EXPECT_EQ(shown, QStringList{LoadUIText(252) + QStringLiteral("2") + LoadUIText(1127)});
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_EQ(EditForm, nullptr) << "a report was shown";
 }

@@ -5,6 +5,7 @@
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/ChildWindows.h"
 #include "app/ControlQuantities.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/HelpContext.h"
 #include "controls/LBLEFFCT.h"
 #include "app/JobChecks.h"
@@ -225,7 +226,7 @@ TStuurgrootheden::~TStuurgrootheden()
 bool TStuurgrootheden::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MaskEdit1 && event->type() == QEvent::FocusOut)
-        MaskEdit1Exit();
+        RunFieldExit(MaskEdit1, [this] { MaskEdit1Exit(); });
     return TCalidrexForm::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "app/FormInstances.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/Settings.h"
 #include "app/ShellHooks.h"
@@ -13,12 +14,16 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 TVerwijderenBestandenLijst* VerwijderenBestandenLijst = nullptr;
@@ -63,7 +68,9 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
     CheckListBox1 = new QListWidget(this);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     CheckListBox1->setItemDelegate(new TRecentFileDelegate(CheckListBox1));
-    CheckListBox1->setUniformItemSizes(true);
+    // Each item as wide as its name, so that a long name can be scrolled to.
+    CheckListBox1->setUniformItemSizes(false);
+    CheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CheckListBox1->setMouseTracking(true);
     CheckListBox1->viewport()->installEventFilter(this);
     QPalette face = CheckListBox1->palette();
@@ -105,13 +112,43 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
     }
     Aantal = CheckListBox1->count();
     CheckAll = false;
+    FitLongestName();
     CentreOnScreen(this); // until a stored position says otherwise
+    if (PJRegWdwState1) {
+        // The stored place is that of a window that may have been narrower.
+        PJRegWdwState1->OnAfterWindowRestored = [this](QObject*) {
+            KeepFormOnScreen(this);
+            const QScreen* shown = screen();
+            if (!shown)
+                return;
+            const QRect area = shown->availableGeometry();
+            const QRect frame = frameGeometry();
+            const QPoint inside(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                                std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+            if (inside != frame.topLeft())
+                move(pos() + inside - frame.topLeft());
+        };
+    }
 }
 
 TVerwijderenBestandenLijst::~TVerwijderenBestandenLijst()
 {
     if (VerwijderenBestandenLijst == this)
         VerwijderenBestandenLijst = nullptr;
+}
+
+void TVerwijderenBestandenLijst::FitLongestName()
+{
+    const int widest = CheckListBox1->sizeHintForColumn(0);
+    // The list's frame, a scroll bar and the window's margins around the items.
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int around = 2 * CheckListBox1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                       + margins.left() + margins.right() + 8;
+    const QScreen* shown = screen();
+    const int room = shown ? shown->availableGeometry().width() * 9 / 10 : width();
+    const int wanted = std::min(widest + around, room);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 bool TVerwijderenBestandenLijst::eventFilter(QObject* watched, QEvent* event)

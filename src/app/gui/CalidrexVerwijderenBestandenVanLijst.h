@@ -24,6 +24,11 @@ public:
     int Aantal = 0;
     bool CheckAll = false;
 
+private:
+    // Widens the window so that the longest name shows whole, up to nine
+    // tenths of the screen; a longer name scrolls sideways.
+    void FitLongestName();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "app/gui/SpinEdit.h"
 
 #include "app/NumberFormat.h"
+#include "app/gui/FieldExit.h"
 #include "controls/RealSpin.h"
 
 #include <QEvent>
@@ -94,7 +95,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FEdit) {
         if (event->type() == QEvent::FocusOut && OnExit)
-            OnExit();
+            RunFieldExit(FEdit, OnExit);
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Up || key == Qt::Key_Down) {
