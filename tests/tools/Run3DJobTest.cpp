@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "app/JobFile3D.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,6 +122,25 @@ TEST(Run3DJob, CsvOverTheJobOrAPipeIsRefused)
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A job path that is no regular file is refused at once; a CSV over the job
+// before the calculation.
+TEST(Run3DJob, PipeOrFolderAsTheJobIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.Calidrex3D"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.Calidrex3D"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {fifo, folder}) {
+        QProcess p;
+        p.start(QStringLiteral(CALIDREX_RUN3D), {path});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the driver waits on " << path.toStdString();
+        const QByteArray errors = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 2) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(", not a job file.")) << errors.toStdString();
+    }
 }
 
 TEST(Run3DJob, ExitCodes)
