@@ -4,11 +4,14 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/gui/KrlGuiInstall.h"
+#include "platform/PathBytes.h"
 #include "platform/TerminationCleanup.h"
 #include "solver3d/ParallelFor3D.h"
 #include "utility/LibraryStartup.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QStringList>
 
 namespace {
 
@@ -48,7 +51,11 @@ int main(int argc, char* argv[])
     SetWorkerErrorReporter3D([] { krl::ReportCurrentException(krl::TExceptSource::esThreadFrame); });
     StartCalidrexProgram();
 
-    auto* form = new TMDIAppForm(QCoreApplication::arguments());
+    // File names as given, also those that are not UTF-8 text.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << PathFromBytes(QByteArray(argv[i]));
+    auto* form = new TMDIAppForm(arguments);
     QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form->showMaximized();
     const int rc = app.exec();

@@ -417,6 +417,8 @@ struct TSession {
     QString ProgramFolder; // folder of the downloaded version file (set at start-up)
     QString ExampleFolder; // default folder of the example job (set at start-up)
     QString JobFileName = UntitledJobName;
+    // The file the job was last read from or saved to: no output of a run replaces it.
+    QString JobFileOnDisk;
     bool JobModified = false;
     bool ResultsUpToDate = false;
     bool JobFailed = false;
@@ -538,6 +540,7 @@ extern TView3DState View3D;
 inline auto& ProgramFolder = Session.ProgramFolder;
 inline auto& ExampleFolder = Session.ExampleFolder;
 inline auto& JobFileName = Session.JobFileName;
+inline auto& JobFileOnDisk = Session.JobFileOnDisk;
 inline auto& JobModified = Session.JobModified;
 inline auto& ResultsUpToDate = Session.ResultsUpToDate;
 inline auto& JobFailed = Session.JobFailed;

@@ -177,7 +177,10 @@ QString PeriodFault(double v, int notPositiveText)
 {
     if (!(v > 0))
         return LoadUIText(notPositiveText);
-    return std::isfinite(v) ? QString() : RangeFault(v, 0, std::numeric_limits<double>::max());
+    if (!std::isfinite(v))
+        return RangeFault(v, 0, std::numeric_limits<double>::max());
+    // The calculation divides by the period.
+    return std::isfinite(1.0 / v) ? QString() : LoadUIText(JobText::TooSmall).arg(v);
 }
 
 QString TransferCoefficientFault(double v)

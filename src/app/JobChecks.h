@@ -158,7 +158,7 @@ QString PolygonFractionFault(double v);                // a corner of a partial 
 // Durations: above 0 (`notPositiveText` is the form's message otherwise) and at
 // most MaxFireDuration.
 QString DurationFault(double v, int notPositiveText);
-// Periods: above 0 and finite.
+// Periods: above 0, finite, and with a finite reciprocal.
 QString PeriodFault(double v, int notPositiveText);
 // A transition coefficient: 0 (no exchange, as on an insulated side without
 // gas) up to MaxTransfer; where a gas temperature acts it has to be above 0.

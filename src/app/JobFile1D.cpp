@@ -515,6 +515,7 @@ bool Write1DJobFile(const QString& FileName)
     TBusyCursor busy;
     QString reason = FileInUseReason(FileName);
     if (reason.isEmpty() && SaveJobFileBytes(FileName, Compose1DJobFile(), &reason)) {
+        JobFileOnDisk = FileName;
         SetDimensionCaption(DimensionCaption());
         return true;
     }
@@ -533,6 +534,9 @@ bool Read1DJobFile(const QString& FileName)
         TJobFileScanner s(std::move(bytes));
         JobFileLine = s.ReadLine();
         OldLayoutJobFile = JobFileLine == OlderLayoutMark;
+        // A three-dimensional job: its header section follows the first line.
+        if (!JobFileLine.startsWith(OlderLayoutMark) && TrimControls(s.PeekLine()) == QLatin1String("&HeaderText"))
+            TJobFileScanner::FailAt(2, LoadUIText(ThreeDimensionalJob));
         try {
             s.ReadLine();
             BoundaryConditions.resize(2);

@@ -329,6 +329,7 @@ bool Write3DJobFile(const QString& FileName)
         return fail(LoadUIText(945) + LoadUIText(947) + QLatin1Char('\n') + reason);
     if (!SaveJobFileBytes(name, Compose3DJobFile(), &reason))
         return fail(LoadUIText(946) + LoadUIText(947) + QLatin1Char('\n') + reason);
+    JobFileOnDisk = name;
     SetDimensionCaption(DimensionCaption3D());
     return true;
 }

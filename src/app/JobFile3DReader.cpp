@@ -124,7 +124,8 @@ private:
 
     // The labels of a section until "&End" or an empty line, in the order of
     // `labels`: each label follows the one before it. Older files lack only the
-    // last ones; the first `required` are in every file.
+    // last ones; the first `required` are in every file. A missing one is
+    // refused at the line where the section ends.
     void Labels(const std::vector<TLabel>& labels, size_t required)
     {
         size_t next = 0;
@@ -333,7 +334,7 @@ private:
                      }
                  }},
                 {&Lbl8Categories, [this] { ReadCategories(m_.PrismaVormCategorie, m_.NVolumes8Point, PrismCategory); }}},
-               1);
+               m_.NVolumes8Point > 0 ? 2 : 0);
     }
 
     void CylinderVolumes()
@@ -358,7 +359,7 @@ private:
                          m_.CilinderVorm.Straal.push_back(s_.RealLine(JobField(CylinderRadius, v + 1)));
                  }},
                 {&LblCylCategories, [this] { ReadCategories(m_.CilinderCategorie, m_.NVolumesCilinder, CylinderCategory); }}},
-               1);
+               m_.NVolumesCilinder > 0 ? 3 : 0);
     }
 
     void LayerVolumes()
@@ -378,7 +379,7 @@ private:
                          s_.EndLine();
                      }
                  }}},
-               1);
+               m_.NVolumesLagen > 0 ? 1 : 0);
     }
 
     void Border();
@@ -578,6 +579,7 @@ void TReader3D::Border()
     size_t firstLength = 0; // the labels of the first block: every block has them
     size_t inBlock = 0;     // labels read in the current block
     size_t inPartial = 0;   // partial-load labels read
+    int firstEndLine = 0;   // the line after the first block
     const auto blockLength = [&] { return firstPlane < 0 ? block.size() : firstLength; };
     const auto expected = [&] {
         if (inPartial > 0)
@@ -593,6 +595,7 @@ void TReader3D::Border()
         if (firstPlane < 0) {
             firstPlane = plane_;
             firstLength = inBlock;
+            firstEndLine = s_.LastLine();
         } else if (inBlock < firstLength) {
             s_.Fail(LoadUIText(PlaneShort).arg(plane_).arg(Quoted(*block[inBlock].Text)).arg(firstPlane));
         }
@@ -606,7 +609,15 @@ void TReader3D::Border()
             for (int P = 0; P < FaceCount3D; ++P)
                 if (!seen[size_t(P)])
                     s_.Fail(LoadUIText(PlaneMissing).arg(P));
+            // Only a file without partial loads is old enough to lack the last labels of a block.
+            if (!ending && firstLength < block.size())
+                TJobFileScanner::FailAt(firstEndLine, LoadUIText(PlaneShortBeforePartial)
+                                                          .arg(firstPlane)
+                                                          .arg(Quoted(*block[firstLength].Text)));
         }
+        // The partial loads come whole or not at all.
+        if (ending && inPartial > 0 && inPartial < partial.size())
+            Unexpected(label, expected());
         if (ending)
             return;
         label_ = label;

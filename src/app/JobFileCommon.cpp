@@ -5,6 +5,7 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "platform/PathBytes.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -261,11 +263,21 @@ void TJobFileScanner::Refuse(const TJobFault& fault) const
     throw error;
 }
 
+void TJobFileScanner::CheckSeparator(qint64 at) const
+{
+    const char* d = data_.constData();
+    if (d[at] == '\t')
+        FailAt(line_, LoadUIText(JobText::TabInValues));
+    if (d[at] == '\r' && at + 1 < data_.size() && d[at + 1] != '\n')
+        FailAt(line_, LoadUIText(JobText::CarriageReturnInValues));
+}
+
 std::string_view TJobFileScanner::NextToken()
 {
     const qint64 n = data_.size();
     const char* d = data_.constData();
     while (pos_ < n && IsSeparator(d[pos_])) {
+        CheckSeparator(pos_);
         if (d[pos_] == '\n')
             ++line_;
         ++pos_;
@@ -437,6 +449,8 @@ bool TJobFileScanner::FlagLine(const TJobField& field)
 void TJobFileScanner::CheckRest(qint64 from, qint64 end) const
 {
     const char* d = data_.constData();
+    for (qint64 i = from; i < end; ++i)
+        CheckSeparator(i);
     while (from < end && IsSeparator(d[from]))
         ++from;
     if (!BytesStartLikeNumber(d + from, d + end))
@@ -569,38 +583,94 @@ QString TrimControls(const QString& s)
     return s.mid(b, e - b);
 }
 
-bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge)
+namespace {
+
+QString NotRegularFileReason(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return LoadUIText(JobText::IsFolder);
+    if (S_ISFIFO(mode))
+        return LoadUIText(JobText::IsPipe);
+    if (S_ISSOCK(mode))
+        return LoadUIText(JobText::IsSocket);
+    return LoadUIText(JobText::IsDevice);
+}
+
+} // namespace
+
+int OpenJobFileForReading(const QString& fileName, QString& reason, bool& missing)
+{
+    missing = false;
+    const QByteArray path = PathToBytes(fileName);
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0) {
+        missing = path.isEmpty() || errno == ENOENT;
+        reason = path.isEmpty() ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    // Neither a pipe without a writer nor a device may hold the open.
+    if (!S_ISREG(st.st_mode)) {
+        reason = NotRegularFileReason(st.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    // The name may have been replaced since.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISREG(st.st_mode) ? QString::fromLocal8Bit(std::strerror(errno)) : NotRegularFileReason(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge, QString* reason,
+                      bool* missing)
 {
     tooLarge = false;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QString why;
+    bool gone = false;
+    const int fd = OpenJobFileForReading(fileName, why, gone);
+    const auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = text;
+        if (missing)
+            *missing = gone;
         return false;
-    if (f.size() > MaxJobFileBytes) {
+    };
+    if (fd < 0)
+        return fail(why);
+    // Closed also when memory runs out.
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > MaxJobFileBytes) {
         tooLarge = true;
-        return false;
+        return fail(QString());
     }
-    if (!f.isSequential()) {
-        bytes = f.readAll();
-        if (bytes.size() > MaxJobFileBytes) {
-            tooLarge = true;
-            return false;
-        }
-        return f.error() == QFileDevice::NoError;
-    }
-    // A pipe or device: in pieces, up to the limit.
     bytes.clear();
-    constexpr qint64 piece = 64 * 1024;
+    bytes.reserve(qsizetype(st.st_size));
+    char piece[64 * 1024];
     for (;;) {
-        const QByteArray chunk = f.read(piece);
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (got == 0)
+            return true;
+        bytes.append(piece, qsizetype(got));
         if (bytes.size() > MaxJobFileBytes) {
             tooLarge = true;
-            return false;
+            return fail(QString());
         }
     }
-    return f.error() == QFileDevice::NoError;
 }
 
 bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
@@ -623,9 +693,10 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
 
     QByteArray bytes;
     bool tooLarge = false;
-    bool read = false, noMemory = false;
+    bool read = false, noMemory = false, missing = false;
+    QString cannotOpen;
     try {
-        read = ReadJobFileBytes(FileName, bytes, tooLarge);
+        read = ReadJobFileBytes(FileName, bytes, tooLarge, &cannotOpen, &missing);
     } catch (const std::bad_alloc&) {
         bytes = QByteArray();
         noMemory = true;
@@ -634,7 +705,11 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
         restore();
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);
-        LocalizedMessageDlg(LoadUIText(938), mtError, mbOK);
+        // Why, unless the file is simply not there.
+        QString text = LoadUIText(938);
+        if (!missing && !cannotOpen.isEmpty())
+            text += QLatin1Char('\n') + cannotOpen + QLatin1Char('\n') + QDir::toNativeSeparators(FileName);
+        LocalizedMessageDlg(text, mtError, mbOK);
         JobFailed = true;
         return false;
     }
@@ -662,6 +737,7 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
         return false;
     }
 
+    JobFileOnDisk = FileName;
     SetDimensionCaption(caption());
     return true;
 }
@@ -673,7 +749,7 @@ bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString*
 
 QString FileInUseReason(const QString& FileName)
 {
-    const QByteArray path = QFile::encodeName(FileName);
+    const QByteArray path = PathToBytes(FileName);
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return {}; // no such file
@@ -719,9 +795,15 @@ namespace {
 // three-dimensional one, 0 neither or unreadable.
 int JobKindByContent(const QString& FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QString reason;
+    bool missing = false;
+    const int fd = OpenJobFileForReading(FileName, reason, missing);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return 0;
+    }
     // The first lines are enough: the header section follows the first line.
     constexpr int LinesLooked = 4;
     for (int line = 0; line < LinesLooked && !f.atEnd(); ++line) {
@@ -735,11 +817,6 @@ int JobKindByContent(const QString& FileName)
 }
 
 } // namespace
-
-bool HoldsJobFile(const QString& FileName)
-{
-    return JobKindByContent(FileName) != 0;
-}
 
 bool IsJobFile3D(const QString& FileName)
 {

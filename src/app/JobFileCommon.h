@@ -38,6 +38,11 @@ inline constexpr int LayerVolumeAxis = 3884;
 inline constexpr int PlotPlane = 3885;
 inline constexpr int PlotLimits = 3886;
 inline constexpr int LatticePlane = 3887;
+inline constexpr int TabInValues = 3941;            // a tab in a line of values
+inline constexpr int CarriageReturnInValues = 3942; // a CR that does not end the line
+inline constexpr int IsFolder = 3944, IsPipe = 3945, IsDevice = 3946, IsSocket = 3947; // not a job file
+inline constexpr int PlaneShortBeforePartial = 3943;
+inline constexpr int ThreeDimensionalJob = 3948; // a 3D job given to the 1D reader // "the block of face %1 ends before %2, ..."
 } // namespace JobText
 
 // A job file that is not what its layout says (a word where a number belongs,
@@ -76,13 +81,15 @@ inline QByteArray FormatJobFlag(bool value) { return value ? QByteArrayLiteral("
 
 // Reads a job file token by token and line by line.
 //
-// Numbers are tokens: bytes up to a blank, tab or line end; blanks, tabs and
-// line ends in front of a token are skipped, so numbers may share or span
-// lines. Any other byte (a control byte, a letter) belongs to the token, so a
-// number with one inside is no number. EndLine discards the rest of the current
-// line after its values: text may follow them, but a rest that starts like a
-// number is a number broken apart by a blank, tab or CR, and is refused. A line
-// ends at LF; a CR before it is dropped. Lines count from 1.
+// Numbers are tokens: bytes up to a blank or line end; blanks and line ends in
+// front of a token are skipped, so numbers may share or span lines. A tab, or a
+// CR that does not end its line, is neither: where values are read it is
+// refused at its line (it may stand where a digit was). Any other byte (a
+// control byte, a letter) belongs to the token, so a number with one inside is
+// no number. EndLine discards the rest of the current line after its values:
+// text may follow them, but a rest that starts like a number is a number broken
+// apart by a blank or line end, and is refused. A line ends at LF; a CR before
+// it is dropped. Lines count from 1.
 //
 // The reads that name a field (JobChecks.h) name it when they fail and remember
 // its line, so that a fault of the whole job found later (JobFault1D,
@@ -146,7 +153,10 @@ public:
 
 private:
     std::string_view NextToken();
-    // Refuses a rest of a line (from `from` to `end`) that starts like a number.
+    // Refuses a tab, or a CR not followed by LF, at `at`.
+    void CheckSeparator(qint64 at) const;
+    // Refuses a rest of a line (from `from` to `end`) that starts like a number
+    // or holds a tab or a lone CR.
     void CheckRest(qint64 from, qint64 end) const;
     void Note(const TJobField& field);
     template <typename Read>
@@ -198,14 +208,23 @@ bool StartsLikeNumber(QStringView text);
 // `length` characters.
 QString ShownJobText(const QString& text, int length = 60);
 
-// Reads the whole file. False when it cannot be opened or read, or is larger
-// than MaxJobFileBytes (`tooLarge` then true).
-bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge);
+// Opens a job file for reading, at once: only a regular file is opened, never
+// a folder, a pipe (which would wait for a writer), a device or a socket. The
+// descriptor, or -1 with the reason ("No such file or directory", "This is a
+// folder, not a job file."); `missing` when there is no such file.
+int OpenJobFileForReading(const QString& fileName, QString& reason, bool& missing);
+
+// Reads the whole file. False when it cannot be opened or read (`reason` says
+// why, `missing` when there is no such file), or is larger than MaxJobFileBytes
+// (`tooLarge` then true).
+bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge, QString* reason = nullptr,
+                      bool* missing = nullptr);
 
 // The frame of both job-file readers. Keeps a scratch copy of the job, switches
 // the job to the given dimension and, for a named file, reads it under a busy
 // cursor and hands its bytes to `parse` on a freshly initialised job. A file
-// that cannot be opened gives text 938 and JobFailed; one that is too large or
+// that cannot be opened gives text 938 (with the reason and the name, unless
+// there is no such file) and JobFailed; one that is too large or
 // that `parse` rejects (by throwing) gives text 654, the reason and the file
 // name, and JobReadFailed; either way the copy is restored. On success the
 // dimension label shows `caption()`.
@@ -229,10 +248,6 @@ QString FileInUseReason(const QString& FileName);
 // True when the name is read as a one-dimensional job: its extension is
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.
 bool IsJobFile1DName(const QString& FileName);
-
-// True when the file begins as a job file of either dimension ("Windowsversie",
-// or a "&HeaderText" section near its start); false for a report or no file.
-bool HoldsJobFile(const QString& FileName);
 
 // True when the file is a three-dimensional job. Its content decides where it
 // is clear (a one-dimensional file begins with "Windowsversie", a

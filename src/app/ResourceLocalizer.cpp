@@ -81,6 +81,8 @@ QString SaveRefusalUIText(TSaveRefusal refusal)
         return LoadUIText(3891);
     case TSaveRefusal::ProtectedFile:
         return LoadUIText(3892);
+    case TSaveRefusal::NameNotText:
+        return LoadUIText(3949);
     case TSaveRefusal::None:
         break;
     }

@@ -1,8 +1,17 @@
 #include "platform/SaveFile.h"
 
+#include "platform/PathBytes.h"
+#include "platform/TerminationCleanup.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +22,13 @@ QString ProtectedPath;
 
 bool StatPath(const QString& path, struct stat& st)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathToBytes(path);
     return !name.isEmpty() && ::stat(name.constData(), &st) == 0;
 }
 
-bool SameFile(const QString& a, const QString& b)
+} // namespace
+
+bool SameFileOnDisk(const QString& a, const QString& b)
 {
     struct stat sa, sb;
     if (StatPath(a, sa) && StatPath(b, sb))
@@ -25,11 +36,9 @@ bool SameFile(const QString& a, const QString& b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-} // namespace
-
 TSaveRefusal SaveTargetRefusal(const QString& path)
 {
-    if (!ProtectedPath.isEmpty() && SameFile(path, ProtectedPath))
+    if (!ProtectedPath.isEmpty() && SameFileOnDisk(path, ProtectedPath))
         return TSaveRefusal::ProtectedFile;
     struct stat st;
     if (!StatPath(path, st))
@@ -37,7 +46,7 @@ TSaveRefusal SaveTargetRefusal(const QString& path)
     if (!S_ISREG(st.st_mode))
         return TSaveRefusal::NotRegular;
     // The mode bits count also for the superuser, whom access() lets write anything.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathToBytes(path);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0)
         return TSaveRefusal::ReadOnly;
     return TSaveRefusal::None;
@@ -56,6 +65,8 @@ QString SaveRefusalText(TSaveRefusal refusal)
         return QStringLiteral("The file is read-only.");
     case TSaveRefusal::ProtectedFile:
         return QStringLiteral("This is the job file being calculated.");
+    case TSaveRefusal::NameNotText:
+        return QStringLiteral("This file name is not UTF-8 text; this save cannot write under it.");
     case TSaveRefusal::None:
         break;
     }
@@ -84,7 +95,10 @@ TProtectedFromSaves::~TProtectedFromSaves()
 
 bool OpenSaveFile(QSaveFile& file, QString* reason)
 {
-    if (const QString fault = SaveTargetFault(file.fileName()); !fault.isEmpty()) {
+    // Qt would write under another name.
+    const QString fault = HoldsKeptBytes(file.fileName()) ? SaveRefusalText(TSaveRefusal::NameNotText)
+                                                          : SaveTargetFault(file.fileName());
+    if (!fault.isEmpty()) {
         if (reason)
             *reason = fault;
         return false;
@@ -95,4 +109,200 @@ bool OpenSaveFile(QSaveFile& file, QString* reason)
     if (reason)
         *reason = SaveFailureReason(file, errno);
     return false;
+}
+
+namespace {
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all of `bytes` to `fd`; the error number, or 0.
+int WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return done < 0 ? errno : ENOSPC;
+        p += done;
+        left -= done;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A file written anew beside its target
+
+namespace {
+
+// Creates a file of a new name beside `target` (its bytes), exclusively; the
+// descriptor, or -1 with errno set.
+int CreateBeside(const QByteArray& target, QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+TReplacementFile::~TReplacementFile()
+{
+    Discard();
+}
+
+void TReplacementFile::Discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
+    cleanup_.Clear();
+}
+
+bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason)
+{
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    Discard();
+    error_ = 0;
+    target_ = PathToBytes(path);
+    if (target_.isEmpty())
+        return fail(ErrorText(ENOENT));
+    struct stat st;
+    const bool exists = ::lstat(target_.constData(), &st) == 0;
+    if (scratch) {
+        // The name itself counts, not where a link there leads.
+        struct stat protectedFile;
+        if (exists && S_ISDIR(st.st_mode))
+            return fail(SaveRefusalText(TSaveRefusal::NotRegular));
+        if (exists && !ProtectedPath.isEmpty() && StatPath(ProtectedPath, protectedFile) &&
+            protectedFile.st_dev == st.st_dev && protectedFile.st_ino == st.st_ino)
+            return fail(SaveRefusalText(TSaveRefusal::ProtectedFile));
+    } else {
+        if (const QString fault = SaveTargetFault(path); !fault.isEmpty())
+            return fail(fault);
+        // A link stays a link: its target is replaced.
+        if (exists && S_ISLNK(st.st_mode)) {
+            char* resolved = ::realpath(target_.constData(), nullptr);
+            if (resolved) {
+                target_ = resolved;
+                std::free(resolved);
+            }
+        }
+    }
+    fd_ = CreateBeside(target_, temporary_);
+    if (fd_ < 0) {
+        temporary_.clear();
+        return fail(ErrorText(errno));
+    }
+    cleanup_.Set(PathFromBytes(temporary_));
+    return true;
+}
+
+bool TReplacementFile::Write(const QByteArray& bytes)
+{
+    if (fd_ < 0)
+        return false;
+    if (error_ == 0)
+        error_ = WriteAll(fd_, bytes);
+    return error_ == 0;
+}
+
+bool TReplacementFile::Commit(QString* reason)
+{
+    if (fd_ < 0) {
+        if (reason)
+            *reason = ErrorText(EBADF);
+        return false;
+    }
+    if (::close(fd_) != 0 && error_ == 0)
+        error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
+        error_ = errno;
+    if (error_ != 0) {
+        if (reason)
+            *reason = ErrorText(error_);
+        Discard();
+        return false;
+    }
+    temporary_.clear();
+    cleanup_.Clear();
+    return true;
+}
+
+bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    TReplacementFile file;
+    if (!file.Open(path, true, reason))
+        return false;
+    file.Write(bytes);
+    return file.Commit(reason);
+}
+
+bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    if (HoldsKeptBytes(path)) {
+        TReplacementFile file;
+        if (!file.Open(path, false, reason))
+            return false;
+        file.Write(bytes);
+        return file.Commit(reason);
+    }
+    QSaveFile file(path);
+    if (!OpenSaveFile(file, reason))
+        return false;
+    errno = 0;
+    if (file.write(bytes) == bytes.size() && CommitSaveFile(file))
+        return true;
+    const int error = errno;
+    if (reason)
+        *reason = SaveFailureReason(file, error);
+    file.cancelWriting();
+    return false;
+}
+
+bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason)
+{
+    bytes.clear();
+    const int fd = ::open(PathToBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        if (reason)
+            *reason = ErrorText(errno);
+        return false;
+    }
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = got < 0 ? errno : 0;
+            ::close(fd);
+            if (error != 0 && reason)
+                *reason = ErrorText(error);
+            return error == 0;
+        }
+        bytes.append(piece, qsizetype(got));
+    }
 }

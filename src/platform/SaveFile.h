@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/TerminationCleanup.h"
+
+#include <QByteArray>
 #include <QSaveFile>
 #include <QString>
 
@@ -10,9 +13,12 @@
 // may be written, or to a new path; never over a folder, a device, a pipe or a
 // socket, a read-only file, or the file protected for the run (the job being
 // calculated). Every save of the program checks its target here first.
-enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile };
+enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile, NameNotText };
 
 TSaveRefusal SaveTargetRefusal(const QString& path);
+// True when both names lead to one file (through links, or as one name). Two
+// names of no existing file are the same when their absolute paths are.
+bool SameFileOnDisk(const QString& a, const QString& b);
 // The reason for a refusal, in the user's language once the texts are set.
 QString SaveRefusalText(TSaveRefusal refusal);
 // Sets where the reasons come from (the program's text tables).
@@ -53,19 +59,45 @@ inline QString SaveFailureReason(const QSaveFile& file, int error)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
 }
 
+// A file written anew (exclusively, under a new name beside its target) and put
+// in place of its target when whole, so that the target stays as it was until
+// then; the name's bytes are used as given (PathBytes.h). An unfinished file
+// goes with the object, also when the process is told to end.
+class TReplacementFile {
+public:
+    TReplacementFile() = default;
+    ~TReplacementFile();
+    TReplacementFile(const TReplacementFile&) = delete;
+    TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+    // A save target is checked as every save's (SaveTargetFault), and a link
+    // there has its target replaced. A `scratch` file is the program's own:
+    // whatever has its name, a link too, is replaced, never written through;
+    // only a folder there, or the protected file under that very name, is refused.
+    bool Open(const QString& path, bool scratch, QString* reason = nullptr);
+    // False from the first failure on.
+    bool Write(const QByteArray& bytes);
+    // Puts the file in place. On failure `reason` says why and the target stays.
+    bool Commit(QString* reason = nullptr);
+
+private:
+    void Discard();
+
+    QByteArray target_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+    TRemovedOnTermination cleanup_;
+};
+
+// Reads the whole file `path` (its bytes as given); no file there reads as
+// empty. On failure `reason` (when given) says why.
+bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
+
+// Replaces the scratch file `path` by `bytes` (TReplacementFile, scratch). On
+// failure `reason` (when given) says why and `path` stays as it was.
+bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
 // Replaces `path` by `bytes` through a temporary file beside it. On failure
 // `reason` (when given) says why as the system does ("No space left on device").
-inline bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr)
-{
-    QSaveFile file(path);
-    if (!OpenSaveFile(file, reason))
-        return false;
-    errno = 0;
-    if (file.write(bytes) == bytes.size() && CommitSaveFile(file))
-        return true;
-    const int error = errno;
-    if (reason)
-        *reason = SaveFailureReason(file, error);
-    file.cancelWriting();
-    return false;
-}
+bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);

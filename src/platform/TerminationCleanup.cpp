@@ -1,6 +1,7 @@
 #include "platform/TerminationCleanup.h"
 
-#include <QFile>
+#include "platform/PathBytes.h"
+
 
 #include <atomic>
 #include <cerrno>
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int CleanupSlots = 8;
 constexpr std::size_t CleanupPathBytes = 4096;
-constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default ends the process and that the crash library leaves alone.
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU};
 
 enum : int { SlotFree, SlotWriting, SlotReady };
 
@@ -53,6 +55,8 @@ void TerminationHandler(int signalNumber)
 
 void InstallTerminationCleanup()
 {
+    // A file grown past the size limit fails its write (EFBIG), as on a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
     for (int signalNumber : TerminationSignals) {
         struct sigaction previous {};
         if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
@@ -70,7 +74,7 @@ void InstallTerminationCleanup()
 void TRemovedOnTermination::Set(const QString& path)
 {
     Clear();
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathToBytes(path);
     if (name.isEmpty() || std::size_t(name.size()) >= CleanupPathBytes || name.contains('\0'))
         return;
     for (int i = 0; i < CleanupSlots; ++i) {

@@ -1,8 +1,10 @@
 #pragma once
 // Files a run leaves only while it works (the report that is still growing)
-// go when the process is told to end (SIGTERM, SIGINT, SIGHUP): the handler
-// removes them, then the signal ends the process as it would have without the
-// handler. Fatal signals are the crash library's.
+// go when the process is told to end (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU): the handler removes them, then the
+// signal ends the process as it would have without the handler. A file-size
+// limit (SIGXFSZ) is ignored, so that the write fails as on a full disk and is
+// reported as such. Fatal signals are the crash library's.
 
 #include <QString>
 

@@ -47,6 +47,8 @@ inline bool& ReportWriteFailed = ReportWriter.ReportWriteFailed;
 // The report path of a job file: the extension of the file-name part (from its
 // last ".") replaced by ".TMU", or ".TMU" appended.
 QString ReportFileName(const QString& JobFile);
+// The file beside a report that holds the report while it grows (".part").
+QString PartialReportFileName(const QString& Report);
 
 // "\par " in rich text, else empty.
 QString ReportLinePrefix();

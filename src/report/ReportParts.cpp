@@ -8,7 +8,9 @@
 #include "platform/SaveFile.h"
 #include "platform/TerminationCleanup.h"
 
-#include <QFile>
+#include "platform/PathBytes.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -41,7 +43,7 @@ bool ReportFailure(const QString& path, const QString& reason)
 
 QString PartialReportName(const QString& path)
 {
-    return path + QStringLiteral(".part");
+    return PartialReportFileName(path);
 }
 
 // Writes the whole report so far. A report still growing goes to the file beside
@@ -52,7 +54,9 @@ bool SaveDocument(bool whole)
     const QString part = PartialReportName(Document.path);
     PartialReportCleanup().Set(part);
     QString reason;
-    if (!ReplaceFileBytes(whole ? Document.path : part, Document.bytes, &reason)) {
+    const bool saved = whole ? ReplaceFileBytes(Document.path, Document.bytes, &reason)
+                             : ReplaceScratchFile(part, Document.bytes, &reason);
+    if (!saved) {
         RemovePartialReport();
         return ReportFailure(Document.path, reason);
     }
@@ -64,7 +68,7 @@ bool SaveDocument(bool whole)
 void RemovePartialReport()
 {
     if (!Document.path.isEmpty())
-        QFile::remove(PartialReportName(Document.path));
+        ::unlink(PathToBytes(PartialReportName(Document.path)).constData());
     PartialReportCleanup().Clear();
 }
 
@@ -93,14 +97,9 @@ bool ContinueDocument(bool rename)
     if (Document.open && Document.path == JobFileName)
         return true;
     Document = TReportDocument{JobFileName, {}, true};
-    QFile file(JobFileName);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return ReportFailure(JobFileName, file.errorString());
-        Document.bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return ReportFailure(JobFileName, file.errorString());
-    }
+    QString reason;
+    if (!ReadExistingFile(JobFileName, Document.bytes, &reason))
+        return ReportFailure(JobFileName, reason);
     return true;
 }
 

@@ -14,12 +14,23 @@
 
 #include <new>
 
+bool ReportWouldReplaceJob(const QString& JobFile)
+{
+    if (JobFileOnDisk.isEmpty())
+        return false;
+    // The same file, also through a link; or the same name in another letter
+    // case, which a file system that ignores case takes for one.
+    const QString report = ReportFileName(JobFile);
+    return SameFileOnDisk(report, JobFileOnDisk) ||
+           QFileInfo(report).absoluteFilePath().compare(QFileInfo(JobFileOnDisk).absoluteFilePath(),
+                                                         Qt::CaseInsensitive) == 0;
+}
+
 bool CheckReportName(const QString& JobFile)
 {
     // After a calculation the name of the job is that of its report (the report
-    // protocol); only a job file itself under that name is in the way.
-    if (QFileInfo(JobFile).suffix().compare(QLatin1String("TMU"), Qt::CaseInsensitive) != 0 ||
-        !HoldsJobFile(JobFile))
+    // protocol); only the file the job came from is in the way, whatever it holds.
+    if (!ReportWouldReplaceJob(JobFile))
         return true;
     LocalizedMessageDlg(LoadUIText(JobText::ReportIsJob), mtError, mbOK);
     return false;
@@ -69,7 +80,7 @@ TCalculationOutcome RunCalculation1D()
 {
     // No save of the run goes over the job itself; after a calculation the
     // job's name is that of its report, which the run may replace.
-    const TProtectedFromSaves keepJob(ReportFileName(JobFileName) == JobFileName ? QString() : JobFileName);
+    const TProtectedFromSaves keepJob(JobFileOnDisk);
     try {
         return CalculateWithReport1D();
     } catch (const std::bad_alloc&) {

@@ -13,10 +13,12 @@ enum class TCalculationOutcome {
     ReportFailed // a report routine could not write (the user was told)
 };
 
-// False, after telling the user, when the report of `JobFile` (its name with
-// the extension ".TMU") would be the job file itself: a job file named "*.TMU"
-// in any letter case. (After a calculation the job's name is that of its
-// report, which is no job file.)
+// True when the report of `JobFile` (its name with the extension ".TMU") would
+// be the file the job was read from or saved to (JobFileOnDisk): the same file,
+// also through a link, or its name in another letter case.
+bool ReportWouldReplaceJob(const QString& JobFile);
+// False, after telling the user, when ReportWouldReplaceJob. (After a
+// calculation the job's name is that of its report, which is no job file.)
 bool CheckReportName(const QString& JobFile);
 
 // The checks of the current one-dimensional job before anything is calculated

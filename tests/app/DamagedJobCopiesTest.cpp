@@ -1,7 +1,10 @@
 // Damaged copies of the test jobs, made at every line of each: numbers broken
-// apart by a blank, tab or CR, lines duplicated or deleted, content after the
-// end, numbers beyond the double's range, 3D sections and label groups moved
-// or removed, plane blocks renumbered, swapped or removed. Each copy is read in
+// apart by a blank, tab or CR, the last digit of a number replaced by a tab or
+// a lone CR, lines duplicated or deleted, content after the end, numbers beyond
+// the double's range, 3D sections and label groups moved or removed, plane
+// blocks renumbered, swapped or removed, the partial loads cut or removed, the
+// last labels of every plane block removed, volume sections of a count alone.
+// Each copy is read in
 // the program's own reader: it is refused with a line named at (or, where the
 // damage shifts what follows, after) the damage, or read to the same job as
 // the intact file.
@@ -199,6 +202,31 @@ protected:
         Expect({"blank lines after the end", blanks, count + 1});
     }
 
+    // The last digit of a number replaced by a tab or a lone CR (which separate
+    // no values), a number of the line in turn: refused at that line, or read
+    // to the intact job where the line is not read for values.
+    void DamageLastDigits(int step = 1, int sparseFrom = 0, int sparseTo = -1)
+    {
+        int turn = 0;
+        for (int n = 2; n <= int(original_.size()); ++n) {
+            if ((n >= sparseFrom && n <= sparseTo && n % step != 0) || !IsValueLine(n))
+                continue;
+            const QByteArray line = original_[n - 1];
+            std::vector<qsizetype> ends; // one past the last byte of each number
+            for (qsizetype i = 0; i < line.size(); ++i)
+                if (line[i] != ' ' && (i + 1 == line.size() || line[i + 1] == ' '))
+                    ends.push_back(i + 1);
+            const qsizetype end = ends[size_t(turn % int(ends.size()))];
+            const char replacement = turn / 2 % 2 ? '\r' : '\t';
+            ++turn;
+            QList<QByteArray> copy = original_;
+            copy[n - 1][end - 1] = replacement;
+            Expect({std::string(replacement == '\t' ? "tab" : "lone CR") + " for the last digit at " +
+                        std::to_string(end - 1) + " line " + std::to_string(n),
+                    copy, n, exactLines_});
+        }
+    }
+
     void TearDown() override
     {
         std::cout << "damaged copies read: " << tried_ << std::endl;
@@ -230,6 +258,7 @@ TEST_F(DamagedCopies, OneDimensionalJobs)
         Load(job.path, false);
         exactLines_ = !job.olderLayout;
         DamageEveryLine();
+        DamageLastDigits();
     }
 }
 
@@ -318,6 +347,92 @@ protected:
         }
     }
 
+    // The first line (from 1) that trims to `text` at or after `from`; 0 for none.
+    int Find(const QByteArray& text, int from = 1) const
+    {
+        for (int n = from; n <= int(original_.size()); ++n)
+            if (original_[n - 1].trimmed() == text)
+                return n;
+        return 0;
+    }
+
+    // The partial loads come whole or not at all: cut after their first or
+    // second label they are refused where the section ends; without them the
+    // file is an older one. A file with them holds whole plane blocks: without
+    // the last two labels of every block (the surface's radiation) it is
+    // refused where the first block ends, unless the partial loads go too.
+    void DamagePartialLoads()
+    {
+        const int kinds = Find("Type border temperature conditions partly");
+        const int points = Find("Number of polygon points", kinds);
+        const int loads = Find("Border temperature conditions partly", points);
+        const int end = Find("&End", loads);
+        ASSERT_GT(kinds, 0);
+        ASSERT_GT(end, loads);
+        Expect({"partial loads without their loads", Lines(1, loads) + Lines(end, int(original_.size()) + 1), loads,
+                true});
+        Expect({"partial loads with their kinds only", Lines(1, points) + Lines(end, int(original_.size()) + 1),
+                points, true});
+        const QList<QByteArray> withoutPartial = Lines(1, kinds) + Lines(end, int(original_.size()) + 1);
+        Expect({"no partial loads", withoutPartial, kinds, false, true});
+
+        // Every plane block without its Boltzmann and emission labels and values.
+        QList<QByteArray> copy;
+        int firstBlockEnd = 0;
+        for (int n = 1; n <= int(original_.size()); ++n) {
+            const QByteArray t = original_[n - 1].trimmed();
+            if (t == "Plane no." && n > Find("Plane no.") && firstBlockEnd == 0)
+                firstBlockEnd = int(copy.size()) + 1;
+            if (t == "Boltzmann radiation included" || t == "Emission of surface") {
+                ++n; // and its value
+                continue;
+            }
+            copy.push_back(original_[n - 1]);
+        }
+        ASSERT_GT(firstBlockEnd, 0);
+        Expect({"no surface radiation labels in any plane block", copy, firstBlockEnd, true});
+        // Without the partial loads too: an older file, read.
+        const qsizetype from = copy.indexOf("Type border temperature conditions partly");
+        qsizetype to = from;
+        while (to < copy.size() && copy[to].trimmed() != "&End")
+            ++to;
+        ASSERT_GT(from, 0);
+        copy.remove(from, to - from);
+        ++tried_;
+        EXPECT_TRUE(ReadCopy(copy)) << "neither surface radiation labels nor partial loads: " << Message();
+    }
+
+    // A volume section may hold its count alone when the count is 0; with
+    // volumes, every label of the section is refused where the section ends.
+    void DamageVolumeSections()
+    {
+        for (const QByteArray section : {"&8PointVolumes", "&CilinderVolumes", "&LayerVolumes"}) {
+            const int first = Find(section);
+            const int end = Find("&End", first);
+            ASSERT_GT(first, 0);
+            const QList<QByteArray> rest = Lines(end, int(original_.size()) + 1);
+            const bool none = original_[first].trimmed() == "0";
+            Expect({"count alone in " + section.toStdString(), Lines(1, first + 2) + rest, first + 2, true});
+            if (none)
+                continue;
+            // The count 0 without labels stands for no volumes.
+            QList<QByteArray> empty = Lines(1, first + 1) + QList<QByteArray>{"0"} + rest;
+            ASSERT_TRUE(ReadCopy(empty)) << section.toStdString() << ": " << Message();
+            const TJobData noVolumes = Job;
+            empty.insert(first + 1, original_[first + 1]); // the first label, without values
+            ASSERT_TRUE(ReadCopy(empty)) << section.toStdString() << ": " << Message();
+            EXPECT_TRUE(Job == noVolumes) << section.toStdString() << JobDifferences(Job, noVolumes);
+            // The last label of a section with volumes missing: named where the section ends.
+            int last = end - 1;
+            while (last > first && (IsValueLine(last) || original_[last - 1].trimmed().isEmpty()))
+                --last;
+            if (last > first + 2) {
+                QList<QByteArray> copy = Lines(1, last) + rest;
+                Expect({"last label missing in " + section.toStdString(), copy, last, true});
+            }
+        }
+    }
+
     // Plane blocks: swapped with their numbers (the same job), renumbered, removed.
     void DamagePlanes()
     {
@@ -369,6 +484,10 @@ TEST_F(DamagedCopies3D, ThreeDimensionalJobs)
         SCOPED_TRACE(path.toStdString());
         Load(path, true);
         DamageGroups();
+        if (&path == &jobs[2])
+            continue;
+        DamageVolumeSections();
+        DamagePartialLoads();
         if (&path != &jobs[0])
             continue;
         // The node categories: one a line, the same damage at every 29th.
@@ -380,6 +499,7 @@ TEST_F(DamagedCopies3D, ThreeDimensionalJobs)
                 nodesTo = n - 1;
         }
         DamageEveryLine(29, nodesFrom, nodesTo);
+        DamageLastDigits(29, nodesFrom, nodesTo);
         DamagePlanes();
     }
 }

@@ -212,6 +212,8 @@ TEST_F(DamagedJobs, OneDimensionalJobs)
         {"a side starting at -1000 °C", job.WithLine(7, "-1.0E+0003"), side(0, StartTemperature)},
         {"gas temperature 1e308 °C", job.WithLine(9, " 1.0E+0308"), side(0, GasTemperature)},
         {"ISO duration 0", job.WithLine(11, " 0.0E+0000"), LoadUIText(338)},
+        // A period whose reciprocal overflows (the calculation divides by it).
+        {"sine period 5e-324 min", job.WithLine(22, " 4.94065645841247E-0324"), side(0, SinePeriod, 1)},
         {"ISO duration of ten years", job.WithLine(11, " 5.256E+0006"), LoadUIText(339)},
         {"emissivity 2", job.WithToken(77, 2, "2.0E+0000"), side(0, SurfaceEmission)},
         {"emissivity 5", job.WithToken(77, 3, "5.0E+0000"), side(1, SurfaceEmission)},

@@ -348,8 +348,8 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
             EXPECT_THROW(s.ReadInt(), TJobFileFormatError) << c.token;
         }
     }
-    // Tokens skip blanks, tabs and line ends; EndLine drops the rest of a line.
-    TJobFileScanner s(QByteArray("  1\r\n\t\r\n 2 rest\r\nline\r\n"));
+    // Tokens skip blanks and line ends; EndLine drops the rest of a line.
+    TJobFileScanner s(QByteArray("  1\r\n  \r\n 2 rest\r\nline\r\n"));
     EXPECT_EQ(s.ReadInt(), 1);
     EXPECT_EQ(s.ReadInt(), 2);
     s.EndLine();
@@ -357,6 +357,36 @@ TEST_F(JobFile1D, ScannerTakesNumberTokensOnly)
     EXPECT_TRUE(s.AtEnd());
     EXPECT_THROW(s.ReadInt(), TJobFileFormatError);
     EXPECT_THROW(s.ReadLine(), TJobFileFormatError);
+
+    // A tab, or a CR that ends no line, separates no values: refused at its line,
+    // where it stands between values, after them or in place of a digit.
+    const struct {
+        QByteArray bytes;
+        bool endLine; // the second value ends its line
+        int line;
+    } separators[] = {
+        {"1\r\n\t\r\n2\r\n", false, 2}, {"1\r\n12\t\r\n", true, 2},   {"1 2\t\r\n", true, 1},
+        {"1\t2\r\n", false, 1},           {"1\r\n12\r\r\n", true, 2}, {"1\r\n1\r2\r\n", true, 2},
+        {"1 2 rest\tof line\r\n", true, 1},
+    };
+    for (const auto& c : separators) {
+        SCOPED_TRACE(c.bytes.toPercentEncoding().toStdString());
+        TJobFileScanner t(c.bytes);
+        try {
+            t.ReadInt();
+            t.ReadInt();
+            if (c.endLine)
+                t.EndLine();
+            ADD_FAILURE() << "read";
+        } catch (const TJobFileFormatError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+        }
+    }
+    // A CR before the last line end of a file without LF ends that line.
+    TJobFileScanner last(QByteArray("1\r\n2\r"));
+    EXPECT_EQ(last.ReadInt(), 1);
+    EXPECT_EQ(last.ReadInt(), 2);
+    EXPECT_NO_THROW(last.EndLine());
 }
 
 TEST_F(JobFile1D, OlderLayoutGetsAConstantRightSide)
@@ -531,12 +561,20 @@ TEST_F(JobFile1D, WaterFlagOfTheFirstLayerSharesTheOutputTimeLine)
     const struct {
         const char* tail;
         bool water;
-    } cases[] = {{" J", true}, {" j", false}, {" N", false}, {"\tJ  ", true}, {"", false}};
+    } cases[] = {{" J", true}, {" j", false}, {" N", false}, {" J  ", true}, {"", false}};
     for (const auto& c : cases) {
         PutFileBytes(path, DefaultWithLine(LineOutputTimes, QByteArray("30000 1  6.00000000000000E+0001") + c.tail));
         ASSERT_TRUE(Read1DJobFile(path)) << c.tail;
         EXPECT_EQ(LayerMax100[1], c.water) << c.tail;
     }
+    // A tab there may stand for the last digit of the output time: refused.
+    messages.Clear();
+    PutFileBytes(path, DefaultWithLine(LineOutputTimes, QByteArray("30000 1  6.00000000000000E+000\tJ")));
+    EXPECT_FALSE(Read1DJobFile(path));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.contains(LoadUIText(JobText::Line).arg(LineOutputTimes + 1) + QStringLiteral(": ") +
+                                                   LoadUIText(JobText::TabInValues)))
+        << messages.messages[0].text.toStdString();
 }
 
 TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)

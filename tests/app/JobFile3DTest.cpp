@@ -283,13 +283,18 @@ TEST_F(JobFile3D, LabelsWithoutBlanksAndAnyFirstLineAreRead)
 }
 
 // A file without the later labels of a plane (radiation and emission of the
-// surface) and without the view settings still reads: those keep their new-job
-// values. A section that ends before its labels end is a file cut short.
+// surface), without the partial loads and without the view settings still
+// reads: those keep their new-job values. With the partial loads, which come
+// after the plane blocks, the blocks are whole: a file without those labels is
+// refused where the first block ends. A section that ends before its labels
+// end is a file cut short.
 TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
 {
     TJobData expected;
     QList<QByteArray> lines = SplitLines(WriteRichJob(&expected));
-    QList<QByteArray> older;
+    QList<QByteArray> older, withPartialLoads;
+    bool partial = false;
+    int firstBlockEnd = 0, planes = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i] == "Boltzmann radiation included" || lines[i] == "Emission of surface") {
             ++i; // and its value
@@ -297,9 +302,25 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
         }
         if (lines[i] == "&Job dependent graphical setups")
             break;
-        older << lines[i];
+        if (lines[i] == "Plane no." && ++planes == 2)
+            firstBlockEnd = int(withPartialLoads.size()) + 1;
+        partial = (partial || lines[i] == "Type border temperature conditions partly") && lines[i] != "&End";
+        withPartialLoads << lines[i];
+        if (!partial)
+            older << lines[i];
     }
     const QString path = Path(QStringLiteral("older.Calidrex3D"));
+    PutFileBytes(path, JoinLines(withPartialLoads));
+    InitializeJobData();
+    EXPECT_FALSE(Read3DJobFile(path));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine %1: ").arg(firstBlockEnd) +
+                                                     LoadUIText(JobText::PlaneShortBeforePartial)
+                                                         .arg(0)
+                                                         .arg(QStringLiteral("\"Boltzmann radiation included\""))))
+        << messages.messages[0].text.toStdString();
+    messages.Clear();
+
     PutFileBytes(path, JoinLines(older));
     InitializeJobData();
     const TData3D fresh = Model3D;
@@ -307,6 +328,14 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
     TData3D& m = expected.Model3D;
     m.BrandInclBoltzMannStraling = fresh.BrandInclBoltzMannStraling;
     m.EmissieOpp = fresh.EmissieOpp;
+    m.TypeDeelOppervlak = fresh.TypeDeelOppervlak;
+    m.AantalPolygoonPunten = fresh.AantalPolygoonPunten;
+    m.α = fresh.α;
+    m.β = fresh.β;
+    m.RestVanDeRand = fresh.RestVanDeRand;
+    m.Alpha = fresh.Alpha;
+    m.TempLucht = fresh.TempLucht;
+    m.TempVast = fresh.TempVast;
     m.TekenenCategorie = fresh.TekenenCategorie;
     m.KeuzePlotVlak = fresh.KeuzePlotVlak;
     m.MinYPlotVlak = fresh.MinYPlotVlak;
@@ -323,7 +352,8 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
     ASSERT_EQ(messages.Count(), 1);
     // Where and why, then which file.
     EXPECT_EQ(messages.messages[0].text, LoadUIText(654) + QStringLiteral("\nLine %1: ").arg(older.size() + 1) +
-                                             LoadUIText(JobText::EndsHere).arg(QStringLiteral("\"&End\"")) +
+                                             LoadUIText(JobText::EndsHere)
+                                                 .arg(QStringLiteral("\"Type border temperature conditions partly\"")) +
                                              QLatin1Char('\n') + path);
 }
 

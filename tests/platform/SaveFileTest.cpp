@@ -5,15 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -114,13 +118,45 @@ TEST(SaveFile, TheJobIsProtectedOnlyWhileItsGuardLives)
     EXPECT_EQ(SaveTestBytes(job), QByteArray("saved again\r\n"));
 }
 
-// SIGTERM, SIGINT and SIGHUP remove the named files, then end the process by
-// the signal; a file whose name was cleared stays.
+// A scratch file is written anew: a link under its name is replaced, its
+// target stays; a folder under its name is refused; so is the protected file
+// under that very name. A failed write leaves the old file and no other.
+TEST(SaveFile, ScratchFileIsCreatedAnewNeverThroughAName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QString part = dir.filePath(QStringLiteral("job.TMU.part"));
+    PutSaveTestBytes(victim, "someone's file");
+    ASSERT_TRUE(QFile::link(victim, part));
+    QString reason;
+    ASSERT_TRUE(ReplaceScratchFile(part, "report so far", &reason)) << reason.toStdString();
+    EXPECT_EQ(SaveTestBytes(victim), QByteArray("someone's file"));
+    EXPECT_FALSE(QFileInfo(part).isSymLink());
+    EXPECT_EQ(SaveTestBytes(part), QByteArray("report so far"));
+
+    // Over the protected file itself (the name, not a link to it): refused.
+    {
+        const TProtectedFromSaves keep(part);
+        EXPECT_FALSE(ReplaceScratchFile(part, "other", &reason));
+        EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::ProtectedFile));
+    }
+    const QString folder = dir.filePath(QStringLiteral("folder.part"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_FALSE(ReplaceScratchFile(folder, "x", &reason));
+    EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::NotRegular));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+}
+
+// SIGTERM, SIGINT, SIGHUP and the other signals that end a process remove the
+// named files, then end the process by the signal; a file whose name was
+// cleared stays. SIGXFSZ is ignored: a write past the size limit fails.
 TEST(TerminationCleanup, SignalsRemoveTheNamedFilesAndEndTheProcess)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU}) {
         SCOPED_TRACE(signalNumber);
         const QString part = dir.filePath(QStringLiteral("job.TMU.part"));
         const QString kept = dir.filePath(QStringLiteral("kept"));
@@ -130,6 +166,8 @@ TEST(TerminationCleanup, SignalsRemoveTheNamedFilesAndEndTheProcess)
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(signalNumber, SIG_DFL);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             InstallTerminationCleanup();
             TRemovedOnTermination removed(part);
             TRemovedOnTermination cleared(kept);
@@ -144,6 +182,29 @@ TEST(TerminationCleanup, SignalsRemoveTheNamedFilesAndEndTheProcess)
         EXPECT_FALSE(QFile::exists(part));
         EXPECT_TRUE(QFile::exists(kept));
     }
+}
+
+TEST(TerminationCleanup, FileSizeLimitFailsTheWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("report.TMU"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        InstallTerminationCleanup();
+        QString reason;
+        const bool written = ReplaceScratchFile(file, QByteArray(1000, 'x'), &reason);
+        ::_exit(!written && reason == QString::fromLocal8Bit(std::strerror(EFBIG)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 // A signal the process was started to ignore (as under nohup) stays ignored.

@@ -5,17 +5,38 @@
 
 #include "app/JobChecks.h"
 #include "app/ResourceLocalizer.h"
+#include "platform/PathBytes.h"
 #include "platform/SaveFile.h"
 #include "platform/TerminationCleanup.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <new>
+
+// Why `csvFile` may not take the CSV of the job `jobFile`, checked before the
+// calculation: it is the job, one of the run's other outputs (`outputs`), or a
+// path no save may go to (SaveTargetFault). Empty when it may, or for no file.
+inline QString DriverCsvFault(const QString& jobFile, const QString& csvFile, const QStringList& outputs = {})
+{
+    if (csvFile.isEmpty())
+        return {};
+    for (const QString& output : outputs)
+        if (SameFileOnDisk(csvFile, output))
+            return QStringLiteral("This is an output of the run itself: ") + output;
+    const TProtectedFromSaves keepJob(jobFile);
+    return SaveTargetFault(csvFile);
+}
+
+// Says why the CSV cannot be written; the exit code 3.
+inline int CsvRefused(const QString& csvFile, const QString& reason)
+{
+    std::fprintf(stderr, "cannot write %s: %s\n", PathToBytes(csvFile).constData(), qPrintable(reason));
+    return 3;
+}
 
 // Writes `csvFile` row by row through `put` (which adds a line), never over the
 // job itself; an old file stays until the new one is whole. 0, or 3 with the
@@ -26,19 +47,23 @@ inline int WriteDriverCsv(const QString& jobFile, const QString& csvFile,
     if (csvFile.isEmpty())
         return 0;
     const TProtectedFromSaves keepJob(jobFile);
-    QSaveFile file(csvFile);
+    TReplacementFile file;
     QString reason;
-    if (OpenSaveFile(file, &reason)) {
-        errno = 0;
-        bool ok = true;
-        rows([&](const QByteArray& line) { return ok = ok && file.write(line + '\n') == line.size() + 1; });
-        if (ok && CommitSaveFile(file))
+    if (file.Open(csvFile, false, &reason)) {
+        rows([&](const QByteArray& line) { return file.Write(line + '\n'); });
+        if (file.Commit(&reason))
             return 0;
-        reason = SaveFailureReason(file, errno);
-        file.cancelWriting();
     }
-    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(csvFile), qPrintable(reason));
-    return 3;
+    return CsvRefused(csvFile, reason);
+}
+
+// The arguments of a driver: file names keep their bytes (PathBytes.h).
+inline QStringList DriverArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << PathFromBytes(QByteArray(argv[i]));
+    return args;
 }
 
 // Runs a driver: the growing report is removed on a termination signal, and a

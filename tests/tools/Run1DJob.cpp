@@ -67,6 +67,9 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
 
     ReportAsRtf = !plain;
     JobFileName = jobFile;
+    const QString report = ReportFileName(jobFile);
+    if (const QString fault = DriverCsvFault(jobFile, csvFile, {report, PartialReportFileName(report)}); !fault.isEmpty())
+        return CsvRefused(csvFile, fault);
     switch (RunCalculation1D()) {
     case TCalculationOutcome::ReportFailed:
         return 4;
@@ -84,7 +87,7 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = DriverArguments(argc, argv);
     QString jobFile, csvFile;
     bool usage = false, plain = false;
     for (int i = 0; i < args.size(); ++i) {

@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -239,8 +243,9 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
     }
 }
 
-// SIGTERM, SIGINT and SIGHUP during a run remove the report that is still
-// growing; the earlier report stays and the driver ends by the signal.
+// SIGTERM, SIGINT, SIGHUP and the other signals that end a process during a
+// run remove the report that is still growing; the earlier report stays and
+// the driver ends by the signal.
 TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
 {
     QTemporaryDir dir;
@@ -251,12 +256,16 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
     const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
     const QString part = report + QStringLiteral(".part");
     PutFileBytes(report, "earlier report\r\n");
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU};
+    for (const int signalNumber : endingSignals) {
         SCOPED_TRACE(signalNumber);
         QProcess p;
         p.setChildProcessModifier([] {
-            for (const int s : {SIGTERM, SIGINT, SIGHUP})
+            for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU})
                 ::signal(s, SIG_DFL);
+            // No core file of SIGQUIT and SIGXCPU.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
         });
         p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
         ASSERT_TRUE(p.waitForStarted());
@@ -282,7 +291,15 @@ TEST(Run1DJobErrors, JobLargerThanMemoryIsRefused)
     env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
                                                    QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=64"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("/dev/zero")});
+    // A sparse file larger than the allocation limit.
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.Calidrex"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(200LL * 1024 * 1024));
+    }
+    p.start(QStringLiteral(CALIDREX_RUN1D), {large});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QByteArray errors = p.readAllStandardError();
     ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << errors.toStdString();
@@ -292,6 +309,158 @@ TEST(Run1DJobErrors, JobLargerThanMemoryIsRefused)
     EXPECT_TRUE(errors.contains("There is not enough memory to read the file")) << errors.toStdString();
 #endif
 #endif
+}
+
+// A job path that is no regular file is refused at once with its reason: a
+// pipe without a writer does not hold the driver. So is a 3D job.
+TEST(Run1DJobErrors, JobThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.Calidrex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.Calidrex"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString job3D = dir.filePath(QStringLiteral("solid.Calidrex"));
+    PutFileBytes(job3D, "Calidrex 3D program by Vendraak.\r\n&HeaderText\r\n0\r\n&End\r\n");
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "This is a pipe, not a job file."},
+        {folder, "This is a folder, not a job file."},
+        {QStringLiteral("/dev/null"), "This is a device, not a job file."},
+        {dir.filePath(QStringLiteral("loop.Calidrex")), "Too many levels of symbolic links"},
+        {job3D, "Line 2: this is a three-dimensional job"},
+    };
+    ASSERT_TRUE(QFile::link(cases[3].path, cases[3].path));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QProcess p;
+        p.start(QStringLiteral(CALIDREX_RUN1D), {c.path});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the driver waits";
+        const QByteArray errors = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 2) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(c.reason)) << errors.toStdString();
+    }
+}
+
+// No output of a run replaces the job, whatever its name and first line: a
+// job whose report would be itself is refused before anything is written, and
+// a CSV over the job or over the run's report is refused before the
+// calculation (nothing written). A scratch file name held by a link is
+// replaced, never written through.
+TEST(Run1DJobSaves, NoOutputReplacesTheJob)
+{
+    QTemporaryDir dir;
+    const QString source = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    QByteArray quick = FileBytes(source);
+    quick.replace("\r\n3600 2 ", "\r\n60 2 ");
+    const QByteArray body = quick.mid(quick.indexOf("\r\n"));
+    const QString report = dir.filePath(QStringLiteral("job.TMU"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const struct {
+        const char* what;
+        const char* name;
+        QByteArray firstLine;
+        const char* csv; // a name in the folder, or none
+        int exit;
+    } cases[] = {
+        {"job named like its report, byte-order mark", "job.TMU", "\xEF\xBB\xBFWindowsversieBeideZijden", nullptr, 1},
+        {"job named like its report, another first line", "job.TMU", "my own job", nullptr, 1},
+        {"job named like its report, another letter case", "job.tmu", "WindowsversieBeideZijden", nullptr, 1},
+        {"CSV over the job", "job.Calidrex", "WindowsversieBeideZijden", "job.Calidrex", 3},
+        {"CSV over a link to the job", "job.Calidrex", "WindowsversieBeideZijden", "link.csv", 3},
+        {"CSV over the report", "job.Calidrex", "WindowsversieBeideZijden", "job.TMU", 3},
+        {"scratch file name a link", "job.Calidrex", "WindowsversieBeideZijden", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(dir.filePath(name));
+        const QString job = dir.filePath(QLatin1String(c.name));
+        const QByteArray jobBytes = c.firstLine + body;
+        PutFileBytes(job, jobBytes);
+        PutFileBytes(victim, "not a report\n");
+        ASSERT_TRUE(QFile::link(job, dir.filePath(QStringLiteral("link.csv"))));
+        ASSERT_TRUE(QFile::link(victim, report + QStringLiteral(".part")));
+        QStringList args{QStringLiteral("--plain"), job};
+        if (c.csv)
+            args << QStringLiteral("--csv") << dir.filePath(QLatin1String(c.csv));
+        QByteArray errors;
+        EXPECT_EQ(RunDriver(args, errors), c.exit) << errors.toStdString();
+        EXPECT_EQ(FileBytes(job), jobBytes);
+        EXPECT_EQ(FileBytes(victim), QByteArray("not a report\n"));
+        if (c.exit == 0) {
+            EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
+            EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+        } else if (QLatin1String(c.name) != QLatin1String("job.TMU")) {
+            EXPECT_FALSE(QFile::exists(report)) << "written before the refusal";
+        }
+    }
+}
+
+// A file-size limit is a write error like a full disk: the driver says so,
+// the earlier report stays and nothing is left beside it.
+TEST(Run1DJobSaves, FileSizeLimitIsAWriteError)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    PutFileBytes(report, "earlier report\r\n");
+    QByteArray errors;
+    const int exit = RunDriver({QStringLiteral("--plain"), job}, errors, [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(exit, 4) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(std::strerror(EFBIG))) << errors.toStdString();
+    EXPECT_EQ(FileBytes(report), QByteArray("earlier report\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+}
+
+bool ExistsAsBytes(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Names that are not UTF-8 text are used as given: the job is read and its
+// report and the CSV go under the very bytes given, not under the names a
+// lossy reading gives (where a file stays untouched).
+TEST(Run1DJobSaves, NamesThatAreNoUtf8TextKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    const QString source = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    QByteArray quick = FileBytes(source);
+    quick.replace("\r\n3600 2 ", "\r\n60 2 ");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray job = folder + "/job\xe9.Calidrex";
+    {
+        QFile f;
+        const int fd = ::open(job.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write(quick);
+    }
+    const QString lossyCsv = dir.filePath(QStringLiteral("out\uFFFD.csv"));
+    PutFileBytes(lossyCsv, "not this one\n");
+    // The bytes reach the driver through the shell's printf.
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --plain \"$(printf '%s/job\\351.Calidrex' \"$1\")\" "
+                            "--csv \"$(printf '%s/out\\351.csv' \"$1\")\""),
+             QStringLiteral(CALIDREX_RUN1D), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(ExistsAsBytes(folder + "/job\xe9.TMU"));
+    EXPECT_TRUE(ExistsAsBytes(folder + "/out\xe9.csv"));
+    EXPECT_FALSE(ExistsAsBytes(folder + "/job\xe9.TMU.part"));
+    EXPECT_EQ(FileBytes(lossyCsv), QByteArray("not this one\n"));
+    // Names the temporary folder cannot remove by itself.
+    for (const char* name : {"/job\xe9.Calidrex", "/job\xe9.TMU", "/out\xe9.csv"})
+        ::unlink((folder + name).constData());
 }
 
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)

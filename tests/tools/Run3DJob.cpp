@@ -68,6 +68,8 @@ int Run(const QString& jobFile, const QString& csvFile, int method)
     if (method != 0)
         Method3D = method;
     JobFileName = jobFile;
+    if (const QString fault = DriverCsvFault(jobFile, csvFile); !fault.isEmpty())
+        return CsvRefused(csvFile, fault);
     if (!RunCalculation3D())
         return 1;
     return WriteDriverCsv(jobFile, csvFile, CsvRows);
@@ -78,7 +80,7 @@ int Run(const QString& jobFile, const QString& csvFile, int method)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = DriverArguments(argc, argv);
     QString jobFile, csvFile;
     int method = 0;
     bool usage = false;

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "app/JobFile3D.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -172,6 +173,25 @@ TEST(Run3DJob, WholeFacePolygonInAnyCornerOrderGivesTheIntactResult)
     EXPECT_EQ(results(QStringLiteral("other-corner"), {1, 1, 0, 0}, {1, 0, 0, 1}), intact);
     EXPECT_EQ(results(QStringLiteral("other-way"), {0, 1, 1, 0}, {0, 0, 1, 1}), intact);
     EXPECT_EQ(results(QStringLiteral("rounding"), {e, e, 1 - e, 1 - e}, {e, 1 - e, 1 - e, e}), intact);
+}
+
+// A job path that is no regular file is refused at once; a CSV over the job
+// before the calculation.
+TEST(Run3DJob, PipeOrFolderAsTheJobIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.Calidrex3D"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.Calidrex3D"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {fifo, folder}) {
+        QProcess p;
+        p.start(QStringLiteral(CALIDREX_RUN3D), {path});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the driver waits on " << path.toStdString();
+        const QByteArray errors = p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 2) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(", not a job file.")) << errors.toStdString();
+    }
 }
 
 TEST(Run3DJob, ExitCodes)

@@ -10,6 +10,7 @@
 #include "app/gui/HelpContext.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileCommon.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
 #include "app/gui/ProgramIcon.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +58,8 @@
 #include <exception>
 #include <type_traits>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -621,10 +623,12 @@ void TMDIAppForm::JobFromCommandLine()
     bool loaded = false;
     const bool oneDimensional = path.endsWith(QStringLiteral(".Calidrex"), Qt::CaseInsensitive);
     const bool threeDimensional = path.endsWith(QStringLiteral(".Calidrex3D"), Qt::CaseInsensitive);
-    if ((oneDimensional || threeDimensional) && QFileInfo(path).isFile()) {
-        QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly)) {
-            probe.close();
+    if (oneDimensional || threeDimensional) {
+        // A regular file that opens, at once (its bytes as given).
+        QString reason;
+        bool missing = false;
+        if (const int fd = OpenJobFileForReading(path, reason, missing); fd >= 0) {
+            ::close(fd);
             // Without the 3D side the reader says that this program reads
             // one-dimensional jobs only.
             loaded = oneDimensional ? Read1DJobFile(path) : Read3DJobFile(path);
