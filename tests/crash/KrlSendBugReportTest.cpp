@@ -295,6 +295,7 @@ TEST_F(KrlSendBugReportTest, AMailHelperThatFailsPassesTheReportOnAndTheUserHear
     UrlOpenerProgram = "xdg-open";
     MailtoHandlerQuery = "xdg-mime";
     MailClientProgram = "xdg-email";
+}
 
 namespace {
 
