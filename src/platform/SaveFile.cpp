@@ -3,11 +3,11 @@
 #include "platform/PathBytes.h"
 #include "platform/TerminationCleanup.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

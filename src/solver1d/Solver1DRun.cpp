@@ -168,17 +168,21 @@ double CavityExchange(const TCavity& cav, const double* T)
     return cav.g * (ta2 * ta2 - tb2 * tb2);
 }
 
+// Absolute zero, less what rounding takes off a node that stays there: a job
+// that starts at the lowest temperature it may hold does not diverge by it.
+constexpr double LowestPlausible1D = -273.15 * (1 + 1e-9);
+
 int FindDivergence(const double* T, int N)
 {
     // A counting pass first (it vectorises); the search only when some
     // temperature is out of range or not a number.
     int inRange = 0;
     for (int i = 2; i < N; ++i)
-        inRange += int(T[i] >= -273.15) & int(T[i] <= 10000.0);
+        inRange += int(T[i] >= LowestPlausible1D) & int(T[i] <= 10000.0);
     if (inRange == N - 2)
         return 0;
     for (int i = 2; i < N; ++i)
-        if (!(T[i] >= -273.15 && T[i] <= 10000.0))
+        if (!(T[i] >= LowestPlausible1D && T[i] <= 10000.0))
             return i;
     return 0;
 }

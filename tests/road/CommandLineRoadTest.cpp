@@ -7,9 +7,14 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "TestEnvironment.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A three-dimensional job opens with the 3D side; without it the program says
 // that it reads one-dimensional jobs. The About box never comes over an opened job.
@@ -41,4 +46,44 @@ TEST_F(RoadTest, ThreeDimensionalJobOnTheCommandLine)
         EXPECT_EQ(messages->messages[0].type, mtError);
         EXPECT_FALSE(messages->Has(60));
     }
+}
+
+// A job whose name is no UTF-8 text (a Latin-1 letter) opens under the very
+// bytes of its name; a pipe given as the job does not hold the start.
+TEST_F(RoadTest, JobNamesAsTheirBytesAndNoWaitOnAPipe)
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xe9.Calidrex";
+    {
+        QFile source(CALIDREX_EXAMPLE_JOB);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const QString job = PathFromBytes(name);
+    StartProgram({job});
+    Pump(1500);
+    form->activateWindow();
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("command-line-latin1-name"));
+    EXPECT_EQ(PathToBytes(JobFileName), name);
+    EXPECT_FALSE(Mode3D);
+    EXPECT_GE(LayerCount, 1);
+    EXPECT_TRUE(messages->Has(60));
+    ::unlink(name.constData());
+}
+
+TEST_F(RoadTest, PipeAsTheCommandLineJobDoesNotHoldTheStart)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("waiting.Calidrex"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    StartProgram({fifo});
+    Pump(1500);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(JobFileName, fifo);
+    EXPECT_FALSE(messages->Has(60));
 }

@@ -4,6 +4,7 @@
 #include "MessageRecorder.h"
 #include "app/ResourceLocalizer.h"
 #include "SolverTestJob.h"
+#include "solver1d/Solver1DRun.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,39 @@ TEST(Frame, DivergenceIsReported)
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_EQ(StoredRowCount, -1);
     EXPECT_EQ(progress.closed, 0);
+}
+
+// Absolute zero is the lowest temperature a job may hold, and a run may reach
+// it: a slab that starts there, cooled or heated, does not diverge by it, in
+// any scheme. Below it by more than rounding, or above 10000 °C, or not a
+// number, a node diverges.
+TEST(Frame, AbsoluteZeroIsReachable)
+{
+    for (TScheme s : AllSchemes) {
+        SCOPED_TRACE(SchemeName(s));
+        SelectScheme(s);
+        for (const double gas : {-273.15, 1000.0}) {
+            SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = -273.15}});
+            SetConstantGas(0, gas, 25);
+            SetConstantGas(1, -273.15, 8);
+            SetTimes({10}, 1000);
+            MessageRecorder messages;
+            FakeProgress progress;
+            Calculate1D();
+            EXPECT_FALSE(StopRequested) << gas;
+            EXPECT_EQ(messages.Count(), 0) << gas;
+        }
+    }
+    const double zero = -273.15;
+    const struct {
+        double node;
+        int found;
+    } cases[] = {{zero, 0}, {std::nextafter(zero, -1e9), 0}, {zero - 1e-3, 3}, {10000.0, 0}, {10000.5, 3},
+                 {std::nan(""), 3}};
+    for (const auto& c : cases) {
+        double T[6] = {0, 20, 20, c.node, 20, 20};
+        EXPECT_EQ(solver1d::FindDivergence(T, 5), c.found) << c.node;
+    }
 }
 
 // Nodes of a layer limited to 100 °C that are above 100 °C at the start of a

@@ -365,11 +365,14 @@ void MRUGOpenChild(int Index)
         if (entry.isEmpty() || !MayDiscardJob(1410))
             return;
         CloseInstance(AboutBox);
-        if (!QFileInfo(entry).isFile()) {
+        // Nothing there: not present. A folder, a pipe, a device or a link
+        // that leads nowhere goes to the reader, which says what it is.
+        const QFileInfo info(entry);
+        if (!info.exists() && !info.isSymLink()) {
             PlainMessageDlg(LoadUIText(1012), mtWarning, mbOK);
             return;
         }
-        if (CheckRecentFileAccess(entry)) {
+        if (info.isFile() && CheckRecentFileAccess(entry)) {
             PlainMessageDlg(LoadUIText(1013), mtWarning, mbOK);
             return;
         }

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The darkest grey level of the pixels of a menu item, as the menu draws it.
@@ -211,6 +213,35 @@ TEST_F(FileCommandsTest, FailedOpenLeavesTheJobAndItsFileAlone)
          true, 654},
         {"opened file vanished", [](const QDir& d) { return d.filePath(QStringLiteral("vanished.Calidrex")); }, true,
          938},
+        // Refused at once with what they are (the reader's text 938 and the reason).
+        {"recent file is a folder",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("folder.Calidrex"));
+             QDir().mkpath(p);
+             return p;
+         },
+         false, 938},
+        {"recent file is a pipe without a writer",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("pipe.Calidrex"));
+             ::mkfifo(QFile::encodeName(p).constData(), 0644);
+             return p;
+         },
+         false, 938},
+        {"opened file is a pipe without a writer",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("pipe2.Calidrex"));
+             ::mkfifo(QFile::encodeName(p).constData(), 0644);
+             return p;
+         },
+         true, 938},
+        {"recent file is a link loop",
+         [](const QDir& d) {
+             const QString p = d.filePath(QStringLiteral("loop.Calidrex"));
+             QFile::link(p, p);
+             return p;
+         },
+         false, 938},
     };
     const QString current = Path(QStringLiteral("current.Calidrex"));
     for (const Case& c : cases) {
