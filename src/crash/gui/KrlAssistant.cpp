@@ -157,6 +157,21 @@ QImage Zoomed(const QImage& picture, int w, int h)
 // The frame around a picture: a click margin and a border line.
 int ImageFrame(const TNVItem& image) { return (image.clickable ? 6 : 0) + (image.border ? 2 : 0); }
 
+// The headline of a form in "Arial" 15 bold, in the dark shadow colour.
+QLabel* Headline(const QString& text, QWidget* window)
+{
+    auto* message = new QLabel(text, window);
+    message->setObjectName(QStringLiteral("FMessage"));
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    message->setFont(bold);
+    QPalette dark = message->palette();
+    dark.setColor(QPalette::WindowText, dark.color(QPalette::Shadow));
+    message->setPalette(dark);
+    return message;
+}
+
 // A main button's width: drawn ones their caption in the drawn font plus 20, at
 // least 85; plain ones at least 75; an invisible one -8, which cancels its gap.
 int MainButtonWidth(const TNVItem& button, const QFont& plainFont)
@@ -441,26 +456,30 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     item.control = w;
     if (item.kind == TNVItemKind::Edit)
         PaintValidity(item);
-    if (item.kind == TNVItemKind::Image) {
-        // Its preset size, else the picture's, else 32; at most the form's width
-        // less the frame and 42, and a third of the screen high.
-        if (item.bitmap.isNull() && !item.file.isEmpty())
-            item.bitmap = QImage(item.file);
-        const int f = ImageFrame(item);
-        int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
-        int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
-        iw = std::min(iw, fWidth - f - 42);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            ih = std::min(ih, screen->geometry().height() / 3);
-        if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
-            item.bitmap = Zoomed(item.bitmap, iw, ih);
-            iw = item.bitmap.width(), ih = item.bitmap.height();
-        }
-        w->setFixedSize(iw + f, ih + f);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            label->setPixmap(QPixmap::fromImage(item.bitmap));
-    }
+    if (item.kind == TNVItemKind::Image)
+        SizeImage(item);
     return w;
+}
+
+void TNVForm::SizeImage(TNVItem& item)
+{
+    // Its preset size, else the picture's, else 32; at most the form's width
+    // less the frame and 42, and a third of the screen high.
+    if (item.bitmap.isNull() && !item.file.isEmpty())
+        item.bitmap = QImage(item.file);
+    const int f = ImageFrame(item);
+    int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
+    int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
+    iw = std::min(iw, fWidth - f - 42);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ih = std::min(ih, screen->geometry().height() / 3);
+    if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
+        item.bitmap = Zoomed(item.bitmap, iw, ih);
+        iw = item.bitmap.width(), ih = item.bitmap.height();
+    }
+    item.control->setFixedSize(iw + f, ih + f);
+    if (auto* label = qobject_cast<QLabel*>(item.control))
+        label->setPixmap(QPixmap::fromImage(item.bitmap));
 }
 
 int TNVForm::FormWidth(const QFont& headline, const QFont& controls) const
@@ -532,19 +551,10 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     fModalResult = nvmInvalid;
 
     // The headline and the step indicator sit above the framed area of the items.
-    auto* message = new QLabel(fMessage, &window);
-    message->setObjectName(QStringLiteral("FMessage"));
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPixelSize(15);
-    bold.setBold(true);
-    message->setFont(bold);
-    QPalette dark = message->palette();
-    dark.setColor(QPalette::WindowText, dark.color(QPalette::Shadow));
-    message->setPalette(dark);
-    window.message = message;
+    window.message = Headline(fMessage, &window);
     if (fSteps > 1)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
-    fWidth = FormWidth(bold, window.font());
+    fWidth = FormWidth(window.message->font(), window.font());
     auto* main = new QVBoxLayout(&window);
     main->setContentsMargins(8, 40, 8, 9);
     main->setSpacing(0);
