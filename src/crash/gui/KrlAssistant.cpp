@@ -6,6 +6,7 @@
 #include "crash/gui/KrlFormPainting.h"
 #include "crash/gui/KrlGuiWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
@@ -123,6 +124,9 @@ protected:
         QWidget* cont = form->ContinueButton().control;
         QPainter p(this);
         PaintFormBackground(p, width(), height(), cont ? cont->y() : height(), palette());
+        for (int i = 3; i < form->ItemCount(); ++i)
+            if (TNVItem* it = form->Item(i); it->kind == TNVItemKind::Edit && it->control)
+                PaintEditFrame(p, it->control->geometry(), it->control->hasFocus(), palette());
     }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -403,6 +407,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Edit:
         if (item.lines > 1) {
             auto* m = new QPlainTextEdit(item.text, parent);
+            m->setFrameStyle(QFrame::NoFrame); // the form draws the frame
             m->setTabChangesFocus(true);
             m->setFixedHeight(m->fontMetrics().lineSpacing() * item.lines + 10);
             QObject::connect(m, &QPlainTextEdit::textChanged, parent, [this, &item] {
@@ -414,6 +419,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
             w = m;
         } else {
             auto* e = new QLineEdit(item.text, parent);
+            e->setFrame(false); // the form draws the frame
             QObject::connect(e, &QLineEdit::textChanged, parent, [this, &item] {
                 Guarded([&] {
                     RaiseAction(nvaItemEvent, &item);
@@ -563,9 +569,17 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     items->setSpacing(0);
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
-        items->addWidget(MakeControl(item, &window), 0,
-                         item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image ? Qt::AlignLeft
-                                                                                              : Qt::Alignment());
+        QWidget* control = MakeControl(item, &window);
+        if (item.kind == TNVItemKind::Edit) {
+            // An edit's rectangle holds the frame the form draws: 2 pixels round the control.
+            auto* framed = new QHBoxLayout;
+            framed->setContentsMargins(2, 2, 2, 2);
+            framed->addWidget(control);
+            items->addLayout(framed);
+        } else
+            items->addWidget(control, 0, item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image
+                                             ? Qt::AlignLeft
+                                             : Qt::Alignment());
         // The gap below: the item's own spacing, 4 under a prompt on one line, else 12.
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
                             (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
@@ -602,7 +616,11 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         QObject::connect(&ticks, &QTimer::timeout, &window, [this] { Guarded([&] { RaiseAction(nvaItemEvent); }); });
         ticks.start(fTimer);
     }
+    // The edits' frames follow the focus.
+    const QMetaObject::Connection frames =
+        QObject::connect(qApp, &QApplication::focusChanged, &window, [&window] { window.update(); });
     window.exec();
+    QObject::disconnect(frames);
     ticks.stop();
     if (fModalResult == nvmInvalid)
         StoreTexts();

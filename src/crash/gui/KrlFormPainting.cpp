@@ -126,6 +126,25 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
     p.drawText(area, Qt::AlignCenter, caption);
 }
 
+void PaintEditFrame(QPainter& p, const QRect& control, bool focused, const QPalette& palette)
+{
+    // The item's rectangle: the control widened by 2, right and bottom edges outside.
+    const int l = control.left() - 2, t = control.top() - 2, r = control.right() + 3, b = control.bottom() + 3;
+    const QColor face = palette.color(QPalette::Button);
+    if (!focused) {
+        const QColor light((128 + face.red() / 2), (128 + face.green() / 2), (128 + face.blue() / 2));
+        Box(p, l, t, r - 1, b - 1, light);
+        return;
+    }
+    const QColor window = palette.color(QPalette::Base);
+    Box(p, l - 1, t - 1, r, b, palette.color(QPalette::Dark));
+    p.setPen(window);
+    p.drawLine(l - 1, b, r, b);
+    p.drawLine(r, t - 1, r, b);
+    Box(p, l, t, r - 1, b - 1, face);
+    Box(p, l + 1, t + 1, r - 2, b - 2, window);
+}
+
 int StepIndicatorWidth(int steps) { return steps * 19 + 10; }
 
 void PaintStepIndicator(QPainter& p, int right, int steps, int step, const QPalette& palette)

@@ -24,6 +24,10 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
 // The font of a drawn main button's caption.
 QFont MainButtonFont();
 
+// The frame the form draws around an edit (its control's geometry): sunken
+// while the edit has the focus, else the light face colour.
+void PaintEditFrame(QPainter& p, const QRect& control, bool focused, const QPalette& palette);
+
 // Background of a form of that client size whose main buttons start at buttonsTop.
 void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, const QPalette& palette);
 

@@ -497,3 +497,35 @@ TEST(KrlAssistantForm, EscapeNeedsAnEnabledCancelTheCloseButtonDoesNot)
         EXPECT_EQ(f.log, std::vector<QString>{QStringLiteral("close")}); // raised once
     }
 }
+
+TEST(KrlAssistantForm, EditsAreFramedSunkenWhileTheyHaveTheFocus)
+{
+    TLoggedForm f;
+    OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+        auto* note = w->findChild<QLineEdit*>(QStringLiteral("NoteEdit"));
+        const QRect g = note->geometry();
+        const QColor face = w->palette().color(QPalette::Button);
+        const QColor light(128 + face.red() / 2, 128 + face.green() / 2, 128 + face.blue() / 2);
+        struct Step {
+            bool focused;
+            QColor outerTopLeft, outerBottomRight, ring;
+        } steps[] = {{true, w->palette().color(QPalette::Dark), w->palette().color(QPalette::Base), face},
+                     {false, face, face, light}};
+        for (const Step& s : steps) {
+            if (s.focused)
+                note->setFocus();
+            else
+                w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"))->setFocus();
+            QApplication::processEvents();
+            const QImage image = w->grab().toImage();
+            // Three pixels out is the frame's outer line, two the ring of the item's rectangle.
+            EXPECT_EQ(image.pixelColor(g.left() - 3, g.top() - 3).rgb(), s.outerTopLeft.rgb()) << s.focused;
+            EXPECT_EQ(image.pixelColor(g.right() + 3, g.bottom() + 3).rgb(), s.outerBottomRight.rgb()) << s.focused;
+            EXPECT_EQ(image.pixelColor(g.left() - 2, g.top() - 2).rgb(), s.ring.rgb()) << s.focused;
+            if (s.focused)
+                image.save(Gallery() + QStringLiteral("/assistant-edit-focus-frame.png"));
+        }
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(f.form->RunModal(nullptr), nvmCancel);
+}
