@@ -99,7 +99,24 @@ public:
     using QCheckBox::QCheckBox;
     std::function<void()> returnPressed;
 
+    // The caption, the box and 8; at least the box high.
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        const int check = fm.height();
+        return {fm.horizontalAdvance(text()) + check + 8, check};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        PaintFormCheckBox(p, QRect(0, 0, sizeHint().width(), height()), isChecked(), isDown(), isEnabled(), hasFocus(),
+                          text(), palette());
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && returnPressed) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -528,4 +529,47 @@ TEST(KrlAssistantForm, EditsAreFramedSunkenWhileTheyHaveTheFocus)
         w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
     });
     EXPECT_EQ(f.form->RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, CheckBoxesAreDrawnByTheForm)
+{
+    TNVForm form(QStringLiteral("BoxForm"), QStringLiteral("Box"), nullptr);
+    TNVItem& box = form.AddItem(TNVItemKind::CheckBox, QStringLiteral("Box"), QStringLiteral("remember me"));
+    OnShown(QStringLiteral("BoxForm"), [&](QDialog* w) {
+        auto* control = w->findChild<QCheckBox*>(QStringLiteral("Box"));
+        ASSERT_NE(control, nullptr);
+        const QPalette pal = control->palette();
+        const QColor face = pal.color(QPalette::Button);
+        const QColor light(128 + face.red() / 2, 128 + face.green() / 2, 128 + face.blue() / 2);
+        const int side = control->height();
+        // Ink inside the box: the darkest pixel of its middle third.
+        const auto ink = [&](const QImage& image) {
+            int darkest = 255;
+            for (int y = side / 3; y < side * 2 / 3; ++y)
+                for (int x = side / 3; x < side * 2 / 3; ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            return darkest;
+        };
+        struct Step {
+            bool click, enabled;
+            QColor inside;
+            bool ticked;
+        } steps[] = {{false, true, pal.color(QPalette::Base), false},
+                     {true, true, pal.color(QPalette::Base), true},
+                     {false, false, face, true}};
+        for (const Step& s : steps) {
+            if (s.click)
+                control->click();
+            control->setEnabled(s.enabled);
+            QApplication::processEvents();
+            const QImage image = control->grab().toImage();
+            EXPECT_EQ(image.pixelColor(0, 0).rgb(), light.rgb());
+            EXPECT_EQ(image.pixelColor(2, 2).rgb(), s.inside.rgb());
+            EXPECT_EQ(ink(image) < qGray(s.inside.rgb()) - 40, s.ticked) << ink(image);
+            EXPECT_EQ(box.checked, s.ticked);
+        }
+        w->grab().save(Gallery() + QStringLiteral("/assistant-check-box.png"));
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
 }
