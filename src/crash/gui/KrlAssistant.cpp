@@ -308,9 +308,12 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Button: {
         auto* b = new TFormButton(item.caption.isEmpty() ? item.name : item.caption, parent);
         b->setAutoDefault(false);
-        b->setMinimumWidth(item.minWidth);
         b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
-        if (b->main) {
+        if (!b->main) {
+            // Its caption and 32, at least 70 and its MinWidth; the caption's height and 10.
+            const QFontMetrics fm(b->font());
+            b->setFixedSize(std::max({70, item.minWidth, fm.horizontalAdvance(b->text()) + 32}), fm.height() + 10);
+        } else {
             // Drawn ones 32 high, plain ones 23.
             b->drawn = !item.noOwnerDraw;
             b->tint = &item == fItems[0].get() ? 0 : &item == fItems[1].get() ? 1 : 2;
@@ -331,7 +334,9 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
             auto* m = new QPlainTextEdit(item.text, parent);
             m->setFrameStyle(QFrame::NoFrame); // the form draws the frame
             m->setTabChangesFocus(true);
-            m->setFixedHeight(m->fontMetrics().lineSpacing() * item.lines + 10);
+            // Its lines of "Gg" high, and 2.
+            m->document()->setDocumentMargin(0);
+            m->setFixedHeight(m->fontMetrics().height() * item.lines + 2);
             QObject::connect(m, &QPlainTextEdit::textChanged, parent, [this, &item] {
                 Guarded([&] {
                     RaiseAction(nvaItemEvent, &item);
@@ -342,6 +347,7 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
         } else {
             auto* e = new QLineEdit(item.text, parent);
             e->setFrame(false); // the form draws the frame
+            e->setFixedHeight(e->fontMetrics().height() + 2);
             QObject::connect(e, &QLineEdit::textChanged, parent, [this, &item] {
                 Guarded([&] {
                     RaiseAction(nvaItemEvent, &item);

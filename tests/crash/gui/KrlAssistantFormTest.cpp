@@ -21,6 +21,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,6 +65,16 @@ void PressKey(QWidget* w, int key)
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// Buttons whose caption is wider than the button.
+QStringList ClippedLabels(QWidget* window)
+{
+    QStringList clipped;
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->fontMetrics().horizontalAdvance(b->text()) > b->width())
+            clipped << b->objectName();
+    return clipped;
 }
 
 IKXException Report()
@@ -569,6 +581,47 @@ TEST(KrlAssistantForm, CheckBoxesAreDrawnByTheForm)
             EXPECT_EQ(box.checked, s.ticked);
         }
         w->grab().save(Gallery() + QStringLiteral("/assistant-check-box.png"));
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, NineLineEditShowsNineLinesAndButtonsFitTheirCaptions)
+{
+    TNVForm form(QStringLiteral("SizeForm"), QStringLiteral("Sizes"), nullptr);
+    TNVItem& memo = form.AddItem(TNVItemKind::Edit, QStringLiteral("Memo"));
+    memo.lines = 9;
+    memo.optional = true;
+    QStringList nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << QStringLiteral("line %1 gjy").arg(i);
+    memo.text = nine.join(QLatin1Char('\n'));
+    form.AddItem(TNVItemKind::Button, QStringLiteral("Short"), QStringLiteral("Go"));
+    TNVItem& wide = form.AddItem(TNVItemKind::Button, QStringLiteral("Wide"), QStringLiteral("Wide"));
+    wide.minWidth = 150;
+    form.AddItem(TNVItemKind::Button, QStringLiteral("Long"), QStringLiteral("Show the whole bug report"));
+    OnShown(QStringLiteral("SizeForm"), [&](QDialog* w) {
+        auto* edit = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        // All nine lines in view: the last line's bottom inside the viewport, nothing to scroll.
+        QTextCursor end = edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        EXPECT_LE(edit->cursorRect(end).bottom(), edit->viewport()->height());
+        EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+        // Buttons after the main ones: caption + 32, at least 70 and their MinWidth.
+        const QFontMetrics fm(w->font());
+        struct Case {
+            const char* name;
+            int width;
+        } cases[] = {{"Short", 70},
+                     {"Wide", 150},
+                     {"Long", fm.horizontalAdvance(QStringLiteral("Show the whole bug report")) + 32}};
+        for (const Case& c : cases) {
+            auto* b = w->findChild<QPushButton*>(QLatin1String(c.name));
+            EXPECT_EQ(b->width(), std::max(c.width, fm.horizontalAdvance(b->text()) + 32)) << c.name;
+            EXPECT_EQ(b->height(), fm.height() + 10) << c.name;
+        }
+        EXPECT_TRUE(ClippedLabels(w).isEmpty());
+        w->grab().save(Gallery() + QStringLiteral("/assistant-sizes.png"));
         w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
     });
     EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
