@@ -3,9 +3,11 @@
 #include "crash/gui/KrlQtText.h"
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
+#include "crash/gui/KrlFormControls.h"
 #include "crash/gui/KrlFormPainting.h"
 #include "crash/gui/KrlGuiWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
@@ -31,85 +33,6 @@ namespace krl {
 
 namespace {
 
-// A clickable picture: raises the item event on a completed click. Its
-// item keeps the area it was laid out in.
-class TImageLabel : public QLabel {
-public:
-    std::function<void()> clicked;
-    bool pressed = false;
-    TNVItem* item = nullptr;
-
-protected:
-    void moveEvent(QMoveEvent* e) override
-    {
-        QLabel::moveEvent(e);
-        if (item)
-            item->area = geometry();
-    }
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        if (item)
-            item->area = geometry();
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        pressed = e->button() == Qt::LeftButton;
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (pressed && rect().contains(e->position().toPoint()) && clicked)
-            clicked();
-        pressed = false;
-    }
-};
-
-// A button of a form; Return on a main button that has the focus clicks it.
-class TFormButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-    bool main = false;
-    bool drawn = false; // a main button in the form's own look
-    int tint = 0;       // its colour: 0 Continue, 1 Skip, 2 Cancel
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        if (!drawn)
-            return QPushButton::paintEvent(e);
-        QPainter p(this);
-        PaintMainButton(p, width(), height(), tint, isEnabled(), hasFocus(), text(), palette());
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (main && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-            e->accept();
-            if (!e->isAutoRepeat())
-                click();
-            return;
-        }
-        QPushButton::keyPressEvent(e);
-    }
-};
-
-// A check box of a form; Return moves on to the next field.
-class TFormCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-    std::function<void()> returnPressed;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && returnPressed) {
-            e->accept();
-            returnPressed();
-            return;
-        }
-        QCheckBox::keyPressEvent(e);
-    }
-};
-
 // The form window: Escape cancels only while Cancel is enabled.
 class TFormWindow : public QDialog {
 public:
@@ -123,6 +46,9 @@ protected:
         QWidget* cont = form->ContinueButton().control;
         QPainter p(this);
         PaintFormBackground(p, width(), height(), cont ? cont->y() : height(), palette());
+        for (int i = 3; i < form->ItemCount(); ++i)
+            if (TNVItem* it = form->Item(i); it->kind == TNVItemKind::Edit && it->control)
+                PaintEditFrame(p, it->control->geometry(), it->control->hasFocus(), palette());
     }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -156,6 +82,21 @@ QImage Zoomed(const QImage& picture, int w, int h)
 
 // The frame around a picture: a click margin and a border line.
 int ImageFrame(const TNVItem& image) { return (image.clickable ? 6 : 0) + (image.border ? 2 : 0); }
+
+// The headline of a form in "Arial" 15 bold, in the dark shadow colour.
+QLabel* Headline(const QString& text, QWidget* window)
+{
+    auto* message = new QLabel(text, window);
+    message->setObjectName(QStringLiteral("FMessage"));
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    message->setFont(bold);
+    QPalette dark = message->palette();
+    dark.setColor(QPalette::WindowText, dark.color(QPalette::Shadow));
+    message->setPalette(dark);
+    return message;
+}
 
 // A main button's width: drawn ones their caption in the drawn font plus 20, at
 // least 85; plain ones at least 75; an invisible one -8, which cancels its gap.
@@ -367,9 +308,12 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Button: {
         auto* b = new TFormButton(item.caption.isEmpty() ? item.name : item.caption, parent);
         b->setAutoDefault(false);
-        b->setMinimumWidth(item.minWidth);
         b->main = &item == fItems[0].get() || &item == fItems[1].get() || &item == fItems[2].get();
-        if (b->main) {
+        if (!b->main) {
+            // Its caption and 32, at least 70 and its MinWidth; the caption's height and 10.
+            const QFontMetrics fm(b->font());
+            b->setFixedSize(std::max({70, item.minWidth, fm.horizontalAdvance(b->text()) + 32}), fm.height() + 10);
+        } else {
             // Drawn ones 32 high, plain ones 23.
             b->drawn = !item.noOwnerDraw;
             b->tint = &item == fItems[0].get() ? 0 : &item == fItems[1].get() ? 1 : 2;
@@ -388,8 +332,11 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     case TNVItemKind::Edit:
         if (item.lines > 1) {
             auto* m = new QPlainTextEdit(item.text, parent);
+            m->setFrameStyle(QFrame::NoFrame); // the form draws the frame
             m->setTabChangesFocus(true);
-            m->setFixedHeight(m->fontMetrics().lineSpacing() * item.lines + 10);
+            // Its lines of "Gg" high, and 2.
+            m->document()->setDocumentMargin(0);
+            m->setFixedHeight(m->fontMetrics().height() * item.lines + 2);
             QObject::connect(m, &QPlainTextEdit::textChanged, parent, [this, &item] {
                 Guarded([&] {
                     RaiseAction(nvaItemEvent, &item);
@@ -399,6 +346,8 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
             w = m;
         } else {
             auto* e = new QLineEdit(item.text, parent);
+            e->setFrame(false); // the form draws the frame
+            e->setFixedHeight(e->fontMetrics().height() + 2);
             QObject::connect(e, &QLineEdit::textChanged, parent, [this, &item] {
                 Guarded([&] {
                     RaiseAction(nvaItemEvent, &item);
@@ -441,26 +390,30 @@ QWidget* TNVForm::MakeControl(TNVItem& item, QWidget* parent)
     item.control = w;
     if (item.kind == TNVItemKind::Edit)
         PaintValidity(item);
-    if (item.kind == TNVItemKind::Image) {
-        // Its preset size, else the picture's, else 32; at most the form's width
-        // less the frame and 42, and a third of the screen high.
-        if (item.bitmap.isNull() && !item.file.isEmpty())
-            item.bitmap = QImage(item.file);
-        const int f = ImageFrame(item);
-        int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
-        int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
-        iw = std::min(iw, fWidth - f - 42);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            ih = std::min(ih, screen->geometry().height() / 3);
-        if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
-            item.bitmap = Zoomed(item.bitmap, iw, ih);
-            iw = item.bitmap.width(), ih = item.bitmap.height();
-        }
-        w->setFixedSize(iw + f, ih + f);
-        if (auto* label = qobject_cast<QLabel*>(w))
-            label->setPixmap(QPixmap::fromImage(item.bitmap));
-    }
+    if (item.kind == TNVItemKind::Image)
+        SizeImage(item);
     return w;
+}
+
+void TNVForm::SizeImage(TNVItem& item)
+{
+    // Its preset size, else the picture's, else 32; at most the form's width
+    // less the frame and 42, and a third of the screen high.
+    if (item.bitmap.isNull() && !item.file.isEmpty())
+        item.bitmap = QImage(item.file);
+    const int f = ImageFrame(item);
+    int iw = item.presetWidth > 0 ? item.presetWidth : !item.bitmap.isNull() ? item.bitmap.width() : 32;
+    int ih = item.presetHeight > 0 ? item.presetHeight : !item.bitmap.isNull() ? item.bitmap.height() : 32;
+    iw = std::min(iw, fWidth - f - 42);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ih = std::min(ih, screen->geometry().height() / 3);
+    if (!item.bitmap.isNull() && item.bitmap.size() != QSize(iw, ih)) {
+        item.bitmap = Zoomed(item.bitmap, iw, ih);
+        iw = item.bitmap.width(), ih = item.bitmap.height();
+    }
+    item.control->setFixedSize(iw + f, ih + f);
+    if (auto* label = qobject_cast<QLabel*>(item.control))
+        label->setPixmap(QPixmap::fromImage(item.bitmap));
 }
 
 int TNVForm::FormWidth(const QFont& headline, const QFont& controls) const
@@ -532,19 +485,10 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     fModalResult = nvmInvalid;
 
     // The headline and the step indicator sit above the framed area of the items.
-    auto* message = new QLabel(fMessage, &window);
-    message->setObjectName(QStringLiteral("FMessage"));
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPixelSize(15);
-    bold.setBold(true);
-    message->setFont(bold);
-    QPalette dark = message->palette();
-    dark.setColor(QPalette::WindowText, dark.color(QPalette::Shadow));
-    message->setPalette(dark);
-    window.message = message;
+    window.message = Headline(fMessage, &window);
     if (fSteps > 1)
         window.steps = new TStepIndicator(fSteps, fStep, &window);
-    fWidth = FormWidth(bold, window.font());
+    fWidth = FormWidth(window.message->font(), window.font());
     auto* main = new QVBoxLayout(&window);
     main->setContentsMargins(8, 40, 8, 9);
     main->setSpacing(0);
@@ -553,9 +497,17 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     items->setSpacing(0);
     for (std::size_t i = 3; i < fItems.size(); ++i) {
         TNVItem& item = *fItems[i];
-        items->addWidget(MakeControl(item, &window), 0,
-                         item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image ? Qt::AlignLeft
-                                                                                              : Qt::Alignment());
+        QWidget* control = MakeControl(item, &window);
+        if (item.kind == TNVItemKind::Edit) {
+            // An edit's rectangle holds the frame the form draws: 2 pixels round the control.
+            auto* framed = new QHBoxLayout;
+            framed->setContentsMargins(2, 2, 2, 2);
+            framed->addWidget(control);
+            items->addLayout(framed);
+        } else
+            items->addWidget(control, 0, item.kind == TNVItemKind::Button || item.kind == TNVItemKind::Image
+                                             ? Qt::AlignLeft
+                                             : Qt::Alignment());
         // The gap below: the item's own spacing, 4 under a prompt on one line, else 12.
         const bool prompt = item.kind == TNVItemKind::Label && !item.caption.contains(QLatin1Char('\n')) &&
                             (item.caption.endsWith(QLatin1Char(':')) || item.caption.endsWith(QLatin1Char('?'))) &&
@@ -592,7 +544,11 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
         QObject::connect(&ticks, &QTimer::timeout, &window, [this] { Guarded([&] { RaiseAction(nvaItemEvent); }); });
         ticks.start(fTimer);
     }
+    // The edits' frames follow the focus.
+    const QMetaObject::Connection frames =
+        QObject::connect(qApp, &QApplication::focusChanged, &window, [&window] { window.update(); });
     window.exec();
+    QObject::disconnect(frames);
     ticks.stop();
     if (fModalResult == nvmInvalid)
         StoreTexts();

@@ -144,6 +144,8 @@ public:
 
 private:
     QWidget* MakeControl(TNVItem& item, QWidget* parent);
+    // Sizes a picture to the form and the screen.
+    void SizeImage(TNVItem& image);
     // The client width: the main buttons, the headline beside the steps, at least 315.
     int FormWidth(const QFont& headline, const QFont& controls) const;
     // Continue and Skip at the left, Cancel at the right.

@@ -126,6 +126,61 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
     p.drawText(area, Qt::AlignCenter, caption);
 }
 
+void PaintEditFrame(QPainter& p, const QRect& control, bool focused, const QPalette& palette)
+{
+    // The item's rectangle: the control widened by 2, right and bottom edges outside.
+    const int l = control.left() - 2, t = control.top() - 2, r = control.right() + 3, b = control.bottom() + 3;
+    const QColor face = palette.color(QPalette::Button);
+    if (!focused) {
+        const QColor light((128 + face.red() / 2), (128 + face.green() / 2), (128 + face.blue() / 2));
+        Box(p, l, t, r - 1, b - 1, light);
+        return;
+    }
+    const QColor window = palette.color(QPalette::Base);
+    Box(p, l - 1, t - 1, r, b, palette.color(QPalette::Dark));
+    p.setPen(window);
+    p.drawLine(l - 1, b, r, b);
+    p.drawLine(r, t - 1, r, b);
+    Box(p, l, t, r - 1, b - 1, face);
+    Box(p, l + 1, t + 1, r - 2, b - 2, window);
+}
+
+void PaintFormCheckBox(QPainter& p, const QRect& r, bool checked, bool down, bool enabled, bool focused,
+                       const QString& caption, const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Button), window = palette.color(QPalette::Base);
+    Box(p, r.left(), r.top(), r.right(), r.bottom(), face);
+    const int side = r.height();
+    const QColor light(128 + face.red() / 2, 128 + face.green() / 2, 128 + face.blue() / 2);
+    Box(p, r.left(), r.top(), r.left() + side - 1, r.top() + side - 1, light);
+    Box(p, r.left() + 2, r.top() + 2, r.left() + side - 3, r.top() + side - 3, down || !enabled ? face : window);
+    const QColor symbol = enabled ? palette.color(QPalette::WindowText) : palette.color(QPalette::Dark);
+    if (checked) {
+        // The tick, centred in the box.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(symbol, std::max(2.0, side / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF o(r.left(), r.top());
+        const QPointF tick[3] = {o + QPointF(side * 0.27, side * 0.52), o + QPointF(side * 0.43, side * 0.68),
+                                 o + QPointF(side * 0.73, side * 0.32)};
+        p.drawPolyline(tick, 3);
+        p.restore();
+    }
+    const QRect area(QPoint(r.left() + side + 4, r.top()), QPoint(r.right() - 2, r.bottom()));
+    const QRect text = area.adjusted(1, 0, 0, 0);
+    if (!enabled) {
+        p.setPen(window);
+        p.drawText(text.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, caption);
+    }
+    p.setPen(symbol);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignTop, caption);
+    if (focused) {
+        p.setPen(QPen(symbol, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+    }
+}
+
 int StepIndicatorWidth(int steps) { return steps * 19 + 10; }
 
 void PaintStepIndicator(QPainter& p, int right, int steps, int step, const QPalette& palette)

@@ -24,6 +24,16 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
 // The font of a drawn main button's caption.
 QFont MainButtonFont();
 
+// The frame the form draws around an edit (its control's geometry): sunken
+// while the edit has the focus, else the light face colour.
+void PaintEditFrame(QPainter& p, const QRect& control, bool focused, const QPalette& palette);
+
+// A form's check box: the box (as high as the control) at the left, filled
+// with the light face colour, the tick in it when checked, the caption from
+// the box's right edge + 4. Disabled: a dark shadow tick and an embossed caption.
+void PaintFormCheckBox(QPainter& p, const QRect& r, bool checked, bool down, bool enabled, bool focused,
+                       const QString& caption, const QPalette& palette);
+
 // Background of a form of that client size whose main buttons start at buttonsTop.
 void PaintFormBackground(QPainter& p, int width, int height, int buttonsTop, const QPalette& palette);
 

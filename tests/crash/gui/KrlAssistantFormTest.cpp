@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
@@ -20,6 +21,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,6 +65,16 @@ void PressKey(QWidget* w, int key)
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// Buttons whose caption is wider than the button.
+QStringList ClippedLabels(QWidget* window)
+{
+    QStringList clipped;
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->fontMetrics().horizontalAdvance(b->text()) > b->width())
+            clipped << b->objectName();
+    return clipped;
 }
 
 IKXException Report()
@@ -496,4 +509,120 @@ TEST(KrlAssistantForm, EscapeNeedsAnEnabledCancelTheCloseButtonDoesNot)
         EXPECT_EQ(openAfterEscape, !c.escapeEnds);
         EXPECT_EQ(f.log, std::vector<QString>{QStringLiteral("close")}); // raised once
     }
+}
+
+TEST(KrlAssistantForm, EditsAreFramedSunkenWhileTheyHaveTheFocus)
+{
+    TLoggedForm f;
+    OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+        auto* note = w->findChild<QLineEdit*>(QStringLiteral("NoteEdit"));
+        const QRect g = note->geometry();
+        const QColor face = w->palette().color(QPalette::Button);
+        const QColor light(128 + face.red() / 2, 128 + face.green() / 2, 128 + face.blue() / 2);
+        struct Step {
+            bool focused;
+            QColor outerTopLeft, outerBottomRight, ring;
+        } steps[] = {{true, w->palette().color(QPalette::Dark), w->palette().color(QPalette::Base), face},
+                     {false, face, face, light}};
+        for (const Step& s : steps) {
+            if (s.focused)
+                note->setFocus();
+            else
+                w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"))->setFocus();
+            QApplication::processEvents();
+            const QImage image = w->grab().toImage();
+            // Three pixels out is the frame's outer line, two the ring of the item's rectangle.
+            EXPECT_EQ(image.pixelColor(g.left() - 3, g.top() - 3).rgb(), s.outerTopLeft.rgb()) << s.focused;
+            EXPECT_EQ(image.pixelColor(g.right() + 3, g.bottom() + 3).rgb(), s.outerBottomRight.rgb()) << s.focused;
+            EXPECT_EQ(image.pixelColor(g.left() - 2, g.top() - 2).rgb(), s.ring.rgb()) << s.focused;
+            if (s.focused)
+                image.save(Gallery() + QStringLiteral("/assistant-edit-focus-frame.png"));
+        }
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(f.form->RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, CheckBoxesAreDrawnByTheForm)
+{
+    TNVForm form(QStringLiteral("BoxForm"), QStringLiteral("Box"), nullptr);
+    TNVItem& box = form.AddItem(TNVItemKind::CheckBox, QStringLiteral("Box"), QStringLiteral("remember me"));
+    OnShown(QStringLiteral("BoxForm"), [&](QDialog* w) {
+        auto* control = w->findChild<QCheckBox*>(QStringLiteral("Box"));
+        ASSERT_NE(control, nullptr);
+        const QPalette pal = control->palette();
+        const QColor face = pal.color(QPalette::Button);
+        const QColor light(128 + face.red() / 2, 128 + face.green() / 2, 128 + face.blue() / 2);
+        const int side = control->height();
+        // Ink inside the box: the darkest pixel of its middle third.
+        const auto ink = [&](const QImage& image) {
+            int darkest = 255;
+            for (int y = side / 3; y < side * 2 / 3; ++y)
+                for (int x = side / 3; x < side * 2 / 3; ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            return darkest;
+        };
+        struct Step {
+            bool click, enabled;
+            QColor inside;
+            bool ticked;
+        } steps[] = {{false, true, pal.color(QPalette::Base), false},
+                     {true, true, pal.color(QPalette::Base), true},
+                     {false, false, face, true}};
+        for (const Step& s : steps) {
+            if (s.click)
+                control->click();
+            control->setEnabled(s.enabled);
+            QApplication::processEvents();
+            const QImage image = control->grab().toImage();
+            EXPECT_EQ(image.pixelColor(0, 0).rgb(), light.rgb());
+            EXPECT_EQ(image.pixelColor(2, 2).rgb(), s.inside.rgb());
+            EXPECT_EQ(ink(image) < qGray(s.inside.rgb()) - 40, s.ticked) << ink(image);
+            EXPECT_EQ(box.checked, s.ticked);
+        }
+        w->grab().save(Gallery() + QStringLiteral("/assistant-check-box.png"));
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
+
+TEST(KrlAssistantForm, NineLineEditShowsNineLinesAndButtonsFitTheirCaptions)
+{
+    TNVForm form(QStringLiteral("SizeForm"), QStringLiteral("Sizes"), nullptr);
+    TNVItem& memo = form.AddItem(TNVItemKind::Edit, QStringLiteral("Memo"));
+    memo.lines = 9;
+    memo.optional = true;
+    QStringList nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << QStringLiteral("line %1 gjy").arg(i);
+    memo.text = nine.join(QLatin1Char('\n'));
+    form.AddItem(TNVItemKind::Button, QStringLiteral("Short"), QStringLiteral("Go"));
+    TNVItem& wide = form.AddItem(TNVItemKind::Button, QStringLiteral("Wide"), QStringLiteral("Wide"));
+    wide.minWidth = 150;
+    form.AddItem(TNVItemKind::Button, QStringLiteral("Long"), QStringLiteral("Show the whole bug report"));
+    OnShown(QStringLiteral("SizeForm"), [&](QDialog* w) {
+        auto* edit = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        // All nine lines in view: the last line's bottom inside the viewport, nothing to scroll.
+        QTextCursor end = edit->textCursor();
+        end.movePosition(QTextCursor::End);
+        EXPECT_LE(edit->cursorRect(end).bottom(), edit->viewport()->height());
+        EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+        // Buttons after the main ones: caption + 32, at least 70 and their MinWidth.
+        const QFontMetrics fm(w->font());
+        struct Case {
+            const char* name;
+            int width;
+        } cases[] = {{"Short", 70},
+                     {"Wide", 150},
+                     {"Long", fm.horizontalAdvance(QStringLiteral("Show the whole bug report")) + 32}};
+        for (const Case& c : cases) {
+            auto* b = w->findChild<QPushButton*>(QLatin1String(c.name));
+            EXPECT_EQ(b->width(), std::max(c.width, fm.horizontalAdvance(b->text()) + 32)) << c.name;
+            EXPECT_EQ(b->height(), fm.height() + 10) << c.name;
+        }
+        EXPECT_TRUE(ClippedLabels(w).isEmpty());
+        w->grab().save(Gallery() + QStringLiteral("/assistant-sizes.png"));
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
 }
