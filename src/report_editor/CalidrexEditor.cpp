@@ -533,6 +533,7 @@ void TEditForm::Open(const QString& AFilename)
     doc->clearUndoRedoStacks();
     QTextCursor start(doc);
     RichEdit1->setTextCursor(start);
+    Ruler->ShowIndents(); // the handles show the opened text, not the one before
     doc->setModified(false);
 }
 

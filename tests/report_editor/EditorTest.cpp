@@ -376,6 +376,36 @@ TEST_F(EditorTest, RulerHandleSetsTheIndent)
     EXPECT_NEAR(form->RichEdit1->document()->lastBlock().blockFormat().leftMargin(), 40.0 / 3, 1e-9); // other paragraph kept
 }
 
+// A click on a handle that does not move it leaves the report as it was:
+// its indents (10 pt on every paragraph) and its modified flag. A handle put
+// back where it stood after a drag changes nothing either.
+TEST_F(EditorTest, RulerClickLeavesTheReportUnchanged)
+{
+    TEditForm* form = OpenEditor(EditorFixture(QStringLiteral("report-sample.TMU")));
+    QTextDocument* doc = form->RichEdit1->document();
+    const QTextBlockFormat before = doc->firstBlock().blockFormat();
+    ASSERT_NEAR(before.leftMargin(), 40.0 / 3, 1e-9);
+    TEditorRuler* ruler = form->Ruler;
+    // The handles show the first paragraph of the opened report: 10 pt is 15 px.
+    EXPECT_EQ(ruler->FirstInd->x(), 15);
+    EXPECT_EQ(ruler->LeftInd->x(), 15);
+    for (QWidget* handle : {ruler->FirstInd, ruler->LeftInd, ruler->RightInd}) {
+        SCOPED_TRACE(handle->objectName().toStdString());
+        const int x = handle->x();
+        ruler->HandleDown(handle, handle->width() / 2);
+        ruler->HandleUp(handle);
+        EXPECT_EQ(handle->x(), x);
+        EXPECT_EQ(doc->firstBlock().blockFormat(), before);
+        EXPECT_FALSE(doc->isModified()) << "a click on the ruler counts as a change";
+
+        ruler->HandleDown(handle, handle->width() / 2 + 30);
+        ruler->HandleMove(handle, handle->width() / 2 - 30);
+        ruler->HandleUp(handle);
+        EXPECT_EQ(doc->firstBlock().blockFormat(), before);
+        EXPECT_FALSE(doc->isModified());
+    }
+}
+
 TEST_F(EditorTest, UndoAndClear)
 {
     TEditForm* form = EditorOnText(Path(QStringLiteral("undo.txt")), "base");
