@@ -495,6 +495,7 @@ void TEditForm::PlaceWindow()
     }
     resize(width, std::max(height, 200));
     move(Rnd(5 * s), Rnd(5 * s));
+    fPlaced = geometry();
 }
 
 void TEditForm::Open(const QString& AFilename)
@@ -645,6 +646,15 @@ bool TEditForm::event(QEvent* e)
     case QEvent::WindowActivate:
         if (isWindow())
             FormActivate();
+        break;
+    case QEvent::Show:
+        // In the workspace the frame, title bar included, takes the size and place
+        // the window was given (the workspace would size it to its contents).
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fPlaced.isValid()) {
+            frame->resize(fPlaced.size().expandedTo(frame->minimumSizeHint()));
+            frame->move(fPlaced.topLeft());
+            fPlaced = QRect();
+        }
         break;
     case QEvent::LanguageChange:
         SetTexts(); // the program's language was switched
