@@ -177,6 +177,7 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     layout->addWidget(Ruler);
     layout->addWidget(RichEdit1, 1);
 
+    ScaleFormToScreen(this);
     SetTexts();
     GetFontNames();
     SelectionChange();
@@ -588,6 +589,9 @@ void TEditForm::Nieuwtekstbestand1Click()
 
 void TEditForm::Inlezentekstbestand1Click()
 {
+    // Another file in place of a changed text: the text's own question first.
+    if (!CloseQuery())
+        return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
     request.NameFilters = {QStringLiteral("ASCII files (*)"), QStringLiteral("Rich Text Files (*.RTF *.rtf)")};

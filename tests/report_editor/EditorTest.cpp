@@ -139,6 +139,46 @@ TEST_F(EditorTest, CloseQuestionWithoutNameAsksForOne)
     EXPECT_TRUE(ReadBytes(Path(QStringLiteral("named.rtf"))).startsWith("{\\rtf1"));
 }
 
+// Files → Load over a changed text asks the text's own question first: Cancel
+// keeps the text and opens nothing, No loads the other file, Yes saves first.
+TEST_F(EditorTest, LoadOverAChangedTextAsksFirst)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool loads;
+        bool saved;
+    };
+    const Case cases[] = {{"cancel", mrCancel, false, false}, {"no", mrNo, true, false}, {"yes", mrYes, true, true}};
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteBytes(other, "other text\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".txt"));
+        TEditForm* form = EditorOnText(path, "old text\r\n");
+        form->RichEdit1->insertPlainText(QStringLiteral("new "));
+        ScriptedChooser chooser;
+        chooser.answers = {other};
+        messages.Answer(c.answer);
+        form->Inlezentekstbestand1Click();
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.Has(432));
+        EXPECT_EQ(chooser.requests, c.loads ? 1 : 0);
+        const QString shown = c.loads ? QStringLiteral("other text\n") : QStringLiteral("new old text\n");
+        EXPECT_EQ(form->RichEdit1->toPlainText(), shown);
+        EXPECT_EQ(ReadBytes(path), c.saved ? QByteArray("new old text\r\n") : QByteArray("old text\r\n"));
+    }
+    // An unchanged text asks nothing.
+    messages.Clear();
+    TEditForm* form = EditorOnText(Path(QStringLiteral("plain.txt")), "old text\r\n");
+    ScriptedChooser chooser;
+    chooser.answers = {other};
+    form->Inlezentekstbestand1Click();
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("other text\n"));
+}
+
 // Save writes the format the file came in; Save As picks it by extension.
 TEST_F(EditorTest, SaveKeepsTheFormat)
 {
