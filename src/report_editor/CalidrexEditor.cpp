@@ -177,6 +177,7 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     layout->addWidget(Ruler);
     layout->addWidget(RichEdit1, 1);
 
+    ScaleFormToScreen(this);
     SetTexts();
     GetFontNames();
     SelectionChange();
@@ -495,6 +496,7 @@ void TEditForm::PlaceWindow()
     }
     resize(width, std::max(height, 200));
     move(Rnd(5 * s), Rnd(5 * s));
+    fPlaced = geometry();
 }
 
 void TEditForm::Open(const QString& AFilename)
@@ -533,6 +535,7 @@ void TEditForm::Open(const QString& AFilename)
     doc->clearUndoRedoStacks();
     QTextCursor start(doc);
     RichEdit1->setTextCursor(start);
+    Ruler->ShowIndents(); // the handles show the opened text, not the one before
     doc->setModified(false);
 }
 
@@ -586,6 +589,9 @@ void TEditForm::Nieuwtekstbestand1Click()
 
 void TEditForm::Inlezentekstbestand1Click()
 {
+    // Another file in place of a changed text: the text's own question first.
+    if (!CloseQuery())
+        return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
     request.NameFilters = {QStringLiteral("ASCII files (*)"), QStringLiteral("Rich Text Files (*.RTF *.rtf)")};
@@ -644,6 +650,15 @@ bool TEditForm::event(QEvent* e)
     case QEvent::WindowActivate:
         if (isWindow())
             FormActivate();
+        break;
+    case QEvent::Show:
+        // In the workspace the frame, title bar included, takes the size and place
+        // the window was given (the workspace would size it to its contents).
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && fPlaced.isValid()) {
+            frame->resize(fPlaced.size().expandedTo(frame->minimumSizeHint()));
+            frame->move(fPlaced.topLeft());
+            fPlaced = QRect();
+        }
         break;
     case QEvent::LanguageChange:
         SetTexts(); // the program's language was switched

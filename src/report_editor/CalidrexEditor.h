@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QTextEdit>
+#include <QRect>
 #include <QWidget>
 
 class QAction;
@@ -224,6 +225,7 @@ private:
 
     bool FUpdating = false;
     bool fWatchingFrame = false; // activation comes through the workspace frame
+    QRect fPlaced;               // size and place given at creation, until first shown
     int fBusy = 0;
     struct TFigureRun* fFigures = nullptr; // the figure command running
 };

@@ -97,6 +97,7 @@ void TEditorRuler::ShowIndents()
 
 void TEditorRuler::HandleDown(QWidget* handle, int x)
 {
+    fPressedAt = handle->x();
     FDragOfs = handle->width() / 2;
     handle->move(handle->x() + x - FDragOfs, handle->y());
     FDragging = true;
@@ -113,7 +114,8 @@ void TEditorRuler::ApplyIndents(const std::function<void(TParagraphIndents&)>& c
     QTextCursor cursor = fEdit->textCursor();
     TParagraphIndents in = IndentsOf(cursor.blockFormat());
     change(in);
-    // Every paragraph of the selection gets the indents.
+    // Every paragraph of the selection gets the indents; one that has them
+    // already is left alone, so the text does not count as changed.
     cursor.beginEditBlock();
     const int end = cursor.selectionEnd();
     QTextCursor c(fEdit->document());
@@ -121,7 +123,8 @@ void TEditorRuler::ApplyIndents(const std::function<void(TParagraphIndents&)>& c
     while (true) {
         QTextBlockFormat f = c.blockFormat();
         SetIndents(f, in);
-        c.setBlockFormat(f);
+        if (f != c.blockFormat())
+            c.setBlockFormat(f);
         if (c.block().position() + c.block().length() > end || !c.movePosition(QTextCursor::NextBlock))
             break;
     }
@@ -132,7 +135,9 @@ void TEditorRuler::HandleUp(QWidget* handle)
 {
     const double k = 3.0 / 4.0;
     const int ofs = FDragOfs;
-    if (handle == LeftInd) {
+    if (handle->x() == fPressedAt) {
+        // A click that did not move the handle changes no indent.
+    } else if (handle == LeftInd) {
         ApplyIndents([&](TParagraphIndents& in) { in.LeftIndent = Rnd((LeftInd->x() + ofs - 6) * k) - in.FirstIndent; });
     } else if (handle == FirstInd) {
         ApplyIndents([&](TParagraphIndents& in) {

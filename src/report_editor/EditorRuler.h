@@ -49,4 +49,5 @@ private:
     void ApplyIndents(const std::function<void(TParagraphIndents&)>& change);
     QTextEdit* fEdit;
     int fTicks = 0;
+    int fPressedAt = -1; // where the handle stood when it was pressed
 };

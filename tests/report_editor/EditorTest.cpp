@@ -139,6 +139,46 @@ TEST_F(EditorTest, CloseQuestionWithoutNameAsksForOne)
     EXPECT_TRUE(ReadBytes(Path(QStringLiteral("named.rtf"))).startsWith("{\\rtf1"));
 }
 
+// Files → Load over a changed text asks the text's own question first: Cancel
+// keeps the text and opens nothing, No loads the other file, Yes saves first.
+TEST_F(EditorTest, LoadOverAChangedTextAsksFirst)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool loads;
+        bool saved;
+    };
+    const Case cases[] = {{"cancel", mrCancel, false, false}, {"no", mrNo, true, false}, {"yes", mrYes, true, true}};
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteBytes(other, "other text\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".txt"));
+        TEditForm* form = EditorOnText(path, "old text\r\n");
+        form->RichEdit1->insertPlainText(QStringLiteral("new "));
+        ScriptedChooser chooser;
+        chooser.answers = {other};
+        messages.Answer(c.answer);
+        form->Inlezentekstbestand1Click();
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.Has(432));
+        EXPECT_EQ(chooser.requests, c.loads ? 1 : 0);
+        const QString shown = c.loads ? QStringLiteral("other text\n") : QStringLiteral("new old text\n");
+        EXPECT_EQ(form->RichEdit1->toPlainText(), shown);
+        EXPECT_EQ(ReadBytes(path), c.saved ? QByteArray("new old text\r\n") : QByteArray("old text\r\n"));
+    }
+    // An unchanged text asks nothing.
+    messages.Clear();
+    TEditForm* form = EditorOnText(Path(QStringLiteral("plain.txt")), "old text\r\n");
+    ScriptedChooser chooser;
+    chooser.answers = {other};
+    form->Inlezentekstbestand1Click();
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("other text\n"));
+}
+
 // Save writes the format the file came in; Save As picks it by extension.
 TEST_F(EditorTest, SaveKeepsTheFormat)
 {
@@ -374,6 +414,36 @@ TEST_F(EditorTest, RulerHandleSetsTheIndent)
     EXPECT_DOUBLE_EQ(f.textIndent(), -31 * 4.0 / 3);
     EXPECT_EQ(handle->x(), 43); // shown again: rnd(31 * 4/3) + 2
     EXPECT_NEAR(form->RichEdit1->document()->lastBlock().blockFormat().leftMargin(), 40.0 / 3, 1e-9); // other paragraph kept
+}
+
+// A click on a handle that does not move it leaves the report as it was:
+// its indents (10 pt on every paragraph) and its modified flag. A handle put
+// back where it stood after a drag changes nothing either.
+TEST_F(EditorTest, RulerClickLeavesTheReportUnchanged)
+{
+    TEditForm* form = OpenEditor(EditorFixture(QStringLiteral("report-sample.TMU")));
+    QTextDocument* doc = form->RichEdit1->document();
+    const QTextBlockFormat before = doc->firstBlock().blockFormat();
+    ASSERT_NEAR(before.leftMargin(), 40.0 / 3, 1e-9);
+    TEditorRuler* ruler = form->Ruler;
+    // The handles show the first paragraph of the opened report: 10 pt is 15 px.
+    EXPECT_EQ(ruler->FirstInd->x(), 15);
+    EXPECT_EQ(ruler->LeftInd->x(), 15);
+    for (QWidget* handle : {ruler->FirstInd, ruler->LeftInd, ruler->RightInd}) {
+        SCOPED_TRACE(handle->objectName().toStdString());
+        const int x = handle->x();
+        ruler->HandleDown(handle, handle->width() / 2);
+        ruler->HandleUp(handle);
+        EXPECT_EQ(handle->x(), x);
+        EXPECT_EQ(doc->firstBlock().blockFormat(), before);
+        EXPECT_FALSE(doc->isModified()) << "a click on the ruler counts as a change";
+
+        ruler->HandleDown(handle, handle->width() / 2 + 30);
+        ruler->HandleMove(handle, handle->width() / 2 - 30);
+        ruler->HandleUp(handle);
+        EXPECT_EQ(doc->firstBlock().blockFormat(), before);
+        EXPECT_FALSE(doc->isModified());
+    }
 }
 
 TEST_F(EditorTest, UndoAndClear)

@@ -11,6 +11,7 @@
 #include "app/gui/GuiMessageDlg.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/EditorRuler.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -275,4 +278,35 @@ TEST_F(ExitRoad, EnterOnAQuestionThatDiscardsWorkKeepsTheWork)
     EXPECT_TRUE(BoundaryConditions[1] == right) << "the right side was overwritten";
     editor->CloseChecked();
     Pump(200);
+}
+
+// A second editor on the calculated report (Output → Numerical), looked at and
+// its ruler handles clicked, closes without a question; both keep the report's
+// 10-pt indent.
+TEST_F(ExitRoad, AnUntouchedSecondEditorClosesWithoutAQuestion)
+{
+    StartWithTheJob();
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
+    Pump(300);
+    QPointer<TEditForm> first = EditForm;
+    Trigger(QStringLiteral("Numeriek1"));
+    ASSERT_TRUE(WaitFor([first] { return EditForm != nullptr && EditForm != first; }));
+    Pump(300);
+    QPointer<TEditForm> second = EditForm;
+    for (QWidget* handle : {second->Ruler->FirstInd, second->Ruler->LeftInd, second->Ruler->RightInd})
+        QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
+    Pump(200);
+    for (TEditForm* editor : {first.data(), second.data()}) {
+        EXPECT_FALSE(editor->RichEdit1->document()->isModified());
+        EXPECT_NEAR(editor->RichEdit1->document()->firstBlock().blockFormat().leftMargin(), 40.0 / 3, 1e-9);
+    }
+    seen.clear();
+    auto* frame = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    ASSERT_TRUE(frame);
+    frame->close();
+    Pump(300);
+    EXPECT_TRUE(seen.empty()) << "the untouched editor asked: " << seen.front().text.toStdString();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(first.isNull());
 }

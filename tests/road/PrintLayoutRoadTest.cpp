@@ -9,6 +9,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "app/gui/ChildWindows.h"
+#include "app/gui/ScreenScaling.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexLogo.h"
@@ -25,6 +26,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -72,6 +75,13 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     StartProgram({job});
     QPointer<TEditForm> editor = OpenReport();
     ASSERT_TRUE(editor);
+    // The report fills the workspace's height from its top left corner, 917 wide at most.
+    const double s = GetScreenScaleFactor();
+    const QSize room = form->Workspace->viewport()->size();
+    const auto rnd = [](double x) { return int(std::lrint(x)); }; // ties to even
+    const QRect placed(QPoint(rnd(5 * s), rnd(5 * s)),
+                       QSize(std::min(rnd(917 * s), room.width()), room.height() - rnd(15 * s)));
+    EXPECT_EQ(editor->parentWidget()->geometry(), placed);
 
     // Setups for printing → Header output.
     editor->SpeedButton1->click();
