@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <variant>
 #include <vector>
 
 namespace qul {
@@ -138,6 +139,13 @@ inline void RegisterCustomJSONSerializerFromTextSimpleType(const TSetTypeInfo& t
 inline void RegisterCustomJSONSerializerFromTextSimpleType(const TStaticArrayTypeInfo& type)
 {
     JSONSerializerFromTextSimpleTypeAdd(type);
+}
+// Several at once, each under its own name, in the order given.
+using TJSONSimpleTypeInfo = std::variant<const TEnumTypeInfo*, const TSetTypeInfo*, const TStaticArrayTypeInfo*>;
+inline void RegisterCustomJSONSerializerFromTextSimpleType(std::initializer_list<TJSONSimpleTypeInfo> types)
+{
+    for (const TJSONSimpleTypeInfo& type : types)
+        std::visit([](const auto* t) { JSONSerializerFromTextSimpleTypeAdd(*t); }, type);
 }
 
 // The registered writer of the record's type (registering its layout on first
