@@ -121,6 +121,13 @@ public:
         return duplicates;
     }
 
+    // Another hash function; the table is dropped (built again on need).
+    void SetHashMethod(HashFn hash)
+    {
+        fHash = std::move(hash);
+        Clear();
+    }
+
     // The hash of an item, of the item at index (0 when out of range).
     uint32_t HashOne(const T& item) const { return fHash ? fHash(item) : 0; }
     uint32_t HashOfIndex(int index) const

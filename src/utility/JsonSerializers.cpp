@@ -477,6 +477,54 @@ bool RegisterCustomJSONSerializerSetOptions(std::type_index type, TJSONCustomPar
     return true;
 }
 
+bool RegisterCustomJSONSerializerSetOptions(std::span<const std::type_index> types,
+                                            TJSONCustomParserSerializationOptions options)
+{
+    bool all = true;
+    for (const std::type_index& type : types)
+        all = RegisterCustomJSONSerializerSetOptions(type, options) && all;
+    return all;
+}
+
+namespace {
+
+bool IsTextArgument(const TVarRec& arg)
+{
+    return arg.VType() == TVarRec::Kind::UTF8 || arg.VType() == TVarRec::Kind::PChar;
+}
+
+} // namespace
+
+void RegisterCustomJSONSerializerFromText(TVarRecs pairs)
+{
+    if (pairs.size() % 2 != 0)
+        return;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        const auto* type = static_cast<const TRecordType*>(pairs[i].PointerValue());
+        if (pairs[i].VType() != TVarRec::Kind::Pointer || !type || !IsTextArgument(pairs[i + 1]) ||
+            (!pairs[i + 1].Text().empty() && pairs[i + 1].Text() != type->Definition))
+            throw EQulException("RegisterCustomJSONSerializerFromText[?]");
+        if (pairs[i + 1].Text().empty())
+            RegisterCustomJSONSerializerFromTextRemove(*type);
+        else
+            RegisterCustomJSONSerializerFromText(*type);
+    }
+}
+
+void RegisterCustomJSONSerializerFromTextBinaryType(TVarRecs triples)
+{
+    if (triples.size() % 3 != 0)
+        return;
+    for (size_t i = 0; i < triples.size(); i += 3) {
+        int64_t dataSize = 0, fieldSize = 0;
+        if (!IsTextArgument(triples[i]) || !ArgumentToInt64(triples[i + 1], dataSize) ||
+            !ArgumentToInt64(triples[i + 2], fieldSize) || triples[i + 1].VType() == TVarRec::Kind::Boolean ||
+            triples[i + 2].VType() == TVarRec::Kind::Boolean)
+            throw EQulException(FormatUTF8("RegisterCustomJSONSerializerFromTextBinaryType[%]", {int(i / 3)}));
+        RegisterCustomJSONSerializerFromTextBinaryType(triples[i].Text(), int(dataSize), int(fieldSize));
+    }
+}
+
 const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type)
 {
     auto& parsers = GlobalJSONParsers();

@@ -4,15 +4,19 @@
 // found by std::type_index and by name (case ignored); a registration holds the
 // program's callbacks or a described record's layout (RecordJson.h).
 
+#include "utility/FormatUTF8.h"
 #include "utility/RecordJson.h"
 #include "utility/TextWriter.h"
 #include "utility/Variant.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <variant>
 #include <vector>
 
 namespace qul {
@@ -95,6 +99,18 @@ const TRecordType* RegisterCustomJSONSerializerFromText(const TRecordType& type)
 // Removes the registration of a described type (an empty definition).
 void RegisterCustomJSONSerializerFromTextRemove(const TRecordType& type);
 bool RegisterCustomJSONSerializerSetOptions(std::type_index type, TJSONCustomParserSerializationOptions options);
+// The same for each type; true only when all of them took the options.
+bool RegisterCustomJSONSerializerSetOptions(std::span<const std::type_index> types,
+                                            TJSONCustomParserSerializationOptions options);
+// Pairs of a described type (a pointer to its TRecordType) and its definition
+// text: registered, or removed for an empty text. An odd count does nothing; an
+// entry of another kind, or a text other than the type's own definition, raises
+// "RegisterCustomJSONSerializerFromText[?]" (the pairs before it stay registered).
+void RegisterCustomJSONSerializerFromText(TVarRecs pairs);
+inline void RegisterCustomJSONSerializerFromText(std::initializer_list<TVarRec> pairs)
+{
+    RegisterCustomJSONSerializerFromText(TVarRecs(pairs.begin(), pairs.size()));
+}
 const TRecordType* RegisterCustomJSONSerializerFindParser(std::type_index type);
 void RegisterCustomJSONSerializerForVariantByType(uint16_t vtype, TVariantJSONReader reader, TVariantJSONWriter writer);
 class TQulInvokeableVariantType;
@@ -103,6 +119,14 @@ void RegisterCustomJSONSerializerForVariant(const TQulInvokeableVariantType& typ
 // The simple-type and binary-type names of text definitions.
 void RegisterCustomJSONSerializerFromTextSimpleType(std::string_view name, int dataSize);
 void RegisterCustomJSONSerializerFromTextBinaryType(std::string_view name, int dataSize, int fieldSize);
+// Triples of a name, a data size and a field size (integers); a count that is not
+// a multiple of 3 does nothing; a triple of other kinds raises
+// "RegisterCustomJSONSerializerFromTextBinaryType[i]" (i its index from 0).
+void RegisterCustomJSONSerializerFromTextBinaryType(TVarRecs triples);
+inline void RegisterCustomJSONSerializerFromTextBinaryType(std::initializer_list<TVarRec> triples)
+{
+    RegisterCustomJSONSerializerFromTextBinaryType(TVarRecs(triples.begin(), triples.size()));
+}
 // Enumerations (by their names), sets and static arrays as members of definitions.
 inline void RegisterCustomJSONSerializerFromTextSimpleType(const TEnumTypeInfo& type)
 {
@@ -115,6 +139,13 @@ inline void RegisterCustomJSONSerializerFromTextSimpleType(const TSetTypeInfo& t
 inline void RegisterCustomJSONSerializerFromTextSimpleType(const TStaticArrayTypeInfo& type)
 {
     JSONSerializerFromTextSimpleTypeAdd(type);
+}
+// Several at once, each under its own name, in the order given.
+using TJSONSimpleTypeInfo = std::variant<const TEnumTypeInfo*, const TSetTypeInfo*, const TStaticArrayTypeInfo*>;
+inline void RegisterCustomJSONSerializerFromTextSimpleType(std::initializer_list<TJSONSimpleTypeInfo> types)
+{
+    for (const TJSONSimpleTypeInfo& type : types)
+        std::visit([](const auto* t) { JSONSerializerFromTextSimpleTypeAdd(*t); }, type);
 }
 
 // The registered writer of the record's type (registering its layout on first

@@ -243,6 +243,20 @@ void AssignVariantValue(const TVariant& source, TVariant& target)
         target = source;
 }
 
+void AssignVariantReference(const TVariant& source, TVariant& target)
+{
+    if (&source == &target)
+        return;
+    if (!source.fDoc) {
+        target = source;
+        return;
+    }
+    TVariant shared;
+    shared.fVType = source.fVType;
+    shared.fDoc = source.fDoc;
+    target = std::move(shared);
+}
+
 bool IsVoidVariant(const TVariant& v)
 {
     switch (v.VType()) {

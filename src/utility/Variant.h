@@ -78,6 +78,7 @@ public:
     void WipeText();
 
 private:
+    friend void AssignVariantReference(const TVariant& source, TVariant& target);
     static TVariant Make(uint16_t vtype, int64_t bits);
     // Frees a document and the documents only it holds, level by level, so that
     // deep nesting does not recurse.
@@ -99,6 +100,10 @@ std::string VariantToUTF8(const TVariant& v, bool* wasString = nullptr);
 // target := a copy of source with UTF-16 texts as UTF-8 texts (documents by
 // their own copy rule).
 void AssignVariantValue(const TVariant& source, TVariant& target);
+// target := source, a document shared instead of copied, so that edits through
+// either reach the one document; simple values and texts (held by value) are
+// copied.
+void AssignVariantReference(const TVariant& source, TVariant& target);
 // The variant emptied, whatever it held.
 inline void ClearVariant(TVariant& v) { v.Clear(); }
 // v becomes a UTF-8 text variant holding the text.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace qul;
 using utiltest::Hex;
 
@@ -114,6 +116,21 @@ H CountingBytes()
 }
 
 } // namespace
+
+// A hash item of another length than its digits need reads as zeros.
+TEST(DynArrayKinds, HashTextsOfTheWrongLengthAreZeros)
+{
+    const std::string digits64 = "1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100";
+    const std::pair<std::string, bool> cases[] = {
+        {digits64, true}, {digits64.substr(1), false}, {digits64 + "0", false}, {"", false}};
+    for (const auto& [text, whole] : cases) {
+        std::vector<THash256> hashes;
+        ASSERT_TRUE(TDynArray<THash256>(hashes, djHash256).LoadFromJSON("[\"" + text + "\"]")) << text;
+        ASSERT_EQ(hashes.size(), 1u);
+        const THash256 expected = whole ? CountingBytes<32, THash256>() : THash256{};
+        EXPECT_EQ(std::memcmp(hashes[0].b, expected.b, 32), 0) << text;
+    }
+}
 
 TEST(DynArrayKinds, GuessedFromTheElementType)
 {

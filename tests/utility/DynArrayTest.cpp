@@ -244,6 +244,11 @@ TEST(DynArrayHashed, CopyUpdateAndRemove)
         EXPECT_EQ(none, "absent=7");
 
         EXPECT_EQ(h.HashOfIndex(0), h.HashOne("k0"));
+        // Another hash method drops the table; finding still works.
+        h.SetHashMethod([](const std::string& x) { return uint32_t(NameOfPair(x).size()); });
+        EXPECT_FALSE(h.TableBuilt());
+        EXPECT_EQ(h.HashOne("k10=5"), 3u);
+        EXPECT_EQ(h.FindHashed("k4"), 4);
         EXPECT_EQ(h.HashOfIndex(-1), 0u);
         EXPECT_EQ(h.HashOfIndex(count), 0u);
 

@@ -6,8 +6,10 @@
 #include "utility/Crc.h"
 #include "utility/DocVariant.h"
 #include "utility/DynArray.h"
+#include "utility/FormatUTF8.h"
 #include "utility/HexBase64.h"
 #include "utility/QulException.h"
+#include "utility/RecordText.h"
 #include "utility/RecordType.h"
 #include "utility/SystemInfo.h"
 #include "utility/TypedJson.h"
@@ -425,6 +427,68 @@ TEST(JsonSerializers, TypeLayoutHashes)
     EXPECT_EQ(TDynArray<TLayoutA>(records).ElementLayoutHash(7), hash);
     std::vector<std::vector<std::string>> nested;
     EXPECT_EQ(TDynArray<std::vector<std::string>>(nested).ElementLayoutHash(7), FoldedFrom7("\x11\x0A"));
+}
+
+// Registrations by argument lists: pairs of a type and its definition, triples of
+// binary type names and sizes, options for several types at once.
+TEST(JsonSerializers, RegistrationsByArgumentLists)
+{
+    const TRecordType& a = QulRecordType(static_cast<const TLayoutA*>(nullptr));
+    const TRecordType& b = LayoutBType();
+    const void* pa = &a;
+    const void* pb = &b;
+    auto& parsers = GlobalJSONParsers();
+    RegisterCustomJSONSerializerFromText({TVarRec(pa), TVarRec(a.Definition), TVarRec(pb)});
+    EXPECT_EQ(parsers.RecordSearch("TLayoutA"), -1); // an odd count does nothing
+    RegisterCustomJSONSerializerFromText({TVarRec(pa), TVarRec(a.Definition), TVarRec(pb), TVarRec(b.Definition)});
+    ASSERT_GE(parsers.RecordSearch("TLayoutA"), 0);
+    ASSERT_GE(parsers.RecordSearch("TLayoutB"), 0);
+
+    const std::type_index both[] = {typeid(TLayoutA), typeid(TLayoutB)};
+    EXPECT_TRUE(RegisterCustomJSONSerializerSetOptions(both, soWriteIgnoreDefault));
+    EXPECT_EQ(parsers.Registration(parsers.RecordSearch("TLayoutB"))->Options, soWriteIgnoreDefault);
+    const std::type_index some[] = {typeid(TLayoutC), typeid(TLayoutA)};
+    EXPECT_FALSE(RegisterCustomJSONSerializerSetOptions(some, 0));
+    EXPECT_EQ(parsers.Registration(parsers.RecordSearch("TLayoutA"))->Options, 0); // set all the same
+
+    const std::vector<std::vector<TVarRec>> wrong = {
+        {TVarRec(1), TVarRec(a.Definition)}, {TVarRec(pa), TVarRec(2)}, {TVarRec(pa), TVarRec("x:integer")}};
+    for (const auto& list : wrong) {
+        std::string what;
+        try {
+            RegisterCustomJSONSerializerFromText(TVarRecs(list));
+        } catch (const EQulException& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, "RegisterCustomJSONSerializerFromText[?]");
+    }
+    RegisterCustomJSONSerializerFromText({TVarRec(pa), TVarRec(""), TVarRec(pb), TVarRec("")});
+    EXPECT_EQ(parsers.RecordSearch("TLayoutA"), -1);
+    EXPECT_EQ(parsers.RecordSearch("TLayoutB"), -1);
+
+    RegisterCustomJSONSerializerFromTextBinaryType({TVarRec("TListBin16"), TVarRec(16), TVarRec(0),
+                                                    TVarRec("TListBin8"), TVarRec(8), TVarRec(4)});
+    RegisterCustomJSONSerializerFromTextBinaryType({TVarRec("TListBinNone"), TVarRec(4)});
+    const TJSONRecordTextDefinition def("", 24, "h:TListBin16 g:TListBin8");
+    EXPECT_EQ((*def.Root().NestedProperty)[0].DataSize, 16);
+    EXPECT_EQ((*def.Root().NestedProperty)[1].DataSize, 8);
+    EXPECT_THROW(TJSONRecordTextDefinition("", 0, "n:TListBinNone"), EQulException);
+    const std::vector<std::pair<std::vector<TVarRec>, std::string>> bad = {
+        {{TVarRec("TListBinA"), TVarRec("16"), TVarRec(0)}, "RegisterCustomJSONSerializerFromTextBinaryType[0]"},
+        {{TVarRec("TListBinB"), TVarRec(4), TVarRec(0), TVarRec(7), TVarRec(4), TVarRec(0)},
+         "RegisterCustomJSONSerializerFromTextBinaryType[1]"},
+    };
+    for (const auto& [list, message] : bad) {
+        std::string what;
+        try {
+            RegisterCustomJSONSerializerFromTextBinaryType(TVarRecs(list));
+        } catch (const EQulException& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, message);
+    }
+    // The triple before the faulty one was registered.
+    EXPECT_EQ((*TJSONRecordTextDefinition("", 4, "x:TListBinB").Root().NestedProperty)[0].DataSize, 4);
 }
 
 // A void record holds zeros, not the defaults its type gives its members.

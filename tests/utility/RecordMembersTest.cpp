@@ -5,6 +5,7 @@
 #include "utility/JsonSerializers.h"
 #include "utility/QulException.h"
 #include "utility/RecordJson.h"
+#include "utility/RecordText.h"
 #include "utility/TypedJson.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,23 @@ TEST(RecordMembers, Reading)
         EXPECT_EQ(p.Rgb, c.rgb) << c.json;
         EXPECT_EQ(p.Spot.X, c.spotX) << c.json;
     }
+}
+
+// Named simple types registered together, then named in a definition.
+TEST(RecordMembers, SimpleTypesRegisteredByList)
+{
+    static const TEnumTypeInfo tone{"TListTone", {"ltLow", "ltHigh"}};
+    static const TSetTypeInfo tones{"TListTones", &tone};
+    static const TStaticArrayTypeInfo pair{"TListPair", "integer", 2};
+    RegisterCustomJSONSerializerFromTextSimpleType({&tone, &tones, &pair});
+    const TJSONRecordTextDefinition def("", 10, "a:TListTone b:TListTones c:TListPair");
+    const auto& members = *def.Root().NestedProperty;
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].DataSize, 1);
+    EXPECT_EQ(members[1].DataSize, 1);
+    EXPECT_EQ(members[2].DataSize, 8);
+    EXPECT_EQ(Message([] { RegisterCustomJSONSerializerFromTextSimpleType({&tones}); }),
+              "JSONSerializerFromTextSimpleTypeAdd(TListTones) duplicated");
 }
 
 TEST(RecordMembers, UnsupportedTypesAndBindings)

@@ -2,6 +2,7 @@
 
 #include "utility/DocVariant.h"
 #include "utility/VarInt.h"
+#include "utility/Variant.h"
 
 #include "UtilityTestSupport.h"
 
@@ -140,6 +141,31 @@ TEST(Variant, Conversions)
     EXPECT_EQ(VariantToJSONText(TVariant::UTF8("a\"b")), "\"a\\\"b\"");
     // Escaped after the Base64 magic too, so the JSON stays whole.
     EXPECT_EQ(VariantToJSONText(TVariant::UTF8("\xEF\xBF\xB0\"x")), "\"\xEF\xBF\xB0\\\"x\"");
+}
+
+// A reference to a document edits the one document; a value is a copy of its own.
+TEST(Variant, ReferenceAndValueAssignment)
+{
+    TVariant doc;
+    ASSERT_TRUE(ParseJSONToVariant("{\"a\":1}", doc, 0));
+    TVariant reference, value;
+    AssignVariantReference(doc, reference);
+    AssignVariantValue(doc, value);
+    reference.DocPtr()->AddValue("b", TVariant::Integer(2));
+    value.DocPtr()->AddValue("c", TVariant::Integer(3));
+    EXPECT_EQ(VariantToJSONText(doc), R"({"a":1,"b":2})");
+    EXPECT_EQ(VariantToJSONText(reference), R"({"a":1,"b":2})");
+    EXPECT_EQ(VariantToJSONText(value), R"({"a":1,"c":3})");
+
+    // Simple values and texts are copied as they are.
+    for (const TVariant& v : {TVariant::Integer(5), TVariant::UTF8("x"), TVariant::Null(), TVariant()}) {
+        TVariant target = TVariant::Double(9);
+        AssignVariantReference(v, target);
+        EXPECT_EQ(target.VType(), v.VType());
+        EXPECT_EQ(VariantToJSONText(target), VariantToJSONText(v));
+    }
+    AssignVariantReference(doc, doc);
+    EXPECT_EQ(VariantToJSONText(doc), R"({"a":1,"b":2})");
 }
 
 TEST(Variant, Compare)
