@@ -129,3 +129,47 @@ TEST_F(Report3D, EntirePlaneForEveryCornerOrder)
         EXPECT_EQ(part.contains("part of the plane"), c.expected != entire) << c.name;
     }
 }
+
+// Each kind of generation volume is echoed only when the model has some; with
+// none at all the grid blocks are followed by an empty line and the boundary
+// conditions.
+TEST_F(Report3D, OnlyTheKindsOfVolumesPresentAreEchoed)
+{
+    struct Case {
+        const char* name;
+        int prisms, cylinders, layers;
+        // The section titles from the grid to the faces, and the two lines
+        // before the faces.
+        const char* sections;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0,
+         "-- Grid properties|   2.000    10         2.000||-- Boundary conditions related to the temperature"},
+        {"layer volumes only", 0, 0, 1,
+         "-- Grid properties|-- Layers volumes // plane|"
+         "     Z-as                0.000            0.050           1||"
+         "-- Boundary conditions related to the temperature"},
+        {"eight-point and layer volumes", 1, 0, 1,
+         "-- Grid properties|-- Spacial volumes (8 points)|-- Layers volumes // plane|"
+         "     Z-as                0.000            0.050           1||"
+         "-- Boundary conditions related to the temperature"},
+    };
+    ReportAsRtf = false;
+    const TData3D model = Model3D;
+    for (const Case& c : cases) {
+        Model3D = model;
+        Model3D.NVolumes8Point = c.prisms;
+        Model3D.NVolumesCilinder = c.cylinders;
+        Model3D.NVolumesLagen = c.layers;
+        ASSERT_TRUE(WriteReportInputEcho(false)) << c.name;
+        const QStringList lines = QString::fromLatin1(FileBytes(report)).split(QStringLiteral("\r\n"));
+        const qsizetype from = lines.indexOf(QStringLiteral("-- Grid properties"));
+        const qsizetype to = lines.indexOf(QStringLiteral("-- Boundary conditions related to the temperature"));
+        ASSERT_TRUE(from > 0 && to > from) << c.name;
+        QStringList sections;
+        for (qsizetype i = from; i <= to; ++i)
+            if (lines[i].startsWith(QStringLiteral("-- ")) || i >= to - 2)
+                sections << lines[i];
+        EXPECT_EQ(sections.join(QLatin1Char('|')).toStdString(), c.sections) << c.name;
+    }
+}
