@@ -3,6 +3,7 @@
 // (quadrilateral by fractions or polygon), the rest of the face and the sketch.
 #include "editors/CalidrexRandvoorwaarden.h"
 
+#include "app/FacePolygon3D.h"
 #include "app/gui/Named.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -323,10 +324,7 @@ void TRandvoorwaarden::ShowFace(int Face)
 void TRandvoorwaarden::ControleBrandOpp(int TabIndex)
 {
     const size_t f = size_t(std::clamp(TabIndex, 0, FaceCount3D - 1));
-    const TData3D& m = Model3D;
-    const bool whole = m.α[1][f] == 0 && m.α[2][f] == 0 && m.α[3][f] == 1 && m.α[4][f] == 1 && m.β[1][f] == 0 &&
-                       m.β[2][f] == 1 && m.β[3][f] == 1 && m.β[4][f] == 0;
-    if (whole) {
+    if (!PartialFace3D(Model3D, int(f))) {
         Label42->setText(LoadUIText(1209));
         CheckBox6->setChecked(true);
         CheckBox6->hide();

@@ -2,6 +2,7 @@
 
 #include "report/ReportParts.h"
 
+#include "app/FacePolygon3D.h"
 #include "app/ResourceLocalizer.h"
 
 #include <algorithm>
@@ -271,10 +272,7 @@ void EchoFace(TReportLines& r, int f)
     r.E();
     EchoFaceLoad(r, f, b);
 
-    const bool wholeFace = m.α[1][size_t(f)] == 0 && m.α[2][size_t(f)] == 0 && m.α[3][size_t(f)] == 1
-                           && m.α[4][size_t(f)] == 1 && m.β[1][size_t(f)] == 0 && m.β[2][size_t(f)] == 1
-                           && m.β[3][size_t(f)] == 1 && m.β[4][size_t(f)] == 0;
-    if (wholeFace) {
+    if (!PartialFace3D(m, f)) {
         if (!b.VirtueleRand) {
             r.S(CN, 10, Black) << LoadUIText(1198);
             r.E();

@@ -1,5 +1,6 @@
 #include "solver3d/FaceLoad3D.h"
 
+#include "app/FacePolygon3D.h"
 #include "charts/PlotGeometry.h"
 #include "solver1d/BoundaryLoad.h"
 #include "solver3d/Solver3D.h"
@@ -9,12 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// Fractions of a polygon this close to a side of the face lie on it: far
-// above the rounding of a computed or printed fraction, far below any strip of
-// a face meant to stay unloaded. The same share of the face's size is the
-// distance within which a node lies on the polygon's boundary.
-constexpr double kFaceFractionTolerance = 1e-9;
 
 // The polygon of a partial face and the in-plane place of a node on it.
 struct TFacePlane {
@@ -81,49 +76,12 @@ bool InFacePolygon(const TFacePlane& f)
     return PointInPolygon(f.polygon, 4, f.point);
 }
 
-// The corner of the face at fractions (a, b) as bits (1: a at 1, 2: b at 1),
-// or -1 when (a, b) is no corner.
-int FaceCorner(double a, double b)
-{
-    int bits = 0;
-    const double v[2] = {a, b};
-    for (int i = 0; i < 2; ++i) {
-        if (std::fabs(v[i] - 1) <= kFaceFractionTolerance)
-            bits |= 1 << i;
-        else if (!(std::fabs(v[i]) <= kFaceFractionTolerance))
-            return -1;
-    }
-    return bits;
-}
-
 bool GasLoad(const TTempRandvoorwaarden& bc)
 {
     return bc.TypeRandvoorwaarde == BcGasOnly || bc.TypeRandvoorwaarde == BcGasAndRadiation;
 }
 
 } // namespace
-
-bool PartialFace3D(const TData3D& m, int face)
-{
-    // Whole: the four corners of the face, each once, in an order that goes
-    // round the face (from any corner, either way).
-    int corner[4];
-    int seen = 0;
-    for (int p = 1; p <= 4; ++p) {
-        corner[p - 1] = FaceCorner(m.α[size_t(p)][size_t(face)], m.β[size_t(p)][size_t(face)]);
-        if (corner[p - 1] < 0)
-            return true;
-        seen |= 1 << corner[p - 1];
-    }
-    if (seen != 0xF)
-        return true;
-    for (int p = 0; p < 4; ++p) {
-        const int side = corner[p] ^ corner[(p + 1) % 4];
-        if (side != 1 && side != 2)
-            return true;
-    }
-    return false;
-}
 
 void ComputeFaceLoad(int I, int J, int K, int Face, double Time, double& GasTemperature, bool& PartialFace,
                      bool& InsidePolygon)

@@ -3,6 +3,7 @@
 // the partial-face polygons, and the one classification of a face node's
 // boundary that all three schemes use.
 
+#include "app/FacePolygon3D.h"
 #include "solver1d/BoundaryLoad.h"
 #include "solver1d/Solver1D.h"
 #include "solver3d/SolverGrid3D.h"
@@ -33,12 +34,6 @@ inline void FacePlaneIndices3D(int face, int I, int J, int K, int& P, int& Q)
     P = axis == 0 ? J : I;
     Q = axis == 2 ? J : K;
 }
-
-// True when the partial-face polygon of `face` (fractions α, β of Model3D)
-// is not the whole face. A polygon through the four corners of the face,
-// each within rounding, in an order that goes round it (from any corner,
-// either way), is the whole face.
-bool PartialFace3D(const TData3D& model, int face);
 
 // The gas temperature in front of node (I, J, K) on `Face` at `Time` (s), and
 // whether the face is loaded partially and the node lies inside its polygon

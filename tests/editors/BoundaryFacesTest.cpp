@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 
+#include <array>
+
 class BoundaryFacesTest : public BoundaryEditorTest {
 protected:
     void SetUp() override
@@ -94,6 +96,40 @@ TEST_F(BoundaryFacesTest, WholeAndPartialFaces)
     redraws = 0;
     Fraction(1)->setText(QStringLiteral("0.3"));
     EXPECT_EQ(redraws, 0);
+}
+
+// A polygon through the face's four corners in any order that goes round it,
+// each corner within rounding, is the entire surface, as the calculation
+// takes it; a polygon that leaves part of the face out or crosses over is not.
+TEST_F(BoundaryFacesTest, EntireSurfaceForEveryCornerOrder)
+{
+    struct Case {
+        const char* name;
+        std::array<double, 4> alpha, beta;
+        bool whole;
+    };
+    const double e = 1e-12;
+    const Case cases[] = {
+        {"default", {0, 0, 1, 1}, {0, 1, 1, 0}, true},
+        {"the other way round", {0, 1, 1, 0}, {0, 0, 1, 1}, true},
+        {"from the far corner", {1, 1, 0, 0}, {1, 0, 0, 1}, true},
+        {"a rounding off the corners", {e, -e, 1 - e, 1 + e}, {-e, 1 - e, 1 + e, e}, true},
+        {"the lower half", {0, 0, 1, 1}, {0, 0.5, 0.5, 0}, false},
+        {"crossing over", {0, 1, 0, 1}, {0, 1, 1, 0}, false},
+    };
+    Open();
+    for (const Case& c : cases) {
+        ShowFaceTab(2);
+        for (size_t k = 0; k < 4; ++k) {
+            Model3D.α[k + 1][3] = c.alpha[k];
+            Model3D.β[k + 1][3] = c.beta[k];
+        }
+        ShowFaceTab(3);
+        ProcessEvents();
+        EXPECT_EQ(Find<QLabel>("Label42")->text(), T(c.whole ? 1209 : 1210)) << c.name;
+        EXPECT_EQ(Shown("CheckBox6"), !c.whole) << c.name;
+        EXPECT_EQ(Shown("Panel21"), !c.whole) << c.name;
+    }
 }
 
 TEST_F(BoundaryFacesTest, HeaderColourFollowsTheFacePair)

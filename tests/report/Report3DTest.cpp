@@ -10,6 +10,9 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,4 +72,104 @@ TEST_F(Report3D, RichTextEchoReadsBack)
     EXPECT_EQ(text.count(QStringLiteral("Material category number:")), 2);
     EXPECT_EQ(text.count(QStringLiteral(" plane; ")), 6);
     EXPECT_TRUE(text.endsWith(QStringLiteral("*** End of input data")));
+}
+
+// The echo says the load acts on the entire plane for every polygon the
+// calculation takes as the whole face (the four corners in any order that
+// goes round it, each within rounding) and prints the points only of a
+// polygon that leaves part of the face out.
+TEST_F(Report3D, EntirePlaneForEveryCornerOrder)
+{
+    struct Case {
+        const char* name;
+        std::array<double, 4> alpha, beta;
+        const char* expected; // the loaded part of face Z=0 as echoed
+    };
+    const double e = 1e-12;
+    const char* const entire = "The temperature load acts on the entire plane\r\n\r\n";
+    const Case cases[] = {
+        {"default", {0, 0, 1, 1}, {0, 1, 1, 0}, entire},
+        {"the other way round", {0, 1, 1, 0}, {0, 0, 1, 1}, entire},
+        {"from the far corner", {1, 1, 0, 0}, {1, 0, 0, 1}, entire},
+        {"from the corner (1, 0), the other way", {1, 0, 0, 1}, {0, 0, 1, 1}, entire},
+        {"a rounding off the corners", {e, -e, 1 - e, 1 + e}, {-e, 1 - e, 1 + e, e}, entire},
+        {"the lower half", {0, 0, 1, 1}, {0, 0.5, 0.5, 0},
+         "The temperature load acts on part of the plane\r\n"
+         "Point    ?      ?\r\n"
+         "-------------------\r\n"
+         " 1     0.000  0.000\r\n"
+         " 2     0.000  0.500\r\n"
+         " 3     1.000  0.500\r\n"
+         " 4     1.000  0.000\r\n"
+         "Boundary conditions rest of the plane\r\n"},
+        {"crossing over", {0, 1, 0, 1}, {0, 1, 1, 0},
+         "The temperature load acts on part of the plane\r\n"
+         "Point    ?      ?\r\n"
+         "-------------------\r\n"
+         " 1     0.000  0.000\r\n"
+         " 2     1.000  1.000\r\n"
+         " 3     0.000  1.000\r\n"
+         " 4     1.000  0.000\r\n"
+         "Boundary conditions rest of the plane\r\n"},
+    };
+    ReportAsRtf = false;
+    for (const Case& c : cases) {
+        for (size_t k = 0; k < 4; ++k) {
+            Model3D.α[k + 1][0] = c.alpha[k];
+            Model3D.β[k + 1][0] = c.beta[k];
+        }
+        ASSERT_TRUE(WriteReportInputEcho(false)) << c.name;
+        const QByteArray text = FileBytes(report);
+        const qsizetype from = text.indexOf("120.000        1000.000\r\n");
+        const qsizetype to = text.indexOf("Incl. radiation effect", from);
+        ASSERT_TRUE(from > 0 && to > from) << c.name;
+        const qsizetype start = from + qsizetype(sizeof "120.000        1000.000\r\n") - 1;
+        const QByteArray part = text.mid(start, to - start);
+        EXPECT_EQ(part.left(qsizetype(std::strlen(c.expected))), QByteArray(c.expected)) << c.name;
+        EXPECT_EQ(part.contains("part of the plane"), c.expected != entire) << c.name;
+    }
+}
+
+// Each kind of generation volume is echoed only when the model has some; with
+// none at all the grid blocks are followed by an empty line and the boundary
+// conditions.
+TEST_F(Report3D, OnlyTheKindsOfVolumesPresentAreEchoed)
+{
+    struct Case {
+        const char* name;
+        int prisms, cylinders, layers;
+        // The section titles from the grid to the faces, and the two lines
+        // before the faces.
+        const char* sections;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0,
+         "-- Grid properties|   2.000    10         2.000||-- Boundary conditions related to the temperature"},
+        {"layer volumes only", 0, 0, 1,
+         "-- Grid properties|-- Layers volumes // plane|"
+         "     Z-as                0.000            0.050           1||"
+         "-- Boundary conditions related to the temperature"},
+        {"eight-point and layer volumes", 1, 0, 1,
+         "-- Grid properties|-- Spacial volumes (8 points)|-- Layers volumes // plane|"
+         "     Z-as                0.000            0.050           1||"
+         "-- Boundary conditions related to the temperature"},
+    };
+    ReportAsRtf = false;
+    const TData3D model = Model3D;
+    for (const Case& c : cases) {
+        Model3D = model;
+        Model3D.NVolumes8Point = c.prisms;
+        Model3D.NVolumesCilinder = c.cylinders;
+        Model3D.NVolumesLagen = c.layers;
+        ASSERT_TRUE(WriteReportInputEcho(false)) << c.name;
+        const QStringList lines = QString::fromLatin1(FileBytes(report)).split(QStringLiteral("\r\n"));
+        const qsizetype from = lines.indexOf(QStringLiteral("-- Grid properties"));
+        const qsizetype to = lines.indexOf(QStringLiteral("-- Boundary conditions related to the temperature"));
+        ASSERT_TRUE(from > 0 && to > from) << c.name;
+        QStringList sections;
+        for (qsizetype i = from; i <= to; ++i)
+            if (lines[i].startsWith(QStringLiteral("-- ")) || i >= to - 2)
+                sections << lines[i];
+        EXPECT_EQ(sections.join(QLatin1Char('|')).toStdString(), c.sections) << c.name;
+    }
 }

@@ -265,3 +265,55 @@ TEST_F(ReportResults, FailureHalfWayKeepsThePreviousReport)
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << messages.messages[0].text.toStdString();
 }
+
+// The node rows of an output time: a node inside a layer is listed when its
+// count since the last listed node reaches PlaceStepInterval (that node
+// counting 1), the first node, every interface node and the last node always,
+// each at its place. The number of nodes is given with the first output time
+// only.
+TEST_F(ReportResults, NodeRowsThinnedPerLayer)
+{
+    EquivalentLoadRequested = false;
+    LayerCount = 2;
+    LayerThickness[1] = 0.12;
+    LayerThickness[2] = 0.08;
+    ASSERT_TRUE(WriteReportOutputHeader());
+    PlaceStepInterval = 5;
+    NodeCount = 17;
+    LayerElementCount[1] = 12;
+    LayerElementSize[1] = 0.01;
+    LayerElementCount[2] = 4;
+    LayerElementSize[2] = 0.02;
+    OutputTimeCount = 2;
+    PlaceStepsPending = false;
+    TemperatureAtOutputs.assign(3, std::vector<float>(18, 0.0f));
+    for (int n = 1; n <= 17; ++n) {
+        TemperatureAtOutputs[1][size_t(n)] = float(100 + n);
+        TemperatureAtOutputs[2][size_t(n)] = float(200 + n);
+    }
+    ASSERT_TRUE(WriteReportAtOutputTime(1));
+    ASSERT_TRUE(WriteReportAtOutputTime(2));
+    ASSERT_TRUE(WriteReportEnd());
+    const QStringList lines = Text().split(QStringLiteral("\r\n"));
+    QStringList rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] != QString(23, QLatin1Char('-')))
+            continue;
+        for (++i; i < lines.size() && !lines[i].isEmpty(); ++i)
+            rows << lines[i];
+        rows << QStringLiteral("|");
+    }
+    EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(), "  0.0000    101.00\n"
+                                                          "  0.0400    105.00\n"
+                                                          "  0.0800    109.00\n"
+                                                          "  0.1200    113.00\n"
+                                                          "  0.2000    117.00\n"
+                                                          "|\n"
+                                                          "  0.0000    201.00\n"
+                                                          "  0.0400    205.00\n"
+                                                          "  0.0800    209.00\n"
+                                                          "  0.1200    213.00\n"
+                                                          "  0.2000    217.00\n"
+                                                          "|");
+    EXPECT_EQ(Text().count(LoadUIText(71) + QStringLiteral("17\r\n")), 1);
+}
