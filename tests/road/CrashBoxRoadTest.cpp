@@ -129,7 +129,8 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
                 keys << QStringLiteral("Tab");
             if (tabs > 0)
                 ASSERT_TRUE(Xdotool(keys));
-            QThread::msleep(300);
+            // The focus fades from button to button: the picture once it has arrived.
+            QThread::msleep(1500);
             SaveShot(Screen(), QStringLiteral("crash-box-keys-") + QLatin1String(c.mode) + QLatin1Char('-') +
                                    QLatin1String(press.button));
             ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
