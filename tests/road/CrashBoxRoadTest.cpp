@@ -53,6 +53,19 @@ bool Xdotool(const QStringList& arguments)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The X window that has the keyboard, in decimal.
+QString FocusedWindow()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
 // Tab presses from the button focused at the start (send) to `button`: the
 // enabled buttons of the box line in their order, which is the tab order.
 int TabsTo(const QString& boxLine, const QString& button)
@@ -122,8 +135,13 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
             ASSERT_GT(windows.size(), press.box);
             const int tabs = TabsTo(boxes[press.box], QLatin1String(press.button));
             ASSERT_GE(tabs, 0) << qPrintable(boxes[press.box]);
+            // The box takes the keyboard itself.
             const QString window = windows[press.box].mid(7);
-            ASSERT_TRUE(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+            QElapsedTimer waited;
+            waited.start();
+            while (FocusedWindow() != window && waited.elapsed() < 10000)
+                QThread::msleep(100);
+            ASSERT_EQ(FocusedWindow(), window);
             QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
             for (int i = 0; i < tabs; ++i)
                 keys << QStringLiteral("Tab");

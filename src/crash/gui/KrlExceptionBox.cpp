@@ -559,6 +559,12 @@ void TExceptionBox::RunExceptionBox(const IKXException& report, int mode, bool b
         TExceptionBox box(report, beep, mode == 2, mode != 0);
         if (ExceptionBoxShownHook)
             ExceptionBoxShownHook(&box, mode != 0);
+        // Shown on top of everything with the keyboard, wherever the user was.
+        box.show();
+        if (box.isMinimized())
+            box.showNormal();
+        box.raise();
+        box.activateWindow();
         box.exec();
         reshow = (mode == 0 || mode == 2) && box.fReshow;
     }
