@@ -514,6 +514,13 @@ void TExceptionBox::reject()
 
 void TExceptionBox::keyPressEvent(QKeyEvent* event)
 {
+    // Return acts on the button that has the focus (the button takes it
+    // itself); in the details view it presses no button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fTabs &&
+        fTabs->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_F1) {
         if (ReportServices().runHandlers)
             ReportServices().runHandlers(eaHelp, fExc);
