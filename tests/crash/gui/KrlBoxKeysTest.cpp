@@ -21,7 +21,7 @@ using namespace krl;
 
 namespace {
 
-void PressKey(QWidget* w, int key)
+void PressBoxKey(QWidget* w, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
@@ -126,7 +126,7 @@ TEST_F(KrlBoxKeys, ReturnPressesTheFocusedButton)
                 return;
             }
             for (int i = 0; i < c.tabs; ++i)
-                PressKey(box->focusWidget(), Qt::Key_Tab);
+                PressBoxKey(box->focusWidget(), Qt::Key_Tab);
             auto* target = box->findChild<TBoxButton*>(QLatin1String(c.focused));
             ASSERT_NE(target, nullptr);
             ASSERT_EQ(box->focusWidget(), target);
@@ -144,12 +144,12 @@ TEST_F(KrlBoxKeys, ReturnPressesTheFocusedButton)
             }
             if (c.done.front() == "details")
                 OnNextBox(onBox);
-            PressKey(box->focusWidget(), Qt::Key_Return);
+            PressBoxKey(box->focusWidget(), Qt::Key_Return);
             if (c.done.front() == "send") {
                 // The box stays; the press leaves Send in its focused look only.
                 EXPECT_TRUE(box->isVisible());
                 EXPECT_EQ(box->focusWidget(), target);
-                PressKey(box->focusWidget(), Qt::Key_Tab);
+                PressBoxKey(box->focusWidget(), Qt::Key_Tab);
                 const QImage after = box->grab().toImage();
                 const QPoint inside = target->mapTo(box, QPoint(1, target->height() / 2));
                 EXPECT_EQ(after.pixelColor(inside).rgb(), target->SteadyColours(false).second.rgb());
@@ -173,8 +173,8 @@ TEST_F(KrlBoxKeys, ReturnInTheDetailsPressesNoButton)
         ASSERT_NE(page, nullptr);
         page->setFocus();
         QApplication::processEvents();
-        PressKey(page, Qt::Key_Return);
-        PressKey(page, Qt::Key_Enter);
+        PressBoxKey(page, Qt::Key_Return);
+        PressBoxKey(page, Qt::Key_Enter);
         EXPECT_TRUE(done.empty());
         EXPECT_TRUE(box->isVisible());
         checked = true;
