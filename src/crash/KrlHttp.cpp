@@ -2,6 +2,7 @@
 
 #include "crash/KrlCrypt.h"
 #include "crash/KrlMailText.h"
+#include "crash/KrlNetProbe.h"
 #include "crash/KrlSmtp.h"
 #include "crash/KrlStoredPassword.h"
 
@@ -194,6 +195,77 @@ TDesktopProxy DesktopProxyFor(bool ssl)
         return proxy;
     }
     return GnomeProxy(ssl);
+}
+
+namespace {
+
+// Host and port of a proxy given as "host:port" or a URL; curl's default port
+// (1080, 443 for an https proxy) when it names none. False when it names no host.
+bool ProxyAddress(const AnsiString& proxy, AnsiString& host, int& port)
+{
+    AnsiString rest = proxy;
+    port = rest.rfind("https://", 0) == 0 ? 443 : 1080;
+    if (const size_t scheme = rest.find("://"); scheme != AnsiString::npos)
+        rest.erase(0, scheme + 3);
+    rest = rest.substr(0, rest.find('/'));
+    if (const size_t at = rest.rfind('@'); at != AnsiString::npos)
+        rest.erase(0, at + 1);
+    const size_t colon = rest.rfind(':');
+    const size_t bracket = rest.rfind(']');
+    if (colon != AnsiString::npos && (bracket == AnsiString::npos || colon > bracket)) {
+        port = std::atoi(rest.c_str() + colon + 1);
+        rest.resize(colon);
+    }
+    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']')
+        rest = rest.substr(1, rest.size() - 2);
+    host = rest;
+    return !host.empty() && port > 0 && port <= 65535;
+}
+
+// True when the host is in a bypass list as curl reads it: names separated by
+// ",", ";" or blanks, each matching itself and its subdomains; "*" matches all.
+bool Bypassed(const AnsiString& host, const AnsiString& bypass)
+{
+    std::string list = bypass;
+    std::replace_if(list.begin(), list.end(), [](char ch) { return ch == ';' || ch == ' ' || ch == '\t'; }, ',');
+    const std::string name = ToUpperA(host);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = ToUpperA(list.substr(start, end - start));
+        start = end + 1;
+        if (entry == "*")
+            return true;
+        while (!entry.empty() && entry.front() == '.')
+            entry.erase(0, 1);
+        if (!entry.empty() && (name == entry || (name.size() > entry.size() && name.ends_with("." + entry))))
+            return true;
+    }
+    return false;
+}
+
+bool ProxyReachable(const AnsiString& proxy)
+{
+    AnsiString host;
+    int port = 0;
+    return ProxyAddress(proxy, host, port) && IsInternetReachable(host, port);
+}
+
+} // namespace
+
+bool IsHttpServerReachable(const AnsiString& host, int port, bool ssl)
+{
+    // The way a request takes: the given proxy, else straight, else the desktop's proxy.
+    if (!HttpProxyServer.empty() && !Bypassed(host, HttpProxyBypass))
+        return ProxyReachable(HttpProxyServer);
+    if (IsInternetReachable(host, port))
+        return true;
+    if (!HttpProxyServer.empty())
+        return false;
+    const TDesktopProxy desktop = DesktopProxyFor(ssl);
+    return !desktop.server.empty() && !Bypassed(host, desktop.bypass) && ProxyReachable(desktop.server);
 }
 
 namespace {

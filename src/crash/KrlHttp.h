@@ -64,6 +64,11 @@ struct TDesktopProxy {
 };
 TDesktopProxy DesktopProxyFor(bool ssl);
 
+// The connectivity test of an HTTP route: the way its requests take is open.
+// With HttpProxyServer set (and the host not bypassed) that is a connection to
+// the proxy; otherwise one to the server, or else to the desktop's proxy.
+bool IsHttpServerReachable(const AnsiString& host, int port, bool ssl);
+
 // A name in a form-data header: "=?UTF-8?B?...?=" when AlwaysUseUtf8 is set or
 // it needs more than Latin-1, else its Latin-1 bytes.
 AnsiString EncodeHeaderWord(const WideString& text);

@@ -149,7 +149,7 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
     TSendWindows windows;
     windows.showFailure = [](const WideString& text) {
         if (auto host = Windows())
-            host->MessageBox({}, text);
+            host->ErrorBox({}, text);
     };
     const TSendResult result = SendReport(r, windows);
     for (WideString* secret : {&r.smtpPassword, &r.httpPassword, &r.trackerPassword})

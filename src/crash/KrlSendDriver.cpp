@@ -102,7 +102,7 @@ AnsiString HostOfUrl(const AnsiString& url)
 bool UploadByHttp(const TSendRequest& r, const std::function<void(int, int)>& progress)
 {
     const int port = r.httpPort != 0 ? r.httpPort : (r.httpSsl ? 443 : 80);
-    if (r.httpUrl.empty() || !IsInternetReachable(HostOfUrl(r.httpUrl), port))
+    if (r.httpUrl.empty() || !IsHttpServerReachable(HostOfUrl(r.httpUrl), port, r.httpSsl))
         return false;
     AnsiString url = r.httpUrl;
     if (!r.viaHttp || r.tracker != TTracker::None)

@@ -34,6 +34,8 @@ public:
     virtual void SetProgress(int alert, int area, int position) = 0;
     virtual void CloseProgress(int alert) = 0;
     virtual void MessageBox(const WideString& title, const WideString& text) = 0;
+    // The same with the error icon (a send that failed).
+    virtual void ErrorBox(const WideString& title, const WideString& text) { MessageBox(title, text); }
     virtual WideString ChooseSaveFile(const WideString& proposed, const WideString& title) = 0;
     virtual bool PrintReport(const WideString& report, const WideString& documentName) = 0;
     virtual void CopyToClipboard(const WideString& text) = 0;

@@ -225,7 +225,7 @@ TEST_F(KrlSendBugReportTest, MailtoCarriesTheMailBodyOrTheWholeReport)
 
 namespace {
 
-// A window host that notes the message boxes and shows nothing.
+// A window host that notes the message boxes (error boxes marked) and shows nothing.
 class TMessageNotingWindows : public TKrlWindows {
 public:
     void PresentException(const IKXException&) override {}
@@ -237,6 +237,7 @@ public:
     void SetProgress(int, int, int) override {}
     void CloseProgress(int) override {}
     void MessageBox(const WideString&, const WideString& text) override { messages.push_back(text); }
+    void ErrorBox(const WideString&, const WideString& text) override { messages.push_back(u"error: " + text); }
     WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
     bool PrintReport(const WideString&, const WideString&) override { return false; }
     void CopyToClipboard(const WideString&) override {}
@@ -286,7 +287,7 @@ TEST_F(KrlSendBugReportTest, AMailHelperThatFailsPassesTheReportOnAndTheUserHear
         EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, false), c.result);
         EXPECT_TRUE(fs::exists(folder / "xdg-email.ran"));
         EXPECT_EQ(fs::exists(folder / "xdg-open.ran"), c.mailtoTried);
-        EXPECT_EQ(windows->messages, c.failureShown ? std::vector<WideString>{u"Sorry, sending the bug report didn't work."}
+        EXPECT_EQ(windows->messages, c.failureShown ? std::vector<WideString>{u"error: Sorry, sending the bug report didn't work."}
                                                     : std::vector<WideString>{});
         EXPECT_FALSE(report->GetMailWasSent());
     }

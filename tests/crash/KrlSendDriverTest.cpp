@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "KrlFakeServer.h"
 #include "crash/KrlCrypt.h"
+#include "crash/KrlHttp.h"
 #include "crash/KrlLocalMail.h"
 #include "crash/KrlMailClient.h"
 #include "crash/KrlSmtp.h"
@@ -10,11 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace krl;
@@ -291,4 +299,103 @@ TEST_F(KrlSendDriverTest, LongMailtoIsCutWithinTheLimitAndDecodes)
     EXPECT_EQ(decoded.substr(0, 4), "Bug|");
     EXPECT_EQ(WideStrToUtf8(report).rfind(kept, 0), 0u);
     EXPECT_GT(kept.size(), 9000u);
+}
+
+namespace {
+
+// A proxy on 127.0.0.1 that carries one request to the server on serverPort,
+// whatever host its absolute target names, and its answer back. A connection
+// that brings no request (the connectivity test) is let go.
+void CarryToServer(TFakeConn& client, int serverPort, std::string& requestLine)
+{
+    std::string head, body;
+    if (!client.readUntil("\r\n\r\n", head))
+        return;
+    requestLine = head.substr(0, head.find("\r\n"));
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    if (const size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+        client.readBytes(std::stoul(head.substr(at + 17)), body);
+    // "POST http://host:port/path HTTP/1.1" becomes "POST /path HTTP/1.1".
+    const size_t target = head.find(' ') + 1;
+    const size_t path = head.find('/', head.find("://", target) + 3);
+    head.erase(target, path - target);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(serverPort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return;
+    TFakeConn server(fd);
+    std::string replyHead, replyBody;
+    if (!server.write(head + body) || !server.readUntil("\r\n\r\n", replyHead))
+        return;
+    if (const size_t at = replyHead.find("Content-Length:"); at != std::string::npos)
+        server.readBytes(std::stoul(replyHead.substr(at + 15)), replyBody);
+    client.write(replyHead + replyBody);
+}
+
+} // namespace
+
+TEST_F(KrlSendDriverTest, UploadReachesAServerThatOnlyTheProxyCanReach)
+{
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (const char* v = std::getenv(name))
+            saved[name] = v;
+        unsetenv(name);
+    }
+    const std::string oldDesktop = DesktopProxySettingsProgram;
+    DesktopProxySettingsProgram = (dir / "no-gsettings").string();
+    struct Case {
+        const char* name;
+        bool givenProxy, environmentProxy;
+        TSendResult result;
+        bool bypassed = false; // the server is reached directly, the proxy is not asked
+    };
+    const Case cases[] = {
+        {"the proxy the program is given", true, false, TSendResult::Delivered},
+        {"the desktop's proxy", false, true, TSendResult::Delivered},
+        {"no proxy anywhere", false, false, TSendResult::Failed},
+        {"a server the proxy is not for", true, false, TSendResult::Delivered, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string uploaded, requestLine;
+        TFakeServer server([&](TFakeConn& conn) {
+            ServeHttp(conn, [&](const THttpRequest& r) {
+                uploaded = r.body;
+                return THttpResponse{200, "thanks", {}};
+            });
+        }, c.bypassed ? 2 : 1); // reached directly: the connectivity test comes here too
+        // The connectivity test, then the upload.
+        TFakeServer proxy([&](TFakeConn& conn) { CarryToServer(conn, server.port(), requestLine); }, 2);
+        const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.port());
+        HttpProxyServer = c.givenProxy ? proxyAddress : "";
+        HttpProxyBypass = c.bypassed ? "example.org, 127.0.0.1" : "";
+        if (c.environmentProxy)
+            setenv("http_proxy", ("http://" + proxyAddress).c_str(), 1);
+        else
+            unsetenv("http_proxy");
+        // 127.0.0.2 cannot be reached from a test: only the proxy can carry it.
+        request.viaHttp = true;
+        request.httpUrl = c.bypassed ? "http://127.0.0.1/upload.php" : "http://127.0.0.2/upload.php";
+        request.httpPort = c.bypassed ? server.port() : 8080;
+        request.mail.attachments = {{u"bugreport.txt", "the report itself"}};
+        request.attachmentFields = {u"BugReport"};
+        EXPECT_EQ(SendReport(request, {}), c.result);
+        if (c.result == TSendResult::Delivered) {
+            EXPECT_EQ(requestLine, c.bypassed ? "" : "POST http://127.0.0.2:8080/upload.php HTTP/1.1");
+            EXPECT_NE(uploaded.find("the report itself"), std::string::npos);
+        } else {
+            EXPECT_TRUE(uploaded.empty());
+        }
+    }
+    HttpProxyServer.clear();
+    HttpProxyBypass.clear();
+    DesktopProxySettingsProgram = oldDesktop;
+    unsetenv("http_proxy");
+    for (const auto& [name, value] : saved)
+        setenv(name.c_str(), value.c_str(), 1);
 }

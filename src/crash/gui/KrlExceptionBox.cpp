@@ -514,6 +514,13 @@ void TExceptionBox::reject()
 
 void TExceptionBox::keyPressEvent(QKeyEvent* event)
 {
+    // Return acts on the button that has the focus (the button takes it
+    // itself); in the details view it presses no button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fTabs &&
+        fTabs->isAncestorOf(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_F1) {
         if (ReportServices().runHandlers)
             ReportServices().runHandlers(eaHelp, fExc);
@@ -559,6 +566,12 @@ void TExceptionBox::RunExceptionBox(const IKXException& report, int mode, bool b
         TExceptionBox box(report, beep, mode == 2, mode != 0);
         if (ExceptionBoxShownHook)
             ExceptionBoxShownHook(&box, mode != 0);
+        // Shown on top of everything with the keyboard, wherever the user was.
+        box.show();
+        if (box.isMinimized())
+            box.showNormal();
+        box.raise();
+        box.activateWindow();
         box.exec();
         reshow = (mode == 0 || mode == 2) && box.fReshow;
     }

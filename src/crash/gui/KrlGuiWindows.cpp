@@ -130,6 +130,10 @@ public:
     {
         OnGuiThread([&] { QMessageBox::information(nullptr, Q(title), Q(text)); });
     }
+    void ErrorBox(const WideString& title, const WideString& text) override
+    {
+        OnGuiThread([&] { QMessageBox::critical(nullptr, Q(title), Q(text)); });
+    }
     WideString ChooseSaveFile(const WideString& proposed, const WideString& title) override
     {
         return OnGuiThread(

@@ -1,6 +1,7 @@
 // Return in the exception box acts on the button that has the focus, in the
 // full box and in the detail box; the focused look is on that button only.
 #include "crash/KrlThreads.h"
+#include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlGuiWindows.h"
 
@@ -159,4 +160,27 @@ TEST_F(KrlBoxKeys, ReturnPressesTheFocusedButton)
         TExceptionBox::RunExceptionBox(report, c.mode, false);
         EXPECT_EQ(done, c.done);
     }
+}
+
+TEST_F(KrlBoxKeys, ReturnInTheDetailsPressesNoButton)
+{
+    IKXException report = NewReport();
+    report->SetAutoShowBugReport(true);
+    bool checked = false;
+    OnNextBox([&](TExceptionBox* box) {
+        ASSERT_NE(box->Details(), nullptr);
+        QWidget* page = box->Details()->PageView();
+        ASSERT_NE(page, nullptr);
+        page->setFocus();
+        QApplication::processEvents();
+        PressBoxKey(page, Qt::Key_Return);
+        PressBoxKey(page, Qt::Key_Enter);
+        EXPECT_TRUE(done.empty());
+        EXPECT_TRUE(box->isVisible());
+        checked = true;
+        box->findChild<QPushButton*>(QStringLiteral("FClose"))->click();
+    });
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(done, std::vector<std::string>{"close"});
 }

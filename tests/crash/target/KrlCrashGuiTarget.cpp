@@ -5,6 +5,9 @@
 // "close" or "restart" press that button (by its name). A restarted instance
 // only writes "second". With "freeze" the main thread stops answering the
 // freeze watch instead, and answers again once the box of the freeze shows.
+// "keys" and "keys-freeze" crash or freeze the same way and leave the box to
+// keys from outside: each box adds a line "window <X window id>"; the frozen
+// program answers again only once the box is answered.
 //
 // krl_crash_gui_target <mode> <file> <picture>
 
@@ -53,9 +56,9 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
     return krl::TEndAction(action);
 }
 
-bool WaitForLine(const std::string& start)
+bool WaitForLine(const std::string& start, int tries = 400)
 {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < tries; ++i) {
         std::ifstream in(OutFile);
         for (std::string line; std::getline(in, line);)
             if (line.rfind(start, 0) == 0)
@@ -72,8 +75,11 @@ int FreezeAndAnswerAgain()
     krl::SetMainThreadPoster([](std::function<void()>) { return true; });
     krl::StartFreezeWatch(300);
     const bool shown = WaitForLine("box ");
-    // Frozen a while longer: the box stays.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Frozen a while longer: the box stays. Driven by keys: until it is answered.
+    if (Mode == "keys-freeze")
+        WaitForLine("action ", 1200);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
     krl::SetMainThreadPoster([](std::function<void()> call) {
         call();
         return true;
@@ -104,7 +110,7 @@ int main(int argc, char** argv)
         krl::StopCrashLibrary();
         return 0;
     }
-    if (Mode == "freeze")
+    if (Mode == "freeze" || Mode == "keys-freeze")
         return FreezeAndAnswerAgain();
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));

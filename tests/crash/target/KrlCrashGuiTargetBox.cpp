@@ -22,6 +22,9 @@ void BoxShown(QWidget* box, bool)
             if (auto* b = box->findChild<QPushButton*>(QLatin1String(name)))
                 line += std::string(" ") + name + (b->isEnabled() ? "+" : "-");
         AppendLine(line);
+        // Keys come from outside, through the X server, to this window.
+        if (BoxMode.rfind("keys", 0) == 0)
+            AppendLine("window " + std::to_string(box->winId()));
         box->grab().save(QString::fromStdString(BoxPicture));
         const QString press = BoxMode == "close" ? QStringLiteral("FClose") : BoxMode == "restart" ? QStringLiteral("FRestart") : QString();
         if (!press.isEmpty())
@@ -48,6 +51,10 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     krl::IKXException report = krl::TIKXException::NewExceptionReport(0, facts);
     report->SetPropStr("Plugins", u"");
     report->SetCanContinue(continueAllowed);
+    // Driven by keys, send goes straight to the routes: the send assistant's
+    // forms are a road of their own.
+    if (mode.rfind("keys", 0) == 0)
+        report->SetSendAssistant(u"");
     int action = 0;
     krl::ReportServices().closeProgram = [&](const krl::IKXException&) { action = 2; };
     krl::ReportServices().restartProgram = [&](const krl::IKXException&) { action = 1; };

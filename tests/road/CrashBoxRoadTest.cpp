@@ -1,0 +1,176 @@
+// After a crash (or a freeze) of a program in a child process, its crash
+// helper shows the exception box. The user answers it with the keyboard only:
+// Tab to a button, Return, and the box does what that button says. Keys go
+// through the X server (xdotool) as a user's do.
+#include "RoadSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <vector>
+
+namespace {
+
+QStringList OutLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The lines of the file that start with `start`, once there are at least `count` (within 40 s).
+QStringList WaitForLines(const QString& file, const QString& start, int count)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QStringList found;
+        for (const QString& line : OutLines(file))
+            if (line.startsWith(start))
+                found << line;
+        if (found.size() >= count || waited.elapsed() > 40000)
+            return found;
+        QThread::msleep(50);
+    }
+}
+
+bool Xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The X window that has the keyboard, in decimal.
+QString FocusedWindow()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// Tab presses from the button focused at the start (send) to `button`: the
+// enabled buttons of the box line in their order, which is the tab order.
+int TabsTo(const QString& boxLine, const QString& button)
+{
+    int tabs = 0;
+    for (const QString& word : boxLine.split(QLatin1Char(' ')))
+        if (word.startsWith(QLatin1Char('F')) && word.endsWith(QLatin1Char('+'))) {
+            if (word.chopped(1) == button)
+                return tabs;
+            ++tabs;
+        }
+    return -1;
+}
+
+class CrashBoxRoad : public RoadTest {};
+
+} // namespace
+
+TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    struct Press {
+        int box;        // the box it goes to: 0 the first, 1 the one reopened with the details
+        const char* button;
+    };
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::vector<Press> presses;
+        int exitCode;
+        const char* action; // how the program went on: 0 continue, 2 close
+        bool mailed;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"close", "keys", {{0, "FClose"}}, 1, "action 2 gui 1", false, 1},
+        {"send then close", "keys", {{0, "FSend"}, {0, "FClose"}}, 1, "action 2 gui 1", true, 1},
+        {"details then close", "keys", {{0, "FDetails"}, {1, "FClose"}}, 1, "action 2 gui 1", false, 2},
+        {"continue after a freeze", "keys-freeze", {{0, "FContinue"}}, 0, "action 0 gui 1", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        // The mail program's helper of this desktop: notes its arguments and succeeds.
+        const QString helper = dir.filePath(QStringLiteral("xdg-email"));
+        {
+            QFile script(helper);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + dir.filePath(QStringLiteral("mailed")) + "\n").toUtf8());
+        }
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), dir.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        QProcess target;
+        target.setProcessEnvironment(environment);
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.setWorkingDirectory(dir.path());
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
+                     {QLatin1String(c.mode), out, dir.filePath(QStringLiteral("box.png"))});
+        ASSERT_TRUE(target.waitForStarted());
+        for (const Press& press : c.presses) {
+            const QStringList boxes = WaitForLines(out, QStringLiteral("box "), press.box + 1);
+            const QStringList windows = WaitForLines(out, QStringLiteral("window "), press.box + 1);
+            ASSERT_GT(boxes.size(), press.box);
+            ASSERT_GT(windows.size(), press.box);
+            const int tabs = TabsTo(boxes[press.box], QLatin1String(press.button));
+            ASSERT_GE(tabs, 0) << qPrintable(boxes[press.box]);
+            // The box takes the keyboard itself.
+            const QString window = windows[press.box].mid(7);
+            QElapsedTimer waited;
+            waited.start();
+            while (FocusedWindow() != window && waited.elapsed() < 10000)
+                QThread::msleep(100);
+            ASSERT_EQ(FocusedWindow(), window);
+            QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
+            for (int i = 0; i < tabs; ++i)
+                keys << QStringLiteral("Tab");
+            if (tabs > 0)
+                ASSERT_TRUE(Xdotool(keys));
+            // The focus fades from button to button: the picture once it has arrived.
+            QThread::msleep(1500);
+            SaveShot(Screen(), QStringLiteral("crash-box-keys-") + QLatin1String(c.mode) + QLatin1Char('-') +
+                                   QLatin1String(press.button));
+            ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            if (QLatin1String(press.button) == QLatin1String("FSend")) {
+                // The report went to the mail program; the box stays for the next choice.
+                QElapsedTimer waited;
+                waited.start();
+                while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 20000)
+                    QThread::msleep(50);
+            }
+        }
+        const bool ended = target.waitForFinished(60000);
+        if (!ended) {
+            target.kill();
+            target.waitForFinished();
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(target.exitCode(), c.exitCode);
+        const QStringList lines = OutLines(out);
+        EXPECT_TRUE(lines.contains(QLatin1String(c.action))) << qPrintable(lines.join(QLatin1Char('|')));
+        EXPECT_EQ(WaitForLines(out, QStringLiteral("box "), 0).size(), c.boxes);
+        EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral("mailed"))), c.mailed);
+    }
+}
