@@ -194,6 +194,17 @@ int RedPixels(const QImage& picture, const QRect& area)
     return count;
 }
 
+// A red line down the field: a column red over a third of the picture's height.
+// Curves of other figures are red too, and their point symbols may reach over
+// the field's edge.
+bool HasRedPlaneLine(const QImage& picture)
+{
+    for (int x = 0; x < picture.width(); ++x)
+        if (RedPixels(picture, QRect(x, 0, 1, picture.height())) > picture.height() / 3)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // "All pictures" in the results editor: in the figures of the temperatures
@@ -209,7 +220,7 @@ TEST_F(LayoutRoad, InsertedFiguresKeepThePlaneNumbersOffTheTickLabels)
     int withPlanes = 0, resultShot = 0;
     for (const QImage& picture : Pictures(EditForm->RichEdit1->document())) {
         // The figures of kind 1 have red plane lines down to the field's bottom.
-        if (RedPixels(picture, picture.rect()) < picture.height())
+        if (!HasRedPlaneLine(picture))
             continue;
         ++withPlanes;
         // The result figures are 475 by 420 design pixels; the first shows the first output time.
