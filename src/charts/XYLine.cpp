@@ -50,12 +50,13 @@ void Tsp_XYLine::SetSymbolAttr(QPainter& p) const
 
 QRect Tsp_XYLine::SymbolRoom() const
 {
-    // The symbol of a point in the field is drawn whole, also where it reaches
-    // over the field's edge (a peak on the top of the Y axis), but never beyond
-    // the plot.
-    const int reach = std::max(fPA.HalfH(), fPA.HalfV()) + fPA.BorderWidth();
+    // The symbol of a point on the top edge of the field (a peak on the top of
+    // the Y axis) is drawn whole, reaching into the margin above the field,
+    // but never beyond the plot. Beside and below the field stand the tick
+    // labels: there the symbols stay clipped.
+    const int reach = fPA.HalfV() + fPA.BorderWidth();
     const QRect plot(0, 0, fPlot->DrawingWidth(), fPlot->DrawingHeight());
-    return fPlot->FieldRect().adjusted(-reach, -reach, reach, reach) & plot;
+    return fPlot->FieldRect().adjusted(0, -reach, 0, 0) & plot;
 }
 
 void Tsp_XYLine::DrawPoint(int x, int y)

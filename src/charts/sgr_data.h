@@ -140,7 +140,7 @@ public:
 private:
     void DrawPoint(int x, int y);
     void SetSymbolAttr(QPainter& p) const;
-    // Where the symbols may draw: the field and the reach of a symbol around it.
+    // Where the symbols may draw: the field and the reach of a symbol above it.
     QRect SymbolRoom() const;
     void DrawLines(QPainter& c, Tsp_Axis* xa, Tsp_Axis* ya);
     void DrawSymbols(QPainter& c, Tsp_Axis* xa, Tsp_Axis* ya);

@@ -183,10 +183,11 @@ TEST(PlotRender, ImageMarkerReachingIntoTheFieldIsDrawn)
     EXPECT_NE(img.pixelColor(f.left() - 3, y), QColor(Qt::magenta)); // clipped to the field
 }
 
-// A point on the edge of the field (a peak on the top of the Y axis) shows its
-// whole symbol, reaching over the edge; a point outside the field shows none,
-// and the line stays inside the field.
-TEST(PlotRender, SymbolsOfPointsOnTheEdgeOfTheFieldAreWhole)
+// A point on the top edge of the field (a peak on the top of the Y axis) shows
+// its whole symbol, reaching over the edge; beside and below the field, where
+// the tick labels stand, symbols stay clipped; a point outside the field shows
+// none, and the line stays inside the field.
+TEST(PlotRender, SymbolsOfPeaksOnTheTopOfTheFieldAreWhole)
 {
     auto plot = MakePlot(300, 200);
     plot->BottomAxis()->SetMinMax(0, 10);
@@ -213,10 +214,11 @@ TEST(PlotRender, SymbolsOfPointsOnTheEdgeOfTheFieldAreWhole)
     ASSERT_LE(std::abs(peakY - f.top()), 1);
     EXPECT_EQ(img.pixelColor(peakX, peakY - 3), blue) << "the peak's symbol is cut at the top";
     EXPECT_EQ(img.pixelColor(peakX, peakY + 3), blue);
-    // The corner point: left of and below the field too.
+    // The corner point: inside the field only.
     const int cornerX = plot->BottomAxis()->V2P(0), cornerY = plot->LeftAxis()->V2P(0);
-    EXPECT_EQ(img.pixelColor(cornerX - 3, cornerY + 3), blue);
     EXPECT_EQ(img.pixelColor(cornerX + 3, cornerY - 3), blue);
+    EXPECT_NE(img.pixelColor(cornerX - 3, cornerY - 3), blue);
+    EXPECT_NE(img.pixelColor(cornerX + 3, cornerY + 3), blue);
     // Above the field: no symbol, and the line from the peak ends at the edge.
     const int outX = plot->BottomAxis()->V2P(8);
     for (int y = 0; y < f.top() - 1; ++y) {

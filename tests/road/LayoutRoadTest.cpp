@@ -518,7 +518,12 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
         EXPECT_TRUE(screen.contains(frame)) << "beyond the screen: " << frame.x() << "," << frame.y() << " "
                                             << frame.width() << "x" << frame.height();
         const int textWidth = list->fontMetrics().horizontalAdvance(name);
-        if (name == longName) {
+        // Room for the name on the screen (on a screen scaled to 150 % even the
+        // first name is too long).
+        const bool room = textWidth + 100 < screen.width() * 9 / 10;
+        if (name == longerThanTheScreen)
+            ASSERT_FALSE(room);
+        if (room) {
             ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton},
                          QStringLiteral("layout-recent-files-long-name"));
             EXPECT_GE(list->visualItemRect(item).width(), textWidth);
@@ -530,7 +535,8 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
             EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
             EXPECT_LE(list->visualItemRect(item).left() + textWidth, list->viewport()->width())
                 << "the end of the name cannot be reached";
-            SaveShot(Screen(), QStringLiteral("recent-files-longer-than-the-screen"));
+            SaveShot(Screen(), name == longName ? QStringLiteral("recent-files-long-name-scrolled")
+                                                : QStringLiteral("recent-files-longer-than-the-screen"));
         }
         cleanUp->CancelButton->click();
         ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
