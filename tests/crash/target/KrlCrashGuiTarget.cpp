@@ -5,6 +5,9 @@
 // "close" or "restart" press that button (by its name). A restarted instance
 // only writes "second". With "freeze" the main thread stops answering the
 // freeze watch instead, and answers again once the box of the freeze shows.
+// With "window" the program shows a window of one colour before it crashes,
+// and the helper saves the report's screenshot of the program's windows as
+// the picture (no box).
 //
 // krl_crash_gui_target <mode> <file> <picture>
 
@@ -48,6 +51,10 @@ namespace {
 
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
+    if (Mode == "window") {
+        SaveReportScreenShot(Picture, f.className, f.message);
+        return krl::TEndAction::eaClose;
+    }
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);
@@ -106,6 +113,8 @@ int main(int argc, char** argv)
     }
     if (Mode == "freeze")
         return FreezeAndAnswerAgain();
+    if (Mode == "window")
+        ShowColouredWindow();
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

@@ -2,12 +2,17 @@
 
 #include "KrlCrashGuiTarget.h"
 
+#include "crash/KrlBitmap.h"
 #include "crash/KrlReport.h"
 #include "crash/gui/KrlExceptionBox.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -58,3 +63,36 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     return action;
 }
 
+
+void ShowColouredWindow()
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static QWidget window;
+    window.setWindowTitle(QStringLiteral("Coloured"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(QRgb(ColouredWindowRgb)));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.setGeometry(120, 140, 320, 200);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void SaveReportScreenShot(const std::string& picture, const krl::WideString& className, const krl::WideString& message)
+{
+    krl::TExceptionFacts facts;
+    facts.className = className;
+    facts.message = message;
+    facts.extException = true;
+    krl::IKXException report = krl::TIKXException::NewExceptionReport(0, facts);
+    report->SetPropBool("ScrShotAppOnly", true);
+    report->SetCreateScreenShot(true);
+    const krl::TScreenShot shot = report->GetScreenShot();
+    AppendLine(shot && shot->SaveBmp(picture) ? "shot" : "no shot");
+}
