@@ -7,7 +7,8 @@
 // freeze watch instead, and answers again once the box of the freeze shows.
 // With "window" the program shows a window of one colour before it crashes,
 // and the helper saves the report's screenshot of the program's windows as
-// the picture (no box).
+// the picture (no box). "covered" does the same after another process (this
+// program in mode "cover") has put a black window over part of it.
 //
 // krl_crash_gui_target <mode> <file> <picture>
 
@@ -51,7 +52,7 @@ namespace {
 
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
-    if (Mode == "window") {
+    if (Mode == "window" || Mode == "covered") {
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     Mode = argv[1];
     OutFile = argv[2];
     Picture = argv[3];
+    if (Mode == "cover")
+        return ShowCover(OutFile);
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::SetHandlingSequence(Sequence);
     krl::StartCrashLibrary();
@@ -113,8 +116,13 @@ int main(int argc, char** argv)
     }
     if (Mode == "freeze")
         return FreezeAndAnswerAgain();
-    if (Mode == "window")
+    if (Mode == "window" || Mode == "covered")
         ShowColouredWindow();
+    if (Mode == "covered") {
+        StartCover(argv[0], OutFile);
+        if (!WaitForLine("cover"))
+            return 4;
+    }
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

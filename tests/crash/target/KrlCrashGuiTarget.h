@@ -22,3 +22,8 @@ void ShowColouredWindow();
 // In the helper: the report's screenshot of the program's windows as BMP.
 void SaveReportScreenShot(const std::string& picture, const krl::WideString& className,
                           const krl::WideString& message);
+// Starts this program in mode "cover": it shows a black window over the right
+// half of the upper half of the coloured one, writes "cover" and stays until
+// the screenshot is made.
+void StartCover(const char* program, const std::string& outFile);
+int ShowCover(const std::string& outFile);

@@ -10,9 +10,14 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPalette>
+#include <QProcess>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -64,24 +69,52 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
 }
 
 
-void ShowColouredWindow()
+namespace {
+
+void ShowPlainWindow(QRgb colour, const QRect& place, int ms)
 {
     static int argc = 1;
     static char name[] = "krl_crash_gui_target";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     static QWidget window;
-    window.setWindowTitle(QStringLiteral("Coloured"));
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor(QRgb(ColouredWindowRgb)));
+    palette.setColor(QPalette::Window, QColor(colour));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
-    window.setGeometry(120, 140, 320, 200);
+    window.setGeometry(place);
     window.show();
     QElapsedTimer shown;
     shown.start();
-    while (shown.elapsed() < 1500)
+    while (shown.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+void ShowColouredWindow() { ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 1500); }
+
+void StartCover(const char* program, const std::string& outFile)
+{
+    QProcess::startDetached(QString::fromLocal8Bit(program),
+                            {QStringLiteral("cover"), QString::fromStdString(outFile), QStringLiteral("-")});
+}
+
+int ShowCover(const std::string& outFile)
+{
+    ShowPlainWindow(0xFF000000, QRect(280, 140, 300, 100), 1000);
+    AppendLine("cover");
+    // Until the crash's screenshot is made.
+    QElapsedTimer stays;
+    stays.start();
+    while (stays.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::ifstream in(outFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("shot") != std::string::npos)
+                return 0;
+    }
+    return 0;
 }
 
 void SaveReportScreenShot(const std::string& picture, const krl::WideString& className, const krl::WideString& message)
