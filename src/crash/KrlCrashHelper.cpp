@@ -89,6 +89,7 @@ int SocketFd = -1;   // the program's end
 int HelperSocket = -1; // the helper's end, in the helper
 pid_t HelperPid = -1;
 std::atomic<int> Crashing{0};
+std::atomic<int> ServedPid{0}; // in the helper: the process being reported
 
 std::function<void()>& WindowsStarter()
 {
@@ -291,6 +292,7 @@ void StartHelperWindows()
 std::uint8_t ServeFreeze(const TCrashRequest& r)
 {
     const int pid = r.processId;
+    ServedPid = pid;
     TKXExceptionFacts facts;
     facts.type = etFrozen;
     facts.source = TExceptSource::esAntiFreezeCheck;
@@ -331,6 +333,7 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     }
     served = true;
     answers.join();
+    ServedPid = 0;
     FrozenProgramAnswersAgain = false;
     if (action == TEndAction::eaRestart) {
         const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
@@ -399,12 +402,14 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     OtherThreadFrames(facts);
 
     TEndAction action = TEndAction::eaClose;
+    ServedPid = pid;
     try {
         StartHelperWindows();
         action = RunHandlingSequence(facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
     }
+    ServedPid = 0;
     if (action == TEndAction::eaRestart) {
         const std::string exe = "/proc/" + std::to_string(pid) + "/exe"; // still alive: it waits
         if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
@@ -544,6 +549,8 @@ void StopCrashHelper()
 }
 
 int CrashHelperProcessId() { return HelperPid; }
+
+int ReportedProcessId() { return ServedPid; }
 
 void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter() = std::move(start); }
 

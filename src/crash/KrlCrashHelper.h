@@ -24,6 +24,9 @@ bool StartCrashHelper();
 void SetCrashHelperWindowsStarter(std::function<void()> start);
 void StopCrashHelper();
 int CrashHelperProcessId();
+// In the helper, while it reports a crash or a freeze: the process it reports
+// (its windows are the program's windows then); 0 otherwise.
+int ReportedProcessId();
 // Asks the helper to report a frozen main thread (read from outside, as after a
 // signal); the answer is the exit code the program must end with, 0 to go on,
 // 0xFF when no helper runs.

@@ -7,6 +7,7 @@
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlProgressAlert.h"
+#include "crash/gui/KrlXWindowCapture.h"
 #include "crash/print/KrlReportPrinter.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +229,10 @@ QImage CaptureScreenImage(bool appOnly)
                 return whole;
         }
     }
+    // In the crash helper the program's windows are those of the reported
+    // process (and the helper's own, which stand in for the program's).
+    if (appOnly && ReportedProcessId() > 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
+        return CaptureXWindowsOf({ReportedProcessId(), int(getpid())});
     // The program's own visible windows on white.
     QList<QWidget*> windows;
     QRect box;

@@ -16,6 +16,7 @@ std::shared_ptr<TKrlWindows> MakeGuiWindows();
 
 // The picture of the program's visible top-level windows on white, or of the
 // whole screen where the platform allows it (X11); null when there is nothing.
+// In the crash helper on X11 the program's windows are the reported process's.
 QImage CaptureScreenImage(bool appOnly);
 INVBitmap BitmapFromImage(const QImage& image);
 QImage ImageFromBitmap(const TINVBitmap& bitmap);

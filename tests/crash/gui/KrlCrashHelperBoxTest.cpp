@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -85,4 +88,91 @@ TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
     EXPECT_EQ(lines[1], QStringLiteral("action 0 gui 1"));
     EXPECT_EQ(lines[2], QStringLiteral("alive"));
     EXPECT_FALSE(QImage(picture).isNull());
+}
+
+namespace {
+
+// An X server of the test's own; its display name is empty when Xvfb is missing.
+struct TTestXServer {
+    QProcess process;
+    QString display;
+    TTestXServer()
+    {
+        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!process.waitForStarted(5000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.canReadLine() && waited.elapsed() < 10000)
+            process.waitForReadyRead(200);
+        const QString number = QString::fromUtf8(process.readLine()).trimmed();
+        if (!number.isEmpty())
+            display = QLatin1Char(':') + number;
+    }
+    ~TTestXServer()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+// The report made in the helper after a real crash shows the crashed program's
+// window, not the helper's own (it has none), in the screenshot of the
+// program's windows; what another program's window covers of it stays white.
+TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    // The coloured window stands at (120, 140), 320 x 200; the cover at
+    // (280, 140), 300 x 100, hides its upper right part.
+    struct Case {
+        const char* mode;
+        QStringList lines;
+        int coloured, white;
+        QPoint colouredAt, whiteAt;
+    } cases[] = {
+        {"window", {QStringLiteral("shot")}, 320 * 200, 0, {300, 50}, {-1, -1}},
+        {"covered", {QStringLiteral("cover"), QStringLiteral("shot")}, 320 * 200 - 160 * 100, 160 * 100, {300, 150}, {300, 50}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("window.txt"));
+        const QString picture = dir.filePath(QStringLiteral("window.bmp"));
+        QProcess target;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X keyboard library reads its keymap names with strndup past their
+        // end within its buffer, which strict string checks report.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
+                                                       .replace(QStringLiteral("strict_string_checks=1"),
+                                                                QStringLiteral("strict_string_checks=0")));
+        target.setProcessEnvironment(env);
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.setWorkingDirectory(dir.path());
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
+        ASSERT_TRUE(target.waitForFinished(40000)) << c.mode;
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit) << c.mode;
+        EXPECT_EQ(target.exitCode(), 1) << c.mode;
+        EXPECT_EQ(Lines(out), c.lines) << c.mode;
+        // The program's window alone (no window manager frames it), at its size.
+        const QImage shot = QImage(picture).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(320, 200)) << c.mode;
+        int coloured = 0, white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                coloured += (shot.pixel(x, y) & 0xFFFFFF) == 0x1E90A0;
+                white += (shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+            }
+        EXPECT_EQ(coloured, c.coloured) << c.mode;
+        EXPECT_EQ(white, c.white) << c.mode;
+        EXPECT_EQ(shot.pixel(c.colouredAt) & 0xFFFFFF, 0x1E90A0u) << c.mode;
+        if (c.whiteAt.x() >= 0)
+            EXPECT_EQ(shot.pixel(c.whiteAt) & 0xFFFFFF, 0xFFFFFFu) << c.mode;
+    }
 }

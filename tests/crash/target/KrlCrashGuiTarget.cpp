@@ -8,6 +8,10 @@
 // "keys" and "keys-freeze" crash or freeze the same way and leave the box to
 // keys from outside: each box adds a line "window <X window id>"; the frozen
 // program answers again only once the box is answered.
+// With "window" the program shows a window of one colour before it crashes,
+// and the helper saves the report's screenshot of the program's windows as
+// the picture (no box). "covered" does the same after another process (this
+// program in mode "cover") has put a black window over part of it.
 //
 // krl_crash_gui_target <mode> <file> <picture>
 
@@ -51,6 +55,10 @@ namespace {
 
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
+    if (Mode == "window" || Mode == "covered") {
+        SaveReportScreenShot(Picture, f.className, f.message);
+        return krl::TEndAction::eaClose;
+    }
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);
@@ -102,6 +110,8 @@ int main(int argc, char** argv)
     Mode = argv[1];
     OutFile = argv[2];
     Picture = argv[3];
+    if (Mode == "cover")
+        return ShowCover(OutFile);
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::SetHandlingSequence(Sequence);
     krl::StartCrashLibrary();
@@ -112,6 +122,13 @@ int main(int argc, char** argv)
     }
     if (Mode == "freeze" || Mode == "keys-freeze")
         return FreezeAndAnswerAgain();
+    if (Mode == "window" || Mode == "covered")
+        ShowColouredWindow();
+    if (Mode == "covered") {
+        StartCover(argv[0], OutFile);
+        if (!WaitForLine("cover"))
+            return 4;
+    }
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

@@ -14,3 +14,16 @@ void AppendLine(const std::string& line);
 int ShowCrashBox(const std::string& mode, const std::string& picture, const krl::WideString& className,
                  const krl::WideString& message, std::uintptr_t address, krl::TThreadId threadId,
                  bool continueAllowed, bool frozen);
+
+// The colour of the window that the "window" mode shows before it crashes.
+constexpr std::uint32_t ColouredWindowRgb = 0xFF1E90A0;
+// Shows that window (a QApplication on the display of the environment).
+void ShowColouredWindow();
+// In the helper: the report's screenshot of the program's windows as BMP.
+void SaveReportScreenShot(const std::string& picture, const krl::WideString& className,
+                          const krl::WideString& message);
+// Starts this program in mode "cover": it shows a black window over the right
+// half of the upper half of the coloured one, writes "cover" and stays until
+// the screenshot is made.
+void StartCover(const char* program, const std::string& outFile);
+int ShowCover(const std::string& outFile);

@@ -2,12 +2,22 @@
 
 #include "KrlCrashGuiTarget.h"
 
+#include "crash/KrlBitmap.h"
 #include "crash/KrlReport.h"
 #include "crash/gui/KrlExceptionBox.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QProcess>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
+#include <QWidget>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -65,3 +75,64 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     return action;
 }
 
+
+namespace {
+
+void ShowPlainWindow(QRgb colour, const QRect& place, int ms)
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.setGeometry(place);
+    window.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+void ShowColouredWindow() { ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 1500); }
+
+void StartCover(const char* program, const std::string& outFile)
+{
+    QProcess::startDetached(QString::fromLocal8Bit(program),
+                            {QStringLiteral("cover"), QString::fromStdString(outFile), QStringLiteral("-")});
+}
+
+int ShowCover(const std::string& outFile)
+{
+    ShowPlainWindow(0xFF000000, QRect(280, 140, 300, 100), 1000);
+    AppendLine("cover");
+    // Until the crash's screenshot is made.
+    QElapsedTimer stays;
+    stays.start();
+    while (stays.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::ifstream in(outFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("shot") != std::string::npos)
+                return 0;
+    }
+    return 0;
+}
+
+void SaveReportScreenShot(const std::string& picture, const krl::WideString& className, const krl::WideString& message)
+{
+    krl::TExceptionFacts facts;
+    facts.className = className;
+    facts.message = message;
+    facts.extException = true;
+    krl::IKXException report = krl::TIKXException::NewExceptionReport(0, facts);
+    report->SetPropBool("ScrShotAppOnly", true);
+    report->SetCreateScreenShot(true);
+    const krl::TScreenShot shot = report->GetScreenShot();
+    AppendLine(shot && shot->SaveBmp(picture) ? "shot" : "no shot");
+}
