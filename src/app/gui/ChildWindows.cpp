@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 
 #include <algorithm>
@@ -120,4 +121,98 @@ void CentreOnScreen(QWidget* window)
     QRect r(QPoint(0, 0), window->size());
     r.moveCenter(screen->availableGeometry().center());
     window->move(r.topLeft());
+}
+
+namespace {
+
+// The workspace rectangle a widget takes; a window counts with its frame.
+QRect WorkspaceRect(const QWidget* w, const QMdiArea* area)
+{
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w->parentWidget()); frame && frame->widget() == w)
+        w = frame;
+    if (!area->viewport()->isAncestorOf(w))
+        return {};
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+
+// `r` cut back until it is clear of every obstacle; empty when an obstacle
+// covers its top-left corner.
+QRect ClearOf(QRect r, const QList<QRect>& obstacles)
+{
+    for (bool cut = true; cut && !r.isEmpty();) {
+        cut = false;
+        for (const QRect& o : obstacles) {
+            if (o.isEmpty() || !r.intersects(o))
+                continue;
+            if (o.left() > r.left())
+                r.setRight(o.left() - 1);
+            else if (o.top() > r.top())
+                r.setBottom(o.top() - 1);
+            else
+                return {};
+            cut = true;
+        }
+    }
+    return r;
+}
+
+// The best room for a frame of size `wanted` (at least `least`) within `room`
+// clear of `obstacles`, trying the corners along the edges of `anchor` first.
+QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor, const QList<QRect>& obstacles)
+{
+    wanted = wanted.boundedTo(room.size());
+    QList<int> xs = {anchor.right() + 1, anchor.left() - wanted.width(), anchor.left(), room.left(),
+                     room.right() + 1 - wanted.width()};
+    QList<int> ys = {anchor.top(), anchor.bottom() + 1, anchor.top() - wanted.height(), room.top(),
+                     room.bottom() + 1 - wanted.height()};
+    for (const QRect& o : obstacles) {
+        xs << o.right() + 1;
+        ys << o.bottom() + 1;
+    }
+    QRect best;
+    qint64 bestArea = 0;
+    for (int y : ys)
+        for (int x : xs) {
+            const QRect r = ClearOf(QRect(QPoint(x, y), wanted).intersected(room), obstacles);
+            if (r.width() < least.width() || r.height() < least.height() || r.topLeft() != QPoint(x, y))
+                continue;
+            const qint64 area = qint64(r.width()) * r.height();
+            if (area > bestArea) {
+                best = r;
+                bestArea = area;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others,
+                 const QList<const QWidget*>& keepVisible)
+{
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || !opener || frame->isMaximized() || frame->isMinimized())
+        return false;
+    const QRect room = area->viewport()->rect();
+    const QRect anchor = WorkspaceRect(opener, area);
+    QList<QRect> obstacles;
+    for (const QWidget* w : others)
+        if (w && w->isVisible() && w != frame && w != frame->widget())
+            obstacles << WorkspaceRect(w, area);
+    QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    if (frame->widget())
+        least = least.expandedTo(frame->widget()->minimumSize() + (frame->size() - frame->widget()->size()));
+    QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
+    if (place.isEmpty()) {
+        // No room beside it: at least the opener's buttons stay in sight.
+        QList<QRect> kept = obstacles;
+        for (const QWidget* w : keepVisible)
+            if (w && w->isVisible())
+                kept << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);
+        place = FindRoom(room, frame->size(), least, anchor, kept);
+    }
+    if (place.isEmpty())
+        return false;
+    frame->setGeometry(place);
+    return true;
 }
