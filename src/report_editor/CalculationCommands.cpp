@@ -172,14 +172,16 @@ void ArrangeResults3D()
     const auto least = [](QMdiSubWindow* f) { return f->minimumSizeHint().expandedTo(f->minimumSize()); };
     const int right = options ? std::max(options->width(), report ? least(report).width() : 0) : 0;
     const int reportHeight = report ? std::max(least(report).height(), room.height() / 3) : 0;
+    // The picture keeps room for its controls and a picture of a fair size.
+    const QSize pictureLeast = least(picture).expandedTo(QSize(600, 400));
     const bool tiled = options && report && !options->isMaximized() && !report->isMaximized() &&
-                       room.width() - right >= least(picture).width() &&
+                       room.width() - right >= pictureLeast.width() &&
                        room.height() - reportHeight >= least(options).height();
     if (!tiled) {
         if (options)
-            PlaceBeside(options, picture);
+            PlaceBeside(options, picture, {}, {}, QSize(std::min(options->width(), 500), 300));
         if (report)
-            PlaceBeside(report, picture, {options});
+            PlaceBeside(report, picture, {options}, {}, QSize(400, 250));
         return;
     }
     picture->setGeometry(room.left(), room.top(), room.width() - right, room.height());

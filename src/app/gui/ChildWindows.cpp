@@ -38,6 +38,23 @@ bool IsJobWindow(const QWidget* w)
     return false;
 }
 
+// The keyboard goes into a new workspace window: to its first field that takes
+// it, else to the window. The main window gives the keyboard back to its last
+// holder when it is activated again (after a message, say), and that holder's
+// window comes to the front: it must be the new window, not the one before it.
+void TakeKeyboard(QWidget* form)
+{
+    if (form->isAncestorOf(QApplication::focusWidget()))
+        return;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (form->isAncestorOf(w) && w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    form->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 QWidget* MainWindowWidget()
@@ -60,6 +77,7 @@ void ShowWindow(QWidget* form, TWindowKind kind)
         return;
     if (kind == TWindowKind::MdiChild && MDIAppForm) {
         MDIAppForm->AddChildWindow(form)->show();
+        TakeKeyboard(form);
         return;
     }
     if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
@@ -169,17 +187,21 @@ QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor
         xs << o.right() + 1;
         ys << o.bottom() + 1;
     }
+    // The largest room; of rooms as large, the one that covers least of the anchor.
     QRect best;
-    qint64 bestArea = 0;
+    qint64 bestArea = 0, bestCover = 0;
     for (int y : ys)
         for (int x : xs) {
             const QRect r = ClearOf(QRect(QPoint(x, y), wanted).intersected(room), obstacles);
             if (r.width() < least.width() || r.height() < least.height() || r.topLeft() != QPoint(x, y))
                 continue;
             const qint64 area = qint64(r.width()) * r.height();
-            if (area > bestArea) {
+            const QRect covered = r.intersected(anchor);
+            const qint64 cover = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+            if (area > bestArea || (area == bestArea && cover < bestCover)) {
                 best = r;
                 bestArea = area;
+                bestCover = cover;
             }
         }
     return best;
@@ -188,7 +210,7 @@ QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor
 } // namespace
 
 bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others,
-                 const QList<const QWidget*>& keepVisible)
+                 const QList<const QWidget*>& keepVisible, QSize least)
 {
     QMdiArea* area = frame ? frame->mdiArea() : nullptr;
     if (!area || !opener || frame->isMaximized() || frame->isMinimized())
@@ -199,9 +221,10 @@ bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const 
     for (const QWidget* w : others)
         if (w && w->isVisible() && w != frame && w != frame->widget())
             obstacles << WorkspaceRect(w, area);
-    QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    least = least.expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
     if (frame->widget())
         least = least.expandedTo(frame->widget()->minimumSize() + (frame->size() - frame->widget()->size()));
+    least = least.boundedTo(frame->size());
     QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
     if (place.isEmpty()) {
         // No room beside it: at least the opener's buttons stay in sight.

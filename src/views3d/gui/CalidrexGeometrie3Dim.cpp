@@ -132,7 +132,8 @@ void TPlotGeometrie3D::PlaceBesideOpener()
     for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3"})
         if (const auto* b = opener->widget()->findChild<QPushButton*>(QString::fromLatin1(name)))
             buttons << b;
-    PlaceBeside(frame, opener, {}, buttons);
+    // Beside it the picture needs room for its controls and a picture beside them.
+    PlaceBeside(frame, opener, {}, buttons, QSize(450, 400));
 }
 
 void TPlotGeometrie3D::Timer4Timer()

@@ -157,7 +157,7 @@ void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
         }
         // Beside the picture whose view it sets, where there is room.
         if (PlotGeometrie3D)
-            PlaceBeside(frame, PlotGeometrie3D);
+            PlaceBeside(frame, PlotGeometrie3D, {}, {}, QSize(std::min(frame->width(), 500), 300));
     });
 }
 
