@@ -188,6 +188,10 @@ void ResetModel3D()
 
     m.TekenenKnopen.clear();
     m.TekenenCategorie.clear();
+    // The old job's section goes with it.
+    m.KeuzePlotVlak = 0;
+    m.MinXPlotVlak = m.MaxXPlotVlak = m.MinYPlotVlak = m.MaxYPlotVlak = m.MinZPlotVlak = m.MaxZPlotVlak = 0;
+    m.KeptView.reset();
     m.LagenVorm = TLagenVorm{};
     m.LagenVormCategorie.clear();
     m.PrismaVorm.clear();

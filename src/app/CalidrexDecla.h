@@ -15,6 +15,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -186,6 +187,19 @@ using TPlaatsGrootheid = std::vector<double>;                          // per no
 using TKNEigenschap = std::vector<std::vector<std::vector<double>>>;   // [I][J][K]
 using TPrismaVorm8 = std::array<VectorType, 8>;                        // eight corner points
 
+// What the job file keeps of the view of a body: the categories shown, the
+// section plane with its limits, the outer surfaces and the face whose nodes
+// are shown.
+struct TJobView3D {
+    std::vector<bool> TekenenCategorie;
+    int KeuzePlotVlak = 0;
+    double MinXPlotVlak = 0, MaxXPlotVlak = 0, MinYPlotVlak = 0, MaxYPlotVlak = 0, MinZPlotVlak = 0,
+           MaxZPlotVlak = 0;
+    bool AlleenBuitenOmtrek = false;
+    int WelkVlakKnopenZichtbaar = 0;
+    bool operator==(const TJobView3D&) const = default;
+};
+
 // The three-dimensional model.
 struct TData3D {
     // Partial loads per face 0..5
@@ -230,6 +244,8 @@ struct TData3D {
          GifAnimatie = false, RegisterGebruiken = false, ContourLijnenTonen = false,
          WaardenContLijnTonen = false, OvergangSymbolenTonen = false;
     std::vector<bool> TekenenKnopen, TekenenCategorie;
+    // The job's own view while the windows show the body another way.
+    std::optional<TJobView3D> KeptView;
 
     // Material categories and volumes
     int IndexVolumes8Point = 0, IndexVolumeCilinder = 0, NVolumes8Point = 0, NVolumesCilinder = 0,

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
+#include "app/JobView3D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -268,26 +269,30 @@ QByteArray Compose3DJobFile()
     }
     w.TextLine(EndLabel);
 
-    if (m.TekenenCategorie.empty())
-        m.TekenenCategorie.assign(size_t(categories), true);
-    else if (m.TekenenCategorie.size() < size_t(categories))
-        m.TekenenCategorie.resize(size_t(categories), true);
+    // A list of shown categories that is missing or short shows every other category.
+    TJobView3D view = JobView3D(m);
+    if (view.TekenenCategorie.empty())
+        view.TekenenCategorie.assign(size_t(categories), true);
+    else if (view.TekenenCategorie.size() < size_t(categories))
+        view.TekenenCategorie.resize(size_t(categories), true);
+    if (!m.KeptView)
+        m.TekenenCategorie = view.TekenenCategorie;
     w.TextLine(SecGraphics);
     w.TextLine(LblShowCategories);
     for (int i = 0; i < categories; ++i)
-        w.FlagLine(m.TekenenCategorie[i]);
+        w.FlagLine(view.TekenenCategorie[size_t(i)]);
     w.TextLine(LblShowPlane);
-    w.IntLine(m.KeuzePlotVlak);
-    if (m.KeuzePlotVlak == 0)
-        w.Real(m.MinXPlotVlak).Blank().Real(m.MaxXPlotVlak).End();
-    else if (m.KeuzePlotVlak == 1)
-        w.Real(m.MinYPlotVlak).Blank().Real(m.MaxYPlotVlak).End();
-    else if (m.KeuzePlotVlak == 2)
-        w.Real(m.MinZPlotVlak).Blank().Real(m.MaxZPlotVlak).End();
+    w.IntLine(view.KeuzePlotVlak);
+    if (view.KeuzePlotVlak == 0)
+        w.Real(view.MinXPlotVlak).Blank().Real(view.MaxXPlotVlak).End();
+    else if (view.KeuzePlotVlak == 1)
+        w.Real(view.MinYPlotVlak).Blank().Real(view.MaxYPlotVlak).End();
+    else if (view.KeuzePlotVlak == 2)
+        w.Real(view.MinZPlotVlak).Blank().Real(view.MaxZPlotVlak).End();
     w.TextLine(LblShowOuter);
-    w.FlagLine(m.AlleenBuitenOmtrek);
+    w.FlagLine(view.AlleenBuitenOmtrek);
     w.TextLine(LblShowLattice);
-    w.IntLine(m.WelkVlakKnopenZichtbaar);
+    w.IntLine(view.WelkVlakKnopenZichtbaar);
     w.TextLine(EndLabel);
     return w.Bytes();
 }

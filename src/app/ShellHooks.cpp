@@ -1,5 +1,7 @@
 #include "app/ShellHooks.h"
 
+#include "app/ResourceLocalizer.h"
+
 TShellHooks& ShellHooks()
 {
     static TShellHooks hooks;
@@ -34,4 +36,15 @@ void MessageBeep(TBeepKind kind)
 {
     if (ShellHooks().Beep)
         ShellHooks().Beep(kind);
+}
+
+QString MenuItemPath(const QString& objectName, int menuText, int itemText)
+{
+    if (ShellHooks().MenuItemPath) {
+        const QString shown = ShellHooks().MenuItemPath(objectName);
+        if (!shown.isEmpty())
+            return shown;
+    }
+    QString path = LoadUIText(menuText) + QStringLiteral(" > ") + LoadUIText(itemText);
+    return path.remove(QLatin1Char('&'));
 }

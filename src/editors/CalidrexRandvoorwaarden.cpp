@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -87,6 +88,23 @@ QTableWidget* NewPointGrid(QWidget* parent, const char* name)
     g->setColumnWidth(1, 110);
     g->setMinimumHeight(240);
     return g;
+}
+
+// Every column at least as wide as its caption, and the grid as wide as its
+// columns, so that no caption is cut and editing a cell never scrolls the
+// captions sideways.
+void FitPointGrid(QTableWidget* g)
+{
+    static constexpr int DesignWidths[3] = {40, 110, 110};
+    QHeaderView* header = g->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const int width = std::max(c < 3 ? DesignWidths[c] : 0, header->sectionSizeHint(c) + 4);
+        g->setColumnWidth(c, width);
+        total += width;
+    }
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setMinimumWidth(total + 2 * g->frameWidth() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g));
 }
 
 // Rows of (caption, field) under a headline.
@@ -636,4 +654,6 @@ void TRandvoorwaarden::SetPanelTexts()
     const QStringList heads = {t(242), t(160) + minutes};
     HyperGrid1->setHorizontalHeaderLabels(heads + QStringList{t(158) + degrees});
     HyperGrid2->setHorizontalHeaderLabels(heads + QStringList{t(346) + QStringLiteral(" [kW/m2]")});
+    FitPointGrid(HyperGrid1);
+    FitPointGrid(HyperGrid2);
 }

@@ -5,6 +5,8 @@
 
 #include "app/FacePolygon3D.h"
 #include "app/gui/Named.h"
+#include "app/Faces3D.h"
+#include "app/JobView3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -96,10 +98,7 @@ QPixmap BodySketch(bool dutch)
 
 QString TRandvoorwaarden::FaceCaption(int Face)
 {
-    static const char* const prefix[FaceCount3D] = {"X-Y ", "X-Y ", "Y-Z ", "Y-Z ", "X-Z ", "X-Z "};
-    static const char* const suffix[FaceCount3D] = {"; Z=0", "; Z=Zmax", "; X=0", "; X=Xmax", "; Y=0", "; Y=Ymax"};
-    const int f = std::clamp(Face, 0, FaceCount3D - 1);
-    return QString::fromLatin1(prefix[f]) + LoadUIText(749) + QString::fromLatin1(suffix[f]);
+    return FaceCaption3D(Face);
 }
 
 void TRandvoorwaarden::CreateFacePanels()
@@ -359,6 +358,7 @@ void TRandvoorwaarden::DrawFaceSketch()
     Image7->setPixmap(sketch);
     const bool whole = CheckBox6->isChecked() && CheckBox6->isHidden();
     if (Picture3DOpen() && !whole) {
+        KeepJobView3D(); // the face is shown, not stored as the job's section
         m.SelectieKnopen = true;
         m.TekenDeelOppervl = true;
         m.KeuzePlotVlak = int(f);

@@ -164,7 +164,7 @@ void TRandvoorwaarden::UpdatePanels()
     if (gas && curve)
         TemperaturePanel(curve)->show();
     GroupBox1->setEnabled(gas);
-    BitBtn4->setEnabled(gas && curve != RadioButton14);
+    BitBtn4->setEnabled(gas && curve && curve != RadioButton14);
 
     GroupBox2->setVisible(radiation);
     BitBtn5->setVisible(radiation);
@@ -233,6 +233,9 @@ void TRandvoorwaarden::SelectCurveButton()
     if (code >= CurveBlock && code <= CurveRabtZtv) {
         byCode[code - 1]->setChecked(true);
         CurveSelected(byCode[code - 1]);
+    } else {
+        UncheckAll({RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5, RadioButton11,
+                    RadioButton12, RadioButton14, RadioButton15});
     }
     UpdatePanels();
 }
@@ -341,7 +344,9 @@ void TRandvoorwaarden::ShowSide()
     if (bc.TypeRandvoorwaarde < BcGasOnly || bc.TypeRandvoorwaarde > BcGasAndRadiation)
         Put(bc.TypeRandvoorwaarde, int(BcGasOnly));
     RadioGroup2->SetItemIndex(bc.TypeRandvoorwaarde - 1);
-    if (bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv)
+    // A face without a curve shows none checked and keeps its code until the
+    // user chooses one; a side of the wall takes the block curve.
+    if ((bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv) && !fFaces)
         Put(bc.TEMPVERLOOP, int(CurveBlock));
     UncheckAll({RadioButton6, RadioButton7, RadioButton8});
     QRadioButton* const radiationButtons[] = {RadioButton6, RadioButton7, RadioButton8};
@@ -388,11 +393,15 @@ void TRandvoorwaarden::StoreSide(int Index)
         bc.VERLOOPSTRALING = kind;
     StoreFields(bc);
 
+    // A count left as it was shown keeps the stored count, also an empty table's 0.
+    const auto count = [this](TSpinEdit* spin, int stored) {
+        return spin->Text().trimmed() == QString::number(stored) ? stored : PointCount(spin, false);
+    };
     WillekeurigTempVerloopTyp& gas = bc.WillekeurigTempVerloop;
-    gas.NPUNTENL = PointCount(SpinEdit2, false);
+    gas.NPUNTENL = count(SpinEdit2, gas.NPUNTENL);
     ReadTable(HyperGrid1, gas.NPUNTENL, gas.XBRANDL, gas.YBRANDL);
     WillekeurigStralingVerloopTyp& rad = bc.WillekeurigStralingVerloop;
-    rad.NPUNTENSTR = PointCount(SpinEdit1, false);
+    rad.NPUNTENSTR = count(SpinEdit1, rad.NPUNTENSTR);
     ReadTable(HyperGrid2, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR);
     bc.DirectOpgelegdeTemp = RadioButton10->isChecked();
     const TTempRandvoorwaarden before = target;

@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 #include "model3d/Grid3D.h"
 #include "platform/SaveFile.h"
 
@@ -162,7 +163,10 @@ bool CheckNodeCategoriesForRun3D()
     const std::uint32_t node = FirstInvalidNodeCategory3D();
     if (node == 0)
         return true;
-    LocalizedMessageDlg(LoadUIText(TextNodeCategoryInvalid).arg(node).arg(Model3D.NCategorien), mtError, mbOK);
+    // The grid is generated in the window of the menu item that opens the geometry.
+    const QString where = MenuItemPath(QStringLiteral("GroothedenLagen"), 15, 740);
+    LocalizedMessageDlg(LoadUIText(TextNodeCategoryInvalid).arg(node).arg(Model3D.NCategorien).arg(where), mtError,
+                        mbOK);
     return false;
 }
 

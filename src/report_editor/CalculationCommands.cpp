@@ -7,6 +7,7 @@
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
+#include "app/JobView3D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/CalidrexMain.h"
@@ -24,13 +25,16 @@
 #include "solver3d/Run3DCalculation.h"
 #include "solver3d/Solver3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRect>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -153,6 +157,39 @@ bool SaveJob3DBeforeCalculation(bool& unsaved)
     return !JobFailed;
 }
 
+// The picture of the results on the left, the plot options and the report on
+// the right, one above the other, where the workspace holds them so; else each
+// beside the picture as far as there is room.
+void ArrangeResults3D()
+{
+    auto frameOf = [](QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; };
+    QMdiSubWindow* picture = frameOf(PlotGeometrie3D);
+    QMdiSubWindow* options = frameOf(CalidrexZichtBareKnopen);
+    QMdiSubWindow* report = frameOf(EditForm);
+    if (!picture || !picture->mdiArea() || picture->isMaximized())
+        return;
+    const QRect room = picture->mdiArea()->viewport()->rect();
+    const auto least = [](QMdiSubWindow* f) { return f->minimumSizeHint().expandedTo(f->minimumSize()); };
+    const int right = options ? std::max(options->width(), report ? least(report).width() : 0) : 0;
+    const int reportHeight = report ? std::max(least(report).height(), room.height() / 3) : 0;
+    // The picture keeps room for its controls and a picture of a fair size.
+    const QSize pictureLeast = least(picture).expandedTo(QSize(600, 400));
+    const bool tiled = options && report && !options->isMaximized() && !report->isMaximized() &&
+                       room.width() - right >= pictureLeast.width() &&
+                       room.height() - reportHeight >= least(options).height();
+    if (!tiled) {
+        if (options)
+            PlaceBeside(options, picture, {}, {}, QSize(std::min(options->width(), 500), 300));
+        if (report)
+            PlaceBeside(report, picture, {options}, {}, QSize(400, 250));
+        return;
+    }
+    picture->setGeometry(room.left(), room.top(), room.width() - right, room.height());
+    const int optionsHeight = std::min(options->height(), room.height() - reportHeight);
+    options->setGeometry(room.right() + 1 - right, room.top(), right, optionsHeight);
+    report->setGeometry(room.right() + 1 - right, room.top() + optionsHeight, right, room.height() - optionsHeight);
+}
+
 // The run and its report once the job is saved and its report's editors are closed.
 void RunAndReport3D(const QString& job, bool unsaved)
 {
@@ -182,6 +219,12 @@ void RunAndReport3D(const QString& job, bool unsaved)
         return;
     }
     ShowReport();
+    if (PlotGeometrie3D) {
+        if (PlotGeometrie3D->Opened())
+            ArrangeResults3D();
+        else
+            PlotGeometrie3D->AfterFirstPicture = [] { ArrangeResults3D(); };
+    }
     JobFileName = job;
     ResultsUpToDate = true;
     JobModified = unsaved;
@@ -249,6 +292,7 @@ void GridPictureCommand3D()
     PlotTemperatures3D = false;
     if (!Prepare3DGrid())
         return;
+    KeepJobView3D();
     Model3D.KeuzePlotVlak = -1;
     Model3D.SelectieKnopen = false;
     OpenPlotGeometrie3D();

@@ -1,6 +1,7 @@
 #include "solver3d/Solver3D.h"
 
 #include "app/CalculationProgress.h"
+#include "app/Faces3D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -88,15 +89,25 @@ bool CheckCategories()
     return true;
 }
 
+// The message of a face's fault, naming the face by its tab's caption and,
+// for a missing curve, the menu item where the curve is chosen.
+QString FaceMessage(int text, int face)
+{
+    QString message = LoadUIText(text);
+    if (text == Text3D::NoGasCurve)
+        message = message.arg(MenuItemPath(QStringLiteral("RandvoorwaardenLinkerzijde"), 15, 917));
+    return message + FaceCaption3D(face);
+}
+
 bool CheckFaces()
 {
     if (BoundaryConditions.size() < size_t(FaceCount3D)) {
-        Refuse(LoadUIText(Text3D::NoGasCurve) + QLatin1Char('0'));
+        Refuse(FaceMessage(Text3D::NoGasCurve, 0));
         return false;
     }
     for (int face = 0; face < FaceCount3D; ++face) {
         if (const int text = FaceFault3D(Model3D, BoundaryConditions, face)) {
-            Refuse(LoadUIText(text) + QString::number(face));
+            Refuse(FaceMessage(text, face));
             return false;
         }
     }

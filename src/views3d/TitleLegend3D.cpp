@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -70,9 +72,16 @@ void TRender3D::DrawTitleBlock3D()
     CanvasLine(Canvas_, -L, T - 1, W - 2, T - 1);
     const int xs = -L + Round(0.8 * (Vp_.AreaRight - Vp_.AreaLeft));
     CanvasLine(Canvas_, xs, 0, xs, T - 1);
-    CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize + 1), ToQColor(Red3D), true);
-    CanvasText(Canvas_, Round(1.2 * L), Round(0.3 * T),
-               LoadUIText(PlotTemperatures3D ? TextTitleTemperatures : TextTitleGrid));
+    // The title keeps clear of the temperature range (or of the file name) to its
+    // right, also where the picture is small for the figure font.
+    const QString title = LoadUIText(PlotTemperatures3D ? TextTitleTemperatures : TextTitleGrid);
+    const int right = PlotTemperatures3D ? Round(0.55 * W) : -L + Round(0.85 * (Vp_.AreaRight - Vp_.AreaLeft));
+    const int room = right - Round(1.2 * L) - Round(0.01 * W);
+    int size = TextPoints(FigureFontSize + 1);
+    CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(Red3D), true);
+    while (size > MinimumTextPoints3D && Painter_.fontMetrics().horizontalAdvance(title) > room)
+        CanvasFont(Canvas_, TimesNewRoman, --size, ToQColor(Red3D), true);
+    CanvasText(Canvas_, Round(1.2 * L), Round(0.3 * T), title);
     if (!PlotTemperatures3D) {
         CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize - 3), ToQColor(Red3D), true);
         CanvasText(Canvas_, Round(1.2 * L), Round(0.6 * T),

@@ -3,11 +3,13 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFile3D.h"
+#include "app/JobView3D.h"
 #include "JobFileTestSupport.h"
 #include "app/ResourceLocalizer.h"
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -268,6 +270,66 @@ TEST_F(JobFile3D, JobSavedUnchangedIsTheSameFile)
     }
 }
 
+// The windows that show a body change the view to show it (a section, the
+// categories, the outer surfaces); saved while they do, the job keeps its own
+// view. A view the user applies is the job's.
+TEST_F(JobFile3D, ViewShownByTheWindowsIsNotTheJobs)
+{
+    const QByteArray original = FileBytes(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"));
+    ASSERT_TRUE(original.contains("Showing plane perpendicular to which axis\r\n3\r\n"));
+    const QString path = Path(QStringLiteral("view.Calidrex3D"));
+    PutFileBytes(path, original);
+    InitializeJobData();
+    ASSERT_TRUE(Read3DJobFile(path));
+    struct Look {
+        const char* what;
+        std::function<void(TData3D&)> change;
+    };
+    const Look looks[] = {
+        {"no section", [](TData3D& m) { m.KeuzePlotVlak = -1; }},
+        {"section along X", [](TData3D& m) { m.KeuzePlotVlak = 0; m.MinXPlotVlak = 0; m.MaxXPlotVlak = 0.4; }},
+        {"one category", [](TData3D& m) { m.TekenenCategorie.assign(size_t(m.NCategorien), false); }},
+        {"outer surfaces", [](TData3D& m) { m.AlleenBuitenOmtrek = !m.AlleenBuitenOmtrek; }},
+        {"nodes of a face", [](TData3D& m) { m.WelkVlakKnopenZichtbaar = 5; }},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        KeepJobView3D();
+        look.change(Model3D);
+        KeepJobView3D(); // a second window keeps what the first one kept
+        ASSERT_TRUE(Write3DJobFile(path));
+        EXPECT_EQ(FileBytes(path), original);
+        // Applied by the user, the view shown is saved.
+        TakeShownView3D();
+        ASSERT_TRUE(Write3DJobFile(path));
+        EXPECT_NE(FileBytes(path), original);
+        PutFileBytes(path, original);
+        InitializeJobData();
+        ASSERT_TRUE(Read3DJobFile(path));
+    }
+    // A job read or new keeps nothing of a view kept before.
+    KeepJobView3D();
+    Model3D.KeuzePlotVlak = 1;
+    ASSERT_TRUE(Read3DJobFile(path));
+    EXPECT_FALSE(Model3D.KeptView.has_value());
+    KeepJobView3D();
+    InitializeJobData();
+    EXPECT_FALSE(Model3D.KeptView.has_value());
+}
+
+// A new job has no section of the job before it.
+TEST_F(JobFile3D, NewJobHasNoSectionOfThePreviousJob)
+{
+    Model3D.KeuzePlotVlak = 2;
+    Model3D.MinXPlotVlak = Model3D.MinYPlotVlak = Model3D.MinZPlotVlak = 0.1;
+    Model3D.MaxXPlotVlak = Model3D.MaxYPlotVlak = Model3D.MaxZPlotVlak = 0.4;
+    InitializeJobData();
+    const TData3D& m = Model3D;
+    EXPECT_EQ(m.KeuzePlotVlak, 0);
+    for (double limit : {m.MinXPlotVlak, m.MaxXPlotVlak, m.MinYPlotVlak, m.MaxYPlotVlak, m.MinZPlotVlak, m.MaxZPlotVlak})
+        EXPECT_EQ(limit, 0.0);
+}
+
 TEST_F(JobFile3D, LabelsWithoutBlanksAndAnyFirstLineAreRead)
 {
     TJobData expected;
@@ -379,10 +441,19 @@ TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)
                                 " 4.50000000000000E+0000  5.50000000000000E+0000"};
         EXPECT_EQ(lines[at + 2], choice >= 0 && choice <= 2 ? QByteArray(limits[choice])
                                                              : QByteArray("   Showing outer surfaces only"));
+        // The file keeps the limits of the plane shown; a job read from it has
+        // the other limits of a new job.
+        TJobData expected = written;
+        double* stored[3][2] = {{&expected.Model3D.MinXPlotVlak, &expected.Model3D.MaxXPlotVlak},
+                                {&expected.Model3D.MinYPlotVlak, &expected.Model3D.MaxYPlotVlak},
+                                {&expected.Model3D.MinZPlotVlak, &expected.Model3D.MaxZPlotVlak}};
+        for (int axis = 0; axis < 3; ++axis)
+            if (axis != choice)
+                *stored[axis][0] = *stored[axis][1] = 0;
         InitializeJobData();
         ASSERT_TRUE(Read3DJobFile(path));
         EXPECT_EQ(Model3D.KeuzePlotVlak, choice);
-        EXPECT_TRUE(Job == written) << JobDifferences(Job, written);
+        EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTabWidget>
 
 #include <array>
@@ -248,5 +251,67 @@ TEST_F(BoundaryFacesTest, GalleryOfTheFaceTabs)
         ShowFaceTab(face);
         ProcessEvents();
         EXPECT_TRUE(Framed(&r)->grab().save(dir + QStringLiteral("/boundary-face%1.png").arg(face)));
+    }
+}
+
+// A new body: face 0 has the RWS curve, the others none. A face without a
+// curve shows none chosen and keeps its code until the user chooses one; OK
+// without a change keeps the empty tables empty.
+TEST_F(BoundaryFacesTest, FaceWithoutCurveShowsNoneChosen)
+{
+    for (int face = 1; face < FaceCount3D; ++face) {
+        BoundaryConditions[size_t(face)].TEMPVERLOOP = 0;
+        BoundaryConditions[size_t(face)].WillekeurigTempVerloop.NPUNTENL = 0;
+        BoundaryConditions[size_t(face)].WillekeurigStralingVerloop.NPUNTENSTR = 0;
+    }
+    const std::vector<TTempRandvoorwaarden> before = BoundaryConditions;
+    TRandvoorwaarden& editor = Open();
+    const char* curves[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4", "RadioButton5",
+                            "RadioButton11", "RadioButton12", "RadioButton14", "RadioButton15"};
+    auto chosen = [&curves] {
+        QString names;
+        for (const char* c : curves)
+            if (Find<QRadioButton>(c)->isChecked())
+                names += QString::fromLatin1(c);
+        return names.toStdString();
+    };
+    EXPECT_EQ(chosen(), "RadioButton3");
+    for (int face : {1, 3, 5, 0, 2}) {
+        SCOPED_TRACE(face);
+        ShowFaceTab(face);
+        EXPECT_EQ(chosen(), face == 0 ? "RadioButton3" : "");
+        EXPECT_EQ(Shown("BitBtn4") && Find<QWidget>("BitBtn4")->isEnabled(), face == 0) << "a picture of no curve";
+    }
+    EXPECT_EQ(BoundaryConditions[2].TEMPVERLOOP, 0) << "looking chose a curve";
+    editor.BitBtn1->click(); // OK without a change
+    ProcessEvents();
+    for (int face = 0; face < FaceCount3D; ++face) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(BoundaryConditions[size_t(face)].TEMPVERLOOP, before[size_t(face)].TEMPVERLOOP);
+        EXPECT_EQ(BoundaryConditions[size_t(face)].WillekeurigTempVerloop.NPUNTENL,
+                  before[size_t(face)].WillekeurigTempVerloop.NPUNTENL);
+        EXPECT_EQ(BoundaryConditions[size_t(face)].WillekeurigStralingVerloop.NPUNTENSTR,
+                  before[size_t(face)].WillekeurigStralingVerloop.NPUNTENSTR);
+    }
+}
+
+// The captions of the point tables are whole: every column is at least as
+// wide as its caption, and the table needs no sideways scrolling.
+TEST_F(BoundaryFacesTest, PointTableCaptionsAreWhole)
+{
+    Open();
+    for (const char* name : {"HyperGrid1", "HyperGrid2"}) {
+        SCOPED_TRACE(name);
+        auto* grid = Find<QTableWidget>(name);
+        QHeaderView* header = grid->horizontalHeader();
+        int total = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString caption = grid->horizontalHeaderItem(c)->text();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8)
+                << caption.toStdString();
+            total += header->sectionSize(c);
+        }
+        EXPECT_GE(grid->minimumWidth(), total);
+        EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 #include "model3d/Categories3D.h"
 #include "model3d/Grid3D.h"
 #include "MessageRecorder.h"
@@ -100,10 +101,22 @@ TEST(Categories3D, RunRefusesANodeWithoutValidCategory)
     MessageRecorder messages;
     EXPECT_FALSE(CheckNodeCategoriesForRun3D());
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(2852).arg(4).arg(2));
+    // The grid is generated in the geometry window, named as the menu names it.
+    EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(2852).arg(4).arg(2).section(QLatin1Char('%'), 0, 0)));
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Input/Checking > Input 3D- geometry")))
+        << messages.messages[0].text.toStdString();
+    ShellHooks().MenuItemPath = [](const QString& item) {
+        return item == QStringLiteral("GroothedenLagen") ? QStringLiteral("Input/Checking > Properties of layers")
+                                                         : QString();
+    };
+    EXPECT_FALSE(CheckNodeCategoriesForRun3D());
+    ShellHooks().MenuItemPath = nullptr;
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_TRUE(messages.messages[1].text.contains(QStringLiteral("Input/Checking > Properties of layers")))
+        << messages.messages[1].text.toStdString();
     Model3D.CategorieNummer[4] = 2;
     EXPECT_TRUE(CheckNodeCategoriesForRun3D());
-    EXPECT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Count(), 2);
 }
 
 TEST(Categories3D, AxisBlockMessages)

@@ -331,3 +331,28 @@ TEST_F(FocusRoad, NumbersTypedWithEitherSeparatorUnderTheComma)
     layers->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
 }
+
+// A message from the report, then the boundary-condition editor from the menu:
+// the editor opens in front of the report, also when the window system gives
+// the main window the keyboard back after it opened.
+TEST_F(FocusRoad, BoundaryEditorOpenedAfterAMessageStandsInFrontOfTheReport)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    TEditForm* editor = EditForm;
+    UseRealMessageBoxes();
+    editor->Paginasnummeren1->trigger(); // says the pages will not be numbered
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+    form->windowHandle()->requestActivate();
+    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("focus-boundary-editor-after-message"));
+    ExpectInFront(Randvoorwaarden, "the boundary-condition editor");
+    EXPECT_TRUE(Randvoorwaarden->isAncestorOf(QApplication::focusWidget())) << FocusName();
+    editor->Paginasnummeren1->trigger(); // numbered again
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+}

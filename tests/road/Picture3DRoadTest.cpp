@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 class FacesRoad : public RoadTest {
@@ -117,6 +120,18 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The first line in which two files differ, with both lines; empty when they are the same.
+std::string FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const QList<QByteArray> x = a.split('\n'), y = b.split('\n');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const QByteArray u = i < x.size() ? x[i] : QByteArray("(end)"), v = i < y.size() ? y[i] : QByteArray("(end)");
+        if (u != v)
+            return "line " + std::to_string(i + 1) + ": " + u.trimmed().toStdString() + " | " + v.trimmed().toStdString();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -300,4 +315,37 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
     }
     geometry->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+}
+
+// Looking is no change: a job saved after its calculation (the picture and
+// its plot options open), after closing the plot options, and after OK in the
+// faces editor without a change, is the file it was read from, byte for byte.
+TEST_F(FacesRoad, JobSavedAfterCalculationAndOkWithoutChangeIsTheSameFile)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    const QByteArray read = FileBytes(dir.filePath(QStringLiteral("column.Calidrex3D")));
+    ASSERT_TRUE(read.contains("Showing plane perpendicular to which axis\r\n3\r\n"));
+
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
+    QWidget* options = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
+    ASSERT_TRUE(options);
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("calculated-3d-windows"));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("calculated.Calidrex3D")), read), "");
+
+    CloseWindow(options);
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen")) == nullptr; }));
+    EXPECT_FALSE(JobModified) << "closing the plot options changed the job";
+    EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("options-closed.Calidrex3D")), read), "");
+
+    TRandvoorwaarden* editor = OpenFacesEditor();
+    ASSERT_TRUE(editor);
+    for (int face : {1, 4, 0})
+        ClickTab(editor->findChild<QTabBar*>(QStringLiteral("TabControl1")), face);
+    editor->BitBtn1->click(); // OK
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("faces-ok.Calidrex3D")), read), "");
 }

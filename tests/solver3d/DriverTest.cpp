@@ -3,6 +3,8 @@
 #include "Job3D.h"
 #include "MessageRecorder.h"
 #include "TestEnvironment.h"
+#include "app/ResourceLocalizer.h"
+#include "app/ShellHooks.h"
 #include "solver3d/Solver3D.h"
 #include "solver3d/Texts3D.h"
 
@@ -148,13 +150,14 @@ TEST(Driver3D, LastStepIsCheckedToo)
 }
 
 // Jobs the run refuses before it starts, each with its message; the results
-// of an earlier run are dropped.
+// of an earlier run are dropped. A face is named as its tab names it.
 TEST(Driver3D, RefusesJobsItCannotCalculate)
 {
     struct Case {
         const char* name;
         std::function<void()> spoil;
         int text;
+        const char* ending = ""; // how the message ends
     };
     const Case cases[] = {
         {"unknown method", [] { Method3D = 3; }, Text3D::UnknownMethod},
@@ -167,13 +170,19 @@ TEST(Driver3D, RefusesJobsItCannotCalculate)
              SetGasFace(3, 500, 10);
              BoundaryConditions[3].TypeRandvoorwaarde = BcRadiationOnly;
          },
-         Text3D::RadiationOnlyFace},
+         Text3D::RadiationOnlyFace, "Face: Y-Z plane; X=Xmax"},
         {"no curve",
          [] {
              SetGasFace(4, 500, 10);
              BoundaryConditions[4].TEMPVERLOOP = 0;
          },
-         Text3D::NoGasCurve},
+         Text3D::NoGasCurve, "for the face X-Z plane; Y=0"},
+        {"no curve on the first face",
+         [] {
+             SetGasFace(0, 500, 10);
+             BoundaryConditions[0].TEMPVERLOOP = 0;
+         },
+         Text3D::NoGasCurve, "for the face X-Y plane; Z=0"},
         // The one-dimensional calculation's refusal of the same table (text 1196).
         {"table curve without points",
          [] {
@@ -205,9 +214,44 @@ TEST(Driver3D, RefusesJobsItCannotCalculate)
         EXPECT_TRUE(StopRequested) << c.name;
         EXPECT_FALSE(ResultsUpToDate) << c.name;
         EXPECT_TRUE(Model3D.TN3D.empty()) << c.name;
-        EXPECT_EQ(messages.Count(), 1) << c.name;
-        EXPECT_TRUE(messages.Has(c.text)) << c.name;
+        ASSERT_EQ(messages.Count(), 1) << c.name;
+        const QString& shown = messages.messages[0].text;
+        // The message's text up to its first place for a value.
+        EXPECT_TRUE(shown.startsWith(LoadUIText(c.text).section(QLatin1Char('%'), 0, 0))) << c.name;
+        EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.ending))) << c.name << ": " << shown.toStdString();
     }
+}
+
+// The face without a curve is named with the menu item where its curve is
+// chosen, as the main window's menu shows it.
+TEST(Driver3D, NoCurveNamesTheMenuItemAsShown)
+{
+    NewJob3D();
+    SetGridCoordinates3D(Spaced(1, 2), Spaced(1, 3), Spaced(1, 2));
+    SetTimes({10}, 10);
+    BoundaryConditions[2].TEMPVERLOOP = 0;
+    BoundaryConditions[2].VirtueleRand = false;
+    BoundaryConditions[2].TypeRandvoorwaarde = BcGasOnly;
+    struct Case {
+        std::function<QString(const QString&)> menu;
+        const char* path;
+    };
+    const Case cases[] = {
+        {[](const QString& item) { return item == QStringLiteral("RandvoorwaardenLinkerzijde")
+                                              ? QStringLiteral("Input > Faces of the body")
+                                              : QString(); },
+         "(Input > Faces of the body)"},
+        {nullptr, "(Input/Checking > Boundary conditions at the surface)"},
+    };
+    for (const Case& c : cases) {
+        ShellHooks().MenuItemPath = c.menu;
+        MessageRecorder messages;
+        Calculate3D(Model3D.TN3D);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_TRUE(messages.messages[0].text.contains(QString::fromUtf8(c.path)))
+            << messages.messages[0].text.toStdString();
+    }
+    ShellHooks().MenuItemPath = nullptr;
 }
 
 // A run started again from the event pump of a running one is refused; the

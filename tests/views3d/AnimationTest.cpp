@@ -174,10 +174,17 @@ TEST_F(AnimationTest, GifHoldsThePressAndEveryTabWithOneDelay)
         }
         EXPECT_EQ(frames, 5);
         EXPECT_NE(first, last); // the 0 min picture differs from the last output time
-        // Releasing the button afterwards writes nothing more.
+        // The run has ended and its button is up: one press starts the next
+        // run, whose GIF is written when it is released.
         QFile::remove(gif);
-        Find<QToolButton>(w, "SpeedButton1")->click();
+        auto* time = Find<QToolButton>(w, "SpeedButton1");
+        EXPECT_FALSE(time->isChecked());
         EXPECT_FALSE(QFile::exists(gif));
+        time->click();
+        EXPECT_TRUE(w.Animation->Running());
+        time->click();
+        EXPECT_FALSE(w.Animation->Running());
+        EXPECT_TRUE(QFile::exists(gif));
         delete PlotGeometrie3D;
     }
 }
@@ -196,7 +203,7 @@ TEST_F(AnimationTest, YesOpensTheGifByItsPath)
     SetGifOpener([](const QString&) { return false; });
     recorder.Clear();
     recorder.Answer(mrYes);
-    Find<QToolButton>(w, "SpeedButton1")->click(); // up
+    ASSERT_FALSE(Find<QToolButton>(w, "SpeedButton1")->isChecked()); // up after the run
     Find<QToolButton>(w, "SpeedButton1")->click(); // down: a new run from tab 0
     for (int tick = 0; tick < 6 && w.Animation->Running(); ++tick)
         w.Animation->Timer2Timer();

@@ -8,6 +8,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -566,4 +567,55 @@ TEST(Picture3D, FrameTextsStayReadableWithATinyFigureFont)
     JobFileName.clear();
     FigureFontSize = figureFont;
     DrawAxes3D = axes;
+}
+
+// A figure font taken from a large picture (a window maximised and restored)
+// on a small one: the title stays clear of what stands to its right, the
+// temperature range of a temperature picture or the file name of a grid picture.
+TEST(Picture3D, TitleKeepsClearOfTheTextsBesideIt)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1);
+    SetTemperatures3D(2, [](double x, double, double z, int) { return 20 + 350 * x + 350 * z; });
+    UseFixedEnglishNumbers();
+    const int figureFont = FigureFontSize;
+    JobFileName = QStringLiteral("/tmp/Wall.Calidrex3D");
+    struct Case {
+        bool temperatures;
+        int width, height, figureFont;
+        const char *title, *beside;
+    } cases[] = {
+        {true, 600, 450, 13, "Graphical depiction of temperature distribution", "Min. temperature"},
+        {true, 1400, 900, 13, "Graphical depiction of temperature distribution", "Min. temperature"},
+        {false, 500, 400, 13, "Graphical depiction of grid points", "File name:"},
+        {true, 400, 300, 20, "Graphical depiction of temperature distribution", "Min. temperature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PlotTemperatures3D = c.temperatures;
+        FigureFontSize = c.figureFont;
+        TRecordingDevice dev(c.width, c.height);
+        TPicture3DWindow window;
+        window.TimeIndex = 1;
+        Draw(dev, c.width, c.height, window);
+        const TRecordedText* title = dev.FindText(QString::fromLatin1(c.title));
+        const TRecordedText* beside = dev.FindText(QString::fromLatin1(c.beside));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(beside, nullptr);
+        const double right = title->Baseline.x() + QFontMetricsF(title->Font).horizontalAdvance(title->Text);
+        EXPECT_LT(right, beside->Baseline.x()) << "title " << title->Font.pointSize() << " pt";
+        EXPECT_GE(title->Font.pointSize(), MinimumTextPoints3D);
+    }
+    // Where there is room the title keeps the figure font's size.
+    PlotTemperatures3D = true;
+    FigureFontSize = 11;
+    TRecordingDevice dev(1400, 900);
+    TPicture3DWindow window;
+    window.TimeIndex = 1;
+    Draw(dev, 1400, 900, window);
+    const TRecordedText* title = dev.FindText(QStringLiteral("Graphical depiction of temperature distribution"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Font.pointSize(), 12);
+    JobFileName.clear();
+    FigureFontSize = figureFont;
+    PlotTemperatures3D = false;
 }

@@ -139,12 +139,18 @@ TEST_F(PlotWindowControlsTest, PlaneButtonsGiveFrontViews)
     const double angle = w.Edit[10]->text().toDouble();
     struct Case { const char* button; QString eye[3]; } cases[] = {
         {"BitBtn4", {QStringLiteral("0.0000"), QStringLiteral("0.0000"), eyeZ}},
-        {"BitBtn5", {QStringLiteral("0.000010"), eyeY, QStringLiteral("0.000010")}},
-        {"BitBtn6", {eyeX, QStringLiteral("0.000010"), QStringLiteral("0.000010")}}};
+        {"BitBtn5", {QStringLiteral("0.00001"), eyeY, QStringLiteral("0.00001")}},
+        {"BitBtn6", {eyeX, QStringLiteral("0.00001"), QStringLiteral("0.00001")}}};
     for (const Case& c : cases) {
         Find<QPushButton>(w, c.button)->click();
-        for (int a = 0; a < 3; ++a)
+        for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(w.Edit[4 + a]->text(), c.eye[a]) << c.button << " eye " << a;
+            // The field shows its text whole, from the first digit on.
+            EXPECT_EQ(w.Edit[4 + a]->cursorPosition(), 0) << c.button << " eye " << a;
+            EXPECT_LE(w.Edit[4 + a]->fontMetrics().horizontalAdvance(c.eye[a]),
+                      w.Edit[4 + a]->contentsRect().width() - 4)
+                << c.button << " eye " << a;
+        }
         EXPECT_DOUBLE_EQ(EyePoint3D.z, c.eye[2].toDouble()) << c.button;
         EXPECT_EQ(w.Edit[10]->text(), Fixed(angle * 1.8, 3)) << c.button;
         EXPECT_NEAR(ViewAngle3D, Fixed(angle * 1.8, 3).toDouble() * M_PI / 180, 1e-12);
@@ -152,7 +158,7 @@ TEST_F(PlotWindowControlsTest, PlaneButtonsGiveFrontViews)
     }
     // The X-Y view also looks along the rotation vector (0, -1, 1) at Z = 0.00001.
     Find<QPushButton>(w, "BitBtn4")->click();
-    EXPECT_EQ(w.Edit[3]->text(), QStringLiteral("0.000010"));
+    EXPECT_EQ(w.Edit[3]->text(), QStringLiteral("0.00001"));
     EXPECT_DOUBLE_EQ(RotationVector3D.y, -1);
     EXPECT_DOUBLE_EQ(RotationVector3D.z, 1);
 }

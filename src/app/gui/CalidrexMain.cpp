@@ -186,6 +186,7 @@ TMDIAppForm::~TMDIAppForm()
         SetNumberFormatDisplay(nullptr);
         ShellHooks().SetDimensionCaption = nullptr;
         ShellHooks().SetMeshButtonVisible = nullptr;
+        ShellHooks().MenuItemPath = nullptr;
     } catch (...) {
         LogCaughtException("TMDIAppForm::~TMDIAppForm");
     }
@@ -535,6 +536,18 @@ void TMDIAppForm::InstallShellHooks()
     hooks.SetDimensionCaption = [this](const QString& text) { Label5->setText(text); };
     hooks.SetMeshButtonVisible = [this](bool visible) { SetMeshButtonVisible(visible); };
     hooks.Beep = [](TBeepKind) { QApplication::beep(); };
+    hooks.MenuItemPath = [this](const QString& objectName) {
+        const auto* item = findChild<QAction*>(objectName);
+        if (!item)
+            return QString();
+        for (const QObject* o : item->associatedObjects())
+            if (const auto* menu = qobject_cast<const QMenu*>(o)) {
+                QString path = menu->title() + QStringLiteral(" > ") + item->text();
+                return path.remove(QLatin1Char('&'));
+            }
+        QString text = item->text();
+        return text.remove(QLatin1Char('&'));
+    };
 }
 
 // ---------------------------------------------------------------------------

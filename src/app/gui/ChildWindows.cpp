@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 
 #include <algorithm>
@@ -37,6 +38,23 @@ bool IsJobWindow(const QWidget* w)
     return false;
 }
 
+// The keyboard goes into a new workspace window: to its first field that takes
+// it, else to the window. The main window gives the keyboard back to its last
+// holder when it is activated again (after a message, say), and that holder's
+// window comes to the front: it must be the new window, not the one before it.
+void TakeKeyboard(QWidget* form)
+{
+    if (form->isAncestorOf(QApplication::focusWidget()))
+        return;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (form->isAncestorOf(w) && w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    form->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 QWidget* MainWindowWidget()
@@ -59,6 +77,7 @@ void ShowWindow(QWidget* form, TWindowKind kind)
         return;
     if (kind == TWindowKind::MdiChild && MDIAppForm) {
         MDIAppForm->AddChildWindow(form)->show();
+        TakeKeyboard(form);
         return;
     }
     if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
@@ -158,4 +177,103 @@ void CentreOnScreen(QWidget* window)
     QRect r(QPoint(0, 0), window->size());
     r.moveCenter(screen->availableGeometry().center());
     window->move(r.topLeft());
+}
+
+namespace {
+
+// The workspace rectangle a widget takes; a window counts with its frame.
+QRect WorkspaceRect(const QWidget* w, const QMdiArea* area)
+{
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w->parentWidget()); frame && frame->widget() == w)
+        w = frame;
+    if (!area->viewport()->isAncestorOf(w))
+        return {};
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+}
+
+// `r` cut back until it is clear of every obstacle; empty when an obstacle
+// covers its top-left corner.
+QRect ClearOf(QRect r, const QList<QRect>& obstacles)
+{
+    for (bool cut = true; cut && !r.isEmpty();) {
+        cut = false;
+        for (const QRect& o : obstacles) {
+            if (o.isEmpty() || !r.intersects(o))
+                continue;
+            if (o.left() > r.left())
+                r.setRight(o.left() - 1);
+            else if (o.top() > r.top())
+                r.setBottom(o.top() - 1);
+            else
+                return {};
+            cut = true;
+        }
+    }
+    return r;
+}
+
+// The best room for a frame of size `wanted` (at least `least`) within `room`
+// clear of `obstacles`, trying the corners along the edges of `anchor` first.
+QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor, const QList<QRect>& obstacles)
+{
+    wanted = wanted.boundedTo(room.size());
+    QList<int> xs = {anchor.right() + 1, anchor.left() - wanted.width(), anchor.left(), room.left(),
+                     room.right() + 1 - wanted.width()};
+    QList<int> ys = {anchor.top(), anchor.bottom() + 1, anchor.top() - wanted.height(), room.top(),
+                     room.bottom() + 1 - wanted.height()};
+    for (const QRect& o : obstacles) {
+        xs << o.right() + 1;
+        ys << o.bottom() + 1;
+    }
+    // The largest room; of rooms as large, the one that covers least of the anchor.
+    QRect best;
+    qint64 bestArea = 0, bestCover = 0;
+    for (int y : ys)
+        for (int x : xs) {
+            const QRect r = ClearOf(QRect(QPoint(x, y), wanted).intersected(room), obstacles);
+            if (r.width() < least.width() || r.height() < least.height() || r.topLeft() != QPoint(x, y))
+                continue;
+            const qint64 area = qint64(r.width()) * r.height();
+            const QRect covered = r.intersected(anchor);
+            const qint64 cover = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+            if (area > bestArea || (area == bestArea && cover < bestCover)) {
+                best = r;
+                bestArea = area;
+                bestCover = cover;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others,
+                 const QList<const QWidget*>& keepVisible, QSize least)
+{
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || !opener || frame->isMaximized() || frame->isMinimized())
+        return false;
+    const QRect room = area->viewport()->rect();
+    const QRect anchor = WorkspaceRect(opener, area);
+    QList<QRect> obstacles;
+    for (const QWidget* w : others)
+        if (w && w->isVisible() && w != frame && w != frame->widget())
+            obstacles << WorkspaceRect(w, area);
+    least = least.expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+    if (frame->widget())
+        least = least.expandedTo(frame->widget()->minimumSize() + (frame->size() - frame->widget()->size()));
+    least = least.boundedTo(frame->size());
+    QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
+    if (place.isEmpty()) {
+        // No room beside it: at least the opener's buttons stay in sight.
+        QList<QRect> kept = obstacles;
+        for (const QWidget* w : keepVisible)
+            if (w && w->isVisible())
+                kept << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);
+        place = FindRoom(room, frame->size(), least, anchor, kept);
+    }
+    if (place.isEmpty())
+        return false;
+    frame->setGeometry(place);
+    return true;
 }

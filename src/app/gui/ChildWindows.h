@@ -9,7 +9,9 @@
 //   ReplaceInstance(Form3, [] { return new TForm3; });                      // workspace child
 //   ReplaceInstance(Werkblad, [] { return new TWerkblad; }, TWindowKind::Dialog);
 
+#include <QList>
 #include <QObject>
+#include <QSize>
 #include <QWidget>
 
 class QMdiSubWindow;
@@ -96,3 +98,12 @@ T* ReplaceInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiC
     ShowWindow(form, kind);
     return form;
 }
+
+// Puts a workspace frame where it covers neither `opener` nor `others`: beside
+// the opener where there is room (right, left, below, above), at its size or,
+// where only less room is free, at no less than its minimum size and `least`.
+// Where no such room is free it keeps clear of the opener's `keepVisible`
+// widgets (its OK and Cancel, say), covering as little of the opener as it
+// can. False when it found no place and left the frame as it was.
+bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others = {},
+                 const QList<const QWidget*>& keepVisible = {}, QSize least = {});

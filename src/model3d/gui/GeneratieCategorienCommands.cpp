@@ -4,6 +4,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/JobView3D.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
@@ -407,6 +408,7 @@ void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind)
     m.Volume8PuntenGeneren = kinds.Volumes8;
     m.CilinderGeneren = kinds.Cylinders;
     fNodeListGenerated = kinds.NodeList;
+    KeepJobView3D(); // the picture shows every category and the whole body
     m.AlleenBuitenOmtrek = false;
     ShowPicture();
 }

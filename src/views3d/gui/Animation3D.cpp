@@ -303,7 +303,9 @@ void TAnimation3D::Timer2Timer()
             ++TellerGif;
         }
         if (tab == last && CheckBox1->isChecked()) {
+            // The run has ended: the button comes up, so that one press starts the next.
             StopTimeAnimation();
+            SpeedButton1->setChecked(false);
             SaveGif(true);
         }
     });

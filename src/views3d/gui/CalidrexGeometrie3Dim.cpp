@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/JobView3D.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "app/gui/CalidrexMain.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QMdiArea>
@@ -41,6 +43,8 @@ TPlotGeometrie3D::TPlotGeometrie3D(QWidget* parent)
     : TCalidrexForm(QStringLiteral("PlotGeometrie3D"), parent)
 {
     TemperatureMode = PlotTemperatures3D && !Model3D.TN3D.empty();
+    // The picture shows the whole body; the job keeps the view it has.
+    KeepJobView3D();
     Model3D.KeuzePlotVlak = -1;
     Model3D.SelectieKnopen = false;
     ViewFlags3D[12] = false;
@@ -101,6 +105,7 @@ void TPlotGeometrie3D::Timer1Timer()
     Timer1->stop();
     // The window position saver has restored the frame by now.
     FitFrame();
+    PlaceBesideOpener();
     // Categories chosen before the first picture (the geometry window's
     // picture of one category) stay chosen; a list that does not fit the
     // model shows every category.
@@ -112,6 +117,23 @@ void TPlotGeometrie3D::Timer1Timer()
     FollowPictureSize();
     Redraw();
     SchermGeopend = true;
+    if (AfterFirstPicture)
+        AfterFirstPicture();
+}
+
+void TPlotGeometrie3D::PlaceBesideOpener()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiSubWindow* opener = Opener;
+    if (!frame || !opener || opener == frame || !opener->isVisible() || !opener->widget())
+        return;
+    // The window that opened the picture keeps its OK and Cancel in sight.
+    QList<const QWidget*> buttons;
+    for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3"})
+        if (const auto* b = opener->widget()->findChild<QPushButton*>(QString::fromLatin1(name)))
+            buttons << b;
+    // Beside it the picture needs room for its controls and a picture beside them.
+    PlaceBeside(frame, opener, {}, buttons, QSize(450, 400));
 }
 
 void TPlotGeometrie3D::Timer4Timer()
@@ -146,8 +168,10 @@ void TPlotGeometrie3D::FollowPictureSize()
 void TPlotGeometrie3D::ShowView(const std::array<QString, 10>& fields)
 {
     // The first picture writes its automatic view: the change handlers take it.
-    for (int f = 1; f <= 10; ++f)
+    for (int f = 1; f <= 10; ++f) {
         Edit[f]->setText(fields[size_t(f - 1)].trimmed());
+        Edit[f]->setCursorPosition(0);
+    }
 }
 
 void TPlotGeometrie3D::DrawOn(QPainter& painter, int width, int height)

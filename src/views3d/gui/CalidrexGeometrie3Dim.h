@@ -114,6 +114,10 @@ public:
     static constexpr int DesignWidth = 980, DesignHeight = 720;
     // The workspace frame at the window's own size, within the workspace.
     void FitFrame();
+    // Beside the window that opened it, clear of that window's OK and Cancel.
+    void PlaceBesideOpener();
+    // Runs once the first picture is drawn and the window has its place.
+    std::function<void()> AfterFirstPicture;
 
     // ---- printing and copying
     void PrintOn(QPrinter& printer);

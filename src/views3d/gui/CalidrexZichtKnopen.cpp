@@ -5,6 +5,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/JobFile3D.h"
+#include "app/JobView3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -12,6 +13,7 @@
 #include "app/gui/HelpContext.h"
 #include "controls/RealSpin.h"
 #include "views3d/PlotOptions3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,6 +87,8 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     TemperatureMode = PlotTemperatures3D;
     setWindowTitle(LoadUIText(882));
     SetHelpContext(this, HelpTopicPlotOptions);
+    // What the dialog sets up to show is no change of the job's view.
+    KeepJobView3D();
     ReadGraphicSettings();
 
     // The setups scroll where the workspace is smaller than they need (a scaled
@@ -151,6 +155,9 @@ void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
             frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
                         std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
         }
+        // Beside the picture whose view it sets, where there is room.
+        if (PlotGeometrie3D)
+            PlaceBeside(frame, PlotGeometrie3D, {}, {}, QSize(std::min(frame->width(), 500), 300));
     });
 }
 

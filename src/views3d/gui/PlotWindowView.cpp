@@ -48,6 +48,7 @@ void TPlotGeometrie3D::SetField(int field, const QString& text)
 {
     Writing = true;
     Edit[field]->setText(text);
+    Edit[field]->setCursorPosition(0); // a text longer than the field shows its first digits
     Writing = false;
 }
 
@@ -123,7 +124,8 @@ void TPlotGeometrie3D::PlaneClick(int button)
 {
     // Front views along an axis, from the eye point and angle of a second ago.
     const QString angle = FixedDecimals(StrToReal(AlfaOorspr) * 1.8, 3);
-    const QString nearZero = FixedDecimals(0.00001, 6);
+    // 0.00001 without the trailing zero of six decimals, so that it fits its field.
+    const QString nearZero = FixedDecimals(0.00001, 5);
     switch (button) {
     case 4: // X-Y
         SetField(4, FixedDecimals(0, 4));

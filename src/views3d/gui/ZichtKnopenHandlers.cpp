@@ -4,6 +4,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/JobFile3D.h"
+#include "app/JobView3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -61,6 +62,7 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleNodes()
 
 void TCalidrexZichtBareKnopen::BitBtn1Click()
 {
+    TakeShownView3D();
     const TBusyCursor busy;
     if (TemperatureMode)
         Model3D.Rasterlijnen = false;
@@ -88,6 +90,7 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleCategories()
 
 void TCalidrexZichtBareKnopen::BitBtn4Click()
 {
+    TakeShownView3D();
     const TBusyCursor busy;
     Model3D.SelectieKnopen = false;
     if (TemperatureMode)
@@ -110,6 +113,8 @@ void TCalidrexZichtBareKnopen::ShowSpinCategory()
 
 void TCalidrexZichtBareKnopen::SpinButtonStep(int step)
 {
+    if (step != 0)
+        TakeShownView3D(); // a category chosen with the arrows
     const int count = std::max(Model3D.NCategorien, 1);
     SpinButtonIndex = std::clamp(SpinButtonIndex + step, 0, count - 1);
     ShowSpinCategory();
@@ -159,6 +164,8 @@ bool TCalidrexZichtBareKnopen::ReadSectionLimits()
 
 void TCalidrexZichtBareKnopen::ComboBox1Change()
 {
+    if (!Loading)
+        TakeShownView3D();
     Model3D.KeuzePlotVlak = ComboBox1->currentIndex();
     ShowSectionLimits();
     if (!Loading)
@@ -205,6 +212,7 @@ void TCalidrexZichtBareKnopen::StringGrid1Edited(QTableWidgetItem* item)
 
 void TCalidrexZichtBareKnopen::BitBtn5Click()
 {
+    TakeShownView3D();
     const TBusyCursor busy;
     TData3D& m = Model3D;
     m.SelectieKnopen = false;
@@ -223,6 +231,7 @@ void TCalidrexZichtBareKnopen::BitBtn5Click()
 
 void TCalidrexZichtBareKnopen::BitBtn6Click()
 {
+    TakeShownView3D();
     Model3D.VlakNrContourlijnen = ComboBox2->currentIndex();
     Model3D.VlakBuitenOmtrek = true;
     Model3D.SelectieKnopen = true;
@@ -231,6 +240,7 @@ void TCalidrexZichtBareKnopen::BitBtn6Click()
 
 void TCalidrexZichtBareKnopen::CheckBox5Click()
 {
+    TakeShownView3D();
     TData3D& m = Model3D;
     m.SelectieKnopen = true;
     m.VlakBuitenOmtrek = false;
@@ -243,6 +253,7 @@ void TCalidrexZichtBareKnopen::CheckBox5Click()
 
 void TCalidrexZichtBareKnopen::CheckBox11Click()
 {
+    TakeShownView3D();
     TData3D& m = Model3D;
     m.VlakNrContourlijnen = ComboBox2->currentIndex();
     m.ContourLijnenTonen = CheckBox[11]->isChecked();
