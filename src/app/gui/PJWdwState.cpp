@@ -216,13 +216,11 @@ TPJRegWdwState::TPJRegWdwState(QWidget* form)
 TPJRegWdwState* TPJRegWdwState::Create(QWidget* form)
 {
     if (!form) {
-        qWarning("TPJRegWdwState: window state components must be placed on a form.");
+        qWarning("%s", qPrintable(PJWdwStateNoFormText));
         return nullptr;
     }
     if (TPJCustomWdwState* existing = FindOn(form)) {
-        qWarning("TPJRegWdwState: only one window state component is permitted on a form: %s is already "
-                 "present on %s.",
-                 qPrintable(existing->objectName()), qPrintable(form->objectName()));
+        qWarning("%s", qPrintable(PJWdwStateSecondOnFormText.arg(existing->objectName(), form->objectName())));
         return nullptr;
     }
     return new TPJRegWdwState(form);

@@ -79,6 +79,14 @@ private:
     bool fRestorePending = false;
 };
 
+// Warnings of a misplaced component: no form given; a second component on a form
+// (%1 the present component, %2 the form).
+inline const QString PJWdwStateNoFormText =
+    QStringLiteral("TPJCustomWdwState.CreateStandAlone():\r\nA non-nil parent form is required.");
+inline const QString PJWdwStateSecondOnFormText =
+    QStringLiteral("TPJCustomWdwState.Create():\r\nOnly one window state component is permitted on a  form: "
+                   "%1 is already present on %2.");
+
 class TPJRegWdwState final : public TPJCustomWdwState {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStringList>
+#include <QtGlobal>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -250,4 +252,39 @@ TEST(WdwState, WorkspaceChildKeepsItsSubWindowPlacement)
     TRegistryIni reg(QStringLiteral("\\Software\\test_app_gui\\Window\\Stuurgrootheden"));
     EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Left"), -1), 70);
     EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -1), 50);
+}
+
+namespace {
+
+QStringList g_wdwStateWarnings;
+
+void CollectWdwStateWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_wdwStateWarnings += text;
+}
+
+} // namespace
+
+TEST(WdwState, MisplacedComponentIsToldInTheComponentsOwnWords)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("Stuurgrootheden"));
+    ASSERT_TRUE(TPJRegWdwState::Create(&form));
+    const struct {
+        QWidget* form;
+        QString warning;
+    } cases[] = {
+        {nullptr, QStringLiteral("TPJCustomWdwState.CreateStandAlone():\r\nA non-nil parent form is required.")},
+        {&form, QStringLiteral("TPJCustomWdwState.Create():\r\nOnly one window state component is permitted on a  "
+                               "form: PJRegWdwState1 is already present on Stuurgrootheden.")},
+    };
+    for (const auto& c : cases) {
+        g_wdwStateWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(CollectWdwStateWarning);
+        TPJRegWdwState* made = TPJRegWdwState::Create(c.form);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(g_wdwStateWarnings, QStringList{c.warning});
+    }
 }
