@@ -122,6 +122,12 @@ TPdfArray::TPdfArray(TPdfObjectMgr* aObjectMgr, std::initializer_list<int> value
         AddItem(new TPdfNumber(v));
 }
 
+TPdfArray::TPdfArray(TPdfObjectMgr* aObjectMgr, const std::uint16_t* values, int count) : FObjectMgr(aObjectMgr)
+{
+    for (int i = 0; i < count; ++i)
+        AddItem(new TPdfNumber(values[i]));
+}
+
 TPdfArray* TPdfArray::CreateNames(TPdfObjectMgr* mgr, std::initializer_list<const char*> names)
 {
     auto* result = new TPdfArray(mgr);

@@ -7,6 +7,7 @@
 #include "pdf/PdfTypes.h"
 #include "pdf/PdfWrite.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,8 @@ class TPdfArray : public TPdfObject {
 public:
     explicit TPdfArray(TPdfObjectMgr* aObjectMgr) : FObjectMgr(aObjectMgr) {}
     TPdfArray(TPdfObjectMgr* aObjectMgr, std::initializer_list<int> values);
+    // One number per unsigned 16-bit value.
+    TPdfArray(TPdfObjectMgr* aObjectMgr, const std::uint16_t* values, int count);
     static TPdfArray* CreateNames(TPdfObjectMgr* mgr, std::initializer_list<const char*> names);
     static TPdfArray* CreateReals(TPdfObjectMgr* mgr, std::initializer_list<double> values);
 
@@ -215,6 +218,10 @@ public:
     TPdfArray* PdfArrayByName(std::string_view key) const { return ByName<TPdfArray>(key); }
     TPdfDictionary* PdfDictionaryByName(std::string_view key) const { return ByName<TPdfDictionary>(key); }
     TPdfNumber* PdfNumberByName(std::string_view key) const { return ByName<TPdfNumber>(key); }
+    TPdfBoolean* PdfBooleanByName(std::string_view key) const { return ByName<TPdfBoolean>(key); }
+    TPdfReal* PdfRealByName(std::string_view key) const { return ByName<TPdfReal>(key); }
+    TPdfText* PdfTextByName(std::string_view key) const { return ByName<TPdfText>(key); }
+    TPdfName* PdfNameByName(std::string_view key) const { return ByName<TPdfName>(key); }
     // Text of a TPdfText (or name) value; empty when absent.
     std::string PdfTextValueByName(std::string_view key) const;
     std::string PdfTextUTF8ValueByName(std::string_view key) const;

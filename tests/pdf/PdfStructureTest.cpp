@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 using namespace qpdf;
 
@@ -175,4 +177,52 @@ TEST(PdfEncryption, KeyStreamRestartsPerStringAndDiffersPerObject)
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a, "same text");
+}
+
+TEST(PdfDocument, MisuseIsReportedWithItsMessage)
+{
+    struct Case {
+        const char* message;
+        std::function<void(TPdfDocument&)> misuse;
+    };
+    TPdfMemoryStream out;
+    const Case cases[] = {
+        {"TPdfDocument.Document is null", [&](TPdfDocument& d) { d.SaveToStream(out); }},
+        {"TPdfDocument.Document is null", [](TPdfDocument& d) { d.OutlineRoot(); }},
+        {"TPdfDocument.Document is null", [](TPdfDocument& d) { d.CreateBookMark(10, "b"); }},
+        {"GetPage", [](TPdfDocument& d) { TPdfDestination dest(&d); }},
+        {"TPdfDestination", [](TPdfDocument&) { TPdfDestination dest(nullptr); }},
+        {"CreateEntry", [](TPdfDocument&) { TPdfOutlineEntry entry(nullptr, 0); }},
+        {"SaveToStreamDirectPageFlush", [](TPdfDocument& d) { d.SaveToStreamDirectPageFlush(); }},
+        {"SaveToStreamDirectEnd", [](TPdfDocument& d) { d.SaveToStreamDirectEnd(); }},
+        {"SaveToStreamDirectBegin called twice",
+         [&](TPdfDocument& d) {
+             d.SaveToStreamDirectBegin(out);
+             d.SaveToStreamDirectBegin(out);
+         }},
+        {"Duplicated or void bookmark name \"b\"",
+         [](TPdfDocument& d) {
+             d.AddPage();
+             d.CreateBookMark(10, "b");
+             d.CreateBookMark(20, "b");
+         }},
+        {"Duplicated or void bookmark name \"\"",
+         [](TPdfDocument& d) {
+             d.AddPage();
+             d.CreateBookMark(10, "");
+         }},
+        {"Zoom>10", [](TPdfDocument& d) { d.AddPage(), d.CreateDestination()->SetZoom(10.5); }},
+        {"Zoom<0", [](TPdfDocument& d) { d.AddPage(), d.CreateDestination()->SetZoom(-1); }},
+        {"WriteValueTo", [](TPdfDocument& d) { TPdfNull().WriteValueTo(*std::make_unique<TPdfWrite>(&d, nullptr)); }},
+        {"AddObject", [](TPdfDocument& d) { d.Xref()->AddObject(d.Root()->Data()); }},
+    };
+    for (const Case& c : cases) {
+        TPdfDocument doc(false, 0, false, nullptr, Services());
+        try {
+            c.misuse(doc);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }

@@ -98,8 +98,31 @@ TEST(PdfObjects, WrittenForms)
     EXPECT_NE(page.ValueByName("Hidden"), nullptr);
     EXPECT_EQ(page.ValueByName("Parent"), parent);
 
+    // the typed look-ups hand back the stored objects, resolving references
+    TPdfDictionary typed(x);
+    auto* flag = new TPdfBoolean(true);
+    auto* scale = new TPdfReal(0.5);
+    auto* label = new TPdfText("Label");
+    auto* kind = new TPdfName("Kind");
+    typed.AddItem("Flag", flag);
+    typed.AddItem("Scale", scale);
+    typed.AddItem("Label", label);
+    typed.AddItem("Kind", kind);
+    typed.AddItem("Parent", parent);
+    EXPECT_EQ(typed.PdfBooleanByName("Flag"), flag);
+    EXPECT_EQ(typed.PdfRealByName("Scale"), scale);
+    EXPECT_EQ(typed.PdfTextByName("Label"), label);
+    EXPECT_EQ(typed.PdfNameByName("Kind"), kind);
+    EXPECT_EQ(typed.PdfDictionaryByName("Parent"), parent);
+    EXPECT_EQ(typed.PdfBooleanByName("Missing"), nullptr);
+    EXPECT_EQ(typed.PdfRealByName("Flag"), nullptr);
+
     TPdfArray box(x, {0, 0, 595, 842});
     EXPECT_EQ(write(box), "[0 0 595 842]");
+    const std::uint16_t widths[] = {0, 278, 65535};
+    TPdfArray fromWords(x, widths, 3);
+    EXPECT_EQ(write(fromWords), "[0 278 65535]");
+    EXPECT_EQ(write(*std::make_unique<TPdfArray>(x, widths, 0)), "[]");
     TPdfArray mixed(x);
     mixed.AddItem(new TPdfName("DeviceRGB"));
     auto* n = new TPdfNumber(255);
