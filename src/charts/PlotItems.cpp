@@ -51,6 +51,8 @@ void Tsp_DataSeries::SetXAxis(Tsp_WhatXAxis v)
     const bool t = fPlot->AutoRangeAxis(fPlot->TopAxis());
     if (b || t)
         fPlot->Invalidate();
+    else
+        fPlot->InvalidateParts(false, false, true); // drawn against the other axis now
 }
 
 void Tsp_DataSeries::SetYAxis(Tsp_WhatYAxis v)
@@ -64,6 +66,8 @@ void Tsp_DataSeries::SetYAxis(Tsp_WhatYAxis v)
     const bool r = fPlot->AutoRangeAxis(fPlot->RightAxis());
     if (l || r)
         fPlot->Invalidate();
+    else
+        fPlot->InvalidateParts(false, false, true);
 }
 
 void Tsp_DataSeries::SetLegend(const QString& v)

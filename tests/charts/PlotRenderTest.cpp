@@ -300,3 +300,29 @@ TEST(PlotRender, QuickAddXY)
     EXPECT_EQ(img.pixelColor(xa->V2P(9), y), QColor(Qt::red));
     EXPECT_NE(img.pixelColor(plot->FieldRect().right() + 3, y), QColor(Qt::red)); // clipped
 }
+
+// A series moved to another axis is drawn against it at once, also from the
+// buffer and when no axis has automatic limits.
+TEST(PlotRender, SeriesMovedToAnotherAxisIsRedrawn)
+{
+    auto plot = MakePlot(400, 300);
+    plot->SetBufferedDisplay(true);
+    plot->BottomAxis()->SetMinMax(0, 100);
+    plot->LeftAxis()->SetMinMax(0, 100);
+    plot->RightAxis()->SetMinMax(0, 1000);
+    auto s = MakeDiagonal(plot.get(), Qt::red);
+    const auto upperRedRows = [&] {
+        QImage img(plot->size(), QImage::Format_RGB32);
+        plot->render(&img); // repaints only what was invalidated
+        const QRect f = plot->FieldRect();
+        const int x = f.left() + f.width() * 9 / 10;
+        return RowsOf(img, x, f.top() + 1, f.center().y(), Qt::red).size();
+    };
+    EXPECT_GT(upperRedRows(), 0u); // y = 90 of 0..100: high in the field
+    s->SetYAxis(dsyRight);
+    EXPECT_EQ(upperRedRows(), 0u); // y = 90 of 0..1000: low in the field
+    s->SetYAxis(dsyLeft);
+    EXPECT_GT(upperRedRows(), 0u);
+    s->SetXAxis(dsxTop); // top axis 0..10: x = 90 lies off the field
+    EXPECT_EQ(upperRedRows(), 0u);
+}
