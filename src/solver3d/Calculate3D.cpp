@@ -7,6 +7,7 @@
 #include "app/ShellHooks.h"
 #include "model3d/Grid3D.h"
 #include "platform/ProcessLimits.h"
+#include "solver1d/BoundaryLoad.h"
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
 #include "solver3d/Texts3D.h"
@@ -96,6 +97,9 @@ QString FaceMessage(int text, int face)
     QString message = LoadUIText(text);
     if (text == Text3D::NoGasCurve)
         message = message.arg(MenuItemPath(QStringLiteral("RandvoorwaardenLinkerzijde"), 15, 917));
+    // The load-table text ends in "side no.": the face's tab number, then its caption.
+    if (text == LoadTablePointsText)
+        return message + QString::number(face + 1) + QStringLiteral(" (") + FaceCaption3D(face) + QLatin1Char(')');
     return message + FaceCaption3D(face);
 }
 

@@ -143,7 +143,7 @@ TEST(Run3DJob, TableFireCurveWithoutPointsIsRefused)
     });
     QByteArray errors;
     EXPECT_EQ(RunDriver({job, QStringLiteral("--csv"), csvFile}, &errors), 1);
-    EXPECT_TRUE(errors.contains("The number of points of a load table lies outside the range 1 to 50 at side no. 1"))
+    EXPECT_TRUE(errors.contains("The number of points of a load table lies outside the range 1 to 50 at side no. 2 (X-Y plane; Z=Zmax)"))
         << errors.toStdString();
     EXPECT_FALSE(QFile::exists(csvFile));
 }
