@@ -132,43 +132,51 @@ void ReadArray(const std::string& text, qul::TDynArrayKind kind)
 // The re-writers in a writer of the smallest buffer give what a normal writer
 // gives; a text that is one number, true, false or null (nothing after it) comes
 // back as itself in every layout and as XML, and through SetText in a layout.
-void ReformatAndXML(const std::string& input)
+// What `write` adds to a writer of the smallest buffer and to a normal one; a
+// difference fails with `what`. The normal writer's text is returned.
+template <class Write>
+std::string SameWithEitherBuffer(const std::string& input, const Write& write, const char* what)
 {
-    using F = qul::TTextWriterJSONFormat;
-    std::string compact;
-    bool same = true;
-    for (F format : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact}) {
-        std::string texts[2];
-        for (const int size : {qul::TTextWriter::MinBufferSize, 8192}) {
-            std::string text = input;
-            qul::TRawByteStringStream stream;
-            qul::TTextWriter w(&stream, size);
-            if (size < 256)
-                w.SetBuffer(size);
-            char end;
-            w.AddJSONReformat(text.data(), format, &end);
-            texts[size == 8192] = w.Text();
-        }
-        if (texts[0] != texts[1])
-            FuzzFail("re-formatted text depends on the buffer size");
-        if (format == F::jsonCompact)
-            compact = texts[1];
-        else
-            same = same && texts[1] == compact;
-    }
-    std::string xmls[2];
+    std::string texts[2];
     for (const int size : {qul::TTextWriter::MinBufferSize, 8192}) {
         std::string text = input;
         qul::TRawByteStringStream stream;
         qul::TTextWriter w(&stream, size);
         if (size < 256)
             w.SetBuffer(size);
-        char end;
-        w.AddJSONToXML(text.data(), {}, &end);
-        xmls[size == 8192] = w.Text();
+        write(w, text.data());
+        texts[size == 8192] = w.Text();
     }
-    if (xmls[0] != xmls[1])
-        FuzzFail("XML text depends on the buffer size");
+    if (texts[0] != texts[1])
+        FuzzFail(what);
+    return texts[1];
+}
+
+void ReformatAndXML(const std::string& input)
+{
+    using F = qul::TTextWriterJSONFormat;
+    std::string compact;
+    bool same = true;
+    for (F format : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact}) {
+        const std::string text = SameWithEitherBuffer(
+            input,
+            [format](qul::TTextWriter& w, char* json) {
+                char end;
+                w.AddJSONReformat(json, format, &end);
+            },
+            "re-formatted text depends on the buffer size");
+        if (format == F::jsonCompact)
+            compact = text;
+        else
+            same = same && text == compact;
+    }
+    const std::string xml = SameWithEitherBuffer(
+        input,
+        [](qul::TTextWriter& w, char* json) {
+            char end;
+            w.AddJSONToXML(json, {}, &end);
+        },
+        "XML text depends on the buffer size");
 
     // One scalar and nothing after it (the text up to its first zero byte).
     std::string scalar = input.c_str();
@@ -186,7 +194,7 @@ void ReformatAndXML(const std::string& input)
     char* next = nullptr;
     if (number && !qul::ParseJSONValueInPlace(text.data(), next))
         return; // not a number the reader takes
-    if (compact != scalar || !same || xmls[1] != scalar)
+    if (compact != scalar || !same || xml != scalar)
         FuzzFail("a scalar text was not written back as itself");
     qul::TRawByteStringStream stream;
     qul::TTextWriter w(&stream);
