@@ -1,6 +1,7 @@
 #include "crash/KrlMapFile.h"
 
 #include "crash/KrlMapFileInternal.h"
+#include "crash/KrlSymbols.h"
 
 #include <algorithm>
 
@@ -128,7 +129,11 @@ void TMapFile::AddPublic(bool code, std::string name, bool fromTd32, TAddress ad
         return;
     if (name.size() > 5 && name.compare(0, 3, "@$x") == 0 && name[4] == '$')
         return;
-    std::string unit; // no unmangling on this platform: units come from the ranges
+    // A mangled name ("@Unit@TClass@Routine$args") gives its readable form and its
+    // unit; other names (C++ names from DWARF) keep their text.
+    std::string unit;
+    if (!name.empty() && name[0] == '@')
+        ReadableSymbolA(name, unit);
     if (name.compare(0, 2, "@@") == 0)
         name.erase(0, 2);
     address += code ? FBaseOfCode : FBaseOfData;

@@ -124,6 +124,72 @@ TEST(FunctionParser, ExceptionFrameAndExceptBlock)
     EXPECT_EQ(info.CodeLen, 0x17);
 }
 
+TEST(FunctionParser, CallThroughAnImportThunkNamesTheRoutine)
+{
+    // call thunk; ret; thunk: jmp [slot]; slot: 0x402000
+    std::vector<std::uint8_t> bytes = {0xE8, 0x0B, 0, 0, 0, 0xC3};
+    bytes.resize(0x10, 0xCC);
+    const std::vector<std::uint8_t> thunk = {0xFF, 0x25, 0x20, 0x10, 0x40, 0x00};
+    bytes.insert(bytes.end(), thunk.begin(), thunk.end());
+    bytes.resize(0x20, 0xCC);
+    const std::vector<std::uint8_t> slot = {0x00, 0x20, 0x40, 0x00};
+    bytes.insert(bytes.end(), slot.begin(), slot.end());
+    for (const bool named : {true, false}) {
+        TBufferCodeMemory mem(kBase, bytes);
+        if (named)
+            mem.AddName(0x402000, "Helper");
+        TFunctionInfo info;
+        ParseFunction(mem, kBase, {}, info);
+        ASSERT_TRUE(info.IsValid);
+        ASSERT_EQ(info.FarCalls.size(), 1u);
+        EXPECT_EQ(info.FarCalls[0].Target, named ? 0x402000u : kBase + 0x10) << named;
+    }
+}
+
+TEST(FunctionParser, FinallyBlockReachesTheCodeAfterIt)
+{
+    // xor eax,eax; push ebp; push handler; push fs:[eax]; mov fs:[eax],esp; xor eax,eax;
+    // pop edx; pop ecx; pop ecx; mov fs:[eax],edx; push after;
+    // J: inc eax; ret;  handler: jmp HandleFinally; jmp J;  after: xor eax,eax; ret
+    const std::vector<std::uint8_t> bytes = {
+        0x33, 0xC0, 0x55, 0x68, 0x1D, 0x10, 0x40, 0x00, 0x64, 0xFF, 0x30, 0x64, 0x89, 0x20, 0x33, 0xC0,
+        0x5A, 0x59, 0x59, 0x64, 0x89, 0x10, 0x68, 0x24, 0x10, 0x40, 0x00, 0x40, 0xC3, 0xE9, 0xDE, 0x0F,
+        0x00, 0x00, 0xEB, 0xF7, 0x33, 0xC0, 0xC3};
+    TParseOptions options;
+    options.HandleFinally = 0x402000;
+    const TFunctionInfo info = Parse(bytes, options);
+    ASSERT_TRUE(info.IsValid);
+    EXPECT_NE(AreaAt(info, kBase + 0x1B), nullptr) << "the finally code";
+    EXPECT_NE(AreaAt(info, kBase + 0x22), nullptr) << "the jump back after the handler";
+    EXPECT_NE(AreaAt(info, kBase + 0x24), nullptr) << "the code after the finally block";
+    EXPECT_EQ(info.CodeLen, int(bytes.size()));
+    // Without the routine the handler's jump is an ordinary call out.
+    EXPECT_EQ(AreaAt(Parse(bytes), kBase + 0x24), nullptr);
+}
+
+TEST(FunctionParser, GapBeforeTheEndIsTriedAfterAnUnknownJump)
+{
+    // test eax,eax; jz L; jmp ecx; <gap byte>; L: xor eax,eax; ret
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        bool gapIsCode;
+    } cases[] = {
+        // inc eax in the gap: walked as code
+        {{0x85, 0xC0, 0x74, 0x03, 0xFF, 0xE1, 0x40, 0x33, 0xC0, 0xC3}, true},
+        // 0F 33 would reach into L: the gap is dropped and the analysis stays valid
+        {{0x85, 0xC0, 0x74, 0x03, 0xFF, 0xE1, 0x0F, 0x33, 0xC0, 0xC3}, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t>& bytes = c.bytes;
+        const TFunctionInfo info = Parse(bytes);
+        ASSERT_TRUE(info.IsValid) << c.gapIsCode;
+        EXPECT_EQ(AreaAt(info, kBase + 6) != nullptr, c.gapIsCode);
+        EXPECT_EQ(info.CodeLen, 10);
+        ASSERT_EQ(info.UnknownTargets.size(), 1u);
+        EXPECT_FALSE(info.UnknownTargets[0].Call);
+    }
+}
+
 struct TInterceptCase {
     const char* Name;
     std::vector<std::uint8_t> Bytes;

@@ -44,7 +44,13 @@ TEST(KrlMapFile, UnitAndPublicNamesAreCleaned)
         {"Unit1", "Unit1.TForm1.Button1Click", "TForm1.Button1Click"},
         {"Foo", "FooBar", "FooBar"},
         {"System", "System", "initialization"},
-        {"Unit1", "@@Hidden", "Hidden"}};
+        {"Unit1", "@@Hidden", "Hidden"},
+        // Mangled names are unmangled; their unit goes when it is the range's own.
+        {"Unit1", "@Unit1@TForm1@Button1Click$qqrp14System@TObject", "TForm1.Button1Click"},
+        {"Unit1", "@Classes@TList@Add$qqrpv", "Classes.TList.Add"},
+        {"Unit1", "@Unit1@Unit1$qqrv", "initialization"},
+        // C++ names from DWARF keep their text.
+        {"main.cpp", "krl::Run(int)", "krl::Run(int)"}};
     for (const auto& c : publics) {
         TMapFile m;
         m.AddSegment(true, false, 0x100, 0x100, c.unit, false, false);
@@ -54,6 +60,10 @@ TEST(KrlMapFile, UnitAndPublicNamesAreCleaned)
     TMapFile m;
     m.AddPublic(true, "@$xp$Generated", false, 0x10); // compiler-generated: dropped
     EXPECT_EQ(m.PublicCount(), 0);
+    // A TD32 public outside every range opens one named after its unit.
+    m.AddPublic(true, "@Forms@TForm@Show$qqrv", true, 0x300);
+    EXPECT_EQ(m.FindSegment(true, 0x300).Unit_, "Forms");
+    EXPECT_EQ(m.FindPublic(TAddress{0x300}).Name, "TForm.Show");
 }
 
 TEST(KrlMapFile, ProbeSearchesAgreeWithLinearScans)
