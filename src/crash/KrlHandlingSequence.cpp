@@ -209,7 +209,7 @@ TExceptionFacts ReportFacts(const TKXExceptionFacts& facts)
     f.currentEsp = facts.stackPointer;
     f.currentEbp = facts.framePointer;
     f.extException = facts.signalNumber != 0;
-    f.vyrTermination = facts.className == u"VyrTermination";
+    f.vyrTermination = facts.className == u"VyrTermination" || facts.className == u"krl::VyrTermination";
     f.source = std::uint8_t(facts.source);
     f.processId = facts.processId;
     f.preparedStack =

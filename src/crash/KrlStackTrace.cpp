@@ -189,6 +189,7 @@ void FillFinalOutput(TTraceState& s, TTraceOutput* output)
 {
     const TTraceInput& in = *s.input;
     bool first = true;
+    bool vyrTermination = in.vyrTermination;
     for (int i = int(s.items.size()) - 1; i >= 0; --i) {
         if (s.Aborted())
             return;
@@ -259,6 +260,13 @@ void FillFinalOutput(TTraceState& s, TTraceOutput* output)
         if (first && output)
             output->firstAddr = o.Addr;
         first = false;
+        // The routines that end the program, and what they called, are no part
+        // of the program's own calls.
+        if (vyrTermination && (o.PublicName == u"abort" || o.PublicName == u"std.terminate()")) {
+            vyrTermination = false;
+            for (std::size_t j = std::size_t(i); j < s.items.size(); ++j)
+                s.items[j].Invalid = true;
+        }
     }
 }
 
@@ -368,6 +376,7 @@ TCallStackText TraceCallStack(const TCallStackRequest& request)
     in.relativeAddrs = request.relativeAddrs;
     in.relativeLines = request.relativeLines;
     in.hideUglyItems = request.hideUglyItems;
+    in.vyrTermination = request.vyrTermination;
     in.abortFlag = request.abort;
     in.progress = request.progress;
     in.minDebugInfos = request.minDebugInfos;

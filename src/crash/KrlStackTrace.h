@@ -87,6 +87,9 @@ struct TTraceInput {
     bool exceptThread = false;
     TAddress creatorAddr = 0; // the call that created the thread; becomes the oldest line
     bool noTopItem = false;
+    // An abnormal termination: the frames of the ending routines (abort,
+    // std::terminate) and everything above them are left out.
+    bool vyrTermination = false;
     const std::atomic<bool>* abortFlag = nullptr;
     std::function<void(int)> progress;              // 0..1000
     std::vector<WideString>* minDebugInfos = nullptr;

@@ -57,6 +57,7 @@ TTraceResult TraceForReport(const TTraceRequest& request)
     r.relativeAddrs = request.relativeAddrs;
     r.relativeLines = request.relativeLines;
     r.hideUglyItems = request.hideUglyItems;
+    r.vyrTermination = request.vyrTermination;
     r.abort = request.abort;
     r.progress = request.progress;
     r.minDebugInfos = request.minDebugInfos;

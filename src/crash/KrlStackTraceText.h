@@ -30,6 +30,7 @@ struct TCallStackRequest {
     bool exceptThread = false;
     std::uintptr_t creatorAddr = 0;
     bool relativeAddrs = false, relativeLines = false, hideUglyItems = false;
+    bool vyrTermination = false;
     const std::atomic<bool>* abort = nullptr;
     std::function<void(int)> progress;
     std::vector<WideString>* minDebugInfos = nullptr;

@@ -674,7 +674,8 @@ std::string RunValue(const std::vector<std::string>& lines, const std::string& n
 // library's inlined template (a std::thread lambda) shows.
 TEST_F(CrashTarget, SavedReportsSayWhereAndHowTheProgramFailed)
 {
-    const std::vector<std::string> modes = {"savelibfault", "savekilled", "savelambda"};
+    const std::vector<std::string> modes = {"savelibfault", "savekilled", "savelambda", "saveabort",
+                                            "saveterminate"};
     std::vector<pid_t> pids;
     for (const std::string& mode : modes) { // all at once: each takes seconds under the sanitizers
         const std::string out = (fFolder / (mode + ".txt")).string();
@@ -735,6 +736,16 @@ TEST_F(CrashTarget, SavedReportsSayWhereAndHowTheProgramFailed)
                 << message;
             EXPECT_EQ(message.find("ccess violation"), std::string::npos) << message;
             EXPECT_EQ(message.find("address"), std::string::npos) << message;
+        } else if (mode == "saveabort" || mode == "saveterminate") {
+            // An abnormal end: the call stack starts at the program's call of
+            // abort or std::terminate, the routines themselves left out.
+            EXPECT_EQ(message, "Abnormal program termination.");
+            const std::string line = RunValue(lines, "line");
+            ASSERT_FALSE(line.empty());
+            const std::string top = crashed.substr(0, crashed.find('\n'));
+            EXPECT_TRUE(std::regex_search(top, std::regex(" KrlCrashTarget\\.cpp +" + line +
+                                                          R"( .*(AbortHere|TerminateHere)\(\)$)")))
+                << crashed;
         } else {
             const std::string line = RunValue(lines, "line");
             ASSERT_FALSE(line.empty());

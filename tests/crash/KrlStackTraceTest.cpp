@@ -320,6 +320,44 @@ TEST(KrlStackTrace, TraceOfFixedModules)
               "00001020 +20 prog main.cpp 13 +3 Run");
 }
 
+// An abnormal termination shows the program's own calls: the routine that ends
+// the program and what it called are left out; other exceptions keep them.
+TEST(KrlStackTrace, TerminationHidesTheEndingRoutines)
+{
+    const struct {
+        const char* routine;
+        bool vyrTermination;
+        const char* firstLine;
+    } cases[] = {
+        {"abort", true, "00001020 prog main.cpp 13 Run"},
+        {"std::terminate()", true, "00001020 prog main.cpp 13 Run"},
+        {"abort", false, "00005004 libc.so.6             raise"},
+        {"exit", true, "00005004 libc.so.6             raise"},
+    };
+    for (const auto& c : cases) {
+        auto prog = std::make_shared<TMapFile>();
+        prog->AddSegment(true, false, 0x1000, 0x800, "main.cpp", false, false);
+        prog->AddPublic(true, "Run", false, 0x1000);
+        prog->AddPublic(true, "Main", false, 0x1200);
+        for (auto [line, addr] : {std::pair{10, 0x1000}, {13, 0x1020}, {30, 0x1200}, {33, 0x1240}})
+            prog->AddLineEntry(line, TAddress(addr), false);
+        auto lib = std::make_shared<TMapFile>();
+        lib->AddPublic(true, "raise", false, 0x5000);
+        lib->AddPublic(true, c.routine, false, 0x5100);
+        TFixedModules modules;
+        modules.Add({0x1000, 0x2000, u"prog", prog});
+        modules.Add({0x5000, 0x6000, u"libc.so.6", lib});
+        TTraceInput in;
+        in.exceptAddr = 0x5004;
+        in.exceptThread = true;
+        in.vyrTermination = c.vyrTermination;
+        TTraceOutput out;
+        const std::string text = Utf8(TraceStack({0x5004, 0x5111, 0x1021, 0x1241}, modules, in, &out));
+        EXPECT_EQ(text.substr(0, text.find('\r')), c.firstLine) << c.routine << " " << c.vyrTermination;
+        EXPECT_NE(text.find("Main"), std::string::npos) << text;
+    }
+}
+
 } // namespace
 
 namespace {

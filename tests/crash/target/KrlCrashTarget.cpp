@@ -373,6 +373,19 @@ KRL_RAW_FAULT void FaultWithKnownRegisters()
                  : "rax", "rbx", "r12", "r13", "memory");
 }
 
+// Ends the program the abnormal ways: abort, and terminate without an exception.
+__attribute__((noinline)) void AbortHere()
+{
+    AppendLine("abort line=" + std::to_string(__LINE__ + 1));
+    std::abort();
+}
+
+__attribute__((noinline)) void TerminateHere()
+{
+    AppendLine("terminate line=" + std::to_string(__LINE__ + 1));
+    std::terminate();
+}
+
 __attribute__((noinline)) void ThrowInnerCause() { throw std::runtime_error("inner cause"); }
 
 void NoteHiddenException(const krl::IKXException& report, bool&)
@@ -478,6 +491,10 @@ int RunWholeReportMode()
         WaitForSentSignal();
     else if (Mode == "savelambda")
         FaultInInlinedThreadLambda();
+    else if (Mode == "saveabort")
+        AbortHere();
+    else if (Mode == "saveterminate")
+        TerminateHere();
     else
         ThrowUncaughtForReport();
     return 0;
@@ -522,7 +539,8 @@ void SecondInstance(int argc, char** argv)
 int Run()
 {
     if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savelibfault" ||
-        Mode == "savekilled" || Mode == "savelambda")
+        Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
+        Mode == "saveterminate")
         return RunWholeReportMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
