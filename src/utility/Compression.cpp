@@ -2,6 +2,7 @@
 
 #include "utility/Crc.h"
 #include "utility/LzCodec.h"
+#include "utility/QulException.h"
 #include "utility/SystemInfo.h"
 
 #include <algorithm>
@@ -100,8 +101,8 @@ TAlgoCompress& TAlgoCompress::Register(std::unique_ptr<TAlgoCompress> algo)
     for (const auto& existing : r.algos)
         if (id <= 1 || existing->AlgoID() == id) {
             const TAlgoCompress& by = id <= 1 ? *r.algos.front() : *existing;
-            throw std::runtime_error(std::string(algo->ClassName()) + ".Create: AlgoID="
-                                     + std::to_string(id) + " already registered by " + by.ClassName());
+            throw EQulException(FormatUTF8("%.Create: AlgoID=% already registered by %",
+                                           {algo->ClassName(), id, by.ClassName()}));
         }
     r.algos.push_back(std::move(algo));
     return *r.algos.back();
@@ -286,6 +287,23 @@ std::string TAlgoCompress::Decompress(std::string_view comp, TAlgoCompressLoad l
     if (!DecompressBody(comp.data(), result.data() + bufferOffset, comp.size(), n, load))
         return {};
     return result;
+}
+
+const char* TAlgoCompress::Decompress(std::string_view comp, std::size_t& plainLen, std::string& tmp,
+                                      TAlgoCompressLoad load) const
+{
+    plainLen = DecompressHeader(comp.data(), comp.size(), load);
+    if (plainLen == 0)
+        return nullptr;
+    if (comp[4] == 0)
+        return comp.data() + kHead;
+    if (tmp.size() < plainLen)
+        tmp.resize(plainLen);
+    if (!DecompressBody(comp.data(), tmp.data(), comp.size(), plainLen, load)) {
+        plainLen = 0;
+        return nullptr;
+    }
+    return tmp.data();
 }
 
 bool TAlgoCompress::TryDecompress(std::string_view comp, std::string& dest, TAlgoCompressLoad load) const

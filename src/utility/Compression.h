@@ -71,6 +71,11 @@ public:
     // The plain data after `bufferOffset` reserved bytes; empty on failure.
     std::string Decompress(std::string_view comp, TAlgoCompressLoad load = TAlgoCompressLoad::aclNormal,
                            std::size_t bufferOffset = 0) const;
+    // The plain data without a copy where it can: stored data is read in place after
+    // the head, other data is decoded into `tmp` (grown when shorter). nullptr on
+    // failure; plainLen is the plain length.
+    const char* Decompress(std::string_view comp, std::size_t& plainLen, std::string& tmp,
+                           TAlgoCompressLoad load = TAlgoCompressLoad::aclNormal) const;
     // True with the plain data (empty for empty input); false with an empty result.
     [[nodiscard]] bool TryDecompress(std::string_view comp, std::string& dest,
                        TAlgoCompressLoad load = TAlgoCompressLoad::aclNormal) const;

@@ -1,13 +1,13 @@
 #pragma once
 // The exception of the hash and cipher routines.
 
-#include <stdexcept>
+#include "utility/QulException.h"
 
 namespace qul {
 
-class EQulCrypto : public std::runtime_error {
+class EQulCrypto : public EQulException {
 public:
-    using std::runtime_error::runtime_error;
+    using EQulException::EQulException;
 };
 
 } // namespace qul

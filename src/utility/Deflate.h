@@ -1,6 +1,8 @@
 #pragma once
 // Adler-32 and CRC-32 checksums and deflate into a stream, over zlib.
 
+#include "utility/QulException.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -12,9 +14,9 @@
 
 namespace qul {
 
-class EQulZipException : public std::runtime_error {
+class EQulZipException : public EQulException {
 public:
-    using std::runtime_error::runtime_error;
+    using EQulException::EQulException;
 };
 
 // Adler-32 (RFC 1950) continued from `adler`; 1 for a nil buffer.

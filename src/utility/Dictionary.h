@@ -5,7 +5,9 @@
 #include "utility/Compression.h"
 #include "utility/DateTime.h"
 #include "utility/DynArrayHashed.h"
+#include "utility/Locker.h"
 #include "utility/LzCodec.h"
+#include "utility/Persistent.h"
 
 #include <cstring>
 #include <functional>
@@ -98,6 +100,20 @@ constexpr bool PaddedKey = std::is_trivially_copyable_v<K> && std::is_class_v<K>
                            !std::has_unique_object_representations_v<K> && !DescribedRecord<K>;
 
 } // namespace dictionary_detail
+
+// Ready-made OnCanDeleteDeprecated handlers for values that are locked objects
+// (pointers to TQulPersistentLock): an expired entry may go when nobody holds its lock.
+template <typename K, typename V>
+bool OnCanDeleteQulPersistentLock(const K&, const V& value, int)
+{
+    return !value || value->Safe().LockCount() == 0;
+}
+
+template <typename K, typename V>
+bool OnCanDeleteQulPersistentLocked(const K& key, const V& value, int index)
+{
+    return OnCanDeleteQulPersistentLock(key, value, index);
+}
 
 // Units of 1.024 s from the monotonic tick count.
 inline uint32_t TickSeconds()

@@ -1,8 +1,12 @@
 #include "utility/LibraryStartup.h"
 
+#include "utility/Aes.h"
 #include "utility/CodePages.h"
+#include "utility/Compression.h"
 #include "utility/Emoji.h"
+#include "utility/InvokeableVariant.h"
 #include "utility/JsonSerializers.h"
+#include "utility/SystemInfo.h"
 
 #include <mutex>
 
@@ -39,8 +43,14 @@ void InitializeQulLibrary()
         DefaultAnsiConverter();
         WinAnsiConverter();
         UTF8Converter();
+        // The system and the executable, the LZ algorithm, the document kind.
+        SystemDescription();
+        ExecutableInfo();
+        AlgoQulLZ();
+        DocVariantType();
         RegisterLibraryJSONSerializers();
         InitEmojiTables();
+        AesTables();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "utility/Persistent.h"
 
 #include "utility/FormatUTF8.h"
+#include "utility/Locker.h"
 
 #include <algorithm>
 
@@ -39,6 +40,10 @@ void TQulPersistent::Assign(const TQulPersistent* source)
         throw CannotAssign("nil", ClassName());
     source->CopyInto(this);
 }
+
+TQulPersistentLock::TQulPersistentLock() : fSafe(std::make_unique<TQulLocker>()) {}
+
+TQulPersistentLock::~TQulPersistentLock() = default;
 
 int TQulList::Add(void* item)
 {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -27,14 +27,18 @@ public:
     virtual void Assign(const TQulPersistent* source);
 };
 
-// A persistent object with its own re-entrant lock.
+class TQulLocker;
+
+// A persistent object with its own re-entrant locker (which counts its holds).
 class TQulPersistentLock : public TQulPersistent {
 public:
+    TQulPersistentLock();
+    ~TQulPersistentLock() override;
     std::string_view ClassName() const override { return "TQulPersistentLock"; }
-    std::recursive_mutex& Safe() const { return fSafe; }
+    TQulLocker& Safe() const { return *fSafe; }
 
 private:
-    mutable std::recursive_mutex fSafe;
+    std::unique_ptr<TQulLocker> fSafe;
 };
 
 // A list of pointers whose capacity grows in the steps the library always used.

@@ -1,6 +1,7 @@
 #include "utility/RawUTF8List.h"
 
 #include "utility/MemoryMap.h"
+#include "utility/QulException.h"
 
 #include <cstdio>
 #include <exception>
@@ -124,7 +125,7 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
                 *freeAndReturnExisting = existing;
             }
             if (raiseIfExisting)
-                throw std::runtime_error("TRawUTF8List.Add duplicate [" + std::string(text) + "]");
+                throw EQulException(FormatUTF8("%.Add duplicate [%]", {"TRawUTF8List", text}));
             return -1;
         }
     }

@@ -33,6 +33,20 @@ int FindShortStringListTrimLowerCase(const std::vector<std::string>& names, std:
     return -1;
 }
 
+std::string_view GetEnumNameByIndex(const TEnumTypeInfo* type, uint32_t value)
+{
+    return type && value < type->Names.size() ? std::string_view(type->Names[value]) : std::string_view();
+}
+
+std::vector<std::string> GetEnumNamesUTF8(const TEnumTypeInfo* type)
+{
+    std::vector<std::string> names;
+    if (type)
+        for (const std::string& name : type->Names)
+            names.emplace_back(TrimLowerCasePrefix(name));
+    return names;
+}
+
 int GetEnumNameValue(const TEnumTypeInfo* type, std::string_view text, bool alsoTrimmed)
 {
     if (!type || text.empty())

@@ -21,6 +21,11 @@ int FindShortStringListExact(const std::vector<std::string>& names, std::string_
 // The same against each name without its leading lower-case letters.
 int FindShortStringListTrimLowerCase(const std::vector<std::string>& names, std::string_view text);
 
+// The value's name; empty for no type or a value above the highest.
+std::string_view GetEnumNameByIndex(const TEnumTypeInfo* type, uint32_t value);
+// Every value name without its lower-case prefix (TrimLowerCasePrefix); empty for no type.
+std::vector<std::string> GetEnumNamesUTF8(const TEnumTypeInfo* type);
+
 // The ordinal named by the text (exactly, then with alsoTrimmed without the
 // lower-case prefixes); -1 when absent, for an empty text or no type.
 int GetEnumNameValue(const TEnumTypeInfo* type, std::string_view text, bool alsoTrimmed = false);

@@ -1,5 +1,7 @@
 #include "utility/Utf8.h"
 
+#include "utility/Random.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -190,6 +192,30 @@ void* TQulTempBuffer::PrepareFrom(const void* source, int n)
 void* TQulTempBuffer::PrepareFromString(std::string_view s)
 {
     return PrepareFrom(s.data(), int(s.size()));
+}
+
+void* TQulTempBuffer::PrepareFromText(const char* text)
+{
+    return PrepareFrom(text, text ? int(std::strlen(text)) : 0);
+}
+
+void* TQulTempBuffer::PrepareOnStack()
+{
+    Release();
+    buf = tmp;
+    len = InlineSize;
+    return buf;
+}
+
+void* TQulTempBuffer::PrepareRandom(int n)
+{
+    Prepare(n);
+    if (buf) {
+        auto* words = static_cast<uint32_t*>(buf);
+        for (int i = 0; i <= n / 4; ++i)
+            words[i] = NextRandom32();
+    }
+    return buf;
 }
 
 int TQulTempBuffer::PrepareInline()

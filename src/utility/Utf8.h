@@ -31,7 +31,13 @@ public:
     void* Prepare(int n);
     void* PrepareFrom(const void* source, int n);
     void* PrepareFromString(std::string_view s);
+    // A zero-terminated text (nullptr gives no buffer).
+    void* PrepareFromText(const char* text);
+    // The whole inline area: len 4096; returns it.
+    void* PrepareOnStack();
     int PrepareInline();
+    // n bytes (n / 4 + 1 words written, within the 16 spare bytes) of random values.
+    void* PrepareRandom(int n);
     void* PrepareIncreasing(int count, int start);
     void* PrepareZeroed(int n);
     void Release();

@@ -1,5 +1,7 @@
 #include "utility/VarInt.h"
 
+#include <cstring>
+
 namespace qul {
 
 int VarUInt32Length(uint32_t value)
@@ -24,6 +26,18 @@ void AppendVarUInt32(uint32_t value, std::string& dest)
     dest.append(reinterpret_cast<const char*>(tmp), size_t(end - tmp));
 }
 
+uint32_t ReadVarUInt32Rest(const uint8_t*& p)
+{
+    uint32_t result = 0;
+    for (int shift = 7; shift <= 28; shift += 7) {
+        const uint8_t b = *p++;
+        result |= uint32_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return result;
+}
+
 bool ReadVarUInt32Safe(const uint8_t*& p, const uint8_t* end, uint32_t& value)
 {
     uint32_t result = 0;
@@ -46,6 +60,14 @@ void AppendVarString(std::string_view s, std::string& dest)
 {
     AppendVarUInt32(uint32_t(s.size()), dest);
     dest.append(s);
+}
+
+uint8_t* WriteVarString(std::string_view s, uint8_t* dest)
+{
+    dest = WriteVarUInt32(uint32_t(s.size()), dest);
+    if (!s.empty())
+        std::memcpy(dest, s.data(), s.size());
+    return dest + s.size();
 }
 
 bool ReadVarString(const uint8_t*& p, const uint8_t* end, std::string& s)

@@ -1,6 +1,7 @@
 // Sorted word arrays, array routines and the thread-safe text list.
 
 #include "utility/ArrayRoutines.h"
+#include "utility/QulException.h"
 #include "utility/RawUTF8List.h"
 
 #include "UtilityTestSupport.h"
@@ -170,10 +171,10 @@ TEST(RawUTF8List, CaseInsensitiveNoDuplicateList)
     EXPECT_EQ(list.IndexOf("font"), 0);
     EXPECT_EQ(list.IndexOf("GRÖSSE"), -1);
     EXPECT_EQ(list.IndexOf("GRÖßE"), 1) << "Latin letters fold in UTF-8 too";
-    EXPECT_THROW(list.Add("fonT", true), std::runtime_error);
+    EXPECT_THROW(list.Add("fonT", true), EQulException);
     try {
         list.Add("fonT", true);
-    } catch (const std::runtime_error& e) {
+    } catch (const EQulException& e) {
         EXPECT_STREQ(e.what(), "TRawUTF8List.Add duplicate [fonT]");
     }
     list.SetCaseSensitive(true);

@@ -2,6 +2,7 @@
 
 #include "utility/Aes.h"
 #include "utility/Md5.h"
+#include "utility/QulException.h"
 #include "utility/Rc4.h"
 #include "utility/Sha3.h"
 
@@ -187,6 +188,7 @@ TEST(Sha3, MisuseRaisesTheTexts)
 {
     TSHA3Context ctx;
     EXPECT_THROW(ctx.Init(static_cast<TSHA3Algo>(9)), EQulCrypto);
+    EXPECT_THROW(ctx.Init(static_cast<TSHA3Algo>(9)), EQulException) << "the library's own class";
     ctx.Init(TSHA3Algo::SHAKE_128);
     ctx.Absorb("\x05", 3);
     try {

@@ -1,6 +1,7 @@
 // Adler-32, CRC-32 and deflate into a stream.
 
 #include "utility/Deflate.h"
+#include "utility/QulException.h"
 
 #include "UtilityTestSupport.h"
 
@@ -130,6 +131,8 @@ TEST(Deflate, ErrorNamesAndChecks)
     EXPECT_EQ(CheckZlibResult(Z_BUF_ERROR, {Z_OK, Z_BUF_ERROR}, "x"), Z_BUF_ERROR);
     EXPECT_THROW(CheckZlibResult(Z_MEM_ERROR, {Z_OK}, "x"), std::bad_alloc);
     EXPECT_THROW(CheckZlibResult(Z_DATA_ERROR, {Z_OK}, "x"), EQulZipException);
+    // The library's callers catch one exception class.
+    EXPECT_THROW(CheckZlibResult(Z_STREAM_ERROR, {Z_OK}, "x"), EQulException);
     z_stream s{};
     ASSERT_TRUE(DeflateInitStream(s, 6, false));
     deflateEnd(&s);

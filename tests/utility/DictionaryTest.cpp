@@ -1,6 +1,8 @@
 // The dictionary: keys, deadlines on an injected clock, JSON and binary forms.
 
 #include "utility/Dictionary.h"
+#include "utility/Locker.h"
+#include "utility/Persistent.h"
 #include "utility/TextCompare.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,27 @@ TEST(Dictionary, DeadlinesOnAnInjectedClock)
     EXPECT_TRUE(d.Exists(2));
     EXPECT_EQ(d.DeleteDeprecated(), 0); // same tick: no sweep
     now += 10;
+    EXPECT_EQ(d.DeleteDeprecated(), 1);
+    EXPECT_EQ(d.Count(), 0);
+}
+
+TEST(Dictionary, ExpiredLockedObjectsStayWhileHeld)
+{
+    uint32_t now = 50;
+    TQulPersistentLock held, free1, free2;
+    TQulDictionary<int32_t, TQulPersistentLock*> d(false, 1, nullptr, [&] { return now; });
+    d.Add(1, &held);
+    d.Add(2, &free1);
+    d.Add(3, &free2);
+    d.OnCanDeleteDeprecated = OnCanDeleteQulPersistentLock<int32_t, TQulPersistentLock*>;
+    held.Safe().Lock();
+    now += 5;
+    EXPECT_EQ(d.DeleteDeprecated(), 2);
+    EXPECT_TRUE(d.Exists(1));
+    EXPECT_FALSE(d.Exists(2));
+    held.Safe().UnLock();
+    d.OnCanDeleteDeprecated = OnCanDeleteQulPersistentLocked<int32_t, TQulPersistentLock*>;
+    now += 1;
     EXPECT_EQ(d.DeleteDeprecated(), 1);
     EXPECT_EQ(d.Count(), 0);
 }

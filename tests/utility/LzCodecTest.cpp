@@ -3,6 +3,7 @@
 #include "utility/Compression.h"
 #include "utility/Crc.h"
 #include "utility/LzCodec.h"
+#include "utility/QulException.h"
 
 #include "UtilityTestSupport.h"
 
@@ -235,6 +236,18 @@ TEST(AlgoCompress, RoundTripsStoresAndRejects)
     EXPECT_TRUE(dest.empty());
     EXPECT_TRUE(lz.TryDecompress("", dest));
 
+    // Without a copy: stored data is read in place, compressed data goes to tmp.
+    std::string tmp;
+    std::size_t plainLen = 0;
+    const char* plain = lz.Decompress(run, plainLen, tmp);
+    EXPECT_EQ(plain, run.data() + 9);
+    EXPECT_EQ(std::string(plain, plainLen), std::string(100, 'a'));
+    plain = lz.Decompress(comp, plainLen, tmp);
+    EXPECT_EQ(plain, tmp.data());
+    EXPECT_EQ(std::string(plain, plainLen), text);
+    EXPECT_EQ(lz.Decompress(flipped, plainLen, tmp), nullptr);
+    EXPECT_EQ(plainLen, 0u);
+
     EXPECT_EQ(TAlgoCompress::Algo(std::string(9, '\1')), nullptr);
     bool stored = true;
     EXPECT_EQ(TAlgoCompress::Algo(run, stored), &lz);
@@ -282,7 +295,7 @@ TEST(AlgoCompress, DuplicateIdentifiersAreRefused)
     try {
         TAlgoCompress::Register(std::make_unique<TAlgoTwin>());
         FAIL() << "a second algorithm 1 was registered";
-    } catch (const std::runtime_error& e) {
+    } catch (const EQulException& e) {
         EXPECT_STREQ(e.what(), "TAlgoTwin.Create: AlgoID=1 already registered by TAlgoQulLZ");
     }
     EXPECT_EQ(TAlgoCompress::Algo(77), nullptr);

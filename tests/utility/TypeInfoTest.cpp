@@ -44,6 +44,13 @@ TEST(TypeInfo, EnumerationValueByName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetEnumNameValue(c.type, c.text, c.trimmed), c.ordinal) << c.text;
+    EXPECT_EQ(GetEnumNameByIndex(&TypeKinds, 1), "tkInteger");
+    EXPECT_EQ(GetEnumNameByIndex(&TypeKinds, uint32_t(TypeKinds.Names.size())), "");
+    EXPECT_EQ(GetEnumNameByIndex(nullptr, 0), "");
+    const std::vector<std::string> trimmed = GetEnumNamesUTF8(&TypeKinds);
+    ASSERT_EQ(trimmed.size(), TypeKinds.Names.size());
+    EXPECT_EQ(trimmed[1], "Integer");
+    EXPECT_TRUE(GetEnumNamesUTF8(nullptr).empty());
     EXPECT_EQ(TrimLowerCasePrefix("tkInteger"), "Integer");
     EXPECT_EQ(TrimLowerCasePrefix("lower"), "lower");
     EXPECT_EQ(TrimLowerCasePrefix(""), "");

@@ -172,4 +172,30 @@ TEST(TempBuffer, InlineUpTo4080Bytes)
     const auto* v = static_cast<const int32_t*>(b.PrepareIncreasing(5, 2));
     EXPECT_EQ(b.len, 12);
     EXPECT_EQ(v[0] + v[1] + v[2], 2 + 3 + 4);
+
+    EXPECT_STREQ(static_cast<const char*>(b.PrepareFromText("xyz")), "xyz");
+    EXPECT_EQ(b.len, 3);
+    EXPECT_EQ(b.PrepareFromText(nullptr), nullptr);
+    EXPECT_FALSE(b.OnHeap());
+    b.PrepareOnStack();
+    EXPECT_EQ(b.len, 4096);
+    EXPECT_FALSE(b.OnHeap());
+}
+
+TEST(TempBuffer, RandomFillStaysInsideItsRoom)
+{
+    // n / 4 + 1 words: up to four bytes beyond n, within the spare bytes (ASan checks
+    // the heap block).
+    for (int n : {1, 7, 4080, 4081, 5003}) {
+        TQulTempBuffer b;
+        const auto* words = static_cast<const uint32_t*>(b.PrepareRandom(n));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(b.len, n);
+        uint32_t any = 0;
+        for (int i = 0; i <= n / 4; ++i)
+            any |= words[i];
+        EXPECT_NE(any, 0u) << n;
+    }
+    TQulTempBuffer none;
+    EXPECT_EQ(none.PrepareRandom(0), nullptr);
 }

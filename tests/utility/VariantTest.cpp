@@ -27,7 +27,15 @@ TEST(VarInt, Encodings)
         // Cut short, the varint does not read.
         p = reinterpret_cast<const uint8_t*>(s.data());
         EXPECT_EQ(ReadVarUInt32Safe(p, p + s.size() - 1, back), false);
+        if (s.size() > 1) { // the caller took the first byte itself
+            p = reinterpret_cast<const uint8_t*>(s.data()) + 1;
+            EXPECT_EQ(ReadVarUInt32Rest(p) | (uint8_t(s[0]) & 0x7F), value);
+            EXPECT_EQ(p, reinterpret_cast<const uint8_t*>(s.data() + s.size()));
+        }
     }
+    uint8_t written[16];
+    EXPECT_EQ(Hex(written, size_t(WriteVarString("abc", written) - written)), "03616263");
+    EXPECT_EQ(Hex(written, size_t(WriteVarString("", written) - written)), "00");
     const std::string bad = utiltest::Bytes("ffffffffff01");
     const auto* p = reinterpret_cast<const uint8_t*>(bad.data());
     uint32_t v;
