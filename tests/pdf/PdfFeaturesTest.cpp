@@ -1,4 +1,5 @@
 // Outlines, links, images, encryption and PDF/A-1b, checked with outside tools.
+#include "pdf/GdiPlusPictures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
 #include "pdf/PdfImage.h"
@@ -19,6 +20,7 @@
 #include <lcms2.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 
 using namespace qpdf;
@@ -178,6 +180,69 @@ TEST_F(PdfFeaturesTest, JpegPassesThroughUnchanged)
     TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
     std::unique_ptr<TPdfImage> broken(TPdfImage::CreateJpegDirect(&doc, "\xFF\xD8\xFF\xE0\x00\x50 short", true));
     EXPECT_EQ(broken->Attributes()->ItemCount(), 0);
+}
+
+// A JPEG picture keeps its bytes, or is re-encoded when the document forces a
+// JPEG quality; any other picture goes in as its bitmap.
+TEST_F(PdfFeaturesTest, PicturesGoInAsJpegOrAsTheirBitmap)
+{
+    REQUIRE_TOOL("pdfimages");
+    QImage colour(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            colour.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+    QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    struct Case {
+        const char* name;
+        bool jpeg;
+        const QImage& source;
+        int forcedQuality;
+        const char* listed; // pdfimages: colour and encoding
+        bool sameBytes;
+    };
+    const Case cases[] = {
+        {"rgb-copied", true, colour, 0, "rgb 3 8 jpeg", true},
+        {"gray-copied", true, grey, 0, "gray 1 8 jpeg", true},
+        {"rgb-reencoded", true, colour, 20, "rgb 3 8 jpeg", false},
+        {"gray-reencoded", true, grey, 20, "gray 1 8 jpeg", false},
+        {"png", false, colour, 0, "rgb 3 8 image", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, c.jpeg ? "jpeg" : "png");
+        writer.setQuality(95);
+        ASSERT_TRUE(writer.write(c.source));
+        std::unique_ptr<TQulPicture> picture;
+        if (c.jpeg)
+            picture = std::make_unique<TJpegImage>();
+        else
+            picture = std::make_unique<TPngImage>();
+        ASSERT_EQ(picture->LoadFromBuffer(encoded.data().constData(), encoded.data().size()),
+                  TGdipStatus::stOk);
+        TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
+        doc.SetForceJPEGCompression(c.forcedQuality);
+        doc.AddPage();
+        auto* image = new TPdfImage(&doc, *picture);
+        EXPECT_EQ(image->PixelWidth(), 64);
+        EXPECT_EQ(image->PixelHeight(), 48);
+        doc.AddXObject("Pic", image);
+        doc.DrawXObject("Pic", TPdfBox{0, 0, 64, 48});
+        const QString file = Save(doc, QString::fromLatin1(c.name) + ".pdf");
+        const std::string list = RunOutsideTool("pdfimages", {"-list", file}).Out;
+        const std::string pattern =
+            std::regex_replace(std::string("image 64 48 ") + c.listed, std::regex(" "), " +");
+        EXPECT_TRUE(std::regex_search(list, std::regex(pattern))) << list;
+        if (!c.jpeg)
+            continue;
+        RunOutsideTool("pdfimages", {"-j", file, dir.path() + "/" + c.name});
+        const std::string out = ReadQFile(dir.path() + "/" + c.name + "-000.jpg");
+        EXPECT_EQ(out == encoded.data().toStdString(), c.sameBytes);
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(QByteArray::fromStdString(out), "JPEG"));
+        EXPECT_EQ(back.size(), QSize(64, 48));
+    }
 }
 
 TEST_F(PdfFeaturesTest, EncryptionAsQpdfReadsIt)
