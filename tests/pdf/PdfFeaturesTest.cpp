@@ -306,23 +306,60 @@ TEST_F(PdfFeaturesTest, OwnerValueMatchesQpdf)
     EXPECT_EQ(ownerOf(mine, "trailer"), ownerOf(theirs, m[1].str().c_str()));
 }
 
-TEST(PdfSRGBProfile, IsAVersion2DisplayRgbProfile)
+TEST(PdfOutputIntentProfile, IsAVersion2DisplayAdobeRgbProfile)
 {
-    const std::string bytes = PdfSRGBProfile();
-    EXPECT_TRUE(bytes == PdfSRGBProfile()) << "not reproducible";
+    const std::string bytes = PdfOutputIntentProfile();
+    EXPECT_TRUE(bytes == PdfOutputIntentProfile()) << "not reproducible";
+    EXPECT_EQ(bytes.size(), 560u);
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_EQ(cmsGetPCS(profile), cmsSigXYZData);
-    EXPECT_LT(cmsGetProfileVersion(profile), 3.0);
+    EXPECT_EQ(cmsGetEncodedICCversion(profile), 0x02100000u);
+    EXPECT_EQ(cmsGetHeaderRenderingIntent(profile), 0u);
+    EXPECT_EQ(cmsGetTagCount(profile), 10);
+    struct tm created = {};
+    ASSERT_TRUE(cmsGetHeaderCreationDateTime(profile, &created));
+    EXPECT_EQ(created.tm_year + 1900, 2000);
+    EXPECT_EQ(created.tm_mon + 1, 8);
+    EXPECT_EQ(created.tm_mday, 11);
+    EXPECT_EQ(created.tm_hour * 3600 + created.tm_min * 60 + created.tm_sec, 19 * 3600 + 51 * 60 + 59);
     char description[64] = {};
     cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
-    EXPECT_STREQ(description, "sRGB IEC61966-2.1");
-    // D65 white of sRGB adapted to D50: the red colorant's Y is 0.2225
-    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
-    ASSERT_NE(red, nullptr);
-    EXPECT_NEAR(red->Y, 0.2225, 0.001);
+    EXPECT_STREQ(description, "Adobe RGB (1998)");
+    char notice[64] = {};
+    EXPECT_GT(cmsGetProfileInfoASCII(profile, cmsInfoCopyright, "en", "US", notice, sizeof notice), 1u);
+    struct Xyz {
+        cmsTagSignature tag;
+        double X, Y, Z;
+    };
+    for (const Xyz& c :
+         {Xyz{cmsSigMediaWhitePointTag, 0.9505, 1.0, 1.0891}, Xyz{cmsSigMediaBlackPointTag, 0, 0, 0},
+          Xyz{cmsSigRedColorantTag, 0.6097, 0.3111, 0.0195},
+          Xyz{cmsSigGreenColorantTag, 0.2053, 0.6257, 0.0609},
+          Xyz{cmsSigBlueColorantTag, 0.1492, 0.0632, 0.7446}}) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, c.tag));
+        ASSERT_NE(xyz, nullptr);
+        EXPECT_NEAR(xyz->X, c.X, 1e-4);
+        EXPECT_NEAR(xyz->Y, c.Y, 1e-4);
+        EXPECT_NEAR(xyz->Z, c.Z, 1e-4);
+    }
+    for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_NEAR(cmsEstimateGamma(curve, 0.001), 563.0 / 256, 0.005);
+    }
+    // a colour transform can be built on it: the profile is whole
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(toLab, nullptr);
+    const unsigned char white[3] = {255, 255, 255};
+    cmsCIELab L{};
+    cmsDoTransform(toLab, white, &L, 1);
+    EXPECT_NEAR(L.L, 100, 0.5);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
     cmsCloseProfile(profile);
 }
 
@@ -367,7 +404,7 @@ TEST_F(PdfFeaturesTest, PdfA1b)
         ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)")));
         const std::string profile =
             RunOutsideTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).Out;
-        EXPECT_TRUE(profile == PdfSRGBProfile()) << "the embedded profile differs";
+        EXPECT_TRUE(profile == PdfOutputIntentProfile()) << "the embedded profile differs";
     }
     EXPECT_THROW(TPdfDocument(false, 0, true,
                               TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FeaturesServices()),
