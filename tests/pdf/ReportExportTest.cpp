@@ -8,9 +8,11 @@
 #include "pdf/PdfWrite.h"
 #include "pdf/PellmarReport.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace qpdf;
@@ -481,4 +484,35 @@ TEST(ReportExport, SaveDialogAndViewer)
     EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("Unable to write to ") + folder});
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("second.pdf"))));
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A report of more than ten pages shows the busy cursor while it is exported.
+TEST(ReportExport, LongReportShowsTheBusyCursor)
+{
+    QTemporaryDir dir;
+    for (const int count : {10, 11}) {
+        SCOPED_TRACE(count);
+        TGDIPages pages;
+        pages.ExportServices = Fixed();
+        pages.BeginDoc();
+        for (int n = 1; n <= count; ++n) {
+            if (n > 1)
+                pages.NewPage();
+            pages.DrawText(QStringLiteral("Page %1").arg(n));
+        }
+        pages.EndDoc();
+        ASSERT_EQ(pages.PageCount(), count);
+        std::optional<Qt::CursorShape> during;
+        const TReportExportServices previous = SetReportExportServices({{}, {}, [&during](const QString&) {
+                                                                            const QCursor* c =
+                                                                                QGuiApplication::overrideCursor();
+                                                                            during = c ? c->shape() : Qt::ArrowCursor;
+                                                                            return true;
+                                                                        }});
+        EXPECT_TRUE(pages.ExportPDF(dir.filePath(QStringLiteral("long.pdf")), false, true));
+        SetReportExportServices(previous);
+        ASSERT_TRUE(during.has_value());
+        EXPECT_EQ(*during, count > 10 ? Qt::WaitCursor : Qt::ArrowCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
