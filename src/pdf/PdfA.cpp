@@ -3,40 +3,140 @@
 
 #include "utility/Utf8.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace qpdf {
 
-std::string PdfSRGBProfile()
+namespace {
+
+// Writes big-endian fields of an ICC profile.
+class TIccWriter {
+public:
+    void U8(unsigned v) { fBytes += char(v & 0xFF); }
+    void U16(unsigned v)
+    {
+        U8(v >> 8);
+        U8(v);
+    }
+    void U32(std::uint32_t v)
+    {
+        U16(v >> 16);
+        U16(v & 0xFFFF);
+    }
+    void Sig(const char (&s)[5]) { fBytes.append(s, 4); }
+    void S15Fixed16(double v) { U32(std::uint32_t(std::int32_t(std::lround(v * 65536)))); }
+    void Zeros(std::size_t n) { fBytes.append(n, '\0'); }
+    void Align4() { Zeros((4 - fBytes.size() % 4) % 4); }
+    void Put32At(std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            fBytes[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+    }
+    std::size_t Size() const { return fBytes.size(); }
+    const std::string& Bytes() const { return fBytes; }
+
+private:
+    std::string fBytes;
+};
+
+struct TIccXyz {
+    double X, Y, Z;
+};
+
+} // namespace
+
+std::string PdfOutputIntentProfile()
 {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    if (!profile)
-        throw PdfError("PDF/A: cannot create the sRGB profile");
-    cmsSetProfileVersion(profile, 2.1);
-    cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", "sRGB IEC61966-2.1");
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
-    cmsUInt32Number size = 0;
-    std::string bytes;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(size);
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-            bytes.clear();
+    static constexpr char kNotice[] = "Made for PDF/A output intent; free to use";
+    static constexpr char kDescription[] = "Adobe RGB (1998)";
+    static constexpr unsigned kGamma = 563; // 2.19921875 as u8Fixed8
+    static constexpr TIccXyz kWhite{0.9505, 1.0, 1.0891}, kBlack{0, 0, 0};
+    static constexpr TIccXyz kRed{0.6097, 0.3111, 0.0195}, kGreen{0.2053, 0.6257, 0.0609},
+        kBlue{0.1492, 0.0632, 0.7446};
+    static constexpr char kTags[10][5] = {"cprt", "desc", "wtpt", "bkpt", "rTRC",
+                                          "gTRC", "bTRC", "rXYZ", "gXYZ", "bXYZ"};
+
+    TIccWriter w;
+    // header
+    w.U32(0); // size, set at the end
+    w.U32(0); // preferred colour engine: none
+    w.U32(0x02100000);
+    w.Sig("mntr");
+    w.Sig("RGB ");
+    w.Sig("XYZ ");
+    for (const unsigned v : {2000u, 8u, 11u, 19u, 51u, 59u})
+        w.U16(v);
+    w.Sig("acsp");
+    w.Zeros(4 + 4 + 4 + 4 + 8); // platform, flags, manufacturer, model, attributes
+    w.U32(0);                   // rendering intent: perceptual
+    w.S15Fixed16(0.9642);       // D50
+    w.S15Fixed16(1.0);
+    w.S15Fixed16(0.8249);
+    w.Zeros(4 + 44); // creator, reserved
+    // tag table, filled in as the tags are written
+    w.U32(10);
+    const std::size_t table = w.Size();
+    w.Zeros(10 * 12);
+    int tag = 0;
+    const auto begin = [&] {
+        w.Put32At(table + std::size_t(tag) * 12, (std::uint32_t(std::uint8_t(kTags[tag][0])) << 24) |
+                                                     (std::uint32_t(std::uint8_t(kTags[tag][1])) << 16) |
+                                                     (std::uint32_t(std::uint8_t(kTags[tag][2])) << 8) |
+                                                     std::uint8_t(kTags[tag][3]));
+        w.Put32At(table + std::size_t(tag) * 12 + 4, std::uint32_t(w.Size()));
+        return w.Size();
+    };
+    const auto end = [&](std::size_t start) {
+        w.Put32At(table + std::size_t(tag) * 12 + 8, std::uint32_t(w.Size() - start));
+        w.Align4();
+        ++tag;
+    };
+    std::size_t start = begin();
+    w.Sig("text");
+    w.Zeros(4);
+    for (const char c : kNotice)
+        w.U8(std::uint8_t(c)); // with its terminating zero
+    end(start);
+    start = begin();
+    w.Sig("desc");
+    w.Zeros(4);
+    w.U32(sizeof kDescription);
+    for (const char c : kDescription)
+        w.U8(std::uint8_t(c));
+    w.Zeros(4 + 4 + 2 + 1 + 67); // no Unicode nor ScriptCode description
+    end(start);
+    for (const TIccXyz& xyz : {kWhite, kBlack}) {
+        start = begin();
+        w.Sig("XYZ ");
+        w.Zeros(4);
+        w.S15Fixed16(xyz.X);
+        w.S15Fixed16(xyz.Y);
+        w.S15Fixed16(xyz.Z);
+        end(start);
     }
-    cmsCloseProfile(profile);
-    if (bytes.size() < 128)
-        throw PdfError("PDF/A: cannot write the sRGB profile");
-    // A fixed creation date (lcms2 stamps the current time) keeps exports reproducible;
-    // the optional profile identifier, a digest over the header, is left zero.
-    static constexpr std::uint16_t kDate[6] = {2000, 8, 11, 19, 51, 59};
-    for (int i = 0; i < 6; ++i) {
-        bytes[std::size_t(24 + 2 * i)] = char(kDate[i] >> 8);
-        bytes[std::size_t(25 + 2 * i)] = char(kDate[i] & 0xFF);
+    for (int i = 0; i < 3; ++i) {
+        start = begin();
+        w.Sig("curv");
+        w.Zeros(4);
+        w.U32(1);
+        w.U16(kGamma);
+        end(start);
     }
-    std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
+    for (const TIccXyz& xyz : {kRed, kGreen, kBlue}) {
+        start = begin();
+        w.Sig("XYZ ");
+        w.Zeros(4);
+        w.S15Fixed16(xyz.X);
+        w.S15Fixed16(xyz.Y);
+        w.S15Fixed16(xyz.Z);
+        end(start);
+    }
+    std::string bytes = w.Bytes();
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(i)] = char((bytes.size() >> (24 - 8 * i)) & 0xFF);
     return bytes;
 }
 
@@ -75,7 +175,7 @@ void TPdfDocument::CreatePdfAStructures()
     intent->AddItemText("RegistryName", "http://www.color.org");
     auto* profile = new TPdfStream(this);
     profile->Attributes()->AddItem("N", 3);
-    profile->Writer().Add(PdfSRGBProfile());
+    profile->Writer().Add(PdfOutputIntentProfile());
     intent->AddItem("DestOutputProfile", profile);
     FOutputIntents = new TPdfArray(mgr);
     FOutputIntents->AddItem(intent);

@@ -6,6 +6,7 @@
 #include "pdf/PdfStandardFonts.h"
 #include "platform/fonts/FontLibrary.h"
 #include "utility/CodePage1252.h"
+#include "utility/CodePages.h"
 #include "utility/TextCompare.h"
 #include "utility/Utf8.h"
 
@@ -220,7 +221,7 @@ void TPdfCanvas::ShowText(std::string_view text, bool nextLine)
         WriteWinAnsiRun(text, font);
         W()->Add(nextLine ? " '\n" : " Tj\n");
     } else if (dynamic_cast<TPdfFontTrueType*>(font)) {
-        AddUnicodeHexText(qul::UTF8ToUnicodeString(cp1252::DecodeToUtf8(text)), nextLine);
+        AddUnicodeHexText(qul::TQulAnsiConvert::Engine(FDoc->CodePage())->AnsiToUnicodeString(text), nextLine);
     } else {
         W()->Add('<').AddHex(text).Add('>').Add(nextLine ? " '\n" : " Tj\n");
     }

@@ -73,8 +73,10 @@ struct TPdfDocumentServices {
     std::shared_ptr<const IPdfFontFamilies> FontFamilies;
 };
 
-// The sRGB IEC 61966-2.1 ICC profile (version 2.1, as PDF/A-1 asks) embedded in the output intent.
-std::string PdfSRGBProfile();
+// The ICC colour profile of the PDF/A output intent: 560 bytes, version 2.1.0,
+// a display RGB profile with the Adobe RGB (1998) primaries, gamma 563/256 and
+// a D65 media white.
+std::string PdfOutputIntentProfile();
 
 class TPdfDocument {
 public:

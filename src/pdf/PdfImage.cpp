@@ -1,6 +1,7 @@
 // Images and the external-object list of TPdfDocument.
 #include "pdf/PdfImage.h"
 
+#include "pdf/GdiPlusPictures.h"
 #include "pdf/PdfCanvas.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfJpeg.h"
@@ -60,6 +61,44 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, bool dontAddToFXr
 TPdfImage::TPdfImage(TPdfDocument* aDoc, const QImage& aImage, const QColor& transparentColor,
                      bool dontAddToFXref)
     : TPdfXObject(aDoc, dontAddToFXref)
+{
+    WriteBitmap(aImage, transparentColor);
+}
+
+TPdfImage::TPdfImage(TPdfDocument* aDoc, const TQulPicture& aPicture, bool dontAddToFXref)
+    : TPdfXObject(aDoc, dontAddToFXref)
+{
+    const auto* jpeg = dynamic_cast<const TJpegImage*>(&aPicture);
+    if (!jpeg || jpeg->Empty()) {
+        WriteBitmap(aPicture.ToBitmap(), QColor());
+        return;
+    }
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    const int quality = FDoc ? FDoc->ForceJPEGCompression() : 0;
+    if (quality != 0)
+        jpeg->SaveAs(encoded, TGDIPPictureType::gptJPG, quality);
+    else
+        jpeg->SaveInternalToStream(encoded);
+    const std::string bytes = encoded.data().toStdString();
+    fPixelWidth = jpeg->Width();
+    fPixelHeight = jpeg->Height();
+    FAttributes->AddItem("Type", std::string_view("XObject"));
+    FAttributes->AddItem("Subtype", std::string_view("Image"));
+    // a grey JPEG has one component: RGB would not match its data
+    TJpegFrameInfo info;
+    const bool grey =
+        GetJpegFrameInfo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), info) &&
+        info.Components == 1;
+    FAttributes->AddItem("ColorSpace", std::string_view(grey ? "DeviceGray" : "DeviceRGB"));
+    FFilter = "DCTDecode";
+    FWriter->Add(bytes);
+    FAttributes->AddItem("Width", fPixelWidth);
+    FAttributes->AddItem("Height", fPixelHeight);
+    FAttributes->AddItem("BitsPerComponent", 8);
+}
+
+void TPdfImage::WriteBitmap(const QImage& aImage, const QColor& transparentColor)
 {
     fPixelWidth = aImage.width();
     fPixelHeight = aImage.height();

@@ -16,6 +16,8 @@ class EmfReader;
 
 namespace qpdf {
 
+class TQulPicture;
+
 class TPdfImage : public TPdfXObject {
 public:
     // Palette images (1, 4, 8 bits) become 8-bit indexed with 256 colours; all others RGB.
@@ -26,6 +28,10 @@ public:
     TPdfImage(TPdfDocument* aDoc, const QImage& aImage, const QColor& transparentColor,
               bool dontAddToFXref = false);
     // JPEG bytes as they are; without a frame header the object stays without attributes.
+    // From a picture: a JPEG picture goes in as JPEG, its own bytes or, when the
+    // document's ForceJPEGCompression is set, re-encoded at that quality; any
+    // other picture as its 24-bit bitmap.
+    TPdfImage(TPdfDocument* aDoc, const TQulPicture& aPicture, bool dontAddToFXref = false);
     static TPdfImage* CreateJpegDirect(TPdfDocument* aDoc, std::string jpegBytes, bool dontAddToFXref = false);
     static TPdfImage* CreateJpegDirectFromFile(TPdfDocument* aDoc, const std::string& fileName,
                                                bool dontAddToFXref = false);
@@ -37,6 +43,7 @@ public:
 
 private:
     TPdfImage(TPdfDocument* aDoc, bool dontAddToFXref);
+    void WriteBitmap(const QImage& image, const QColor& transparentColor);
     void WriteIndexed(const QImage& image);
     void WriteRGB(const QImage& image);
     void WriteColourKey(const QColor& key);

@@ -128,7 +128,7 @@ void TGDIPages::NewPageLayout(int sizeWidthMM, int sizeHeightMM, int nonPrintabl
     if (nonPrintableWidthMM >= 0 && nonPrintableHeightMM >= 0)
         fCustomNonPrintableOffset =
             QPoint(MmToPrinterPxX(nonPrintableWidthMM), MmToPrinterPxY(nonPrintableHeightMM));
-    if (!fPages.empty())
+    if (fCanvas) // a document is being written; a finished one gets no new page
         NewPage(true);
 }
 

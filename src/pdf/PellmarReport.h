@@ -309,7 +309,8 @@ public:
     QString fExportPDFAuthor, fExportPDFSubject, fExportPDFKeywords;
     bool fExportPDFEmbeddedTTF = true;
     bool fExportPDFA1 = false;
-    QImage fExportPDFBackground;
+    QImage fExportPDFBackground;         // drawn under every page
+    bool fExportPDFUseUniscribe = false; // shaped text widths
     bool fExportPDFUseFontFallBack = true;
     QString fExportPDFFontFallBackName;
     TPdfEncryptionLevel fExportPDFEncryptionLevel = TPdfEncryptionLevel::elNone;

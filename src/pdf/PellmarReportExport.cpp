@@ -3,15 +3,20 @@
 
 #include "pdf/PellmarReport.h"
 
+#include "pdf/PdfCanvas.h"
+#include "pdf/PdfImage.h"
 #include "pdf/PdfWrite.h"
 #include "platform/SaveFile.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <cmath>
@@ -20,6 +25,8 @@
 namespace qpdf {
 
 namespace {
+
+constexpr char kBackgroundImage[] = "BackgroundImage";
 
 TReportExportServices& Services()
 {
@@ -109,6 +116,7 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
     if (!fExportPDFKeywords.isEmpty())
         info->SetKeywords(fExportPDFKeywords.toStdU16String());
     doc.SetEmbeddedTTF(fExportPDFEmbeddedTTF);
+    doc.SetUseUniscribe(fExportPDFUseUniscribe);
     doc.SetUseFontFallBack(fExportPDFUseFontFallBack);
     if (!fExportPDFFontFallBackName.isEmpty())
         doc.SetFontFallBackName(fExportPDFFontFallBackName.toStdString());
@@ -117,6 +125,10 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
     const QPoint composed = !fPages.empty() && fPages.front().PxPerInch.x() > 0 ? fPages.front().PxPerInch
                                                                                 : fPrinterPxPerInch;
     doc.SetPrinterResolutionQuery([composed] { return TPdfPoint32{composed.x(), composed.y()}; });
+
+    const bool background = !fExportPDFBackground.isNull();
+    if (background)
+        doc.AddXObject(kBackgroundImage, new TPdfImage(&doc, fExportPDFBackground, true));
 
     doc.SaveToStreamDirectBegin(aDest);
     for (int i = 0; i < PageCount(); ++i) {
@@ -129,10 +141,8 @@ bool TGDIPages::WritePdf(TPdfOutStream& aDest)
         doc.SetDefaultPageWidth(PagePoints(page.SizePx.x(), ppi.x()));
         doc.SetDefaultPageHeight(PagePoints(page.SizePx.y(), ppi.y()));
         TPdfPage* pdfPage = doc.AddPage();
-        if (!fExportPDFBackground.isNull()) {
-            const TPdfBox whole{0, 0, float(pdfPage->PageWidth()), float(pdfPage->PageHeight())};
-            doc.CreateOrGetImage(fExportPDFBackground, &whole);
-        }
+        if (background)
+            doc.Canvas()->DrawXObject(0, 0, pdfPage->PageWidth(), pdfPage->PageHeight(), kBackgroundImage);
         TPdfRenderOptions options;
         options.ScaleX = float(kReportScreenPpi) / float(ppi.x());
         options.ScaleY = float(kReportScreenPpi) / float(ppi.y());
@@ -172,6 +182,14 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
             qWarning("PDF export: %s", qPrintable(message));
         return false;
     };
+    // a long report takes a while: the busy cursor until the export returns
+    const bool busy = PageCount() > 10 && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([busy] {
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    });
     QString fileName = aPdfFileName;
     if (fileName.isEmpty()) {
         if (!services.ChoosePdfFile)
@@ -180,9 +198,21 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
         initial.remove(QRegularExpression(QStringLiteral("[./:\\\\]")));
         while (!initial.isEmpty() && (initial.back() == u' ' || initial.back() == u'-'))
             initial.chop(1);
-        fileName = services.ChoosePdfFile(Caption, initial.trimmed());
-        if (fileName.isEmpty())
-            return false;
+        // a file that cannot be written is said so, and the dialog comes back
+        for (;;) {
+            fileName = services.ChoosePdfFile(Caption, initial.trimmed());
+            if (fileName.isEmpty())
+                return false;
+            QSaveFile probe(fileName);
+            if (QString refused; OpenSaveFile(probe, &refused)) {
+                probe.cancelWriting();
+                break;
+            }
+            const QString message = QStringLiteral("Unable to write to %1").arg(fileName);
+            if (!services.ShowError) // nobody to tell: do not ask again
+                return fail(message);
+            services.ShowError(message);
+        }
     }
     QSaveFile file(fileName);
     if (QString refused; !OpenSaveFile(file, &refused))

@@ -1,4 +1,5 @@
 // Outlines, links, images, encryption and PDF/A-1b, checked with outside tools.
+#include "pdf/GdiPlusPictures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
 #include "pdf/PdfImage.h"
@@ -19,6 +20,7 @@
 #include <lcms2.h>
 
 #include <fstream>
+#include <memory>
 #include <regex>
 
 using namespace qpdf;
@@ -180,6 +182,69 @@ TEST_F(PdfFeaturesTest, JpegPassesThroughUnchanged)
     EXPECT_EQ(broken->Attributes()->ItemCount(), 0);
 }
 
+// A JPEG picture keeps its bytes, or is re-encoded when the document forces a
+// JPEG quality; any other picture goes in as its bitmap.
+TEST_F(PdfFeaturesTest, PicturesGoInAsJpegOrAsTheirBitmap)
+{
+    REQUIRE_TOOL("pdfimages");
+    QImage colour(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            colour.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+    QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    struct Case {
+        const char* name;
+        bool jpeg;
+        const QImage& source;
+        int forcedQuality;
+        const char* listed; // pdfimages: colour and encoding
+        bool sameBytes;
+    };
+    const Case cases[] = {
+        {"rgb-copied", true, colour, 0, "rgb 3 8 jpeg", true},
+        {"gray-copied", true, grey, 0, "gray 1 8 jpeg", true},
+        {"rgb-reencoded", true, colour, 20, "rgb 3 8 jpeg", false},
+        {"gray-reencoded", true, grey, 20, "gray 1 8 jpeg", false},
+        {"png", false, colour, 0, "rgb 3 8 image", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, c.jpeg ? "jpeg" : "png");
+        writer.setQuality(95);
+        ASSERT_TRUE(writer.write(c.source));
+        std::unique_ptr<TQulPicture> picture;
+        if (c.jpeg)
+            picture = std::make_unique<TJpegImage>();
+        else
+            picture = std::make_unique<TPngImage>();
+        ASSERT_EQ(picture->LoadFromBuffer(encoded.data().constData(), encoded.data().size()),
+                  TGdipStatus::stOk);
+        TPdfDocument doc(false, 0, false, nullptr, FeaturesServices());
+        doc.SetForceJPEGCompression(c.forcedQuality);
+        doc.AddPage();
+        auto* image = new TPdfImage(&doc, *picture);
+        EXPECT_EQ(image->PixelWidth(), 64);
+        EXPECT_EQ(image->PixelHeight(), 48);
+        doc.AddXObject("Pic", image);
+        doc.DrawXObject("Pic", TPdfBox{0, 0, 64, 48});
+        const QString file = Save(doc, QString::fromLatin1(c.name) + ".pdf");
+        const std::string list = RunOutsideTool("pdfimages", {"-list", file}).Out;
+        const std::string pattern =
+            std::regex_replace(std::string("image 64 48 ") + c.listed, std::regex(" "), " +");
+        EXPECT_TRUE(std::regex_search(list, std::regex(pattern))) << list;
+        if (!c.jpeg)
+            continue;
+        RunOutsideTool("pdfimages", {"-j", file, dir.path() + "/" + c.name});
+        const std::string out = ReadQFile(dir.path() + "/" + c.name + "-000.jpg");
+        EXPECT_EQ(out == encoded.data().toStdString(), c.sameBytes);
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(QByteArray::fromStdString(out), "JPEG"));
+        EXPECT_EQ(back.size(), QSize(64, 48));
+    }
+}
+
 TEST_F(PdfFeaturesTest, EncryptionAsQpdfReadsIt)
 {
     REQUIRE_TOOL("qpdf");
@@ -241,23 +306,60 @@ TEST_F(PdfFeaturesTest, OwnerValueMatchesQpdf)
     EXPECT_EQ(ownerOf(mine, "trailer"), ownerOf(theirs, m[1].str().c_str()));
 }
 
-TEST(PdfSRGBProfile, IsAVersion2DisplayRgbProfile)
+TEST(PdfOutputIntentProfile, IsAVersion2DisplayAdobeRgbProfile)
 {
-    const std::string bytes = PdfSRGBProfile();
-    EXPECT_TRUE(bytes == PdfSRGBProfile()) << "not reproducible";
+    const std::string bytes = PdfOutputIntentProfile();
+    EXPECT_TRUE(bytes == PdfOutputIntentProfile()) << "not reproducible";
+    EXPECT_EQ(bytes.size(), 560u);
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_EQ(cmsGetPCS(profile), cmsSigXYZData);
-    EXPECT_LT(cmsGetProfileVersion(profile), 3.0);
+    EXPECT_EQ(cmsGetEncodedICCversion(profile), 0x02100000u);
+    EXPECT_EQ(cmsGetHeaderRenderingIntent(profile), 0u);
+    EXPECT_EQ(cmsGetTagCount(profile), 10);
+    struct tm created = {};
+    ASSERT_TRUE(cmsGetHeaderCreationDateTime(profile, &created));
+    EXPECT_EQ(created.tm_year + 1900, 2000);
+    EXPECT_EQ(created.tm_mon + 1, 8);
+    EXPECT_EQ(created.tm_mday, 11);
+    EXPECT_EQ(created.tm_hour * 3600 + created.tm_min * 60 + created.tm_sec, 19 * 3600 + 51 * 60 + 59);
     char description[64] = {};
     cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
-    EXPECT_STREQ(description, "sRGB IEC61966-2.1");
-    // D65 white of sRGB adapted to D50: the red colorant's Y is 0.2225
-    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
-    ASSERT_NE(red, nullptr);
-    EXPECT_NEAR(red->Y, 0.2225, 0.001);
+    EXPECT_STREQ(description, "Adobe RGB (1998)");
+    char notice[64] = {};
+    EXPECT_GT(cmsGetProfileInfoASCII(profile, cmsInfoCopyright, "en", "US", notice, sizeof notice), 1u);
+    struct Xyz {
+        cmsTagSignature tag;
+        double X, Y, Z;
+    };
+    for (const Xyz& c :
+         {Xyz{cmsSigMediaWhitePointTag, 0.9505, 1.0, 1.0891}, Xyz{cmsSigMediaBlackPointTag, 0, 0, 0},
+          Xyz{cmsSigRedColorantTag, 0.6097, 0.3111, 0.0195},
+          Xyz{cmsSigGreenColorantTag, 0.2053, 0.6257, 0.0609},
+          Xyz{cmsSigBlueColorantTag, 0.1492, 0.0632, 0.7446}}) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, c.tag));
+        ASSERT_NE(xyz, nullptr);
+        EXPECT_NEAR(xyz->X, c.X, 1e-4);
+        EXPECT_NEAR(xyz->Y, c.Y, 1e-4);
+        EXPECT_NEAR(xyz->Z, c.Z, 1e-4);
+    }
+    for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_NEAR(cmsEstimateGamma(curve, 0.001), 563.0 / 256, 0.005);
+    }
+    // a colour transform can be built on it: the profile is whole
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(toLab, nullptr);
+    const unsigned char white[3] = {255, 255, 255};
+    cmsCIELab L{};
+    cmsDoTransform(toLab, white, &L, 1);
+    EXPECT_NEAR(L.L, 100, 0.5);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
     cmsCloseProfile(profile);
 }
 
@@ -302,7 +404,7 @@ TEST_F(PdfFeaturesTest, PdfA1b)
         ASSERT_TRUE(std::regex_search(bytes, m, std::regex(R"(/DestOutputProfile (\d+) 0 R)")));
         const std::string profile =
             RunOutsideTool("qpdf", {"--show-object=" + QString::fromStdString(m[1].str()), "--filtered-stream-data", file}).Out;
-        EXPECT_TRUE(profile == PdfSRGBProfile()) << "the embedded profile differs";
+        EXPECT_TRUE(profile == PdfOutputIntentProfile()) << "the embedded profile differs";
     }
     EXPECT_THROW(TPdfDocument(false, 0, true,
                               TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"", u"o", {}), FeaturesServices()),

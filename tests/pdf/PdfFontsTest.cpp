@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -200,6 +202,32 @@ TEST(PdfTrueTypeFonts, UnicodeTextOutput)
         const std::size_t before = Content(doc).size();
         c.ShowText(k.text, k.nextLine);
         EXPECT_EQ(Content(doc).substr(before), k.expected);
+    }
+}
+
+// 8-bit text of a document of another code page is read in that code page.
+TEST(PdfTrueTypeFonts, EightBitTextInTheDocumentsCodePage)
+{
+    const auto face = fonts::TFontFace::Load(*fonts::MatchFace("Liberation Sans", false, false));
+    char expected[32];
+    // Cyrillic capital Pe and small er: bytes CF F0 of code page 1251, D0 F0 of 1253 (Greek Pi, rho)
+    struct Case {
+        std::uint32_t codePage;
+        char16_t first, second;
+        const char* bytes;
+    };
+    for (const Case k : {Case{1251, u'\u041F', u'\u0440', "\xCF\xF0"}, Case{1253, u'\u03A0', u'\u03C1', "\xD0\xF1"}}) {
+        SCOPED_TRACE(k.codePage);
+        TPdfDocument doc(false, k.codePage, false, nullptr, SystemFonts());
+        ASSERT_NE(doc.CharSet(), 0);
+        doc.AddPage();
+        TPdfCanvas& c = *doc.Canvas();
+        c.SetFont("Liberation Sans", 10, 0);
+        const std::size_t before = Content(doc).size();
+        c.ShowText(std::string_view(k.bytes), false);
+        std::snprintf(expected, sizeof expected, "<%04X%04X> Tj\n", face->GlyphOf(k.first), face->GlyphOf(k.second));
+        const std::string written = Content(doc).substr(before);
+        EXPECT_NE(written.find(expected), std::string::npos) << written;
     }
 }
 

@@ -63,6 +63,17 @@ TEST(ReportEngine, PageLayoutChangesFromTheNextPage)
     EXPECT_EQ(pages.Page(1).SizePx, QPoint(793, 559)); // 210 × 148 mm, whole pixels
     EXPECT_EQ(pages.Page(1).PxPerInch, QPoint(96, 96));
     EXPECT_EQ(PageStrings(pages, 1), QStringList{QStringLiteral("landscape A5")});
+
+    // Between documents a new layout adds no page to the finished one; the next document takes it.
+    const QByteArray last = pages.GetMetaFileForPage(1);
+    pages.NewPageLayout(TGdiPagePaperSize::psA5, TPrinterOrientation::poPortrait);
+    EXPECT_EQ(pages.PageCount(), 2);
+    EXPECT_EQ(pages.GetMetaFileForPage(1), last);
+    pages.BeginDoc();
+    pages.DrawText(QStringLiteral("portrait A5"));
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 1);
+    EXPECT_EQ(pages.Page(0).SizePx, QPoint(559, 793));
 }
 
 TEST(ReportEngine, PageCountsAndDroppedLastPage)

@@ -8,16 +8,21 @@
 #include "pdf/PdfWrite.h"
 #include "pdf/PellmarReport.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace qpdf;
@@ -41,7 +46,7 @@ struct Desktop {
     {
         previous = SetReportExportServices({[this](const QString&, const QString& initial) {
                                                 initialNames << initial;
-                                                return chosen;
+                                                return answers.isEmpty() ? chosen : answers.takeFirst();
                                             },
                                             [this](const QString& m) { errors << m; },
                                             [this](const QString& p) {
@@ -51,6 +56,7 @@ struct Desktop {
     }
     ~Desktop() { SetReportExportServices(previous); }
     QString chosen;
+    QStringList answers; // given before `chosen`, one per dialog
     QStringList initialNames, errors, opened;
     TReportExportServices previous;
 };
@@ -87,6 +93,14 @@ QByteArray Read(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The background is drawn before the first text of the page's content.
+bool BackgroundDrawnBeforeText(const QByteArray& qdf)
+{
+    const qsizetype picture = qdf.indexOf("/BackgroundImage Do");
+    const qsizetype text = qdf.indexOf("BT\n");
+    return picture >= 0 && text > picture;
 }
 
 QString EncryptionOf(const QString& pdf, const QString& password = {})
@@ -317,6 +331,35 @@ TEST(ReportExport, OptionsPdfAFontsAndResolution)
         EXPECT_TRUE(text.contains(QStringLiteral("Layer 1: concrete, 120 mm"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("3/3")));
     }
+    {
+        // One background picture object, drawn under the content of every page.
+        TGDIPages pages;
+        pages.fExportPDFBackground = QImage(40, 60, QImage::Format_RGB32);
+        pages.fExportPDFBackground.fill(QColor(250, 240, 200));
+        Compose(pages);
+        const QString pdf = dir.filePath(QStringLiteral("background.pdf"));
+        ASSERT_TRUE(pages.ExportPDF(pdf, false, false));
+        const OutsideToolResult check =
+            RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+        const QStringList rows = Out(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .mid(2);
+        ASSERT_EQ(rows.size(), 3);
+        QSet<QString> objects;
+        for (const QString& row : rows)
+            objects << row.simplified().section(QLatin1Char(' '), 10, 10); // the object number
+        EXPECT_EQ(objects.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
+        const QString qdf = dir.filePath(QStringLiteral("background-qdf.pdf"));
+        RunOutsideTool(QStringLiteral("qpdf"),
+                       {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+        const QByteArray bytes = Read(qdf);
+        EXPECT_EQ(bytes.count("/BackgroundImage Do"), 3);
+        EXPECT_TRUE(BackgroundDrawnBeforeText(bytes));
+        // the page's own text is still there, above the picture
+        EXPECT_TRUE(
+            Out(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("Layer 1")));
+    }
 }
 
 namespace {
@@ -430,4 +473,46 @@ TEST(ReportExport, SaveDialogAndViewer)
     EXPECT_TRUE(QFile::exists(desktop.chosen));
     EXPECT_EQ(desktop.opened, QStringList{desktop.chosen});
     EXPECT_TRUE(desktop.errors.isEmpty());
+
+    // A name that cannot be written is said so and the dialog comes back.
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    desktop.answers = {folder, dir.filePath(QStringLiteral("second.pdf"))};
+    desktop.initialNames.clear();
+    EXPECT_TRUE(pages.ExportPDF({}, true, false));
+    EXPECT_EQ(desktop.initialNames.size(), 2);
+    EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("Unable to write to ") + folder});
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("second.pdf"))));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A report of more than ten pages shows the busy cursor while it is exported.
+TEST(ReportExport, LongReportShowsTheBusyCursor)
+{
+    QTemporaryDir dir;
+    for (const int count : {10, 11}) {
+        SCOPED_TRACE(count);
+        TGDIPages pages;
+        pages.ExportServices = Fixed();
+        pages.BeginDoc();
+        for (int n = 1; n <= count; ++n) {
+            if (n > 1)
+                pages.NewPage();
+            pages.DrawText(QStringLiteral("Page %1").arg(n));
+        }
+        pages.EndDoc();
+        ASSERT_EQ(pages.PageCount(), count);
+        std::optional<Qt::CursorShape> during;
+        const TReportExportServices previous = SetReportExportServices({{}, {}, [&during](const QString&) {
+                                                                            const QCursor* c =
+                                                                                QGuiApplication::overrideCursor();
+                                                                            during = c ? c->shape() : Qt::ArrowCursor;
+                                                                            return true;
+                                                                        }});
+        EXPECT_TRUE(pages.ExportPDF(dir.filePath(QStringLiteral("long.pdf")), false, true));
+        SetReportExportServices(previous);
+        ASSERT_TRUE(during.has_value());
+        EXPECT_EQ(*during, count > 10 ? Qt::WaitCursor : Qt::ArrowCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "pdf/gui/GDIPagesPreview.h"
 
+#include "pdf/PellmarReport.h"
 #include "pdf/ReportPreviewPages.h"
 #include "platform/SaveFile.h"
 
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace qpdf {
@@ -228,10 +230,36 @@ void TGDIPagesPreview::CopyPageAsText()
         QApplication::clipboard()->setText(fPages->PageText(fCurrPreviewPage - 1));
 }
 
+// Asks for the PDF file, shows errors and opens the file with the desktop's
+// viewer, unless the program set services of its own.
 void TGDIPagesPreview::ExportPDF()
 {
-    if (fPages)
-        fPages->ExportPDF(QString(), true, true);
+    if (!fPages)
+        return;
+    TReportExportServices services = SetReportExportServices({});
+    const TReportExportServices programs = services;
+    if (!services.ChoosePdfFile)
+        services.ChoosePdfFile = [this](const QString& title, const QString& initialName) {
+            QFileDialog dialog(this, title, initialName, QStringLiteral("Acrobat File (*.pdf)"));
+            dialog.setObjectName(QStringLiteral("ExportPdfDialog"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setDefaultSuffix(QStringLiteral("pdf"));
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().constFirst();
+        };
+    if (!services.ShowError)
+        services.ShowError = [this](const QString& message) {
+            QMessageBox box(QMessageBox::Critical, QString(), message, QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("ExportPdfError"));
+            box.exec();
+        };
+    SetReportExportServices(services);
+    const auto restore = qScopeGuard([&programs] { SetReportExportServices(programs); });
+    fPages->ExportPDF(QString(), true, true);
 }
 
 bool TGDIPagesPreview::PrintPages(int printFrom, int printTo)

@@ -11,14 +11,23 @@
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qpdf;
 
@@ -137,4 +146,75 @@ TEST(GDIPagesSource, PrintedRangesOfTheEnginesPages)
         ASSERT_TRUE(view.PrintPages(c.from, c.to));
         EXPECT_EQ(PdfPages(file), QLatin1String(c.pages)) << c.from << ".." << c.to;
     }
+}
+
+// The preview's "PDF Export" asks with a save dialog of PDF files; a name that
+// cannot be written is said so in an error box and the dialog comes back.
+TEST(GDIPagesSource, PdfExportAsksForTheFile)
+{
+    if (!HasProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    const auto engine = EngineReport(2);
+    TGDIPagesPreviewSource source(*engine);
+    TGDIPagesPreview view;
+    view.SetPages(&source);
+    QTemporaryDir dir;
+    // a read-only file: the dialog asks before it is replaced, the export refuses it
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    {
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString file = dir.filePath(QStringLiteral("exported.pdf"));
+    QStringList opened;
+    const TReportExportServices previous = SetReportExportServices({{}, {}, [&opened](const QString& path) {
+                                                                        opened << path;
+                                                                        return true;
+                                                                    }});
+    QStringList filters, titles, errors, answers{locked, file};
+    int replaceQuestions = 0;
+    QString suffix;
+    // Answers each dialog and error box once as it comes up.
+    QList<QPointer<QWidget>> handled;
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || std::any_of(handled.begin(), handled.end(), [w](const auto& h) { return h == w; }))
+                continue;
+            handled << w;
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == "ExportPdfError") {
+                errors << box->text() + (box->windowTitle().isEmpty() ? "" : " [" + box->windowTitle() + "]");
+                EXPECT_EQ(box->icon(), QMessageBox::Critical);
+                box->accept();
+            } else if (auto* question = qobject_cast<QMessageBox*>(w); question && question->button(QMessageBox::Yes)) {
+                ++replaceQuestions;
+                QMetaObject::invokeMethod(question->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w);
+                       dialog && dialog->objectName() == "ExportPdfDialog") {
+                filters << dialog->nameFilters();
+                titles << dialog->windowTitle();
+                suffix = dialog->defaultSuffix();
+                if (answers.isEmpty()) {
+                    dialog->reject();
+                    continue;
+                }
+                dialog->selectFile(answers.takeFirst());
+                // queued: accepting asks about the existing file in a loop of its own
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        }
+    });
+    answering.start();
+    view.PopupMenuItemClick(PreviewTag::ExportPDF);
+    answering.stop();
+    SetReportExportServices(previous);
+    EXPECT_EQ(filters, QStringList({"Acrobat File (*.pdf)", "Acrobat File (*.pdf)"}));
+    EXPECT_EQ(titles, QStringList({"Engine report", "Engine report"}));
+    EXPECT_EQ(suffix, QStringLiteral("pdf"));
+    EXPECT_EQ(replaceQuestions, 1);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Unable to write to ") + locked});
+    EXPECT_EQ(opened, QStringList{file});
+    EXPECT_EQ(PdfPages(file), QStringLiteral("2"));
 }
