@@ -107,6 +107,21 @@ WideString TIKXException::GetExceptMessage()
     return fExceptMessage;
 }
 
+void TIKXException::FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
+                                    WideString& errorDetails)
+{
+    exceptClass = GetExceptClass();
+    // A freeze's message is this text itself; its own stays unknown.
+    exceptMsg = fFacts.type == etFrozen ? WideString() : GetExceptMessage();
+    IKXFields sections;
+    {
+        std::lock_guard lock(fListsMade);
+        sections = fBugReportSections;
+    }
+    if (sections)
+        errorDetails = sections->GetContent(u"error details");
+}
+
 void TIKXException::SetExceptMessage(const WideString& value)
 {
     std::lock_guard lock(fSection);

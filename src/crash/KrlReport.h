@@ -149,6 +149,10 @@ public:
     // The completion: fills the placeholders of the sections and of "callstack crc".
     static void CompleteBugReport(const IKXException& report);
 
+protected:
+    void FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
+                         WideString& errorDetails) override;
+
 private:
     friend class TReportBuilder;
     void FireChangeEvent();
