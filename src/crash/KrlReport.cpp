@@ -167,6 +167,14 @@ TScreenShot TIKXException::GetScreenShot()
     return fScreenShot;
 }
 
+bool TIKXException::TakesScreenShot()
+{
+    if (fCreateScreenShot.load())
+        return true;
+    std::lock_guard lock(fSection);
+    return fScreenShot != nullptr;
+}
+
 void TIKXException::SetScreenShot(TScreenShot bitmap)
 {
     std::lock_guard lock(fSection);

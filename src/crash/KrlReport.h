@@ -150,6 +150,8 @@ public:
     static void CompleteBugReport(const IKXException& report);
 
 protected:
+    // The report's own screenshot decides (its filter, a failed capture, a picture set on it).
+    bool TakesScreenShot() override;
     void FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
                          WideString& errorDetails) override;
 
