@@ -126,6 +126,7 @@ void* HandlingThreadMain(void*)
         request.block->cv.notify_all();
         ReleaseBlock(request.block);
     }
+    AssignThreadName(CurrentThreadId(), {}); // leaves the thread registry
     return nullptr;
 }
 

@@ -107,6 +107,21 @@ WideString TIKXException::GetExceptMessage()
     return fExceptMessage;
 }
 
+void TIKXException::FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
+                                    WideString& errorDetails)
+{
+    exceptClass = GetExceptClass();
+    // A freeze's message is this text itself; its own stays unknown.
+    exceptMsg = fFacts.type == etFrozen ? WideString() : GetExceptMessage();
+    IKXFields sections;
+    {
+        std::lock_guard lock(fListsMade);
+        sections = fBugReportSections;
+    }
+    if (sections)
+        errorDetails = sections->GetContent(u"error details");
+}
+
 void TIKXException::SetExceptMessage(const WideString& value)
 {
     std::lock_guard lock(fSection);
@@ -150,6 +165,14 @@ TScreenShot TIKXException::GetScreenShot()
             fCreateScreenShot.store(false);
     }
     return fScreenShot;
+}
+
+bool TIKXException::TakesScreenShot()
+{
+    if (fCreateScreenShot.load())
+        return true;
+    std::lock_guard lock(fSection);
+    return fScreenShot != nullptr;
 }
 
 void TIKXException::SetScreenShot(TScreenShot bitmap)

@@ -149,6 +149,12 @@ public:
     // The completion: fills the placeholders of the sections and of "callstack crc".
     static void CompleteBugReport(const IKXException& report);
 
+protected:
+    // The report's own screenshot decides (its filter, a failed capture, a picture set on it).
+    bool TakesScreenShot() override;
+    void FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
+                         WideString& errorDetails) override;
+
 private:
     friend class TReportBuilder;
     void FireChangeEvent();

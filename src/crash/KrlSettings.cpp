@@ -1,5 +1,6 @@
 #include "crash/KrlSettings.h"
 
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
 
 #include <link.h>
@@ -116,13 +117,28 @@ std::int32_t TIKXSettings::GetPropInt(const AnsiString& name)
     return main ? main->GetPropInt(name) : 0;
 }
 
-WideString TIKXSettings::GetPropStr(const AnsiString& name)
+WideString TIKXSettings::StoredPropStr(const AnsiString& name)
 {
     const IKXModuleSettings main = FallbackSettings();
     if (const auto p = FindProp(name, !main, false, TPropertyType::ptString))
         return p->vStr;
-    return main ? main->GetPropStr(name) : WideString();
+    return main ? main->StoredPropStr(name) : WideString();
 }
+
+WideString TIKXSettings::GetPropStr(const AnsiString& name)
+{
+    WideString text = StoredPropStr(name);
+    if (name == "FrozenMsg") {
+        WideString exceptClass = u"%exceptClass%";
+        WideString exceptMsg = u"%exceptMsg%";
+        WideString errorDetails = u"%errorDetails%";
+        FrozenMsgValues(exceptClass, exceptMsg, errorDetails);
+        ExpandReportVariables(fModule, text, exceptClass, exceptMsg, u"%bugReport%", errorDetails);
+    }
+    return text;
+}
+
+void TIKXSettings::FrozenMsgValues(WideString&, WideString&, WideString&) {}
 
 bool TIKXSettings::SetProp(const AnsiString& name, TPropertyType typ, const TKXProperty& value)
 {

@@ -119,6 +119,11 @@ public:
 protected:
     // Whether reports of this object take a screenshot (the report object overrides).
     virtual bool TakesScreenShot() { return GetScreenShotDepth() != 0; }
+    // What FrozenMsg's report placeholders become: a plain settings object
+    // keeps them as they are, for a later expansion; the report object gives
+    // its own values.
+    virtual void FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
+                                 WideString& errorDetails);
     void Bind(KrlModule module);
 
     bool fValid = false;
@@ -146,6 +151,8 @@ private:
 
     // The main settings when this object is another module's, else null.
     IKXModuleSettings FallbackSettings() const;
+    // The stored text, before FrozenMsg's expansion.
+    WideString StoredPropStr(const AnsiString& name);
     bool SetProp(const AnsiString& name, TPropertyType typ, const TKXProperty& value);
 
     std::mutex fListsLock;

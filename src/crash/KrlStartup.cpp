@@ -65,6 +65,7 @@ void StartCrashLibrary()
     InitOwnModuleHandle();
     RecentExceptionTimes(); // made now, read later by the signal handler
     ReceiveRestartState();
+    ClearStaleBugReportTempFolders(); // of runs that ended without clearing theirs
 
     const IKXModuleSettings settings = SettingsOfModule(LibraryInstance);
     if (!settings || !settings->IsValid()) {

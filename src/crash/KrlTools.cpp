@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -13,6 +14,8 @@
 #include <link.h>
 #include <mutex>
 #include <set>
+#include <signal.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,8 +66,9 @@ TWorkFolder& WorkFolder()
     return *work;
 }
 
-// The user's runtime folder when it is private to the user, else the cache folder.
-std::string WorkFolderParent()
+// The user's runtime folder when it is private to the user, else the cache
+// folder (made when `make` asks for it).
+std::string WorkFolderParent(bool make = true)
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         struct stat st{};
@@ -77,7 +81,7 @@ std::string WorkFolderParent()
         return {};
     const std::string path = cache.toStdString();
     // Each missing level is made private.
-    for (size_t k = path.find('/', 1); ; k = path.find('/', k + 1)) {
+    for (size_t k = path.find('/', 1); make; k = path.find('/', k + 1)) {
         mkdir(path.substr(0, k).c_str(), 0700);
         if (k == std::string::npos)
             break;
@@ -86,6 +90,59 @@ std::string WorkFolderParent()
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
         return {};
     return path;
+}
+
+// The start of the work folder names of this program: "<name>.Krellix.";
+// each process adds its id, a "." and a random ending.
+std::string WorkFolderPrefix()
+{
+    return WideStrToUtf8(StripFileExt(FileNameOfPath(GetModuleFilePath(0)))) + ".Krellix.";
+}
+
+// The process id in a work folder name made with that prefix, 0 when it is none.
+pid_t WorkFolderOwner(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6)
+        return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dot; ++i) {
+        if (rest[i] < '0' || rest[i] > '9' || pid > 99999999)
+            return 0;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    return pid;
+}
+
+// Empties and removes one folder: its files and links go (never what a link
+// points to), a folder inside it stays and keeps it.
+void RemoveWorkFolder(int parent, const std::string& name)
+{
+    const int dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    struct stat st{};
+    if (fstat(dir, &st) != 0 || st.st_uid != getuid()) {
+        close(dir);
+        return;
+    }
+    const int listFd = dup(dir);
+    if (DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr) {
+        std::vector<std::string> files;
+        while (const dirent* e = readdir(list))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                files.emplace_back(e->d_name);
+        closedir(list);
+        for (const std::string& file : files)
+            unlinkat(dir, file.c_str(), 0); // a folder is refused
+    } else if (listFd >= 0) {
+        close(listFd);
+    }
+    close(dir);
+    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
@@ -169,8 +226,7 @@ WideString GetBugReportTempFolder()
         const std::string parent = WorkFolderParent();
         if (parent.empty())
             return {};
-        const std::string name = ToLocal(StripFileExt(FileNameOfPath(GetModuleFilePath(0))));
-        std::string pattern = parent + "/" + name + ".Krellix.XXXXXX";
+        std::string pattern = parent + "/" + WorkFolderPrefix() + std::to_string(getpid()) + ".XXXXXX";
         if (!mkdtemp(pattern.data())) // mode 0700
             return {};
         work.folder = pattern + "/";
@@ -205,6 +261,33 @@ void ClearBugReportTempFolder()
     work.files.clear();
     if (rmdir(work.folder.c_str()) == 0 || errno == ENOENT)
         work.folder.clear();
+}
+
+void ClearStaleBugReportTempFolders()
+{
+    const std::string parent = WorkFolderParent(false);
+    if (parent.empty())
+        return;
+    const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return;
+    const std::string prefix = WorkFolderPrefix();
+    std::vector<std::string> stale;
+    const int listFd = dup(parentFd);
+    if (DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr) {
+        while (const dirent* e = readdir(list)) {
+            const pid_t owner = WorkFolderOwner(e->d_name, prefix);
+            // A process that still runs (or that we may not ask) keeps its folder.
+            if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+                stale.emplace_back(e->d_name);
+        }
+        closedir(list);
+    } else if (listFd >= 0) {
+        close(listFd);
+    }
+    for (const std::string& name : stale)
+        RemoveWorkFolder(parentFd, name);
+    close(parentFd);
 }
 
 WideString QueryComputerName()

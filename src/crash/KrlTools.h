@@ -41,12 +41,16 @@ WideString ExpandRelativePath(const WideString& path);
 
 // The work folder of this process with a trailing "/": made on first use with
 // mode 0700 under the user's runtime folder (or cache folder), named after the
-// executable with ".Krellix." and a random ending; empty when it cannot be made.
+// executable with ".Krellix.", the process id and a random ending; empty when
+// it cannot be made.
 WideString GetBugReportTempFolder();
 // The path of a file of that name in the work folder, remembered for clearing.
 WideString BugReportTempFile(const WideString& fileName);
 // Deletes the files made through BugReportTempFile, then the folder when empty.
 void ClearBugReportTempFolder();
+// Empties and removes the work folders that processes of this program left
+// behind when they ended without clearing them (a crash, a close at once).
+void ClearStaleBugReportTempFolders();
 
 WideString QueryComputerName();
 

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -64,10 +65,11 @@ public:
     bool PrintReport(const WideString&, const WideString&) override { return false; }
     void CopyToClipboard(const WideString&) override {}
     bool OpenUrl(const WideString&) override { return false; }
+    bool captureFails = false;
     TScreenShot CaptureScreen(bool) override
     {
         ++captures;
-        return TINVBitmap::Create(2, 2);
+        return captureFails ? nullptr : TINVBitmap::Create(2, 2);
     }
 };
 
@@ -307,6 +309,40 @@ TEST_F(HandlingSequence, SendFromTheBoxRunsTheAssistantAndACancelStopsIt)
     }
     ReportServices().sendBugReport = nullptr;
     UnregisterActionHandler(ActionHandler);
+}
+
+TEST_F(HandlingSequence, SendAssistantShowsTheScreenshotStepOnlyWhenTheReportHasOne)
+{
+    struct TCase {
+        const char* name;
+        std::exception_ptr object;
+        bool captureFails;
+        bool screenshotStep;
+    };
+    const TCase cases[] = {
+        {"screenshot taken", std::make_exception_ptr(std::runtime_error("x")), false, true},
+        {"filtered class takes none", std::make_exception_ptr(EDBEditError("x")), false, false},
+        {"capture gave nothing", std::make_exception_ptr(std::runtime_error("x")), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fHost->captureFails = c.captureFails;
+        TKXExceptionFacts facts = Facts(c.object);
+        const IKXException report = NewExceptionReport(facts, fSettings);
+        report->GetScreenShot(); // as the main phase does
+        const auto def = report->GetAssistant(u"SendAssistant");
+        ASSERT_TRUE(def);
+        const bool step = std::find(def->forms.begin(), def->forms.end(), u"ScrShotForm") != def->forms.end();
+        EXPECT_EQ(step, c.screenshotStep);
+        EXPECT_NE(std::find(def->forms.begin(), def->forms.end(), u"DetailsForm"), def->forms.end());
+    }
+    // A picture put on a report that took none brings the step back.
+    TKXExceptionFacts facts = Facts(std::make_exception_ptr(EDBEditError("x")));
+    const IKXException report = NewExceptionReport(facts, fSettings);
+    report->SetScreenShot(TINVBitmap::Create(2, 2));
+    const auto def = report->GetAssistant(u"SendAssistant");
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->forms.back(), u"ScrShotForm");
 }
 
 TEST_F(HandlingSequence, PausedThreadWaitsUntilTheResume)

@@ -113,9 +113,13 @@ TEST_F(HandlingThread, StopRequestEndsTheThreadWithoutHandling)
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (krl::HandlingThreadId() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
-    EXPECT_NE(krl::HandlingThreadId(), 0u);
+    const krl::TThreadId handling = krl::HandlingThreadId();
+    EXPECT_NE(handling, 0u);
+    EXPECT_EQ(krl::DescribeThread(handling, true).rfind(u"Krellix - HandleExceptionThread", 0), 0u);
     krl::StopHandlingThread();
     EXPECT_EQ(krl::HandlingThreadId(), 0u);
+    // The stopped thread has left the registry.
+    EXPECT_EQ(krl::DescribeThread(handling, true).rfind(u"thread $", 0), 0u);
     Report(std::make_exception_ptr(std::runtime_error("after the stop")));
     EXPECT_EQ(calls, 0);
 }

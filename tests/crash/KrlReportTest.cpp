@@ -310,6 +310,24 @@ TEST_F(KrlReport, FrozenReportUsesTheFrozenTexts)
     EXPECT_EQ(header->GetContent(u"exception message"), u"The application seems to be frozen.");
 }
 
+TEST_F(KrlReport, FrozenTextTakesTheReportsOwnValues)
+{
+    const WideString text = u"%exceptClass%|%exceptMsg%|%errorDetails%|%bugReport%";
+    IKXException frozen = NewReport(etFrozen);
+    frozen->SetFrozenMsg(text);
+    // A freeze has no message of its own; before the sections exist the details wait.
+    EXPECT_EQ(frozen->GetFrozenMsg(), u"EFrozen|Unknown|%errorDetails%|%bugReport%");
+    IKXException normal = NewReport();
+    normal->SetFrozenMsg(text);
+    IKXFields sections = normal->GetBugReportSections();
+    sections->SetContent(u"error details", u"Saving twice.");
+    EXPECT_EQ(normal->GetFrozenMsg(), u"std::runtime_error|disk\r\nfull.|Saving twice.|%bugReport%");
+    // The freeze's own message is its expanded text, stable on every ask.
+    frozen->SetFrozenMsg(u"%exceptMsg% seems frozen");
+    EXPECT_EQ(frozen->GetExceptMessage(), u"Unknown seems frozen");
+    EXPECT_EQ(frozen->GetExceptMessage(), frozen->GetFrozenMsg());
+}
+
 TEST_F(KrlReport, SettingsWrittenThroughTheReportStayWithIt)
 {
     IKXException report = NewReport();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -364,4 +365,20 @@ TEST_F(KrlSettingsTest, UnlinkedBlockLivesOnForItsHolders)
     auto fresh = std::make_shared<TIKXSettings>(m, true);
     EXPECT_TRUE(fresh->GetAutoSend());
     EXPECT_FALSE(held->GetAutoSend());
+}
+
+TEST_F(KrlSettingsTest, FrozenMessageExpandsAllButTheReportPlaceholders)
+{
+    const KrlModule m = Register(0xD000, Resource()
+        .Short("FrozenMsg", "%APPNAME% froze %exceptMsg% %exceptClass% %errorDetails% %bugReport%%LF%")
+        .Short("ExceptMsg", "%appname%").End());
+    auto s = std::make_shared<TIKXSettings>(m, true);
+    const std::u16string exe = Utf8ToWideStr(std::filesystem::read_symlink("/proc/self/exe").filename().string());
+    EXPECT_EQ(s->GetFrozenMsg(), exe + u" froze %exceptMsg% %exceptClass% %errorDetails% %bugReport%\r\n");
+    // Only the freeze text is expanded by the getter; other texts by those that show them.
+    EXPECT_EQ(s->GetExceptMsg(), u"%appname%");
+    // Another module's object without its own text expands the main one's.
+    SetMainSettings(s);
+    const KrlModule other = Register(0xD100, Resource().Bool("AutoSave", true).End());
+    EXPECT_EQ(std::make_shared<TIKXSettings>(other, true)->GetFrozenMsg(), s->GetFrozenMsg());
 }

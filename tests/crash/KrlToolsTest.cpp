@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -136,6 +137,66 @@ TEST(ProcessServices, WorkFolderIsPrivateAndClearedByItsOwnFiles)
     const std::string next = L(GetBugReportTempFolder());
     EXPECT_FALSE(next.empty());
     EXPECT_NE(next, folder);
+    ClearBugReportTempFolder();
+}
+
+TEST(ProcessServices, WorkFoldersOfEndedRunsAreClearedAtStart)
+{
+    const std::string own = L(GetBugReportTempFolder());
+    ASSERT_FALSE(own.empty());
+    const fs::path parent = fs::path(own).parent_path().parent_path();
+    const std::string prefix = fs::read_symlink("/proc/self/exe").stem().string() + ".Krellix.";
+    EXPECT_EQ(fs::path(own).parent_path().filename().string().rfind(prefix + std::to_string(getpid()) + ".", 0), 0u);
+
+    // The id of a process that has ended (and was reaped).
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(getppid());
+
+    const fs::path outside = fs::temp_directory_path() / ("krl-outside-" + std::to_string(getpid()));
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+
+    struct TCase {
+        std::string name;
+        bool removed;
+    };
+    const TCase cases[] = {
+        {prefix + ended + ".abc123", true},          // ended run: emptied and removed
+        {prefix + running + ".abc123", false},       // a run that goes on
+        {prefix + ended + ".short", false},          // not a name this program makes
+        {prefix + "x" + ended + ".abc123", false},
+        {"other." + prefix.substr(prefix.find('.') + 1) + ended + ".abc123", false},
+    };
+    for (const TCase& c : cases) {
+        fs::create_directory(parent / c.name);
+        std::ofstream(parent / c.name / "bugreport.zip") << "report";
+        fs::create_symlink(outside / "keep.txt", parent / c.name / "shot.png");
+    }
+    // A link named like a stale folder is never followed into its target.
+    const fs::path linked = parent / (prefix + ended + ".link01");
+    fs::create_directory_symlink(outside, linked);
+    // A folder inside a stale folder keeps it.
+    const fs::path nested = parent / (prefix + ended + ".nest01");
+    fs::create_directories(nested / "inner");
+
+    ClearStaleBugReportTempFolders();
+    for (const TCase& c : cases) {
+        EXPECT_EQ(!fs::exists(parent / c.name), c.removed) << c.name;
+        if (!c.removed)
+            fs::remove_all(parent / c.name);
+    }
+    EXPECT_TRUE(fs::exists(outside / "keep.txt")) << "what a link points to stays";
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_TRUE(fs::exists(nested / "inner"));
+    EXPECT_TRUE(fs::exists(own)) << "this run's own folder stays";
+    fs::remove(linked);
+    fs::remove_all(nested);
+    fs::remove_all(outside);
     ClearBugReportTempFolder();
 }
 

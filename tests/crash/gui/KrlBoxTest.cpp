@@ -268,6 +268,7 @@ TEST_F(KrlBox, MessageBoxLooks)
 TEST_F(KrlBox, SendAssistantForms)
 {
     IKXException report = NewReport();
+    report->SetCreateScreenShot(true); // as the handling's filter sets it for depth 8
     const auto def = report->GetAssistant(u"SendAssistant");
     ASSERT_TRUE(def);
     auto names = [&](TNVAssistant& a) {
