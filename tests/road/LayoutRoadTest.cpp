@@ -22,11 +22,13 @@
 #include <QApplication>
 #include <QToolButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -541,4 +543,37 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
         cleanUp->CancelButton->click();
         ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
     }
+}
+
+// Files menu: a job opened from a deep folder heads the recent list; its item
+// stays on the screen, shortened in the middle, and shows the whole path as its tip.
+TEST_F(LayoutRoad, RecentFilesMenuKeepsALongNameOnTheScreen)
+{
+    const QString deep = dir.filePath(QStringLiteral("tunnel linings of the second tube/").repeated(4) +
+                                      QStringLiteral("fire resistance with polypropylene fibres"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString name = deep + QStringLiteral("/Example.Calidrex");
+    ASSERT_TRUE(CopyExampleJob(name));
+    StartProgram();
+    files.choices = {name};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, name);
+    ASSERT_EQ(form->RecentFiles.value(0), name);
+
+    form->menuBar()->setActiveAction(form->FileMenu->menuAction());
+    ASSERT_TRUE(WaitFor([this] { return form->FileMenu->isVisible(); }));
+    Pump(300);
+    QMenu* menu = form->FileMenu;
+    QAction* item = form->MRUG[0];
+    SaveShot(Screen(), QStringLiteral("recent-files-menu-long-name"));
+    const QRect screen = menu->screen()->availableGeometry();
+    const QRect row = menu->actionGeometry(item);
+    ASSERT_GT(menu->fontMetrics().horizontalAdvance(name), screen.width() / 2) << "the name is not long";
+    EXPECT_TRUE(screen.contains(menu->geometry())) << "the menu leaves the screen";
+    EXPECT_TRUE(menu->rect().contains(row)) << "the item is wider than its menu: " << row.width();
+    EXPECT_LE(menu->width(), screen.width() * 3 / 4);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_EQ(item->toolTip(), name);
+    menu->hide();
+    Pump();
 }

@@ -1257,6 +1257,7 @@ void TMDIAppForm::MRUGDisplay()
             shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
             MRUG[k]->setText(QStringLiteral("&%1 ").arg(number) + shown);
             MRUG[k]->setStatusTip(QFileInfo::exists(entry) ? LoadUIText(1187) : LoadUIText(1188));
+            MRUG[k]->setToolTip(entry);
         }
         Wissenlijst1->setVisible(number > 0);
     } catch (...) {

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
 
 #include <exception>
@@ -156,7 +159,9 @@ public:
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
                 item && EntryOf(item->text) >= 0) {
                 const int text = QFontMetrics(item->font).horizontalAdvance(WithoutMnemonics(item->text));
-                s.setWidth(qMax(s.width(), TextIndent + text + 12));
+                // A long path is shortened in its middle rather than pushing the
+                // menu off the screen.
+                s.setWidth(qMin(qMax(s.width(), TextIndent + text + 12), LongestItemWidth(widget)));
             }
         }
         return s;
@@ -164,6 +169,13 @@ public:
 
 private:
     static constexpr int TextIndent = 30;
+
+    // The widest a recent-file item gets: half the width of the menu's screen.
+    static int LongestItemWidth(const QWidget* widget)
+    {
+        const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+        return screen ? qMax(200, screen->availableGeometry().width() / 2) : 600;
+    }
 
     int EntryOf(const QString& text) const
     {
@@ -188,8 +200,10 @@ private:
         painter->drawRect(r.adjusted(0, 0, -1, -1));
         painter->setFont(item.font);
         painter->setPen(missing ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black));
-        painter->drawText(r.adjusted(TextIndent, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          WithoutMnemonics(item.text));
+        const QRect text = r.adjusted(TextIndent, 1, -6, 0);
+        const QString shown =
+            QFontMetrics(item.font).elidedText(WithoutMnemonics(item.text), Qt::ElideMiddle, text.width());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         painter->restore();
     }
 
@@ -402,6 +416,8 @@ void InstallRecentFilesDrawing(TMDIAppForm* Form)
     auto* style = new TRecentFilesStyle(Form);
     style->setParent(Form->FileMenu);
     Form->FileMenu->setStyle(style);
+    // A shortened path shows whole as the item's tool tip.
+    Form->FileMenu->setToolTipsVisible(true);
     QObject::connect(Form->FileMenu, &QMenu::aboutToShow, Form, [Form] { Form->MRUGDisplay(); });
 }
 

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 
 #include <functional>
@@ -146,6 +147,30 @@ TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
     // A file that goes away is greyed, with its hint, the next time the menu opens.
     ASSERT_TRUE(QFile::remove(first));
     EXPECT_GE(DarkestLevel(form->FileMenu, form->MRUG[0]), 0x70);
+    EXPECT_EQ(form->MRUG[0]->statusTip(), T(1188));
+}
+
+TEST_F(FileCommandsTest, AVeryLongRecentPathKeepsTheMenuOnTheScreenAndShowsWholeAsItsTip)
+{
+    const QString deep = Path(QStringLiteral("a-rather-long-folder-name-of-a-project/").repeated(8) +
+                              QStringLiteral("wall.Calidrex"));
+    WriteRecentFiles(QStringList{deep} + QStringList(9));
+    Start();
+    form->MRUGDisplay();
+    QMenu* menu = form->FileMenu;
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QRect screen = menu->screen()->availableGeometry();
+    const QRect row = menu->actionGeometry(form->MRUG[0]);
+    const int full = menu->fontMetrics().horizontalAdvance(deep);
+    menu->hide();
+    ASSERT_GT(full, screen.width()) << "the path is not long enough to show the fault";
+    // The whole menu fits on the screen, with room to spare.
+    EXPECT_LE(menu->width(), screen.width() * 3 / 4);
+    EXPECT_LE(row.width(), screen.width() * 3 / 4);
+    // The whole path as the item's tip; the hint in the status bar as before.
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_EQ(form->MRUG[0]->toolTip(), deep);
     EXPECT_EQ(form->MRUG[0]->statusTip(), T(1188));
 }
 
