@@ -189,6 +189,14 @@ bool RewriteFile(const std::string& path, const WideString& report, TIKXSettings
 
 } // namespace
 
+WideString ProposedSaveName(const WideString& setting)
+{
+    const WideString folder = setting.find_first_of(u"/\\") != WideString::npos
+                                  ? FolderOfPath(ExpandRelativePath(setting))
+                                  : SpecialFolderPath(CSIDL_DESKTOPDIRECTORY, true);
+    return folder + FileNameOfPath(setting);
+}
+
 WideString ReportHeaderValue(const WideString& report, const WideString& name)
 {
     const size_t headerEnd = std::min(report.find(u"\r\n\r\n"), report.size());
@@ -260,7 +268,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
             const auto& choose = ReportServices().chooseSaveFile;
             if (!choose)
                 return false;
-            name = choose(FileNameOfPath(setting), settings.GetSaveBtnCaption());
+            name = choose(ProposedSaveName(setting), settings.GetSaveBtnCaption());
             if (name.empty())
                 return false;
         }

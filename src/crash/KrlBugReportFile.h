@@ -16,6 +16,9 @@ WideString ReportHeaderValue(const WideString& report, const WideString& name);
 // The content of a section, from the line break after its title line up to the
 // next empty line; empty when absent.
 WideString ReportSectionText(const WideString& report, const WideString& title);
+// Where the save dialog starts for a BugRepFile setting: the setting's folder
+// (relative to the program's folder) when it names one, else the desktop.
+WideString ProposedSaveName(const WideString& setting);
 // Makes sure the folder of a file path exists.
 bool CreateFolderChain(const WideString& filePath);
 

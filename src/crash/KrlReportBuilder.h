@@ -35,6 +35,8 @@ public:
 
 private:
     void DisassembleDeepestInner(int index, const TTraceResult& trace);
+    // The disassembly of a traced function; empty without a function entry.
+    WideString CleartextDisAsm(std::uintptr_t functionEntry, std::uintptr_t address);
 
     TIKXException& r;
     std::uintptr_t fFunctionEntry = 0, fFunctionAddr = 0;

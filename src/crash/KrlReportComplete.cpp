@@ -9,6 +9,8 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <exception>
+#include <vector>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -133,6 +135,30 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
     return result;
 }
 
+namespace {
+// One slow step: its failure stands in its section as the step's internal-error text.
+template <class F>
+WideString ReportStep(const char* stepName, F&& step)
+{
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        qWarning("Bug report: %s failed: %s", stepName, e.what());
+        return StackInternalErrorText(stepName);
+    }
+}
+} // namespace
+
+WideString TReportBuilder::CleartextDisAsm(std::uintptr_t functionEntry, std::uintptr_t address)
+{
+    const auto& disassemble = ReportServices().disassemble;
+    return ReportStep("GetCleartextDisAsm", [&] {
+        return functionEntry ? disassemble(functionEntry, address, r.fFacts.processId, r.GetFormatDisassembly(),
+                                           r.GetLimitDisassembly())
+                             : WideString();
+    });
+}
+
 bool TReportBuilder::CompleteDetails()
 {
     const TExceptionFacts& f = r.fFacts;
@@ -141,24 +167,21 @@ bool TReportBuilder::CompleteDetails()
     if (Aborted())
         return false;
     if (r.GetShowCpuRegisters() && f.context)
-        SetSectionContent(u"cpu registers", context ? GetCpuRegisters(*context) : WideString());
+        SetSectionContent(u"cpu registers", ReportStep("GetCpuRegisters", [&] {
+                              return context ? GetCpuRegisters(*context) : WideString();
+                          }));
     if (Aborted())
         return false;
-    if (r.GetShowStackDump() && f.context) {
-        WideString dump;
-        if (context) {
-            const std::uintptr_t end = RegionEnd(context->rsp, f.processId);
-            dump = GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0), StackDumpLines.load(),
-                                f.processId);
-        }
-        SetSectionContent(u"stack dump", dump);
-    }
-    const auto& disassemble = ReportServices().disassemble;
-    if (outer && r.GetShowDisAsm() && disassemble && !Aborted())
-        SetSectionContent(u"disassembling",
-                          fFunctionEntry ? disassemble(fFunctionEntry, fFunctionAddr, f.processId,
-                                                       r.GetFormatDisassembly(), r.GetLimitDisassembly())
-                                         : WideString());
+    if (r.GetShowStackDump() && f.context)
+        SetSectionContent(u"stack dump", ReportStep("GetStackDump", [&] {
+                              if (!context)
+                                  return WideString();
+                              const std::uintptr_t end = RegionEnd(context->rsp, f.processId);
+                              return GetStackDump(context->rsp, end ? end : ~std::uintptr_t(0),
+                                                  StackDumpLines.load(), f.processId);
+                          }));
+    if (outer && r.GetShowDisAsm() && ReportServices().disassemble && !Aborted())
+        SetSectionContent(u"disassembling", CleartextDisAsm(fFunctionEntry, fFunctionAddr));
     return !Aborted();
 }
 
@@ -171,14 +194,10 @@ void TReportBuilder::DisassembleDeepestInner(int index, const TTraceResult& trac
         std::lock_guard lock(r.fListsMade);
         level = r.fThreadStacks[size_t(index)].innerExceptNo;
     }
-    const auto& disassemble = ReportServices().disassemble;
     if (level == 0 || level != int(f.inner.size()) || OuterExceptionDetailsOnly.load() || !r.GetShowDisAsm() ||
-        !disassemble || Aborted())
+        !ReportServices().disassemble || Aborted())
         return;
-    SetSectionContent(u"disassembling",
-                      trace.functionEntry ? disassemble(trace.functionEntry, trace.functionAddr, f.processId,
-                                                        r.GetFormatDisassembly(), r.GetLimitDisassembly())
-                                          : WideString());
+    SetSectionContent(u"disassembling", CleartextDisAsm(trace.functionEntry, trace.functionAddr));
 }
 
 bool TReportBuilder::CompletePlugins()
@@ -205,12 +224,21 @@ bool TReportBuilder::CompletePlugins()
 void TReportBuilder::Complete()
 {
     if (!r.GetListThreads()) {
-        std::lock_guard lock(r.fListsMade);
-        auto& stacks = r.fThreadStacks;
-        size_t keep = 0;
-        while (keep < stacks.size() && stacks[keep].tid == r.fFacts.crashedThreadId)
-            ++keep;
-        stacks.resize(keep);
+        // Only the crashed thread is traced; the sections of the others go, so
+        // that none keeps its placeholder.
+        std::vector<WideString> untraced;
+        {
+            std::lock_guard lock(r.fListsMade);
+            auto& stacks = r.fThreadStacks;
+            size_t keep = 0;
+            while (keep < stacks.size() && stacks[keep].tid == r.fFacts.crashedThreadId)
+                ++keep;
+            for (size_t i = keep; i < stacks.size(); ++i)
+                untraced.push_back(stacks[i].threadName);
+            stacks.resize(keep);
+        }
+        for (const WideString& title : untraced)
+            SetSectionContent(title, WideString());
     }
     const auto entryCount = [&] {
         std::lock_guard lock(r.fListsMade);

@@ -4,6 +4,8 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -175,4 +177,31 @@ TEST(KrlReportText, HeaderValueIsSearchedInTheHeaderByWholeName)
     EXPECT_EQ(ReportHeaderValue(report, u"vers"), u"");
     EXPECT_EQ(ReportSectionText(report, u"section"), u"\r\nexception class : not a header");
     EXPECT_EQ(ReportSectionText(report, u"missing"), u"");
+}
+
+TEST_F(KrlBugReportFile, InteractiveSaveProposesTheSettingsFolderOrTheDesktop)
+{
+    const std::string programFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
+    const std::string desktop =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    struct Case {
+        std::string setting, proposed;
+    };
+    for (const Case& c : {Case{"bugreport.txt", desktop + "/bugreport.txt"},
+                          Case{"reports/bug.txt", programFolder + "/reports/bug.txt"},
+                          Case{"/var/tmp/x/bug.txt", "/var/tmp/x/bug.txt"}}) {
+        SCOPED_TRACE(c.setting);
+        WideString proposed;
+        ReportServices().chooseSaveFile = [&](const WideString& name, const WideString&) {
+            proposed = name;
+            return Utf8ToWideStr(file.string());
+        };
+        settings->SetBugReportFile(Utf8ToWideStr(c.setting));
+        EXPECT_TRUE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *settings, false));
+        EXPECT_EQ(WideStrToUtf8(proposed), c.proposed);
+        EXPECT_TRUE(fs::exists(file));
+        fs::remove(file);
+    }
+    ReportServices().chooseSaveFile = [](const WideString&, const WideString&) { return WideString(); };
+    EXPECT_FALSE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *settings, false)) << "cancelled";
 }

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <pwd.h>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -464,4 +466,58 @@ TEST_F(KrlReport, LastReleaseOnTheCompletionThreadDoesNotWaitForItself)
     EXPECT_TRUE(weak.expired());
     ReportServices() = {};
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(KrlReport, FailingDetailStepLeavesItsInternalErrorAndTheReportCompletes)
+{
+    ReportServices().traceStack = [](const TTraceRequest&) {
+        TTraceResult t;
+        t.text = u"frame A";
+        t.functionEntry = 0x401000, t.functionAddr = 0x401008;
+        return t;
+    };
+    ReportServices().disassemble = [](std::uintptr_t, std::uintptr_t, int, bool, int) -> WideString {
+        throw std::runtime_error("bad code bytes");
+    };
+    IKXException report = NewReport();
+    report->SetPropBool("ListThreads", false);
+    report->SetShowDisAsm(true);
+    report->SetShowCpuRegisters(true);
+    const std::string text = U8(report->GetBugReport(true, InfiniteWait));
+    EXPECT_TRUE(report->IsComplete());
+    EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
+    std::map<std::string, std::string> body;
+    for (const Section& s : SectionsOf(text))
+        body[s.title] = s.body;
+    EXPECT_EQ(body["disassembling:"], ">> internal error in GetCleartextDisAsm");
+    EXPECT_EQ(body["cpu registers:"].rfind("rax = 0000000000000001", 0), 0u) << "the other steps still ran";
+}
+
+TEST_F(KrlReport, ThreadsLeftOutAtCompletionKeepNoPlaceholder)
+{
+    Sleeper crashed;
+    ReportServices().traceStack = [](const TTraceRequest& q) {
+        TTraceResult t;
+        t.text = u"traced " + HexId(q.tid);
+        return t;
+    };
+    TExceptionFacts facts;
+    facts.className = u"std::logic_error";
+    facts.message = u"bad";
+    facts.exceptAddr = 0x401000;
+    facts.crashedThreadId = crashed.Tid();
+    IKXException report = TIKXException::NewExceptionReport(0, facts);
+    report->SetPropStr("Plugins", u"");
+    report->SetPropBool("ListThreads", true);
+    report->SetDontCompleteYet(true);
+    const std::string mainTitle = "main thread (" + U8(HexId(MainThreadId())) + "):";
+    const std::string early = U8(report->GetBugReport(false, InfiniteWait));
+    EXPECT_NE(early.find(mainTitle), std::string::npos) << early;
+
+    report->SetPropBool("ListThreads", false);
+    const std::string text = U8(report->GetBugReport(true, InfiniteWait));
+    EXPECT_TRUE(report->IsComplete());
+    EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
+    EXPECT_EQ(text.find(mainTitle), std::string::npos) << text;
+    EXPECT_NE(text.find("traced " + U8(HexId(crashed.Tid()))), std::string::npos) << text;
 }

@@ -79,11 +79,14 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
                                   {QColor(160, 128, 128), {1, 2, 2}, 0}};
     const Tint& tn = Tints[std::clamp(tint, 0, 2)];
     QColor text;
-    bool halo = false;
+    bool halo = false, embossed = false;
     if (!enabled) {
         Box(p, l, t, r - 1, b - 1, face);
         Box(p, l + 2, t + 2, r - 3, b - 3, Shaded(face, 16));
-        text = Qt::white;
+        // White alone vanishes on a light face: white one pixel down and
+        // right, the caption itself in the shadow grey.
+        text = palette.color(QPalette::Dark);
+        embossed = true;
     } else if (focused) {
         Box(p, l, t, r - 1, b - 1, palette.color(QPalette::WindowText));
         int rgb[3] = {0, 0, 0};
@@ -121,6 +124,10 @@ void PaintMainButton(QPainter& p, int width, int height, int tint, bool enabled,
             for (int dy = -1; dy <= 1; ++dy)
                 if (dx || dy)
                     p.drawText(area.translated(dx, dy), Qt::AlignCenter, caption);
+    }
+    if (embossed) {
+        p.setPen(Qt::white);
+        p.drawText(area.translated(1, 1), Qt::AlignCenter, caption);
     }
     p.setPen(text);
     p.drawText(area, Qt::AlignCenter, caption);

@@ -139,8 +139,16 @@ public:
     }
     WideString ChooseSaveFile(const WideString& proposed, const WideString& title) override
     {
-        return OnGuiThread(
-            [&] { return QFileDialog::getSaveFileName(nullptr, Q(title), Q(proposed)).toStdU16String(); });
+        return OnGuiThread([&] {
+            QFileDialog dialog(nullptr, Q(title), Q(proposed), QStringLiteral("*.txt (*.txt)"));
+            dialog.setObjectName(QStringLiteral("KrlSaveDialog"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("txt"));
+            dialog.selectFile(Q(proposed));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return WideString();
+            return dialog.selectedFiles().constFirst().toStdU16String();
+        });
     }
     bool PrintReport(const WideString& report, const WideString& documentName) override
     {

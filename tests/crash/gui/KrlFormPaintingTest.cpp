@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <cstdlib>
+
 using namespace krl;
 
 namespace {
@@ -107,4 +109,44 @@ TEST(KrlFormPainting, Background)
         EXPECT_GT(face, 20) << x;
         EXPECT_EQ(dots + face, 110) << x;
     }
+}
+
+TEST(KrlFormPainting, MainButtonCaptionReadableInEveryState)
+{
+    struct Case {
+        const char* state;
+        bool enabled, focused;
+    };
+    for (const Case c : {Case{"disabled", false, false}, Case{"normal", true, false}, Case{"focused", true, true}}) {
+        SCOPED_TRACE(c.state);
+        QImage image(120, 32, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            PaintMainButton(p, 120, 32, 0, c.enabled, c.focused, QStringLiteral("Continue"), TestPalette());
+        }
+        // The caption's pixels differ clearly from the button's own colour behind them.
+        const QColor behind = image.pixelColor(8, 16);
+        int contrasting = 0;
+        for (int y = 6; y < 26; ++y)
+            for (int x = 20; x < 100; ++x) {
+                const QColor px = image.pixelColor(x, y);
+                contrasting += std::abs(px.red() - behind.red()) + std::abs(px.green() - behind.green()) +
+                                   std::abs(px.blue() - behind.blue()) >
+                               3 * 64;
+            }
+        EXPECT_GT(contrasting, 20);
+    }
+    // The disabled look keeps its light face and white relief around the caption.
+    QImage image(120, 32, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        PaintMainButton(p, 120, 32, 0, false, false, QStringLiteral("Continue"), TestPalette());
+    }
+    EXPECT_EQ(At(image, 4, 4), 0xF0F0F0u); // the face lighter by 16
+    bool white = false;
+    for (int y = 6; y < 26 && !white; ++y)
+        for (int x = 20; x < 100 && !white; ++x)
+            white = At(image, x, y) == 0xFFFFFFu;
+    EXPECT_TRUE(white);
 }
