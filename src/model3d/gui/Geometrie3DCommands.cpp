@@ -86,7 +86,7 @@ void TGeometrie3D::FitNodeTableWidth()
     for (int c = 0; c < fNodes->columnCount(); ++c)
         columns += std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
     const int scrollBar = StringGrid2->verticalScrollBar()->sizeHint().width();
-    const int vertical = StringGrid2->verticalHeader()->isVisible() ? StringGrid2->verticalHeader()->width() : 0;
+    const int vertical = StringGrid2->verticalHeader()->isHidden() ? 0 : StringGrid2->verticalHeader()->sizeHint().width();
     const int wanted = columns + scrollBar + vertical + 2 * StringGrid2->frameWidth() + 4;
     if (wanted > StringGrid2->minimumWidth())
         StringGrid2->setMinimumWidth(wanted);
