@@ -54,3 +54,7 @@ TViewport3D Viewport3D(int Width, int Height);
 
 // The colour of a fraction 0..1 of the temperature range.
 QColor TemperatureColour3D(double Fraction);
+
+// The bitmap drawn as the icon in the top-left corner when it exists beside the
+// program ("CalidrexIconPlot3D.bmp"); otherwise the built-in icon is drawn.
+QString PlotIconFile3D();

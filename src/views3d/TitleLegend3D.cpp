@@ -4,11 +4,14 @@
 
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 #include "charts/PlotGeometry.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -142,13 +145,29 @@ void TRender3D::DrawLegend3D()
     }
 }
 
+QString PlotIconFile3D()
+{
+    return ProgramStartDirectory() + QStringLiteral("/CalidrexIconPlot3D.bmp");
+}
+
 void TRender3D::DrawPlotIcon3D()
 {
-    QSvgRenderer icon(QStringLiteral(":/views3d/CalidrexIconPlot3D.svg"));
-    if (!icon.isValid())
-        return;
     const int right = Round(0.1 * Vp_.Width) - 2, bottom = Round(0.08 * Vp_.Height);
     if (right <= 2 || bottom <= 2)
         return;
-    icon.render(&Painter_, QRectF(2, 2, right - 2, bottom - 2));
+    const QRectF box(2, 2, right - 2, bottom - 2);
+    // A bitmap beside the program, stretched into the corner; a file that is
+    // missing or unreadable leaves the built-in icon.
+    const QString file = PlotIconFile3D();
+    if (QFileInfo(file).isFile()) {
+        QImageReader reader(file);
+        const QImage bitmap = reader.read();
+        if (!bitmap.isNull()) {
+            Painter_.drawImage(box, bitmap);
+            return;
+        }
+    }
+    QSvgRenderer icon(QStringLiteral(":/views3d/CalidrexIconPlot3D.svg"));
+    if (icon.isValid())
+        icon.render(&Painter_, box);
 }

@@ -11,6 +11,7 @@
 #include "app/gui/ChildWindows.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
 #include "TestEnvironment.h"
 #include "controls/ERombBtn.h"
 
@@ -26,6 +27,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <string>
@@ -298,6 +300,23 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
     TGeometrie3D* geometry = Geometrie3D;
     geometry->BitBtn4->click(); // generate the grid and show it
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    // The plot options opened from the picture and closed again leave the picture in front.
+    auto* pictureFrame = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+    ASSERT_TRUE(pictureFrame);
+    form->Workspace->setActiveSubWindow(pictureFrame);
+    Pump(300);
+    auto* visibility = PlotGeometrie3D->findChild<QToolButton*>(QStringLiteral("SpeedButton7"));
+    ASSERT_TRUE(visibility);
+    QTest::mouseClick(visibility, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen && CalidrexZichtBareKnopen->isVisible(); }, 60000));
+    Pump(300);
+    auto* closeOptions = CalidrexZichtBareKnopen->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    ASSERT_TRUE(closeOptions);
+    closeOptions->click();
+    // Closed, not only hidden: the window and its frame are gone.
+    ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen == nullptr; }));
+    Pump(300);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), pictureFrame) << "the picture is not in front after the plot options";
     CloseWindow(PlotGeometrie3D);
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
     form->Workspace->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(geometry->parentWidget()));

@@ -8,11 +8,14 @@
 
 #include "TestEnvironment.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -237,6 +240,40 @@ TEST(Picture3D, GridModeTitleAndCategoryLegend)
     }
     // No temperature texts in grid mode.
     EXPECT_EQ(dev.FindText(QStringLiteral("Temp. scale:")), nullptr);
+}
+
+TEST(Picture3D, IconBitmapBesideTheProgramFillsTheCorner)
+{
+    const QString file = PlotIconFile3D();
+    if (QFileInfo::exists(file))
+        GTEST_SKIP() << "an icon bitmap lies beside the test program already: " << file.toStdString();
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1);
+    // The corner box of an 800 x 600 picture: (2, 2) to (78, 48).
+    const auto cornerOf = [] {
+        QImage img = WhiteImage3D(800, 600);
+        Draw(img, 800, 600);
+        return std::array<QRgb, 3>{img.pixel(3, 3), img.pixel(40, 25), img.pixel(77, 47)};
+    };
+    QImage bitmap(16, 16, QImage::Format_RGB32);
+    bitmap.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(bitmap.save(file, "BMP"));
+    const auto withBitmap = cornerOf();
+    QFile::remove(file);
+    for (QRgb p : withBitmap)
+        EXPECT_EQ(QColor(p), QColor(10, 200, 30));
+    // Without the file the built-in icon stands there.
+    const auto builtIn = cornerOf();
+    EXPECT_NE(QColor(builtIn[1]), QColor(10, 200, 30));
+    EXPECT_NE(QColor(builtIn[1]), QColor(Qt::white));
+    // A file that is no picture leaves the built-in icon as well.
+    {
+        QFile junk(file);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a bitmap");
+    }
+    const auto unreadable = cornerOf();
+    QFile::remove(file);
+    EXPECT_EQ(unreadable, builtIn);
 }
 
 TEST(Picture3D, TemperatureLegendWithEightBars)

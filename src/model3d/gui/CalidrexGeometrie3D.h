@@ -136,6 +136,7 @@ public:
     QPushButton *BitBtn16, *BitBtn17;   // read and write a material file
     QLabel* Label14;                    // base material caption
     QComboBox* ComboBox1;               // base material
+    QLabel* Label24;                    // drawing colour caption
     QFrame* Shape2;                     // its colour
     QTableView* StringGrid2;            // grid points with coordinates and category
     QLabel* Label5;                     // number of grid points
@@ -178,6 +179,7 @@ private:
     void UpdateCategoryButtons();
     int ListCategoryNodes();
     void FillNodeTable(bool withCoordinates);
+    void FitNodeTableWidth();
     void Blink();
 
     int fAxis = 0;                 // shown axis

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* NewLabel(QWidget* parent, const char* name) { return Named(new QLabel(parent), name); }
@@ -58,8 +60,23 @@ QTableWidget* NewPointGrid(QWidget* parent, const char* name, int rows)
     g->setMinimumWidth(300);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    g->setFixedHeight(g->horizontalHeader()->sizeHint().height() + rows * (g->fontMetrics().height() + 4) + 4);
     return g;
+}
+
+// Once its captions are set, a point grid is as wide as its headers need and
+// as high as its header and every row.
+void FitPointGrid(QTableWidget* g)
+{
+    // The columns stretch to equal widths: each as wide as the widest caption.
+    const QHeaderView* header = g->horizontalHeader();
+    int widest = 0;
+    for (int c = 0; c < g->columnCount(); ++c)
+        widest = std::max(widest, header->sectionSizeHint(c));
+    const int columns = widest * g->columnCount();
+    const int frame = 2 * g->frameWidth();
+    const QHeaderView* rows = g->verticalHeader();
+    g->setMinimumWidth(std::max(300, columns + (rows->isHidden() ? 0 : rows->sizeHint().width()) + frame + 2));
+    g->setFixedHeight(header->sizeHint().height() + g->rowCount() * rows->defaultSectionSize() + frame + 2);
 }
 
 // A small sketch of the shapes a section describes (the help pictures).
@@ -366,7 +383,9 @@ void TGeneratieCategorien::SetGeneratorCaptions()
     LabelEffect5->SetCaption(t(819));
     RadioGroup1->setTitle(t(820));
     RadioGroup1->SetItems({QStringLiteral("X-") + t(821), QStringLiteral("Y-") + t(821), QStringLiteral("Z-") + t(821)});
-    StringGrid3->setHorizontalHeaderLabels({t(814) + metres, t(815) + metres});
+    // Units under the captions, so the columns stay narrow.
+    const QString metresBelow = QStringLiteral("\n[m]");
+    StringGrid3->setHorizontalHeaderLabels({t(814) + metresBelow, t(815) + metresBelow});
     Label16->setText(t(837));
     Label15->setText(t(823));
     SetButtonTexts(BitBtn10, t(826));
@@ -374,7 +393,7 @@ void TGeneratieCategorien::SetGeneratorCaptions()
     LabelEffect2->SetCaption(t(829));
     Label6->setText(t(823));
     Label8->setText(t(837));
-    const QString coordinate = t(813) + metres;
+    const QString coordinate = t(813) + metresBelow;
     const QStringList xyz = {QStringLiteral("X-") + coordinate, QStringLiteral("Y-") + coordinate,
                              QStringLiteral("Z-") + coordinate};
     StringGrid1->setHorizontalHeaderLabels(xyz);
@@ -409,4 +428,6 @@ void TGeneratieCategorien::SetGeneratorCaptions()
     SetButtonTexts(BitBtn1, t(1179));
     for (QLabel* image : {Image1, Image2, Image3, Image5, Image6, Image7})
         image->setToolTip(t(840));
+    for (QTableWidget* grid : {StringGrid1, StringGrid2, StringGrid3})
+        FitPointGrid(grid);
 }

@@ -199,6 +199,7 @@ void TGeometrie3D::BuildCategoryColumn()
     LabelEffect4 = NewHeadline(this, "LabelEffect4");
     Label14 = NewNamedLabel(this, "Label14");
     ComboBox1 = Named(new QComboBox(this), "ComboBox1");
+    Label24 = NewNamedLabel(this, "Label24");
     Shape2 = NewShape(this, "Shape2");
 }
 
@@ -296,6 +297,7 @@ void TGeometrie3D::LayOut()
     auto* base = new QHBoxLayout;
     base->addWidget(Label14);
     base->addWidget(ComboBox1);
+    base->addWidget(Label24);
     base->addWidget(Shape2);
     base->addStretch(1);
 
@@ -416,6 +418,7 @@ void TGeometrie3D::SetCaptions()
     SetButtonTexts(BitBtn16, t(721), t(716));
     SetButtonTexts(BitBtn17, t(721), t(717));
     Label14->setText(t(772));
+    Label24->setText(t(818));
     ComboBox1->setToolTip(t(800));
     SetButtonTexts(BitBtn4, t(771), t(799));
     SetButtonTexts(Button1, t(777), t(801));

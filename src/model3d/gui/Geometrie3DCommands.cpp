@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -70,6 +72,24 @@ void TGeometrie3D::FillNodeTable(bool withCoordinates)
     const long long nodes = (long long)m.NX * m.NY * m.NZ;
     Label5->setText(LoadUIText(TextNodeCount) + QString::number(nodes));
     fNodes->Refill(withCoordinates);
+    FitNodeTableWidth();
+}
+
+void TGeometrie3D::FitNodeTableWidth()
+{
+    // The coordinates column stretches; the table is made wide enough that it
+    // holds the widest coordinates it shows whole, beside the number and the
+    // category columns with their headers.
+    const QHeaderView* header = StringGrid2->horizontalHeader();
+    const QAbstractItemView* view = StringGrid2;
+    int columns = 0;
+    for (int c = 0; c < fNodes->columnCount(); ++c)
+        columns += std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+    const int scrollBar = StringGrid2->verticalScrollBar()->sizeHint().width();
+    const int vertical = StringGrid2->verticalHeader()->isHidden() ? 0 : StringGrid2->verticalHeader()->sizeHint().width();
+    const int wanted = columns + scrollBar + vertical + 2 * StringGrid2->frameWidth() + 4;
+    if (wanted > StringGrid2->minimumWidth())
+        StringGrid2->setMinimumWidth(wanted);
 }
 
 void TGeometrie3D::RefreshNodeTables()

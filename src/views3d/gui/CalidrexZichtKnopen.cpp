@@ -112,7 +112,7 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     auto* help = NewHelpButton(this, "BitBtn3");
     SetButtonTexts(help, LoadUIText(33), LoadUIText(1223));
     auto* close = Named(new QPushButton(LoadUIText(153), this), "BitBtn2");
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     outer->addLayout(RightAlignedButtons({help, close}));

@@ -14,13 +14,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -360,4 +365,18 @@ void TCalidrexZichtBareKnopen::closeEvent(QCloseEvent* e)
     if (Compose3DJobFile() != StoredJob)
         JobModified = true;
     TCalidrexForm::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    // Closed from the workspace's front, it hands the front to the picture it
+    // works on (the workspace would bring the window opened first).
+    auto* own = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = own ? own->mdiArea() : nullptr;
+    if (!area || area->activeSubWindow() != own || !PlotGeometrie3D)
+        return;
+    const QPointer<QMdiSubWindow> picture = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+    if (picture && picture != own)
+        QTimer::singleShot(0, area, [area, picture] {
+            if (picture && picture->isVisible())
+                area->setActiveSubWindow(picture);
+        });
 }

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -210,6 +211,25 @@ TEST_F(CategoryGenerator3DTest, GenerateAllAppliesEveryKindOrSaysNoneIsChosen)
     EXPECT_EQ(NodesOf(4), 12);
     EXPECT_TRUE(Model3D.AllesTegelijkGenereren);
     EXPECT_EQ(Model3D.TekenenCategorie, std::vector<bool>({false, true, false, true, true}));
+}
+
+TEST_F(CategoryGenerator3DTest, PointGridsShowEveryRowAndHeaderWhole)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    w.SpinEdit1->SetText(QStringLiteral("1"));
+    w.SpinEdit2->SetText(QStringLiteral("1"));
+    w.SpinEdit3->SetText(QStringLiteral("1"));
+    ProcessEvents();
+    for (QTableWidget* grid : {w.StringGrid1, w.StringGrid2, w.StringGrid3}) {
+        const QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                << grid->objectName().toStdString() << " column " << c << ": "
+                << grid->horizontalHeaderItem(c)->text().toStdString();
+        const int lastRow = grid->rowCount() - 1;
+        EXPECT_LE(grid->rowViewportPosition(lastRow) + grid->rowHeight(lastRow), grid->viewport()->height())
+            << grid->objectName().toStdString();
+    }
 }
 
 TEST_F(CategoryGenerator3DTest, GalleryOfTheGenerator)

@@ -4,6 +4,7 @@
 #include "Geometry3DTestSupport.h"
 
 #include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/NodeTables3D.h"
 #include "solver1d/MaterialFile.h"
@@ -12,11 +13,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -238,6 +243,31 @@ TEST_F(Geometry3DTest, GridCommandGivesEveryNodeTheBaseMaterial)
     EXPECT_EQ(g.StringGrid2->model()->rowCount(), int(nodes));
     EXPECT_EQ(g.StringGrid2->model()->index(0, 1).data().toString(), QStringLiteral("0.000,0.0,0.0"));
     EXPECT_EQ(Model3D.TekenenKnopen.size(), nodes);
+}
+
+TEST_F(Geometry3DTest, NodeCoordinatesStandWholeInANarrowWindow)
+{
+    TGeometrie3D& g = Open();
+    Geometry3DHooks().OpenPicture = [] {};
+    for (int format : {0, 1}) {
+        NumberFormatCode = format; // scientific, then fixed
+        TypeBlocks(g, {{QStringLiteral("2.5"), QStringLiteral("4")}});
+        g.BitBtn4->click();
+        ProcessEvents();
+        // The frame as small as the workspace lets it be: the columns scroll,
+        // the coordinates column keeps the room its texts need.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(g.parentWidget()))
+            frame->resize(300, 300);
+        ProcessEvents();
+        QAbstractItemModel* nodes = g.StringGrid2->model();
+        const QFontMetrics metrics(g.StringGrid2->font());
+        int widest = 0;
+        for (int row : {0, 1, nodes->rowCount() - 1})
+            widest = std::max(widest, metrics.horizontalAdvance(nodes->index(row, 1).data().toString()));
+        EXPECT_GE(g.StringGrid2->columnWidth(1), widest + 6) << "format " << format;
+        const QAbstractItemView* view = g.StringGrid2;
+        EXPECT_GE(g.StringGrid2->columnWidth(1), view->sizeHintForColumn(1)) << "format " << format;
+    }
 }
 
 TEST_F(Geometry3DTest, MaterialFileRoundTrip)
