@@ -732,6 +732,23 @@ TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
     }
 }
 
+// The read-off fields are named: the place and the temperature beside the
+// place field, the time and the temperature beside the time field.
+TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
+{
+    MakeResults({{0.1, 20}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    const struct {
+        const char* Name;
+        const char* English;
+    } labels[] = {{"Label6", "Place"}, {"Label7", "Temperature"}, {"Label11", "Time"}, {"Label12", "Temperature"}};
+    for (const auto& l : labels) {
+        const auto* label = f->findChild<QLabel*>(QString::fromLatin1(l.Name));
+        ASSERT_NE(label, nullptr) << l.Name;
+        EXPECT_EQ(label->text(), QString::fromLatin1(l.English)) << l.Name;
+    }
+}
+
 TEST(GraphWindow, RenderedFigureLeavesTheOpenWindowAlone)
 {
     MakeResults({{0.2, 20}}, {10, 20}, Linear);
