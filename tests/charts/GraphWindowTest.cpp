@@ -587,6 +587,27 @@ TEST(GraphWindow, PointsAndLinesNeverBothOff)
     EXPECT_EQ(f->Label16->text(), LoadUIText(1221));
 }
 
+// The menu items switch points and lines of every series, each press the other
+// way; unlike the tool buttons they keep nothing on.
+TEST(GraphWindow, ShowPointsAndLinesMenuItems)
+{
+    MakeResults({{0.2, 20}}, {10}, Linear);
+    auto f = OpenKind(1);
+    const struct {
+        QAction* Item;
+        bool Points;
+    } steps[] = {{f->Toonlijnen1, false}, {f->Toonpunten1, true}, {f->Toonpunten1, true}, {f->Toonlijnen1, false}};
+    bool pointsOn = true, linesOn = true;
+    for (const auto& step : steps) {
+        step.Item->trigger();
+        (step.Points ? pointsOn : linesOn) = !(step.Points ? pointsOn : linesOn);
+        EXPECT_EQ(f->Toonpunten1->isChecked(), pointsOn);
+        EXPECT_EQ(f->Toonlijnen1->isChecked(), linesOn);
+        EXPECT_EQ(f->sp_XYLine1->PointAttr().Visible(), pointsOn);
+        EXPECT_EQ(f->sp_XYLine1->LineAttr().Visible(), linesOn);
+    }
+}
+
 TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
 {
     ResultsUpToDate = false;
