@@ -29,8 +29,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -767,6 +769,43 @@ TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
         const auto* label = f->findChild<QLabel*>(QString::fromLatin1(l.Name));
         ASSERT_NE(label, nullptr) << l.Name;
         EXPECT_EQ(label->text(), QString::fromLatin1(l.English)) << l.Name;
+    }
+}
+
+// Reading off a temperature as the user types a place (kind 1) or a time
+// (kind 2): the value between the nodes or history rows that bracket it, the
+// point on the curve, and an empty value outside the range.
+TEST(GraphWindow, ReadOffsInterpolateBetweenStoredValues)
+{
+    // 20 + 100 x at the first output time; the planes warm by 1 °C a minute.
+    MakeResults({{0.1, 20}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    // The value shown in the program's number format, or nothing (a negative expected value).
+    const auto shown = [](double v) { return v < 0 ? QString() : RealToStr(8, 8, 3, v).trimmed(); };
+    const struct {
+        const char* Typed;
+        double Value;
+    } places[] = {{"0.0125", 21.25}, {"0.1", 30}, {"0.2", -1}};
+    for (const auto& c : places) {
+        f->MaskEdit1->clear();
+        QTest::keyClicks(f->MaskEdit1, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(f->Label10->text().trimmed(), shown(c.Value)) << c.Typed;
+    }
+    f->MaskEdit1->clear();
+    QTest::keyClicks(f->MaskEdit1, QStringLiteral("0.05"));
+    ASSERT_EQ(f->sp_XYLine2->Count(), 1);
+    EXPECT_NEAR(f->sp_XYLine2->GetY(0), 25.0, 1e-4);
+    EXPECT_EQ(f->sp_XYLine2->Legend(), LoadUIText(1137));
+
+    auto g = OpenKind(2);
+    const struct {
+        const char* Typed;
+        double Value;
+    } times[] = {{"2.5", 22.5}, {"6", 26}, {"61", -1}};
+    for (const auto& c : times) {
+        g->MaskEdit2->clear();
+        QTest::keyClicks(g->MaskEdit2, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(g->Label15->text().trimmed(), shown(c.Value)) << c.Typed;
     }
 }
 
