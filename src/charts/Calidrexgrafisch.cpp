@@ -406,20 +406,11 @@ void TForm2::CreateMenuAndToolBar(QMenuBar* menu, QWidget* toolBar)
     Allelijneninzwart1->setCheckable(true);
     Toonpunten1 = action(edit, "Toonpunten1", [this] { Toonpunten1Click(); });
     Toonlijnen1 = action(edit, "Toonlijnen1", [this] { Toonlijnen1Click(); });
-    // The check follows the handler, not the click.
+    // A press turns the check over before the handler reads it.
     for (QAction* a : {Toonpunten1, Toonlijnen1}) {
         a->setCheckable(true);
         a->setChecked(true);
-        disconnect(a, &QAction::triggered, this, nullptr);
     }
-    connect(Toonpunten1, &QAction::triggered, this, [this] {
-        Toonpunten1->setChecked(!Toonpunten1->isChecked());
-        Toonpunten1Click();
-    });
-    connect(Toonlijnen1, &QAction::triggered, this, [this] {
-        Toonlijnen1->setChecked(!Toonlijnen1->isChecked());
-        Toonlijnen1Click();
-    });
 
     auto* row = new QHBoxLayout(toolBar);
     row->setContentsMargins(0, 0, 0, 0);

@@ -328,6 +328,8 @@ void TRandvoorwaarden::ControleBrandOpp(int TabIndex)
         CheckBox6->setChecked(true);
         CheckBox6->hide();
         Panel21->hide();
+        // The sketch shows this face too; the picture is not redrawn for it.
+        DrawFaceSketch();
     } else {
         Label42->setText(LoadUIText(1210));
         CheckBox6->show();

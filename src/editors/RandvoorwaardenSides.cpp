@@ -267,6 +267,9 @@ void TRandvoorwaarden::RadioGroup2Click()
         return;
     }
     const int item = RadioGroup2->ItemIndex();
+    // The type counts at once, so that the graph of the side follows it.
+    if (item >= 0)
+        Put(Record().TypeRandvoorwaarde, item + 1);
     if (item == 0)
         GroupBox1->setTitle(LoadUIText(337));
     if (item != 0) {

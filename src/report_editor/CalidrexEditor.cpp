@@ -234,6 +234,7 @@ void TEditForm::CreateMenus()
     Herstel1 = NewItem(Edit1, "Herstel1");
     Zoeken1 = NewItem(Edit1, "Zoeken1", QKeySequence(Qt::CTRL | Qt::Key_F));
     ZoekVolgende1 = NewItem(Edit1, "ZoekVolgende1", QKeySequence(Qt::CTRL | Qt::Key_N));
+    ZoekVolgende1->setEnabled(false); // until the first Find
     Vervangen1 = NewItem(Edit1, "Vervangen1", QKeySequence(Qt::CTRL | Qt::Key_R));
     Edit1->addSeparator();
     Cut1 = NewItem(Edit1, "Cut1", QKeySequence(Qt::CTRL | Qt::Key_T));

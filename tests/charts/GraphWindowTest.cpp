@@ -29,8 +29,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -587,6 +589,27 @@ TEST(GraphWindow, PointsAndLinesNeverBothOff)
     EXPECT_EQ(f->Label16->text(), LoadUIText(1221));
 }
 
+// The menu items switch points and lines of every series, each press the other
+// way; unlike the tool buttons they keep nothing on.
+TEST(GraphWindow, ShowPointsAndLinesMenuItems)
+{
+    MakeResults({{0.2, 20}}, {10}, Linear);
+    auto f = OpenKind(1);
+    const struct {
+        QAction* Item;
+        bool Points;
+    } steps[] = {{f->Toonlijnen1, false}, {f->Toonpunten1, true}, {f->Toonpunten1, true}, {f->Toonlijnen1, false}};
+    bool pointsOn = true, linesOn = true;
+    for (const auto& step : steps) {
+        step.Item->trigger();
+        (step.Points ? pointsOn : linesOn) = !(step.Points ? pointsOn : linesOn);
+        EXPECT_EQ(f->Toonpunten1->isChecked(), pointsOn);
+        EXPECT_EQ(f->Toonlijnen1->isChecked(), linesOn);
+        EXPECT_EQ(f->sp_XYLine1->PointAttr().Visible(), pointsOn);
+        EXPECT_EQ(f->sp_XYLine1->LineAttr().Visible(), linesOn);
+    }
+}
+
 TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
 {
     ResultsUpToDate = false;
@@ -729,6 +752,60 @@ TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
             EXPECT_NE(std::find(legends.begin(), legends.end(), LoadUITextById(10174)), legends.end())
                 << "the planes keep their legend in the first language";
         }
+    }
+}
+
+// The read-off fields are named: the place and the temperature beside the
+// place field, the time and the temperature beside the time field.
+TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
+{
+    MakeResults({{0.1, 20}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    const struct {
+        const char* Name;
+        const char* English;
+    } labels[] = {{"Label6", "Place"}, {"Label7", "Temperature"}, {"Label11", "Time"}, {"Label12", "Temperature"}};
+    for (const auto& l : labels) {
+        const auto* label = f->findChild<QLabel*>(QString::fromLatin1(l.Name));
+        ASSERT_NE(label, nullptr) << l.Name;
+        EXPECT_EQ(label->text(), QString::fromLatin1(l.English)) << l.Name;
+    }
+}
+
+// Reading off a temperature as the user types a place (kind 1) or a time
+// (kind 2): the value between the nodes or history rows that bracket it, the
+// point on the curve, and an empty value outside the range.
+TEST(GraphWindow, ReadOffsInterpolateBetweenStoredValues)
+{
+    // 20 + 100 x at the first output time; the planes warm by 1 °C a minute.
+    MakeResults({{0.1, 20}}, {30, 60}, Linear);
+    auto f = OpenKind(1);
+    // The value shown in the program's number format, or nothing (a negative expected value).
+    const auto shown = [](double v) { return v < 0 ? QString() : RealToStr(8, 8, 3, v).trimmed(); };
+    const struct {
+        const char* Typed;
+        double Value;
+    } places[] = {{"0.0125", 21.25}, {"0.1", 30}, {"0.2", -1}};
+    for (const auto& c : places) {
+        f->MaskEdit1->clear();
+        QTest::keyClicks(f->MaskEdit1, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(f->Label10->text().trimmed(), shown(c.Value)) << c.Typed;
+    }
+    f->MaskEdit1->clear();
+    QTest::keyClicks(f->MaskEdit1, QStringLiteral("0.05"));
+    ASSERT_EQ(f->sp_XYLine2->Count(), 1);
+    EXPECT_NEAR(f->sp_XYLine2->GetY(0), 25.0, 1e-4);
+    EXPECT_EQ(f->sp_XYLine2->Legend(), LoadUIText(1137));
+
+    auto g = OpenKind(2);
+    const struct {
+        const char* Typed;
+        double Value;
+    } times[] = {{"2.5", 22.5}, {"6", 26}, {"61", -1}};
+    for (const auto& c : times) {
+        g->MaskEdit2->clear();
+        QTest::keyClicks(g->MaskEdit2, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(g->Label15->text().trimmed(), shown(c.Value)) << c.Typed;
     }
 }
 

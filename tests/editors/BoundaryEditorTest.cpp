@@ -586,6 +586,32 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
     EXPECT_EQ(Form2, nullptr);
 }
 
+// The type of condition counts from the moment it is chosen: the radiation
+// graph of a side just set to radiation or to both shows its curve.
+TEST_F(BoundaryEditorTest, GraphFollowsTheTypeJustChosen)
+{
+    BoundaryConditions[0].TypeRandvoorwaarde = BcGasOnly;
+    int typeSeen = 0;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        typeSeen = BoundaryConditions[size_t(GraphSide)].TypeRandvoorwaarde;
+    };
+    GraphWindowHooks().Close = [] {};
+    Open();
+    const struct {
+        int Item;
+        int Type;
+    } cases[] = {{2, BcGasAndRadiation}, {1, BcRadiationOnly}};
+    for (const auto& c : cases) {
+        ChooseType(c.Item);
+        Choose("BitBtn5");
+        EXPECT_EQ(typeSeen, c.Type) << c.Item;
+    }
+    // Cancel puts the type back.
+    Choose("BitBtn2");
+    ProcessEvents();
+    EXPECT_EQ(BoundaryConditions[0].TypeRandvoorwaarde, BcGasOnly);
+}
+
 } // namespace
 
 // File > New replaces the job: the editor of the old job closes without its

@@ -101,6 +101,28 @@ TEST_F(BoundaryFacesTest, WholeAndPartialFaces)
     EXPECT_EQ(redraws, 0);
 }
 
+// The sketch shows the face on its tab: a whole face after a partial one is
+// drawn whole, not left with the part of the face before.
+TEST_F(BoundaryFacesTest, SketchFollowsTheFaceShown)
+{
+    Model3D.α[1][0] = 0.5;
+    Model3D.α[2][0] = 0.5;
+    Open();
+    auto* sketch = Find<QLabel>("Image7");
+    const auto filledAt = [sketch](double x, double y) {
+        const QImage image = sketch->pixmap().toImage();
+        return image.pixelColor(int(x * image.width()), int(y * image.height())) == QColor(239, 228, 176);
+    };
+    ASSERT_FALSE(sketch->pixmap().isNull());
+    EXPECT_FALSE(filledAt(0.25, 0.5)) << "face 0 is loaded on its right half only";
+    EXPECT_TRUE(filledAt(0.75, 0.5));
+    ShowFaceTab(1);
+    ProcessEvents();
+    EXPECT_EQ(Find<QLabel>("Label42")->text(), T(1209));
+    EXPECT_TRUE(filledAt(0.25, 0.5)) << "face 1 is loaded whole";
+    EXPECT_TRUE(filledAt(0.75, 0.5));
+}
+
 // A polygon through the face's four corners in any order that goes round it,
 // each corner within rounding, is the entire surface, as the calculation
 // takes it; a polygon that leaves part of the face out or crosses over is not.

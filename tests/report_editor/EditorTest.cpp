@@ -250,6 +250,22 @@ TEST_F(EditorTest, FindAndReplace)
     EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith(QStringLiteral(" OMEGA")));
 }
 
+// Find next is offered once Find has been used; it then searches for the find
+// dialog's text behind the match.
+TEST_F(EditorTest, FindNextFollowsFind)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("findnext.txt")), "one two one");
+    EXPECT_FALSE(form->ZoekVolgende1->isEnabled());
+    form->Zoeken1->trigger();
+    ASSERT_TRUE(form->FindDialog1);
+    EXPECT_TRUE(form->ZoekVolgende1->isEnabled());
+    form->FindDialog1->FindText->setText(QStringLiteral("one"));
+    form->ZoekVolgende1->trigger();
+    form->ZoekVolgende1->trigger();
+    EXPECT_EQ(form->RichEdit1->textCursor().selectionStart(), 8);
+    delete form;
+}
+
 // The dialogs drive the same commands.
 TEST_F(EditorTest, ReplaceDialogButtons)
 {

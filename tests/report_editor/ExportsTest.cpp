@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextImageFormat>
+#include <QUrl>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -334,4 +338,38 @@ TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
             EXPECT_EQ(opener.opened.size(), answer == mrYes ? 1 : 0);
         }
     }
+}
+
+// A picture takes the place of the selection as one character; it keeps its own
+// copy of the caller's image, and the same image inserted twice gives two pictures.
+TEST(PictureInsertion, ReplacesTheSelectionWithItsOwnCopy)
+{
+    QTextEdit edit;
+    edit.setPlainText(QStringLiteral("abcdef"));
+    QTextCursor selection = edit.textCursor();
+    selection.setPosition(2);
+    selection.setPosition(4, QTextCursor::KeepAnchor);
+    edit.setTextCursor(selection);
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    InsertBitmapIntoRichEdit(&edit, picture);
+    picture.fill(Qt::blue); // the caller's image changes afterwards
+    edit.moveCursor(QTextCursor::End);
+    InsertBitmapIntoRichEdit(&edit, picture);
+
+    const QString text = edit.toPlainText();
+    ASSERT_EQ(text.size(), 6);
+    EXPECT_EQ(text, QStringLiteral("ab") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("ef")
+                        + QChar(QChar::ObjectReplacementCharacter));
+    const auto pictureAt = [&edit](int position) {
+        QTextCursor c(edit.document());
+        c.setPosition(position + 1);
+        const QTextImageFormat f = c.charFormat().toImageFormat();
+        return qvariant_cast<QImage>(edit.document()->resource(QTextDocument::ImageResource, QUrl(f.name())));
+    };
+    const QImage first = pictureAt(2), second = pictureAt(5);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(second.pixelColor(3, 3), QColor(Qt::blue));
 }
