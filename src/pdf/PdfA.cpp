@@ -94,6 +94,15 @@ std::string PdfOutputIntentProfile()
         w.Align4();
         ++tag;
     };
+    const auto writeXyz = [&](const TIccXyz& xyz) {
+        const std::size_t at = begin();
+        w.Sig("XYZ ");
+        w.Zeros(4);
+        w.S15Fixed16(xyz.X);
+        w.S15Fixed16(xyz.Y);
+        w.S15Fixed16(xyz.Z);
+        end(at);
+    };
     std::size_t start = begin();
     w.Sig("text");
     w.Zeros(4);
@@ -108,15 +117,8 @@ std::string PdfOutputIntentProfile()
         w.U8(std::uint8_t(c));
     w.Zeros(4 + 4 + 2 + 1 + 67); // no Unicode nor ScriptCode description
     end(start);
-    for (const TIccXyz& xyz : {kWhite, kBlack}) {
-        start = begin();
-        w.Sig("XYZ ");
-        w.Zeros(4);
-        w.S15Fixed16(xyz.X);
-        w.S15Fixed16(xyz.Y);
-        w.S15Fixed16(xyz.Z);
-        end(start);
-    }
+    for (const TIccXyz& xyz : {kWhite, kBlack})
+        writeXyz(xyz);
     for (int i = 0; i < 3; ++i) {
         start = begin();
         w.Sig("curv");
@@ -125,15 +127,8 @@ std::string PdfOutputIntentProfile()
         w.U16(kGamma);
         end(start);
     }
-    for (const TIccXyz& xyz : {kRed, kGreen, kBlue}) {
-        start = begin();
-        w.Sig("XYZ ");
-        w.Zeros(4);
-        w.S15Fixed16(xyz.X);
-        w.S15Fixed16(xyz.Y);
-        w.S15Fixed16(xyz.Z);
-        end(start);
-    }
+    for (const TIccXyz& xyz : {kRed, kGreen, kBlue})
+        writeXyz(xyz);
     std::string bytes = w.Bytes();
     for (int i = 0; i < 4; ++i)
         bytes[std::size_t(i)] = char((bytes.size() >> (24 - 8 * i)) & 0xFF);
