@@ -148,6 +148,9 @@ TGeneratieCategorien::TGeneratieCategorien(QWidget* parent)
     ShowLayer();
     ShowVolume();
     ShowCylinder();
+    // The active category is that of the cylinder shown.
+    if (m.NVolumesCilinder > 0 && !m.CilinderCategorie.empty())
+        m.KeuzeCatagorie = m.CilinderCategorie[0];
     Label2->setText(QString::number(qint64(m.NX) * m.NY * m.NZ));
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
     m.AllesTegelijkGenereren = false;

@@ -170,10 +170,18 @@ void TGeneratieCategorien::CountChange(TSpinEdit* spin, QTabBar* tabs, int& coun
             tabs->addTab(QStringLiteral("Volume ") + QString::number(t));
         tabs->setCurrentIndex(count > 0 ? 0 : -1);
     }
-    fLayer = fVolume = fCylinder = 0;
-    ShowLayer();
-    ShowVolume();
-    ShowCylinder();
+    // Only this section starts again at its first shape; the others keep the
+    // shape their tab shows.
+    if (&count == &m.NVolumesLagen) {
+        fLayer = m.IndexVolumesLagen = 0;
+        ShowLayer();
+    } else if (&count == &m.NVolumes8Point) {
+        fVolume = m.IndexVolumes8Point = 0;
+        ShowVolume();
+    } else {
+        fCylinder = m.IndexVolumeCilinder = 0;
+        ShowCylinder();
+    }
     EnableSections();
     JobModified = true;
 }

@@ -4,6 +4,7 @@
 #include "Geometry3DTestSupport.h"
 
 #include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
 #include "app/gui/Picture3DHooks.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
@@ -126,6 +127,39 @@ protected:
 
     int pictures = 0;
 };
+
+TEST_F(CategoryGenerator3DTest, ACountChangeKeepsTheShapesShownInTheOtherSections)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Layers(w, {{0, QStringLiteral("0.1"), QStringLiteral("0.3"), 2}, {0, QStringLiteral("0.5"), QStringLiteral("0.7"), 3}});
+    w.TabControl3->setCurrentIndex(1);
+    ProcessEvents();
+    // Another section's count changes while the second layer is shown.
+    w.SpinEdit2->SetText(QStringLiteral("2"));
+    ProcessEvents();
+    ASSERT_EQ(w.TabControl3->currentIndex(), 1);
+    EXPECT_EQ(StrToReal(w.StringGrid3->item(0, 0)->text()), 0.5) << "the grid still shows the second layer";
+    w.StringGrid3->item(0, 1)->setText(QStringLiteral("0.8"));
+    ProcessEvents();
+    const TLagenVorm& v = Model3D.LagenVorm;
+    EXPECT_DOUBLE_EQ(v.HoogsteWaarde[1], 0.8);
+    EXPECT_DOUBLE_EQ(v.LaagsteWaarde[0], 0.1) << "the first layer is not overwritten";
+    EXPECT_DOUBLE_EQ(v.HoogsteWaarde[0], 0.3);
+    EXPECT_EQ(Model3D.LagenVormCategorie[0], 2);
+}
+
+TEST_F(CategoryGenerator3DTest, OpeningTakesTheShownCylindersCategoryCutToTheCount)
+{
+    TData3D& m = Model3D;
+    m.NVolumesCilinder = 2;
+    m.CilinderVorm.Coordinaten = {{VectorType{0, 0, 0}, VectorType{0, 0, 0.2}}, {VectorType{1, 0, 0}, VectorType{1, 0, 0.2}}};
+    m.CilinderVorm.Straal = {0.1, 0.1};
+    m.CilinderCategorie = {9, 2}; // above the five categories of the body
+    TGeneratieCategorien& w = OpenGenerator();
+    EXPECT_EQ(m.CilinderCategorie[0], 5);
+    EXPECT_EQ(m.KeuzeCatagorie, 5);
+    EXPECT_EQ(w.ComboBox3->currentText(), QStringLiteral("5"));
+}
 
 TEST_F(CategoryGenerator3DTest, RefusedShapesChangeNothing)
 {
