@@ -69,7 +69,9 @@ public:
     void SpinButton1Click(int step);
     bool StoreAxisBlocks(int axis);
     void StringGrid1CellChanged(int row, int column);
-    void ShowBlockTotals();
+    // Steps and running totals of the block rows; a step that is not above 0
+    // shows "-" once a cell was selected, nothing when the axis is shown.
+    void ShowBlockTotals(bool dashForNoStep = true);
     // The node tables after the categories changed elsewhere.
     void RefreshNodeTables();
     void SpinEdit1Change();

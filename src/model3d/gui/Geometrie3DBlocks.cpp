@@ -68,7 +68,7 @@ void TGeometrie3D::ShowAxis()
         StringGrid1->setItem(r, 4, ReadOnlyItem(QString(), face));
     }
     fFilling = filling;
-    ShowBlockTotals();
+    ShowBlockTotals(false);
 }
 
 void TGeometrie3D::Edit1Change()
@@ -148,7 +148,7 @@ int CellIntervals(const QTableWidget* grid, int row)
 
 } // namespace
 
-void TGeometrie3D::ShowBlockTotals()
+void TGeometrie3D::ShowBlockTotals(bool dashForNoStep)
 {
     const bool filling = std::exchange(fFilling, true);
     const QSignalBlocker quiet(StringGrid1);
@@ -160,7 +160,7 @@ void TGeometrie3D::ShowBlockTotals()
         const double step = intervals >= 1 ? length / intervals : 0.0;
         QString stepText;
         if (intervals >= 1)
-            stepText = step > 0 ? RealToStr(8, 8, 5, step).trimmed() : QStringLiteral("-");
+            stepText = step > 0 ? RealToStr(8, 8, 5, step).trimmed() : dashForNoStep ? QStringLiteral("-") : QString();
         if (QTableWidgetItem* item = StringGrid1->item(r, 3))
             item->setText(stepText);
         if (QTableWidgetItem* item = StringGrid1->item(r, 4))

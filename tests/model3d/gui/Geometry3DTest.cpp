@@ -75,6 +75,25 @@ TEST_F(Geometry3DTest, TypedBlocksGiveStepsAndTotals)
     EXPECT_TRUE(JobModified);
 }
 
+TEST_F(Geometry3DTest, StoredBlockWithoutStepShowsNoStepUntilACellIsSelected)
+{
+    TData3D& m = Model3D;
+    m.AantalBlokkenYRichting = 2;
+    m.BlokYCoord = {1.0, 0.0};
+    m.NYBlok = {2, 4};
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    g.TabControl2->setCurrentIndex(1);
+    ProcessEvents();
+    ASSERT_EQ(g.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(g.StringGrid1->item(0, 3)->text(), QStringLiteral("0.50000"));
+    EXPECT_EQ(g.StringGrid1->item(1, 3)->text(), QString()) << "shown axis: an unusable step is left empty";
+    EXPECT_EQ(g.StringGrid1->item(1, 4)->text(), QStringLiteral("1.000"));
+    g.StringGrid1->setCurrentCell(1, 1);
+    ProcessEvents();
+    EXPECT_EQ(g.StringGrid1->item(1, 3)->text(), QStringLiteral("-")) << "after a cell was selected";
+}
+
 TEST_F(Geometry3DTest, UnusableBlocksAreNamed)
 {
     struct Case {
