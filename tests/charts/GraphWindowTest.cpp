@@ -19,7 +19,10 @@
 #include "report_editor/CalidrexEditor.h"
 #include "solver1d/BoundaryLoad.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
@@ -39,6 +42,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -608,6 +612,49 @@ TEST(GraphWindow, ShowPointsAndLinesMenuItems)
         EXPECT_EQ(f->sp_XYLine1->PointAttr().Visible(), pointsOn);
         EXPECT_EQ(f->sp_XYLine1->LineAttr().Visible(), linesOn);
     }
+}
+
+// The choice of result graph: item 0 ("... as function of TIME", a tab per
+// output time) belongs to the place plot of kind 1, item 1 to the plane
+// histories of kind 2, item 2 to the heat flux of kind 13; clicking an item
+// switches the kind, the plot and the read-off panel.
+TEST(GraphWindow, ResultChoiceFollowsTheKind)
+{
+    MakeResults({{0.2, 20}}, {10, 20}, Linear);
+    EquivalentLoadRequested = true;
+    const struct {
+        int Kind;
+        int Item;
+        bool Plot2;
+        bool PlacePanel;
+        bool TimePanel;
+        bool PushButtons;
+    } rows[] = {{1, 0, false, true, false, true}, {2, 1, true, false, true, false}, {13, 2, false, false, false, false}};
+    for (const auto& opened : rows) {
+        auto f = OpenKind(opened.Kind);
+        f->show();
+        ASSERT_TRUE(f->RadioGroup1->isVisible());
+        EXPECT_EQ(f->RadioItems->checkedId(), opened.Item) << "kind " << opened.Kind;
+        EXPECT_EQ(f->RadioItems->button(0)->text(), LoadUIText(224));
+        for (const auto& r : rows) {
+            f->RadioItems->button(r.Item)->click();
+            const std::string at = "kind " + std::to_string(opened.Kind) + " item " + std::to_string(r.Item);
+            EXPECT_EQ(GraphKind, r.Kind) << at;
+            EXPECT_EQ(f->RadioItems->checkedId(), r.Item) << at;
+            EXPECT_EQ(f->XYPlot2->isVisible(), r.Plot2) << at;
+            EXPECT_EQ(f->XYPlot->isVisible(), !r.Plot2) << at;
+            EXPECT_EQ(f->Panel3->isVisible(), r.PlacePanel) << at;
+            EXPECT_EQ(f->Panel4->isVisible(), r.TimePanel) << at;
+            EXPECT_EQ(f->PushBtn1->isVisible(), r.PushButtons) << at;
+        }
+    }
+    // Opened for input curves or without results, no choice is offered.
+    GraphOfResults = false;
+    GraphKind = 1;
+    TForm2 input;
+    input.show();
+    EXPECT_FALSE(input.RadioGroup1->isVisible());
+    EquivalentLoadRequested = false;
 }
 
 TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
