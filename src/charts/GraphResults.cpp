@@ -127,6 +127,8 @@ void TForm2::DrawKind1()
         for (size_t k = 1; k < GraphLines.size(); ++k)
             GraphLines[k]->Clear();
         XYPlot->LeftAxis()->SetTicksCount(10);
+        // Back from the stress view the axis reads temperatures again.
+        XYPlot->LeftAxis()->SetCaption(LeftAxisCaption(1));
         if (single) {
             sp_XYLine1->SetLegend(T(173) + RealToStr(8, 8, 2, Shape.OutputTimes[size_t(t + 1)]) + QStringLiteral(" [min.]"));
             sp_XYLine2->SetLegend(MaskEdit1->text().isEmpty() ? T(174) : T(1137));

@@ -226,6 +226,28 @@ TEST(GraphWindow, StressZeroLineOnlyWhenStressesCrossZero)
     }
 }
 
+// Releasing the restrained-stress button shows temperatures again under the
+// temperature caption, without the stress zero line.
+TEST(GraphWindow, StressViewReleasedGivesTheTemperatureCaptionBack)
+{
+    MakeResults({{0.2, 100}}, {30}, [](int, double x) { return x < 0.1 ? 320.0 : -180.0; });
+    UniformLayerProperties();
+    EquivalentLoadRequested = true;
+    auto f = OpenKind(1);
+    const QString temperature = LoadUIText(158) + " [°C]";
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), temperature);
+    f->PushBtn2->SetState(true);
+    f->PushBtn2PushBtnChanged(true);
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), LoadUIText(664) + " [N/mm2]");
+    ASSERT_GT(f->GraphLines[1]->Count(), 0);
+    f->PushBtn2->SetState(false);
+    f->PushBtn2PushBtnChanged(false);
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), temperature);
+    EXPECT_EQ(f->GraphLines[1]->Count(), 0);
+    EXPECT_EQ(f->sp_XYLine1->GetY(0), 320.0);
+    EquivalentLoadRequested = false;
+}
+
 TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
 {
     MakeResults({{0.2, 100}}, {10, 20, 30}, Linear);
