@@ -482,6 +482,9 @@ void TForm2::ReadOffAtPlace(double X)
     const int t = SelectedTab();
     const double value = GraphKind == 1 && ResultsAvailable() ? TemperatureAtPlace(Shape, t + 1, X) : 0;
     Label10->setText(R3(value));
+    // A longer value widens the read-off strip instead of squeezing its caption.
+    if (Panel3->sizeHint().width() > Panel3->width())
+        FormResize();
     if (!MaskEdit1->text().isEmpty())
         ShowReadOffPoint(X, value);
 }
@@ -515,4 +518,6 @@ void TForm2::ReadOffAtTime(double Tm)
     if (GraphKind != 2 || !ResultsAvailable())
         return;
     Label15->setText(R3(PlaneTemperatureAt(Shape, SelectedTab() + 1, Tm)));
+    if (Panel4->sizeHint().width() > Panel4->width())
+        FormResize();
 }

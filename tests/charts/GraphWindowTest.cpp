@@ -841,6 +841,32 @@ TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
     }
 }
 
+// A value read off takes room of its own: the caption before it stays whole.
+TEST(GraphWindow, ReadOffValueLeavesItsCaptionWhole)
+{
+    MakeResults({{0.1, 20}}, {30, 60}, [](int, double x) { return -1234.5 + x; });
+    const struct {
+        int Kind;
+        const char* Field;
+        const char* Caption;
+        const char* Value;
+    } rows[] = {{1, "MaskEdit1", "Label7", "Label10"}, {2, "MaskEdit2", "Label12", "Label15"}};
+    for (const auto& r : rows) {
+        auto f = OpenKind(r.Kind);
+        f->show();
+        QCoreApplication::processEvents();
+        auto* field = f->findChild<QLineEdit*>(QString::fromLatin1(r.Field));
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("0.05"));
+        QCoreApplication::processEvents();
+        const auto* caption = f->findChild<QLabel*>(QString::fromLatin1(r.Caption));
+        const auto* value = f->findChild<QLabel*>(QString::fromLatin1(r.Value));
+        ASSERT_FALSE(value->text().isEmpty()) << r.Value;
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << r.Caption;
+        EXPECT_GE(value->width(), value->sizeHint().width()) << r.Value;
+    }
+}
+
 // Reading off a temperature as the user types a place (kind 1) or a time
 // (kind 2): the value between the nodes or history rows that bracket it, the
 // point on the curve, and an empty value outside the range.
