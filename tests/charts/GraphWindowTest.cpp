@@ -15,6 +15,7 @@
 #include "app/ShellHooks.h"
 #include "controls/PushBtn.h"
 #include "app/gui/PJWdwState.h"
+#include "app/gui/ScreenScaling.h"
 #include "platform/RegistryIni.h"
 #include "report_editor/CalidrexEditor.h"
 #include "solver1d/BoundaryLoad.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -838,6 +840,26 @@ TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
         const auto* label = f->findChild<QLabel*>(QString::fromLatin1(l.Name));
         ASSERT_NE(label, nullptr) << l.Name;
         EXPECT_EQ(label->text(), QString::fromLatin1(l.English)) << l.Name;
+    }
+}
+
+// The corner picture tells that the window is sizeable and keeps to the
+// bottom-right corner at every size.
+TEST(GraphWindow, CornerPictureFollowsTheSize)
+{
+    MakeResults({{0.1, 20}}, {30}, Linear);
+    auto f = OpenKind(1);
+    f->show();
+    ASSERT_NE(f->Image5, nullptr);
+    EXPECT_EQ(f->Image5->toolTip(), LoadUIText(1005));
+    EXPECT_FALSE(f->Image5->pixmap().isNull());
+    const int gap = int(std::lround(3 * GetScreenScaleFactor()));
+    for (const QSize size : {QSize(900, 640), QSize(1200, 800)}) {
+        f->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f->Image5->isVisible());
+        EXPECT_EQ(f->Image5->geometry().right() + 1 + gap, f->width()) << size.width();
+        EXPECT_EQ(f->Image5->geometry().bottom() + 1 + gap, f->height()) << size.width();
     }
 }
 
