@@ -193,6 +193,23 @@ void SetUpPlot(Tsp_XYPlot* p)
     p->SetColor(QColor(245, 246, 228));
 }
 
+// Diagonal ridges of a size grip, as drawn in a window's corner.
+QPixmap SizeGripPicture()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter g(&pixmap);
+    for (int k = 0; k < 3; ++k) {
+        const int o = 4 * k;
+        g.setPen(QColor(Qt::white));
+        g.drawLine(o + 1, 11, 11, o + 1);
+        g.setPen(QColor(128, 128, 128));
+        g.drawLine(o + 2, 11, 11, o + 2);
+        g.drawLine(o + 3, 11, 11, o + 3);
+    }
+    return pixmap;
+}
+
 Tsp_XYLine* NewLine(TForm2* owner, Tsp_XYPlot* plot, const char* name, const QColor& colour, Qt::PenStyle style,
                     TPointKind kind)
 {
@@ -359,6 +376,9 @@ void TForm2::CreateComponents()
         l->hide();
     }
     Label16 = NewLabel(this, "Label16");
+    Image5 = NewLabel(this, "Image5");
+    Image5->setPixmap(SizeGripPicture());
+    Image5->setFixedSize(Image5->pixmap().size());
     BitBtn1 = new QPushButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Frame(this)->close(); });
@@ -439,6 +459,7 @@ void TForm2::ApplyTexts()
 {
     setWindowTitle(T(152));
     setToolTip(T(1005));
+    Image5->setToolTip(T(1005));
     BitBtn1->setText(T(153));
     BitBtn2->setText(T(33));
     BitBtn2->setToolTip(T(1223));
@@ -555,6 +576,7 @@ void TForm2::FormResize()
     Label3->move(Label3->x(), H - r(80));
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
+    Image5->move(W - Image5->width() - r(3), H - Image5->height() - r(3));
     if (Mode3D) {
         Panel3->hide();
         Panel4->hide();

@@ -104,6 +104,7 @@ public:
     QLabel* Label4 = nullptr;  // kind 12 title, first part
     QLabel* Label5 = nullptr;  // kind 12 title, second part
     QLabel* Label16 = nullptr; // display options in force
+    QLabel* Image5 = nullptr;  // corner picture: the window is sizeable
     QPushButton* BitBtn1 = nullptr; // close
     QPushButton* BitBtn2 = nullptr; // help
     QAction* Allelijneninzwart1 = nullptr;

@@ -91,6 +91,8 @@ bool HasPrinter(const QPrinter& printer)
     return PrintersInstalled();
 }
 
+constexpr int TextNotPrinted = 4050;
+
 QString PrinterName(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat)
@@ -430,5 +432,5 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     if (d->exec() != QDialog::Accepted)
         return;
     if (!d->PrintPage())
-        qWarning("Plot printing: the printer %s did not take the page", qPrintable(PrinterName(*d->Printer)));
+        LocalizedMessageDlg(LoadUIText(TextNotPrinted) + PrinterName(*d->Printer), mtError, mbOK);
 }

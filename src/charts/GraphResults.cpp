@@ -127,6 +127,8 @@ void TForm2::DrawKind1()
         for (size_t k = 1; k < GraphLines.size(); ++k)
             GraphLines[k]->Clear();
         XYPlot->LeftAxis()->SetTicksCount(10);
+        // Back from the stress view the axis reads temperatures again.
+        XYPlot->LeftAxis()->SetCaption(LeftAxisCaption(1));
         if (single) {
             sp_XYLine1->SetLegend(T(173) + RealToStr(8, 8, 2, Shape.OutputTimes[size_t(t + 1)]) + QStringLiteral(" [min.]"));
             sp_XYLine2->SetLegend(MaskEdit1->text().isEmpty() ? T(174) : T(1137));
@@ -480,6 +482,9 @@ void TForm2::ReadOffAtPlace(double X)
     const int t = SelectedTab();
     const double value = GraphKind == 1 && ResultsAvailable() ? TemperatureAtPlace(Shape, t + 1, X) : 0;
     Label10->setText(R3(value));
+    // A longer value widens the read-off strip instead of squeezing its caption.
+    if (Panel3->sizeHint().width() > Panel3->width())
+        FormResize();
     if (!MaskEdit1->text().isEmpty())
         ShowReadOffPoint(X, value);
 }
@@ -513,4 +518,6 @@ void TForm2::ReadOffAtTime(double Tm)
     if (GraphKind != 2 || !ResultsAvailable())
         return;
     Label15->setText(R3(PlaneTemperatureAt(Shape, SelectedTab() + 1, Tm)));
+    if (Panel4->sizeHint().width() > Panel4->width())
+        FormResize();
 }

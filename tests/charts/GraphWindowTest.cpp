@@ -15,11 +15,15 @@
 #include "app/ShellHooks.h"
 #include "controls/PushBtn.h"
 #include "app/gui/PJWdwState.h"
+#include "app/gui/ScreenScaling.h"
 #include "platform/RegistryIni.h"
 #include "report_editor/CalidrexEditor.h"
 #include "solver1d/BoundaryLoad.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -39,6 +44,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -220,6 +226,28 @@ TEST(GraphWindow, StressZeroLineOnlyWhenStressesCrossZero)
         for (auto [x, y] : zero)
             EXPECT_EQ(y, 0);
     }
+}
+
+// Releasing the restrained-stress button shows temperatures again under the
+// temperature caption, without the stress zero line.
+TEST(GraphWindow, StressViewReleasedGivesTheTemperatureCaptionBack)
+{
+    MakeResults({{0.2, 100}}, {30}, [](int, double x) { return x < 0.1 ? 320.0 : -180.0; });
+    UniformLayerProperties();
+    EquivalentLoadRequested = true;
+    auto f = OpenKind(1);
+    const QString temperature = LoadUIText(158) + " [°C]";
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), temperature);
+    f->PushBtn2->SetState(true);
+    f->PushBtn2PushBtnChanged(true);
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), LoadUIText(664) + " [N/mm2]");
+    ASSERT_GT(f->GraphLines[1]->Count(), 0);
+    f->PushBtn2->SetState(false);
+    f->PushBtn2PushBtnChanged(false);
+    EXPECT_EQ(f->XYPlot->LeftAxis()->Caption(), temperature);
+    EXPECT_EQ(f->GraphLines[1]->Count(), 0);
+    EXPECT_EQ(f->sp_XYLine1->GetY(0), 320.0);
+    EquivalentLoadRequested = false;
 }
 
 TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
@@ -610,6 +638,49 @@ TEST(GraphWindow, ShowPointsAndLinesMenuItems)
     }
 }
 
+// The choice of result graph: item 0 ("... as function of TIME", a tab per
+// output time) belongs to the place plot of kind 1, item 1 to the plane
+// histories of kind 2, item 2 to the heat flux of kind 13; clicking an item
+// switches the kind, the plot and the read-off panel.
+TEST(GraphWindow, ResultChoiceFollowsTheKind)
+{
+    MakeResults({{0.2, 20}}, {10, 20}, Linear);
+    EquivalentLoadRequested = true;
+    const struct {
+        int Kind;
+        int Item;
+        bool Plot2;
+        bool PlacePanel;
+        bool TimePanel;
+        bool PushButtons;
+    } rows[] = {{1, 0, false, true, false, true}, {2, 1, true, false, true, false}, {13, 2, false, false, false, false}};
+    for (const auto& opened : rows) {
+        auto f = OpenKind(opened.Kind);
+        f->show();
+        ASSERT_TRUE(f->RadioGroup1->isVisible());
+        EXPECT_EQ(f->RadioItems->checkedId(), opened.Item) << "kind " << opened.Kind;
+        EXPECT_EQ(f->RadioItems->button(0)->text(), LoadUIText(224));
+        for (const auto& r : rows) {
+            f->RadioItems->button(r.Item)->click();
+            const std::string at = "kind " + std::to_string(opened.Kind) + " item " + std::to_string(r.Item);
+            EXPECT_EQ(GraphKind, r.Kind) << at;
+            EXPECT_EQ(f->RadioItems->checkedId(), r.Item) << at;
+            EXPECT_EQ(f->XYPlot2->isVisible(), r.Plot2) << at;
+            EXPECT_EQ(f->XYPlot->isVisible(), !r.Plot2) << at;
+            EXPECT_EQ(f->Panel3->isVisible(), r.PlacePanel) << at;
+            EXPECT_EQ(f->Panel4->isVisible(), r.TimePanel) << at;
+            EXPECT_EQ(f->PushBtn1->isVisible(), r.PushButtons) << at;
+        }
+    }
+    // Opened for input curves or without results, no choice is offered.
+    GraphOfResults = false;
+    GraphKind = 1;
+    TForm2 input;
+    input.show();
+    EXPECT_FALSE(input.RadioGroup1->isVisible());
+    EquivalentLoadRequested = false;
+}
+
 TEST(GraphWindow, GraphCommandWithoutResultsSaysSo)
 {
     ResultsUpToDate = false;
@@ -769,6 +840,52 @@ TEST(GraphWindow, ReadOffFieldsCarryTheirCaptions)
         const auto* label = f->findChild<QLabel*>(QString::fromLatin1(l.Name));
         ASSERT_NE(label, nullptr) << l.Name;
         EXPECT_EQ(label->text(), QString::fromLatin1(l.English)) << l.Name;
+    }
+}
+
+// The corner picture tells that the window is sizeable and keeps to the
+// bottom-right corner at every size.
+TEST(GraphWindow, CornerPictureFollowsTheSize)
+{
+    MakeResults({{0.1, 20}}, {30}, Linear);
+    auto f = OpenKind(1);
+    f->show();
+    ASSERT_NE(f->Image5, nullptr);
+    EXPECT_EQ(f->Image5->toolTip(), LoadUIText(1005));
+    EXPECT_FALSE(f->Image5->pixmap().isNull());
+    const int gap = int(std::lround(3 * GetScreenScaleFactor()));
+    for (const QSize size : {QSize(900, 640), QSize(1200, 800)}) {
+        f->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f->Image5->isVisible());
+        EXPECT_EQ(f->Image5->geometry().right() + 1 + gap, f->width()) << size.width();
+        EXPECT_EQ(f->Image5->geometry().bottom() + 1 + gap, f->height()) << size.width();
+    }
+}
+
+// A value read off takes room of its own: the caption before it stays whole.
+TEST(GraphWindow, ReadOffValueLeavesItsCaptionWhole)
+{
+    MakeResults({{0.1, 20}}, {30, 60}, [](int, double x) { return -1234.5 + x; });
+    const struct {
+        int Kind;
+        const char* Field;
+        const char* Caption;
+        const char* Value;
+    } rows[] = {{1, "MaskEdit1", "Label7", "Label10"}, {2, "MaskEdit2", "Label12", "Label15"}};
+    for (const auto& r : rows) {
+        auto f = OpenKind(r.Kind);
+        f->show();
+        QCoreApplication::processEvents();
+        auto* field = f->findChild<QLineEdit*>(QString::fromLatin1(r.Field));
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("0.05"));
+        QCoreApplication::processEvents();
+        const auto* caption = f->findChild<QLabel*>(QString::fromLatin1(r.Caption));
+        const auto* value = f->findChild<QLabel*>(QString::fromLatin1(r.Value));
+        ASSERT_FALSE(value->text().isEmpty()) << r.Value;
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << r.Caption;
+        EXPECT_GE(value->width(), value->sizeHint().width()) << r.Value;
     }
 }
 

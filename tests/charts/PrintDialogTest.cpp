@@ -3,6 +3,7 @@
 #include "PlotTestSupport.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
 #include "charts/Calidrexsgr_sprint.h"
 
 #include "MessageRecorder.h"
@@ -171,6 +172,20 @@ TEST_F(PrintDialog, DraggingThePictureStopsAtThePageEdge)
 // Without a printer the print dialog comes first, every time (a file chosen
 // before is never overwritten unasked), offering a PDF file beside the job; its
 // choice prints the page, its Cancel prints nothing and says nothing.
+// A page the printer does not take is reported, not passed over in silence.
+TEST_F(PrintDialog, PrinterThatRefusesThePageIsReported)
+{
+    const QString unwritable = TestUserFolder() + QStringLiteral("/no such folder/plot.pdf");
+    dlg->Printer->setOutputFileName(unwritable);
+    MessageRecorder messages;
+    auto plot = MakePlot();
+    Print(plot.get());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(4050) + unwritable);
+    EXPECT_EQ(messages.messages[0].type, mtError);
+    EXPECT_FALSE(QFile::exists(unwritable));
+}
+
 TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
