@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -62,8 +63,13 @@ void TPlotGeometrie3D::EditChange(int field)
     else
         *ViewComponent(field) = value;
     ViewFlags3D[12] = true;
-    if (SchermGeopend)
-        Redraw();
+    if (!SchermGeopend)
+        return;
+    // The Z look-at field shows the hourglass while the picture is redrawn.
+    std::optional<TWaitCursor> wait;
+    if (field == 3)
+        wait.emplace();
+    Redraw();
 }
 
 void TPlotGeometrie3D::RotationEditExit(int field)
