@@ -239,16 +239,17 @@ void TRichPreviewForm::PlaceControls()
 void TRichPreviewForm::PlacePanel()
 {
     const auto wide = [](QWidget* w, int least) { return std::max(least, w->sizeHint().width()); };
-    ArrowButton2->setGeometry(4, 4, 24, 24);
-    ArrowButton1->setGeometry(4, 32, 24, 24);
+    ArrowButton2->setGeometry(4, 4, 33, 33);
+    ArrowButton1->setGeometry(4, 40, 33, 33);
     int labels = 44;
     for (QLabel* l : {Label1, Label3, Label2, Label9})
         labels = wide(l, labels);
-    Label1->setGeometry(30, 2, labels, 14);
-    Label3->setGeometry(30, 16, labels, 14);
-    Label2->setGeometry(30, 30, labels, 14);
-    Label9->setGeometry(30, 44, labels, 14);
-    int x = std::max(92, 30 + labels + 6);
+    const int labelLeft = 4 + 33 + 2;
+    Label1->setGeometry(labelLeft, 6, labels, 14);
+    Label3->setGeometry(labelLeft, 20, labels, 14);
+    Label2->setGeometry(labelLeft, 42, labels, 14);
+    Label9->setGeometry(labelLeft, 56, labels, 14);
+    int x = std::max(92, labelLeft + labels + 6);
     Label4->setGeometry(x, 8, wide(Label4, 60), 14);
     x = Label4->geometry().right() + 3;
     Edit1->setGeometry(x, 4, 44, 22);
@@ -263,7 +264,7 @@ void TRichPreviewForm::PlacePanel()
     // Close stands on the second row, under the zoom buttons, within the panel.
     const int closeWidth = wide(BitBtn1, 60);
     BitBtn1->setGeometry(std::min(SpeedButton3->x(), Panel->width() - closeWidth - 4), 32, closeWidth, 24);
-    Label8->setGeometry(96, 60, wide(Label8, 76), 14);
+    Label8->setGeometry(std::max(96, labelLeft + labels + 4), 60, wide(Label8, 76), 14);
     Label7->setGeometry(Label8->geometry().right() + 4, 60, 40, 14);
     Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 60, wide(Label6, 66), 14);
     MaskEdit1->setGeometry(Label6->geometry().right() + 4, 56, 50, 22);

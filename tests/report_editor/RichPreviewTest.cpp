@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -258,6 +259,27 @@ TEST_F(RichPreviewTest, OnePageHasNoFacingWindowAndNoCompactView)
     EXPECT_FALSE(f->CheckBox1->isVisibleTo(f));
     EXPECT_FALSE(f->ArrowButton2->isEnabled());
     EXPECT_EQ(f->Label10->text(), QStringLiteral("(1)"));
+    delete f;
+}
+
+// The page arrows are teal, 33 pixels square, up for the next pages and down
+// for the previous ones, each beside its own caption.
+TEST_F(RichPreviewTest, PageArrowsAreFullSizeBesideTheirCaptions)
+{
+    TRichPreviewForm* f = SyntheticPreview(3, 1920);
+    const QColor teal(0, 0x80, 0x80);
+    for (TArrowButton* a : {f->ArrowButton2, f->ArrowButton1}) {
+        EXPECT_EQ(a->size(), QSize(33, 33));
+        EXPECT_EQ(a->ButtonColor(), teal);
+        for (QLabel* l : {f->Label1, f->Label3, f->Label2, f->Label9})
+            EXPECT_FALSE(a->geometry().intersects(l->geometry())) << l->objectName().toStdString();
+        EXPECT_LE(a->geometry().bottom(), f->Panel->height() - 1);
+    }
+    EXPECT_FALSE(f->Label9->geometry().intersects(f->Label8->geometry()));
+    EXPECT_EQ(f->ArrowButton2->Direction(), arwUP);
+    EXPECT_EQ(f->ArrowButton1->Direction(), arwDOWN);
+    EXPECT_LT(f->ArrowButton2->y(), f->ArrowButton1->y());
+    EXPECT_FALSE(f->ArrowButton2->geometry().intersects(f->ArrowButton1->geometry()));
     delete f;
 }
 

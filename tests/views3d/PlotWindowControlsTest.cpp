@@ -13,6 +13,7 @@
 #include "app/gui/ScreenScaling.h"
 #include "charts/Calidrexgrafisch.h"
 #include "charts/Calidrexsgr_sprint.h"
+#include "controls/ERombBtn.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
@@ -415,6 +416,15 @@ TEST_F(PlotWindowControlsTest, ColumnFollowsTheRightEdgeAndTheFontTheSize)
     FigureFontSize = 13;
     w.resize(900, 700);
     EXPECT_EQ(FigureFontSize, 13);
+}
+
+TEST_F(PlotWindowControlsTest, DirectionButtonsAreSmallWithMaroonArrows)
+{
+    TPlotGeometrie3D& w = Open(false);
+    auto* rhombus = Find<TEnhRombButtons>(w, "EnhRombButtons1");
+    EXPECT_EQ(rhombus->size(), QSize(60, 60));
+    EXPECT_EQ(rhombus->ButtonUpColor(), QColor(0x80, 0, 0));
+    EXPECT_EQ(rhombus->toolTip(), LoadUIText(759));
 }
 
 TEST_F(PlotWindowControlsTest, HooksReachTheWindow)

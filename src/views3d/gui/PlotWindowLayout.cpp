@@ -13,6 +13,7 @@
 #include "controls/ERombBtn.h"
 
 #include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -311,7 +312,8 @@ void TPlotGeometrie3D::BuildBottom()
     EnhRombButtons1 = new TEnhRombButtons(Panel7);
     EnhRombButtons1->setObjectName(QStringLiteral("EnhRombButtons1"));
     EnhRombButtons1->setToolTip(LoadUIText(759));
-    EnhRombButtons1->setGeometry(3, 3, 76, 76);
+    EnhRombButtons1->setGeometry(3, 3, 60, 60);
+    EnhRombButtons1->SetButtonUpColor(QColor(0x80, 0, 0)); // maroon arrows
     EnhRombButtons1->OnUpClick = [this](QObject*) { DirectionClick(rbUp); };
     EnhRombButtons1->OnLeftClick = [this](QObject*) { DirectionClick(rbLeft); };
     EnhRombButtons1->OnDownClick = [this](QObject*) { DirectionClick(rbDown); };
