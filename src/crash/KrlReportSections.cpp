@@ -6,12 +6,14 @@
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 #include "crash/KrlZip.h"
 
 #include <QtGlobal>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -320,8 +322,18 @@ WideString TIKXException::GetBugReport(bool mustBeComplete, std::uint32_t timeou
             std::unique_lock lock(fCompleteLock);
             const bool running = fCompletionRunning;
             lock.unlock();
-            if (running)
+            const std::shared_ptr<TKrlWindows> host = running && GetShowPleaseWaitBox() ? Windows() : nullptr;
+            if (host) {
+                // The please-wait box stays alive, without a time limit, until the report is complete.
+                const int alert = host->CreateProgress(GetPleaseWaitTitle(), true);
+                host->AddProgressArea(alert, GetPleaseWaitText(), 1);
+                while (!WaitForCompletion(50))
+                    host->ProcessMessages();
+                host->CloseProgress(alert);
+                host->ProcessMessages();
+            } else if (running) {
                 WaitForCompletion(timeoutMs);
+            }
         }
     }
     const WideString text = AssembleText();

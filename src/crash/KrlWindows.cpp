@@ -54,6 +54,10 @@ void InstallWindowServices()
         auto w = Windows();
         return w && w->PrintReport(report, name);
     };
+    s.displayMode = [] {
+        auto w = Windows();
+        return w ? w->DisplayMode() : WideString();
+    };
 }
 
 WideString BreakLongMessage(const WideString& message)

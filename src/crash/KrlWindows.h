@@ -33,6 +33,8 @@ public:
     virtual void AddProgressArea(int alert, const WideString& text, std::int64_t weight) = 0;
     virtual void SetProgress(int alert, int area, int position) = 0;
     virtual void CloseProgress(int alert) = 0;
+    // Lets the windows of the calling thread draw themselves while it waits.
+    virtual void ProcessMessages() {}
     virtual void MessageBox(const WideString& title, const WideString& text) = 0;
     // The same with the error icon (a send that failed).
     virtual void ErrorBox(const WideString& title, const WideString& text) { MessageBox(title, text); }
@@ -41,6 +43,8 @@ public:
     virtual void CopyToClipboard(const WideString& text) = 0;
     virtual bool OpenUrl(const WideString& url) = 0;
     virtual TScreenShot CaptureScreen(bool appOnly) = 0;
+    // The screen's mode as "1920x1080, 24 bit"; empty without a screen.
+    virtual WideString DisplayMode() { return {}; }
 };
 
 // Set while a freeze is shown once the frozen program answers again: the box
@@ -50,7 +54,7 @@ inline std::atomic<bool> FrozenProgramAnswersAgain{false};
 void SetWindows(std::shared_ptr<TKrlWindows> host);
 std::shared_ptr<TKrlWindows> Windows();
 // Plugs the host into the report services (present, details, close box,
-// screenshot, save dialog, printing); entries without a host stay as they are,
+// screenshot, save dialog, printing, display mode); entries without a host stay as they are,
 // except the presentation, which goes to the console (PresentOnConsole).
 void InstallWindowServices();
 

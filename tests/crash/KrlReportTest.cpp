@@ -1,6 +1,7 @@
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlReportBuilder.h"
+#include "crash/KrlWindows.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -520,4 +521,86 @@ TEST_F(KrlReport, ThreadsLeftOutAtCompletionKeepNoPlaceholder)
     EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
     EXPECT_EQ(text.find(mainTitle), std::string::npos) << text;
     EXPECT_NE(text.find("traced " + U8(HexId(crashed.Tid()))), std::string::npos) << text;
+}
+
+namespace {
+
+// A windows host that notes the progress alerts and the waits between their steps.
+class TPleaseWaitNotingHost final : public TKrlWindows {
+public:
+    void PresentException(const IKXException&) override {}
+    void ShowDetails(const IKXException&) override {}
+    void CloseBox(const IKXException&) override {}
+    TNVModalResult RunAssistant(const WideString&, const IKXException&) override { return nvmCancel; }
+    int CreateProgress(const WideString& title, bool) override
+    {
+        titles.push_back(title);
+        return int(titles.size());
+    }
+    void AddProgressArea(int, const WideString& text, std::int64_t) override { areas.push_back(text); }
+    void SetProgress(int, int, int) override {}
+    void CloseProgress(int alert) override { closed.push_back(alert); }
+    void ProcessMessages() override { ++processed; }
+    void MessageBox(const WideString&, const WideString&) override {}
+    WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
+    bool PrintReport(const WideString&, const WideString&) override { return false; }
+    void CopyToClipboard(const WideString&) override {}
+    bool OpenUrl(const WideString&) override { return false; }
+    TScreenShot CaptureScreen(bool) override { return nullptr; }
+
+    std::vector<WideString> titles, areas;
+    std::vector<int> closed;
+    std::atomic<int> processed{0};
+};
+
+} // namespace
+
+TEST_F(KrlReport, WaitingForTheCompletionKeepsThePleaseWaitBoxUp)
+{
+    for (const bool box : {true, false}) {
+        SCOPED_TRACE(box ? "please-wait box on" : "please-wait box off");
+        std::mutex lock;
+        std::condition_variable cv;
+        bool release = false;
+        ReportServices().traceStack = [&](const TTraceRequest&) {
+            std::unique_lock l(lock);
+            cv.wait(l, [&] { return release; });
+            TTraceResult t;
+            t.text = u"traced";
+            return t;
+        };
+        const auto host = std::make_shared<TPleaseWaitNotingHost>();
+        SetWindows(host);
+        IKXException report = NewReport();
+        report->SetPropBool("ListThreads", false);
+        report->SetShowPleaseWaitBox(box);
+        report->SetPleaseWaitTitle(u"Hold on");
+        report->SetPleaseWaitText(u"Tracing the stacks");
+        report->SetMultiThreadedComplete(true);
+        report->GetBugReportSections();
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            {
+                std::lock_guard l(lock);
+                release = true;
+            }
+            cv.notify_all();
+        });
+        // With the box the wait has no time limit; without it the time-out holds.
+        const WideString text = report->GetBugReport(true, 100);
+        releaser.join();
+        SetWindows(nullptr);
+        if (box) {
+            EXPECT_EQ(text.find(u"will be calculated soon"), WideString::npos);
+            EXPECT_EQ(host->titles, std::vector<WideString>{u"Hold on"});
+            EXPECT_EQ(host->areas, std::vector<WideString>{u"Tracing the stacks"});
+            EXPECT_EQ(host->closed, std::vector<int>{1});
+            EXPECT_GE(host->processed.load(), 2) << "the box draws itself between the waiting steps";
+        } else {
+            EXPECT_NE(text.find(u"will be calculated soon"), WideString::npos);
+            EXPECT_TRUE(host->titles.empty());
+            EXPECT_EQ(host->processed.load(), 0);
+        }
+        report->GetBugReport(true, InfiniteWait);
+    }
 }

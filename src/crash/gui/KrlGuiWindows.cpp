@@ -12,12 +12,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSize>
 #include <QThread>
 #include <QUrl>
 
@@ -129,6 +133,13 @@ public:
             fCallerAreas.erase(alert);
         });
     }
+    void ProcessMessages() override
+    {
+        // Other threads leave the GUI thread's own loop to do this.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     void MessageBox(const WideString& title, const WideString& text) override
     {
         OnGuiThread([&] { QMessageBox::information(nullptr, Q(title), Q(text)); });
@@ -166,6 +177,21 @@ public:
     {
         return OnGuiThread([&]() -> TScreenShot {
             return BitmapFromImage(CaptureScreenImage(appOnly));
+        });
+    }
+    WideString DisplayMode() override
+    {
+        return OnGuiThread([]() -> WideString {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen)
+                return {};
+            // In device pixels, as the screen really is.
+            const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+            return QStringLiteral("%1x%2, %3 bit")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(screen->depth())
+                .toStdU16String();
         });
     }
 
