@@ -88,6 +88,15 @@ QTextDocument::FindFlags TSearchDialog::Flags() const
     return flags;
 }
 
+void TSearchDialog::ShowForTyping()
+{
+    show();
+    raise();
+    activateWindow();
+    FindText->setFocus();
+    FindText->selectAll();
+}
+
 // ---------------------------------------------------------------------------
 // The editor's search commands.
 
@@ -97,8 +106,7 @@ void TEditForm::Zoeken1Click()
         FindDialog1 = new TFindDialog(this);
         FindDialog1->OnFind = [this] { FindDialog1Find(FindDialog1->FindText->text(), FindDialog1->Flags()); };
     }
-    FindDialog1->show();
-    FindDialog1->raise();
+    FindDialog1->ShowForTyping();
     ZoekVolgende1->setEnabled(true);
 }
 
@@ -120,8 +128,7 @@ void TEditForm::Vervangen1Click()
                 NotFound(d->FindText->text());
         };
     }
-    ReplaceDialog1->show();
-    ReplaceDialog1->raise();
+    ReplaceDialog1->ShowForTyping();
 }
 
 bool TEditForm::FindDialog1Find(const QString& text, QTextDocument::FindFlags flags)

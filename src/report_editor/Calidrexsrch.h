@@ -17,6 +17,8 @@ public:
     TSearchDialog(QWidget* parent, const char* name, bool replace);
 
     QTextDocument::FindFlags Flags() const;
+    // Shows the dialog in front with the keyboard in its find field, its text selected.
+    void ShowForTyping();
 
     QLineEdit* FindText;
     QLineEdit* ReplaceText = nullptr;

@@ -90,7 +90,8 @@ int ParseFigureScale(const QString& text)
 
 int StepFigureScale(int scale, int step)
 {
-    return std::clamp(scale + step, MinFigureScale, MaxFigureScale);
+    const int next = scale + step;
+    return next <= 0 ? LowestStepFigureScale : std::min(next, MaxFigureScale);
 }
 
 double FigureScaleFactor(int scale)
@@ -227,6 +228,8 @@ void TFigureRun::LayerFigures()
                     GraphKind = kind;
                     Figure(kind, a, b);
                 }
+            if (table.text == 91)
+                SetCaret(p + int(heading.size()) + 2);
         }
     }
 }

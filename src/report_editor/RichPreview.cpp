@@ -61,6 +61,13 @@ QToolButton* NewToolButton(QWidget* parent, const char* name)
     return b;
 }
 
+// A printer failure while printing from the preview: the error's class, its
+// message and the advice to print from the editor.
+void PrinterError(const QString& message)
+{
+    PlainMessageDlg(QStringLiteral("ELinePrinter") + LoadUIText(4070) + message + LoadUIText(4071), mtError, mbOK);
+}
+
 bool ReadCompressSetting()
 {
     // Written by the printer before every preview; missing: compressed.
@@ -570,21 +577,29 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
         PlainMessageDlg(LoadUIText(1666), mtError, mbOK);
         return false;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestoreCursor {
+        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restoreCursor;
     const int keep = ImageIndex;
     const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
     first = std::max(1, first);
     last = std::min(count, last);
     QPainter painter;
     if (first > last || !painter.begin(printer)) {
-        PlainMessageDlg(LoadUIText(1667), mtError, mbOK);
+        PrinterError(LoadUIText(1667));
         return false;
     }
     const QSize paper(Setup.PaperWidthPixels, Setup.PaperHeightPixels);
     // The printer draws relative to its printable area; the page files hold the whole sheet.
     const QPointF origin(-Setup.GutterLeftPixels, -Setup.GutterTopPixels);
-    for (int n = first; n <= last; ++n) {
-        if (n > first)
-            printer->newPage();
+    bool ok = true;
+    for (int n = first; n <= last && ok; ++n) {
+        if (n > first && !printer->newPage()) {
+            ok = false;
+            PrinterError(LoadUIText(1677));
+            break;
+        }
         if (!Compact) {
             if (const auto page = LoadPage(n - 1))
                 emf::PlayEmf(*page, painter, QRectF(origin, QSizeF(paper)));
@@ -595,7 +610,10 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
             if (const auto page = LoadPage(4 * (n - 1) + q))
                 emf::PlayEmf(*page, painter, QRectF(origin + QPointF(q % 2 * w, q / 2 * h), QSizeF(w, h)));
     }
-    const bool ok = painter.end();
+    if (!painter.end() && ok) {
+        ok = false;
+        PrinterError(LoadUIText(1678));
+    }
     ImageIndex = keep;
     Redraw();
     return ok;

@@ -428,7 +428,7 @@ void TRichPrinter::UpdateLineSpace()
         fLineSpace = fm.height() + fm.leading();
         fMaxHeightChar = fm.ascent();
     } else {
-        fLineSpace = fMaxHeightChar = fm.boundingRect(QLatin1Char('M')).height();
+        fLineSpace = fMaxHeightChar = fm.height(); // the text height of a line of "M"
     }
 }
 
@@ -443,13 +443,15 @@ void TRichPrinter::ReadIniFile()
         Refresh();
         return;
     }
-    // A missing or unreadable value reads as the value in force.
+    // The margins are stored in the stored unit: it comes first, so that they
+    // are not converted as if they were in the unit in force. A missing or
+    // unreadable value reads as the value in force.
+    SetMeasureUnit(ini.ReadInteger(marges, QStringLiteral("CodeMeasurement"), 1) == 1 ? muMillimeters : muInches);
+    SetPortrait(ini.ReadInteger(marges, QStringLiteral("CodeDirection"), 1) == 1);
     SetMarginLeft(ini.ReadFloat(marges, QStringLiteral("MarginLeft"), fMarginLeft));
     SetMarginTop(ini.ReadFloat(marges, QStringLiteral("MarginTop"), fMarginTop));
     SetMarginBottom(ini.ReadFloat(marges, QStringLiteral("MarginBottom"), fMarginBottom));
     SetMarginRight(ini.ReadFloat(marges, QStringLiteral("MarginRight"), fMarginRight));
-    SetMeasureUnit(ini.ReadInteger(marges, QStringLiteral("CodeMeasurement"), 1) == 1 ? muMillimeters : muInches);
-    SetPortrait(ini.ReadInteger(marges, QStringLiteral("CodeDirection"), 1) == 1);
 }
 
 void TRichPrinter::WriteIniFile()
@@ -638,6 +640,8 @@ void TRichPrinter::EndDoc()
 {
     ShowStatus(RichPrintPreview ? LoadUIText(1675) : LoadUIText(1676));
     bool ended = true;
+    const QPrinter* printer = SystemPrinter();
+    const bool toFile = printer && !printer->outputFileName().isEmpty();
     if (fPrinterPainter) {
         ended = fPrinterPainter->end();
         fPrinterPainter.reset();
@@ -652,7 +656,7 @@ void TRichPrinter::EndDoc()
     if (OnEndDoc)
         OnEndDoc();
     if (!ended)
-        throw ELinePrinter(LoadUIText(1678).toStdString());
+        throw ELinePrinter(LoadUIText(toFile ? 4072 : 1678).toStdString());
 }
 
 void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int StartPage)

@@ -228,7 +228,7 @@ TEST(FigureInsertion, ScaleField)
         const char* typed;
         int stored;
     } typed[] = {{"abc", 100}, {"0", 100}, {"12a", 12}, {"99999", 300}, {"99999999999999999999", 300},
-                 {"150%", 150}, {"3", 5},   {"-20", 100}};
+                 {"150%", 150}, {"3", 3},   {"-20", 100}};
     for (const auto& c : typed) {
         e.Edit2->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(e.SchaalFactorFiguren, c.stored) << c.typed;
@@ -238,7 +238,7 @@ TEST(FigureInsertion, ScaleField)
     }
     const struct {
         int from, step, to;
-    } spins[] = {{7, -5, 5}, {5, -5, 5}, {100, 5, 105}, {300, 5, 300}};
+    } spins[] = {{7, -5, 2}, {5, -5, 5}, {2, -5, 5}, {100, 5, 105}, {300, 5, 300}};
     for (const auto& c : spins) {
         e.Edit2->setText(QString::number(c.from));
         if (c.step > 0)

@@ -308,6 +308,24 @@ TEST_F(RichPreviewTest, PrintingChosenPagesAndCompactSheets)
     delete f;
 }
 
+// A printer that cannot start its job: the error is told, with the advice to
+// print from the editor, and the preview keeps its place.
+TEST_F(RichPreviewTest, FailingPrinterIsToldNotPassedOver)
+{
+    TRichPreviewForm* f = SyntheticPreview(3, 1000);
+    f->NextPages();
+    const QString path = TestUserFolder() + QStringLiteral("/no such folder/pages.pdf");
+    MessageRecorder messages;
+    EXPECT_FALSE(f->PrintRange(PdfPrinter(path).get(), 1, 3));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              QStringLiteral("ELinePrintererror raised, with message:Not be able to start the printing.( Printer "
+                             "Error at PrintPreview; do use the print button in the text editor instead)"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Std(f->ShownMain()), std::vector<int>{1});
+    delete f;
+}
+
 // 1920 x 1080 and an A4 portrait page: client 559 x 891 from a window 918 high
 // and 567 wide, zoom controls shown.
 TEST_F(RichPreviewTest, WindowSizing)

@@ -235,6 +235,30 @@ TEST_F(RichPrintTest, SettersRefuseChangesWhilePrinting)
     EXPECT_FALSE(p.Printing());
 }
 
+// Margins come back in the unit they were stored in, whatever unit the
+// reading printer had.
+TEST_F(RichPrintTest, StoredMarginsKeepTheirUnit)
+{
+    const struct {
+        TMeasureUnit stored, reader;
+        double left, top;
+    } cases[] = {{muInches, muMillimeters, 1.0, 1.25}, {muMillimeters, muInches, 31.0, 42.0}};
+    for (const auto& c : cases) {
+        TRichPrinter p;
+        p.SetMeasureUnit(c.stored);
+        p.SetMarginLeft(c.left);
+        p.SetMarginTop(c.top);
+        p.WriteIniFile();
+        TRichPrinter q;
+        q.SetMeasureUnit(c.reader);
+        q.ReadIniFile();
+        EXPECT_EQ(q.MeasureUnit(), c.stored);
+        EXPECT_DOUBLE_EQ(q.MarginLeft(), c.left) << c.stored;
+        EXPECT_DOUBLE_EQ(q.MarginTop(), c.top) << c.stored;
+        EXPECT_DOUBLE_EQ(q.MarginRight(), p.MarginRight()) << c.stored;
+    }
+}
+
 // A missing margin in an existing settings section reads as the value in
 // force; a missing orientation as portrait.
 TEST_F(RichPrintTest, MarginSettingsRoundTripAndMissingValuesReadAsDefaults)
