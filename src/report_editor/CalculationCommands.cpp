@@ -115,7 +115,7 @@ bool SaveJobBeforeCalculation(bool& unsaved)
         if (!SaveAsBeforeCalculation(unsaved))
             return false;
     } else if (!SuppressAutoSave) {
-        JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex"));
+        JobFileName = JobFileNameWithExtension(JobFileName, QStringLiteral(".Calidrex"));
         Write1DJobFile(JobFileName);
     }
     return !JobFailed;

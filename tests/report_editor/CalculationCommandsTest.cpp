@@ -116,6 +116,19 @@ TEST_F(CalculationCommandsTest, CalculateTheExample)
     EXPECT_TRUE(QFile::exists(job));
 }
 
+// A job opened as "slab.calidrex" is written back over that file before the run,
+// not beside it as "slab.Calidrex".
+TEST_F(CalculationCommandsTest, CalculationSavesTheJobOverTheFileItCameFrom)
+{
+    const QString job = UseJob(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"),
+                               QStringLiteral("slab.calidrex"));
+    ASSERT_TRUE(QFile::remove(job));
+    ASSERT_TRUE(RunMainCommand(QStringLiteral("Berekening1Click")));
+    EXPECT_TRUE(QFile::exists(job));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("slab.Calidrex"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("slab.TMU"))));
+}
+
 // A refused job leaves the earlier report as it was. A stopped run: the report
 // holds the echo, the heading and the closing lines of a stopped calculation.
 // Neither opens an editor or a graph.

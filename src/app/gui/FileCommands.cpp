@@ -239,6 +239,12 @@ QString ChangeFileExt(const QString& FileName, const QString& Extension)
     return (dot > slash ? FileName.left(dot) : FileName) + Extension;
 }
 
+QString JobFileNameWithExtension(const QString& FileName, const QString& Extension)
+{
+    const QString same = ChangeFileExt(FileName, Extension);
+    return same.compare(FileName, Qt::CaseInsensitive) == 0 ? FileName : same;
+}
+
 QString OpenedJobCaption(const QString& Path)
 {
     return MainCaptionPrefix() + DimensionLabelText() + WordSizeText() + Path;
@@ -336,7 +342,7 @@ void SaveItemClick()
         BewaarAls1Click();
         return;
     }
-    const QString name = ChangeFileExt(JobFileName, JobExtension());
+    const QString name = JobFileNameWithExtension(JobFileName, JobExtension());
     if (WriteJob(name)) {
         SetCaption(OpenedJobCaption(name));
         TakeOverFileName(name);
@@ -352,7 +358,7 @@ void BewaarAls1Click()
     request.Mode = TFileChooserRequest::Save;
     request.Title = LoadUIText(10);
     request.Folder = named ? QFileInfo(JobFileName).absolutePath() : ReadInputFolder();
-    request.FileName = named ? QFileInfo(ChangeFileExt(JobFileName, JobExtension())).fileName() : QString();
+    request.FileName = named ? QFileInfo(JobFileNameWithExtension(JobFileName, JobExtension())).fileName() : QString();
     request.NameFilters = SaveDialogSetup.NameFilters();
     request.FilterIndex = Mode3D ? 2 : 1;
     request.DefaultSuffix = Mode3D ? QStringLiteral("Calidrex3D") : SaveDialogSetup.DefaultExtension;

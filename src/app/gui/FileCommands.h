@@ -43,6 +43,12 @@ bool CheckRecentFileAccess(const QString& FileName);
 // `Extension`, which includes the dot.
 QString ChangeFileExt(const QString& FileName, const QString& Extension);
 
+// The job file of `FileName` with the job extension `Extension`: a name that
+// already ends in that extension in other letter case (a job opened as
+// "wall.calidrex") is kept, so that the job is written over the file it came
+// from and not beside it; any other extension is replaced.
+QString JobFileNameWithExtension(const QString& FileName, const QString& Extension);
+
 // The main window's caption after an open or a save: text 59, text 146, the
 // version, "--", the dimension label, the word size, and the path.
 QString OpenedJobCaption(const QString& Path);

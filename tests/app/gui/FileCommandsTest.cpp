@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -490,6 +491,29 @@ TEST_F(FileCommandsTest, SaveWritesTheJobUnderItsJobFileName)
                                        QStringLiteral("   (64 bits)") + job);
     EXPECT_EQ(form->RecentFiles.value(0), job);
     EXPECT_EQ(messages->Count(), 0);
+}
+
+TEST_F(FileCommandsTest, SaveWritesOverTheJobFileWhoseExtensionDiffersInCase)
+{
+    struct Case {
+        const char* current;
+        const char* written;
+    };
+    for (const Case& c : {Case{"wall.calidrex", "wall.calidrex"}, Case{"wall.CALIDREX", "wall.CALIDREX"},
+                          Case{"wall.TMU", "wall.Calidrex"}}) {
+        SCOPED_TRACE(c.current);
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(old));
+        Start();
+        const QString written = Path(QString::fromLatin1(c.written));
+        MakeCurrentJob(Path(QString::fromLatin1(c.current)), 3);
+        form->SaveBtn->click();
+        EXPECT_TRUE(chooser->requests.empty());
+        EXPECT_EQ(JobFileName, written);
+        EXPECT_EQ(LayersInFile(written), 3);
+        // Nothing is written beside the job's own file.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(written).fileName()});
+    }
 }
 
 TEST_F(FileCommandsTest, SaveOntoAFileInUseKeepsTheJobModifiedAndTheFile)
