@@ -242,7 +242,14 @@ QString ChangeFileExt(const QString& FileName, const QString& Extension)
 QString JobFileNameWithExtension(const QString& FileName, const QString& Extension)
 {
     const QString same = ChangeFileExt(FileName, Extension);
-    return same.compare(FileName, Qt::CaseInsensitive) == 0 ? FileName : same;
+    if (same.compare(FileName, Qt::CaseInsensitive) == 0)
+        return FileName;
+    // After a calculation the name is the report's: the job's own file keeps
+    // the letter case of its extension.
+    if (!JobFileOnDisk.isEmpty() && ChangeFileExt(JobFileOnDisk, Extension).compare(same) == 0 &&
+        JobFileOnDisk.compare(same, Qt::CaseInsensitive) == 0)
+        return JobFileOnDisk;
+    return same;
 }
 
 QString OpenedJobCaption(const QString& Path)

@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -497,16 +498,21 @@ TEST_F(FileCommandsTest, SaveWritesOverTheJobFileWhoseExtensionDiffersInCase)
 {
     struct Case {
         const char* current;
+        const char* onDisk; // the file the job was read from, "" for none
         const char* written;
     };
-    for (const Case& c : {Case{"wall.calidrex", "wall.calidrex"}, Case{"wall.CALIDREX", "wall.CALIDREX"},
-                          Case{"wall.TMU", "wall.Calidrex"}}) {
-        SCOPED_TRACE(c.current);
+    for (const Case& c : {Case{"wall.calidrex", "", "wall.calidrex"}, Case{"wall.CALIDREX", "", "wall.CALIDREX"},
+                          Case{"wall.TMU", "", "wall.Calidrex"},
+                          // after a calculation the name is the report's
+                          Case{"wall.TMU", "wall.calidrex", "wall.calidrex"},
+                          Case{"wall.TMU", "Wall.calidrex", "wall.Calidrex"}}) {
+        SCOPED_TRACE(std::string(c.current) + " from " + c.onDisk);
         for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(Path(old));
         Start();
         const QString written = Path(QString::fromLatin1(c.written));
         MakeCurrentJob(Path(QString::fromLatin1(c.current)), 3);
+        JobFileOnDisk = *c.onDisk ? Path(QString::fromLatin1(c.onDisk)) : QString();
         form->SaveBtn->click();
         EXPECT_TRUE(chooser->requests.empty());
         EXPECT_EQ(JobFileName, written);
@@ -514,6 +520,7 @@ TEST_F(FileCommandsTest, SaveWritesOverTheJobFileWhoseExtensionDiffersInCase)
         // Nothing is written beside the job's own file.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(written).fileName()});
     }
+    JobFileOnDisk.clear();
 }
 
 TEST_F(FileCommandsTest, SaveOntoAFileInUseKeepsTheJobModifiedAndTheFile)
