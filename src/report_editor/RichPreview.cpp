@@ -159,6 +159,7 @@ void TRichPreviewForm::CreateControls()
     Edit1 = new QLineEdit(Panel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAlignment(Qt::AlignRight);
+    Edit1->installEventFilter(this); // the page keys move through the pages here too
     connect(Edit1, &QLineEdit::textEdited, this, &TRichPreviewForm::TypePage);
     Label10 = NewLabel(Panel, "Label10", {});
     Label10->setStyleSheet(QStringLiteral("background: yellow"));
@@ -670,6 +671,16 @@ void TRichPreviewForm::keyPressEvent(QKeyEvent* e)
 
 bool TRichPreviewForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == Edit1 && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        switch (key->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End: keyPressEvent(key); return true;
+        default: break;
+        }
+    }
     if (watched == Image1 && e->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
         ZoomReset();

@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVector>
 #include "controls/arrowbtn.h"
 #include <QDir>
 #include <QFile>
@@ -222,10 +224,24 @@ TEST_F(RichPreviewTest, Navigation)
         };
     };
     const auto end = [](TRichPreviewForm* f) { f->LastPages(); };
+    // Keys pressed while the page number field has the keyboard.
+    const auto keysInPageField = [](QVector<Qt::Key> keys) {
+        return [keys](TRichPreviewForm* f) {
+            for (const Qt::Key k : keys) {
+                QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+                QApplication::sendEvent(f->Edit1, &press);
+            }
+        };
+    };
     const Case cases[] = {
         {"one window: next twice", 5, 1000, false, next(2), {2}, {}},
         {"one window: next beyond the end", 5, 1000, false, next(9), {4}, {}},
         {"one window: End", 5, 1000, false, end, {4}, {}},
+        {"one window: End in the page field", 5, 1000, false, keysInPageField({Qt::Key_End}), {4}, {}},
+        {"one window: PgUp, PgUp, Home in the page field", 5, 1000, false,
+         keysInPageField({Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home}), {0}, {}},
+        {"one window: PgUp twice, PgDn in the page field", 5, 1000, false,
+         keysInPageField({Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageDown}), {1}, {}},
         {"one window: type 3", 5, 1000, false, type("3"), {2}, {}},
         {"one window: type 9 is ignored", 5, 1000, false, type("9"), {0}, {}},
         {"two windows: first pair", 5, 1920, false, next(0), {0}, {1}},
