@@ -264,8 +264,10 @@ void TRichPreviewForm::PlacePanel()
     Label10->setGeometry(x + 48, 8, wide(Label10, 44), 14);
     x = std::max(272, Label10->geometry().right() + 5);
     const int first = x;
+    // 70 wide where the panel has room, else as wide as their captions need.
+    const int room = (Panel->width() - 4 - first) / 3 - 4;
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-        b->setGeometry(x, 4, wide(b, 70), 24);
+        b->setGeometry(x, 4, wide(b, std::min(70, room)), 24);
         x += b->width() + 4;
     }
     CheckBox1->setGeometry(first, 32, wide(CheckBox1, 90), 22);
