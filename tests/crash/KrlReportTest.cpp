@@ -62,6 +62,34 @@ private:
     std::thread fThread;
 };
 
+// Every stack trace waits until Open, then gives `text`.
+class TTraceGate {
+public:
+    explicit TTraceGate(WideString text)
+    {
+        ReportServices().traceStack = [this, text](const TTraceRequest&) {
+            std::unique_lock l(fLock);
+            fCv.wait(l, [this] { return fOpen; });
+            TTraceResult t;
+            t.text = text;
+            return t;
+        };
+    }
+    void Open()
+    {
+        {
+            std::lock_guard l(fLock);
+            fOpen = true;
+        }
+        fCv.notify_all();
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fCv;
+    bool fOpen = false;
+};
+
 class KrlReport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -412,16 +440,7 @@ TEST_F(KrlReport, HandledSendDoesNothingFurther)
 
 TEST_F(KrlReport, WaitForCompletionHonoursTheTimeout)
 {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool release = false;
-    ReportServices().traceStack = [&](const TTraceRequest&) {
-        std::unique_lock l(lock);
-        cv.wait(l, [&] { return release; });
-        TTraceResult t;
-        t.text = u"traced";
-        return t;
-    };
+    TTraceGate gate(u"traced");
     IKXException report = NewReport();
     report->SetPropBool("ListThreads", false);
     report->SetMultiThreadedComplete(true);
@@ -429,24 +448,13 @@ TEST_F(KrlReport, WaitForCompletionHonoursTheTimeout)
     const WideString text = report->GetBugReport(true, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(text.find(u"will be calculated soon"), WideString::npos);
-    {
-        std::lock_guard l(lock);
-        release = true;
-    }
-    cv.notify_all();
+    gate.Open();
     EXPECT_EQ(report->GetBugReport(true, InfiniteWait).find(u"will be calculated soon"), WideString::npos);
 }
 
 TEST_F(KrlReport, LastReleaseOnTheCompletionThreadDoesNotWaitForItself)
 {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool release = false;
-    ReportServices().traceStack = [&](const TTraceRequest&) {
-        std::unique_lock l(lock);
-        cv.wait(l, [&] { return release; });
-        return TTraceResult{};
-    };
+    TTraceGate gate(u"");
     std::weak_ptr<TIKXException> weak;
     {
         IKXException report = NewReport();
@@ -456,11 +464,7 @@ TEST_F(KrlReport, LastReleaseOnTheCompletionThreadDoesNotWaitForItself)
         weak = report;
     }
     EXPECT_FALSE(weak.expired()) << "the completion holds the report";
-    {
-        std::lock_guard l(lock);
-        release = true;
-    }
-    cv.notify_all();
+    gate.Open();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -559,16 +563,7 @@ TEST_F(KrlReport, WaitingForTheCompletionKeepsThePleaseWaitBoxUp)
 {
     for (const bool box : {true, false}) {
         SCOPED_TRACE(box ? "please-wait box on" : "please-wait box off");
-        std::mutex lock;
-        std::condition_variable cv;
-        bool release = false;
-        ReportServices().traceStack = [&](const TTraceRequest&) {
-            std::unique_lock l(lock);
-            cv.wait(l, [&] { return release; });
-            TTraceResult t;
-            t.text = u"traced";
-            return t;
-        };
+        TTraceGate gate(u"traced");
         const auto host = std::make_shared<TPleaseWaitNotingHost>();
         SetWindows(host);
         IKXException report = NewReport();
@@ -580,11 +575,7 @@ TEST_F(KrlReport, WaitingForTheCompletionKeepsThePleaseWaitBoxUp)
         report->GetBugReportSections();
         std::thread releaser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            {
-                std::lock_guard l(lock);
-                release = true;
-            }
-            cv.notify_all();
+            gate.Open();
         });
         // With the box the wait has no time limit; without it the time-out holds.
         const WideString text = report->GetBugReport(true, 100);
