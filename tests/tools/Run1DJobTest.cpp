@@ -143,6 +143,19 @@ TEST(Run1DJobReport, PlainTextAndRefusedJobs)
     EXPECT_EQ(errors, "A cavity may not be the first or the last layer.\n");
     EXPECT_EQ(FileBytes(report), text);
     EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+
+    // The explicit job in two time steps: its surface would pass the gas
+    // temperature. The run stops, asking for more time steps, and the report
+    // says that it holds no results.
+    const QString twoSteps = CopyJob(dir, QStringLiteral("convection_slab_explicit.Calidrex"));
+    bytes = FileBytes(twoSteps);
+    PutFileBytes(twoSteps, bytes.replace("\r\n10800 2 ", "\r\n2 2 "));
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), twoSteps}, errors), 1);
+    EXPECT_TRUE(errors.startsWith("The calculation process diverges. The temperature at grid point 1 is sized: "))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Enlarging the number of time steps")) << errors.toStdString();
+    EXPECT_TRUE(FileBytes(dir.filePath(QStringLiteral("convection_slab_explicit.TMU")))
+                    .endsWith("\r\n*** The calculation was stopped; the report holds no results\r\n"));
 }
 
 // The CSV is replaced as the program saves: when the disk cannot take it the
