@@ -780,16 +780,23 @@ TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)
     EXPECT_TRUE(messages.Has(80));
 }
 
+// Also under the longest name a folder takes (255 bytes), which leaves no room
+// for a longer temporary name beside it; nothing else stays in the folder.
 TEST_F(JobFile1D, WriteReplacesAFileAndKeepsItsPermissions)
 {
-    const QString path = Path(QStringLiteral("job.Calidrex"));
-    PutFileBytes(path, "old job\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    ASSERT_TRUE(Write1DJobFile(path));
-    EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const QString& name : {QStringLiteral("job.Calidrex"), QString(255 - 9, QLatin1Char('j')) + QStringLiteral(".Calidrex")}) {
+        SCOPED_TRACE(name.size());
+        const QString path = Path(name);
+        PutFileBytes(path, "old job\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        ASSERT_TRUE(Write1DJobFile(path));
+        EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+        QFile::remove(path);
+    }
 }
 
 TEST_F(JobFile1D, FileInUseTest)

@@ -93,7 +93,8 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         EXPECT_EQ(RunCalculation1D(), c.outcome);
 
         const QString text = FromWindows1252(FileBytes(report)).trimmed();
-        EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+        if (c.kind != TRunKind::NoReportFolder)
+            EXPECT_EQ(PartFiles(folder), QStringList());
         if (c.kind == TRunKind::Refused || c.kind == TRunKind::OutOfMemory || c.kind == TRunKind::UnstableExplicit) {
             // Nothing was calculated: the earlier report stays.
             EXPECT_EQ(FileBytes(report), OldReport);
