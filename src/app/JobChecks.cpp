@@ -529,6 +529,10 @@ void CheckVolumes3D(TFirstFault& f)
     categories(PrismCount, m.NVolumes8Point, PrismCategory, m.PrismaVormCategorie);
     categories(CylinderCount, m.NVolumesCilinder, CylinderCategory, m.CilinderCategorie);
     categories(LayerVolumeCount, m.NVolumesLagen, LayerVolumeCategory, m.LagenVormCategorie);
+    // The axis a layer volume lies across: 0 x, 1 y, 2 z; any other would
+    // leave the volume out of the categories unseen.
+    for (size_t v = 0; v < m.LagenVorm.Richting.size() && v < size_t(std::max(m.NVolumesLagen, 0)); ++v)
+        f.Check(JobField(LayerVolumeAxis, int(v) + 1), CountFault(m.LagenVorm.Richting[v], 0, 2));
 }
 
 // The four corners of the loaded part of face P, as fractions of the face:

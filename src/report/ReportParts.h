@@ -103,13 +103,12 @@ private:
 // Tells the user that the report cannot be written and why (the system's reason,
 // when known); sets ReportWriteFailed.
 bool ReportFailure(const QString& path, const QString& reason);
-// The file beside the report that holds a report while it grows.
-QString PartialReportName(const QString& path);
-// Writes the report so far: to the file beside the report while it grows; over
-// the report once it is whole (`whole`).
+// Writes the report so far: to its scratch file beside the report while it
+// grows; over the report once it is whole (`whole`).
 bool SaveDocument(bool whole);
-// Removes the file beside the report (the report itself stays).
+// Removes the scratch file of the report (the report itself stays).
 void RemovePartialReport();
+// Ends the report in the making (its scratch file goes).
 void CloseDocument();
 // Starts a new report under the report name of the job.
 void StartDocument();

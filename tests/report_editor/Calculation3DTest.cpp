@@ -8,6 +8,7 @@
 #include "app/JobFile3D.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
+#include "report/CalidrexUitvoer.h"
 #include "report_editor/CalculationCommands.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
@@ -108,20 +109,19 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
 {
     JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(JobFileName));
-    const QString report = dir.filePath(QStringLiteral("box.TMU"));
     class TakeReportName : public FakeProgress {
     public:
-        explicit TakeReportName(QString report) : report_(std::move(report)) {}
         void ProcessMessages() override
         {
             // The report grows beside the old one until it is whole.
-            if (polls++ == 0 && QFile::remove(report_ + QStringLiteral(".part")))
-                QDir().mkdir(report_ + QStringLiteral(".part"));
+            if (polls++ == 0 && QFile::remove(PartialReportFileName())) {
+                taken = PartialReportFileName();
+                QDir().mkdir(taken);
+            }
         }
 
-    private:
-        QString report_;
-    } progress(report);
+        QString taken;
+    } progress;
     PlotOptionsHooks3D().Open = [] {};
     RunMainCommand(QString::fromLatin1(CommandId::Calculate));
     PlotOptionsHooks3D() = {};
@@ -130,7 +130,8 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
     EXPECT_EQ(EditForm, nullptr);
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
-    QDir().rmdir(report + QStringLiteral(".part"));
+    EXPECT_FALSE(progress.taken.isEmpty());
+    QDir().rmdir(progress.taken);
 }
 
 // An untitled job is named first; cancelling the name writes no report.
