@@ -186,8 +186,8 @@ bool TemperaturesPlausible(const TRun3D& run, const TAllowedRange& range, double
         TellStopped(LoadUIText(Text3D::TemperatureBelowZero), true);
         PlotTemperatures3D = true;
     } else if (T[n] > 10000.0) {
-        TellStopped(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") + QStringLiteral("10000") +
-                        QStringLiteral(")"),
+        TellStopped(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") +
+                        QStringLiteral("10000") + QStringLiteral(")"),
                     false);
     } else {
         TellStopped(LoadUIText(Text3D::TemperatureOutOfRange)

@@ -223,8 +223,8 @@ void TFaceBoundaries3D::ExtendRange(double time, double timeStep, double& low, d
         if (!f.curve)
             continue;
         // Where the curve gives no value the face keeps its last one.
-        for (const auto& [at, limit] : {std::pair{time, TCurveLimit::JustAfter},
-                                        std::pair{time + timeStep, TCurveLimit::JustBefore}}) {
+        for (const auto& [at, limit] :
+             {std::pair{time, TCurveLimit::JustAfter}, std::pair{time + timeStep, TCurveLimit::JustBefore}}) {
             double value = f.inside.GasTemperature;
             CurveGasTemperature(f.bc, f.rabtTrain, at, 0.0, value, limit);
             extend(value);

@@ -356,7 +356,7 @@ private:
     struct Node {
         std::int64_t n = 0;
         int index[3] = {0, 0, 0};
-        int normal = 0;                 // the first axis of the node's prescribed faces
+        int normal = 0;                  // the first axis of the node's prescribed faces
         std::uint8_t prescribedAxes = 0; // bit a: a prescribed face across axis a
         double g0 = 0, g1 = 0;
         double lambda[3] = {0, 0, 0}; // Λ along the axes in the faces, 0 across them
@@ -381,7 +381,8 @@ void TPrescribedStages::Prepare(const TRun3D& run)
                 for (int a = 2; a >= 0; --a)
                     for (const bool high : {false, true})
                         if (node.index[a] == (high ? g.Axis[size_t(a)].Count : 1) &&
-                            run.Faces.Condition(FaceOf3D(a, high), I, J, K).Kind == TBoundaryKind3D::Prescribed) {
+                            run.Faces.Condition(FaceOf3D(a, high), I, J, K).Kind ==
+                                TBoundaryKind3D::Prescribed) {
                             node.prescribedAxes = std::uint8_t(node.prescribedAxes | (1 << a));
                             node.normal = a;
                         }

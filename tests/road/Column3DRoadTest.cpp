@@ -139,12 +139,13 @@ TEST_F(RoadTest, ColumnInOneExplicitStepIsRefused)
     SaveShot(Screen(), QStringLiteral("column-one-explicit-step"));
     ASSERT_EQ(messages->Count(), 1);
     const QString& text = messages->messages[0].text;
-    EXPECT_TRUE(text.startsWith(LoadUIText(Text3D::ExplicitStepTooLarge).arg(QStringLiteral("3600")).section(
-        QLatin1Char('%'), 0, 0)))
+    EXPECT_TRUE(text.startsWith(
+        LoadUIText(Text3D::ExplicitStepTooLarge).arg(QStringLiteral("3600")).section(QLatin1Char('%'), 0, 0)))
         << text.toStdString();
     EXPECT_TRUE(messages->Has(Text3D::MoreTimeSteps)) << text.toStdString();
     EXPECT_EQ(PlotGeometrie3D, nullptr);
     EXPECT_FALSE(ResultsUpToDate);
     // The report says that the calculation was stopped.
-    EXPECT_TRUE(FileBytes(dir.filePath(QStringLiteral("column.TMU"))).contains(ReportTextBytes(LoadUIText(1300))));
+    EXPECT_TRUE(
+        FileBytes(dir.filePath(QStringLiteral("column.TMU"))).contains(ReportTextBytes(LoadUIText(1300))));
 }

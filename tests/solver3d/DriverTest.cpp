@@ -182,7 +182,8 @@ TEST(Driver3D, ImpossibleTemperaturesAreNoResults)
     const Case cases[] = {
         {"explicit, one step", 5, 1, [] { IsoFace(2); }, Text3D::ExplicitStepTooLarge},
         {"explicit, 64 steps", 5, 64, [] { IsoFace(2); }, Text3D::ExplicitStepTooLarge},
-        {"explicit, heat transfer only", 5, 1000, [] { SetGasFace(2, 500, 1e6); }, Text3D::ExplicitStepTooLarge},
+        {"explicit, heat transfer only", 5, 1000, [] { SetGasFace(2, 500, 1e6); },
+         Text3D::ExplicitStepTooLarge},
         {"lod, fire beside a cold face", 2, 1,
          [] {
              IsoFace(2);

@@ -204,16 +204,18 @@ TEST(Run3DJob, TooFewStepsEndWithAMessageAndNoResults)
         int steps;
         const char* message;
     };
-    const Case cases[] = {{"5", 10, "The time step of 180 s is larger than the explicit calculation method allows"},
-                          {"1", 1, "A temperature of "},
-                          {"2", 1, "A temperature of "}};
+    const Case cases[] = {
+        {"5", 10, "The time step of 180 s is larger than the explicit calculation method allows"},
+        {"1", 1, "A temperature of "},
+        {"2", 1, "A temperature of "}};
     QTemporaryDir dir;
     for (const Case& c : cases) {
-        const QString job = WriteJob(dir, true, QStringLiteral("coarse.Calidrex3D"), [&] { SetTimes({30}, c.steps); });
+        const QString job =
+            WriteJob(dir, true, QStringLiteral("coarse.Calidrex3D"), [&] { SetTimes({30}, c.steps); });
         const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
         QByteArray errors;
-        EXPECT_EQ(RunDriver({job, QStringLiteral("--method"), QString::fromLatin1(c.method), QStringLiteral("--csv"),
-                             csvFile},
+        EXPECT_EQ(RunDriver({job, QStringLiteral("--method"), QString::fromLatin1(c.method),
+                             QStringLiteral("--csv"), csvFile},
                             &errors),
                   1)
             << c.method;
