@@ -201,6 +201,8 @@ void RunAndReport3D(const QString& job, bool unsaved)
         return;
     JobFileName = job;
     if (!Run3DCalculation()) {
+        // The report is closed under its own name, not the job's.
+        JobFileName = ReportFileName(job);
         WriteReportCalculationStopped();
         JobFileName = job;
         CalculationProgress().Close();

@@ -6,10 +6,12 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobFile3D.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
 #include "report/CalidrexUitvoer.h"
 #include "report_editor/CalculationCommands.h"
+#include "solver3d/Texts3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
 
@@ -132,6 +134,26 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
     EXPECT_FALSE(progress.taken.isEmpty());
     QDir().rmdir(progress.taken);
+}
+
+// A run that the calculation stops (here a step too large for the explicit
+// method) tells why once, closes the report with the line that says it was
+// stopped and opens no picture; the job keeps its name.
+TEST_F(Calculation3DTest, StoppedRunClosesItsReportAndSaysWhyOnce)
+{
+    SetCategory3D(1, 100, 1000, 1000, 20); // 100 times the diffusivity: c = 18 at 5 min steps
+    SetTimes({5, 10}, 2);
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.startsWith(
+        LoadUIText(Text3D::ExplicitStepTooLarge).section(QLatin1Char('%'), 0, 0)))
+        << messages->messages[0].text.toStdString();
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("box.TMU"))).contains("The calculation was stopped"));
+    EXPECT_EQ(PlotGeometrie3D, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
 }
 
 // An untitled job is named first; cancelling the name writes no report.

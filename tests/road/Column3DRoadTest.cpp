@@ -3,7 +3,10 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "report/CalidrexUitvoer.h"
+#include "solver3d/Texts3D.h"
 #include "TestEnvironment.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
@@ -101,4 +104,48 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
                   "");
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// The column calculated in one explicit step of an hour: the step is far
+// beyond what the explicit method allows, so the run is refused with the
+// message that asks for more time steps, and no temperature picture opens
+// (before, the picture showed inner nodes at their start temperature and a
+// face far below it).
+TEST_F(RoadTest, ColumnInOneExplicitStepIsRefused)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    QByteArray bytes = FileBytes(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"));
+    const QByteArray times = "&Times of output\r\n  Number of times\r\n7200 2\r\n  Time periods\r\n"
+                             " 3.00000000000000E+0001  6.00000000000000E+0001 \r\n";
+    const QByteArray method = "  Calculation method\r\n1\r\n";
+    ASSERT_TRUE(bytes.contains(times) && bytes.contains(method));
+    bytes.replace(times, "&Times of output\r\n  Number of times\r\n1 1\r\n  Time periods\r\n"
+                         " 6.00000000000000E+0001 \r\n");
+    bytes.replace(method, "  Calculation method\r\n5\r\n");
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    WriteDimensionSetting(true);
+    StartProgram();
+    files.choices.push_back(job);
+    files.filters.push_back(2);
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return messages->Count() > 0; }, 120000));
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("column-one-explicit-step"));
+    ASSERT_EQ(messages->Count(), 1);
+    const QString& text = messages->messages[0].text;
+    EXPECT_TRUE(text.startsWith(
+        LoadUIText(Text3D::ExplicitStepTooLarge).arg(QStringLiteral("3600")).section(QLatin1Char('%'), 0, 0)))
+        << text.toStdString();
+    EXPECT_TRUE(messages->Has(Text3D::MoreTimeSteps)) << text.toStdString();
+    EXPECT_EQ(PlotGeometrie3D, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    // The report says that the calculation was stopped.
+    EXPECT_TRUE(
+        FileBytes(dir.filePath(QStringLiteral("column.TMU"))).contains(ReportTextBytes(LoadUIText(1300))));
 }
