@@ -43,7 +43,7 @@ QString MaterialFolderDefault()
 
 QStringList MaterialFilter()
 {
-    return {QStringLiteral("Properties data (*.TempData)")};
+    return {LoadUIText(4414) + QStringLiteral(" (*.TempData)")};
 }
 
 TCategorieEigenschappen& Table(int code)
