@@ -18,6 +18,8 @@
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "model3d/Categories3D.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
 #include "report_editor/CalidrexEditor.h"
 #include "TestEnvironment.h"
 
@@ -43,6 +45,7 @@
 #include <QDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -439,5 +442,29 @@ TEST_F(FormsRoad, DimensionChangeClosesTheEditorOfTheOtherDimension)
     ASSERT_TRUE(WaitFor([] { return CalidrexRekenDimensie && CalidrexRekenDimensie->isVisible(); }));
     CalidrexRekenDimensie->RadioGroup1->Item(0)->click();
     CalidrexRekenDimensie->BitBtn1->click();
+    Pump(200);
+}
+
+// The conductivity points of a material category of a body: "60" typed key by
+// key ends as the largest count, 25, in the field, the grid and the job.
+TEST_F(FormsRoad, CategoryPointCountAboveItsLimitShowsTheLargest)
+{
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    StartProgram({column});
+    ClickToolButton("SpeedButton4");
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
+    Pump(300);
+    TSpinEdit* spin = Geometrie3D->SpinEdit2;
+    Click(spin->Edit());
+    ASSERT_EQ(QApplication::focusWidget(), spin->Edit());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A, Qt::ControlModifier);
+    Keys(QStringLiteral("60"));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("forms-count-category-points"));
+    EXPECT_EQ(spin->Text().trimmed(), QString::number(MaxCategoryPoints3D));
+    EXPECT_EQ(Geometrie3D->HyperGrid1->rowCount(), MaxCategoryPoints3D);
+    EXPECT_NE(std::find(Model3D.LabdaN.begin(), Model3D.LabdaN.end(), MaxCategoryPoints3D), Model3D.LabdaN.end());
+    CloseJobWindows();
     Pump(200);
 }
