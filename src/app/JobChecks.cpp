@@ -273,6 +273,20 @@ QString OutputTimesFault(const double* times, int count, qint64 steps, int& whic
     return {};
 }
 
+QString OutputTimeRowFault(const double* times, int count, int row)
+{
+    if (row < 1 || row > count)
+        return {};
+    const double v = times[row];
+    if (QString fault = OutputTimeFault(v); !fault.isEmpty())
+        return fault;
+    if (row > 1 && !(v > times[row - 1]))
+        return LoadUIText(1119);
+    if (row < count && times[row + 1] > 0 && !(v < times[row + 1]))
+        return LoadUIText(1119);
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // Whole jobs
 

@@ -395,7 +395,7 @@ void Numeriek1Click()
             ShowReport();
         } else {
             JobFileName = full;
-            if (ReadJob(JobFileName))
+            if (JobChangesConfirmed() && ReadJob(JobFileName))
                 Berekening1Click();
         }
     }
@@ -464,14 +464,23 @@ void SpeedButton8Click()
 
 void RegisterCalculationCommands()
 {
-    RegisterMainCommand(QStringLiteral("Berekening1Click"), [](int) { Berekening1Click(); });
+    // A calculation takes the job as confirmed, not what an open window may still take back.
+    RegisterMainCommand(QStringLiteral("Berekening1Click"), [](int) {
+        if (JobChangesConfirmed())
+            Berekening1Click();
+    });
     RegisterMainCommand(QStringLiteral("Echoinvoergegevens1Click"), [](int) { Echoinvoergegevens1Click(); });
     RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) { Numeriek1Click(); });
-    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"),
-                        [](int) { GrafischeWeergaveRekenresultatenClick(); });
+    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"), [](int) {
+        if (JobChangesConfirmed())
+            GrafischeWeergaveRekenresultatenClick();
+    });
     RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
     RegisterPlotGeometrie3D();
     Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });
-    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) { SpeedButton8Click(); });
+    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) {
+        if (JobChangesConfirmed())
+            SpeedButton8Click();
+    });
 }

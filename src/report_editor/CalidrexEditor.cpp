@@ -595,7 +595,7 @@ void TEditForm::Inlezentekstbestand1Click()
         return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
-    request.NameFilters = {QStringLiteral("ASCII files (*)"), QStringLiteral("Rich Text Files (*.RTF *.rtf)")};
+    request.NameFilters = {LoadUIText(4415) + QStringLiteral(" (*)"), LoadUIText(4416) + QStringLiteral(" (*.RTF *.rtf)")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;

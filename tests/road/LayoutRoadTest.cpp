@@ -17,7 +17,11 @@
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "app/gui/WerkbladInstellingen.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/CalidrexKopt.h"
+#include "report_editor/CalidrexLogo.h"
+#include "report_editor/CalidrexPrRp.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -490,6 +494,74 @@ TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
         << "over the menu";
     cleanUp->CancelButton->click();
     ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
+}
+
+// Options > Background work space: the dialog opens centred on the screen,
+// clear of the main window's menu, its texts whole and its buttons in reach.
+TEST_F(LayoutRoad, BackgroundDialogOpensCentredClearOfTheMenu)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Achtergrondwerkblad1"));
+    ASSERT_TRUE(WaitFor([] { return Werkblad && Werkblad->isVisible(); }));
+    Pump(300);
+    TWerkblad* background = Werkblad;
+    ExpectUsable(background, {background->OKButton, background->HelpButton}, QStringLiteral("layout-background"));
+    SaveShot(Screen(), QStringLiteral("background-on-screen"));
+    const QRect screen = background->screen()->availableGeometry();
+    EXPECT_LE((background->frameGeometry().center() - screen.center()).manhattanLength(), 4) << "not centred";
+    EXPECT_FALSE(background->frameGeometry().intersects(
+        QRect(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size())))
+        << "over the menu";
+    background->close();
+    ASSERT_TRUE(WaitFor([] { return Werkblad == nullptr; }));
+}
+
+// The report's "Setups for printing", then its Header output and Load BITMAP
+// logo: each window opened from it keeps the setup window's OK, Cancel and
+// Help within reach, and its own buttons too.
+TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
+{
+    StartProgram({job});
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        Trigger(QStringLiteral("Echoinvoergegevens1"));
+        ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+        Pump(200);
+        EditForm->SpeedButton1->click();
+        ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
+        Pump(200);
+        TForm81* setup = Form81;
+        // Where the user left it last time: the middle of the workspace.
+        auto* setupFrame = qobject_cast<QMdiSubWindow*>(setup->parentWidget());
+        ASSERT_NE(setupFrame, nullptr);
+        QRect middle = setupFrame->geometry();
+        middle.moveCenter(form->Workspace->viewport()->rect().center());
+        setupFrame->move(middle.topLeft());
+        Pump(100);
+        const QString language = dutch ? QStringLiteral("-nl") : QString();
+        const auto setupButtons = {static_cast<const QWidget*>(setup->BitBtn2),
+                                   static_cast<const QWidget*>(setup->BitBtn1),
+                                   static_cast<const QWidget*>(setup->BitBtn4)};
+        setup->BitBtn3->click();
+        ASSERT_TRUE(WaitFor([] { return Form77 != nullptr && Form77->isVisible(); }));
+        Pump(300);
+        SaveShot(Screen(), QStringLiteral("print-layout-header-beside-setup") + language);
+        EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the header window";
+        EXPECT_EQ(Joined(UnreachableButtons(Form77, {Form77->BitBtn1, Form77->BitBtn2, Form77->BitBtn3})), "");
+        setup->BitBtn6->click();
+        ASSERT_TRUE(WaitFor([] { return Form85 != nullptr && Form85->isVisible(); }));
+        Pump(300);
+        SaveShot(Screen(), QStringLiteral("print-layout-logo-beside-setup") + language);
+        EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the logo window";
+        EXPECT_EQ(Joined(UnreachableButtons(Form85, {Form85->BitBtn1, Form85->BitBtn2, Form85->BitBtn4})), "");
+        setup->BitBtn1->click();
+        ASSERT_TRUE(WaitFor([] { return Form81 == nullptr && Form77 == nullptr && Form85 == nullptr; }));
+        CloseWindow(EditForm);
+        Pump(200);
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
 
 // The clean-up list shows a long name whole: the window widens to the longest

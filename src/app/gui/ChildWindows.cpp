@@ -4,6 +4,8 @@
 #include "app/FormInstances.h"
 
 #include "app/gui/DialogSupport.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +20,9 @@
 #include <algorithm>
 
 namespace {
+
+// "The window "%1" holds changes that are not confirmed yet ..."
+constexpr int TextUnconfirmedChanges = 4410;
 
 // The window classes that show or edit the job: the problem description, the
 // control quantities and the step estimate, the dimension choice, the layer
@@ -82,6 +87,10 @@ void ShowWindow(QWidget* form, TWindowKind kind)
     }
     if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
         form->setParent(MDIAppForm, form->windowFlags() | Qt::Dialog);
+    // A separate window that no one placed opens in the middle of the screen,
+    // not in its corner over the main window's menu (a stored place comes after).
+    if (kind == TWindowKind::Dialog && form->isWindow() && !form->testAttribute(Qt::WA_Moved))
+        CentreOnScreen(form);
     form->show();
 }
 
@@ -109,6 +118,30 @@ void CloseJobWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void CloseFormsOfClass(const char* className)
+{
+    QList<QPointer<TCalidrexForm>> forms;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TCalidrexForm*>(w); form && form->inherits(className) && !IsClosedWindow(form))
+            forms << form;
+    for (const QPointer<TCalidrexForm>& form : forms)
+        if (form)
+            form->CloseChecked();
+}
+
+bool JobChangesConfirmed()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* form = qobject_cast<TCalidrexForm*>(w);
+        if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())
+            continue;
+        BringToFront(form);
+        LocalizedMessageDlg(LoadUIText(TextUnconfirmedChanges).arg(form->windowTitle()), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
 bool QueryCloseWindows()
 {
     QList<QPointer<QWidget>> windows;
@@ -127,6 +160,15 @@ bool QueryCloseWindows()
             return false;
     }
     return true;
+}
+
+bool IsClosedWindow(const QWidget* form)
+{
+    if (!form)
+        return true;
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(form->parentWidget()); frame && frame->widget() == form)
+        return frame->isHidden();
+    return form->isHidden();
 }
 
 void BringToFront(QWidget* form)

@@ -79,6 +79,15 @@ void BringToFront(QWidget* form);
 // dialogs stay. Call while the job they belong to is still in memory.
 void CloseJobWindows();
 
+// Closes every open window of the class (a TCalidrexForm) without the question
+// of guarded windows and without undoing what it stored.
+void CloseFormsOfClass(const char* className);
+
+// Before a command that takes the job as confirmed (a calculation, a save):
+// when an open window holds changes its OK has not confirmed yet, says so,
+// brings that window to the front and returns false.
+bool JobChangesConfirmed();
+
 // Closes the window held in `instance`, when there is one.
 template <class T>
 void CloseInstance(T*& instance)
@@ -93,6 +102,26 @@ template <class T, class Make>
 T* ReplaceInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiChild)
 {
     CloseInstance(instance);
+    T* form = make();
+    BindInstance(instance, form);
+    ShowWindow(form, kind);
+    return form;
+}
+
+// True while the window is closed or closing (its frame or itself hidden by a
+// close, before its deletion); a minimised window is open.
+bool IsClosedWindow(const QWidget* form);
+
+// One window of a kind at a time: an open window of the kind comes to the
+// front as it is (nothing asked, nothing it holds lost); only when none is open
+// does make() create a new one, which is bound and shown.
+template <class T, class Make>
+T* OpenInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiChild)
+{
+    if (instance && !IsClosedWindow(instance)) {
+        BringToFront(instance);
+        return instance;
+    }
     T* form = make();
     BindInstance(instance, form);
     ShowWindow(form, kind);
