@@ -278,6 +278,7 @@ bool Run3DCalculation()
     if (!Prepare3DGrid())
         return false;
     Model3D.VlakNrContourlijnen = 6;
+    ShowEveryCategory3D(); // not the categories chosen for an earlier picture
     OpenPlotGeometrie3D();
     QApplication::processEvents();
     if (!CalidrexZichtBareKnopen && PlotOptionsHooks3D().Open)
@@ -292,7 +293,7 @@ void GridPictureCommand3D()
     PlotTemperatures3D = false;
     if (!Prepare3DGrid())
         return;
-    KeepJobView3D();
+    ShowEveryCategory3D();
     Model3D.KeuzePlotVlak = -1;
     Model3D.SelectieKnopen = false;
     OpenPlotGeometrie3D();
