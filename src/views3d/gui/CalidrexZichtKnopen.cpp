@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -150,7 +151,9 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
 void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
 {
     TCalidrexForm::showEvent(e);
-    // After the frame's first size: it grows to hold the window's minimum.
+    // Once, after the frame's first size: it grows to hold the window's minimum.
+    if (std::exchange(fSized, true))
+        return;
     QTimer::singleShot(0, this, [this] {
         auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (!frame)

@@ -79,6 +79,7 @@ private:
     TWindowTexts Texts; // set again in the new language when it changes
     bool TemperatureMode = false;
     bool Loading = false;
+    bool fSized = false; // sized and placed at its first showing
     bool Rasterlijn = false;
     QByteArray StoredJob; // the job file as it stood once the dialog was made
     int SpinButtonIndex = 0;
