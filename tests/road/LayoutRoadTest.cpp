@@ -15,6 +15,8 @@
 #include "app/Settings.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
+#include "TestEnvironment.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "app/gui/WerkbladInstellingen.h"
@@ -23,8 +25,10 @@
 #include "report_editor/CalidrexLogo.h"
 #include "report_editor/CalidrexPrRp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QToolButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,6 +49,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QPixmap>
+#include <QLabel>
 
 #include <functional>
 
@@ -322,6 +327,59 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
     }
 }
 
+// The windows a one-dimensional calculation opens, the report and the graph:
+// each keeps its title bar and its buttons within reach.
+TEST_F(LayoutRoad, WindowsOfACalculationKeepTheirTitleBarsAndButtonsInReach)
+{
+    StartAndCalculate();
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("calculated-1d-windows"));
+    TEditForm* report = EditForm;
+    TForm2* graph = Form2;
+    ASSERT_TRUE(report && graph);
+    EXPECT_EQ(Joined(UnreachableTitleBar(report) + UnreachableTitleBar(graph)), "");
+    EXPECT_EQ(Joined(UnreachableButtons(report, {report->BitBtn3, report->BitBtn1})), "");
+    EXPECT_EQ(Joined(UnreachableButtons(graph, {graph->BitBtn1, graph->BitBtn2})), "");
+    ExpectWithinWorkspace(report);
+    ExpectWithinWorkspace(graph);
+}
+
+// The windows a three-dimensional calculation opens, the picture, its plot
+// options and the report: each keeps its title bar and its buttons within
+// reach, and the picture is not hidden behind the others.
+TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    WriteDimensionSetting(true);
+    StartProgram({column});
+    ASSERT_EQ(JobFileName, column);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened() && EditForm && CalidrexZichtBareKnopen; },
+                        180000));
+    Pump(1000);
+    SaveShot(Screen(), QStringLiteral("calculated-3d-windows"));
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    TCalidrexZichtBareKnopen* options = CalidrexZichtBareKnopen;
+    TEditForm* report = EditForm;
+    EXPECT_EQ(Joined(UnreachableTitleBar(picture) + UnreachableTitleBar(options) + UnreachableTitleBar(report)), "");
+    const auto button = [](QWidget* w, const char* name) {
+        return static_cast<const QWidget*>(w->findChild<QAbstractButton*>(QString::fromLatin1(name)));
+    };
+    EXPECT_EQ(Joined(UnreachableButtons(picture, {button(picture, "BitBtn1"), button(picture, "BitBtn8"),
+                                                  button(picture, "BitBtn3"), button(picture, "BitBtn2")})),
+              "");
+    EXPECT_EQ(Joined(UnreachableButtons(options, {button(options, "BitBtn2"), button(options, "BitBtn3")})), "");
+    EXPECT_EQ(Joined(UnreachableButtons(report, {report->BitBtn3, report->BitBtn1})), "");
+    // The middle of the picture shows the picture.
+    const QLabel* image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Joined(UnreachableButtons(picture, {image})), "");
+    for (QWidget* w : {static_cast<QWidget*>(picture), static_cast<QWidget*>(options), static_cast<QWidget*>(report)})
+        ExpectWithinWorkspace(w);
+}
+
 // The same roads on a screen scaled to 150 %: the program runs again with Qt's
 // scale factor, the visible-nodes dialog of the column job included.
 TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
@@ -441,7 +499,11 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
         Pump(300);
         TGeometrie3D* geometry = Geometrie3D;
-        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("layout-geometry-3d"));
+        // Generate grid and the base material in sight, the columns scrolled up and down at most.
+        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn4, geometry->ComboBox1},
+                     QStringLiteral("layout-geometry-3d"));
+        EXPECT_FALSE(geometry->ScrollBox1->horizontalScrollBar()->isVisible()) << "the columns scroll sideways";
+        EXPECT_EQ(Joined(UnreachableTitleBar(geometry)), "");
 
         geometry->BitBtn4->click(); // generate the grid and show it
         ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));

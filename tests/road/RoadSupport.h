@@ -102,6 +102,10 @@ protected:
     // The buttons that a user cannot reach with the mouse: hidden, outside the
     // window or the workspace, or covered by another widget.
     static QStringList UnreachableButtons(const QWidget* window, std::initializer_list<const QWidget*> buttons);
+    // What of a workspace window's title bar a user cannot reach: the buttons
+    // at its right end, or a stretch of the bar to take hold of (40 pixels),
+    // outside the workspace or covered by another window.
+    static QStringList UnreachableTitleBar(const QWidget* window);
 
     // The first visible window of type T (and object name when given).
     template <typename T>

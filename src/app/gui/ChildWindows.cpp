@@ -233,6 +233,22 @@ QRect WorkspaceRect(const QWidget* w, const QMdiArea* area)
     return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
 }
 
+} // namespace
+
+QRect TitleBarRect(const QWidget* window, const QMdiArea* area)
+{
+    const auto* frame = window ? qobject_cast<const QMdiSubWindow*>(window->parentWidget()) : nullptr;
+    if (!frame || frame->widget() != window || !area || frame->mdiArea() != area || frame->isMaximized())
+        return {};
+    if (!area->viewport()->isAncestorOf(frame))
+        return {};
+    const QPoint corner = frame->mapTo(area->viewport(), QPoint(0, 0));
+    const int below = window->mapTo(area->viewport(), QPoint(0, 0)).y();
+    return QRect(corner, QPoint(corner.x() + frame->width() - 1, below - 1));
+}
+
+namespace {
+
 // `r` cut back until it is clear of every obstacle; empty when an obstacle
 // covers its top-left corner.
 QRect ClearOf(QRect r, const QList<QRect>& obstacles)
@@ -307,8 +323,10 @@ bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const 
     least = least.boundedTo(frame->size());
     QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
     if (place.isEmpty()) {
-        // No room beside it: at least the opener's buttons stay in sight.
+        // No room beside it: at least the opener's title bar and buttons stay in sight.
         QList<QRect> kept = obstacles;
+        if (const QRect title = TitleBarRect(opener, area); !title.isEmpty())
+            kept << title;
         for (const QWidget* w : keepVisible)
             if (w && w->isVisible())
                 kept << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);

@@ -11,9 +11,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
+class QMdiArea;
 class QMdiSubWindow;
 
 enum class TWindowKind {
@@ -128,11 +130,15 @@ T* OpenInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiChil
     return form;
 }
 
+// The title bar of a workspace window (the frame above the window) in the
+// workspace's coordinates; empty for a window without a frame or maximised.
+QRect TitleBarRect(const QWidget* window, const QMdiArea* area);
+
 // Puts a workspace frame where it covers neither `opener` nor `others`: beside
 // the opener where there is room (right, left, below, above), at its size or,
 // where only less room is free, at no less than its minimum size and `least`.
 // Where no such room is free it keeps clear of the opener's `keepVisible`
-// widgets (its OK and Cancel, say), covering as little of the opener as it
-// can. False when it found no place and left the frame as it was.
+// widgets (its OK and Cancel, say) and of its title bar, covering as little
+// of the opener as it can. False when it found no place and left the frame as it was.
 bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others = {},
                  const QList<const QWidget*>& keepVisible = {}, QSize least = {});
