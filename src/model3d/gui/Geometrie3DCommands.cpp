@@ -63,7 +63,8 @@ void TGeometrie3D::FormActivate()
         TabControl1->setCurrentIndex(fCategory - 1);
     }
     ShowCategoryPage();
-    StringGrid1->setFocus();
+    // The block table takes the keyboard, unless a click on a field activated the window.
+    FocusOnActivation(this, StringGrid1);
 }
 
 void TGeometrie3D::FillNodeTable(bool withCoordinates)
