@@ -154,9 +154,10 @@ void TGeometrie3D::BitBtn4Click()
             m.PrismaVormCategorie = {1};
         m.BasisMatCat = std::clamp(m.BasisMatCat, 1, std::max(m.NCategorien, 1));
         // Every node gets the base material, unless the user keeps the
-        // categories the nodes have (they are asked when some differ).
+        // categories the nodes have (they are asked when some differ; blocks
+        // that give no grid are refused first, without the question).
         bool failed = false;
-        const bool replace = ReplaceNodeCategories(m.BasisMatCat);
+        const bool replace = !GridBlocksValid3D() || ReplaceNodeCategories(m.BasisMatCat);
         const std::vector<std::uint8_t> before = m.CategorieNummer;
         GenerateGrid3D(replace ? m.BasisMatCat : -1, failed);
         if (failed)
