@@ -11,9 +11,9 @@
 namespace {
 
 // "The temperatures of the three-dimensional calculation are not listed in this
-// report: the 3D picture window shows them, one tab per output time (%1 opens
-// it again); a double click on a grid point there shows its temperature over time."
-constexpr int TextResultsInPicture = 2855;
+// report:" / "the 3D picture window shows them, one tab per output time (%1 opens
+// it again);" / "a double click on a grid point there shows its temperature over time."
+constexpr int TextResultsNotListed = 2855, TextResultsInPicture = 2856, TextNodeHistory = 2857;
 constexpr int TextOutputMenu = 42, TextGraphItem = 31;
 
 } // namespace
@@ -31,7 +31,11 @@ bool Results3DAtOutputTime(int OutputIndex)
     TReportLines r;
     r.P();
     r.E();
+    r.P() << LoadUIText(TextResultsNotListed);
+    r.E();
     r.P() << LoadUIText(TextResultsInPicture).arg(command);
+    r.E();
+    r.P() << LoadUIText(TextNodeHistory);
     r.E();
     r.P();
     r.E();

@@ -147,7 +147,9 @@ TEST_F(Report3D, ResultsPartNamesThePictureWindowInsteadOfEmptyTables)
     const qsizetype results = text.indexOf(LoadUIText(79));
     ASSERT_GT(results, 0);
     const QString part = text.mid(results);
-    const QString note = LoadUIText(2855).arg(QStringLiteral("Output > Graphical depiction calculation results"));
+    const QString note = LoadUIText(2855) + QStringLiteral("\r\n") +
+                         LoadUIText(2856).arg(QStringLiteral("Output > Graphical depiction calculation results")) +
+                         QStringLiteral("\r\n") + LoadUIText(2857) + QStringLiteral("\r\n");
     EXPECT_EQ(part.count(note), 1) << part.toStdString();
     for (const int table : {71, 72, 75, 139, 141, 142, 143, 1038, 1218})
         EXPECT_FALSE(part.contains(LoadUIText(table).trimmed())) << "text " << table << " in\n" << part.toStdString();

@@ -56,7 +56,7 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
     // a one-dimensional calculation.
     ASSERT_TRUE(EditForm);
     const QString report = EditForm->RichEdit1->toPlainText();
-    EXPECT_TRUE(report.contains(LoadUIText(2855).arg(QStringLiteral("Output > Graphical depiction calculation results"))))
+    EXPECT_TRUE(report.contains(LoadUIText(2856).arg(QStringLiteral("Output > Graphical depiction calculation results"))))
         << report.toStdString();
     for (const int table : {71, 75, 141})
         EXPECT_FALSE(report.contains(LoadUIText(table).trimmed())) << "text " << table;
