@@ -148,6 +148,11 @@ void Echo1D(TReportLines& r);
 void EchoOutputTimes(TReportLines& r);
 // Echo of a three-dimensional job (ReportEcho3D.cpp).
 void Echo3D(TReportLines& r);
+// The results part of a three-dimensional job (ReportResults3D.cpp): its
+// temperatures are in the 3D picture window, which the report names at the
+// first output time; the one-dimensional tables are left out.
+bool Results3DAtOutputTime(int OutputIndex);
+bool Results3DTables();
 // History tables (ReportHistories.cpp).
 void TemperatureTables(TReportLines& r);
 void HeatFluxTable(TReportLines& r);

@@ -189,6 +189,15 @@ void BringToFront(QWidget* form)
     window->activateWindow();
 }
 
+void FocusOnActivation(QWidget* form, QWidget* field)
+{
+    if (!form || !field)
+        return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == form || form->isAncestorOf(focus)))
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted)
 {
     if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized())

@@ -74,6 +74,11 @@ bool QueryCloseWindows();
 // separate window to the front of the screen.
 void BringToFront(QWidget* form);
 
+// Gives `field` the keyboard as `form` is activated, unless the keyboard is in
+// the form already: a click on one of its fields activates the window, and what
+// the user types then belongs in that field.
+void FocusOnActivation(QWidget* form, QWidget* field);
+
 // Closes every window that shows or edits the job in memory (its forms, the
 // graph window, the 3D windows and their dialogs), without the question of
 // guarded windows, and destroys them at once, so that nothing they store on
