@@ -186,8 +186,9 @@ TEST_F(KrlSendBugReportTest, UploadCountsAsSentOnlyWhenTheScriptTookTheReport)
         EXPECT_EQ(uploads, c.reachable ? 1 : 0);
         EXPECT_EQ(fs::exists(history), c.result != scSent);
         EXPECT_EQ(report->GetMailWasSent(), c.result == scSent);
-        if (c.result != scSent)
+        if (c.result != scSent) {
             EXPECT_EQ(HttpLastErrorText, c.reason);
+        }
     }
     OpenHttpRedirects = openRedirects;
     HttpLastErrorText.clear();

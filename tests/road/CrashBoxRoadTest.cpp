@@ -96,8 +96,9 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
             QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
             for (int i = 0; i < tabs; ++i)
                 keys << QStringLiteral("Tab");
-            if (tabs > 0)
+            if (tabs > 0) {
                 ASSERT_TRUE(Xdotool(keys));
+            }
             // The focus fades from button to button: the picture once it has arrived.
             QThread::msleep(1500);
             SaveShot(Screen(), QStringLiteral("crash-box-keys-") + QLatin1String(c.mode) + QLatin1Char('-') +

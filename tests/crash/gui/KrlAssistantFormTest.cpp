@@ -488,8 +488,9 @@ TEST(KrlAssistantForm, PicturesFitTheFormAndAThirdOfTheScreen)
             w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
         });
         form.RunModal(nullptr);
-        if (c.picture.isValid())
+        if (c.picture.isValid()) {
             EXPECT_EQ(shown, c.inner);
+        }
         EXPECT_EQ(QSize(image.Width(), image.Height()), c.inner + QSize(8, 8));
     }
 }
