@@ -18,6 +18,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QFile>
+#include <QThread>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +88,53 @@ QString LaunchXvfb(int& displayNumber)
 }
 
 } // namespace
+
+QStringList OutLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList WaitForLines(const QString& file, const QString& start, int count, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QStringList found;
+        for (const QString& line : OutLines(file))
+            if (line.startsWith(start))
+                found << line;
+        if (found.size() >= count || waited.elapsed() > ms)
+            return found;
+        QThread::msleep(50);
+    }
+}
+
+bool Xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString FocusedWindow()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
 
 QByteArray FileBytes(const QString& path)
 {
