@@ -67,8 +67,9 @@ struct THistoryCase {
 // History row c holds the stored time c (c = 1 at time 0), rows up to the last
 // stored step are filled and the row after them holds the final state. The
 // temperature table ends with the final state at the final time, whether the
-// last step falls on the store interval or not; the derivative table stops at
-// the last row that has a row after it.
+// last step falls on the store interval or not, and prints the last step once
+// (as that final state) also when the counters print it; the derivative table
+// stops at the last row that has a row after it.
 TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
 {
     const THistoryCase cases[] = {
@@ -78,6 +79,8 @@ TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
         {1, 8, "    3.00       60.00\n    6.00       90.00\n    8.00      500.00",
          "     3.00       10.0000\n     6.00       10.0000"},
         {3, 11, "    9.00       60.00\n   11.00      500.00", ""},
+        // The last step (13, stored at 12 min) is a printed one: not printed twice.
+        {2, 13, "    6.00       60.00\n   13.00      500.00", "     6.00        5.0000"},
     };
     for (const THistoryCase& c : cases) {
         ASSERT_TRUE(WriteReportOutputHeader());
