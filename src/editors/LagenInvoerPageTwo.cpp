@@ -221,6 +221,11 @@ void TForm4::SaveMaterialClick()
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
+    // The file written has the material extension: another file than the one
+    // the dialog asked about may be in the way.
+    const QString fileName = MaterialFileName(choice.FileName);
+    if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
+        return;
     TBusyCursor busy;
     TMaterialProperties material;
     const QString text = Memo1->toPlainText();
@@ -229,7 +234,6 @@ void TForm4::SaveMaterialClick()
     for (int code = 1; code <= MaterialTableCount; ++code)
         for (const auto& [temperature, value] : Parts(code).Grid->Points())
             material.Tables[code - 1].push_back({temperature, value});
-    const QString fileName = MaterialFileName(choice.FileName);
     if (WriteMaterialPropertiesFile(fileName, material))
         WriteMaterialDataFolder(fileName);
 }

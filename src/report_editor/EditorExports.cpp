@@ -8,6 +8,7 @@
 #include "report_editor/RichPrint.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/FileChooser.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -176,6 +177,9 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString&
 QString TEditForm::HandOffRtf(int inUseText)
 {
     const QString name = HandOffFileName(Filename);
+    // Beside the report: a file of the user's own may have that name.
+    if (!Filename.isEmpty() && !MayReplaceOtherThanChosen(name, QFileInfo(Filename).absoluteFilePath()))
+        return {};
     QString error;
     if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))
         return name;

@@ -362,6 +362,39 @@ TEST_F(LayerFormTest, UnreadableMaterialFileChangesNothing)
     EXPECT_EQ(LayerDensity[1], before.LayerDensity[1]);
 }
 
+// The dialog asked about the name typed ("keep.txt"); the file written has the
+// material extension, and a file of that name is not replaced unasked: No
+// keeps it, Yes replaces it.
+TEST_F(LayerFormTest, SavingUnderTheMaterialExtensionAsksBeforeReplacingAFile)
+{
+    const QString typed = TestUserFolder() + QStringLiteral("/keep.txt");
+    const QString other = TestUserFolder() + QStringLiteral("/keep.TempData");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("USER DATA\n");
+    }
+    QueuedChooser chooser;
+    chooser.names = {typed, typed};
+    TForm4& f = Open(1);
+    messages->Answer(mrNo);
+    f.BitBtn17->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1592).arg(other));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("USER DATA\n"));
+    kept.close();
+
+    messages->Answer(mrYes);
+    f.BitBtn17->click();
+    EXPECT_EQ(messages->Count(), 2);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("Calidrex material properties"));
+    EXPECT_FALSE(QFile::exists(typed));
+}
+
 // ---------------------------------------------------------------------------
 // The ranges of the equivalent load
 

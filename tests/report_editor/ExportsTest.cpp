@@ -128,6 +128,32 @@ TEST(EditorExports, WordButtonOpensTheRtfWithTheDesktop)
     EXPECT_NE(QFileInfo(opener.opened[0]).absolutePath(), QDir::currentPath());
 }
 
+// The hand-off beside the report may meet a file of the user's own (a report
+// edited in the word processor and saved there): it is not replaced unasked.
+TEST(EditorExports, HandOffAsksBeforeReplacingAnRtfBesideTheReport)
+{
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("job.rtf"));
+    {
+        QFile f(rtf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 edited by hand}");
+    }
+    std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
+    RecordingOpener opener;
+    MessageRecorder messages;
+    messages.Answer(mrNo);
+    EXPECT_FALSE(e->WordEditorClick());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(1592).arg(rtf));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(ReadBytes(rtf), QByteArray("{\\rtf1 edited by hand}"));
+    messages.Answer(mrYes);
+    EXPECT_TRUE(e->WordEditorClick());
+    EXPECT_EQ(opener.opened, QStringList{rtf});
+    EXPECT_NE(ReadBytes(rtf), QByteArray("{\\rtf1 edited by hand}"));
+}
+
 TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
 {
     QTemporaryDir dir;
