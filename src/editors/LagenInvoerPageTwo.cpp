@@ -31,6 +31,9 @@
 
 namespace {
 
+// "Layer no. %1 is a cavity: a cavity gets no concrete or material properties."
+constexpr int TextCavityGetsNoProperties = 1471;
+
 double TotalLayerThickness(int upTo)
 {
     double sum = 0;
@@ -156,6 +159,14 @@ void TForm4::ConcreteClick(int code)
     ReplaceInstance(VolgensEurocode, [] { return new TVolgensEurocode; });
 }
 
+bool TForm4::RefusedForCavity() const
+{
+    if (fLayer < 1 || fLayer > MaxLayers || !LayerIsCavity[fLayer])
+        return false;
+    LocalizedMessageDlg(LoadUIText(TextCavityGetsNoProperties).arg(fLayer), mtError, mbOK);
+    return true;
+}
+
 void TForm4::ApplyConcreteTable(int code, const concrete::TTable& table, const QString& aggregateName)
 {
     const TTableParts p = Parts(code);
@@ -193,6 +204,8 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
 
 void TForm4::LoadMaterialClick()
 {
+    if (RefusedForCavity())
+        return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
     request.Title = LoadUIText(718) + LoadUIText(720);

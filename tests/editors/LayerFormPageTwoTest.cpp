@@ -206,6 +206,49 @@ TEST_F(LayerFormTest, EModulusRefusesAStrengthOutsideTheClasses)
     }
 }
 
+// A concrete-property dialog opened for one layer writes into the layer shown
+// when Apply is pressed; a cavity gets no table, whether it became one after
+// the dialog opened or was chosen since. Nor does it take a material file.
+TEST_F(LayerFormTest, CavityGetsNoConcreteTableNorMaterialFile)
+{
+    QueuedChooser chooser;
+    chooser.names = {TestUserFolder() + QStringLiteral("/any.TempData")};
+    TForm4& f = Open(3);
+    f.BitBtn14->click(); // EC of the conductivity, layer 1
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    ShowLayer(f, 3);
+    ShowLayer(f, 2);
+    f.CheckBox2->click();
+    ASSERT_TRUE(LayerIsCavity[2]);
+    const TJobData before = Job;
+    const QString description = f.Memo1->toPlainText();
+    messages->Clear();
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1471).arg(2));
+    EXPECT_EQ(ConductivityPoints[2], before.ConductivityPoints[2]);
+    EXPECT_EQ(f.HyperGrid1->rowCount(), before.ConductivityPoints[2]);
+    EXPECT_FALSE(f.BitBtn4->isEnabled());
+    EXPECT_EQ(f.Memo1->toPlainText(), description);
+
+    messages->Clear();
+    f.BitBtn16->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1471).arg(2));
+    EXPECT_TRUE(chooser.requests.empty());
+    EXPECT_TRUE(Job == before);
+
+    // The dialog still serves a layer that is no cavity.
+    messages->Clear();
+    ShowLayer(f, 1);
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(ConductivityPoints[1], 13);
+}
+
 TEST_F(LayerFormTest, MoisturePeakRowsSurviveTheAutomaticFormat)
 {
     NumberFormatCode = 2;
