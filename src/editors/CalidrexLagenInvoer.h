@@ -37,6 +37,7 @@ public:
 
     void FormActivate() override;
     bool HasUnconfirmedChanges() const override;
+    bool EditsJob() const override { return true; }
     void SetTexts();
 
     // Which table the concrete-property dialog fills (1 conductivity .. 5 strength).

@@ -240,6 +240,36 @@ TEST_F(ReportResults, AppendsToAReportOnDisk)
     EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
 }
 
+// The report keeps the name it got when it was started: a job opened or made
+// new while the calculation runs changes JobFileName, not where the results go.
+TEST_F(ReportResults, ResultsGoToTheReportOfTheRun)
+{
+    ASSERT_TRUE(WriteReportOutputHeader());
+    const QByteArray echo = FileBytes(PartialReportFileName());
+    SetOneLayerResults();
+    JobFileName = dir.filePath(QStringLiteral("Other.Calidrex"));
+    ASSERT_TRUE(WriteWholeReport());
+    EXPECT_EQ(JobFileName, report);
+    const QByteArray whole = FileBytes(report);
+    EXPECT_TRUE(whole.startsWith(echo));
+    EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.TMU")});
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+// Results with no report to go into (neither one in the making nor one on
+// disk) are no report: the user is told, and no file is made.
+TEST_F(ReportResults, ResultsWithoutTheirReportAreRefused)
+{
+    SetOneLayerResults();
+    EXPECT_FALSE(WriteReportAtOutputTime(1));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Has(1302));
+    EXPECT_TRUE(messages.Has(1012));
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
 // A report that fails half-way leaves the report of the run before as it was,
 // and the message says why as the system does (here: files may not grow
 // beyond 100 bytes).
