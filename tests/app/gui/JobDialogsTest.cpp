@@ -465,7 +465,7 @@ TEST_F(DialogTest, ControlQuantitiesTakeNoInputWhileACalculationRuns)
         const TCalculationRunning running;
         Click(Stuurgrootheden->OKButton);
         ProcessEvents();
-        EXPECT_NE(Stuurgrootheden, nullptr);
+        ASSERT_NE(Stuurgrootheden, nullptr);
         EXPECT_FALSE(JobModified);
         EXPECT_EQ(messages->Count(), 1);
         EXPECT_TRUE(messages->Has(TextCalculationRunning));
