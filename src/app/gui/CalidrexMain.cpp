@@ -11,6 +11,7 @@
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileName.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
 #include "app/gui/ProgramIcon.h"
@@ -924,8 +925,7 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     ApplyLanguage();
     // The caption keeps the job's path; open windows take the new language.
     if (!JobFileName.isEmpty() && !IsUntitledJobName(JobFileName))
-        setWindowTitle(OpenedJobCaption(
-            ChangeFileExt(JobFileName, Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex"))));
+        setWindowTitle(OpenedJobCaption(JobFileOf(JobFileName)));
     QEvent change(QEvent::LanguageChange);
     for (QWidget* w : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(w, &change);

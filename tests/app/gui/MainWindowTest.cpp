@@ -4,6 +4,7 @@
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileName.h"
 #include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
