@@ -713,8 +713,14 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    const bool agreed = std::exchange(fWindowsAgreed, false);
+    // A changed job goes only with the user's word, the question of Exit.
+    if (!agreed && JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes) {
+        event->ignore();
+        return;
+    }
     // Each window with unsaved work asks its own question; one kept open keeps the program.
-    if (!std::exchange(fWindowsAgreed, false) && !QueryCloseWindows()) {
+    if (!agreed && !QueryCloseWindows()) {
         event->ignore();
         return;
     }
