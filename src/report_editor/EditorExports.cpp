@@ -177,7 +177,8 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString&
 QString TEditForm::HandOffRtf(int inUseText)
 {
     const QString name = HandOffFileName(Filename);
-    if (!MayReplaceFile(name))
+    // Beside a report the file may be the user's own; the cache folder's is the program's.
+    if (!Filename.isEmpty() && !MayReplaceFile(name))
         return {};
     QString error;
     if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))

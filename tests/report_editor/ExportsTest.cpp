@@ -126,6 +126,11 @@ TEST(EditorExports, WordButtonOpensTheRtfWithTheDesktop)
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].endsWith(QStringLiteral("/Calidrex.rtf")));
     EXPECT_NE(QFileInfo(opener.opened[0]).absolutePath(), QDir::currentPath());
+    // That file is the program's own: handed off again without a question.
+    messages.Clear();
+    EXPECT_TRUE(unnamed.WordEditorClick());
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(opener.opened.size(), 2);
 }
 
 TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
