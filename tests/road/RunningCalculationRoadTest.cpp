@@ -26,7 +26,7 @@
 
 namespace {
 
-bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+bool WriteLongJobBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -77,7 +77,7 @@ TEST_F(RunningCalculationRoad, CommandsDuringTheRunWaitAndTheReportKeepsItsFile)
 {
     QByteArray longJob = FileBytes(job);
     ASSERT_TRUE(longJob.contains("\r\n30000 7 "));
-    ASSERT_TRUE(WriteFileBytes(job, longJob.replace("\r\n30000 7 ", "\r\n60000 7 ")));
+    ASSERT_TRUE(WriteLongJobBytes(job, longJob.replace("\r\n30000 7 ", "\r\n60000 7 ")));
     const QString other = dir.filePath(QStringLiteral("Other.Calidrex"));
     ASSERT_TRUE(CopyExampleJob(other));
     const QByteArray otherBytes = FileBytes(other);
