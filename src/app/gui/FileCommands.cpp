@@ -350,7 +350,7 @@ void BewaarAls1Click()
     QString name = choice.FileName;
     if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
-    if (!WriteJob(name))
+    if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();
     SetCaption(OpenedJobCaption(name));
