@@ -72,8 +72,15 @@ private:
     void GetStoredPlacement(int& Left, int& Top, int& Width, int& Height, int& State);
     QRect WorkArea(const QRect& window) const;
     void ApplyState(int State);
+    // Follows the workspace frame that carries the form, if any.
+    void WatchFrame();
+    void NoteNormalRect();
 
     QPointer<QWidget> fWindow;
+    // A workspace frame has no normal geometry of its own: its rectangle in the
+    // normal state is kept here while it has that state.
+    QPointer<QWidget> fFrame;
+    QRect fNormalRect;
     bool fFormShown = false;
     bool fFormRestored = false;
     bool fRestorePending = false;
