@@ -374,7 +374,9 @@ void BewaarAls1Click()
         return;
 
     QString name = choice.FileName;
-    if (Mode3D && QFileInfo(name).suffix().isEmpty())
+    if (name.endsWith(QLatin1Char('.'))) // "name." : the extension goes after that dot
+        name += JobExtension().mid(1);
+    else if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
     if (!WriteJob(name))
         return;
