@@ -225,21 +225,31 @@ void TPJCustomWdwState::ApplyState(int State)
         OnAfterWindowRestored(this);
 }
 
+QRect TPJCustomWdwState::NormalRect() const
+{
+    QWidget* w = Target();
+    if (!w)
+        return {};
+    const QRect current(w->pos(), w->size());
+    if (StateOf(w) == 0)
+        return current;
+    if (w == fFrame)
+        return fNormalRect.isValid() ? fNormalRect : current;
+    if (w->normalGeometry().isValid()) {
+        // Normal geometry is of the client area; move it to the frame position.
+        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
+        return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
+    }
+    return current;
+}
+
 void TPJCustomWdwState::Save()
 {
     QWidget* w = Target();
     if (!w)
         return;
-    const int state = StateOf(w);
-    QRect normal(w->pos(), w->size());
-    if (state != 0 && w == fFrame && fNormalRect.isValid()) {
-        normal = fNormalRect;
-    } else if (state != 0 && w->normalGeometry().isValid()) {
-        // Normal geometry is of the client area; move it to the frame position.
-        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
-        normal = QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
-    }
-    PutPlacement(normal.x(), normal.y(), normal.width(), normal.height(), state);
+    const QRect normal = NormalRect();
+    PutPlacement(normal.x(), normal.y(), normal.width(), normal.height(), StateOf(w));
 }
 
 TPJRegWdwState::TPJRegWdwState(QWidget* form)

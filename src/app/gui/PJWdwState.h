@@ -51,6 +51,9 @@ public:
     void Restore();
     // Stores the window's current placement.
     void Save();
+    // The rectangle (frame position, size) the window has in the normal state,
+    // also while it is minimised or maximised.
+    QRect NormalRect() const;
 
     QWidget* Form() const { return fWindow; }
 
