@@ -341,6 +341,9 @@ void TAboutBox::SpeedButton1Click()
         SuppressAutoSave = false;
     } else {
         probe.close();
+        // A changed job goes only with the user's word; without it the box stays.
+        if (!MayDiscardJob(DiscardQuestion::OtherJob))
+            return;
         // A file that does not read leaves the current job, its name and the display alone.
         if (ReplaceJob([&path] { return Read1DJobFile(path); })) {
             JobFileName = path;

@@ -11,6 +11,7 @@
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileName.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
 #include "app/gui/ProgramIcon.h"
@@ -710,8 +711,14 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    const bool agreed = std::exchange(fWindowsAgreed, false);
+    // A changed job goes only with the user's word, the question of Exit.
+    if (!agreed && JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes) {
+        event->ignore();
+        return;
+    }
     // Each window with unsaved work asks its own question; one kept open keeps the program.
-    if (!std::exchange(fWindowsAgreed, false) && !QueryCloseWindows()) {
+    if (!agreed && !QueryCloseWindows()) {
         event->ignore();
         return;
     }
@@ -922,8 +929,7 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     ApplyLanguage();
     // The caption keeps the job's path; open windows take the new language.
     if (!JobFileName.isEmpty() && !IsUntitledJobName(JobFileName))
-        setWindowTitle(OpenedJobCaption(
-            ChangeFileExt(JobFileName, Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex"))));
+        setWindowTitle(OpenedJobCaption(JobFileOf(JobFileName)));
     QEvent change(QEvent::LanguageChange);
     for (QWidget* w : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(w, &change);

@@ -4,6 +4,7 @@
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileName.h"
 #include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
@@ -285,6 +286,31 @@ TEST_F(MainWindowTest, ClosingByTheTitleBarStoresTheSettingsWithoutAsking)
     EXPECT_TRUE(keyboard.TouchKeyBoardVisible);
     EXPECT_NEAR(keyboard.ZoomFactorKeyBoard, 1.2, 1e-9);
     EXPECT_EQ(LayerCount, 1); // the job was reset
+}
+
+// Closed by its title bar with a changed job, the program asks the question of
+// Exit (default No); No keeps the program and the job.
+TEST_F(MainWindowTest, ClosingByTheTitleBarAsksBeforeAChangedJobIsLost)
+{
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+        Start();
+        ShowAndActivate();
+        LayerCount = 7;
+        JobModified = true;
+        messages->Clear();
+        messages->Answer(answer);
+        form->close();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, T(61));
+        EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+        EXPECT_EQ(form->isVisible(), answer == mrNo);
+        EXPECT_EQ(LayerCount, answer == mrNo ? 7 : 1);
+        EXPECT_EQ(MDIAppForm == nullptr, answer == mrYes);
+        JobModified = false;
+        form->close();
+        form.reset();
+    }
 }
 
 TEST_F(MainWindowTest, ExitAsksFirstAndNoKeepsEverything)
