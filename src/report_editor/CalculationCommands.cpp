@@ -311,6 +311,7 @@ void Calculate3DWithReport()
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;
     const TProtectedFromSaves keepJob(job);
+    const TCalculationRunning running;
     try {
         RunAndReport3D(job, unsaved);
     } catch (const std::bad_alloc&) {
@@ -388,9 +389,12 @@ void ShowReport()
 
 void Berekening1Click()
 {
+    // A second calculation would save over the job being calculated and write
+    // into its report.
+    if (RefusedWhileCalculating())
+        return;
     if (Mode3D) {
-        if (!Calculation3DRunning())
-            Calculate3DWithReport();
+        Calculate3DWithReport();
         return;
     }
     JobFailed = false;

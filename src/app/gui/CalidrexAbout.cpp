@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexAbout.h"
 
+#include "app/CalculationProgress.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
@@ -327,6 +328,9 @@ void TAboutBox::BitBtn2Click()
 
 void TAboutBox::SpeedButton1Click()
 {
+    // The example replaces the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     QPointer<TAboutBox> self(this);
     ExampleFolderSetting = ReadExampleDirectory();
     const QString path = QDir(ExampleFolderSetting).filePath(ExampleJobFileName);

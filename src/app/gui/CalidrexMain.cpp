@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexMain.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CaughtException.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
@@ -711,6 +712,11 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // Closing resets the job under the running calculation: it ends first.
+    if (RefusedWhileCalculating()) {
+        event->ignore();
+        return;
+    }
     const bool agreed = std::exchange(fWindowsAgreed, false);
     // A changed job goes only with the user's word, the question of Exit.
     if (!agreed && JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes) {
@@ -875,6 +881,9 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 
 void TMDIAppForm::ExitItemClick()
 {
+    // Closing resets the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     // The job is never saved on the way out: Exit always asks.
     if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
@@ -923,6 +932,9 @@ void TMDIAppForm::FreeJobArrays()
 
 void TMDIAppForm::UitvoerNEDERLANDS1Click()
 {
+    // The report of a running calculation is written in one language.
+    if (RefusedWhileCalculating())
+        return;
     DutchTexts = !DutchTexts;
     LanguageOffset = DutchTexts ? 10000 : 20000;
     WriteLanguageSetting(DutchTexts);

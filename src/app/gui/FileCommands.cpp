@@ -352,7 +352,7 @@ void BewaarAls1Click()
         name += JobExtension().mid(1);
     else if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
-    if (!WriteJob(name))
+    if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();
     SetCaption(OpenedJobCaption(name));
