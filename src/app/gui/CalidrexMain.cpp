@@ -225,6 +225,7 @@ void TMDIAppForm::CreateMenus()
 
     InvoerControle1 = NewMenu(MainMenuMDI, "InvoerControle1");
     EenofDriedimensionaal1 = NewItem(InvoerControle1, "EenofDriedimensionaal1");
+    EenofDriedimensionaal1->setVisible(Features3DEnabled); // only a build with the 3D side offers the choice
     Beschrijvingprobleem1 = NewItem(InvoerControle1, "Beschrijvingprobleem1");
     GroothedenLagen = NewItem(InvoerControle1, "GroothedenLagen");
     RandvoorwaardenLinkerzijde = NewItem(InvoerControle1, "RandvoorwaardenLinkerzijde");
