@@ -121,7 +121,7 @@ void CornerJob()
     OutputTimeCount = 2;
     OutputTimes[1] = 30;
     OutputTimes[2] = 60;
-    TimeStepCount = BenchSmoke() ? 20 : 7200;
+    TimeStepCount = BenchSmoke() ? 40 : 7200; // the smoke grid: 90 s steps, within the explicit rule
 }
 
 // Runs the job of the globals with `threads` threads (0: chosen by the solver).

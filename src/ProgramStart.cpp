@@ -5,6 +5,7 @@
 #include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "app/gui/StandardDialogTexts.h"
 #include "app/gui/Wallpaper.h"
 #include "charts/Calidrexgrafisch.h"
 #include "editors/CalidrexRandvoorwaarden.h"
@@ -20,6 +21,7 @@ void StartCalidrexProgram()
     QApplication::setApplicationName(QStringLiteral("Calidrex"));
     InitializeDeclarations();
     InstallGuiMessagePresenter();
+    InstallStandardDialogTexts();
     InstallGuiCalculationProgress();
     InstallWallpaperFetcher();
     RegisterDialogCommands();

@@ -273,6 +273,20 @@ QString OutputTimesFault(const double* times, int count, qint64 steps, int& whic
     return {};
 }
 
+QString OutputTimeRowFault(const double* times, int count, int row)
+{
+    if (row < 1 || row > count)
+        return {};
+    const double v = times[row];
+    if (QString fault = OutputTimeFault(v); !fault.isEmpty())
+        return fault;
+    if (row > 1 && !(v > times[row - 1]))
+        return LoadUIText(1119);
+    if (row < count && times[row + 1] > 0 && !(v < times[row + 1]))
+        return LoadUIText(1119);
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // Whole jobs
 
@@ -529,6 +543,10 @@ void CheckVolumes3D(TFirstFault& f)
     categories(PrismCount, m.NVolumes8Point, PrismCategory, m.PrismaVormCategorie);
     categories(CylinderCount, m.NVolumesCilinder, CylinderCategory, m.CilinderCategorie);
     categories(LayerVolumeCount, m.NVolumesLagen, LayerVolumeCategory, m.LagenVormCategorie);
+    // The axis a layer volume lies across: 0 x, 1 y, 2 z; any other would
+    // leave the volume out of the categories unseen.
+    for (size_t v = 0; v < m.LagenVorm.Richting.size() && v < size_t(std::max(m.NVolumesLagen, 0)); ++v)
+        f.Check(JobField(LayerVolumeAxis, int(v) + 1), CountFault(m.LagenVorm.Richting[v], 0, 2));
 }
 
 // The four corners of the loaded part of face P, as fractions of the face:

@@ -179,6 +179,10 @@ QString MomentFault(double v);
 // least one of `steps` time steps after the start. `which` gets the number of
 // the first time at fault.
 QString OutputTimesFault(const double* times, int count, qint64 steps, int& which);
+// The time of row `row` (1..count) of the output times, as a form checks it
+// when typed: in its range, after the time of the row before it and before
+// the time of the row after it (where that row holds a time above 0).
+QString OutputTimeRowFault(const double* times, int count, int row);
 
 // ---------------------------------------------------------------------------
 // Whole jobs: the first value the job file of the current job would hold that

@@ -371,7 +371,7 @@ void ReadCurrentLayout(TJobFileScanner& s)
     s.EndLine();
     ReadOutputTimes(s);
     for (int L = 1; L <= LayerCount; ++L)
-        LayerMax100[L] = TrimControls(s.ReadValueText()) == QLatin1String("J");
+        LayerMax100[L] = s.LetterFlag(LayerField(L, WaterFlag));
     StabilityParameter = s.RealLine(JobField(Stability));
     ReadProblemText(s);
     ReadLayerDescriptions(s);
@@ -412,8 +412,9 @@ void ReadOlderLayout(TJobFileScanner& s)
     left.IsoQDUUR = s.Real(f(IsoDuration));
     left.EuroCodeDuur = s.Real(f(EurocodeDuration));
     ReadOutputTimes(s);
+    // An older file may leave the flag of a layer empty: no limit.
     for (int L = 1; L <= LayerCount; ++L)
-        LayerMax100[L] = s.ReadValueText().startsWith(QLatin1Char('J'));
+        LayerMax100[L] = s.LetterFlag(LayerField(L, WaterFlag), true);
 
     SinusvormigTempVerloopTyp& sine = left.SinusvormigTempVerloop;
     sine.TotDuurSinus = s.Real(f(SineDuration, 1));

@@ -480,6 +480,24 @@ QString TJobFileScanner::ReadValueText()
     return ReadLine();
 }
 
+bool TJobFileScanner::LetterFlag(const TJobField& field, bool emptyIsNo)
+{
+    // A tab or a broken number there belongs to the line, not to the flag.
+    const QString text = ReadValueText();
+    return Named(field, [&] {
+        QStringView value(text);
+        while (value.startsWith(QLatin1Char(' ')))
+            value = value.mid(1);
+        while (value.endsWith(QLatin1Char(' ')))
+            value.chop(1);
+        if (value == QLatin1String("J"))
+            return true;
+        if (value == QLatin1String("N") || (emptyIsNo && value.isEmpty()))
+            return false;
+        Fail(LoadUIText(JobText::Unexpected).arg(ShownJobText(value.toString()), QStringLiteral("J/N")));
+    });
+}
+
 void TJobFileScanner::ExpectEnd() const
 {
     int line = line_;

@@ -42,6 +42,7 @@ inline constexpr int TabInValues = 3941;            // a tab in a line of values
 inline constexpr int CarriageReturnInValues = 3942; // a CR that does not end the line
 inline constexpr int IsFolder = 3944, IsPipe = 3945, IsDevice = 3946, IsSocket = 3947; // not a job file
 inline constexpr int PlaneShortBeforePartial = 3943;
+inline constexpr int WaterFlag = 275;            // "Maximal 100 °C (water)", the layer's J/N flag
 inline constexpr int ThreeDimensionalJob = 3948; // a 3D job given to the 1D reader // "the block of face %1 ends before %2, ..."
 } // namespace JobText
 
@@ -128,9 +129,12 @@ public:
     QString ReadLine();
     // The next line without consuming it (empty at the end).
     QString PeekLine() const;
-    // The rest of the current line as a text value (a water flag), checked as
-    // EndLine checks a rest.
+    // The rest of the current line as a text value, checked as EndLine checks a rest.
     QString ReadValueText();
+    // The rest of the current line as a letter flag (the water flag of a layer):
+    // without the blanks around it "J" is true and "N" false; anything else is
+    // refused, naming the field. With `emptyIsNo` an empty rest is false.
+    bool LetterFlag(const TJobField& field, bool emptyIsNo = false);
     // After the last field of a job: only blank lines may follow; anything else
     // is refused at its line.
     void ExpectEnd() const;

@@ -1,5 +1,7 @@
 #include "app/JobView3D.h"
 
+#include <algorithm>
+
 TJobView3D ShownView3D(const TData3D& m)
 {
     TJobView3D v;
@@ -30,4 +32,10 @@ void KeepJobView3D()
 void TakeShownView3D()
 {
     Model3D.KeptView.reset();
+}
+
+void ShowEveryCategory3D()
+{
+    KeepJobView3D();
+    Model3D.TekenenCategorie.assign(size_t(std::max(Model3D.NCategorien, 0)), true);
 }

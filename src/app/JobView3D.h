@@ -16,3 +16,6 @@ TJobView3D JobView3D(const TData3D& m);
 void KeepJobView3D();
 // The user applied a view: the view shown is the job's from now on.
 void TakeShownView3D();
+// A new picture shows every category, unless its opener chooses others for
+// it; the job keeps the categories it shows.
+void ShowEveryCategory3D();

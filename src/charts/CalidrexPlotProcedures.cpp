@@ -100,15 +100,36 @@ void CanvasBrush(TCanvas& Canvas, Qt::BrushStyle Style, const QColor& Color)
     Canvas.Painter.setBrush(QBrush(Color, Style));
 }
 
+namespace {
+
+// A box one pixel wide or high is the line (or dot) of its pixels: the
+// painter draws no outline of an empty rectangle. True when it was drawn so.
+bool DrawThinBox(QPainter& p, int X1, int Y1, int X2, int Y2)
+{
+    if (X2 - X1 > 1 && Y2 - Y1 > 1)
+        return false;
+    const QPen old = p.pen();
+    QPen pen = old;
+    pen.setCapStyle(Qt::SquareCap); // both end pixels
+    p.setPen(pen);
+    p.drawLine(X1, Y1, X2 - 1, Y2 - 1);
+    p.setPen(old);
+    return true;
+}
+
+} // namespace
+
 void CanvasCircle(TCanvas& Canvas, int X, int Y, int Diameter)
 {
     const TIntRect r = CircleRect(X, Y, Diameter);
+    if (r.Width() < 1 || r.Height() < 1 || DrawThinBox(Canvas.Painter, r.Left, r.Top, r.Right, r.Bottom))
+        return;
     Canvas.Painter.drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
 void CanvasRectangle(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 {
-    if (X2 - X1 < 1 || Y2 - Y1 < 1)
+    if (X2 - X1 < 1 || Y2 - Y1 < 1 || DrawThinBox(Canvas.Painter, X1, Y1, X2, Y2))
         return;
     Canvas.Painter.drawRect(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
 }

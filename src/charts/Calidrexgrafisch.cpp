@@ -571,9 +571,14 @@ void TForm2::FormResize()
     TabControl1->setGeometry(r(8), H - r(109), W - r(31),
                              std::min(TabControl1->sizeHint().height(), BitBtn1->y() - 1 - (H - r(109))));
     PushBtn1->move(PushBtn1->x(), BitBtn1->y());
-    PushBtn2->move(PushBtn2->x(), BitBtn1->y());
     Label2->move(Label2->x(), H - r(80));
-    Label3->move(Label3->x(), H - r(80));
+    // Each lamp's caption is as wide as its text needs (the Dutch ones are
+    // longer); the second lamp stands after the first one's caption.
+    Label2->resize(std::max(200, Label2->sizeHint().width()), Label2->height());
+    const int gap = 250 - (40 + 200);
+    PushBtn2->move(std::max(250, Label2->geometry().right() + 1 + gap), BitBtn1->y());
+    Label3->setGeometry(PushBtn2->x() + (282 - 250), H - r(80), std::max(160, Label3->sizeHint().width()),
+                        Label3->height());
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
     Image5->move(W - Image5->width() - r(3), H - Image5->height() - r(3));

@@ -63,6 +63,19 @@ void Tsp_XYLine::DrawPoint(int x, int y)
 {
     QPainter& c = *fCanvas;
     const int h = fPA.HalfH(), v = fPA.HalfV();
+    // A symbol without width or height is the line (or dot) of its box,
+    // x - h to x + h by y - v to y + v; the shapes below would draw nothing.
+    if ((h == 0 || v == 0) && fPA.Kind() != ptCross) {
+        c.drawLine(x - h, y - v, x + h, y + v);
+        return;
+    }
+    // The one-pixel outline of a polygon leaves out some corner pixels; every
+    // corner is the symbol's.
+    const auto polygon = [&c](const QPoint* pts, int n) {
+        c.drawPolygon(pts, n);
+        if (c.pen().widthF() <= 1)
+            c.drawPoints(pts, n);
+    };
     switch (fPA.Kind()) {
     case ptRectangle:
     case ptCustom:
@@ -73,7 +86,7 @@ void Tsp_XYLine::DrawPoint(int x, int y)
         break;
     case ptDiamond: {
         const QPoint pts[] = {{x, y - v}, {x + h, y}, {x, y + v}, {x - h, y}};
-        c.drawPolygon(pts, 4);
+        polygon(pts, 4);
         break;
     }
     case ptCross:
@@ -82,12 +95,12 @@ void Tsp_XYLine::DrawPoint(int x, int y)
         break;
     case ptTriangle: {
         const QPoint pts[] = {{x, y - v}, {x + h, y + v}, {x - h, y + v}};
-        c.drawPolygon(pts, 3);
+        polygon(pts, 3);
         break;
     }
     case ptDownTriangle: {
         const QPoint pts[] = {{x - h, y - v}, {x + h, y - v}, {x, y + v}};
-        c.drawPolygon(pts, 3);
+        polygon(pts, 3);
         break;
     }
     }
@@ -240,7 +253,8 @@ void Tsp_XYLine::DrawLegendMarker(QPainter& LCanvas, QRect MR)
     if (fLineAttr.Visible()) {
         fLineAttr.SetPenAttr(LCanvas);
         LCanvas.setBrush(Qt::NoBrush);
-        LCanvas.drawLine(l + 1, ym + 2, r - 1, ym + 2);
+        // The pen leaves out the line's last pixel: it ends at r - 1.
+        LCanvas.drawLine(l + 1, ym + 2, r, ym + 2);
     }
     if (fPA.Visible()) {
         SetSymbolAttr(LCanvas);

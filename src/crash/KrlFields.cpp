@@ -213,7 +213,7 @@ void TIKXFields::Modified()
         WideString s;
         for (const Item& f : fItems)
             s += u'|' + EscapeListValue(f.item) + u'=' + EscapeListValue(f.content);
-        settings->SetPropStr("AddFields", s.empty() ? s : s.substr(1));
+        settings->StoreListKey("AddFields", s.empty() ? s : s.substr(1));
     }
     if (TIKXException* report = fExcParent.load())
         report->SetModified();
@@ -304,7 +304,7 @@ void TIKXAttachments::Modified()
     for (const TAttachmentItem& a : fItems)
         s += u'|' + EscapeListValue(a.orgFile) + u'>' + EscapeListValue(a.sendAs) + u'>' +
              EscapeListValue(a.zip) + u'>' + EscapeListValue(a.field);
-    settings->SetPropStr("AddAttachs", s.empty() ? s : s.substr(1));
+    settings->StoreListKey("AddAttachs", s.empty() ? s : s.substr(1));
 }
 
 IKXAttachments CreateAttachmentList() { return std::make_shared<TIKXAttachments>(); }

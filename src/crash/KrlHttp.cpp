@@ -14,8 +14,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -32,6 +34,7 @@ std::atomic<int> HttpLastError{0};
 WideString HttpLastErrorText;
 AnsiString HttpLastPostReply;
 std::atomic<int> HttpUploadChunkSize{2048};
+std::atomic<int> HttpTimeoutSecs{30};
 bool HttpCleanEmailFields = true;
 bool HttpFieldsWithoutBase64 = false;
 std::string DesktopProxySettingsProgram = "gsettings";
@@ -65,19 +68,22 @@ AnsiString EncodeHeaderWord(const WideString& text)
 
 namespace {
 
+// The most a reply may hold; a longer one ends the request.
+constexpr size_t MaxReplyBytes = 64u << 20;
+
 size_t Collect(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto& reply = *static_cast<std::string*>(target);
+    if (reply.size() + size * count > MaxReplyBytes)
+        return 0;
+    reply.append(data, size * count);
     return size * count;
 }
 
 curl_socket_t OpenLoopbackOnly(void*, curlsocktype, curl_sockaddr* address)
 {
-    if (SocketLoopbackOnly) {
-        if (address->family != AF_INET ||
-            reinterpret_cast<sockaddr_in*>(&address->addr)->sin_addr.s_addr != htonl(INADDR_LOOPBACK))
-            return CURL_SOCKET_BAD;
-    }
+    if (!IsAllowedAddress(&address->addr))
+        return CURL_SOCKET_BAD;
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
@@ -122,6 +128,35 @@ void CleanEmailField(THttpFields& fields, const WideString& name)
             std::erase_if(bare, [](char c) { return c == '<' || c == '>'; });
             value = AnsiToWide(bare);
         }
+}
+
+AnsiString HostOfUrl(const AnsiString& url)
+{
+    AnsiString rest = url;
+    if (const size_t scheme = rest.find("://"); scheme != AnsiString::npos)
+        rest.erase(0, scheme + 3);
+    rest = rest.substr(0, rest.find('/'));
+    if (!rest.empty() && rest.front() == '[') {
+        // "[2001:db8::1]:8080": the address between the brackets.
+        const size_t close = rest.find(']');
+        return close == AnsiString::npos ? AnsiString() : rest.substr(1, close - 1);
+    }
+    return rest.substr(0, rest.find(':'));
+}
+
+AnsiString PathOfUrl(const AnsiString& url)
+{
+    AnsiString rest = url;
+    if (const size_t scheme = rest.find("://"); scheme != AnsiString::npos)
+        rest.erase(0, scheme + 3);
+    const size_t slash = rest.find('/');
+    return slash == AnsiString::npos ? AnsiString() : rest.substr(slash);
+}
+
+void RecordHttpFailure(const std::string& text)
+{
+    HttpLastError = text.empty() ? 0 : -1;
+    HttpLastErrorText = Utf8ToWideStr(text);
 }
 
 namespace {
@@ -367,6 +402,34 @@ bool ProxyMayHelp(CURLcode rc)
     }
 }
 
+// The clock of one request: it ends once nothing moved for HttpTimeoutSecs,
+// or once its reply takes longer than that after the request was sent.
+struct TRequestClock {
+    curl_off_t bodySize = 0;
+    curl_off_t down = 0, up = 0;
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> sent;
+    bool expired = false;
+};
+
+int WatchRequest(void* clock, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto& c = *static_cast<TRequestClock*>(clock);
+    const auto now = std::chrono::steady_clock::now();
+    if (down != c.down || up != c.up) {
+        if (up < c.up) // the body goes again (an answered challenge)
+            c.sent.reset();
+        c.down = down;
+        c.up = up;
+        c.lastMove = now;
+    }
+    if (!c.sent && up >= c.bodySize)
+        c.sent = now;
+    const auto limit = std::chrono::seconds(std::max(1, HttpTimeoutSecs.load()));
+    c.expired = now - c.lastMove > limit || (c.sent && now - *c.sent > limit);
+    return c.expired ? 1 : 0;
+}
+
 bool IsWebUrl(const AnsiString& url)
 {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -376,19 +439,10 @@ bool IsWebUrl(const AnsiString& url)
 
 THttp::THttp(const AnsiString& url, bool ssl, int port, const WideString& user, const WideString& password,
              bool ignoreRedirect)
-    : FSsl(ssl), FPort(port), FIgnoreRedirect(ignoreRedirect), FUser(Utf8(user)), FPassword(Utf8(password))
+    : FServer(HostOfUrl(url)), FPath(PathOfUrl(url)), FSsl(ssl), FPort(port), FIgnoreRedirect(ignoreRedirect),
+      FUser(Utf8(user)), FPassword(Utf8(password))
 {
-    FServer = url;
-    size_t scheme = FServer.find("://");
-    if (scheme != AnsiString::npos)
-        FServer.erase(0, scheme + 3);
-    size_t slash = FServer.find('/');
-    if (slash != AnsiString::npos) {
-        FPath = FServer.substr(slash);
-        FServer.resize(slash);
-    }
-    if (size_t colon = FServer.find(':'); colon != AnsiString::npos)
-        FServer.resize(colon); // the port comes from the port argument
+    // A port in the URL is not used: the port argument decides.
 }
 
 THttp::~THttp() { WipeText(FPassword); }
@@ -487,7 +541,9 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
         SetLastErrorStr("HTTP unavailable");
         return false;
     }
-    std::string url = (FSsl ? "https://" : "http://") + FServer + ":" + std::to_string(FPort) + path;
+    const bool ipv6 = FServer.find(':') != AnsiString::npos;
+    std::string url = (FSsl ? "https://" : "http://") + (ipv6 ? "[" + FServer + "]" : FServer) + ":" +
+                      std::to_string(FPort) + path;
     curl_slist* headers = nullptr;
     if (body)
         headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
@@ -539,10 +595,12 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
         }
     }
     TBodySource source{body, &FProgress};
+    TRequestClock clock;
     if (body) {
         curl_off_t total = 0;
         for (const TBodySegment& segment : *body)
             total += curl_off_t(segment.size);
+        clock.bodySize = total;
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadBody);
         curl_easy_setopt(curl, CURLOPT_READDATA, &source);
@@ -550,6 +608,9 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
         curl_easy_setopt(curl, CURLOPT_SEEKDATA, &source);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, total);
     }
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchRequest);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &clock);
     CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -564,7 +625,22 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
     WipeText(proxyPassword);
     if (rc != CURLE_OK) {
         curlCode = rc;
-        SetLastErrorNo(int(rc), curl_easy_strerror(rc));
+        if (rc == CURLE_ABORTED_BY_CALLBACK && clock.expired)
+            SetLastErrorNo(int(CURLE_OPERATION_TIMEDOUT),
+                           "No answer from the server within " + std::to_string(std::max(1, HttpTimeoutSecs.load())) +
+                               " s");
+        else if (rc == CURLE_WRITE_ERROR)
+            SetLastErrorNo(int(rc), "The server's reply is too long");
+        else
+            SetLastErrorNo(int(rc), curl_easy_strerror(rc));
+        reply.clear();
+        return false;
+    }
+    const bool redirected = status >= 301 && status <= 303;
+    if (redirected && redirect.empty()) {
+        // No target to read: not an answer the request can count on.
+        SetLastErrorStr("HTTP status " + std::to_string(status) + " without Location");
+        reply.clear();
         return false;
     }
     if (!redirect.empty()) {
@@ -573,7 +649,7 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
             if (auto host = Windows())
                 host->OpenUrl(AnsiToWide(redirect));
     }
-    if (status == 200 || (status >= 301 && status <= 303))
+    if (status == 200 || redirected)
         return true;
     // A 5xx tells why in its status text (HTTP/2 has none).
     SetLastErrorStr(status >= 500 && status <= 599 && !head.statusText.empty() ? head.statusText

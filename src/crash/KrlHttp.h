@@ -31,6 +31,9 @@ extern WideString HttpLastErrorText;
 extern AnsiString HttpLastPostReply;
 // Bytes of an attachment handed on at a time (and reported as progress).
 extern std::atomic<int> HttpUploadChunkSize;
+// Seconds a request may go without a byte moving, and the longest its reply
+// may take once the request was sent.
+extern std::atomic<int> HttpTimeoutSecs;
 // The plain upload sends the MailFrom and MailAddr fields as bare addresses.
 extern bool HttpCleanEmailFields;
 // Field values of the plain upload go as raw UTF-8, without a transfer encoding.
@@ -63,6 +66,15 @@ struct TDesktopProxy {
     AnsiString bypass;
 };
 TDesktopProxy DesktopProxyFor(bool ssl);
+
+// The host of a URL ("scheme://host:port/path", scheme, port and path
+// optional); an IPv6 address without its brackets ("[::1]:8080" gives ::1).
+AnsiString HostOfUrl(const AnsiString& url);
+// The path of a URL, from the first "/" after its host; empty when none.
+AnsiString PathOfUrl(const AnsiString& url);
+// Records the reason of a failure outside a request (HttpLastError -1 and the
+// text; 0 for an empty text).
+void RecordHttpFailure(const std::string& text);
 
 // The connectivity test of an HTTP route: the way its requests take is open.
 // With HttpProxyServer set (and the host not bypassed) that is a connection to

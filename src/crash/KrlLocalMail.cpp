@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -17,10 +18,9 @@ extern char** environ;
 namespace krl {
 
 std::string LocalMailAgent = "/usr/sbin/sendmail";
+std::atomic<int> LocalMailAgentWaitMs{60000};
 
 namespace {
-
-constexpr auto AgentTimeout = std::chrono::seconds(60);
 
 // Bare addresses of the list; empty when one of them is unsafe.
 std::vector<std::string> BareAddresses(const WideString& recipients)
@@ -43,12 +43,22 @@ std::vector<std::string> BareAddresses(const WideString& recipients)
     return out;
 }
 
-bool WriteAll(int fd, const std::string& text)
+using TClock = std::chrono::steady_clock;
+
+// The whole text, unless the agent stops reading it before the deadline.
+bool WriteAll(int fd, const std::string& text, TClock::time_point until)
 {
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now());
+        pollfd p{fd, POLLOUT, 0};
+        const int rc = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc <= 0)
+            return false;
+        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (n <= 0)
             return false;
@@ -57,9 +67,8 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-bool WaitForExit(pid_t pid)
+bool WaitForExit(pid_t pid, TClock::time_point until)
 {
-    const auto until = std::chrono::steady_clock::now() + AgentTimeout;
     int status = 0;
     while (true) {
         const pid_t rc = waitpid(pid, &status, WNOHANG);
@@ -117,9 +126,11 @@ bool SendViaLocalAgent(const TMailMessage& message)
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             lf += text[i];
-    const bool written = WriteAll(channel[0], lf);
+    // The agent has LocalMailAgentWaitMs to take the message and end.
+    const auto until = TClock::now() + std::chrono::milliseconds(LocalMailAgentWaitMs.load());
+    const bool written = WriteAll(channel[0], lf, until);
     close(channel[0]);
-    return WaitForExit(pid) && written;
+    return WaitForExit(pid, until) && written;
 }
 
 } // namespace krl

@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <netdb.h>
@@ -143,35 +145,94 @@ bool ResolveIpv4(const AnsiString& host, in_addr& address)
 
 bool Allowed(const in_addr& address)
 {
-    return !SocketLoopbackOnly || address.s_addr == htonl(INADDR_LOOPBACK);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr = address;
+    return IsAllowedAddress(reinterpret_cast<const sockaddr*>(&a));
+}
+
+// One non-blocking connect, waited for until the deadline; the socket back in
+// blocking mode, or -1.
+int ConnectOne(const addrinfo& a, int port, std::chrono::steady_clock::time_point deadline)
+{
+    sockaddr_storage to{};
+    std::memcpy(&to, a.ai_addr, std::min<size_t>(a.ai_addrlen, sizeof to));
+    if (a.ai_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6&>(to).sin6_port = htons(std::uint16_t(port));
+    else
+        reinterpret_cast<sockaddr_in&>(to).sin_port = htons(std::uint16_t(port));
+    const int fd = socket(a.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), a.ai_addrlen) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        int rc;
+        do {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLOUT, 0};
+            rc = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+        } while (rc < 0 && errno == EINTR);
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = rc > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    if (!ok) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace
+
+bool IsAllowedAddress(const sockaddr* address)
+{
+    if (!SocketLoopbackOnly)
+        return true;
+    if (address->sa_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    return address->sa_family == AF_INET6 &&
+           IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+}
+
+int ConnectTcp(const AnsiString& host, int port, int timeoutMs, std::string* error)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    AnsiString name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = name.empty() || port <= 0 || port > 65535 ? EAI_NONAME
+                                                             : getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        if (error)
+            *error = "Server not found (" + std::string(gai_strerror(rc != 0 ? rc : EAI_NONAME)) + ")";
+        return -1;
+    }
+    int fd = -1;
+    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next)
+        if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) && IsAllowedAddress(a->ai_addr))
+            fd = ConnectOne(*a, port, deadline);
+    freeaddrinfo(found);
+    if (fd < 0 && error)
+        *error = "No connection to server";
+    return fd;
+}
 
 bool IsInternetReachable(const AnsiString& host, int port)
 {
     if (AssumeInternetConnection)
         return true;
-    in_addr address{};
-    if (host.empty() || port <= 0 || port > 65535 || !ResolveIpv4(host, address) || !Allowed(address))
-        return false;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = ConnectTcp(host, port, SmtpTimeoutSecs.load() * 1000);
     if (fd < 0)
         return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(std::uint16_t(port));
-    to.sin_addr = address;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    if (!ok && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        int err = 0;
-        socklen_t len = sizeof err;
-        ok = poll(&p, 1, SmtpTimeoutSecs.load() * 1000) > 0 &&
-             getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-    }
     close(fd);
-    return ok;
+    return true;
 }
 
 std::vector<AnsiString> GetDnsServers()

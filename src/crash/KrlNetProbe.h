@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace krl {
 
 // When set, the connectivity test answers true at once.
@@ -28,6 +30,17 @@ inline constexpr std::uint16_t DnsTypeMx = 15;
 
 // True when a TCP connection to host:port can be made (within SmtpTimeoutSecs).
 bool IsInternetReachable(const AnsiString& host, int port);
+
+// A connected TCP socket (blocking, close-on-exec) to host:port: a name, an
+// IPv4 address or an IPv6 address (with or without its brackets). Each address
+// of the host is tried in turn, all within timeoutMs; with SocketLoopbackOnly
+// only 127.0.0.1 and ::1. -1 on failure, with the reason in error when given:
+// "Server not found (...)" or "No connection to server".
+int ConnectTcp(const AnsiString& host, int port, int timeoutMs, std::string* error = nullptr);
+
+// Whether a connection to the address is allowed: always, or with
+// SocketLoopbackOnly only to 127.0.0.1 and ::1.
+bool IsAllowedAddress(const sockaddr* address);
 
 // The "nameserver" addresses of resolv.conf, in file order.
 std::vector<AnsiString> GetDnsServers();

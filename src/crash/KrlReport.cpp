@@ -51,6 +51,7 @@ IKXException TIKXException::NewExceptionReport(KrlModule module, const TExceptio
 
 TIKXException::~TIKXException()
 {
+    DetachLists();
     fAbortCompleteThread.store(true);
     if (fCompleteTh.joinable()) {
         // The completion holds a reference, so a last release can happen on its

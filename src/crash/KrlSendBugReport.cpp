@@ -138,8 +138,13 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
                     list->Add(file, settings.GetScreenShotSendAs(), settings.GetScreenShotZip(), u"ScreenShot");
             }
         }
-        for (const TKXAttachment& a : settings.GetAdditionalAttachments())
-            list->Add(a.file, a.sendAs, a.zipName, a.fieldName);
+        if (const IKXAttachments more = settings.GetAdditionalAttachments()) {
+            more->Lock();
+            WideString file, sendAs, zip, field;
+            for (int i = 0; more->GetItem(i, file, sendAs, zip, field); ++i)
+                list->Add(file, sendAs, zip, field);
+            more->Unlock();
+        }
         files = CollectAttachments(*list);
         for (size_t i = 0; i < files.files.size(); ++i) {
             r.mail.attachments.push_back({files.sendAs[i], ReadFile(files.files[i])});
@@ -218,8 +223,14 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
     r.issue.os = ReportHeaderValue(report, u"operating system");
     r.issue.crc = ReportHeaderValue(report, u"callstack crc");
     r.issue.email = r.mail.sender;
-    for (const TKXField& f : s.GetAdditionalFields())
-        r.uploadFields.emplace_back(f.name, f.content);
+    // A copy of the additional fields, taken whole.
+    if (const IKXFields more = s.GetAdditionalFields()) {
+        const IKXFields fields = more->Clone();
+        for (int i = 0; i < fields->GetItemCount(); ++i) {
+            const WideString name = fields->GetItem(i);
+            r.uploadFields.emplace_back(name, fields->GetContent(name));
+        }
+    }
     const std::pair<const char16_t*, WideString> mailFields[] = {{u"MailFrom", r.mail.sender},
                                                                  {u"MailSubject", r.mail.subject},
                                                                  {u"MailBody", r.mail.body},

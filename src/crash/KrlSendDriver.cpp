@@ -1,5 +1,6 @@
 #include "crash/KrlSendDriver.h"
 
+#include "crash/KrlHttp.h"
 #include "crash/KrlLocalMail.h"
 #include "crash/KrlMailClient.h"
 #include "crash/KrlNetProbe.h"
@@ -90,20 +91,17 @@ private:
     int fSmtpArea = -1;
 };
 
-AnsiString HostOfUrl(const AnsiString& url)
-{
-    AnsiString host = url;
-    if (size_t scheme = host.find("://"); scheme != AnsiString::npos)
-        host.erase(0, scheme + 3);
-    host = host.substr(0, host.find_first_of("/:"));
-    return host;
-}
-
 bool UploadByHttp(const TSendRequest& r, const std::function<void(int, int)>& progress)
 {
     const int port = r.httpPort != 0 ? r.httpPort : (r.httpSsl ? 443 : 80);
-    if (r.httpUrl.empty() || !IsHttpServerReachable(HostOfUrl(r.httpUrl), port, r.httpSsl))
+    if (r.httpUrl.empty() || HostOfUrl(r.httpUrl).empty()) {
+        RecordHttpFailure("Server not found (no server given)");
         return false;
+    }
+    if (!IsHttpServerReachable(HostOfUrl(r.httpUrl), port, r.httpSsl)) {
+        RecordHttpFailure("No connection to server");
+        return false;
+    }
     AnsiString url = r.httpUrl;
     if (!r.viaHttp || r.tracker != TTracker::None)
         while (!url.empty() && url.back() == '/')

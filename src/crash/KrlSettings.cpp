@@ -52,6 +52,23 @@ IKXModuleSettings MakeSettings(KrlModule module)
     return std::make_shared<TIKXSettings>(module, true);
 }
 
+// The fields of an AddFields text: per "|" item its name before the first
+// "=" and its content after it (a further "=" and what follows are dropped).
+void FillFields(TIKXFields& list, const WideString& text)
+{
+    for (const WideString& item : Parts(text, '|'))
+        list.SetContent(UnescapeListValue(NthPartW(item, 1, '=')), UnescapeListValue(NthPartW(item, 2, '=')));
+}
+
+// The entries of an AddAttachs text: per "|" item file, send-as name, zip
+// name and field name, separated by ">".
+void FillAttachments(TIKXAttachments& list, const WideString& text)
+{
+    for (const WideString& item : Parts(text, '|'))
+        list.Add(UnescapeListValue(NthPartW(item, 1, '>')), UnescapeListValue(NthPartW(item, 2, '>')),
+                 UnescapeListValue(NthPartW(item, 3, '>')), UnescapeListValue(NthPartW(item, 4, '>')));
+}
+
 } // namespace
 
 TIKXSettings::TIKXSettings(KrlModule module, bool init)
@@ -60,7 +77,20 @@ TIKXSettings::TIKXSettings(KrlModule module, bool init)
         Bind(module);
 }
 
-TIKXSettings::~TIKXSettings() { ReleaseModuleSettings(fSettings); }
+TIKXSettings::~TIKXSettings()
+{
+    DetachLists();
+    ReleaseModuleSettings(fSettings);
+}
+
+void TIKXSettings::DetachLists()
+{
+    std::lock_guard lock(fListsLock);
+    if (fAddFields)
+        fAddFields->ClearMesParent();
+    if (fAddAttachs)
+        fAddAttachs->ClearParent();
+}
 
 void TIKXSettings::Bind(KrlModule module)
 {
@@ -171,16 +201,40 @@ bool TIKXSettings::SetPropInt(const AnsiString& name, std::int32_t value)
     return SetProp(name, TPropertyType::ptInteger, v);
 }
 
-bool TIKXSettings::SetPropStr(const AnsiString& name, const WideString& value)
+bool TIKXSettings::StoreListKey(const AnsiString& name, const WideString& value)
 {
     TKXProperty v;
     v.vStr = value;
-    if (EqualsNoCaseA(name, "AddFields") || EqualsNoCaseA(name, "AddAttachs")) {
-        std::lock_guard lock(fListsLock);
-        fAddFields.reset();
-        fAddAttachs.reset();
-    }
     return SetProp(name, TPropertyType::ptString, v);
+}
+
+bool TIKXSettings::SetPropStr(const AnsiString& name, const WideString& value)
+{
+    if (!StoreListKey(name, value))
+        return false;
+    // A list made from the key follows its new text (keeping its identity).
+    const bool fields = name == "AddFields", attachments = name == "AddAttachs";
+    if (fields || attachments) {
+        std::lock_guard lock(fListsLock);
+        if (fields && fAddFields) {
+            fAddFields->Lock();
+            fAddFields->ClearMesParent();
+            while (fAddFields->GetItemCount() > 0)
+                fAddFields->Delete(0);
+            FillFields(*fAddFields, value);
+            fAddFields->SetMesParent(this);
+            fAddFields->Unlock();
+        }
+        if (attachments && fAddAttachs) {
+            fAddAttachs->Lock();
+            fAddAttachs->ClearParent();
+            fAddAttachs->Clear();
+            FillAttachments(*fAddAttachs, value);
+            fAddAttachs->SetParent(this);
+            fAddAttachs->Unlock();
+        }
+    }
+    return true;
 }
 
 bool TIKXSettings::GetPluginEnabled(const WideString& plugin)
@@ -203,30 +257,27 @@ void TIKXSettings::SetPluginEnabled(const WideString& plugin, bool value)
     SetPropStr("Plugins", list);
 }
 
-std::vector<TKXAttachment> TIKXSettings::GetAdditionalAttachments()
+IKXAttachments TIKXSettings::GetAdditionalAttachments()
 {
     std::lock_guard lock(fListsLock);
     if (!fAddAttachs) {
-        fAddAttachs.emplace();
-        for (const WideString& item : Parts(GetPropStr("AddAttachs"), '|'))
-            fAddAttachs->push_back({UnescapeListValue(NthPartW(item, 1, '>')),
-                                    UnescapeListValue(NthPartW(item, 2, '>')),
-                                    UnescapeListValue(NthPartW(item, 3, '>')),
-                                    UnescapeListValue(NthPartW(item, 4, '>'))});
+        fAddAttachs = CreateAttachmentList();
+        FillAttachments(*fAddAttachs, GetPropStr("AddAttachs"));
+        fAddAttachs->SetParent(this);
     }
-    return *fAddAttachs;
+    return fAddAttachs;
 }
 
-std::vector<TKXField> TIKXSettings::GetAdditionalFields()
+IKXFields TIKXSettings::GetAdditionalFields()
 {
     std::lock_guard lock(fListsLock);
     if (!fAddFields) {
-        fAddFields.emplace();
-        for (const WideString& item : Parts(GetPropStr("AddFields"), '|'))
-            fAddFields->push_back({UnescapeListValue(NthPartW(item, 1, '=')),
-                                   UnescapeListValue(NthPartW(item, 2, '='))});
+        fAddFields = CreateFieldList();
+        fAddFields->AcceptData();
+        FillFields(*fAddFields, GetPropStr("AddFields"));
+        fAddFields->SetMesParent(this);
     }
-    return *fAddFields;
+    return fAddFields;
 }
 
 std::optional<TKXAssistantDef> TIKXSettings::GetAssistant(const WideString& name)
@@ -256,24 +307,18 @@ std::optional<TKXAssistantDef> TIKXSettings::GetAssistant(const WideString& name
 void TIKXSettings::FillFormCache(const std::vector<IKXCacheForm*>& forms)
 {
     std::lock_guard lock(fListsLock);
-    if (!fFormCache)
-        fFormCache.emplace();
-    auto store = [this](const WideString& name, const WideString& value) {
-        for (TKXField& f : *fFormCache)
-            if (f.name == name) {
-                f.content = value;
-                return;
-            }
-        fFormCache->push_back({name, value});
-    };
+    if (!fFormCache) {
+        fFormCache = CreateFieldList();
+        fFormCache->AcceptData();
+    }
     for (IKXCacheForm* form : forms) {
         if (!form || !form->ModalResultOk())
             continue;
         for (int i = 0; i < form->ItemCount(); ++i) {
             if (form->Kind(i) == IKXCacheForm::ItemKind::Edit)
-                store(form->ItemName(i), form->EditText(i));
+                fFormCache->SetContent(form->ItemName(i), form->EditText(i));
             else if (form->Kind(i) == IKXCacheForm::ItemKind::CheckBox)
-                store(form->ItemName(i), form->Checked(i) ? u"+" : u"-");
+                fFormCache->SetContent(form->ItemName(i), form->Checked(i) ? u"+" : u"-");
         }
     }
 }
@@ -283,12 +328,6 @@ void TIKXSettings::ReadFormCache(const std::vector<IKXCacheForm*>& forms)
     std::lock_guard lock(fListsLock);
     if (!fFormCache)
         return;
-    auto lookup = [this](const WideString& name) -> const WideString* {
-        for (const TKXField& f : *fFormCache)
-            if (f.name == name)
-                return &f.content;
-        return nullptr;
-    };
     for (IKXCacheForm* form : forms) {
         if (!form)
             continue;
@@ -298,15 +337,16 @@ void TIKXSettings::ReadFormCache(const std::vector<IKXCacheForm*>& forms)
             const auto kind = form->Kind(i);
             if (kind == IKXCacheForm::ItemKind::Other)
                 continue;
-            const WideString* value = lookup(form->ItemName(i));
-            if (!value) {
+            const WideString name = form->ItemName(i);
+            if (fFormCache->FindItem(name) < 0) {
                 missing = true;
                 continue;
             }
+            const WideString value = fFormCache->GetContent(name);
             if (kind == IKXCacheForm::ItemKind::Edit)
-                form->SetEditText(i, *value);
+                form->SetEditText(i, value);
             else
-                form->SetChecked(i, *value == u"+");
+                form->SetChecked(i, value == u"+");
             restored = true;
         }
         if (restored && !missing && form->ContinueEnabled())
@@ -356,6 +396,11 @@ IKXModuleSettings FindFallbackSettings()
             r = s;
     }
     return r;
+}
+
+__attribute__((noinline)) IKXModuleSettings SettingsOfCaller()
+{
+    return SettingsOfAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 IKXModuleSettings SettingsOfAddress(const void* address)

@@ -3,6 +3,7 @@
 // module's block in the settings store, falling back to the main settings (and,
 // for the main settings only, to the built-in defaults).
 
+#include "crash/KrlFields.h"
 #include "crash/KrlSettingsKeys.h"
 
 #include <memory>
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace krl {
-
-struct TKXField {
-    WideString name;
-    WideString content;
-};
-
-struct TKXAttachment {
-    WideString file;
-    WideString sendAs;
-    WideString zipName;
-    WideString fieldName;
-};
 
 // An assistant as its definition names it: title and form names in order.
 struct TKXAssistantDef {
@@ -108,10 +97,19 @@ public:
 
     bool GetPluginEnabled(const WideString& plugin);
     void SetPluginEnabled(const WideString& plugin, bool value);
-    std::vector<TKXAttachment> GetAdditionalAttachments();
-    std::vector<TKXField> GetAdditionalFields();
+    // The lists of the AddAttachs and AddFields keys, made on first use and
+    // the same list afterwards; a change of a list is written back into its
+    // key, and a new value of the key refills the list.
+    IKXAttachments GetAdditionalAttachments();
+    IKXFields GetAdditionalFields();
+    // The lists' own write-back: the key's new text, the list left as it is.
+    bool StoreListKey(const AnsiString& name, const WideString& value);
     // The definition of the assistant of that name (ignoring case), or none.
     std::optional<TKXAssistantDef> GetAssistant(const WideString& name);
+    // The form cache: what the user typed into the edits (trimmed; an empty
+    // one is not kept) and the check boxes' states of forms closed with OK,
+    // by item name ignoring case. Reading it back puts the Continue button in
+    // front when every edit and check box of a form was restored.
     void FillFormCache(const std::vector<IKXCacheForm*>& forms);
     void ReadFormCache(const std::vector<IKXCacheForm*>& forms);
     void Reload();
@@ -125,6 +123,8 @@ protected:
     virtual void FrozenMsgValues(WideString& exceptClass, WideString& exceptMsg,
                                  WideString& errorDetails);
     void Bind(KrlModule module);
+    // The lists made by this object lose their link to it.
+    void DetachLists();
 
     bool fValid = false;
     KrlModule fModule = 0;
@@ -156,9 +156,9 @@ private:
     bool SetProp(const AnsiString& name, TPropertyType typ, const TKXProperty& value);
 
     std::mutex fListsLock;
-    std::optional<std::vector<TKXAttachment>> fAddAttachs;
-    std::optional<std::vector<TKXField>> fAddFields;
-    std::optional<std::vector<TKXField>> fFormCache;
+    IKXAttachments fAddAttachs;
+    IKXFields fAddFields;
+    IKXFields fFormCache;
 };
 
 // The main settings (the library's own module), set at start-up and cleared at shutdown.
@@ -167,6 +167,8 @@ void SetMainSettings(IKXModuleSettings settings);
 
 IKXModuleSettings SettingsOfModule(KrlModule module);
 IKXModuleSettings SettingsOfAddress(const void* address);
+// The settings of the module whose code calls it.
+IKXModuleSettings SettingsOfCaller();
 IKXModuleSettings FindFallbackSettings();
 
 } // namespace krl

@@ -7,12 +7,11 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -47,16 +46,6 @@ AnsiString FirstLine(const AnsiString& reply)
 bool ContainsNoCase(const AnsiString& text, const AnsiString& sub)
 {
     return FindTextA(sub, text, 1, static_cast<int>(text.size())) > 0;
-}
-
-bool WaitFor(int fd, short events)
-{
-    pollfd p{fd, events, 0};
-    int rc;
-    do
-        rc = poll(&p, 1, SmtpTimeoutSecs.load() * 1000);
-    while (rc < 0 && errno == EINTR);
-    return rc > 0 && (p.revents & events) != 0;
 }
 
 // SIGPIPE blocked for this thread while OpenSSL writes to a socket the peer
@@ -152,34 +141,9 @@ TSmtp::TSmtp(const AnsiString& server, int port, bool ssl, bool tls, const WideS
 
 bool TSmtp::connectTo(const AnsiString& server, int port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(server.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
-        FLastErrorStr = "Server not found (" + std::string(gai_strerror(rc)) + ")";
-        return false;
-    }
-    sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (SocketLoopbackOnly && address.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
-        FLastErrorStr = "No connection to server";
-        return false;
-    }
-    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    FSocket = ConnectTcp(server, port, SmtpTimeoutSecs.load() * 1000, &FLastErrorStr);
     if (FSocket < 0)
         return false;
-    rc = connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int err = 0;
-    socklen_t len = sizeof err;
-    if ((rc != 0 && (errno != EINPROGRESS || !WaitFor(FSocket, POLLOUT))) ||
-        getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
-        FLastErrorStr = "No connection to server";
-        return false;
-    }
-    fcntl(FSocket, F_SETFL, fcntl(FSocket, F_GETFL) & ~O_NONBLOCK);
     timeval timeout{SmtpTimeoutSecs.load(), 0};
     setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -232,11 +196,15 @@ bool TSmtp::NegotiateTls()
     if (!trusted)
         return false;
     FTls->ssl = SSL_new(FTls->ctx);
-    if (!FTls->ssl || SSL_set_fd(FTls->ssl, FSocket) != 1 || SSL_set1_host(FTls->ssl, FServer.c_str()) != 1)
+    AnsiString name = FServer;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (!FTls->ssl || SSL_set_fd(FTls->ssl, FSocket) != 1 || SSL_set1_host(FTls->ssl, name.c_str()) != 1)
         return false;
     in_addr numeric{};
-    if (inet_pton(AF_INET, FServer.c_str(), &numeric) != 1)
-        SSL_set_tlsext_host_name(FTls->ssl, FServer.c_str());
+    in6_addr numeric6{};
+    if (inet_pton(AF_INET, name.c_str(), &numeric) != 1 && inet_pton(AF_INET6, name.c_str(), &numeric6) != 1)
+        SSL_set_tlsext_host_name(FTls->ssl, name.c_str());
     TNoSigPipe guard;
     if (SSL_connect(FTls->ssl) != 1) {
         ERR_clear_error();
@@ -290,14 +258,29 @@ long TSmtp::receive(char* buffer, size_t size)
     return n;
 }
 
-// A close or a time-out before the complete reply is a failure.
+// A close, or no complete reply within SmtpTimeoutSecs (also when it comes
+// a byte at a time), is a failure.
 bool TSmtp::ReadReply(const char* expectedCode, AnsiString& reply)
 {
     reply.clear();
     if (FSocket < 0)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SmtpTimeoutSecs.load());
     char buffer[4096];
     while (!ReplyComplete(reply)) {
+        if (!(FSslOk && SSL_pending(FTls->ssl) > 0)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{FSocket, POLLIN, 0};
+            int rc;
+            do
+                rc = poll(&p, 1, int(left.count()));
+            while (rc < 0 && errno == EINTR);
+            if (rc <= 0)
+                return false;
+        }
         long n = receive(buffer, sizeof buffer);
         if (n <= 0)
             return false;

@@ -23,7 +23,7 @@ extern WideString SmtpReplyToOverride;
 using TAttachmentProgress = std::function<void(int file, int perMille)>;
 // A file of trusted CA certificates used instead of the system store (tests).
 extern std::string SmtpCaFile;
-// When set, connections go only to 127.0.0.1 (the test build sets it).
+// When set, connections go only to 127.0.0.1 and ::1 (the test build sets it).
 extern std::atomic<bool> SocketLoopbackOnly;
 // The port of the recipients' own mail servers in SMTP-server mode.
 extern std::atomic<int> DirectSmtpPort;

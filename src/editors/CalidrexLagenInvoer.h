@@ -36,6 +36,7 @@ public:
     ~TForm4() override;
 
     void FormActivate() override;
+    bool HasUnconfirmedChanges() const override;
     void SetTexts();
 
     // Which table the concrete-property dialog fills (1 conductivity .. 5 strength).

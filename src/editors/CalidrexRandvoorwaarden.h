@@ -51,6 +51,12 @@ struct TBoundaryBackup {
     std::array<std::uint8_t, FaceCount3D> RestVanDeRand{};
     SideDoubles Alpha{}, TempLucht{}, TempVast{}, EmissieOpp{};
     std::array<bool, FaceCount3D> BrandInclBoltzMannStraling{};
+
+    // What the editor may change, as the job holds it now (the job's flags included).
+    static TBoundaryBackup Take();
+    // The same data, whatever the job's flags.
+    bool SameData(const TBoundaryBackup& other) const;
+    bool operator==(const TBoundaryBackup&) const = default;
 };
 
 // Copy arrows between two fields: a press right of 16 pixels copies the left
@@ -70,6 +76,7 @@ public:
     void StoreSide(int Index);
     void MakeBackup();
     void RestoreBackup();
+    bool HasUnconfirmedChanges() const override;
     void CopySide(int Source, int Target);
     void RefreshGraph();
     void HideTemperaturePanels();

@@ -6,6 +6,7 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ChildWindows.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/SpinEdit.h"
 #include "app/gui/GraphWindowHooks.h"
 
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -319,10 +321,17 @@ void TForm4::PointCountChange(int code)
     const TTableParts p = Parts(code);
     const long long v = p.Count->TypedValue().value_or(0);
     if (v > MaxTablePoints) {
-        Error(LoadUIText(code <= 2 ? 257 : 311) + QString::number(MaxTablePoints) + LoadUIText(256));
-        const bool filling = std::exchange(fFilling, true);
-        p.Count->SetValue((*p.Points)[fLayer]);
-        fFilling = filling;
+        // The count keeps its value; said once the key is handled, and the
+        // field then shows the count the grid and the job hold.
+        RunAfterTyping(p.Count->Edit(), [this, code] {
+            const TTableParts parts = Parts(code);
+            if (parts.Count->TypedValue().value_or(0) <= MaxTablePoints)
+                return; // typed back within the bound meanwhile
+            const bool filling = std::exchange(fFilling, true);
+            parts.Count->SetValue((*parts.Points)[fLayer]);
+            fFilling = filling;
+            Error(LoadUIText(code <= 2 ? 257 : 311) + QString::number(MaxTablePoints) + LoadUIText(256));
+        });
         return;
     }
     const int n = code == 5 ? std::max<int>(1, int(v)) : int(v);
@@ -610,6 +619,22 @@ bool TForm4::StoreExternalLoads()
     store(Edit2, ExternalNormalForce, JobText::NormalForce, NormalForceFault);
     store(Edit3, ExternalMoment, JobText::Moment, MomentFault);
     return ok;
+}
+
+bool TForm4::HasUnconfirmedChanges() const
+{
+    if (!fBackupTaken || fFilling)
+        return false;
+    const TLayerBackup now = TLayerBackup::Take();
+    // Page two shows each of its tables with one point at least, raising a
+    // count below one as it shows it: no change of the user's.
+    TLayerBackup opened = fBackup;
+    for (LayerInts TLayerBackup::*counts :
+         {&TLayerBackup::EModulusPoints, &TLayerBackup::ExpansionPoints, &TLayerBackup::CompressiveStrengthPoints})
+        for (std::size_t L = 0; L < (opened.*counts).size(); ++L)
+            if ((opened.*counts)[L] < 1 && (now.*counts)[L] == 1)
+                (opened.*counts)[L] = 1;
+    return !now.SameData(opened);
 }
 
 void TForm4::BitBtn1Click()

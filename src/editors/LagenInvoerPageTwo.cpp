@@ -48,7 +48,7 @@ QString DefaultMaterialFolder()
 
 QStringList MaterialFilter()
 {
-    return {QStringLiteral("Properties data (*.TempData)")};
+    return {LoadUIText(4414) + QStringLiteral(" (*.TempData)")};
 }
 
 // `name` with its extension replaced by ".TempData" (added when it has none).

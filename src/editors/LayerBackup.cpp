@@ -25,6 +25,14 @@ void TLayerBackup::Restore() const
 #undef CALIDREX_PUT
 }
 
+bool TLayerBackup::SameData(const TLayerBackup& other) const
+{
+    TLayerBackup flagsAlike = other;
+    flagsAlike.JobModified = JobModified;
+    flagsAlike.ResultsUpToDate = ResultsUpToDate;
+    return *this == flagsAlike;
+}
+
 void MarkLayerDataChanged()
 {
     JobModified = true;

@@ -24,6 +24,9 @@ struct TLayerBackup {
     static TLayerBackup Take();
     // Puts the copy back into the job.
     void Restore() const;
+    // The same layer data, whatever the job's flags.
+    bool SameData(const TLayerBackup& other) const;
+    bool operator==(const TLayerBackup&) const = default;
 };
 
 // A stored change of the job: the job is modified and its results are out of date.

@@ -31,6 +31,6 @@ void RegisterLayerCommands()
                 Layers3DCommand()();
             return;
         }
-        ReplaceInstance(Form4, [] { return new TForm4; });
+        OpenInstance(Form4, [] { return new TForm4; });
     });
 }

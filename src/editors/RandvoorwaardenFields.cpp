@@ -19,6 +19,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -305,7 +307,8 @@ void TRandvoorwaarden::HyperGrid1Exit()
     RefreshGraph();
 }
 
-// The count typed, within 1..50; a count above 50 is said. The grid keeps the
+// The count typed, within 1..50; a count above 50 is said, once the key is
+// handled, and the field then shows the 50 it stands for. The grid keeps the
 // rows it has and shows the stored points in the rows it gains.
 int TRandvoorwaarden::PointCount(TSpinEdit* Spin, bool Tell)
 {
@@ -321,7 +324,15 @@ int TRandvoorwaarden::PointCount(TSpinEdit* Spin, bool Tell)
     const long long typed = text.trimmed().toLongLong(&ok);
     if (ok && typed > MaxTablePoints) {
         if (Tell)
-            LocalizedMessageDlg(LoadUIText(347) + QString::number(MaxTablePoints), mtError, mbOK);
+            RunAfterTyping(Spin->Edit(), [this, Spin] {
+                const std::optional<long long> now = Spin->TypedValue();
+                if (!now || *now <= MaxTablePoints)
+                    return; // typed back within the bound meanwhile
+                const bool filling = std::exchange(fFilling, true);
+                Spin->SetText(QString::number(MaxTablePoints));
+                fFilling = filling;
+                LocalizedMessageDlg(LoadUIText(347) + QString::number(MaxTablePoints), mtError, mbOK);
+            });
         return MaxTablePoints;
     }
     return ok && typed >= 1 ? int(typed) : 1;

@@ -428,7 +428,25 @@ void TRandvoorwaarden::MakeBackup()
     if (fFaces)
         for (TTempRandvoorwaarden& face : BoundaryConditions)
             face.TypeRandvoorwaarde = BcGasOnly;
-    TBoundaryBackup& b = BoundaryBackup;
+    BoundaryBackup = TBoundaryBackup::Take();
+}
+
+bool TBoundaryBackup::SameData(const TBoundaryBackup& other) const
+{
+    TBoundaryBackup flagsAlike = other;
+    flagsAlike.JobModified = JobModified;
+    flagsAlike.ResultsUpToDate = ResultsUpToDate;
+    return *this == flagsAlike;
+}
+
+bool TRandvoorwaarden::HasUnconfirmedChanges() const
+{
+    return !fClosing && !TBoundaryBackup::Take().SameData(BoundaryBackup);
+}
+
+TBoundaryBackup TBoundaryBackup::Take()
+{
+    TBoundaryBackup b;
     const TData3D& m = Model3D;
     b.TypeDeelOppervlak = m.TypeDeelOppervlak;
     b.AantalPolygoonPunten = m.AantalPolygoonPunten;
@@ -441,21 +459,22 @@ void TRandvoorwaarden::MakeBackup()
     b.EmissieOpp = m.EmissieOpp;
     b.BrandInclBoltzMannStraling = m.BrandInclBoltzMannStraling;
     b.Sides = BoundaryConditions;
-    b.EmissionLeft = EmissionLeft;
-    b.EmissionRight = EmissionRight;
-    b.FlameEmissionLeft = FlameEmissionLeft;
-    b.FlameEmissionRight = FlameEmissionRight;
-    b.RadiationFlameLeft = RadiationFlameLeft;
-    b.RadiationFlameRight = RadiationFlameRight;
-    b.BackRadiation = BackRadiation;
-    b.BackRadiationTemperature = BackRadiationTemperature;
-    b.DoubleSineCurve = DoubleSineCurve;
-    b.RabtZtvTrain = RabtZtvTrain;
-    b.RabtZtvRiseEnd = RabtZtvRiseEnd;
-    b.RabtZtvHoldEnd = RabtZtvHoldEnd;
-    b.RabtZtvCoolEnd = RabtZtvCoolEnd;
-    b.JobModified = JobModified;
-    b.ResultsUpToDate = ResultsUpToDate;
+    b.EmissionLeft = ::EmissionLeft;
+    b.EmissionRight = ::EmissionRight;
+    b.FlameEmissionLeft = ::FlameEmissionLeft;
+    b.FlameEmissionRight = ::FlameEmissionRight;
+    b.RadiationFlameLeft = ::RadiationFlameLeft;
+    b.RadiationFlameRight = ::RadiationFlameRight;
+    b.BackRadiation = ::BackRadiation;
+    b.BackRadiationTemperature = ::BackRadiationTemperature;
+    b.DoubleSineCurve = ::DoubleSineCurve;
+    b.RabtZtvTrain = ::RabtZtvTrain;
+    b.RabtZtvRiseEnd = ::RabtZtvRiseEnd;
+    b.RabtZtvHoldEnd = ::RabtZtvHoldEnd;
+    b.RabtZtvCoolEnd = ::RabtZtvCoolEnd;
+    b.JobModified = ::JobModified;
+    b.ResultsUpToDate = ::ResultsUpToDate;
+    return b;
 }
 
 void TRandvoorwaarden::RestoreBackup()
@@ -590,10 +609,11 @@ void RegisterBoundaryConditionCommand()
     RegisterMainCommand(CommandId::BoundaryConditionEditor, [](int) {
         // Only a change of the loads (OK) makes the results old, not a look at them.
         GraphShowsInput = true;
-        ReplaceInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
+        const bool open = Randvoorwaarden && !IsClosedWindow(Randvoorwaarden);
+        OpenInstance(Randvoorwaarden, [] { return new TRandvoorwaarden; });
         // The loaded part of a face is shown in the picture of the grid, made
         // by the main window's grid command (which generates the grid first).
-        if (Mode3D) {
+        if (Mode3D && (!open || !PlotGeometrie3D)) {
             if (HasMainCommand(QString::fromLatin1(CommandId::GridPicture)))
                 RunMainCommand(QString::fromLatin1(CommandId::GridPicture));
             else

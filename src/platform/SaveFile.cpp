@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,13 +144,32 @@ int WriteAll(int fd, const QByteArray& bytes)
 
 namespace {
 
-// Creates a file of a new name beside `target` (its bytes), exclusively; the
-// descriptor, or -1 with errno set.
-int CreateBeside(const QByteArray& target, QByteArray& temporary)
+// The longest name of a folder entry.
+constexpr qsizetype LongestName = NAME_MAX;
+
+qsizetype NameLength(const QByteArray& path)
+{
+    return path.size() - (path.lastIndexOf('/') + 1);
+}
+
+// Eight random letters and digits.
+QByteArray RandomPart()
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray part(8, '0');
+    for (char& c : part)
+        c = digits[QRandomGenerator::global()->bounded(36)];
+    return part;
+}
+
+// Creates a file of a new name exclusively: `name(random part)` with new random
+// parts until one is free; the descriptor, or -1 with errno set.
+template <typename Name>
+int CreateExclusively(Name name, QByteArray& created)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        created = name(RandomPart());
+        const int fd = ::open(created.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -157,7 +177,43 @@ int CreateBeside(const QByteArray& target, QByteArray& temporary)
     return -1;
 }
 
+// Creates a file of a new name beside `target` (its bytes), exclusively: the
+// target's name with a random part and ".tmp" added, or, where that name would
+// be too long for the folder, a short name of the program's own; the
+// descriptor, or -1 with errno set.
+int CreateBeside(const QByteArray& target, QByteArray& temporary)
+{
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+    const bool fits = NameLength(target) + 1 + 8 + 4 <= LongestName;
+    return CreateExclusively(
+        [&](const QByteArray& random) {
+            return fits ? target + '.' + random + ".tmp" : folder + "calidrex-" + random + ".tmp";
+        },
+        temporary);
+}
+
 } // namespace
+
+QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason)
+{
+    const QByteArray target = PathToBytes(path);
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+    const QByteArray end = PathToBytes(suffix);
+    if (target.isEmpty()) {
+        if (reason)
+            *reason = ErrorText(ENOENT);
+        return QString();
+    }
+    QByteArray created;
+    const int fd = CreateExclusively([&](const QByteArray& random) { return folder + "calidrex-" + random + end; }, created);
+    if (fd < 0) {
+        if (reason)
+            *reason = ErrorText(errno);
+        return QString();
+    }
+    ::close(fd);
+    return PathFromBytes(created);
+}
 
 TReplacementFile::~TReplacementFile()
 {
@@ -214,6 +270,10 @@ bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason)
         temporary_.clear();
         return fail(ErrorText(errno));
     }
+    // A file replaced keeps its permissions.
+    struct stat existing;
+    if (!scratch && ::stat(target_.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd_, existing.st_mode & 07777);
     cleanup_.Set(PathFromBytes(temporary_));
     return true;
 }
@@ -261,7 +321,8 @@ bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* r
 
 bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    if (HoldsKeptBytes(path)) {
+    // A name that is no text, or one too long for QSaveFile's temporary name beside it.
+    if (HoldsKeptBytes(path) || NameLength(PathToBytes(path)) + 7 > LongestName) {
         TReplacementFile file;
         if (!file.Open(path, false, reason))
             return false;

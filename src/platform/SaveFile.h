@@ -61,8 +61,9 @@ inline QString SaveFailureReason(const QSaveFile& file, int error)
 
 // A file written anew (exclusively, under a new name beside its target) and put
 // in place of its target when whole, so that the target stays as it was until
-// then; the name's bytes are used as given (PathBytes.h). An unfinished file
-// goes with the object, also when the process is told to end.
+// then; a file replaced keeps its permissions. The name's bytes are used as
+// given (PathBytes.h), also the longest a folder takes. An unfinished file goes
+// with the object, also when the process is told to end.
 class TReplacementFile {
 public:
     TReplacementFile() = default;
@@ -94,10 +95,17 @@ private:
 // empty. On failure `reason` (when given) says why.
 bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
 
+// Creates an empty file of a new, short name in the folder of `path`
+// ("calidrex-" with eight random letters and digits, then `suffix`),
+// exclusively: never a name that something already has. Its path, or empty
+// when it cannot be created (`reason` says why).
+QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason = nullptr);
+
 // Replaces the scratch file `path` by `bytes` (TReplacementFile, scratch). On
 // failure `reason` (when given) says why and `path` stays as it was.
 bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
-// Replaces `path` by `bytes` through a temporary file beside it. On failure
+// Replaces `path` by `bytes` through a temporary file beside it (which has a
+// short name of its own where the name of `path` leaves no room). On failure
 // `reason` (when given) says why as the system does ("No space left on device").
 bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);

@@ -26,11 +26,6 @@ QString ReportFileName(const QString& JobFile)
     return stem + QStringLiteral(".TMU");
 }
 
-QString PartialReportFileName(const QString& Report)
-{
-    return Report + QStringLiteral(".part");
-}
-
 QString ReportLinePrefix()
 {
     return ReportAsRtf ? QStringLiteral("\\par ") : QString();

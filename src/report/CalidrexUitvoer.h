@@ -11,9 +11,11 @@
 // the report.
 //
 // The report is kept in memory while it grows and every routine writes the whole
-// report so far (through a temporary file) to a file beside the report (".part"
-// appended); the report of an earlier run stays as it was until the new one is
-// whole (its closing lines written), which then replaces it. A routine that
+// report so far (through a temporary file) to a scratch file of its own beside
+// the report, created afresh for every report under a new name, so that it
+// never takes the name of a file the user has; the report of an earlier run
+// stays as it was until the new one is whole (its closing lines written),
+// which then replaces it. A routine that
 // cannot write tells the user why, sets ReportWriteFailed and returns false; the
 // routines after it write nothing until the next echo starts a new report, and
 // the earlier report stays.
@@ -28,6 +30,7 @@ struct TReportDocument {
     QString path;
     QByteArray bytes;
     bool open = false;
+    QString scratch; // the file holding the report while it grows, once written
 };
 
 struct TReportWriterState {
@@ -47,8 +50,10 @@ inline bool& ReportWriteFailed = ReportWriter.ReportWriteFailed;
 // The report path of a job file: the extension of the file-name part (from its
 // last ".") replaced by ".TMU", or ".TMU" appended.
 QString ReportFileName(const QString& JobFile);
-// The file beside a report that holds the report while it grows (".part").
-QString PartialReportFileName(const QString& Report);
+// The scratch file that holds the report being written while it grows: beside
+// the report, "calidrex-" with eight random letters and digits, then
+// ".TMU.part"; empty when there is none.
+QString PartialReportFileName();
 
 // "\par " in rich text, else empty.
 QString ReportLinePrefix();

@@ -196,16 +196,16 @@ void EchoFaceSine(TReportLines& r, bool second, const SinusvormigTempVerloopTyp&
 
 void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
 {
-    const int code = b.TEMPVERLOOP;
-    if (code < CurveBlock || code > CurveRabtZtv) {
-        if (!b.VirtueleRand) {
-            r.S(CN, 10, Black) << LoadUIText(1163);
-            r.E();
-        }
-        return;
-    }
+    // A virtual edge (a symmetry plane) carries no load, whatever curve the
+    // face still holds.
     if (b.VirtueleRand) {
         r.S(CN, 10, Black) << LoadUIText(1083);
+        r.E();
+        return;
+    }
+    const int code = b.TEMPVERLOOP;
+    if (code < CurveBlock || code > CurveRabtZtv) {
+        r.S(CN, 10, Black) << LoadUIText(1163);
         r.E();
         return;
     }

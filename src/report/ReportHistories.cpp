@@ -169,6 +169,8 @@ using namespace report;
 
 bool WriteReportTemperatureTables()
 {
+    if (Mode3D)
+        return Results3DTables();
     if (!ContinueDocument(true))
         return false;
     TReportLines r;

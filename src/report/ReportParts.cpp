@@ -41,48 +41,51 @@ bool ReportFailure(const QString& path, const QString& reason)
     return false;
 }
 
-QString PartialReportName(const QString& path)
-{
-    return PartialReportFileName(path);
-}
-
-// Writes the whole report so far. A report still growing goes to the file beside
-// the report, which stays as it was until the new one is whole: then it replaces
-// the report and the file beside it goes.
+// Writes the whole report so far. A report still growing goes to a scratch file
+// of its own beside the report, which stays as it was until the new one is
+// whole: then it replaces the report and the scratch file goes.
 bool SaveDocument(bool whole)
 {
-    const QString part = PartialReportName(Document.path);
-    PartialReportCleanup().Set(part);
     QString reason;
-    const bool saved = whole ? ReplaceFileBytes(Document.path, Document.bytes, &reason)
-                             : ReplaceScratchFile(part, Document.bytes, &reason);
-    if (!saved) {
+    if (whole) {
+        const bool saved = ReplaceFileBytes(Document.path, Document.bytes, &reason);
+        RemovePartialReport();
+        return saved || ReportFailure(Document.path, reason);
+    }
+    if (Document.scratch.isEmpty()) {
+        Document.scratch = CreateScratchFileBeside(Document.path, QStringLiteral(".TMU.part"), &reason);
+        if (Document.scratch.isEmpty())
+            return ReportFailure(Document.path, reason);
+        PartialReportCleanup().Set(Document.scratch);
+    }
+    if (!ReplaceScratchFile(Document.scratch, Document.bytes, &reason)) {
         RemovePartialReport();
         return ReportFailure(Document.path, reason);
     }
-    if (whole)
-        RemovePartialReport();
     return true;
 }
 
 void RemovePartialReport()
 {
-    if (!Document.path.isEmpty())
-        ::unlink(PathToBytes(PartialReportName(Document.path)).constData());
+    if (!Document.scratch.isEmpty())
+        ::unlink(PathToBytes(Document.scratch).constData());
+    Document.scratch.clear();
     PartialReportCleanup().Clear();
 }
 
 void CloseDocument()
 {
+    RemovePartialReport();
     Document = TReportDocument{};
 }
 
 // Starts a new report under the report name of the job.
 void StartDocument()
 {
+    CloseDocument();
     JobFileName = ReportFileName(JobFileName);
     ReportWriteFailed = false;
-    Document = TReportDocument{JobFileName, {}, true};
+    Document = TReportDocument{JobFileName, {}, true, {}};
 }
 
 // Takes up the report named by JobFileName (after turning it into the report
@@ -96,7 +99,8 @@ bool ContinueDocument(bool rename)
         return false;
     if (Document.open && Document.path == JobFileName)
         return true;
-    Document = TReportDocument{JobFileName, {}, true};
+    CloseDocument();
+    Document = TReportDocument{JobFileName, {}, true, {}};
     QString reason;
     if (!ReadExistingFile(JobFileName, Document.bytes, &reason))
         return ReportFailure(JobFileName, reason);
@@ -105,9 +109,13 @@ bool ContinueDocument(bool rename)
 
 } // namespace report
 
+QString PartialReportFileName()
+{
+    return ReportWriter.Document.scratch;
+}
+
 void DiscardPartialReport()
 {
-    report::RemovePartialReport();
     report::CloseDocument();
     ReportWriteFailed = true;
     RestoreCursor();

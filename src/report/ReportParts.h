@@ -103,13 +103,12 @@ private:
 // Tells the user that the report cannot be written and why (the system's reason,
 // when known); sets ReportWriteFailed.
 bool ReportFailure(const QString& path, const QString& reason);
-// The file beside the report that holds a report while it grows.
-QString PartialReportName(const QString& path);
-// Writes the report so far: to the file beside the report while it grows; over
-// the report once it is whole (`whole`).
+// Writes the report so far: to its scratch file beside the report while it
+// grows; over the report once it is whole (`whole`).
 bool SaveDocument(bool whole);
-// Removes the file beside the report (the report itself stays).
+// Removes the scratch file of the report (the report itself stays).
 void RemovePartialReport();
+// Ends the report in the making (its scratch file goes).
 void CloseDocument();
 // Starts a new report under the report name of the job.
 void StartDocument();
@@ -149,6 +148,11 @@ void Echo1D(TReportLines& r);
 void EchoOutputTimes(TReportLines& r);
 // Echo of a three-dimensional job (ReportEcho3D.cpp).
 void Echo3D(TReportLines& r);
+// The results part of a three-dimensional job (ReportResults3D.cpp): its
+// temperatures are in the 3D picture window, which the report names at the
+// first output time; the one-dimensional tables are left out.
+bool Results3DAtOutputTime(int OutputIndex);
+bool Results3DTables();
 // History tables (ReportHistories.cpp).
 void TemperatureTables(TReportLines& r);
 void HeatFluxTable(TReportLines& r);

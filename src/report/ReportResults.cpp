@@ -12,6 +12,8 @@ using namespace report;
 
 bool WriteReportAtOutputTime(int OutputIndex)
 {
+    if (Mode3D)
+        return Results3DAtOutputTime(OutputIndex);
     const bool stressColumn = EquivalentLoadRequested && !AnyCavity();
     TEquivalentLoad load;
     TEquivalentRise rise;

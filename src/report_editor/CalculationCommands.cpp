@@ -15,6 +15,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "app/gui/MainCommands.h"
+#include "charts/Calidrexgrafisch.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
@@ -33,8 +34,10 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -157,15 +160,73 @@ bool SaveJob3DBeforeCalculation(bool& unsaved)
     return !JobFailed;
 }
 
+QMdiSubWindow* FrameOf(QWidget* w)
+{
+    return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+}
+
+// The picture's controls: its column of panels and its buttons.
+QList<const QWidget*> PictureControls()
+{
+    QList<const QWidget*> controls;
+    if (PlotGeometrie3D)
+        for (const char* name : {"ColumnBox", "Panel7"})
+            if (const auto* w = PlotGeometrie3D->findChild<QWidget*>(QString::fromLatin1(name)))
+                controls << w;
+    return controls;
+}
+
+// How far from a frame's right edge its buttons (the first of `names` found)
+// begin; 0 when none is shown.
+int ButtonsReach(QMdiSubWindow* frame, std::initializer_list<const char*> names)
+{
+    int reach = 0;
+    if (!frame || !frame->widget())
+        return 0;
+    for (const char* name : names)
+        if (const auto* b = frame->widget()->findChild<QWidget*>(QString::fromLatin1(name)); b && b->isVisible())
+            reach = std::max(reach, frame->width() - b->mapTo(frame, QPoint(0, 0)).x());
+    return reach;
+}
+
+// Too little room to set the three side by side: the picture in front on the
+// left, at least `pictureLeast`; the plot options and the report behind it on
+// the right, one above the other, their right edges on the workspace's edge,
+// so that their title bars and their buttons stand in the strip right of the
+// picture. False when the workspace is too small even for that.
+bool StackBesidePicture3D(QMdiSubWindow* picture, QMdiSubWindow* options, QMdiSubWindow* report, QSize pictureLeast)
+{
+    if (!options || !report || options->isMaximized() || report->isMaximized())
+        return false;
+    const QRect room = picture->mdiArea()->viewport()->rect();
+    const auto least = [](QMdiSubWindow* f) { return f->minimumSizeHint().expandedTo(f->minimumSize()); };
+    // The strip holds the buttons of both and a part of their title bars to grab.
+    constexpr int TitleBarGrip = 200;
+    const int strip = std::max({ButtonsReach(options, {"BitBtn3", "BitBtn2"}), ButtonsReach(report, {"BitBtn3", "BitBtn1"}),
+                                TitleBarGrip}) + 8;
+    const int optionsHeight = std::max(least(options).height(), room.height() / 2);
+    const int reportHeight = room.height() - optionsHeight;
+    if (room.width() - strip < pictureLeast.width() || reportHeight < least(report).height())
+        return false;
+    const auto rightAligned = [&room](QMdiSubWindow* f, int top, int height) {
+        const int width = std::min(room.width(), std::max(f->width(), f->minimumSizeHint().width()));
+        f->setGeometry(room.right() + 1 - width, room.top() + top, width, height);
+    };
+    rightAligned(options, 0, optionsHeight);
+    rightAligned(report, optionsHeight, reportHeight);
+    picture->setGeometry(room.left(), room.top(), room.width() - strip, room.height());
+    picture->mdiArea()->setActiveSubWindow(picture);
+    return true;
+}
+
 // The picture of the results on the left, the plot options and the report on
-// the right, one above the other, where the workspace holds them so; else each
-// beside the picture as far as there is room.
+// the right, one above the other, where the workspace holds them so; else the
+// picture in front with the title bars and buttons of the others beside it.
 void ArrangeResults3D()
 {
-    auto frameOf = [](QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; };
-    QMdiSubWindow* picture = frameOf(PlotGeometrie3D);
-    QMdiSubWindow* options = frameOf(CalidrexZichtBareKnopen);
-    QMdiSubWindow* report = frameOf(EditForm);
+    QMdiSubWindow* picture = FrameOf(PlotGeometrie3D);
+    QMdiSubWindow* options = FrameOf(CalidrexZichtBareKnopen);
+    QMdiSubWindow* report = FrameOf(EditForm);
     if (!picture || !picture->mdiArea() || picture->isMaximized())
         return;
     const QRect room = picture->mdiArea()->viewport()->rect();
@@ -178,16 +239,29 @@ void ArrangeResults3D()
                        room.width() - right >= pictureLeast.width() &&
                        room.height() - reportHeight >= least(options).height();
     if (!tiled) {
+        if (StackBesidePicture3D(picture, options, report, pictureLeast))
+            return;
         if (options)
-            PlaceBeside(options, picture, {}, {}, QSize(std::min(options->width(), 500), 300));
+            PlaceBeside(options, picture, {}, PictureControls(), QSize(std::min(options->width(), 500), 300));
         if (report)
-            PlaceBeside(report, picture, {options}, {}, QSize(400, 250));
+            PlaceBeside(report, picture, {options}, PictureControls(), QSize(400, 250));
         return;
     }
     picture->setGeometry(room.left(), room.top(), room.width() - right, room.height());
     const int optionsHeight = std::min(options->height(), room.height() - reportHeight);
     options->setGeometry(room.right() + 1 - right, room.top(), right, optionsHeight);
     report->setGeometry(room.right() + 1 - right, room.top() + optionsHeight, right, room.height() - optionsHeight);
+}
+
+// The graph of the results beside the report where the workspace holds both;
+// else it leaves the report's title bar and its tool bars (with Help, Close
+// and the exports) in sight.
+void ArrangeResults1D()
+{
+    QMdiSubWindow* graph = FrameOf(Form2);
+    if (!graph || !EditForm || !FrameOf(EditForm))
+        return;
+    PlaceBeside(graph, EditForm, {}, {EditForm->SpeedBar, EditForm->FigureBar}, QSize(400, 300));
 }
 
 // The run and its report once the job is saved and its report's editors are closed.
@@ -201,6 +275,8 @@ void RunAndReport3D(const QString& job, bool unsaved)
         return;
     JobFileName = job;
     if (!Run3DCalculation()) {
+        // The report is closed under its own name, not the job's.
+        JobFileName = ReportFileName(job);
         WriteReportCalculationStopped();
         JobFileName = job;
         CalculationProgress().Close();
@@ -219,11 +295,13 @@ void RunAndReport3D(const QString& job, bool unsaved)
         return;
     }
     ShowReport();
+    // Once the windows have taken their own first places.
+    const auto arrange = [] { QTimer::singleShot(0, qApp, [] { ArrangeResults3D(); }); };
     if (PlotGeometrie3D) {
         if (PlotGeometrie3D->Opened())
-            ArrangeResults3D();
+            arrange();
         else
-            PlotGeometrie3D->AfterFirstPicture = [] { ArrangeResults3D(); };
+            PlotGeometrie3D->AfterFirstPicture = arrange;
     }
     JobFileName = job;
     ResultsUpToDate = true;
@@ -278,6 +356,7 @@ bool Run3DCalculation()
     if (!Prepare3DGrid())
         return false;
     Model3D.VlakNrContourlijnen = 6;
+    ShowEveryCategory3D(); // not the categories chosen for an earlier picture
     OpenPlotGeometrie3D();
     QApplication::processEvents();
     if (!CalidrexZichtBareKnopen && PlotOptionsHooks3D().Open)
@@ -292,7 +371,7 @@ void GridPictureCommand3D()
     PlotTemperatures3D = false;
     if (!Prepare3DGrid())
         return;
-    KeepJobView3D();
+    ShowEveryCategory3D();
     Model3D.KeuzePlotVlak = -1;
     Model3D.SelectieKnopen = false;
     OpenPlotGeometrie3D();
@@ -339,6 +418,8 @@ void Berekening1Click()
     JobModified = false;
     SpeedButton8Click();
     JobModified = unsaved;
+    // Once the windows have taken their own first places.
+    QTimer::singleShot(0, qApp, [] { ArrangeResults1D(); });
 }
 
 void Echoinvoergegevens1Click()
@@ -393,7 +474,7 @@ void Numeriek1Click()
             ShowReport();
         } else {
             JobFileName = full;
-            if (ReadJob(JobFileName))
+            if (JobChangesConfirmed() && ReadJob(JobFileName))
                 Berekening1Click();
         }
     }
@@ -462,14 +543,23 @@ void SpeedButton8Click()
 
 void RegisterCalculationCommands()
 {
-    RegisterMainCommand(QStringLiteral("Berekening1Click"), [](int) { Berekening1Click(); });
+    // A calculation takes the job as confirmed, not what an open window may still take back.
+    RegisterMainCommand(QStringLiteral("Berekening1Click"), [](int) {
+        if (JobChangesConfirmed())
+            Berekening1Click();
+    });
     RegisterMainCommand(QStringLiteral("Echoinvoergegevens1Click"), [](int) { Echoinvoergegevens1Click(); });
     RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) { Numeriek1Click(); });
-    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"),
-                        [](int) { GrafischeWeergaveRekenresultatenClick(); });
+    RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"), [](int) {
+        if (JobChangesConfirmed())
+            GrafischeWeergaveRekenresultatenClick();
+    });
     RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
     RegisterPlotGeometrie3D();
     Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });
-    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) { SpeedButton8Click(); });
+    RegisterMainCommand(QStringLiteral("SpeedButton8Click"), [](int) {
+        if (JobChangesConfirmed())
+            SpeedButton8Click();
+    });
 }

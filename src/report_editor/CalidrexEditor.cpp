@@ -7,6 +7,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
 #include "report_editor/Calidrexsrch.h"
@@ -595,7 +596,7 @@ void TEditForm::Inlezentekstbestand1Click()
         return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
-    request.NameFilters = {QStringLiteral("ASCII files (*)"), QStringLiteral("Rich Text Files (*.RTF *.rtf)")};
+    request.NameFilters = {LoadUIText(4415) + QStringLiteral(" (*)"), LoadUIText(4416) + QStringLiteral(" (*.RTF *.rtf)")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
@@ -678,7 +679,8 @@ void TEditForm::FormActivate()
         PrintFrameLines = ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), true, true);
         Kaderlijnenrondom1->setChecked(PrintFrameLines);
     }
-    RichEdit1->setFocus();
+    // The text takes the keyboard, unless a click on a field of the tool bar activated the window.
+    FocusOnActivation(this, RichEdit1);
     PrintPageNumbers =
         ReadSettingBool(QStringLiteral("PaginasNummerenPrint"), QStringLiteral("PaginasNummeren"), true, true);
     Paginasnummeren1->setChecked(PrintPageNumbers);

@@ -160,5 +160,5 @@ void TForm77::BitBtn1Click()
 
 TForm77* OpenHeaderText()
 {
-    return ReplaceInstance(Form77, [] { return new TForm77; }, TWindowKind::MdiChild);
+    return OpenInstance(Form77, [] { return new TForm77; }, TWindowKind::MdiChild);
 }

@@ -135,7 +135,7 @@ void TForm85::BitBtn1Click()
 {
     TFileChooserRequest request;
     request.Title = LoadUIText(712);
-    request.NameFilters = {QStringLiteral("BITMAP bestand (*.BMP *.bmp)")};
+    request.NameFilters = {LoadUIText(4411) + QStringLiteral(" (*.BMP *.bmp)")};
     request.DefaultSuffix = QStringLiteral("BMP");
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
@@ -184,5 +184,5 @@ void TForm85::closeEvent(QCloseEvent* event)
 
 TForm85* OpenCompanyLogo()
 {
-    return ReplaceInstance(Form85, [] { return new TForm85; }, TWindowKind::MdiChild);
+    return OpenInstance(Form85, [] { return new TForm85; }, TWindowKind::MdiChild);
 }

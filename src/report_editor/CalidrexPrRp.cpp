@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,11 +101,18 @@ TForm81::TForm81(QWidget* parent) : TCalidrexForm(QStringLiteral("Form81"), pare
     adjustSize(); // as large as its contents, no larger
 
     // Windows of their own in the workspace; closing this window closes them.
-    connect(BitBtn3, &QPushButton::clicked, this, [] { OpenHeaderText(); });
-    connect(BitBtn6, &QPushButton::clicked, this, [] { OpenCompanyLogo(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { PlaceOpened(OpenHeaderText()); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { PlaceOpened(OpenCompanyLogo()); });
     connect(BitBtn7, &QPushButton::clicked, this, &TForm81::BitBtn7Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm81::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { CloseChecked(); });
+}
+
+void TForm81::PlaceOpened(QWidget* opened)
+{
+    auto* frame = opened ? qobject_cast<QMdiSubWindow*>(opened->parentWidget()) : nullptr;
+    if (frame)
+        PlaceBeside(frame, this, {}, {BitBtn2, BitBtn1, BitBtn4});
 }
 
 void TForm81::FormActivate()
@@ -163,5 +171,5 @@ void TForm81::closeEvent(QCloseEvent* event)
 
 TForm81* OpenPaperSettings()
 {
-    return ReplaceInstance(Form81, [] { return new TForm81; }, TWindowKind::MdiChild);
+    return OpenInstance(Form81, [] { return new TForm81; }, TWindowKind::MdiChild);
 }

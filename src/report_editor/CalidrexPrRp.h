@@ -21,6 +21,9 @@ public:
     void ReadSettings();
     void BitBtn7Click(); // frame lines on/off, stored at once
     void BitBtn2Click(); // OK
+    // A window opened from here stands beside this one, or at least clear of
+    // its OK, Cancel and Help.
+    void PlaceOpened(QWidget* opened);
 
     GrafischOrientationType GrafischOrientation = poPortraitGraf;
     TRichPrinter* RichPrinter1;

@@ -237,7 +237,10 @@ void TRichPreviewForm::PlaceControls()
     Image1->resize(Sizing.Image.size());
     Label5->setGeometry(0, 0, 22, 14);
     const QRect img = Sizing.Image;
-    Panel->setGeometry(0, img.bottom() + 1 + 3, img.width() + 22, 84);
+    // The panel takes the client area below the image; only where that is
+    // lower than its three rows does the window grow.
+    const int panelTop = img.bottom() + 1 + 3;
+    Panel->setGeometry(0, panelTop, img.width() + 22, std::max(PanelRowsHeight, Sizing.ClientHeight - panelTop));
     PlacePanel();
     resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
 }
@@ -274,10 +277,10 @@ void TRichPreviewForm::PlacePanel()
     // Close stands on the second row, under the zoom buttons, within the panel.
     const int closeWidth = wide(BitBtn1, 60);
     BitBtn1->setGeometry(std::min(SpeedButton3->x(), Panel->width() - closeWidth - 4), 32, closeWidth, 24);
-    Label8->setGeometry(std::max(96, labelLeft + labels + 4), 60, wide(Label8, 76), 14);
-    Label7->setGeometry(Label8->geometry().right() + 4, 60, 40, 14);
-    Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 60, wide(Label6, 66), 14);
-    MaskEdit1->setGeometry(Label6->geometry().right() + 4, 56, 50, 22);
+    Label8->setGeometry(std::max(96, labelLeft + labels + 4), 58, wide(Label8, 76), 14);
+    Label7->setGeometry(Label8->geometry().right() + 4, 58, 40, 14);
+    Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 58, wide(Label6, 66), 14);
+    MaskEdit1->setGeometry(Label6->geometry().right() + 4, 54, 50, 22);
     for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
                        static_cast<QWidget*>(MaskEdit1)})
         w->setVisible(Sizing.ZoomControls);
@@ -360,19 +363,23 @@ void TRichPreviewForm::FinishLoading()
     QSize screen = ScreenSize();
     if (!screen.isValid())
         screen = QSize(1920, 1080);
+    const int top = RoundedPixels(screen.height() * 0.005);
     if (!Preview2 && PageCount() >= 2) {
         int left = std::max(0, RoundedPixels((screen.width() - 2.0 * width()) / 2));
         if (screen.width() < left + 2 * width()) {
-            move(std::max(0, RoundedPixels((screen.width() - width()) / 2.0)), y());
+            move(std::max(0, RoundedPixels((screen.width() - width()) / 2.0)), top);
         } else {
-            move(left, y());
+            // The preview first takes its place: the facing window stands beside it.
+            move(left, top);
             Preview2 = new TPreview2(this);
             RichPreview2Exist = true;
             Preview2->show();
             activateWindow();
         }
     }
-    move(x(), RoundedPixels(screen.height() * 0.005));
+    move(x(), top);
+    if (Preview2)
+        Preview2->FollowPreview();
     Edit1->setReadOnly(PageCount() <= 1);
     CheckBox1->setVisible(PageCount() >= 2);
     fLoaded = true;
@@ -780,9 +787,7 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     Label5 = new QLabel(preview->Label5->text(), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    // Same geometry as the preview, beside it.
-    resize(preview->size());
-    move(preview->x() + preview->width(), preview->y());
+    FollowPreview();
     ScrollBox1->setGeometry(preview->ScrollBox1->geometry());
     Label5->setGeometry(0, 0, 22, 14);
     const int panelTop = preview->Panel->y() + 1;
@@ -798,10 +803,19 @@ void TPreview2::ApplyTexts()
     Label2->setToolTip(LoadUIText(1669));
 }
 
+void TPreview2::FollowPreview()
+{
+    // The preview's size, beside it at its top.
+    resize(fPreview->size());
+    move(fPreview->x() + fPreview->frameGeometry().width(), fPreview->y());
+}
+
 void TPreview2::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::LanguageChange)
         ApplyTexts();
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FollowPreview();
     QWidget::changeEvent(e);
 }
 

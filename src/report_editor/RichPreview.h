@@ -45,6 +45,8 @@ TPreviewSizing PreviewWindowSizing(QSize screen, double aspect, double heightFra
 
 // The zoom factor stays within 1 and this.
 inline constexpr double MaxZoomFactor = 4.0;
+// The three rows of the button panel below the page image.
+inline constexpr int PanelRowsHeight = 76;
 
 class TRichPreviewForm : public QWidget {
     Q_OBJECT
@@ -156,6 +158,8 @@ public:
     QLabel* Image1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label5 = nullptr;
     void ApplyTexts();
+    // Takes the preview's size and stands beside it, at its top.
+    void FollowPreview();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -1,6 +1,7 @@
 #include "solver1d/Solver1D.h"
 #include "solver1d/Solver1DRun.h"
 
+#include "app/JobChecks.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -100,6 +101,70 @@ QString TooManyNodesText()
            LoadUIText(oneStepTooMany ? TextTimeTooShortForGrid : 231);
 }
 
+// Texts of the refusal of an explicit run whose time step is too long.
+constexpr int TextUnstable = 992;          // "The calculation process is unstable most probably."
+constexpr int TextNeededSteps = 408;       // "Estimated minimal needed number of time steps:"
+constexpr int TextStepsBeyondLimit = 404;  // "From the convergence criterion follows a larger number of time steps then available"
+constexpr int TextLayerNo = 238;           // "Layer no. "
+
+// The explicit scheme is stable while no element is narrower than
+// sqrt(2 · diffusivity · time step), which the grid keeps by widening the
+// elements by the stability parameter (at least 2). A layer thinner than two
+// such widths still gets two elements: that time step is too long for it. A
+// radiation-only cavity conducts nothing and sets no limit.
+double StableWidth(int L, double timeStep)
+{
+    return std::sqrt(JobRange::MinStability * LayerDiffusivity[L] * timeStep);
+}
+
+// The first layer whose elements the time step `timeStep` makes too narrow for
+// the explicit scheme, or 0.
+int UnstableLayer(double timeStep)
+{
+    if (!Explicit1D)
+        return 0;
+    for (int L = 1; L <= LayerCount; ++L) {
+        if (LayerIsCavity[L] && CavityRadiationOnly[L])
+            continue;
+        const double size = LayerThickness[L] / LayerElements(L, TargetStep(L, timeStep));
+        if (size < StableWidth(L, timeStep) * (1 - 1e-12))
+            return L;
+    }
+    return 0;
+}
+
+// The fewest time steps up to the end that keep every layer stable, or 0 when
+// more than the largest number of steps would be needed.
+long long StableStepCount()
+{
+    const double end = OutputTimes[std::clamp(OutputTimeCount, 1, MaxOutputTimes)];
+    // Two elements of the stable width fit in a layer from a step count of
+    // 4 · 2 · a · end / thickness² on; the grid's own rule has the last word.
+    double estimate = TimeStepCount + 1.0;
+    for (int L = 1; L <= LayerCount; ++L)
+        if (!(LayerIsCavity[L] && CavityRadiationOnly[L]))
+            estimate = std::max(estimate, std::ceil(4 * JobRange::MinStability * LayerDiffusivity[L] * end * 60 /
+                                                    (LayerThickness[L] * LayerThickness[L])));
+    if (!(estimate <= JobRange::MaxTimeSteps))
+        return 0;
+    const long long first = (long long)estimate;
+    for (long long n = first; n <= std::min<long long>(JobRange::MaxTimeSteps, first + 1000); ++n)
+        if (UnstableLayer(end / double(n) * 60) == 0)
+            return n;
+    return first;
+}
+
+QString UnstableText(int L)
+{
+    const long long steps = StableStepCount();
+    QString text = LoadUIText(TextLayerNo) + QString::number(L) + QStringLiteral(": ") + LoadUIText(TextUnstable) +
+                   QLatin1Char(' ');
+    if (steps == 0)
+        return text + LoadUIText(TextStepsBeyondLimit) + QStringLiteral(" ( <= ") +
+               QString::number(JobRange::MaxTimeSteps) + QLatin1Char(')');
+    return text + LoadUIText(TextNeededSteps) + QLatin1Char(' ') + QString::number(steps);
+}
+
 } // namespace
 
 void SetUpGrid1D(bool& Failed)
@@ -136,6 +201,13 @@ void SetUpGrid1D(bool& Failed)
         if (BeepOnMessages)
             MessageBeep(TBeepKind::Exclamation);
         LocalizedMessageDlg(TooManyNodesText(), mtError, mbOK);
+        Failed = true;
+        return;
+    }
+    if (const int L = UnstableLayer(TimeStep)) {
+        if (BeepOnMessages)
+            MessageBeep(TBeepKind::Exclamation);
+        LocalizedMessageDlg(UnstableText(L), mtError, mbOK);
         Failed = true;
         return;
     }

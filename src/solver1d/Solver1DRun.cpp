@@ -187,13 +187,75 @@ int FindDivergence(const double* T, int N)
     return 0;
 }
 
+void TLoadRange::Include(double t)
+{
+    low_ = std::min(low_, t);
+    high_ = std::max(high_, t);
+}
+
+void TLoadRange::Start(const double* T, int N, const std::array<double, 2>& gas)
+{
+    low_ = high_ = T[1];
+    for (int i = 2; i <= N; ++i)
+        Include(T[i]);
+    lowHolds_ = highHolds_ = true;
+    // A layer held at 100 °C is brought down to it.
+    for (int L = 1; L <= LayerCount; ++L)
+        if (LayerMax100[L])
+            low_ = std::min(low_, 100.0);
+    for (int side = 0; side < 2; ++side) {
+        const TTempRandvoorwaarden& bc = BoundaryConditions[size_t(side)];
+        gasUsed_[size_t(side)] = bc.DirectOpgelegdeTemp || bc.TypeRandvoorwaarde != BcRadiationOnly;
+        fluxEnters_[size_t(side)] = !bc.DirectOpgelegdeTemp && bc.TypeRandvoorwaarde != BcGasOnly;
+        if (gasUsed_[size_t(side)])
+            Include(gas[size_t(side)]);
+        // Back radiation draws the surface to the temperature of the surroundings.
+        if (fluxEnters_[size_t(side)] && BackRadiation)
+            Include(BackRadiationTemperature);
+    }
+}
+
+void TLoadRange::AfterStep(const std::array<double, 2>& gas, const std::array<double, 2>& radiation)
+{
+    for (size_t side = 0; side < 2; ++side) {
+        if (gasUsed_[side])
+            Include(gas[side]);
+        if (fluxEnters_[side]) {
+            if (!(radiation[side] <= 0))
+                highHolds_ = false;
+            if (!(radiation[side] >= 0))
+                lowHolds_ = false;
+        }
+    }
+}
+
+int TLoadRange::FindOutside(const double* T, int N) const
+{
+    const double margin = 1e-4 * std::max(1.0, high_ - low_);
+    const double lo = lowHolds_ ? std::max(low_ - margin, LowestPlausible1D) : LowestPlausible1D;
+    const double hi = highHolds_ ? std::min(high_ + margin, 10000.0) : 10000.0;
+    // A counting pass first (it vectorises); the search only when needed.
+    int inRange = 0;
+    for (int i = 1; i <= N; ++i)
+        inRange += int(T[i] >= lo) & int(T[i] <= hi);
+    if (inRange == N)
+        return 0;
+    for (int i = 1; i <= N; ++i)
+        if (!(T[i] >= lo && T[i] <= hi))
+            return i;
+    return 0;
+}
+
 void ReportDivergence(int node, double temperature, bool beep)
 {
     if (beep && BeepOnMessages)
         MessageBeep(TBeepKind::Error);
     const QString where = QString::number(node) + LoadUIText(233) + RealToStr(8, 8, 2, temperature) + QStringLiteral(" °C ")
                           + LoadUIText(234) + QString::number(StepNumber);
-    const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where : LoadUIText(235) + LoadUIText(236) + where;
+    // "Enlarging the number of time steps will help perhaps ...", while there is room for more.
+    constexpr int TextMoreTimeSteps = 1008;
+    const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where + QLatin1Char(' ') + LoadUIText(TextMoreTimeSteps)
+                                                 : LoadUIText(235) + LoadUIText(236) + where;
     LocalizedMessageDlg(msg, mtError, mbOK);
     RestoreCursor();
     StopRequested = true;
@@ -322,6 +384,7 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
     NextOutputIndex = 1;
     run.gas = {BoundaryConditions[0].TEMPTNUL, BoundaryConditions[1].TEMPTNUL};
     run.radiation = {0, 0};
+    run.range.Start(NodeTemp.data(), run.N, run.gas);
     StopRequested = false;
     bool estimateDone = false;
     const double endTime = EndTime1D();
@@ -372,6 +435,12 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
 
         if (!scheme.Step(run, store, historyRow))
             return;
+        // Temperatures the loads cannot give are no result: the step was too long.
+        run.range.AfterStep(run.gas, run.radiation);
+        if (const int bad = run.range.FindOutside(NodeTemp.data(), run.N)) {
+            ReportDivergence(bad, NodeTemp[size_t(bad)], order != TFrameOrder::Explicit);
+            return;
+        }
 
         CurrentTime += TimeStep;
         ++StepNumber;

@@ -74,6 +74,31 @@ struct TFaceCell {
     double sign = 0;        // -1 on the cavity's left face, +1 on its right face
 };
 
+// The temperatures a run can reach. Without heat entering from outside, no
+// temperature falls below the lowest, nor rises above the highest, of the start
+// temperatures, the gas and prescribed temperatures the run has used so far, the
+// temperature of the surroundings that a surface radiates to, and 100 °C where a
+// layer is held at it. Absorbed radiation takes the upper bound away, a
+// negative radiation the lower one. What lies beyond the bounds that hold by
+// more than rounding and the accuracy of a scheme (a ten-thousandth of the
+// range), or beyond -273.15 °C and 10000 °C, is no result.
+class TLoadRange {
+public:
+    // The range at the start of a run: its start temperatures and loads.
+    void Start(const double* T, int N, const std::array<double, 2>& gas);
+    // Takes in the loads of the step just made.
+    void AfterStep(const std::array<double, 2>& gas, const std::array<double, 2>& radiation);
+    // The first node 1..N whose temperature lies outside, or 0.
+    int FindOutside(const double* T, int N) const;
+
+private:
+    void Include(double t);
+
+    double low_ = 0, high_ = 0;
+    bool lowHolds_ = true, highHolds_ = true;
+    std::array<bool, 2> gasUsed_{}, fluxEnters_{};
+};
+
 struct TRun {
     int N = 0;
     std::array<TLayerData, MaxLayers + 2> layer{};
@@ -87,6 +112,7 @@ struct TRun {
     std::array<double, 2> gas{}, radiation{};
     std::array<double, 2> fluxPrev{}; // surface flux of the previous step (Crank-Nicolson)
     std::array<bool, 2> hasFluxPrev{};
+    TLoadRange range;
 
     void Prepare();
     // The cell of interface node i (the last node of layer L < LayerCount).
@@ -102,7 +128,8 @@ double CavityExchange(const TCavity& cav, const double* T);
 
 // First node 2..N-1 whose temperature is out of range, or 0.
 int FindDivergence(const double* T, int N);
-// Tells the user about divergence at `node` and sets StopRequested.
+// Tells the user about divergence at `node`, asking for more time steps, and
+// sets StopRequested.
 void ReportDivergence(int node, double temperature, bool beep);
 
 // Conduction estimate of the surface flux (positive into the construction) of a

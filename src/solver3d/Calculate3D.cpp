@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TSolver3DState Solver3DState;
 
@@ -136,37 +137,80 @@ void StoreRow(TPlotTempArray& TN3D, int row, const TRun3D& run)
               dest.begin() + 1);
 }
 
-// The plausibility test of the start-of-step temperatures: false after a
-// message when a node is below absolute zero, not a number, or above 10000 °C.
-bool TemperaturesPlausible(const TRun3D& run)
+// A number of a message: six significant digits, the decimal separator in use.
+QString MessageNumber(double value)
 {
-    const double* T = run.Temperature.data();
-    const std::int64_t N = run.Grid.NodeCount;
-    std::int64_t good = 0;
-    for (std::int64_t n = 1; n <= N; ++n)
-        good += std::int64_t(T[n] >= -273.15) & std::int64_t(T[n] <= 10000.0);
-    if (good == N)
-        return true;
-    std::int64_t n = 1;
-    while (T[n] >= -273.15 && T[n] <= 10000.0)
-        ++n;
+    return QString::number(value, 'g', 6).replace(QLatin1Char('.'), DecimalSeparator);
+}
+
+void TellStopped(const QString& text, bool closePicture)
+{
     if (BeepOnMessages)
         MessageBeep(TBeepKind::Error);
     const QString advice =
         LoadUIText(Text3D::Unstable) + QLatin1Char(' ') + LoadUIText(Text3D::MoreTimeSteps);
+    LocalizedMessageDlg(text + QLatin1Char(' ') + advice, mtError, mbOK);
+    StopRequested = true;
+    if (closePicture && g_closePicture)
+        g_closePicture();
+}
+
+// The temperatures a run can reach. Without heat sources every temperature
+// stays between the lowest and the highest of the start temperatures and the
+// gas and prescribed temperatures of the faces so far.
+struct TAllowedRange {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    // The margin for rounding.
+    double Margin() const { return 1e-9 * (1 + std::max(std::fabs(low), std::fabs(high))); }
+};
+
+// The plausibility test of the node temperatures at `minutes`: false after a
+// message when a node is below absolute zero, not a number, above 10000 °C,
+// or outside `range`.
+bool TemperaturesPlausible(const TRun3D& run, const TAllowedRange& range, double minutes)
+{
+    const double* T = run.Temperature.data();
+    const std::int64_t N = run.Grid.NodeCount;
+    const double low = std::max(-273.15, range.low - range.Margin());
+    const double high = std::min(10000.0, range.high + range.Margin());
+    std::int64_t good = 0;
+    for (std::int64_t n = 1; n <= N; ++n)
+        good += std::int64_t(T[n] >= low) & std::int64_t(T[n] <= high);
+    if (good == N)
+        return true;
+    std::int64_t n = 1;
+    while (T[n] >= low && T[n] <= high)
+        ++n;
     if (!(T[n] >= -273.15)) {
-        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureBelowZero) + QLatin1Char(' ') + advice, mtError,
-                            mbOK);
-        StopRequested = true;
+        TellStopped(LoadUIText(Text3D::TemperatureBelowZero), true);
         PlotTemperatures3D = true;
-        if (g_closePicture)
-            g_closePicture();
+    } else if (T[n] > 10000.0) {
+        TellStopped(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") +
+                        QStringLiteral("10000") + QStringLiteral(")"),
+                    false);
     } else {
-        LocalizedMessageDlg(LoadUIText(Text3D::TemperatureTooHigh) + QStringLiteral(" ( >") +
-                                QStringLiteral("10000") + QStringLiteral(") ") + advice,
-                            mtError, mbOK);
-        StopRequested = true;
+        TellStopped(LoadUIText(Text3D::TemperatureOutOfRange)
+                        .arg(MessageNumber(T[n]), QString::number(n), MessageNumber(minutes),
+                             MessageNumber(range.low), MessageNumber(range.high)),
+                    true);
     }
+    return false;
+}
+
+// False after a message when the step just made was larger than the scheme's
+// stability rule allows.
+bool StepStable(const TRun3D& run, const IScheme3D& scheme)
+{
+    std::int64_t node = 0;
+    const double stable = scheme.StableTimeStep(node);
+    if (!(run.TimeStep > stable * (1 + 1e-9)))
+        return true;
+    const double needed = std::ceil(run.EndTime / stable * (1 - 1e-12));
+    TellStopped(LoadUIText(Text3D::ExplicitStepTooLarge)
+                    .arg(MessageNumber(run.TimeStep), QString::number(node), MessageNumber(run.Time / 60),
+                         MessageNumber(stable), QString::number(needed, 'f', 0)),
+                true);
     return false;
 }
 
@@ -175,13 +219,19 @@ struct TRunningGuard {
     ~TRunningGuard() { Solver3DState.Running = false; }
 };
 
-// The time loop; false when stopped or implausible.
+// The time loop; false when stopped, implausible or unstable. A step whose
+// field fails a check is not stored.
 bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
 {
     ICalculationProgress& progress = CalculationProgress();
     std::vector<std::int64_t> outputStep(size_t(OutputTimeCount) + 1, 0);
     for (int r = 1; r <= OutputTimeCount; ++r)
         outputStep[size_t(r)] = OutputStep(r, run.TimeStep, run.StepCount);
+    TAllowedRange range;
+    for (std::int64_t n = 1; n <= run.Grid.NodeCount; ++n) {
+        range.low = std::min(range.low, run.Temperature[size_t(n)]);
+        range.high = std::max(range.high, run.Temperature[size_t(n)]);
+    }
     StoreRow(TN3D, 0, run);
     for (int r = 1; r <= OutputTimeCount; ++r)
         if (outputStep[size_t(r)] == 0)
@@ -198,19 +248,21 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
         progress.ProcessMessages();
         if (StopRequested)
             return false;
-        if (!TemperaturesPlausible(run))
+        if (step == 0 && !TemperaturesPlausible(run, range, 0))
             return false;
         const std::int64_t plane = run.Grid.Stride[0];
         ParallelFor3D(1, run.Grid.NX, [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
+        run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high);
         scheme.Step(run);
         Solver3DState.StepsDone = step + 1;
+        if (!StepStable(run, scheme) ||
+            !TemperaturesPlausible(run, range, double(step + 1) * run.TimeStep / 60))
+            return false;
         for (int r = 1; r <= OutputTimeCount; ++r)
             if (outputStep[size_t(r)] == step + 1)
                 StoreRow(TN3D, r, run);
     }
-    // The field of the last step is checked too: a run never ends as
-    // complete with temperatures out of range.
-    return TemperaturesPlausible(run);
+    return true;
 }
 
 } // namespace

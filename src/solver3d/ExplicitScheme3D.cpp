@@ -3,9 +3,21 @@
 // their spacing) and the loads of the faces it lies on; a prescribed face
 // sets the node's temperature (on an edge or a corner between prescribed
 // faces the mean of theirs).
+//
+// The new temperature of a node is (1 − c)·T plus non-negative multiples of
+// its neighbours' and its gases' temperatures, where c = dt/(ρc)·Σ (the
+// conductances and the surface transfer of its cell per width). The step is
+// stable, and keeps every temperature between the lowest and the highest it
+// started from, while c ≤ 1 at every node: the scheme's stability rule, which
+// each step reports as the largest time step it allowed.
 
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -19,17 +31,40 @@ class TExplicitScheme3D final : public IScheme3D {
 public:
     void Prepare(TRun3D& run) override;
     void Step(TRun3D& run) override;
+    double StableTimeStep(std::int64_t& node) const override
+    {
+        node = limitingNode_;
+        return stableStep_;
+    }
 
 private:
-    // Planes lo..hi, with the conductances of plane lo - 1 computed again.
-    void Planes(const TRun3D& run, int lo, int hi, int block);
+    // The largest c of the nodes of one block and the first node that has it.
+    struct TLimit {
+        double c = 0;
+        std::int64_t node = 0;
+        void Take(double value, std::int64_t n)
+        {
+            if (value > c) {
+                c = value;
+                node = n;
+            }
+        }
+    };
+
+    // Planes lo..hi, with the conductances of plane lo - 1 computed again;
+    // `slot` names the thread's work arrays.
+    void Planes(const TRun3D& run, int lo, int hi, int slot);
     void Conductances(const TRun3D& run, int I, TPlaneConductances& g) const;
+    // The new temperature of a node on a face; `c` gets the node's c.
     double BoundaryNode(const TRun3D& run, int I, int J, int K, const TPlaneConductances& before,
-                        const TPlaneConductances& here) const;
+                        const TPlaneConductances& here, double& c) const;
 
     std::vector<double> next_;                            // temperatures at the end of the step
     std::array<std::vector<double>, 3> invWidth_;         // [axis][index]
-    std::vector<std::array<TPlaneConductances, 2>> work_; // per block: two planes in turn
+    std::vector<std::array<TPlaneConductances, 2>> work_; // per thread: two planes in turn
+    std::vector<TLimit> limits_;                          // per block, at its first plane
+    double stableStep_ = std::numeric_limits<double>::infinity();
+    std::int64_t limitingNode_ = 0;
 };
 
 void TExplicitScheme3D::Prepare(TRun3D& run)
@@ -73,8 +108,10 @@ void TExplicitScheme3D::Conductances(const TRun3D& run, int I, TPlaneConductance
 }
 
 double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K,
-                                       const TPlaneConductances& before, const TPlaneConductances& here) const
+                                       const TPlaneConductances& before, const TPlaneConductances& here,
+                                       double& c) const
 {
+    c = 0;
     if (double value = 0; PrescribedTemperature3D(run, I, J, K, value))
         return value;
     const TSolverGrid3D& grid = run.Grid;
@@ -87,27 +124,35 @@ double TExplicitScheme3D::BoundaryNode(const TRun3D& run, int I, int J, int K,
     const double* lower[3] = {before.x.data(), here.y.data(), here.z.data()};
     const double* upper[3] = {here.x.data(), here.y.data(), here.z.data()};
     const size_t lowerAt[3] = {m, m - size_t(grid.NZ), m - 1};
-    double sum = 0;
+    double sum = 0, weight = 0;
     for (int a = 0; a < 3; ++a) {
         const std::int64_t s = grid.Stride[size_t(a)];
         const int i = idx[a];
-        double f = 0;
-        if (i > 1)
+        double f = 0, g = 0;
+        if (i > 1) {
             f += lower[a][lowerAt[a]] * (T[n - s] - t);
-        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, false), I, J, K);
-                 c.Kind == TBoundaryKind3D::Convective)
-            f += SurfaceInflow3D(c, t);
-        if (i < grid.Axis[size_t(a)].Count)
+            g += lower[a][lowerAt[a]];
+        } else if (const auto& face = run.Faces.Condition(FaceOf3D(a, false), I, J, K);
+                   face.Kind == TBoundaryKind3D::Convective) {
+            f += SurfaceInflow3D(face, t);
+            g += SurfaceTransfer3D(face, t);
+        }
+        if (i < grid.Axis[size_t(a)].Count) {
             f += upper[a][m] * (T[n + s] - t);
-        else if (const auto& c = run.Faces.Condition(FaceOf3D(a, true), I, J, K);
-                 c.Kind == TBoundaryKind3D::Convective)
-            f += SurfaceInflow3D(c, t);
+            g += upper[a][m];
+        } else if (const auto& face = run.Faces.Condition(FaceOf3D(a, true), I, J, K);
+                   face.Kind == TBoundaryKind3D::Convective) {
+            f += SurfaceInflow3D(face, t);
+            g += SurfaceTransfer3D(face, t);
+        }
         sum += f * invWidth_[size_t(a)][size_t(i)];
+        weight += g * invWidth_[size_t(a)][size_t(i)];
     }
+    c = run.StepOverCapacity(n) * weight;
     return t + run.StepOverCapacity(n) * sum;
 }
 
-void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int block)
+void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int slot)
 {
     const TSolverGrid3D& grid = run.Grid;
     const int NY = grid.NY, NZ = grid.NZ;
@@ -116,7 +161,9 @@ void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int block)
     const double* heat = run.SpecificHeat.data();
     const double* wz = invWidth_[2].data();
     double* out = next_.data();
-    auto& work = work_[size_t(block)];
+    auto& work = work_[size_t(slot)];
+    TLimit& limit = limits_[size_t(lo)];
+    double c = 0;
     int before = 0;
     if (lo > 1)
         Conductances(run, lo - 1, work[0]);
@@ -129,8 +176,10 @@ void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int block)
         for (int J = 1; J <= NY; ++J) {
             const std::int64_t base = grid.Node(I, J, 0);
             if (!innerI || J == 1 || J == NY) {
-                for (int K = 1; K <= NZ; ++K)
-                    out[base + K] = BoundaryNode(run, I, J, K, gb, g);
+                for (int K = 1; K <= NZ; ++K) {
+                    out[base + K] = BoundaryNode(run, I, J, K, gb, g, c);
+                    limit.Take(c, base + K);
+                }
                 continue;
             }
             const double wx = invWidth_[0][size_t(I)], wy = invWidth_[1][size_t(J)];
@@ -141,15 +190,26 @@ void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int block)
             const double* gy = g.y.data() + mb;
             const double* gz = g.z.data() + mb;
             const double* t0 = T + base;
-            out[base + 1] = BoundaryNode(run, I, J, 1, gb, g);
+            // The conductances of inner node K per width, and so per heat capacity of its cell.
+            const auto innerWeight = [&](int K) {
+                return (gxb[K] + gx[K]) * wx + (gyb[K] + gy[K]) * wy + (gz[K - 1] + gz[K]) * wz[K];
+            };
+            out[base + 1] = BoundaryNode(run, I, J, 1, gb, g, c);
+            limit.Take(c, base + 1);
+            double line = 0; // the largest c of the inner nodes of the line
             for (int K = 2; K < NZ; ++K) {
                 const double t = t0[K];
                 const double fx = (gxb[K] * (t0[K - sx] - t) + gx[K] * (t0[K + sx] - t)) * wx;
                 const double fy = (gyb[K] * (t0[K - NZ] - t) + gy[K] * (t0[K + NZ] - t)) * wy;
                 const double fz = (gz[K - 1] * (t0[K - 1] - t) + gz[K] * (t0[K + 1] - t)) * wz[K];
                 out[base + K] = t + sod[base + K] * (fx + fy + fz) / heat[base + K];
+                line = std::max(line, sod[base + K] * innerWeight(K) / heat[base + K]);
             }
-            out[base + NZ] = BoundaryNode(run, I, J, NZ, gb, g);
+            if (line > limit.c) // which node: seldom asked, so not in the loop above
+                for (int K = 2; K < NZ; ++K)
+                    limit.Take(sod[base + K] * innerWeight(K) / heat[base + K], base + K);
+            out[base + NZ] = BoundaryNode(run, I, J, NZ, gb, g, c);
+            limit.Take(c, base + NZ);
         }
         before = 1 - before;
     }
@@ -160,8 +220,16 @@ void TExplicitScheme3D::Step(TRun3D& run)
     run.Faces.Update(run.Time, run.TimeStep);
     if (work_.size() < size_t(BlockCount3D()))
         work_.resize(size_t(BlockCount3D()));
-    ParallelForBlocks3D(1, run.Grid.NX, [&](int lo, int hi, int block) { Planes(run, lo, hi, block); });
+    limits_.assign(size_t(run.Grid.NX) + 1, TLimit{});
+    ParallelForBlocks3D(1, run.Grid.NX, [&](int lo, int hi, int slot) { Planes(run, lo, hi, slot); });
     run.Temperature.swap(next_); // every node was written
+    // The blocks in the order of their nodes, so that the node named is the
+    // first with the largest c, whatever the threads.
+    TLimit worst;
+    for (const TLimit& l : limits_)
+        worst.Take(l.c, l.node);
+    limitingNode_ = worst.node;
+    stableStep_ = worst.c > 0 ? run.TimeStep / worst.c : std::numeric_limits<double>::infinity();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -208,4 +209,25 @@ void TFaceBoundaries3D::Update(double time, double timeStep)
 void TFaceBoundaries3D::UpdateToEnd(double time, double timeStep)
 {
     Evaluate(time + timeStep, TCurveLimit::JustBefore, time + timeStep, TCurveLimit::JustBefore);
+}
+
+void TFaceBoundaries3D::ExtendRange(double time, double timeStep, double& low, double& high) const
+{
+    const auto extend = [&](double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    };
+    for (const Face& f : faces_) {
+        if (f.partial && f.rest.Kind != TBoundaryKind3D::Mirror)
+            extend(f.rest.GasTemperature);
+        if (!f.curve)
+            continue;
+        // Where the curve gives no value the face keeps its last one.
+        for (const auto& [at, limit] :
+             {std::pair{time, TCurveLimit::JustAfter}, std::pair{time + timeStep, TCurveLimit::JustBefore}}) {
+            double value = f.inside.GasTemperature;
+            CurveGasTemperature(f.bc, f.rabtTrain, at, 0.0, value, limit);
+            extend(value);
+        }
+    }
 }

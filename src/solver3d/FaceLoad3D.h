@@ -68,6 +68,14 @@ inline double SurfaceInflow3D(const TFaceCondition3D& c, double Ts)
     return q;
 }
 
+// SurfaceInflow3D as h·(Tg − Ts): the transfer coefficient h = α + εσ(g² + s²)(g + s)
+// (g, s in kelvin), not negative while both temperatures lie above absolute zero.
+inline double SurfaceTransfer3D(const TFaceCondition3D& c, double Ts)
+{
+    const double g = c.GasTemperature + KelvinOffset, s = Ts + KelvinOffset;
+    return c.Alfa + c.EpsSigma * (g * g + s * s) * (g + s);
+}
+
 // Derivative of SurfaceInflow3D by Ts (for implicit rows): −α − 4εσ(Ts+273.15)³.
 inline double SurfaceInflowSlope3D(const TFaceCondition3D& c, double Ts)
 {
@@ -90,6 +98,10 @@ public:
     // Gas temperatures of every face at the end of that step (the implicit
     // half of a step).
     void UpdateToEnd(double time, double timeStep);
+    // Widens [low, high] to the temperatures that the faces give the nodes and
+    // the gases in the step from `time` to `time` + `timeStep` (s): their
+    // values at its start and at its end. Virtual faces give none.
+    void ExtendRange(double time, double timeStep, double& low, double& high) const;
     // The condition of node (I, J, K) on `face`.
     const TFaceCondition3D& Condition(int face, int I, int J, int K) const
     {

@@ -11,11 +11,19 @@
 // Method 1 (three passes): S1 − T = ½Lx(T + S1) + Ly(T) + Lz(T), then
 // S2 − S1 = ½(Ly(S2) − Ly(T)), then T' − S2 = ½(Lz(T') − Lz(T)).
 // A node on a prescribed face takes the face's value at the end of the step
-// in every sweep (the mean of its prescribed faces on an edge or corner). The
-// lines of one plane are solved side by side, the planes on several threads.
+// (the mean of its prescribed faces on an edge or corner): in every pass of
+// method 1, whose passes all approximate the end of the step, and after the
+// last sweep of method 2. The first two sweeps of method 2 give such a node
+// the value of their own stage instead (see TPrescribedStages). The lines of
+// one plane are solved side by side, the planes on several threads.
 
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -31,6 +39,9 @@ struct TSweep3D {
     double ExplicitWeight = 0.5;
     bool Solve = true;
     double* Out = nullptr; // may be Field or Base: a plane reads only its own nodes before writing
+    // The values of the nodes on prescribed faces, by node number; null: the
+    // faces' values at the end of the step.
+    const double* Prescribed = nullptr;
 };
 
 // The lines of one plane, solved side by side: entry [i·B + q] belongs to
@@ -84,6 +95,8 @@ public:
     // every node at the step's properties.
     void Update(TRun3D& run);
     void Sweep(const TRun3D& run, const TSweep3D& s);
+    // The face conditions at the end of the step in progress.
+    const TFaceBoundaries3D& EndFaces() const { return end_; }
 
 private:
     void Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
@@ -179,7 +192,7 @@ void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
                 const size_t m = size_t(i) * size_t(B) + size_t(q - 1);
                 w.sub[m] = w.sup[m] = 0;
                 w.diag[m] = 1;
-                w.d[m] = value;
+                w.d[m] = s.Prescribed ? s.Prescribed[g.Node(idx[0], idx[1], idx[2])] : value;
             }
         }
 }
@@ -316,24 +329,155 @@ void TSweeps3D::Sweep(const TRun3D& run, const TSweep3D& s)
     });
 }
 
+// The values of the nodes on prescribed faces after the first two sweeps of
+// method 2. The sweeps make S1 = Rx·T, S2 = Ry·S1 and T' = Rz·S2 (R the
+// Crank-Nicolson step along one axis), and only T' has the faces' values.
+// Each stage has the conduction along the axes swept so far: along an axis in
+// the face it is that of the face's own values, Λa = dt/(ρc)·La(Ḡ) with Ḡ the
+// mean of the values at the start (G0) and the end (G1) of the step; along the
+// face's normal it is what the others leave of the change G1 − G0. So a node
+// takes G0 + Σ Λa (a swept) until the sweep of its normal axis, and from that
+// sweep on G1 − Σ Λa (a still to sweep). The end value in every sweep would
+// put an error of the size of the step into the sweeps that read it, and the
+// scheme would lose its second order wherever prescribed faces lie on more
+// than one axis. On an edge or a corner between prescribed faces the first of
+// their axes counts, and its other axes add no Λ.
+class TPrescribedStages {
+public:
+    void Prepare(const TRun3D& run);
+    bool Empty() const { return nodes_.empty(); }
+    // At the start of a step, with its face conditions at the start (in run)
+    // and at the end.
+    void Update(const TRun3D& run, const TFaceBoundaries3D& end);
+    // The values after the sweep of `axis` (0 or 1), by node number.
+    const double* After(int axis);
+
+private:
+    struct Node {
+        std::int64_t n = 0;
+        int index[3] = {0, 0, 0};
+        int normal = 0;                  // the first axis of the node's prescribed faces
+        std::uint8_t prescribedAxes = 0; // bit a: a prescribed face across axis a
+        double g0 = 0, g1 = 0;
+        double lambda[3] = {0, 0, 0}; // Λ along the axes in the faces, 0 across them
+    };
+    double Conduction(const TRun3D& run, const TFaceBoundaries3D& end, const Node& node, int axis) const;
+    std::vector<Node> nodes_;
+    std::vector<double> mid_, stage_;
+};
+
+void TPrescribedStages::Prepare(const TRun3D& run)
+{
+    nodes_.clear();
+    const TSolverGrid3D& g = run.Grid;
+    for (int I = 1; I <= g.NX; ++I)
+        for (int J = 1; J <= g.NY; ++J) {
+            const bool rim = I == 1 || I == g.NX || J == 1 || J == g.NY;
+            for (int K = 1; K <= g.NZ; K += rim ? 1 : std::max(1, g.NZ - 1)) {
+                Node node;
+                node.index[0] = I;
+                node.index[1] = J;
+                node.index[2] = K;
+                for (int a = 2; a >= 0; --a)
+                    for (const bool high : {false, true})
+                        if (node.index[a] == (high ? g.Axis[size_t(a)].Count : 1) &&
+                            run.Faces.Condition(FaceOf3D(a, high), I, J, K).Kind ==
+                                TBoundaryKind3D::Prescribed) {
+                            node.prescribedAxes = std::uint8_t(node.prescribedAxes | (1 << a));
+                            node.normal = a;
+                        }
+                if (node.prescribedAxes) {
+                    node.n = g.Node(I, J, K);
+                    nodes_.push_back(node);
+                }
+            }
+        }
+    if (nodes_.empty())
+        return;
+    mid_.assign(size_t(g.NodeCount) + 2, 0.0);
+    stage_.assign(size_t(g.NodeCount) + 2, 0.0);
+}
+
+// Λ of the mean field along `axis` at a node: its conduction and, at a face
+// with heat transfer, the mean of the gas loads at the start and the end.
+double TPrescribedStages::Conduction(const TRun3D& run, const TFaceBoundaries3D& end, const Node& node,
+                                     int axis) const
+{
+    const int I = node.index[0], J = node.index[1], K = node.index[2];
+    const TAxisBalance3D b = AxisBalance3D(run, axis, I, J, K);
+    const std::int64_t n = node.n, s = run.Grid.Stride[size_t(axis)];
+    const double* F = mid_.data();
+    double f = 0;
+    if (node.index[axis] > 1)
+        f += b.GMinus * (F[n - s] - F[n]);
+    if (node.index[axis] < run.Grid.Axis[size_t(axis)].Count)
+        f += b.GPlus * (F[n + s] - F[n]);
+    if (b.Face && b.Face->Kind == TBoundaryKind3D::Convective) {
+        const TFaceCondition3D& later = end.Condition(FaceOf3D(axis, node.index[axis] != 1), I, J, K);
+        f += 0.5 * (SurfaceInflow3D(*b.Face, F[n]) + SurfaceInflow3D(later, F[n]));
+    }
+    return run.StepOverCapacity(n) * f / b.Width;
+}
+
+void TPrescribedStages::Update(const TRun3D& run, const TFaceBoundaries3D& end)
+{
+    const double* T = run.Temperature.data();
+    std::copy(T, T + mid_.size(), mid_.begin());
+    for (Node& node : nodes_) {
+        node.g0 = T[node.n];
+        PrescribedTemperature3D(run, node.index[0], node.index[1], node.index[2], node.g1);
+        mid_[size_t(node.n)] = 0.5 * (node.g0 + node.g1);
+    }
+    for (Node& node : nodes_)
+        for (int a = 0; a < 3; ++a)
+            node.lambda[a] = node.prescribedAxes & (1 << a) ? 0.0 : Conduction(run, end, node, a);
+}
+
+const double* TPrescribedStages::After(int axis)
+{
+    for (const Node& node : nodes_) {
+        double value = 0;
+        if (axis < node.normal) {
+            value = node.g0;
+            for (int a = 0; a <= axis; ++a)
+                value += node.lambda[a];
+        } else {
+            value = node.g1;
+            for (int a = axis + 1; a < 3; ++a)
+                value -= node.lambda[a];
+        }
+        stage_[size_t(node.n)] = value;
+    }
+    return stage_.data();
+}
+
 // Method 2.
 class TLodScheme3D final : public IScheme3D {
 public:
-    void Prepare(TRun3D& run) override { sweeps_.Prepare(run); }
+    void Prepare(TRun3D& run) override
+    {
+        sweeps_.Prepare(run);
+        stages_.Prepare(run);
+    }
     void Step(TRun3D& run) override
     {
         sweeps_.Update(run);
+        if (!stages_.Empty())
+            stages_.Update(run, sweeps_.EndFaces());
         double* T = run.Temperature.data();
         for (int axis = 0; axis < 3; ++axis) {
             TSweep3D s;
             s.Axis = axis;
             s.Field = s.Base = s.Out = T;
+            if (axis < 2 && !stages_.Empty())
+                s.Prescribed = stages_.After(axis);
             sweeps_.Sweep(run, s);
         }
     }
 
 private:
     TSweeps3D sweeps_;
+    TPrescribedStages stages_;
 };
 
 // Method 1.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,14 @@ public:
     virtual ~IScheme3D() = default;
     virtual void Prepare(TRun3D& run) = 0;
     virtual void Step(TRun3D& run) = 0;
+    // The largest time step (s) the scheme's stability rule allowed in the
+    // step just made, and the node that sets it; infinite (node 0) for a
+    // scheme without such a rule.
+    virtual double StableTimeStep(std::int64_t& node) const
+    {
+        node = 0;
+        return std::numeric_limits<double>::infinity();
+    }
 };
 
 // The scheme of a method code, or null for a code without one.

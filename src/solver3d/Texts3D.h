@@ -17,4 +17,8 @@ inline constexpr int AlreadyRunning = 3708;
 inline constexpr int NoGrid = 3709;
 inline constexpr int BadTimes = 3710;
 inline constexpr int BadTransfer = 3711; // + face number
+// %1 temperature, %2 node, %3 time (min), %4 and %5 the lowest and highest allowed
+inline constexpr int TemperatureOutOfRange = 3712;
+// %1 time step (s), %2 node, %3 time (min), %4 the largest stable step (s), %5 the steps needed
+inline constexpr int ExplicitStepTooLarge = 3713;
 } // namespace Text3D

@@ -53,6 +53,39 @@ bool AllZero(const void* p, size_t n)
 
 void WriteRecord(TTextWriter& w, const void* record, const TRecordType& type, uint8_t options);
 
+bool IsDefault(const void* data, const TBoundMember& m);
+
+bool AllMembersZero(const void* record, const TRecordType& type);
+
+// Whether the member's bytes in the 32-bit layout are all zero: no text, no
+// array, an empty variant, zero numbers and zero bytes of custom members.
+bool ZeroBytes(const void* data, const TBoundMember& m)
+{
+    switch (m.Node->PropertyType) {
+    case ptRecord: return AllMembersZero(data, *m.Record);
+    case ptVariant: return static_cast<const TVariant*>(data)->VType() == varEmpty;
+    case ptCustom:
+        if (m.Item) {
+            for (int i = 0; i < m.Count; ++i)
+                if (!ZeroBytes(m.ItemAt(data, i), *m.Item))
+                    return false;
+            return true;
+        }
+        if (m.Record)
+            return AllMembersZero(data, *m.Record);
+        return AllZero(data, size_t(m.Node->DataSize));
+    default: return IsDefault(data, m);
+    }
+}
+
+bool AllMembersZero(const void* record, const TRecordType& type)
+{
+    for (const auto& sub : type.Members)
+        if (!ZeroBytes(sub.At(record), sub))
+            return false;
+    return true;
+}
+
 bool IsDefault(const void* data, const TBoundMember& m)
 {
     const TJSONRecordNode& node = *m.Node;
@@ -60,12 +93,8 @@ bool IsDefault(const void* data, const TBoundMember& m)
     case ptArray: return m.Vector.Size(data) == 0;
     case ptVariant: return static_cast<const TVariant*>(data)->IsEmptyOrNull();
     case ptCustom: return false;
-    case ptRecord: {
-        for (const auto& sub : m.Record->Members)
-            if (!IsDefault(sub.At(data), sub))
-                return false;
-        return true;
-    }
+    // A nested record is left out when all its bytes are zero, custom members included.
+    case ptRecord: return AllMembersZero(data, *m.Record);
     case ptRawUTF8:
     case ptRawByteString:
     case ptRawJSON: return static_cast<const std::string*>(data)->empty();

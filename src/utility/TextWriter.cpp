@@ -308,9 +308,7 @@ void TTextWriter::AddCRAndIndent()
 {
     if (LastChar() == '\t')
         return;
-    if (unsigned(fHumanReadableLevel) >= fTempBuf.size() - 1)
-        return;
-    Room(size_t(fHumanReadableLevel) + 2);
+    // A level deeper than the buffer holds goes out in pieces.
     AddCR();
     AddChars('\t', fHumanReadableLevel);
 }
@@ -627,8 +625,7 @@ void TTextWriter::AddBinToHex(const void* data, size_t count)
 
 void TTextWriter::AddBinToHexDisplay(const void* data, size_t count, bool lower)
 {
-    if (2 * count >= fTempBuf.size() + 1)
-        return;
+    // Any length: each pair of digits makes its own room.
     const char* digits = lower ? HexLower : HexUpper;
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = count; i-- > 0;)
@@ -637,8 +634,6 @@ void TTextWriter::AddBinToHexDisplay(const void* data, size_t count, bool lower)
 
 void TTextWriter::AddBinToHexDisplayQuoted(const void* data, size_t count)
 {
-    if (2 * count + 2 >= fTempBuf.size())
-        return;
     Add('"');
     AddBinToHexDisplay(data, count, true);
     Add('"');

@@ -3,6 +3,8 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
@@ -77,6 +79,30 @@ void ShowListedNodes3D(const TNGelijk& Numbers, int LastIndex)
 void ShowListedCategories3D(const TNGelijk& Numbers, int LastIndex)
 {
     ShowListed(Model3D.TekenenCategorie, size_t(std::max(Model3D.NCategorien, 0)), Numbers, LastIndex);
+}
+
+QString ShownCategoryList3D()
+{
+    const TData3D& m = Model3D;
+    const int count = std::max(m.NCategorien, 0);
+    // A category beyond the list is not drawn.
+    const auto shown = [&m](int c) { return size_t(c - 1) < m.TekenenCategorie.size() && m.TekenenCategorie[size_t(c - 1)]; };
+    QStringList runs;
+    bool hidden = false;
+    for (int c = 1; c <= count; ++c) {
+        if (!shown(c)) {
+            hidden = true;
+            continue;
+        }
+        int last = c;
+        while (last < count && shown(last + 1))
+            ++last;
+        runs << (last == c ? QString::number(c) : QStringLiteral("%1-%2").arg(c).arg(last));
+        c = last;
+    }
+    if (!hidden)
+        return {};
+    return runs.isEmpty() ? QStringLiteral("-") : runs.join(QLatin1Char(','));
 }
 
 VectorType RotationFromAxisNormals3D()

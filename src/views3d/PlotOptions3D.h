@@ -22,6 +22,10 @@ void MarkIndicatedNodes3D();
 void ShowListedNodes3D(const TNGelijk& Numbers, int LastIndex);
 void ShowListedCategories3D(const TNGelijk& Numbers, int LastIndex);
 
+// The categories the picture shows as a list ("1,3-5"), empty while it shows
+// every category of the model; "-" when it shows none.
+QString ShownCategoryList3D();
+
 // The rotation vector of the axis directions: X 1 (-1 reversed), Y -1 (1
 // reversed), Z 1 (-1 reversed).
 VectorType RotationFromAxisNormals3D();

@@ -7,6 +7,7 @@
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileCommon.h"
 #include "app/ResourceLocalizer.h"
 #include "MessageRecorder.h"
 #include "TestEnvironment.h"
@@ -322,6 +323,8 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
         {"conductivity 0", job.WithToken(490, 1, "0.0E+0000"), category(1, ConductivityValue, 1)},
         {"density 1e-300", job.WithLine(501, " 1.0E-0300"), category(1, Density)},
         {"method 3", job.WithLine(484, "3"), job1(Method)},
+        {"a layer volume across axis 3", job.WithLine(548, " 0.0E+0000  5.0E-0002 1 3"),
+         LineOnly(548) + QStringLiteral(", ") + job1(LayerVolumeAxis, 1)},
 
         // Read, then refused by the calculation's checks: a node of a category the
         // job does not have; a fire face that neither radiates nor takes heat by

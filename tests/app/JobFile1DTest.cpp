@@ -1,6 +1,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileCommon.h"
 #include "JobFileTestSupport.h"
 #include "NoFileGrowth.h"
 #include "app/ResourceLocalizer.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -555,17 +557,62 @@ TEST_F(JobFile1D, RwsTableFollowsTheStartTemperatureOfItsSide)
     }
 }
 
-TEST_F(JobFile1D, WaterFlagOfTheFirstLayerSharesTheOutputTimeLine)
+// The water flag of a layer is "J" or "N", blanks around it aside: layer 1's
+// ends the output-time line, the others have a line each. Anything else is
+// refused at its line, naming the layer's flag, and the job before stays; an
+// older file may leave a flag empty (no limit).
+TEST_F(JobFile1D, WaterFlagIsJOrN)
 {
-    const QString path = Path(QStringLiteral("water.Calidrex"));
+    InitializeJobData();
+    MakeRich1DJob();
+    const QString rich = Path(QStringLiteral("rich.Calidrex"));
+    ASSERT_TRUE(Write1DJobFile(rich));
+    const QList<QByteArray> richLines = SplitLines(FileBytes(rich));
+    qsizetype timesLine = 0;
+    while (timesLine < richLines.size() && !richLines[timesLine].startsWith("123456 50 "))
+        ++timesLine;
+    ASSERT_LT(timesLine + 2, richLines.size());
+    ASSERT_TRUE(richLines[timesLine].endsWith(" J"));
+    const QList<QByteArray> olderLines = SplitLines(FileBytes(JobFixture(QStringLiteral("older-layout.Calidrex"))));
+    const qsizetype olderFlagLine = 22; // layer 2 of the older fixture
+
     const struct {
-        const char* tail;
-        bool water;
-    } cases[] = {{" J", true}, {" j", false}, {" N", false}, {" J  ", true}, {"", false}};
+        QByteArray flag;
+        int water; // 1 J, 0 N, -1 refused
+    } cases[] = {{"J", 1},         {"N", 0},   {"  J  ", 1},  {" N", 0},          {"j", -1},  {"n", -1},
+                 {"Y", -1},        {"JJ", -1}, {"J N", -1},   {"nan", -1},        {"", -1},   {QByteArray("\0", 1), -1},
+                 {"N\x01", -1},    {"1", -1},  {"Ja", -1},    {QByteArray("J\0", 2), -1}};
+    const QString path = Path(QStringLiteral("water.Calidrex"));
     for (const auto& c : cases) {
-        PutFileBytes(path, DefaultWithLine(LineOutputTimes, QByteArray("30000 1  6.00000000000000E+0001") + c.tail));
-        ASSERT_TRUE(Read1DJobFile(path)) << c.tail;
-        EXPECT_EQ(LayerMax100[1], c.water) << c.tail;
+        // Layer 1 and layer 3 of the rich job, layer 2 of an older file.
+        for (const int where : {1, 3, 0}) {
+            SCOPED_TRACE(ShownJobText(QString::fromLatin1(c.flag)).toStdString() + " at layer " + std::to_string(where));
+            QList<QByteArray> lines = where == 0 ? olderLines : richLines;
+            const qsizetype index = where == 1 ? timesLine : where == 3 ? timesLine + 2 : olderFlagLine;
+            const int layer = where == 0 ? 2 : where;
+            const int water = where == 0 && c.flag.isEmpty() ? 0 : c.water;
+            lines[index] = where == 1 ? lines[index].chopped(1) + c.flag : c.flag;
+            PutFileBytes(path, JoinLines(lines));
+            InitializeJobData();
+            LayerMax100[layer] = water != 1;
+            const TJobData saved = Job;
+            messages.Clear();
+            if (water >= 0) {
+                EXPECT_TRUE(Read1DJobFile(path));
+                EXPECT_EQ(LayerMax100[layer], water == 1);
+                EXPECT_EQ(messages.Count(), 0);
+                continue;
+            }
+            EXPECT_FALSE(Read1DJobFile(path));
+            EXPECT_TRUE(Job == saved) << JobDifferences(Job, saved);
+            ASSERT_EQ(messages.Count(), 1);
+            // What starts like a number may be one broken apart: refused as such.
+            const QString at = LoadUIText(JobText::Line).arg(index + 1);
+            const QString flagAt = at + QStringLiteral(", ") + LayerField(layer, JobText::WaterFlag).Name() + QStringLiteral(": ");
+            const bool number = StartsLikeNumber(QString::fromLatin1(c.flag).trimmed());
+            EXPECT_TRUE(messages.messages[0].text.contains(number ? at + QStringLiteral(": ") : flagAt))
+                << messages.messages[0].text.toStdString();
+        }
     }
     // A tab there may stand for the last digit of the output time: refused.
     messages.Clear();
@@ -733,16 +780,23 @@ TEST_F(JobFile1D, WriteIntoAMissingFolderIsReported)
     EXPECT_TRUE(messages.Has(80));
 }
 
+// Also under the longest name a folder takes (255 bytes), which leaves no room
+// for a longer temporary name beside it; nothing else stays in the folder.
 TEST_F(JobFile1D, WriteReplacesAFileAndKeepsItsPermissions)
 {
-    const QString path = Path(QStringLiteral("job.Calidrex"));
-    PutFileBytes(path, "old job\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    ASSERT_TRUE(Write1DJobFile(path));
-    EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const QString& name : {QStringLiteral("job.Calidrex"), QString(255 - 9, QLatin1Char('j')) + QStringLiteral(".Calidrex")}) {
+        SCOPED_TRACE(name.size());
+        const QString path = Path(name);
+        PutFileBytes(path, "old job\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        ASSERT_TRUE(Write1DJobFile(path));
+        EXPECT_EQ(FileBytes(path), FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+        QFile::remove(path);
+    }
 }
 
 TEST_F(JobFile1D, FileInUseTest)

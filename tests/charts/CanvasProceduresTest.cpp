@@ -41,6 +41,10 @@ TEST(CanvasProcedures, CircleRectangleAndLine)
         {"circle", [](TCanvas& c) { CanvasCircle(c, 10, 10, 5); }, QRect(QPoint(8, 8), QPoint(12, 12))},
         {"rectangle", [](TCanvas& c) { CanvasRectangle(c, 3, 4, 9, 7); }, QRect(QPoint(3, 4), QPoint(8, 6))},
         {"line", [](TCanvas& c) { CanvasLine(c, 2, 5, 12, 5); }, QRect(QPoint(2, 5), QPoint(11, 5))},
+        // Boxes one pixel wide or high keep their pixels.
+        {"one-pixel rectangle", [](TCanvas& c) { CanvasRectangle(c, 3, 4, 4, 5); }, QRect(3, 4, 1, 1)},
+        {"rectangle one pixel wide", [](TCanvas& c) { CanvasRectangle(c, 3, 4, 4, 9); }, QRect(3, 4, 1, 5)},
+        {"circle of diameter 1", [](TCanvas& c) { CanvasCircle(c, 10, 10, 1); }, QRect(10, 10, 1, 1)},
     };
     for (const auto& c : cases) {
         QImage img = White();

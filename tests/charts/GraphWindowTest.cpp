@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -824,6 +825,32 @@ TEST(GraphWindow, LanguageSwitchReachesTheTabsAndTheLegends)
                 << "the planes keep their legend in the first language";
         }
     }
+}
+
+// The two lamps of the equivalent load show their captions whole in both
+// languages, each caption before the next lamp and the buttons.
+TEST(GraphWindow, LampCaptionsAreWholeInBothLanguages)
+{
+    MakeResults({{0.1, 20}}, {30, 60}, Linear);
+    EquivalentLoadRequested = true;
+    for (const int offset : {20000, 10000}) {
+        SCOPED_TRACE(offset == 10000 ? "Dutch" : "English");
+        auto f = OpenKind(1);
+        f->show();
+        LanguageOffset = offset;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f.get(), &change);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f->PushBtn2->isVisible());
+        for (const QLabel* caption : {f->Label2, f->Label3}) {
+            EXPECT_TRUE(caption->isVisible());
+            EXPECT_GE(caption->width(), caption->sizeHint().width()) << caption->text().toStdString() << " is cut";
+        }
+        EXPECT_LT(f->Label2->geometry().right(), f->PushBtn2->x()) << "the caption runs under the second lamp";
+        EXPECT_LT(f->Label3->geometry().right(), f->BitBtn1->x()) << "the caption runs under Close";
+    }
+    LanguageOffset = 20000;
+    EquivalentLoadRequested = false;
 }
 
 // The read-off fields are named: the place and the temperature beside the

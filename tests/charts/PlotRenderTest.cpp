@@ -326,3 +326,73 @@ TEST(PlotRender, SeriesMovedToAnotherAxisIsRedrawn)
     s->SetXAxis(dsxTop); // top axis 0..10: x = 90 lies off the field
     EXPECT_EQ(upperRedRows(), 0u);
 }
+
+namespace {
+
+// Bounding box of the pixels that are not white.
+QRect InkBox(const QImage& img)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The legend marker of a series in the cell (0, 0)-(21, 21), right and bottom
+// excluded: its line on row 12, its symbol around (10, 12).
+QImage LegendMarker(Tsp_XYLine& s)
+{
+    QImage img(24, 26, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    s.DrawLegendMarker(p, QRect(0, 0, 21, 21));
+    return img;
+}
+
+} // namespace
+
+// A symbol covers its box, x - h to x + h by y - v to y + v, with every corner
+// of its outline: a half size of 0 gives one pixel (or the line of its box).
+TEST(PlotRender, SymbolsCoverTheirBoxWithEveryCorner)
+{
+    const int x = 10, y = 12;
+    for (const TPointKind kind : {ptRectangle, ptEllipse, ptDiamond, ptCross, ptTriangle, ptDownTriangle})
+        for (const auto& [h, v] : {std::pair{0, 0}, {0, 2}, {1, 1}, {3, 3}, {4, 2}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", half sizes " << h << " x " << v);
+            Tsp_XYLine s;
+            s.LineAttr().SetVisible(false);
+            s.PointAttr().SetKind(kind);
+            s.PointAttr().SetHSize(2 * h + 1);
+            s.PointAttr().SetVSize(2 * v + 1);
+            s.PointAttr().SetColor(Qt::black);
+            s.PointAttr().SetVisible(true);
+            const QImage img = LegendMarker(s);
+            EXPECT_EQ(InkBox(img), QRect(QPoint(x - h, y - v), QPoint(x + h, y + v)));
+            std::vector<QPoint> corners;
+            if (kind == ptTriangle)
+                corners = {{x, y - v}, {x + h, y + v}, {x - h, y + v}};
+            else if (kind == ptDownTriangle)
+                corners = {{x - h, y - v}, {x + h, y - v}, {x, y + v}};
+            else if (kind == ptDiamond || kind == ptCross)
+                corners = {{x, y - v}, {x + h, y}, {x, y + v}, {x - h, y}};
+            for (const QPoint& c : corners)
+                EXPECT_NE(img.pixelColor(c), QColor(Qt::white)) << "corner " << c.x() << "," << c.y();
+        }
+}
+
+// The legend's line runs from one pixel right of the cell's left edge to its
+// last pixel column.
+TEST(PlotRender, LegendLineReachesTheEndOfItsCell)
+{
+    for (const int width : {1, 2}) {
+        Tsp_XYLine s;
+        s.LineAttr().SetColor(Qt::black);
+        s.LineAttr().SetWidth(width);
+        const QImage img = LegendMarker(s);
+        const QRect ink = InkBox(img);
+        EXPECT_EQ(ink.left(), 1) << "width " << width;
+        EXPECT_EQ(ink.right(), 20) << "width " << width;
+    }
+}

@@ -149,17 +149,29 @@ bool TFakeConn::readLine(std::string& line)
     return true;
 }
 
-TFakeServer::TFakeServer(std::function<void(TFakeConn&)> handler, int connections)
+TFakeServer::TFakeServer(std::function<void(TFakeConn&)> handler, int connections, bool ipv6)
 {
-    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(FListen, 4);
-    socklen_t len = sizeof address;
+    FListen = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t len = 0;
+    if (ipv6) {
+        auto& a6 = reinterpret_cast<sockaddr_in6&>(address);
+        a6.sin6_family = AF_INET6;
+        a6.sin6_addr = in6addr_loopback;
+        len = sizeof a6;
+    } else {
+        auto& a4 = reinterpret_cast<sockaddr_in&>(address);
+        a4.sin_family = AF_INET;
+        a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        len = sizeof a4;
+    }
+    if (bind(FListen, reinterpret_cast<sockaddr*>(&address), len) != 0 || listen(FListen, 4) != 0) {
+        FThread = std::thread([] {});
+        return;
+    }
     getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &len);
-    FPort = ntohs(address.sin_port);
+    FPort = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                       : reinterpret_cast<sockaddr_in&>(address).sin_port);
     FThread = std::thread([this, handler, connections] {
         for (int i = 0; i < connections; ++i) {
             pollfd p{FListen, POLLIN, 0};

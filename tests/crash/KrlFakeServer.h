@@ -48,8 +48,9 @@ private:
 
 class TFakeServer {
 public:
-    // Serves connections one after another with handler until destroyed.
-    explicit TFakeServer(std::function<void(TFakeConn&)> handler, int connections = 1);
+    // Serves connections one after another with handler until destroyed; on
+    // ::1 instead of 127.0.0.1 with ipv6 (port() is 0 when that cannot be had).
+    explicit TFakeServer(std::function<void(TFakeConn&)> handler, int connections = 1, bool ipv6 = false);
     ~TFakeServer();
     TFakeServer(const TFakeServer&) = delete;
     TFakeServer& operator=(const TFakeServer&) = delete;

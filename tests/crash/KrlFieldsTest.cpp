@@ -149,23 +149,25 @@ TEST(KrlFields, WriteBackEscapesSeparatorsAndRoundTrips)
     list->AcceptData();
     list->Add(u"a|b", u"x=y>z|%7C");
     list->Add(u"plain", u"text");
-    const auto fields = settings->GetAdditionalFields();
-    ASSERT_EQ(fields.size(), 2u);
-    EXPECT_EQ(fields[0].name, u"a|b");
-    EXPECT_EQ(fields[0].content, u"x=y>z|%7C");
-    EXPECT_EQ(fields[1].name, u"plain");
+    const IKXFields fields = settings->GetAdditionalFields();
+    ASSERT_EQ(fields->GetItemCount(), 2);
+    EXPECT_EQ(fields->GetItem(0), u"a|b");
+    EXPECT_EQ(fields->GetContent(u"a|b"), u"x=y>z|%7C");
+    EXPECT_EQ(fields->GetItem(1), u"plain");
     EXPECT_EQ(settings->GetPropStr("AddFields"), u"a%7Cb=x%3Dy%3Ez%7C%257C|plain=text");
     list->ClearMesParent();
 
     IKXAttachments attachments = CreateAttachmentList();
     attachments->SetParent(settings.get());
     attachments->Add(u"/tmp/a>b|c.txt", u"", u"z=1.zip", u"");
-    const auto items = settings->GetAdditionalAttachments();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].file, u"/tmp/a>b|c.txt");
-    EXPECT_EQ(items[0].sendAs, u"a>b|c.txt");
-    EXPECT_EQ(items[0].zipName, u"z=1.zip");
-    EXPECT_EQ(items[0].fieldName, u"a>b|c");
+    const IKXAttachments items = settings->GetAdditionalAttachments();
+    ASSERT_EQ(items->GetItemCount(), 1);
+    WideString file, sendAs, zip, field;
+    ASSERT_TRUE(items->GetItem(0, file, sendAs, zip, field));
+    EXPECT_EQ(file, u"/tmp/a>b|c.txt");
+    EXPECT_EQ(sendAs, u"a>b|c.txt");
+    EXPECT_EQ(zip, u"z=1.zip");
+    EXPECT_EQ(field, u"a>b|c");
     attachments->ClearParent();
 }
 

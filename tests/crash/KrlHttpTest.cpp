@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace krl;
@@ -281,6 +284,8 @@ TEST_F(KrlHttpTest, UploadLeavesTheScriptsAnswerOrItsReason)
         {"200 OK", "case 4711 filed", true, u"", 0, "case 4711 filed"},
         {"500 Script Ran Out Of Disk", "trace", false, u"Script Ran Out Of Disk", -1, ""},
         {"503 Service Unavailable", "", false, u"Service Unavailable", -1, ""},
+        // A redirect whose target cannot be read is no answer of the script.
+        {"302 Found", "", false, u"HTTP status 302 without Location", -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statusLine);
@@ -465,4 +470,85 @@ TEST_F(KrlHttpTest, UnreachableServerIsTriedOnceThroughTheDesktopsProxy)
     SocketLoopbackOnly = loopbackOnly;
     for (const auto& [name, value] : saved)
         setenv(name.c_str(), value.c_str(), 1);
+}
+
+// A server that stops answering does not hold the request: it ends once
+// nothing moved for HttpTimeoutSecs, or once the reply takes longer than that.
+TEST_F(KrlHttpTest, ServerThatStopsAnsweringEndsTheRequest)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TFakeConn&, const std::atomic<bool>&)> serve;
+        size_t upload; // bytes of the file posted
+    };
+    // Each fake holds its connection until the client is done, 8 s at most.
+    const auto hold = [](const std::atomic<bool>& done) {
+        for (int i = 0; i < 160 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    const Case cases[] = {
+        {"silent after the request",
+         [&](TFakeConn& c, const std::atomic<bool>& done) {
+             std::string head;
+             c.readUntil("\r\n\r\n", head);
+             hold(done);
+         },
+         10},
+        {"reads no upload",
+         [&](TFakeConn& c, const std::atomic<bool>& done) {
+             std::string head;
+             c.readUntil("\r\n\r\n", head);
+             hold(done);
+         },
+         16u << 20},
+        {"trickles its reply",
+         [](TFakeConn& c, const std::atomic<bool>& done) {
+             std::string head;
+             c.readUntil("\r\n\r\n", head);
+             c.write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+             for (int i = 0; i < 80 && !done && c.write("x"); ++i)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         },
+         10},
+    };
+    const int timeout = HttpTimeoutSecs.exchange(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> done{false};
+        TFakeServer server([&](TFakeConn& conn) { c.serve(conn, done); });
+        THttp http("http://127.0.0.1/upload.php", false, server.port());
+        HttpLastErrorText.clear();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = http.Post({}, {}, {{u"file", u"r.bin", std::string(c.upload, 'z')}}, reply);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        done = true;
+        EXPECT_FALSE(ok);
+        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_FALSE(HttpLastErrorText.empty());
+    }
+    HttpTimeoutSecs = timeout;
+}
+
+// A host given as an IPv6 literal in brackets, with or without a port (the
+// port argument decides), is reached as that address.
+TEST_F(KrlHttpTest, Ipv6LiteralHostIsReached)
+{
+    if (TFakeServer([](TFakeConn&) {}, 0, true).port() == 0)
+        GTEST_SKIP() << "no IPv6 loopback";
+    const bool loopbackOnly = SocketLoopbackOnly.exchange(true); // ::1 is loopback too
+    for (const char* url : {"http://[::1]/bugs/upload.php", "[::1]:81/bugs/upload.php"}) {
+        SCOPED_TRACE(url);
+        seen.clear();
+        TFakeServer server([&](TFakeConn& c) { ServeHttp(c, false, cert, seen, [](size_t, const HttpRequestSeen&) {
+                               return Reply("200 OK", "", "thanks");
+                           }); }, 1, true);
+        THttp http(url, false, server.port());
+        EXPECT_TRUE(http.Post({}, {{u"Subject", u"s"}}, {}, reply)) << http.lastError();
+        EXPECT_EQ(reply, "thanks");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].head.rfind("POST /bugs/upload.php HTTP/1.1\r\n", 0), 0u) << seen[0].head;
+        EXPECT_NE(seen[0].head.find("\r\nHost: [::1]:" + std::to_string(server.port()) + "\r\n"), std::string::npos)
+            << seen[0].head;
+    }
+    SocketLoopbackOnly = loopbackOnly;
 }

@@ -3,6 +3,7 @@
 #include "KrlFakeServer.h"
 #include "crash/KrlBitmap.h"
 #include "crash/KrlCrypt.h"
+#include "crash/KrlHttp.h"
 #include "crash/KrlMailClient.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlSmtp.h"
@@ -18,7 +19,11 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace krl;
@@ -118,6 +123,75 @@ TEST_F(KrlSendBugReportTest, BugReportFileIsDeletedOnlyAfterAConfirmedDelivery)
         const fs::path work = WideStrToUtf8(GetBugReportTempFolder());
         EXPECT_FALSE(fs::exists(work / "bugreport.txt"));
     }
+}
+
+// The upload route counts as sent only when the script took the report: then
+// the bug-report file goes. A refusal, a redirect without its target or a
+// server that cannot be reached keep the file, and the reason is recorded.
+TEST_F(KrlSendBugReportTest, UploadCountsAsSentOnlyWhenTheScriptTookTheReport)
+{
+    const bool ipv6 = TFakeServer([](TFakeConn&) {}, 0, true).port() != 0;
+    struct Case {
+        const char* name;
+        int status;
+        std::string headers;
+        bool ipv6;
+        bool reachable;
+        int result;
+        WideString reason;
+    };
+    const Case cases[] = {
+        {"taken", 200, "", false, true, scSent, u""},
+        {"redirected to its thanks", 302, "Location: http://127.0.0.1/thanks\r\n", false, true, scSent, u""},
+        {"redirected without a target", 302, "", false, true, scNotSent, u"HTTP status 302 without Location"},
+        {"refused", 503, "", false, true, scNotSent, u"Status"},
+        {"taken over IPv6", 200, "", true, true, scSent, u""},
+        {"not reachable", 200, "", false, false, scNotSent, u"No connection to server"},
+    };
+    const bool openRedirects = std::exchange(OpenHttpRedirects, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ipv6 && !ipv6)
+            continue;
+        std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+        int uploads = 0;
+        // The connectivity probe, then the upload.
+        TFakeServer server(
+            [&](TFakeConn& conn) {
+                ServeHttp(conn, [&](const THttpRequest&) {
+                    ++uploads;
+                    return THttpResponse{c.status, "", c.headers};
+                });
+            },
+            2, c.ipv6);
+        int port = server.port();
+        if (!c.reachable) {
+            // A port nobody listens on.
+            const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof address;
+            bind(probe, reinterpret_cast<sockaddr*>(&address), len);
+            getsockname(probe, reinterpret_cast<sockaddr*>(&address), &len);
+            port = ntohs(address.sin_port);
+            close(probe);
+        }
+        report->SetUploadToCustomScript(true);
+        report->SetHttpServer(c.ipv6 ? "http://[::1]/upload.php" : "http://127.0.0.1/upload.php");
+        report->SetHttpPort(std::uint32_t(port));
+        report->SetMailWasSent(false);
+        HttpLastErrorText = u"stale";
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, true), c.result);
+        EXPECT_EQ(uploads, c.reachable ? 1 : 0);
+        EXPECT_EQ(fs::exists(history), c.result != scSent);
+        EXPECT_EQ(report->GetMailWasSent(), c.result == scSent);
+        if (c.result != scSent) {
+            EXPECT_EQ(HttpLastErrorText, c.reason);
+        }
+    }
+    OpenHttpRedirects = openRedirects;
+    HttpLastErrorText.clear();
 }
 
 TEST_F(KrlSendBugReportTest, SettingsGiveTheRoutesTheTextsAndTheRevealedPasswords)

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -139,6 +140,21 @@ TEST_F(KrlLocalAgentTest, FailingOrMissingAgentIsNoDelivery)
     message.recipients = u"bad\r\naddress@example.org";
     EXPECT_FALSE(SendViaLocalAgent(message));
     EXPECT_FALSE(fs::exists(dir / "args"));
+}
+
+// An agent that never reads its input nor ends does not hold the send: it is
+// given LocalMailAgentWaitMs, then stopped.
+TEST_F(KrlLocalAgentTest, AgentThatHangsIsStoppedInTime)
+{
+    LocalMailAgent = (dir / "sendmail").string();
+    std::ofstream(LocalMailAgent) << "#!/bin/sh\nexec sleep 20\n";
+    fs::permissions(LocalMailAgent, fs::perms::owner_all);
+    message.attachments = {{u"big.bin", std::string(4u << 20, 'b')}}; // more than a pipe holds
+    const int wait = LocalMailAgentWaitMs.exchange(1000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SendViaLocalAgent(message));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    LocalMailAgentWaitMs = wait;
 }
 
 TEST(KrlStoredPassword, RevealUndoesTheStoredForm)

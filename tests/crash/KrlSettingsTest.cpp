@@ -240,19 +240,22 @@ TEST_F(KrlSettingsTest, AdditionalFieldsAttachmentsAndAssistants)
         .Short("Assistant1", "SendAssistant|Send Assistant|ContactForm|DetailsForm|ScrShotForm")
         .Int8("ScrShotDepth", 8).End());
     auto s = std::make_shared<TIKXSettings>(m, true);
-    const auto fields = s->GetAdditionalFields();
-    ASSERT_EQ(fields.size(), 3u);
+    const IKXFields fields = s->GetAdditionalFields();
+    ASSERT_EQ(fields->GetItemCount(), 3);
     const std::pair<std::u16string, std::u16string> expected[] = {{u"a", u"1"}, {u"b", u"2"}, {u"x", u"1"}};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(fields[i].name, expected[i].first);
-        EXPECT_EQ(fields[i].content, expected[i].second);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fields->GetItem(i), expected[i].first);
+        EXPECT_EQ(fields->GetContent(expected[i].first), expected[i].second);
     }
-    const auto attachments = s->GetAdditionalAttachments();
-    ASSERT_EQ(attachments.size(), 2u);
-    EXPECT_EQ(attachments[0].zipName, u"logs.zip");
-    EXPECT_EQ(attachments[0].fieldName, u"Log");
-    EXPECT_EQ(attachments[1].file, u"/tmp/b");
-    EXPECT_EQ(attachments[1].sendAs, u"");
+    const IKXAttachments attachments = s->GetAdditionalAttachments();
+    ASSERT_EQ(attachments->GetItemCount(), 2);
+    WideString file, sendAs, zip, field;
+    ASSERT_TRUE(attachments->GetItem(0, file, sendAs, zip, field));
+    EXPECT_EQ(zip, u"logs.zip");
+    EXPECT_EQ(field, u"Log");
+    ASSERT_TRUE(attachments->GetItem(1, file, sendAs, zip, field));
+    EXPECT_EQ(file, u"/tmp/b");
+    EXPECT_EQ(sendAs, u"b"); // named after the file, as every list entry
 
     auto send = s->GetAssistant(u"sendassistant");
     ASSERT_TRUE(send.has_value());
@@ -262,6 +265,65 @@ TEST_F(KrlSettingsTest, AdditionalFieldsAttachmentsAndAssistants)
     EXPECT_EQ(s->GetAssistant(u"SendAssistant")->forms,
               (std::vector<std::u16string>{u"ContactForm", u"DetailsForm"}));
     EXPECT_FALSE(s->GetAssistant(u"PrintAssistant").has_value());
+}
+
+// The additional fields are a list like every field list: contents trimmed,
+// an empty one left out, a name met again (in any case) taking the later value
+// and spelling. The list belongs to its settings: the same list on every call,
+// each change written back into AddFields, and a new AddFields refilling it.
+TEST_F(KrlSettingsTest, AdditionalFieldsAreTheSettingsOwnList)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::u16string, std::u16string>> fields;
+    };
+    const Case cases[] = {
+        {"a= 1 |b=|A=3| x =2|y=1=2", {{u"A", u"3"}, {u" x ", u"2"}, {u"y", u"1"}}},
+        {"", {}},
+        {"=orphan|n=  ", {{u"", u"orphan"}}},
+    };
+    KrlModule m = 0xB400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m += 0x100;
+        Register(m, Resource().Short("AddFields", c.text).End());
+        auto s = std::make_shared<TIKXSettings>(m, true);
+        const IKXFields fields = s->GetAdditionalFields();
+        ASSERT_EQ(fields->GetItemCount(), int(c.fields.size()));
+        for (int i = 0; i < fields->GetItemCount(); ++i) {
+            EXPECT_EQ(fields->GetItem(i), c.fields[size_t(i)].first);
+            EXPECT_EQ(fields->GetContent(c.fields[size_t(i)].first), c.fields[size_t(i)].second);
+        }
+        EXPECT_EQ(s->GetAdditionalFields(), fields);
+    }
+
+    auto s = std::make_shared<TIKXSettings>(m, true);
+    const IKXFields fields = s->GetAdditionalFields();
+    fields->SetContent(u"Build", u" 7 ");
+    EXPECT_EQ(s->GetPropStr("AddFields"), u"=orphan|Build=7");
+    // Another object of the module reads what the list wrote.
+    EXPECT_EQ(std::make_shared<TIKXSettings>(m, true)->GetAdditionalFields()->GetContent(u"build"), u"7");
+    s->SetPropStr("AddFields", u"k=v");
+    EXPECT_EQ(fields->GetItemCount(), 1);
+    EXPECT_EQ(fields->GetContent(u"K"), u"v");
+    // The attachments likewise.
+    const IKXAttachments attachments = s->GetAdditionalAttachments();
+    attachments->Add(u"/tmp/log.txt", u"", u"", u"");
+    EXPECT_EQ(s->GetPropStr("AddAttachs"), u"/tmp/log.txt>log.txt>>log");
+    EXPECT_EQ(s->GetAdditionalAttachments(), attachments);
+    // Lists outlive their settings; their changes then reach nobody.
+    s.reset();
+    fields->SetContent(u"late", u"1");
+    attachments->Clear();
+    EXPECT_EQ(fields->GetContent(u"late"), u"1");
+}
+
+// From the program's own code: the settings of the program's module.
+TEST_F(KrlSettingsTest, SettingsOfTheCallersModule)
+{
+    Register(ExecutableModule(), Resource().Short("ExceptMsg", "the program's").End());
+    EXPECT_EQ(SettingsOfCaller()->GetExceptMsg(), u"the program's");
+    EXPECT_EQ(SettingsOfCaller()->Module(), SettingsOfAddress(reinterpret_cast<const void*>(&SettingsOfCaller))->Module());
 }
 
 namespace {
@@ -310,6 +372,37 @@ TEST_F(KrlSettingsTest, FormCacheRestoresWhatWasTyped)
     s->ReadFormCache({&partly});
     EXPECT_EQ(partly.texts[0], u"Ann");
     EXPECT_FALSE(partly.activated);
+}
+
+// The cache is a field list: names match in any case, texts are kept trimmed,
+// and an edit left empty is not kept, so its form is not complete.
+TEST_F(KrlSettingsTest, FormCacheKeepsTrimmedTextsAndNoEmptyOnes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> typed; // Name, Mail
+        std::vector<std::u16string> names; // of the form read back
+        std::vector<std::u16string> restored;
+        bool activated;
+    };
+    const Case cases[] = {
+        {"trimmed", {u"  Ann ", u"ann@example.org\t"}, {u"Name", u"Mail", u"Copy"}, {u"Ann", u"ann@example.org"}, true},
+        {"other case", {u"Ann", u"a@b.org"}, {u"NAME", u"mail", u"COPY"}, {u"Ann", u"a@b.org"}, true},
+        {"empty mail", {u"Ann", u"   "}, {u"Name", u"Mail", u"Copy"}, {u"Ann", u""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_shared<TIKXSettings>(ExecutableModule(), true);
+        FakeForm typed;
+        typed.texts = {c.typed[0], c.typed[1], u""};
+        s->FillFormCache({&typed});
+        FakeForm next;
+        next.names = c.names;
+        s->ReadFormCache({&next});
+        EXPECT_EQ(next.texts[0], c.restored[0]);
+        EXPECT_EQ(next.texts[1], c.restored[1]);
+        EXPECT_EQ(next.activated, c.activated);
+    }
 }
 
 TEST_F(KrlSettingsTest, ReadersSeeWholeValuesWhileAWriterGrowsTheBlock)

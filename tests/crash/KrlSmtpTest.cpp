@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 using namespace krl;
@@ -251,6 +254,26 @@ TEST_F(KrlSmtpTest, UntrustedOrMisnamedCertificatesAreRefused)
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(indexOf("MAIL FROM:<crash@example.org>"), log.commands.size());
     }
+}
+
+// A server that trickles a reply without ever ending it does not hold the
+// client: a reply must be complete within SmtpTimeoutSecs.
+TEST_F(KrlSmtpTest, ReplyThatNeverEndsIsGivenUp)
+{
+    const int timeout = SmtpTimeoutSecs.exchange(1);
+    std::atomic<bool> done{false};
+    TFakeServer server([&](TFakeConn& c) {
+        for (int i = 0; i < 80 && !done && c.write("2"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TSmtp smtp("127.0.0.1", server.port(), false, false, {}, {});
+        EXPECT_FALSE(smtp.ready());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    done = true;
+    SmtpTimeoutSecs = timeout;
 }
 
 TEST(KrlSmtpGuard, OtherDestinationsAreRefused)

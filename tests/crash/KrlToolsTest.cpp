@@ -1,4 +1,6 @@
 #include "crash/KrlTools.h"
+
+#include "crash/KrlMailClient.h"
 #include "crash/KrlThreads.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,10 @@ TEST(ProcessServices, ThreadsOfTheProcess)
 
 TEST(ProcessServices, WorkFolderIsPrivateAndClearedByItsOwnFiles)
 {
+    // A fresh work folder: the mail hand-offs of tests before this one go
+    // (every one counts as old), and the folder they kept with them.
+    RemoveOldHandOffFolders(-3600);
+    ClearBugReportTempFolder();
     const std::string folder = L(GetBugReportTempFolder());
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');

@@ -138,7 +138,8 @@ TEST_F(BoundaryEditorTest, EditedJobCalculatesTheSameAfterSavingAndReopening)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InitializeJobData();
-        TimeStepCount = 1500;
+        // Steps short enough that no surface is heated beyond its fire.
+        TimeStepCount = 3000;
         OutputTimeCount = 3;
         OutputTimes[1] = 30;
         OutputTimes[2] = 90;

@@ -28,12 +28,15 @@ TEST_F(BoundaryEditorTest, InputMenuItemAndToolButtonOpenTheEditor)
     EXPECT_TRUE(ResultsUpToDate); // opening the editor changes nothing of the job
     EXPECT_EQ(Text("MaskEdit8").toDouble(), 10.0); // the new job's RWS start temperature, left side
 
-    // The tool button closes the open editor and opens a new one.
+    // The tool button brings the open editor forward, asking nothing.
     QPointer<TRandvoorwaarden> first = Randvoorwaarden;
+    messages->Clear();
     form->findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
     ProcessEvents();
-    EXPECT_TRUE(first.isNull());
-    EXPECT_NE(Randvoorwaarden, nullptr);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(Randvoorwaarden, first.data());
+    EXPECT_EQ(form->findChildren<TRandvoorwaarden*>().size(), 1);
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 // The faces of a three-dimensional body: six face tabs instead of the two sides.

@@ -36,7 +36,7 @@ TEST_F(LayerFormTest, InputMenuAndToolButtonOpenOneForm)
     form->SpeedButton4->click();
     ProcessEvents();
     ASSERT_NE(Form4, nullptr);
-    EXPECT_NE(Form4, first) << "the tool button replaces the open form";
+    EXPECT_EQ(Form4, first) << "the tool button replaces the open form";
     EXPECT_EQ(form->findChildren<TForm4*>().size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "app/CalidrexDecla.h"
 #include "report/CalidrexUitvoer.h"
 #include "app/JobFile3D.h"
+#include "app/ResourceLocalizer.h"
 #include "MessageRecorder.h"
 #include "ReportTestSupport.h"
 #include "TestEnvironment.h"
@@ -127,6 +128,61 @@ TEST_F(Report3D, EntirePlaneForEveryCornerOrder)
         const QByteArray part = text.mid(start, to - start);
         EXPECT_EQ(part.left(qsizetype(std::strlen(c.expected))), QByteArray(c.expected)) << c.name;
         EXPECT_EQ(part.contains("part of the plane"), c.expected != entire) << c.name;
+    }
+}
+
+// The results part of a 3D report says where the temperatures are and holds
+// none of the one-dimensional tables (place steps, places over the layers,
+// sides of layers, derivatives), which a 3D job would leave empty.
+TEST_F(Report3D, ResultsPartNamesThePictureWindowInsteadOfEmptyTables)
+{
+    ReportAsRtf = false;
+    ASSERT_GE(OutputTimeCount, 2);
+    ASSERT_TRUE(WriteReportOutputHeader());
+    for (int k = 1; k <= OutputTimeCount; ++k)
+        ASSERT_TRUE(WriteReportAtOutputTime(k));
+    ASSERT_TRUE(WriteReportTemperatureTables());
+    ASSERT_TRUE(WriteReportEnd());
+    const QString text = QString::fromLatin1(FileBytes(report));
+    const qsizetype results = text.indexOf(LoadUIText(79));
+    ASSERT_GT(results, 0);
+    const QString part = text.mid(results);
+    const QString note = LoadUIText(2855) + QStringLiteral("\r\n") +
+                         LoadUIText(2856).arg(QStringLiteral("Output > Graphical depiction calculation results")) +
+                         QStringLiteral("\r\n") + LoadUIText(2857) + QStringLiteral("\r\n");
+    EXPECT_EQ(part.count(note), 1) << part.toStdString();
+    for (const int table : {71, 72, 75, 139, 141, 142, 143, 1038, 1218})
+        EXPECT_FALSE(part.contains(LoadUIText(table).trimmed())) << "text " << table << " in\n" << part.toStdString();
+    EXPECT_TRUE(part.contains(LoadUIText(78))) << "the report is not closed";
+}
+
+// A face with a virtual edge is echoed as one, whatever curve it still holds;
+// a face without a curve says that it has no prescribed temperature.
+TEST_F(Report3D, VirtualEdgeIsEchoedWhateverTheCurve)
+{
+    const struct {
+        bool virtualEdge;
+        int curve;
+        const char* expected; // what follows the name of face Y=Ymax
+    } cases[] = {
+        {true, 0, "Virtual edge\r\n\r\n\r\n*** Control"},
+        {true, CurveBlock, "Virtual edge\r\n\r\n\r\n*** Control"},
+        {true, CurveRabtZtv, "Virtual edge\r\n\r\n\r\n*** Control"},
+        {true, 12, "Virtual edge\r\n\r\n\r\n*** Control"},
+        {false, 0, "No prescribed temperature\r\n"},
+    };
+    ReportAsRtf = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "virtual " << c.virtualEdge << ", curve " << c.curve);
+        BoundaryConditions[5].VirtueleRand = c.virtualEdge;
+        BoundaryConditions[5].TEMPVERLOOP = c.curve;
+        ASSERT_TRUE(WriteReportInputEcho(false));
+        JobFileName = dir.filePath(QStringLiteral("column.Calidrex3D"));
+        const QByteArray text = FileBytes(report);
+        const QByteArray name = "X-Z plane; Y=Ymax\r\n";
+        const qsizetype at = text.indexOf(name);
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(text.mid(at + name.size(), qsizetype(std::strlen(c.expected))), QByteArray(c.expected));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ReportTestSupport.h"
 #include "app/ResourceLocalizer.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,10 +117,12 @@ TEST(ReportFormat, EchoFrameAndClosingLine)
     EXPECT_TRUE(RtfStructureFault(rtf).isEmpty()) << qPrintable(RtfStructureFault(rtf));
     EXPECT_TRUE(rtf.contains("\r\n\\par Saved at: " + ReportTextBytes(report) + "\r\n"));
 
-    // An echo with results to follow leaves the document open, beside the
-    // finished report, which stays until the new one is whole.
+    // An echo with results to follow leaves the document open, in a scratch
+    // file of its own beside the finished report, which stays until the new
+    // one is whole.
     ASSERT_TRUE(WriteReportInputEcho(true));
-    EXPECT_TRUE(FileBytes(report + QStringLiteral(".part")).endsWith("\\par *** End of input data\r\n"));
+    EXPECT_EQ(PartFiles(dir.path()), QStringList{QFileInfo(PartialReportFileName()).fileName()});
+    EXPECT_TRUE(FileBytes(PartialReportFileName()).endsWith("\\par *** End of input data\r\n"));
     EXPECT_EQ(FileBytes(report), rtf);
 
     ReportAsRtf = false;

@@ -196,8 +196,9 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
     ASSERT_FALSE(cursor.empty());
     EXPECT_TRUE(cursor.back());
     // Something else takes the name the growing report is written under.
-    ASSERT_TRUE(QFile::remove(report + QStringLiteral(".part")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("job.TMU.part")));
+    const QString part = PartialReportFileName();
+    ASSERT_TRUE(QFile::remove(part));
+    ASSERT_TRUE(QDir().mkdir(part));
     SetOneLayerResults();
     EXPECT_FALSE(WriteReportAtOutputTime(1));
     EXPECT_TRUE(ReportWriteFailed);
@@ -208,7 +209,7 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
     EXPECT_FALSE(WriteReportEnd());
     EXPECT_EQ(messages.Count(), 1);
 
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("job.TMU.part")));
+    ASSERT_TRUE(QDir().rmdir(part));
     JobFileName = dir.filePath(QStringLiteral("job.Calidrex"));
     EXPECT_TRUE(WriteReportOutputHeader());
     EXPECT_FALSE(ReportWriteFailed);
@@ -221,7 +222,7 @@ TEST_F(ReportResults, FailureDuringTheRunIsReportedOnce)
 TEST_F(ReportResults, AppendsToAReportOnDisk)
 {
     ASSERT_TRUE(WriteReportInputEcho(true));
-    const QByteArray echo = FileBytes(report + QStringLiteral(".part"));
+    const QByteArray echo = FileBytes(PartialReportFileName());
     // The report in memory is forgotten, as after a restart.
     ASSERT_TRUE(WriteReportInputEcho(false));
     QFile f(report);
@@ -259,7 +260,7 @@ TEST_F(ReportResults, FailureHalfWayKeepsThePreviousReport)
     EXPECT_TRUE(ReportWriteFailed);
     EXPECT_FALSE(WriteReportEnd());
     EXPECT_EQ(FileBytes(report), previous);
-    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    EXPECT_EQ(PartFiles(dir.path()), QStringList());
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_TRUE(messages.Has(1302));
     EXPECT_TRUE(messages.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 #include <string>
@@ -15,6 +16,9 @@ void PrintTo(const QString& s, std::ostream* os);
 
 // The whole file, or an empty array.
 QByteArray FileBytes(const QString& path);
+
+// The names in `folder` that end in ".part" (the scratch files of growing reports).
+QStringList PartFiles(const QString& folder);
 
 // The expected report: the golden text tests/data/report/<golden> with its
 // placeholders filled, in Windows-1252 with CR LF line ends.

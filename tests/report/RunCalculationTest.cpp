@@ -21,7 +21,7 @@
 
 namespace {
 
-enum class TRunKind { Complete, Refused, StoppedByUser, NoReportFolder, OutOfMemory };
+enum class TRunKind { Complete, Refused, StoppedByUser, NoReportFolder, OutOfMemory, TooFewTimeSteps, UnstableExplicit };
 
 struct TRunCase {
     TRunKind kind;
@@ -50,6 +50,10 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         {TRunKind::StoppedByUser, TCalculationOutcome::Stopped, 1300, false},
         {TRunKind::NoReportFolder, TCalculationOutcome::ReportFailed, 0, false},
         {TRunKind::OutOfMemory, TCalculationOutcome::Stopped, 0, false},
+        // One step of two minutes: flames of 1000 °C heat the surface beyond them.
+        {TRunKind::TooFewTimeSteps, TCalculationOutcome::Stopped, 1300, false},
+        // The explicit scheme cannot take that step in a layer of 2 cm.
+        {TRunKind::UnstableExplicit, TCalculationOutcome::Refused, 0, false},
     };
     for (const TRunCase& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -60,6 +64,16 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         SetTimes({1.0, 2.0}, 120);
         if (c.kind == TRunKind::Refused)
             LayerThickness[1] = 0; // the input check refuses a layer without thickness
+        if (c.kind == TRunKind::TooFewTimeSteps) {
+            SetConstantGas(0, 1000.0, 25.0);
+            RadiationFlameLeft = true;
+            SetTimes({2.0}, 1);
+        }
+        if (c.kind == TRunKind::UnstableExplicit) {
+            LayerThickness[1] = 0.02;
+            Explicit1D = true;
+            SetTimes({2.0}, 1);
+        }
         ReportAsRtf = false;
         QTemporaryDir dir;
         const QString folder = c.kind == TRunKind::NoReportFolder ? dir.filePath(QStringLiteral("missing"))
@@ -79,8 +93,9 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         EXPECT_EQ(RunCalculation1D(), c.outcome);
 
         const QString text = FromWindows1252(FileBytes(report)).trimmed();
-        EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
-        if (c.kind == TRunKind::Refused || c.kind == TRunKind::OutOfMemory) {
+        if (c.kind != TRunKind::NoReportFolder)
+            EXPECT_EQ(PartFiles(folder), QStringList());
+        if (c.kind == TRunKind::Refused || c.kind == TRunKind::OutOfMemory || c.kind == TRunKind::UnstableExplicit) {
             // Nothing was calculated: the earlier report stays.
             EXPECT_EQ(FileBytes(report), OldReport);
             ASSERT_EQ(messages.Count(), 1);
@@ -92,6 +107,13 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
             EXPECT_EQ(messages.Count(), 1) << "the user is told once that the report cannot be written";
         } else {
             EXPECT_TRUE(text.endsWith(LoadUIText(c.closingText).trimmed())) << text.right(200).toStdString();
+        }
+        if (c.kind == TRunKind::TooFewTimeSteps || c.kind == TRunKind::UnstableExplicit) {
+            // The message asks for more time steps.
+            ASSERT_EQ(messages.Count(), 1);
+            EXPECT_TRUE(messages.messages[0].text.contains(LoadUIText(1008)) ||
+                        messages.messages[0].text.contains(LoadUIText(408)))
+                << messages.messages[0].text.toStdString();
         }
         EXPECT_EQ(!TemperatureAtOutputs.empty() && !StopRequested, c.results);
     }

@@ -6,9 +6,12 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/JobFile3D.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
+#include "report/CalidrexUitvoer.h"
 #include "report_editor/CalculationCommands.h"
+#include "solver3d/Texts3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
 
@@ -108,20 +111,19 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
 {
     JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
     ASSERT_TRUE(Write3DJobFile(JobFileName));
-    const QString report = dir.filePath(QStringLiteral("box.TMU"));
     class TakeReportName : public FakeProgress {
     public:
-        explicit TakeReportName(QString report) : report_(std::move(report)) {}
         void ProcessMessages() override
         {
             // The report grows beside the old one until it is whole.
-            if (polls++ == 0 && QFile::remove(report_ + QStringLiteral(".part")))
-                QDir().mkdir(report_ + QStringLiteral(".part"));
+            if (polls++ == 0 && QFile::remove(PartialReportFileName())) {
+                taken = PartialReportFileName();
+                QDir().mkdir(taken);
+            }
         }
 
-    private:
-        QString report_;
-    } progress(report);
+        QString taken;
+    } progress;
     PlotOptionsHooks3D().Open = [] {};
     RunMainCommand(QString::fromLatin1(CommandId::Calculate));
     PlotOptionsHooks3D() = {};
@@ -130,7 +132,28 @@ TEST_F(Calculation3DTest, ReportThatCannotBeWrittenIsNotShown)
     EXPECT_EQ(EditForm, nullptr);
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
-    QDir().rmdir(report + QStringLiteral(".part"));
+    EXPECT_FALSE(progress.taken.isEmpty());
+    QDir().rmdir(progress.taken);
+}
+
+// A run that the calculation stops (here a step too large for the explicit
+// method) tells why once, closes the report with the line that says it was
+// stopped and opens no picture; the job keeps its name.
+TEST_F(Calculation3DTest, StoppedRunClosesItsReportAndSaysWhyOnce)
+{
+    SetCategory3D(1, 100, 1000, 1000, 20); // 100 times the diffusivity: c = 18 at 5 min steps
+    SetTimes({5, 10}, 2);
+    JobFileName = dir.filePath(QStringLiteral("box.Calidrex3D"));
+    ASSERT_TRUE(Write3DJobFile(JobFileName));
+    RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.startsWith(
+        LoadUIText(Text3D::ExplicitStepTooLarge).section(QLatin1Char('%'), 0, 0)))
+        << messages->messages[0].text.toStdString();
+    EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("box.TMU"))).contains("The calculation was stopped"));
+    EXPECT_EQ(PlotGeometrie3D, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(JobFileName.endsWith(QStringLiteral("box.Calidrex3D")));
 }
 
 // An untitled job is named first; cancelling the name writes no report.

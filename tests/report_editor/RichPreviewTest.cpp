@@ -359,6 +359,24 @@ TEST_F(RichPreviewTest, WindowSizing)
     EXPECT_GE(small.ClientWidth, 310);
 }
 
+// The windows as they stand: the preview at the size its sizing gives (the
+// button panel within it), the facing window beside it at its top and size.
+TEST_F(RichPreviewTest, PreviewHasItsOwnSizeAndTheFacingWindowStandsBesideIt)
+{
+    TRichPreviewForm* f = SyntheticPreview(3, 1920);
+    const TPreviewSizing s = PreviewWindowSizing(QSize(1920, 1080), 297.0 / 210.0);
+    EXPECT_EQ(f->size(), QSize(s.ClientWidth, s.ClientHeight));
+    EXPECT_TRUE(f->rect().contains(f->Panel->geometry())) << "the panel reaches below the window";
+    for (const QWidget* w : f->Panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(f->Panel))
+            EXPECT_TRUE(f->Panel->rect().contains(w->geometry())) << w->objectName().toStdString();
+    ASSERT_TRUE(f->Preview2);
+    EXPECT_EQ(f->Preview2->y(), f->y()) << "the facing window stands at another top";
+    EXPECT_EQ(f->Preview2->x(), f->x() + f->frameGeometry().width());
+    EXPECT_EQ(f->Preview2->size(), f->size());
+    delete f;
+}
+
 TEST_F(RichPreviewTest, ZoomIsBoundedAndAnUnreadableStepIsOneTenth)
 {
     TRichPreviewForm* f = SyntheticPreview(2, 1000);

@@ -3,11 +3,18 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "report/CalidrexUitvoer.h"
+#include "solver3d/Texts3D.h"
 #include "TestEnvironment.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "report_editor/CalidrexEditor.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +22,14 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSet>
+#include <QStringList>
+#include <QTableView>
+#include <QTextEdit>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 // The picture window of a calculated column opens at a size that shows its
 // picture and controls, and the picture is drawn.
@@ -32,10 +46,22 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
     files.filters.push_back(2);
     Trigger(QStringLiteral("OpenItem"));
     ASSERT_EQ(JobFileName, job);
+    // The Input menu names the 3D job's items before anything is calculated.
+    EXPECT_EQ(Action(QStringLiteral("GroothedenLagen"))->text(), LoadUIText(740));
+    EXPECT_EQ(Action(QStringLiteral("RandvoorwaardenLinkerzijde"))->text(), LoadUIText(917));
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
     Pump(500);
     SaveShot(Screen(), QStringLiteral("picture3d-window"));
+
+    // The report says where the temperatures are and holds no empty tables of
+    // a one-dimensional calculation.
+    ASSERT_TRUE(EditForm);
+    const QString report = EditForm->RichEdit1->toPlainText();
+    EXPECT_TRUE(report.contains(LoadUIText(2856).arg(QStringLiteral("Output > Graphical depiction calculation results"))))
+        << report.toStdString();
+    for (const int table : {71, 75, 141})
+        EXPECT_FALSE(report.contains(LoadUIText(table).trimmed())) << "text " << table;
 
     TPlotGeometrie3D* picture = PlotGeometrie3D;
     auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
@@ -101,4 +127,105 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
                   "");
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// The column calculated in one explicit step of an hour: the step is far
+// beyond what the explicit method allows, so the run is refused with the
+// message that asks for more time steps, and no temperature picture opens
+// (before, the picture showed inner nodes at their start temperature and a
+// face far below it).
+TEST_F(RoadTest, ColumnInOneExplicitStepIsRefused)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    QByteArray bytes = FileBytes(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"));
+    const QByteArray times = "&Times of output\r\n  Number of times\r\n7200 2\r\n  Time periods\r\n"
+                             " 3.00000000000000E+0001  6.00000000000000E+0001 \r\n";
+    const QByteArray method = "  Calculation method\r\n1\r\n";
+    ASSERT_TRUE(bytes.contains(times) && bytes.contains(method));
+    bytes.replace(times, "&Times of output\r\n  Number of times\r\n1 1\r\n  Time periods\r\n"
+                         " 6.00000000000000E+0001 \r\n");
+    bytes.replace(method, "  Calculation method\r\n5\r\n");
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    WriteDimensionSetting(true);
+    StartProgram();
+    files.choices.push_back(job);
+    files.filters.push_back(2);
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return messages->Count() > 0; }, 120000));
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("column-one-explicit-step"));
+    ASSERT_EQ(messages->Count(), 1);
+    const QString& text = messages->messages[0].text;
+    EXPECT_TRUE(text.startsWith(
+        LoadUIText(Text3D::ExplicitStepTooLarge).arg(QStringLiteral("3600")).section(QLatin1Char('%'), 0, 0)))
+        << text.toStdString();
+    EXPECT_TRUE(messages->Has(Text3D::MoreTimeSteps)) << text.toStdString();
+    EXPECT_EQ(PlotGeometrie3D, nullptr);
+    EXPECT_FALSE(ResultsUpToDate);
+    // The report says that the calculation was stopped.
+    EXPECT_TRUE(
+        FileBytes(dir.filePath(QStringLiteral("column.TMU"))).contains(ReportTextBytes(LoadUIText(1300))));
+}
+
+// The column job opened with its geometry window: the node table shows the
+// job's nodes with their coordinates and categories (1, 2, 1, 2, ...). Generate
+// grid asks before it gives every node the base material (2); No (the default)
+// keeps the categories, Yes gives the base material as asked.
+TEST_F(RoadTest, GenerateGridAsksBeforeTheNodeCategoriesGo)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+    StartProgram({job});
+    ASSERT_TRUE(Mode3D);
+    const std::vector<std::uint8_t> stored = Model3D.CategorieNummer;
+    ASSERT_EQ(stored.size(), 7u * 6 * 11 + 1);
+    ASSERT_EQ(stored[1], 1);
+    ASSERT_EQ(stored[2], 2);
+    ASSERT_EQ(Model3D.BasisMatCat, 2);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
+    Pump(300);
+    TGeometrie3D* geometry = Geometrie3D;
+    const QAbstractItemModel* nodes = geometry->StringGrid2->model();
+    ASSERT_EQ(nodes->rowCount(), 462);
+    const auto shownNodes = [nodes] {
+        QStringList rows;
+        for (int r = 0; r < nodes->rowCount(); ++r)
+            rows << nodes->index(r, 1).data().toString() + QLatin1Char(' ') + nodes->index(r, 2).data().toString();
+        return rows;
+    };
+    const QStringList opened = shownNodes();
+    EXPECT_FALSE(opened[0].startsWith(LoadUIText(1103))) << "the job's grid is not shown";
+    EXPECT_EQ(opened[1].count(QLatin1Char(',')), 2) << opened[1].toStdString();
+    EXPECT_TRUE(opened[1].endsWith(QStringLiteral(" 2"))) << opened[1].toStdString();
+    SaveShot(Screen(), QStringLiteral("geometry3d-opened-job"));
+
+    messages->Clear();
+    messages->Answer(mrNo);
+    geometry->BitBtn4->click();
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr; }, 60000));
+    Pump(300);
+    ASSERT_EQ(messages->Count(), 1);
+    const RecordedMessage& question = messages->messages[0];
+    EXPECT_EQ(question.text.toStdString(), LoadUIText(2854).arg(231).arg(2).arg(LoadUIText(771)).toStdString());
+    EXPECT_EQ(question.defaultButton, unsigned(mbNo));
+    EXPECT_EQ(Model3D.CategorieNummer, stored) << "No gave the nodes the base material";
+    EXPECT_TRUE(geometry->Label26->isVisible());
+    EXPECT_EQ(shownNodes(), opened) << "the generated grid differs from the one shown for the opened job";
+
+    messages->Clear();
+    messages->Answer(mrYes);
+    geometry->BitBtn4->click();
+    Pump(300);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), 2), 462)
+        << "Yes left other categories than the base material";
 }

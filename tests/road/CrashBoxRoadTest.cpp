@@ -17,55 +17,6 @@
 
 namespace {
 
-QStringList OutLines(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The lines of the file that start with `start`, once there are at least `count` (within 40 s).
-QStringList WaitForLines(const QString& file, const QString& start, int count)
-{
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        QStringList found;
-        for (const QString& line : OutLines(file))
-            if (line.startsWith(start))
-                found << line;
-        if (found.size() >= count || waited.elapsed() > 40000)
-            return found;
-        QThread::msleep(50);
-    }
-}
-
-bool Xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The X window that has the keyboard, in decimal.
-QString FocusedWindow()
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-}
-
 // Tab presses from the button focused at the start (send) to `button`: the
 // enabled buttons of the box line in their order, which is the tab order.
 int TabsTo(const QString& boxLine, const QString& button)
@@ -145,8 +96,9 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
             QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
             for (int i = 0; i < tabs; ++i)
                 keys << QStringLiteral("Tab");
-            if (tabs > 0)
+            if (tabs > 0) {
                 ASSERT_TRUE(Xdotool(keys));
+            }
             // The focus fades from button to button: the picture once it has arrived.
             QThread::msleep(1500);
             SaveShot(Screen(), QStringLiteral("crash-box-keys-") + QLatin1String(c.mode) + QLatin1Char('-') +

@@ -7,15 +7,28 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/NumberFormat.h"
+#include "app/JobFile3D.h"
+#include "app/gui/CalidrexBeschrijving.h"
 #include "app/gui/CalidrexNumeriekScheidingsteken.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "TestEnvironment.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRegion>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTableWidget>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -355,4 +368,107 @@ TEST_F(FocusRoad, BoundaryEditorOpenedAfterAMessageStandsInFrontOfTheReport)
     EXPECT_TRUE(Randvoorwaarden->isAncestorOf(QApplication::focusWidget())) << FocusName();
     editor->Paginasnummeren1->trigger(); // numbered again
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
+// The column job's geometry window with block 2's length as the block table's
+// current cell. A click on a field of the window while another window is
+// active types into that field: the category description after the problem
+// description was opened, and node 4's category after Generate grid opened the
+// picture. Block 2 keeps its length, in memory and in the file saved after OK.
+TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    QFile::setPermissions(column, QFile::permissions(column) | QFileDevice::WriteOwner);
+    StartProgram({column});
+    ASSERT_TRUE(Mode3D);
+    ASSERT_EQ(Model3D.CategorieNummer[4], 2);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
+    Pump(300);
+    TGeometrie3D* geometry = Geometrie3D;
+    const double block2 = Model3D.BlokXCoord[1];
+    // Block 2's length becomes the current cell of the block table.
+    const auto makeBlock2Current = [&] {
+        geometry->ScrollBox1->ensureWidgetVisible(geometry->StringGrid1);
+        const QTableWidget* blocks = geometry->StringGrid1;
+        Click(blocks->viewport(), blocks->visualItemRect(blocks->item(1, 1)).center());
+        ASSERT_EQ(blocks->currentRow(), 1);
+        ASSERT_EQ(blocks->currentColumn(), 1);
+    };
+    makeBlock2Current();
+
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Pump(300);
+    ASSERT_TRUE(Form3->isAncestorOf(QApplication::focusWidget())) << FocusName();
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->Memo1);
+    Click(geometry->Memo1);
+    TypeText(QStringLiteral("7"));
+    EXPECT_TRUE(geometry->Memo1->toPlainText().contains(QLatin1Char('7'))) << FocusName();
+    EXPECT_EQ(Model3D.BlokXCoord[1], block2) << "the 7 went into block 2's length";
+    EXPECT_EQ(geometry->StringGrid1->item(1, 1)->text().toDouble(), block2);
+    Form3->CancelButton->click();
+    ASSERT_TRUE(WaitFor([] { return Form3 == nullptr; }));
+
+    makeBlock2Current();
+    messages->Answer(mrNo); // keep the categories of the nodes
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
+    Click(geometry->BitBtn4);
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->isVisible(); }, 60000));
+    Pump(500);
+    ASSERT_FALSE(geometry->isAncestorOf(QApplication::focusWidget())) << "the picture did not take the keyboard";
+    QTableView* nodes = geometry->StringGrid2;
+    geometry->ScrollBox1->ensureWidgetVisible(nodes);
+    const QModelIndex node4 = nodes->model()->index(3, 2);
+    nodes->scrollTo(node4);
+    Pump(100);
+    Click(nodes->viewport(), nodes->visualRect(node4).center());
+    EXPECT_EQ(nodes->currentIndex(), node4) << FocusName();
+    // On its way to the keyboard the mouse passes over the picture.
+    auto* picture = PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(picture);
+    const QRegion uncovered = picture->visibleRegion();
+    ASSERT_FALSE(uncovered.isEmpty()) << "the geometry window covers the whole picture";
+    QTest::mouseMove(picture, uncovered.begin()->center());
+    Pump(100);
+    TypeText(QStringLiteral("1"));
+    Type(Qt::Key_Return);
+    Pump(200);
+    SaveShot(Screen(), QStringLiteral("focus-geometry-node-category"));
+    EXPECT_EQ(Model3D.CategorieNummer[4], 1) << FocusName();
+    EXPECT_EQ(Model3D.BlokXCoord[1], block2) << "the 1 went into block 2's length";
+
+    geometry->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+    Trigger(QStringLiteral("SaveItem"));
+    Pump(300);
+    ASSERT_TRUE(Read3DJobFile(column));
+    EXPECT_EQ(Model3D.CategorieNummer[4], 1) << "the saved file";
+    EXPECT_EQ(Model3D.BlokXCoord[1], block2) << "the saved file";
+}
+
+// The report's text takes the keyboard when its window is activated, except
+// when a click on the font-size field activated it: the size typed goes there.
+TEST_F(FocusRoad, ClickedFieldOfTheReportWindowTakesWhatIsTyped)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Pump(200);
+    TEditForm* editor = EditForm;
+    const QString report = editor->RichEdit1->toPlainText();
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Pump(300);
+    ASSERT_FALSE(editor->isAncestorOf(QApplication::focusWidget()));
+    Click(editor->FontSize);
+    EXPECT_EQ(QApplication::focusWidget(), editor->FontSize) << FocusName();
+    Type(Qt::Key_A, Qt::ControlModifier);
+    TypeText(QStringLiteral("12"));
+    EXPECT_EQ(editor->FontSize->text(), QStringLiteral("12"));
+    EXPECT_EQ(editor->RichEdit1->toPlainText(), report) << "the keys went into the report";
+    Form3->CancelButton->click();
+    ASSERT_TRUE(WaitFor([] { return Form3 == nullptr; }));
 }

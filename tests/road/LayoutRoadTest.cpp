@@ -15,12 +15,20 @@
 #include "app/Settings.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "views3d/gui/CalidrexZichtKnopen.h"
+#include "TestEnvironment.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "app/gui/WerkbladInstellingen.h"
 #include "report_editor/CalidrexEditor.h"
+#include "report_editor/CalidrexKopt.h"
+#include "report_editor/CalidrexLogo.h"
+#include "report_editor/CalidrexPrRp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QToolButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,6 +49,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QPixmap>
+#include <QLabel>
 
 #include <functional>
 
@@ -318,6 +327,59 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
     }
 }
 
+// The windows a one-dimensional calculation opens, the report and the graph:
+// each keeps its title bar and its buttons within reach.
+TEST_F(LayoutRoad, WindowsOfACalculationKeepTheirTitleBarsAndButtonsInReach)
+{
+    StartAndCalculate();
+    Pump(500);
+    SaveShot(Screen(), QStringLiteral("calculated-1d-windows"));
+    TEditForm* report = EditForm;
+    TForm2* graph = Form2;
+    ASSERT_TRUE(report && graph);
+    EXPECT_EQ(Joined(UnreachableTitleBar(report) + UnreachableTitleBar(graph)), "");
+    EXPECT_EQ(Joined(UnreachableButtons(report, {report->BitBtn3, report->BitBtn1})), "");
+    EXPECT_EQ(Joined(UnreachableButtons(graph, {graph->BitBtn1, graph->BitBtn2})), "");
+    ExpectWithinWorkspace(report);
+    ExpectWithinWorkspace(graph);
+}
+
+// The windows a three-dimensional calculation opens, the picture, its plot
+// options and the report: each keeps its title bar and its buttons within
+// reach, and the picture is not hidden behind the others.
+TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString column = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), column));
+    WriteDimensionSetting(true);
+    StartProgram({column});
+    ASSERT_EQ(JobFileName, column);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened() && EditForm && CalidrexZichtBareKnopen; },
+                        180000));
+    Pump(1000);
+    SaveShot(Screen(), QStringLiteral("calculated-3d-windows"));
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    TCalidrexZichtBareKnopen* options = CalidrexZichtBareKnopen;
+    TEditForm* report = EditForm;
+    EXPECT_EQ(Joined(UnreachableTitleBar(picture) + UnreachableTitleBar(options) + UnreachableTitleBar(report)), "");
+    const auto button = [](QWidget* w, const char* name) {
+        return static_cast<const QWidget*>(w->findChild<QAbstractButton*>(QString::fromLatin1(name)));
+    };
+    EXPECT_EQ(Joined(UnreachableButtons(picture, {button(picture, "BitBtn1"), button(picture, "BitBtn8"),
+                                                  button(picture, "BitBtn3"), button(picture, "BitBtn2")})),
+              "");
+    EXPECT_EQ(Joined(UnreachableButtons(options, {button(options, "BitBtn2"), button(options, "BitBtn3")})), "");
+    EXPECT_EQ(Joined(UnreachableButtons(report, {report->BitBtn3, report->BitBtn1})), "");
+    // The middle of the picture shows the picture.
+    const QLabel* image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Joined(UnreachableButtons(picture, {image})), "");
+    for (QWidget* w : {static_cast<QWidget*>(picture), static_cast<QWidget*>(options), static_cast<QWidget*>(report)})
+        ExpectWithinWorkspace(w);
+}
+
 // The same roads on a screen scaled to 150 %: the program runs again with Qt's
 // scale factor, the visible-nodes dialog of the column job included.
 TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
@@ -437,7 +499,11 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
         Pump(300);
         TGeometrie3D* geometry = Geometrie3D;
-        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("layout-geometry-3d"));
+        // Generate grid and the base material in sight, the columns scrolled up and down at most.
+        ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn4, geometry->ComboBox1},
+                     QStringLiteral("layout-geometry-3d"));
+        EXPECT_FALSE(geometry->ScrollBox1->horizontalScrollBar()->isVisible()) << "the columns scroll sideways";
+        EXPECT_EQ(Joined(UnreachableTitleBar(geometry)), "");
 
         geometry->BitBtn4->click(); // generate the grid and show it
         ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
@@ -490,6 +556,74 @@ TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
         << "over the menu";
     cleanUp->CancelButton->click();
     ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst == nullptr; }));
+}
+
+// Options > Background work space: the dialog opens centred on the screen,
+// clear of the main window's menu, its texts whole and its buttons in reach.
+TEST_F(LayoutRoad, BackgroundDialogOpensCentredClearOfTheMenu)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Achtergrondwerkblad1"));
+    ASSERT_TRUE(WaitFor([] { return Werkblad && Werkblad->isVisible(); }));
+    Pump(300);
+    TWerkblad* background = Werkblad;
+    ExpectUsable(background, {background->OKButton, background->HelpButton}, QStringLiteral("layout-background"));
+    SaveShot(Screen(), QStringLiteral("background-on-screen"));
+    const QRect screen = background->screen()->availableGeometry();
+    EXPECT_LE((background->frameGeometry().center() - screen.center()).manhattanLength(), 4) << "not centred";
+    EXPECT_FALSE(background->frameGeometry().intersects(
+        QRect(form->menuBar()->mapToGlobal(QPoint(0, 0)), form->menuBar()->size())))
+        << "over the menu";
+    background->close();
+    ASSERT_TRUE(WaitFor([] { return Werkblad == nullptr; }));
+}
+
+// The report's "Setups for printing", then its Header output and Load BITMAP
+// logo: each window opened from it keeps the setup window's OK, Cancel and
+// Help within reach, and its own buttons too.
+TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
+{
+    StartProgram({job});
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        Trigger(QStringLiteral("Echoinvoergegevens1"));
+        ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+        Pump(200);
+        EditForm->SpeedButton1->click();
+        ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
+        Pump(200);
+        TForm81* setup = Form81;
+        // Where the user left it last time: the middle of the workspace.
+        auto* setupFrame = qobject_cast<QMdiSubWindow*>(setup->parentWidget());
+        ASSERT_NE(setupFrame, nullptr);
+        QRect middle = setupFrame->geometry();
+        middle.moveCenter(form->Workspace->viewport()->rect().center());
+        setupFrame->move(middle.topLeft());
+        Pump(100);
+        const QString language = dutch ? QStringLiteral("-nl") : QString();
+        const auto setupButtons = {static_cast<const QWidget*>(setup->BitBtn2),
+                                   static_cast<const QWidget*>(setup->BitBtn1),
+                                   static_cast<const QWidget*>(setup->BitBtn4)};
+        setup->BitBtn3->click();
+        ASSERT_TRUE(WaitFor([] { return Form77 != nullptr && Form77->isVisible(); }));
+        Pump(300);
+        SaveShot(Screen(), QStringLiteral("print-layout-header-beside-setup") + language);
+        EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the header window";
+        EXPECT_EQ(Joined(UnreachableButtons(Form77, {Form77->BitBtn1, Form77->BitBtn2, Form77->BitBtn3})), "");
+        setup->BitBtn6->click();
+        ASSERT_TRUE(WaitFor([] { return Form85 != nullptr && Form85->isVisible(); }));
+        Pump(300);
+        SaveShot(Screen(), QStringLiteral("print-layout-logo-beside-setup") + language);
+        EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the logo window";
+        EXPECT_EQ(Joined(UnreachableButtons(Form85, {Form85->BitBtn1, Form85->BitBtn2, Form85->BitBtn4})), "");
+        setup->BitBtn1->click();
+        ASSERT_TRUE(WaitFor([] { return Form81 == nullptr && Form77 == nullptr && Form85 == nullptr; }));
+        CloseWindow(EditForm);
+        Pump(200);
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
 
 // The clean-up list shows a long name whole: the window widens to the longest

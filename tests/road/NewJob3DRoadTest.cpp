@@ -54,8 +54,8 @@ TEST_F(RoadTest, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
     const QString noGrid = MessageStartingWith(
         *messages, LoadUIText(2852).arg(1).arg(Model3D.NCategorien).section(QLatin1Char('%'), 0, 0));
     EXPECT_FALSE(noGrid.isEmpty());
-    // The menu item as the menu shows it, and the button that generates the grid.
-    EXPECT_TRUE(noGrid.contains(QStringLiteral("Input/Checking > Properties of layers, button \"Generate grid\"")))
+    // The menu item as the menu shows it for a 3D job, and the button that generates the grid.
+    EXPECT_TRUE(noGrid.contains(QStringLiteral("Input/Checking > Input 3D- geometry, button \"Generate grid\"")))
         << noGrid.toStdString();
     EXPECT_EQ(EditForm, nullptr);
 

@@ -15,7 +15,9 @@
 #include "TestEnvironment.h"
 #include "controls/ERombBtn.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -367,4 +369,42 @@ TEST_F(FacesRoad, JobSavedAfterCalculationAndOkWithoutChangeIsTheSameFile)
     editor->BitBtn1->click(); // OK
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
     EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("faces-ok.Calidrex3D")), read), "");
+}
+
+// The geometry window's picture of one category shows that category and says
+// so; the next calculation's picture shows every category again, and the job
+// keeps the categories it shows.
+TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    ASSERT_EQ(Model3D.NCategorien, 2);
+    const QByteArray read = FileBytes(dir.filePath(QStringLiteral("column.Calidrex3D")));
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
+    Pump(300);
+    Geometrie3D->ComboBox2->setCurrentIndex(0); // category 1
+    Geometrie3D->SpeedButton10->click();
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(300);
+    EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, false}));
+    auto* shown = PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("LabelCategories"));
+    ASSERT_TRUE(shown);
+    SaveShot(OnScreen(PlotGeometrie3D->parentWidget()), QStringLiteral("picture3d-one-category"));
+    EXPECT_TRUE(shown->isVisible()) << "nothing says that category 2 is left out";
+    EXPECT_TRUE(shown->text().endsWith(QStringLiteral(" 1"))) << shown->text().toStdString();
+    EXPECT_EQ(UnreachableButtons(PlotGeometrie3D, {shown}).join(QStringLiteral("; ")).toStdString(), "");
+    Geometrie3D->BitBtn2->click(); // Cancel: the geometry window closes with its picture
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
+
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->TemperaturesShown() && PlotGeometrie3D->Opened(); },
+                        180000));
+    Pump(500);
+    SaveShot(OnScreen(PlotGeometrie3D->parentWidget()), QStringLiteral("picture3d-after-one-category"));
+    EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, true})) << "the temperature picture leaves a category out";
+    shown = PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("LabelCategories"));
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("after.Calidrex3D")), read), "");
 }

@@ -10,6 +10,7 @@
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "platform/SaveFile.h"
+#include "report/CalidrexUitvoer.h"
 #include "report_editor/CalidrexEditor.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -159,7 +161,7 @@ TEST_F(ReliabilityRoad, ImpossibleJobKeepsThePreviousReport)
     Pump(300);
     EXPECT_EQ(shown, QStringList{LoadUIText(1112) + QStringLiteral("1")});
     EXPECT_EQ(FileBytes(report), previous);
-    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_EQ(FileBytes(job), impossible);
     EXPECT_EQ(EditForm, nullptr) << "no report was shown";
 }
@@ -170,10 +172,20 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
 {
     const QByteArray previous = "{\\rtf1 The previous report\\par}";
     ASSERT_TRUE(WriteFileBytes(report, previous));
-    // The new report grows beside the old one; a folder in that place stops it.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Wall.TMU.part")));
     StartProgram({job});
     ShowRealMessages(QStringLiteral("reliability-report-not-written"));
+    // The new report grows beside the old one; a folder put in its place
+    // during the calculation stops it.
+    QTimer takeName;
+    QString taken;
+    QObject::connect(&takeName, &QTimer::timeout, [&] {
+        const QString part = PartialReportFileName();
+        if (!part.isEmpty() && QFile::remove(part) && QDir().mkdir(part)) {
+            taken = part;
+            takeName.stop();
+        }
+    });
+    takeName.start(5);
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
     Pump(500);
@@ -181,6 +193,31 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
     EXPECT_TRUE(shown.front().startsWith(LoadUIText(1302) + report)) << shown.front().toStdString();
     EXPECT_GT(shown.front().indexOf(QLatin1Char('\n')), 0) << "no reason given";
     EXPECT_EQ(FileBytes(report), previous);
+    EXPECT_FALSE(taken.isEmpty());
+}
+
+// The example wall in 24 time steps of 5 minutes: the first steps heat the
+// fire side beyond the fire. Calculate says that the calculation diverges and
+// asks for more time steps; no report opens, the results are not up to date,
+// and the report says that it holds no results.
+TEST_F(ReliabilityRoad, TooFewTimeStepsGiveNoResults)
+{
+    QByteArray fewSteps = FileBytes(job);
+    ASSERT_TRUE(fewSteps.contains("\r\n30000 7 "));
+    ASSERT_TRUE(WriteFileBytes(job, fewSteps.replace("\r\n30000 7 ", "\r\n24 7 ")));
+    StartProgram({job});
+    ASSERT_EQ(TimeStepCount, 24);
+    ShowRealMessages(QStringLiteral("reliability-too-few-steps"));
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
+    Pump(500);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(LoadUIText(232))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(LoadUIText(1008))) << shown[0].toStdString();
+    EXPECT_EQ(EditForm, nullptr) << "no report was shown";
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(FileBytes(report).contains(LoadUIText(1300).toLatin1()));
+    SaveShot(Screen(), QStringLiteral("reliability-too-few-steps-after"));
 }
 
 // File > Save As onto a read-only file or a pipe: the message says why, the

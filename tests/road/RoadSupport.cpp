@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QRadioButton>
@@ -17,6 +18,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QFile>
+#include <QThread>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +88,53 @@ QString LaunchXvfb(int& displayNumber)
 }
 
 } // namespace
+
+QStringList OutLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList WaitForLines(const QString& file, const QString& start, int count, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QStringList found;
+        for (const QString& line : OutLines(file))
+            if (line.startsWith(start))
+                found << line;
+        if (found.size() >= count || waited.elapsed() > ms)
+            return found;
+        QThread::msleep(50);
+    }
+}
+
+bool Xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString FocusedWindow()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
 
 QByteArray FileBytes(const QString& path)
 {
@@ -517,5 +568,59 @@ QStringList RoadTest::UnreachableButtons(const QWidget* window, std::initializer
         else if (hit != b && !b->isAncestorOf(hit))
             faults << b->objectName() + QStringLiteral(" is covered by ") + (hit ? hit->objectName() : QStringLiteral("nothing"));
     }
+    return faults;
+}
+
+namespace {
+
+// The workspace window a widget belongs to, by its object name.
+QString CoveringWindow(const QWidget* hit)
+{
+    for (const QWidget* w = hit; w; w = w->parentWidget())
+        if (const auto* frame = qobject_cast<const QMdiSubWindow*>(w))
+            return frame->widget() ? frame->widget()->objectName() : QStringLiteral("a frame");
+    return hit ? hit->objectName() : QStringLiteral("nothing");
+}
+
+} // namespace
+
+QStringList RoadTest::UnreachableTitleBar(const QWidget* window)
+{
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(window->parentWidget());
+    if (!frame || !frame->parentWidget())
+        return {window->objectName() + QStringLiteral(" is not a workspace window")};
+    if (frame->isMaximized())
+        return {}; // its title bar is the main window's menu bar
+    const QWidget* viewport = frame->parentWidget();
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
+    const int y = std::max(1, (window->mapTo(frame, QPoint(0, 0)).y() + std::min(title, 8)) / 2);
+    // Who takes a click at x of the title bar: empty when the frame does.
+    const auto cover = [&](int x) -> QString {
+        const QPoint at(x, y);
+        if (!viewport->rect().contains(frame->mapTo(viewport, at)))
+            return QStringLiteral("the edge of the workspace");
+        const QWidget* hit = QApplication::widgetAt(frame->mapToGlobal(at));
+        return hit == frame || frame->isAncestorOf(hit) ? QString() : CoveringWindow(hit);
+    };
+    QStringList faults;
+    const QString name = window->objectName() + QStringLiteral(": the title bar's ");
+    for (const auto& [part, x] : {std::pair{"close button", frame->width() - 12}, {"other buttons", frame->width() - 40}})
+        if (const QString by = cover(x); !by.isEmpty())
+            faults << name + QLatin1String(part) + QStringLiteral(" is covered by ") + by;
+    // A stretch of the bar to take hold of, at least 40 pixels wide.
+    constexpr int Grip = 40;
+    int free = 0, widest = 0;
+    QString by;
+    for (int x = 4; x < frame->width() - 70; x += 4) {
+        const QString c = cover(x);
+        free = c.isEmpty() ? free + 4 : 0;
+        widest = std::max(widest, free);
+        if (!c.isEmpty())
+            by = c;
+    }
+    if (widest < Grip)
+        faults << name + QStringLiteral("free part is %1 pixels wide, covered by ").arg(widest) + by;
     return faults;
 }

@@ -31,6 +31,18 @@ QByteArray FileBytes(const QString& path);
 // Copies the example job to path, writable by the user; false when it cannot.
 bool CopyExampleJob(const QString& path);
 
+// Crash roads: a program in a child process notes what it shows as lines of a
+// file, and the user's keys reach it through the X server.
+// The file's lines; empty when it cannot be read.
+QStringList OutLines(const QString& file);
+// The lines of the file that start with `start`, once there are at least
+// `count` (within `ms` milliseconds; fewer after that).
+QStringList WaitForLines(const QString& file, const QString& start, int count, int ms = 40000);
+// Runs xdotool with the arguments; true when it ended with 0.
+bool Xdotool(const QStringList& arguments);
+// The X window that has the keyboard, in decimal.
+QString FocusedWindow();
+
 // The X server of the test process. Start before the QApplication is made.
 class RoadDisplay {
 public:
@@ -102,6 +114,10 @@ protected:
     // The buttons that a user cannot reach with the mouse: hidden, outside the
     // window or the workspace, or covered by another widget.
     static QStringList UnreachableButtons(const QWidget* window, std::initializer_list<const QWidget*> buttons);
+    // What of a workspace window's title bar a user cannot reach: the buttons
+    // at its right end, or a stretch of the bar to take hold of (40 pixels),
+    // outside the workspace or covered by another window.
+    static QStringList UnreachableTitleBar(const QWidget* window);
 
     // The first visible window of type T (and object name when given).
     template <typename T>

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -153,7 +155,8 @@ TEST(Frame, DivergenceIsReported)
 {
     SelectScheme(TScheme::Explicit);
     HeatedSlab(10, 1000);
-    StabilityParameter = 0.02; // far too small elements for the explicit scheme
+    // Far more heat transfer than the surface element can take in a step.
+    BoundaryConditions[0].Alfa = 1e5;
     StoredRowCount = -1;
     MessageRecorder messages;
     FakeProgress progress;
@@ -163,10 +166,122 @@ TEST(Frame, DivergenceIsReported)
     const QString text = messages.messages[0].text;
     EXPECT_TRUE(text.startsWith(LoadUIText(232))) << qPrintable(text);
     EXPECT_TRUE(text.contains(LoadUIText(233)));
-    EXPECT_TRUE(text.endsWith(LoadUIText(234) + QString::number(StepNumber)));
+    EXPECT_TRUE(text.contains(LoadUIText(234) + QString::number(StepNumber) + QLatin1Char(' ')));
+    EXPECT_TRUE(text.endsWith(LoadUIText(1008))) << "asks for more time steps";
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_EQ(StoredRowCount, -1);
     EXPECT_EQ(progress.closed, 0);
+}
+
+// A new job (0.1 m at 10 °C, a fire with flames on the left) in too few time
+// steps. Without radiation absorbed from outside no temperature can leave the
+// range of the start and gas temperatures (10 °C up to the ISO curve's value at
+// the end, or the RWS curve's 1350 °C); a step that leaves it stops the run with
+// a message that asks for more time steps, and no result is stored. In 30000
+// steps the same jobs complete within that range.
+TEST(Frame, TooFewTimeStepsGiveNoResult)
+{
+    const struct {
+        const char* what;
+        TScheme scheme;
+        int curve;
+        double minutes;
+        int steps;
+    } cases[] = {
+        {"ISO, 60 min in 2 implicit steps", TScheme::Implicit, CurveIso, 60, 2},
+        {"ISO, 60 min in 1 implicit step", TScheme::Implicit, CurveIso, 60, 1},
+        {"RWS, 120 min in 2 implicit steps", TScheme::Implicit, CurveRws, 120, 2},
+        {"RWS, 120 min in 3 explicit steps", TScheme::Explicit, CurveRws, 120, 3},
+        {"RWS, 120 min in 1 explicit step", TScheme::Explicit, CurveRws, 120, 1},
+        {"ISO, 60 min in 2 Crank-Nicolson steps", TScheme::CrankNicolson, CurveIso, 60, 2},
+    };
+    for (const auto& c : cases) {
+        const double highest = c.curve == CurveIso ? 345 * std::log10(8 * c.minutes + 1) + 10 : 1350;
+        for (const int steps : {c.steps, 30000}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(steps) + " steps");
+            InitializeJobData();
+            SelectScheme(c.scheme);
+            BoundaryConditions[0].TEMPVERLOOP = c.curve;
+            SetTimes({c.minutes}, steps);
+            StoredRowCount = -1;
+            TemperatureAtOutputs.clear();
+            MessageRecorder messages;
+            FakeProgress progress;
+            Calculate1D();
+            EXPECT_EQ(StopRequested, steps != 30000);
+            for (size_t k = 1; k < TemperatureAtOutputs.size(); ++k) // row 0 is not used
+                for (size_t i = 1; i < TemperatureAtOutputs[k].size(); ++i) {
+                    EXPECT_GE(TemperatureAtOutputs[k][i], 10 - 1e-3) << "node " << i;
+                    EXPECT_LE(TemperatureAtOutputs[k][i], highest + 1e-3) << "node " << i;
+                }
+            if (steps == 30000) {
+                EXPECT_EQ(messages.Count(), 0);
+                EXPECT_EQ(TemperatureAtOutputs.size(), 2u);
+                continue;
+            }
+            EXPECT_EQ(StoredRowCount, -1);
+            ASSERT_EQ(messages.Count(), 1);
+            const QString text = messages.messages[0].text;
+            EXPECT_TRUE(text.contains(LoadUIText(1008)) || text.contains(LoadUIText(408))) << qPrintable(text);
+            EXPECT_EQ(messages.messages[0].type, mtError);
+        }
+    }
+}
+
+// Loads that lie beyond the start and gas temperatures without adding heat:
+// a layer held at 100 °C below its start, back radiation to colder
+// surroundings, radiation absorbed from outside. These runs complete.
+TEST(Frame, RunsWithinWhatTheirLoadsGiveComplete)
+{
+    const struct {
+        const char* what;
+        std::function<void()> load;
+        double lowest, highest; // where the temperatures go
+    } cases[] = {
+        {"held at 100 °C from 150 °C",
+         [] {
+             SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 150}});
+             LayerMax100[1] = true;
+             SetConstantGas(0, 150, 25);
+             SetConstantGas(1, 150, 25);
+         },
+         100, 150},
+        {"back radiation to -20 °C",
+         [] {
+             SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20}});
+             SetAdiabatic(0);
+             SetAdiabatic(1);
+             BackRadiation = true;
+             BackRadiationTemperature = -20;
+         },
+         -20, 20},
+        {"10 kW/m² absorbed",
+         [] {
+             SetLayers({{.thickness = 0.1, .k = 1, .rho = 1000, .c = 1000, .startTemperature = 20}});
+             SetAbsorbedFlux(0, 10000);
+             SetAdiabatic(1);
+         },
+         20, 1e4},
+    };
+    for (TScheme s : AllSchemes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(SchemeName(s)) + ": " + c.what);
+            SelectScheme(s);
+            c.load();
+            SetTimes({30}, 3000);
+            MessageRecorder messages;
+            FakeProgress progress;
+            Calculate1D();
+            EXPECT_FALSE(StopRequested);
+            EXPECT_EQ(messages.Count(), 0);
+            ASSERT_EQ(TemperatureAtOutputs.size(), 2u);
+            const auto& row = TemperatureAtOutputs[1];
+            const auto [low, high] = std::minmax_element(row.begin() + 1, row.end());
+            EXPECT_GE(*low, c.lowest - 1e-3);
+            EXPECT_LE(*high, c.highest + 1e-3);
+            EXPECT_TRUE(*low < 19.9 || *high > 20.1) << "the load changed nothing";
+        }
+    }
 }
 
 // Absolute zero is the lowest temperature a job may hold, and a run may reach

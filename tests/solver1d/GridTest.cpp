@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,61 @@ TEST(Grid, DegenerateElementSizeIsRefused)
     SetUpGrid1D(failed);
     EXPECT_TRUE(failed);
     EXPECT_TRUE(messages.Has(230));
+}
+
+// The explicit scheme is stable while its elements are at least sqrt(2·a·Δt)
+// wide; a layer too thin for two such elements refuses the time step, naming
+// the layer and the fewest steps that suit it. A layer of 0.02 m with
+// a = 1e-6 m²/s has two elements of 0.01 m, stable up to Δt = 0.01² / (2·a)
+// = 50 s: over 60 min at least 72 steps. A radiation-only cavity conducts
+// nothing and sets no limit; the implicit scheme has none.
+TEST(Grid, ExplicitStepTooLongForALayerIsRefused)
+{
+    const TTestLayer thick{.thickness = 0.2, .k = 1, .rho = 1000, .c = 1000};
+    const TTestLayer thin{.thickness = 0.02, .k = 1, .rho = 1000, .c = 1000};
+    const TTestLayer cavity{.thickness = 0.001, .cavity = true, .radiationOnly = true};
+    const TTestLayer film{.thickness = 2e-5, .k = 1, .rho = 1000, .c = 1000};
+    const struct {
+        const char* what;
+        std::vector<TTestLayer> layers;
+        int steps;
+        bool explicitScheme;
+        int layer;  // the layer named; 0: accepted
+        int needed; // the steps the message names; 0: more than a job may have
+    } cases[] = {
+        {"one step", {thick, thin}, 1, true, 2, 72},
+        {"one step short", {thick, thin}, 71, true, 2, 72},
+        {"just enough", {thick, thin}, 72, true, 0, 0},
+        {"implicit", {thick, thin}, 1, false, 0, 0},
+        {"a thin radiation-only cavity", {thick, cavity, thick}, 72, true, 0, 0},
+        // 8·a·3600 s / (2e-5 m)² = 72,000,000 steps
+        {"beyond the largest count", {film, thick}, 1000, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLayers(c.layers);
+        SetConstantGas(0, 100, 10);
+        SetConstantGas(1, 20, 10);
+        SetTimes({60}, c.steps);
+        StabilityParameter = 3;
+        Explicit1D = c.explicitScheme;
+        MessageRecorder messages;
+        bool failed = false;
+        SetUpGrid1D(failed);
+        EXPECT_EQ(failed, c.layer != 0);
+        if (c.layer == 0) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].type, mtError);
+        EXPECT_TRUE(text.startsWith(LoadUIText(238) + QString::number(c.layer) + QStringLiteral(": "))) << qPrintable(text);
+        if (c.needed > 0)
+            EXPECT_TRUE(text.endsWith(LoadUIText(408) + QLatin1Char(' ') + QString::number(c.needed))) << qPrintable(text);
+        else
+            EXPECT_TRUE(text.contains(LoadUIText(404))) << qPrintable(text);
+    }
 }
 
 TEST(Grid, InterpolateProperty)

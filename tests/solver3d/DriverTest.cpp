@@ -5,14 +5,17 @@
 #include "TestEnvironment.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
+#include "solver3d/ParallelFor3D.h"
 #include "solver3d/Solver3D.h"
 #include "solver3d/Texts3D.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -133,20 +136,142 @@ TEST(Driver3D, ImplausibleTemperaturesStopTheRun)
     }
 }
 
-// A run that diverges in its last step is not reported complete.
-TEST(Driver3D, LastStepIsCheckedToo)
+// A 0.2 m concrete cube at 20 °C, 11 nodes per axis, every face virtual; 2 h.
+void ConcreteCube(int method, int steps)
 {
     NewJob3D();
-    SetGridCoordinates3D(Spaced(0.4, 4), Spaced(0.1, 1), Spaced(0.1, 1));
-    SetCategory3D(1, 1000, 1000, 1, 0); // Fourier number 6000 per step
-    SetPrescribedFace(2, 100);
-    SetTimes({2}, 2); // the face reaches 100 °C in step 1, its neighbour runs away in step 2
+    Method3D = method;
+    SetGridCoordinates3D(Spaced(0.2, 10), Spaced(0.2, 10), Spaced(0.2, 10));
+    SetCategory3D(1, 1.6, 2300, 900, 20);
+    SetTimes({120}, steps);
+}
+
+// Face `face` prescribed to the ISO fire, or (`alpha` > 0) exposed to it with
+// heat transfer and radiation.
+void IsoFace(int face, double alpha = 0)
+{
+    if (alpha > 0)
+        SetGasFace(face, 20, alpha, true, 0.8);
+    else
+        SetPrescribedFace(face, 20);
+    BoundaryConditions[size_t(face)].TEMPVERLOOP = CurveIso;
+    BoundaryConditions[size_t(face)].IsoQDUUR = 240;
+}
+
+// True when the one message shown begins as text `text` does, up to its
+// first place for a value.
+bool ShowsText(const MessageRecorder& messages, int text)
+{
+    return messages.Count() == 1 &&
+           messages.messages[0].text.startsWith(LoadUIText(text).section(QLatin1Char('%'), 0, 0));
+}
+
+// Runs whose temperatures no load can give are no results: a step larger than
+// the explicit scheme's stability rule allows is refused, and a field with a
+// node outside the range of the start, gas and prescribed temperatures stops
+// the run. Either way the message asks for more time steps, the open picture
+// closes and nothing of that step is stored.
+TEST(Driver3D, ImpossibleTemperaturesAreNoResults)
+{
+    struct Case {
+        const char* name;
+        int method, steps;
+        std::function<void()> faces;
+        int text;
+    };
+    const Case cases[] = {
+        {"explicit, one step", 5, 1, [] { IsoFace(2); }, Text3D::ExplicitStepTooLarge},
+        {"explicit, 64 steps", 5, 64, [] { IsoFace(2); }, Text3D::ExplicitStepTooLarge},
+        {"explicit, heat transfer only", 5, 1000, [] { SetGasFace(2, 500, 1e6); },
+         Text3D::ExplicitStepTooLarge},
+        {"lod, fire beside a cold face", 2, 1,
+         [] {
+             IsoFace(2);
+             SetPrescribedFace(4, 20);
+         },
+         Text3D::TemperatureOutOfRange},
+        {"three passes, radiating fire", 1, 1,
+         [] {
+             IsoFace(0, 25);
+             IsoFace(2, 25);
+         },
+         Text3D::TemperatureOutOfRange},
+        {"lod, radiating fire", 2, 1,
+         [] {
+             IsoFace(0, 25);
+             IsoFace(2, 25);
+         },
+         Text3D::TemperatureOutOfRange},
+    };
+    for (const Case& c : cases) {
+        ConcreteCube(c.method, c.steps);
+        c.faces();
+        MessageRecorder messages;
+        int closed = 0;
+        SetPictureWindowCloser3D([&] { ++closed; });
+        Calculate3D(Model3D.TN3D);
+        SetPictureWindowCloser3D(nullptr);
+        EXPECT_TRUE(StopRequested) << c.name;
+        EXPECT_FALSE(ResultsUpToDate) << c.name;
+        ASSERT_EQ(messages.Count(), 1) << c.name;
+        EXPECT_TRUE(ShowsText(messages, c.text)) << c.name << ": " << messages.messages[0].text.toStdString();
+        EXPECT_TRUE(messages.Has(Text3D::MoreTimeSteps)) << c.name;
+        EXPECT_EQ(messages.messages[0].type, mtError) << c.name;
+        EXPECT_EQ(closed, 1) << c.name;
+        EXPECT_EQ(Calculation3DStepsDone(), 1) << c.name;
+        const std::vector<double>& end = Model3D.TN3D.at(1);
+        EXPECT_EQ(*std::max_element(end.begin(), end.end()), 0.0) << c.name << ": the end row was stored";
+    }
+}
+
+// The explicit scheme's rule is kept on any number of threads, where a thread
+// may take several blocks of planes: a fired corner that passes its largest
+// step after 45 min is refused with the same message.
+TEST(Driver3D, TheStabilityRuleHoldsOnAnyThreads)
+{
+    QString first;
+    for (const int threads : {1, 2, 5}) {
+        NewJob3D();
+        SetGridCoordinates3D({0, 0.1, 0.4}, Spaced(0.25, 3), Spaced(2, 4));
+        SetCategory3D(1, 1.6, 2300, 900, 20);
+        IsoFace(2, 25);
+        IsoFace(4, 25);
+        SetTimes({30, 60}, 20);
+        SetSolverThreads3D(threads);
+        MessageRecorder messages;
+        Calculate3D(Model3D.TN3D);
+        SetSolverThreads3D(0);
+        ASSERT_TRUE(ShowsText(messages, Text3D::ExplicitStepTooLarge)) << threads << " threads";
+        if (first.isEmpty())
+            first = messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].text, first) << threads << " threads";
+    }
+}
+
+// The field of the last step is checked too: a fire that starts in the last of
+// two steps drives the surface of one step's radiation above it.
+TEST(Driver3D, LastStepIsCheckedToo)
+{
+    ConcreteCube(1, 2);
+    SetTimes({60, 120}, 2);
+    IsoFace(0, 25);
+    TTempRandvoorwaarden& bc = BoundaryConditions[0];
+    bc.TEMPVERLOOP = CurveTable;
+    bc.WillekeurigTempVerloop.NPUNTENL = 3;
+    bc.WillekeurigTempVerloop.XBRANDL[1] = 0;
+    bc.WillekeurigTempVerloop.YBRANDL[1] = 20;
+    bc.WillekeurigTempVerloop.XBRANDL[2] = 60;
+    bc.WillekeurigTempVerloop.YBRANDL[2] = 20;
+    bc.WillekeurigTempVerloop.XBRANDL[3] = 120;
+    bc.WillekeurigTempVerloop.YBRANDL[3] = 1049;
     MessageRecorder messages;
     Calculate3D(Model3D.TN3D);
     EXPECT_TRUE(StopRequested);
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_EQ(Calculation3DStepsDone(), 2);
-    EXPECT_TRUE(messages.Has(Text3D::TemperatureTooHigh) || messages.Has(Text3D::TemperatureBelowZero));
+    EXPECT_TRUE(ShowsText(messages, Text3D::TemperatureOutOfRange));
+    EXPECT_EQ(Result3D(1, 6, 6, 1), 20.0); // the first step's row
+    EXPECT_EQ(Result3D(2, 6, 6, 1), 0.0);  // never stored
 }
 
 // Jobs the run refuses before it starts, each with its message; the results

@@ -159,7 +159,9 @@ TEST_P(SteadyConduction3D, EqualsPiecewiseLinearProfile)
     }
     SetPrescribedFace(2, 100);
     SetPrescribedFace(3, 0);
-    SetTimes({8.0 / 60}, 8000);
+    // 0.5 ms steps: the explicit scheme's stability rule allows at most
+    // 0.63 ms at the nodes beside the change of material.
+    SetTimes({8.0 / 60}, 16000);
     Calculate3D(Model3D.TN3D);
     ASSERT_FALSE(StopRequested);
 

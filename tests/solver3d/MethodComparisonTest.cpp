@@ -55,7 +55,9 @@ TEST(MethodComparison3D, IsoBlockConvergesAndTheMethodsAgree)
         int method;
         int steps; // coarsest
     };
-    for (const Case c : {Case{1, 30}, Case{2, 30}, Case{5, 720}}) {
+    // Method 2 from 60 steps: at 4 min steps its fired corner passes the fire's
+    // temperature, and such a run is stopped.
+    for (const Case c : {Case{1, 30}, Case{2, 60}, Case{5, 720}}) {
         std::vector<double> before;
         double previous = 0;
         for (int k = 0; k < 3; ++k) {

@@ -109,15 +109,17 @@ TEST_P(PrescribedFaces3D, EdgesAndCornersBetweenPrescribedFacesTakeTheMean)
 
 // T = c·(x² + 2a·t) solves the heat equation, and every method reproduces it
 // to rounding at any step (its second difference and its time slope are
-// exact): a column with a mirror at X = 0 and the face X = L prescribed to
-// the rising c·(L² + 2a·t). A face one step behind would be 2ac·dt off.
+// exact), the explicit one up to the largest step its stability rule allows
+// (4 s, 900 steps): a column with a mirror at X = 0 and the face X = L
+// prescribed to the rising c·(L² + 2a·t). A face one step behind would be
+// 2ac·dt off.
 TEST_P(PrescribedFaces3D, ParabolicFieldUnderARisingFaceIsExactAtAnyStep)
 {
     const double lambda = 50, rho = 1000, heat = 1000, a = lambda / (rho * heat), c = 1000, L = 0.2;
     const std::vector<double> x = Spaced(L, 10);
     const double slope = 2 * a * c * 60; // °C per minute
     const std::vector<int> stepCounts =
-        GetParam().method == 5 ? std::vector<int>{1, 1200} : std::vector<int>{1, 3, 40};
+        GetParam().method == 5 ? std::vector<int>{901, 1200} : std::vector<int>{1, 3, 40};
     for (const int steps : stepCounts) {
         NewJob3D();
         SetGridCoordinates3D(x, {0, 1}, {0, 1});

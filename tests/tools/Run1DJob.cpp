@@ -68,7 +68,7 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
     ReportAsRtf = !plain;
     JobFileName = jobFile;
     const QString report = ReportFileName(jobFile);
-    if (const QString fault = DriverCsvFault(jobFile, csvFile, {report, PartialReportFileName(report)}); !fault.isEmpty())
+    if (const QString fault = DriverCsvFault(jobFile, csvFile, {report}); !fault.isEmpty())
         return CsvRefused(csvFile, fault);
     switch (RunCalculation1D()) {
     case TCalculationOutcome::ReportFailed:

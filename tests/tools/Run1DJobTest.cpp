@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,6 +45,12 @@ QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The names in `folder` that end in ".part" (the scratch files of growing reports).
+QStringList PartFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 int RunDriver(const QStringList& args)
@@ -142,7 +149,20 @@ TEST(Run1DJobReport, PlainTextAndRefusedJobs)
     ASSERT_EQ(RunDriver({QStringLiteral("--plain"), job}, errors), 1);
     EXPECT_EQ(errors, "A cavity may not be the first or the last layer.\n");
     EXPECT_EQ(FileBytes(report), text);
-    EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+    EXPECT_EQ(PartFiles(dir.path()), QStringList());
+
+    // The explicit job in two time steps: its surface would pass the gas
+    // temperature. The run stops, asking for more time steps, and the report
+    // says that it holds no results.
+    const QString twoSteps = CopyJob(dir, QStringLiteral("convection_slab_explicit.Calidrex"));
+    bytes = FileBytes(twoSteps);
+    PutFileBytes(twoSteps, bytes.replace("\r\n10800 2 ", "\r\n2 2 "));
+    ASSERT_EQ(RunDriver({QStringLiteral("--plain"), twoSteps}, errors), 1);
+    EXPECT_TRUE(errors.startsWith("The calculation process diverges. The temperature at grid point 1 is sized: "))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Enlarging the number of time steps")) << errors.toStdString();
+    EXPECT_TRUE(FileBytes(dir.filePath(QStringLiteral("convection_slab_explicit.TMU")))
+                    .endsWith("\r\n*** The calculation was stopped; the report holds no results\r\n"));
 }
 
 // The CSV is replaced as the program saves: when the disk cannot take it the
@@ -239,7 +259,7 @@ TEST(Run1DJobSaves, RefusedTargetsStayAsTheyWere)
             EXPECT_EQ(FileBytes(c.target), before);
         }
         EXPECT_EQ(FileBytes(job), jobBytes);
-        EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
+        EXPECT_EQ(PartFiles(dir.path()), QStringList());
     }
 }
 
@@ -254,7 +274,6 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
     // Long enough to be still running when the signal comes.
     PutFileBytes(job, bytes.replace("\r\n3600 2 ", "\r\n300000 2 "));
     const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
-    const QString part = report + QStringLiteral(".part");
     PutFileBytes(report, "earlier report\r\n");
     const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU};
     for (const int signalNumber : endingSignals) {
@@ -269,14 +288,14 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
         });
         p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
         ASSERT_TRUE(p.waitForStarted());
-        for (int i = 0; i < 600 && !QFile::exists(part) && p.state() == QProcess::Running; ++i)
+        for (int i = 0; i < 600 && PartFiles(dir.path()).isEmpty() && p.state() == QProcess::Running; ++i)
             p.waitForFinished(100);
-        ASSERT_TRUE(QFile::exists(part)) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(PartFiles(dir.path()).size(), 1) << p.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(p.processId()), signalNumber), 0);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(p.exitCode(), signalNumber);
-        EXPECT_FALSE(QFile::exists(part));
+        EXPECT_EQ(PartFiles(dir.path()), QStringList());
         EXPECT_EQ(FileBytes(report), QByteArray("earlier report\r\n"));
     }
 }
@@ -347,8 +366,8 @@ TEST(Run1DJobErrors, JobThatIsNoRegularFileIsRefusedAtOnce)
 // No output of a run replaces the job, whatever its name and first line: a
 // job whose report would be itself is refused before anything is written, and
 // a CSV over the job or over the run's report is refused before the
-// calculation (nothing written). A scratch file name held by a link is
-// replaced, never written through.
+// calculation (nothing written). A link of the user's named like the growing
+// report stays as it was, and nothing is written through it.
 TEST(Run1DJobSaves, NoOutputReplacesTheJob)
 {
     QTemporaryDir dir;
@@ -371,7 +390,7 @@ TEST(Run1DJobSaves, NoOutputReplacesTheJob)
         {"CSV over the job", "job.Calidrex", "WindowsversieBeideZijden", "job.Calidrex", 3},
         {"CSV over a link to the job", "job.Calidrex", "WindowsversieBeideZijden", "link.csv", 3},
         {"CSV over the report", "job.Calidrex", "WindowsversieBeideZijden", "job.TMU", 3},
-        {"scratch file name a link", "job.Calidrex", "WindowsversieBeideZijden", nullptr, 0},
+        {"a link named like the growing report", "job.Calidrex", "WindowsversieBeideZijden", nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,9 +409,10 @@ TEST(Run1DJobSaves, NoOutputReplacesTheJob)
         EXPECT_EQ(RunDriver(args, errors), c.exit) << errors.toStdString();
         EXPECT_EQ(FileBytes(job), jobBytes);
         EXPECT_EQ(FileBytes(victim), QByteArray("not a report\n"));
+        EXPECT_EQ(QFileInfo(report + QStringLiteral(".part")).symLinkTarget(), victim);
+        EXPECT_EQ(PartFiles(dir.path()), QStringList{QStringLiteral("job.TMU.part")});
         if (c.exit == 0) {
             EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
-            EXPECT_FALSE(QFile::exists(report + QStringLiteral(".part")));
         } else if (QLatin1String(c.name) != QLatin1String("job.TMU")) {
             EXPECT_FALSE(QFile::exists(report)) << "written before the refusal";
         }
@@ -456,11 +476,88 @@ TEST(Run1DJobSaves, NamesThatAreNoUtf8TextKeepTheirBytes)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(ExistsAsBytes(folder + "/job\xe9.TMU"));
     EXPECT_TRUE(ExistsAsBytes(folder + "/out\xe9.csv"));
-    EXPECT_FALSE(ExistsAsBytes(folder + "/job\xe9.TMU.part"));
+    EXPECT_EQ(PartFiles(dir.path()), QStringList());
     EXPECT_EQ(FileBytes(lossyCsv), QByteArray("not this one\n"));
     // Names the temporary folder cannot remove by itself.
     for (const char* name : {"/job\xe9.Calidrex", "/job\xe9.TMU", "/out\xe9.csv"})
         ::unlink((folder + name).constData());
+}
+
+// The run grows its report in a scratch file of a new name: a file, a folder,
+// a pipe or a read-only file of the user's named "<job>.TMU.part" beside the
+// job stays as it was, and the report is written whole.
+TEST(Run1DJobSaves, UsersFileNamedLikeTheGrowingReportStays)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    QByteArray quick = FileBytes(job);
+    PutFileBytes(job, quick.replace("\r\n3600 2 ", "\r\n60 2 "));
+    const QString report = dir.filePath(QStringLiteral("convection_slab_implicit.TMU"));
+    const QString users = report + QStringLiteral(".part");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"file", [&] { PutFileBytes(users, "my notes\n"); }},
+        {"read-only file",
+         [&] {
+             PutFileBytes(users, "my notes\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0444), 0);
+         }},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(users)); }},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(users).constData(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(report);
+        c.make();
+        const mode_t mode = FileMode(users);
+        const QByteArray before = S_ISREG(mode) ? FileBytes(users) : QByteArray();
+        QByteArray errors;
+        EXPECT_EQ(RunDriver({QStringLiteral("--plain"), job}, errors), 0) << errors.toStdString();
+        EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
+        EXPECT_EQ(FileMode(users), mode);
+        if (S_ISREG(mode)) {
+            EXPECT_EQ(FileBytes(users), before);
+        }
+        EXPECT_EQ(PartFiles(dir.path()), QStringList{QFileInfo(users).fileName()});
+        if (S_ISDIR(mode))
+            QDir().rmdir(users);
+        else
+            QFile::remove(users);
+    }
+}
+
+// Job names up to the longest a folder takes (255 bytes) are calculated: the
+// report (and the scratch and temporary files on the way) fit beside them, an
+// earlier report is replaced keeping its permissions, and nothing else stays.
+TEST(Run1DJobSaves, LongestJobNamesAreCalculated)
+{
+    QTemporaryDir dir;
+    QByteArray quick = FileBytes(CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex")));
+    quick.replace("\r\n3600 2 ", "\r\n60 2 ");
+    for (const int length : {240, 250, 255}) {
+        SCOPED_TRACE(length);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        const QString stem(length - 9, QLatin1Char('w'));
+        const QString job = dir.filePath(stem + QStringLiteral(".Calidrex"));
+        const QString report = dir.filePath(stem + QStringLiteral(".TMU"));
+        PutFileBytes(job, quick);
+        PutFileBytes(report, "earlier report\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0640), 0);
+        QByteArray errors;
+        EXPECT_EQ(RunDriver({QStringLiteral("--plain"), job, QStringLiteral("--csv"), dir.filePath(QStringLiteral("out.csv"))},
+                            errors),
+                  0)
+            << errors.toStdString();
+        EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
+        EXPECT_EQ(FileMode(report) & 0777, 0640u);
+        QStringList expected{QFileInfo(job).fileName(), QFileInfo(report).fileName(), QStringLiteral("out.csv")};
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+                  expected);
+    }
 }
 
 TEST(Run1DJobErrors, MissingFileAndWrongArguments)

@@ -194,6 +194,37 @@ TEST(Run3DJob, PipeOrFolderAsTheJobIsRefusedAtOnce)
     }
 }
 
+// Too few time steps: the explicit scheme refuses a step beyond its stability
+// rule, and an implicit run whose surface passes the fire stops. Both say so,
+// exit with 1 and write no CSV.
+TEST(Run3DJob, TooFewStepsEndWithAMessageAndNoResults)
+{
+    struct Case {
+        const char* method;
+        int steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"5", 10, "The time step of 180 s is larger than the explicit calculation method allows"},
+        {"1", 1, "A temperature of "},
+        {"2", 1, "A temperature of "}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString job =
+            WriteJob(dir, true, QStringLiteral("coarse.Calidrex3D"), [&] { SetTimes({30}, c.steps); });
+        const QString csvFile = dir.filePath(QStringLiteral("out.csv"));
+        QByteArray errors;
+        EXPECT_EQ(RunDriver({job, QStringLiteral("--method"), QString::fromLatin1(c.method),
+                             QStringLiteral("--csv"), csvFile},
+                            &errors),
+                  1)
+            << c.method;
+        EXPECT_TRUE(errors.startsWith(c.message)) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("Enlarging the number of time steps")) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(csvFile)) << c.method;
+    }
+}
+
 TEST(Run3DJob, ExitCodes)
 {
     QTemporaryDir dir;

@@ -287,6 +287,40 @@ TEST(RecordJson, WritesLayouts)
     EXPECT_NE(json.find("\"Blob\":null,\"Raw\":null"), std::string::npos) << json;
 }
 
+// Left out by soWriteIgnoreDefault: a nested record whose bytes are all zero,
+// custom members included; one written keeps its custom members.
+TEST(RecordJson, IgnoreDefaultLeavesOutAZeroNestedRecord)
+{
+    struct TInner {
+        uint32_t B = 0;
+        int32_t N = 0;
+    };
+    struct TOuter {
+        TInner in;
+    };
+    static const bool added = [] {
+        JSONSerializerFromTextSimpleTypeAdd("TRecordTestInnerBin4", 4, 4);
+        return true;
+    }();
+    ASSERT_TRUE(added);
+    static const TRecordType& inner =
+        TRecordType::Make<TInner>("TInner", "B:TRecordTestInnerBin4 N:integer", &TInner::B, &TInner::N);
+    static const TRecordType& outer = TRecordType::Make<TOuter>("TOuter", "in:{B:TRecordTestInnerBin4 N:integer}",
+                                                                Nested(&TOuter::in, inner));
+    const struct {
+        TInner in;
+        const char* json;
+    } cases[] = {
+        {{0, 0}, "{}"},
+        {{0, 5}, R"({"in":{"B":"","N":5}})"},
+        {{0x0A, 0}, R"({"in":{"B":"0000000a"}})"},
+    };
+    for (const auto& c : cases) {
+        const TOuter r{c.in};
+        EXPECT_EQ(RecordSaveJSON(&r, outer, soWriteIgnoreDefault), c.json);
+    }
+}
+
 TEST(RecordJson, ReadsObjects)
 {
     struct Case {

@@ -23,6 +23,14 @@ struct RoomCase {
     std::string expected;
 };
 
+std::string Repeated(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 std::vector<RoomCase> RoomCases()
 {
     const std::string long300(300, 'L');
@@ -44,6 +52,13 @@ std::vector<RoomCase> RoomCases()
              w.HumanReadableLevel() = 0;
          },
          "\r\n\t\t\t"},
+        {"CR and an indent deeper than the buffer",
+         [](TTextWriter& w) {
+             w.HumanReadableLevel() = 9000;
+             w.AddCRAndIndent();
+             w.HumanReadableLevel() = 0;
+         },
+         "\r\n" + std::string(9000, '\t')},
         {"short", [long300](TTextWriter& w) { w.AddShort(long300); }, std::string(255, 'L')},
         {"line", [](TTextWriter& w) { w.AddLine("line"); }, "line\r\n"},
         {"string", [long300](TTextWriter& w) { w.AddString(long300); }, long300},
@@ -77,6 +92,13 @@ std::vector<RoomCase> RoomCases()
              w.AddBinToHexDisplayQuoted(b, 4);
          },
          "\"12345678\""},
+        {"hex display longer than the buffer",
+         [](TTextWriter& w) {
+             const std::vector<uint8_t> b(4500, 0xA5);
+             w.AddBinToHexDisplay(b.data(), b.size());
+             w.AddBinToHexDisplayQuoted(b.data(), b.size());
+         },
+         Repeated("A5", 4500) + "\"" + Repeated("a5", 4500) + "\""},
         {"Base64", [](TTextWriter& w) { w.WrBase64("Many hands make light work.", 27, false); },
          "TWFueSBoYW5kcyBtYWtlIGxpZ2h0IHdvcmsu"},
         {"Base64 with magic", [](TTextWriter& w) { w.WrBase64("Ma", 2, true); }, "\"\xEF\xBF\xB0TWE=\""},

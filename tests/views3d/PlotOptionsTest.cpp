@@ -5,6 +5,7 @@
 
 #include "MessageRecorder.h"
 #include "app/CalidrexDecla.h"
+#include "app/JobFile3D.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "platform/RegistryIni.h"
@@ -13,6 +14,10 @@
 #include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QEvent>
+#include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -300,6 +305,124 @@ TEST_F(PlotOptionsTest, ClosingMarksTheJobChangedOnlyForAStoredChange)
         QApplication::processEvents();
         EXPECT_EQ(CalidrexZichtBareKnopen, nullptr);
         EXPECT_EQ(JobModified, c.modified);
+    }
+}
+
+// Looking is no change of the job: every general setup (the outer periphery
+// and the contour lines among them), with the picture of the grid or of the
+// temperatures, leaves the job file as it was and the job unchanged. A job
+// setup the user applies changes the job at once.
+TEST_F(PlotOptionsTest, GeneralSetupsLeaveTheJobFileAsItWas)
+{
+    JobFileName = UntitledJobName;
+    for (const bool temperatures : {false, true}) {
+        SCOPED_TRACE(temperatures ? "temperatures" : "grid");
+        PlotTemperatures3D = temperatures;
+        JobModified = false;
+        const QByteArray before = Compose3DJobFile();
+        TCalidrexZichtBareKnopen& d = Dialog();
+        auto expectJobAsItWas = [&](const char* what) {
+            EXPECT_EQ(Compose3DJobFile(), before) << what;
+            EXPECT_FALSE(JobModified) << what;
+        };
+        for (int n : {1, 2, 4, 5, 6, 13, 10, 11, 12, 8, 9, 7, 3, 15, 16, 21}) {
+            const QByteArray name = "CheckBox" + QByteArray::number(n);
+            auto* box = Find<QCheckBox>(d, name.constData());
+            if (!box->isEnabled())
+                continue;
+            box->click();
+            expectJobAsItWas(name.constData());
+            box->click();
+            expectJobAsItWas(name.constData());
+        }
+        Find<QRadioButton>(d, "RadioButton2")->click();
+        expectJobAsItWas("landscape");
+        Find<QComboBox>(d, "ComboBox3")->setCurrentIndex(2);
+        expectJobAsItWas("node diameter");
+        // Applied: the section along Z (then Y) is the job's.
+        Find<QComboBox>(d, "ComboBox1")->setCurrentIndex(temperatures ? 1 : 2);
+        Find<QPushButton>(d, "BitBtn5")->click();
+        EXPECT_NE(Compose3DJobFile(), before);
+        EXPECT_TRUE(JobModified) << "an applied section leaves the job unchanged";
+        delete CalidrexZichtBareKnopen;
+    }
+}
+
+// The categories a picture shows, as the picture window names them while it
+// leaves some out: nothing while it shows every one.
+TEST_F(PlotOptionsTest, ShownCategoryListNamesTheCategoriesShown)
+{
+    const struct {
+        std::vector<bool> shown;
+        const char* list;
+    } cases[] = {
+        {{true, true, true}, ""},      {{true, false, true}, "1,3"}, {{false, true, true}, "2-3"},
+        {{false, false, false}, "-"},  {{true}, "1"},                {{true, true, true, false}, ""},
+    };
+    for (const auto& c : cases) {
+        Model3D.TekenenCategorie = c.shown;
+        EXPECT_EQ(ShownCategoryList3D(), QString::fromLatin1(c.list)) << c.list;
+    }
+}
+
+namespace {
+
+// Every text a window shows (its title, captions, hints, list items and menu
+// items), in the order of its widgets.
+QStringList TextsOf(const QWidget& w)
+{
+    QStringList texts{w.windowTitle()};
+    for (const QObject* o : w.findChildren<QObject*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(o))
+            texts << label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(o))
+            texts << button->text();
+        else if (const auto* box = qobject_cast<const QGroupBox*>(o))
+            texts << box->title();
+        else if (const auto* list = qobject_cast<const QComboBox*>(o))
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->itemText(i);
+        else if (const auto* action = qobject_cast<const QAction*>(o))
+            texts << action->text();
+        if (const auto* widget = qobject_cast<const QWidget*>(o))
+            texts << widget->toolTip();
+    }
+    return texts;
+}
+
+} // namespace
+
+// The picture and its plot options follow a switch of the language: they show
+// what the same windows opened in the new language show.
+TEST_F(PlotOptionsTest, OpenWindowsTakeTheNewLanguage)
+{
+    for (const bool temperatures : {false, true}) {
+        SCOPED_TRACE(temperatures ? "temperatures" : "grid");
+        PlotTemperatures3D = temperatures;
+        const auto open = [] {
+            TPlotGeometrie3D* picture = OpenPlotGeometrie3D();
+            picture->resize(900, 680);
+            QApplication::processEvents();
+            picture->Timer1Timer();
+            OpenCalidrexZichtBareKnopen();
+            QApplication::processEvents();
+        };
+        LanguageOffset = 20000;
+        open();
+        LanguageOffset = 10000;
+        QEvent change(QEvent::LanguageChange);
+        for (QWidget* w : {static_cast<QWidget*>(PlotGeometrie3D), static_cast<QWidget*>(CalidrexZichtBareKnopen)})
+            QApplication::sendEvent(w, &change);
+        const QStringList switchedPicture = TextsOf(*PlotGeometrie3D), switchedOptions = TextsOf(*CalidrexZichtBareKnopen);
+        delete CalidrexZichtBareKnopen;
+        delete PlotGeometrie3D;
+        open();
+        EXPECT_EQ(switchedPicture, TextsOf(*PlotGeometrie3D)) << "the picture window";
+        EXPECT_EQ(switchedOptions, TextsOf(*CalidrexZichtBareKnopen)) << "the plot options";
+        EXPECT_TRUE(switchedOptions.contains(LoadUIText(908))) << "no Dutch caption";
+        LanguageOffset = 20000;
+        delete CalidrexZichtBareKnopen;
+        delete PlotGeometrie3D;
     }
 }
 

@@ -363,5 +363,5 @@ void TAboutBox::SpeedButton1Click()
 
 void About1Click()
 {
-    ReplaceInstance(AboutBox, [] { return new TAboutBox; });
+    OpenInstance(AboutBox, [] { return new TAboutBox; });
 }

@@ -67,12 +67,25 @@ void TForm3::FormActivate()
     Memo1->setToolTip(LoadUIText(335));
 }
 
+namespace {
+
+// The problem text as the memo holds it.
+QStringList MemoLines(const QPlainTextEdit* memo)
+{
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool TForm3::HasUnconfirmedChanges() const
+{
+    return MemoLines(Memo1) != ProblemText;
+}
+
 void TForm3::OKButtonClick()
 {
-    QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
-    if (Memo1->toPlainText().isEmpty())
-        lines.clear();
-    ProblemText = lines;
+    ProblemText = MemoLines(Memo1);
     SuppressAutoSave = false;
     JobModified = true;
     ResultsUpToDate = false;

@@ -14,6 +14,7 @@ public:
     ~TForm3() override;
 
     void FormActivate() override;
+    bool HasUnconfirmedChanges() const override;
     void OKButtonClick();
     void CancelButtonClick();
 

@@ -683,15 +683,12 @@ void TMDIAppForm::FormActivate()
         if (Features3DEnabled) {
             EenofDriedimensionaal1->setVisible(true);
             EenofDriedimensionaal1->setText(LoadUIText(737));
-            if (Mode3D)
-                SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(917), LoadUIText(918));
-            else
-                SetCaptionAndHint(RandvoorwaardenLinkerzijde, LoadUIText(21), LoadUIText(22));
             SetJobFileFilters();
         } else {
             EenofDriedimensionaal1->setVisible(false);
             Mode3D = false;
         }
+        ShowDimensionItems();
     } catch (...) {
         LogCaughtException("TMDIAppForm::FormActivate");
     }
@@ -1176,8 +1173,6 @@ void TMDIAppForm::ApplyLanguage()
     SetCaptionAndHint(ExitItem, t(13), t(14));
     SetCaptionAndHint(InvoerControle1, t(15), t(16));
     SetCaptionAndHint(Beschrijvingprobleem1, t(17), t(18));
-    SetCaptionAndHint(GroothedenLagen, t(19), t(20));
-    SetCaptionAndHint(RandvoorwaardenLinkerzijde, t(21), t(22));
     SetCaptionAndHint(Stuurgrootheden1, t(25), t(26));
     SetCaptionAndHint(Echoinvoergegevens1, t(27), t(28));
     SetCaptionAndHint(Numeriek1, t(29), t(30));
@@ -1205,8 +1200,6 @@ void TMDIAppForm::ApplyLanguage()
     SetHint(OpenBtn, t(6));
     SetHint(SaveBtn, t(8));
     SetHint(SpeedButton1, t(12));
-    SetHint(SpeedButton3, t(22));
-    SetHint(SpeedButton4, t(20));
     SetHint(SpeedButton5, t(26));
     SetHint(SpeedButton6, t(18));
     SetHint(SpeedButton8, t(32));
@@ -1229,6 +1222,7 @@ void TMDIAppForm::ApplyLanguage()
     RadioButton1->hide();
     RadioButton2->hide();
     Label5->setText(DimensionLabelText());
+    ShowDimensionItems();
     Panel7->setCursor(Qt::PointingHandCursor);
     TonenDecimaalScheidingsTeken();
     MRUGDisplay();
@@ -1275,6 +1269,18 @@ void TMDIAppForm::SetMeshButtonVisible(bool visible)
     SpeedButton10->setVisible(visible);
     SpeedButton10->setEnabled(visible);
     Grafischeweergaverooster1->setEnabled(visible);
+    ShowDimensionItems();
+}
+
+void TMDIAppForm::ShowDimensionItems()
+{
+    const bool threeDimensional = Features3DEnabled && Mode3D;
+    const QString layersHint = threeDimensional ? LoadUIText(740) : LoadUIText(20);
+    SetCaptionAndHint(GroothedenLagen, threeDimensional ? LoadUIText(740) : LoadUIText(19), layersHint);
+    SetHint(SpeedButton4, layersHint);
+    const QString boundaryHint = threeDimensional ? LoadUIText(918) : LoadUIText(22);
+    SetCaptionAndHint(RandvoorwaardenLinkerzijde, threeDimensional ? LoadUIText(917) : LoadUIText(21), boundaryHint);
+    SetHint(SpeedButton3, boundaryHint);
 }
 
 void TMDIAppForm::VectorformaatcopierenKLEMbordSchrijven(bool Aangevinkt)

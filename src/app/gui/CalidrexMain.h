@@ -149,8 +149,12 @@ public:
     // The application's help handler (help command, data): true when handled.
     bool HelpHandler(int Command, int Data);
     void VectorformaatcopierenKLEMbordSchrijven(bool Aangevinkt);
-    // The grid-picture button and item follow the dimension of the job.
+    // The grid-picture button and item follow the dimension of the job, and so
+    // do the names of the Input menu's layer and boundary items (ShowDimensionItems).
     void SetMeshButtonVisible(bool visible);
+    // The layer and boundary items of the Input menu and their buttons as the
+    // job's dimension (Mode3D) names them.
+    void ShowDimensionItems();
     // Adds a window as a child of the workspace.
     QMdiSubWindow* AddChildWindow(QWidget* form);
     // The window's client area (below the menu bar).

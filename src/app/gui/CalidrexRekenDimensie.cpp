@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
+#include "app/gui/ChildWindows.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
@@ -73,6 +74,9 @@ void TCalidrexRekenDimensie::BitBtn1Click()
         }
         // The boundary conditions of the other dimension do not fit; the same dimension keeps its own.
         if (Mode3D != threeDimensional) {
+            // An open boundary-condition editor edits the sides of the other
+            // dimension, which the new defaults replace: it closes, putting nothing back.
+            CloseFormsOfClass("TRandvoorwaarden");
             Mode3D = threeDimensional;
             SetDefaultBoundaryConditions(threeDimensional);
             JobModified = true;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TStuurgrootheden* Stuurgrootheden = nullptr;
@@ -200,7 +201,8 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
             item->setText(s);
             fFilling = false;
         }
-        HyperGrid1Exit();
+        if (OutputTimeTyped(item->row() + 1))
+            HyperGrid1Exit();
     });
     RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
     connect(BitBtn4, &QPushButton::clicked, this, &TStuurgrootheden::BitBtn4Click);
@@ -317,14 +319,23 @@ void TStuurgrootheden::SpinEdit1Change()
     // Below one is no count yet; leaving the field says so.
     if (!typed || *typed < MinOutputTimeCount)
         return;
-    SetOutputTimeCount(*typed);
+    SetOutputTimeCount(*typed, true);
 }
 
-void TStuurgrootheden::SetOutputTimeCount(long long count)
+void TStuurgrootheden::SetOutputTimeCount(long long count, bool typed)
 {
     if (const QString fault = OutputTimeCountFault(std::min<long long>(count, MaxOutputTimeCount + 1)); !fault.isEmpty()) {
-        LocalizedMessageDlg(fault, mtError, mbOK); // text 401 and the largest count
         count = MaxOutputTimeCount;
+        // Said once the key is handled (text 401 and the largest count); the
+        // field then shows the count the grid and the job hold.
+        const auto tell = [this, fault] {
+            FillCountField();
+            LocalizedMessageDlg(fault, mtError, mbOK);
+        };
+        if (typed)
+            RunAfterTyping(SpinEdit1->Edit(), tell);
+        else
+            tell();
     }
     OutputTimeCount = int(count);
     FillGrid();
@@ -374,6 +385,28 @@ void TStuurgrootheden::MaskEdit1Exit()
         MaskEdit1->setText(RealToStr(8, 8, 3, value));
     }
     StabilityParameter = value;
+}
+
+bool TStuurgrootheden::OutputTimeTyped(int row)
+{
+    if (row < 1 || row > OutputTimeCount)
+        return true;
+    std::array<double, MaxOutputTimes + 1> times = OutputTimes;
+    times[std::size_t(row)] = StrToReal(Cell(row - 1, 1)->text());
+    const QString reason = OutputTimeRowFault(times.data(), OutputTimeCount, row);
+    if (reason.isEmpty())
+        return true;
+    fFilling = true;
+    Cell(row - 1, 1)->setText(RealToStr(8, 8, 1, OutputTimes[std::size_t(row)]));
+    fFilling = false;
+    // Said once the grid has closed its editor; the keyboard then returns to the row.
+    const QString message = TJobFault{JobField(JobText::OutputTime, row), reason}.Text();
+    QTimer::singleShot(0, this, [this, row, message] {
+        LocalizedMessageDlg(message, mtError, mbOK);
+        HyperGrid1->setCurrentCell(row - 1, 1);
+        HyperGrid1->setFocus(Qt::OtherFocusReason);
+    });
+    return false;
 }
 
 void TStuurgrootheden::HyperGrid1Exit()
@@ -506,8 +539,20 @@ void TStuurgrootheden::TakeBackup()
     fBackup.ResultsUpToDate = ResultsUpToDate;
 }
 
+bool TStuurgrootheden::HasUnconfirmedChanges() const
+{
+    if (fClosing)
+        return false;
+    const TBackup& b = fBackup;
+    return b.OutputTimeCount != OutputTimeCount || b.OutputTimes != OutputTimes
+           || b.StabilityParameter != StabilityParameter || b.PlaceStepInterval != PlaceStepInterval
+           || b.TimeStepCount != TimeStepCount || b.Explicit1D != Explicit1D || b.CrankNicolson1D != CrankNicolson1D
+           || b.Method3D != Method3D;
+}
+
 void TStuurgrootheden::OKButtonClick()
 {
+    fClosing = true;
     SuppressAutoSave = false;
     JobModified = true;
     ResultsUpToDate = false;
@@ -519,6 +564,7 @@ void TStuurgrootheden::CancelButtonClick()
 {
     // No field stores any more, also not when the closing window takes its focus.
     fFilling = true;
+    fClosing = true;
     for (TSpinEdit* field : {SpinEdit1, SpinEdit2, SpinEdit3})
         field->OnChange = field->OnExit = nullptr;
     MaskEdit1->removeEventFilter(this);

@@ -27,6 +27,7 @@ public:
     ~TStuurgrootheden() override;
 
     void FormActivate() override;
+    bool HasUnconfirmedChanges() const override;
     void SetTexts();
     void ShowMethodChoice();
     void RadioGroup1Click();
@@ -73,8 +74,13 @@ private:
     void FillGrid();
     void FillCountField();
     // A new number of output times: above the largest it says so and takes the largest.
-    void SetOutputTimeCount(long long count);
+    // `typed`: the count comes from a key in the count field.
+    void SetOutputTimeCount(long long count, bool typed = false);
     QTableWidgetItem* Cell(int row, int column);
+    // The time typed in row `row` (1-based): a time out of its range or out of
+    // order is refused with its reason, naming the row, and the row shows its
+    // stored time again. False when refused.
+    bool OutputTimeTyped(int row);
 
     // The job's control quantities as they were when the window opened; Cancel
     // puts them back.
@@ -88,6 +94,7 @@ private:
         int Method3D = 5;
         bool ResultsUpToDate = false;
     } fBackup;
+    bool fClosing = false; // OK or Cancel: what the fields hold is settled
     void TakeBackup();
     bool fFilling = false;
 };

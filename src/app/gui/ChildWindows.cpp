@@ -4,6 +4,8 @@
 #include "app/FormInstances.h"
 
 #include "app/gui/DialogSupport.h"
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +20,9 @@
 #include <algorithm>
 
 namespace {
+
+// "The window "%1" holds changes that are not confirmed yet ..."
+constexpr int TextUnconfirmedChanges = 4410;
 
 // The window classes that show or edit the job: the problem description, the
 // control quantities and the step estimate, the dimension choice, the layer
@@ -82,6 +87,10 @@ void ShowWindow(QWidget* form, TWindowKind kind)
     }
     if (kind == TWindowKind::Dialog && MDIAppForm && !form->parentWidget())
         form->setParent(MDIAppForm, form->windowFlags() | Qt::Dialog);
+    // A separate window that no one placed opens in the middle of the screen,
+    // not in its corner over the main window's menu (a stored place comes after).
+    if (kind == TWindowKind::Dialog && form->isWindow() && !form->testAttribute(Qt::WA_Moved))
+        CentreOnScreen(form);
     form->show();
 }
 
@@ -109,6 +118,30 @@ void CloseJobWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void CloseFormsOfClass(const char* className)
+{
+    QList<QPointer<TCalidrexForm>> forms;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TCalidrexForm*>(w); form && form->inherits(className) && !IsClosedWindow(form))
+            forms << form;
+    for (const QPointer<TCalidrexForm>& form : forms)
+        if (form)
+            form->CloseChecked();
+}
+
+bool JobChangesConfirmed()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* form = qobject_cast<TCalidrexForm*>(w);
+        if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())
+            continue;
+        BringToFront(form);
+        LocalizedMessageDlg(LoadUIText(TextUnconfirmedChanges).arg(form->windowTitle()), mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
 bool QueryCloseWindows()
 {
     QList<QPointer<QWidget>> windows;
@@ -129,6 +162,15 @@ bool QueryCloseWindows()
     return true;
 }
 
+bool IsClosedWindow(const QWidget* form)
+{
+    if (!form)
+        return true;
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(form->parentWidget()); frame && frame->widget() == form)
+        return frame->isHidden();
+    return form->isHidden();
+}
+
 void BringToFront(QWidget* form)
 {
     if (!form)
@@ -145,6 +187,15 @@ void BringToFront(QWidget* form)
         window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+void FocusOnActivation(QWidget* form, QWidget* field)
+{
+    if (!form || !field)
+        return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == form || form->isAncestorOf(focus)))
+        return;
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted)
@@ -190,6 +241,22 @@ QRect WorkspaceRect(const QWidget* w, const QMdiArea* area)
         return {};
     return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
 }
+
+} // namespace
+
+QRect TitleBarRect(const QWidget* window, const QMdiArea* area)
+{
+    const auto* frame = window ? qobject_cast<const QMdiSubWindow*>(window->parentWidget()) : nullptr;
+    if (!frame || frame->widget() != window || !area || frame->mdiArea() != area || frame->isMaximized())
+        return {};
+    if (!area->viewport()->isAncestorOf(frame))
+        return {};
+    const QPoint corner = frame->mapTo(area->viewport(), QPoint(0, 0));
+    const int below = window->mapTo(area->viewport(), QPoint(0, 0)).y();
+    return QRect(corner, QPoint(corner.x() + frame->width() - 1, below - 1));
+}
+
+namespace {
 
 // `r` cut back until it is clear of every obstacle; empty when an obstacle
 // covers its top-left corner.
@@ -265,8 +332,10 @@ bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const 
     least = least.boundedTo(frame->size());
     QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
     if (place.isEmpty()) {
-        // No room beside it: at least the opener's buttons stay in sight.
+        // No room beside it: at least the opener's title bar and buttons stay in sight.
         QList<QRect> kept = obstacles;
+        if (const QRect title = TitleBarRect(opener, area); !title.isEmpty())
+            kept << title;
         for (const QWidget* w : keepVisible)
             if (w && w->isVisible())
                 kept << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);

@@ -11,9 +11,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
+class QMdiArea;
 class QMdiSubWindow;
 
 enum class TWindowKind {
@@ -72,12 +74,26 @@ bool QueryCloseWindows();
 // separate window to the front of the screen.
 void BringToFront(QWidget* form);
 
+// Gives `field` the keyboard as `form` is activated, unless the keyboard is in
+// the form already: a click on one of its fields activates the window, and what
+// the user types then belongs in that field.
+void FocusOnActivation(QWidget* form, QWidget* field);
+
 // Closes every window that shows or edits the job in memory (its forms, the
 // graph window, the 3D windows and their dialogs), without the question of
 // guarded windows, and destroys them at once, so that nothing they store on
 // closing or later reaches another job. Report editors and the settings
 // dialogs stay. Call while the job they belong to is still in memory.
 void CloseJobWindows();
+
+// Closes every open window of the class (a TCalidrexForm) without the question
+// of guarded windows and without undoing what it stored.
+void CloseFormsOfClass(const char* className);
+
+// Before a command that takes the job as confirmed (a calculation, a save):
+// when an open window holds changes its OK has not confirmed yet, says so,
+// brings that window to the front and returns false.
+bool JobChangesConfirmed();
 
 // Closes the window held in `instance`, when there is one.
 template <class T>
@@ -99,11 +115,35 @@ T* ReplaceInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiC
     return form;
 }
 
+// True while the window is closed or closing (its frame or itself hidden by a
+// close, before its deletion); a minimised window is open.
+bool IsClosedWindow(const QWidget* form);
+
+// One window of a kind at a time: an open window of the kind comes to the
+// front as it is (nothing asked, nothing it holds lost); only when none is open
+// does make() create a new one, which is bound and shown.
+template <class T, class Make>
+T* OpenInstance(T*& instance, Make make, TWindowKind kind = TWindowKind::MdiChild)
+{
+    if (instance && !IsClosedWindow(instance)) {
+        BringToFront(instance);
+        return instance;
+    }
+    T* form = make();
+    BindInstance(instance, form);
+    ShowWindow(form, kind);
+    return form;
+}
+
+// The title bar of a workspace window (the frame above the window) in the
+// workspace's coordinates; empty for a window without a frame or maximised.
+QRect TitleBarRect(const QWidget* window, const QMdiArea* area);
+
 // Puts a workspace frame where it covers neither `opener` nor `others`: beside
 // the opener where there is room (right, left, below, above), at its size or,
 // where only less room is free, at no less than its minimum size and `least`.
 // Where no such room is free it keeps clear of the opener's `keepVisible`
-// widgets (its OK and Cancel, say), covering as little of the opener as it
-// can. False when it found no place and left the frame as it was.
+// widgets (its OK and Cancel, say) and of its title bar, covering as little
+// of the opener as it can. False when it found no place and left the frame as it was.
 bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others = {},
                  const QList<const QWidget*>& keepVisible = {}, QSize least = {});

@@ -12,41 +12,30 @@
 #include "app/gui/MainCommands.h"
 #include "app/gui/WerkbladInstellingen.h"
 
+// Each command brings its open window to the front, or opens one when none is open.
 void RegisterDialogCommands()
 {
     RegisterMainCommand(CommandId::ProblemDescription,
-                        [](int) { ReplaceInstance(Form3, [] { return new TForm3; }); });
+                        [](int) { OpenInstance(Form3, [] { return new TForm3; }); });
     RegisterMainCommand(CommandId::ControlQuantities,
-                        [](int) { ReplaceInstance(Stuurgrootheden, [] { return new TStuurgrootheden; }); });
+                        [](int) { OpenInstance(Stuurgrootheden, [] { return new TStuurgrootheden; }); });
     RegisterMainCommand(CommandId::Capabilities, [](int) {
-        ReplaceInstance(CalidrexMogelijkheden, [] { return new TCalidrexMogelijkheden; });
+        OpenInstance(CalidrexMogelijkheden, [] { return new TCalidrexMogelijkheden; });
     });
     if (Features3DEnabled) {
         RegisterMainCommand(CommandId::Dimension, [](int) {
             CloseAboutBox();
-            ReplaceInstance(CalidrexRekenDimensie, [] { return new TCalidrexRekenDimensie; });
+            OpenInstance(CalidrexRekenDimensie, [] { return new TCalidrexRekenDimensie; });
         });
     }
     RegisterMainCommand(CommandId::WindowSizeDialog, [](int) {
-        ReplaceInstance(AanpassenFormaatSchermen, [] { return new TAanpassenFormaatSchermen; });
+        OpenInstance(AanpassenFormaatSchermen, [] { return new TAanpassenFormaatSchermen; });
     });
     RegisterMainCommand(CommandId::ClearRecentFiles, [](int) {
-        // A new one, whether or not one is open.
-        auto* form = new TVerwijderenBestandenLijst;
-        BindInstance(VerwijderenBestandenLijst, form);
-        ShowWindow(form, TWindowKind::Dialog);
+        OpenInstance(VerwijderenBestandenLijst, [] { return new TVerwijderenBestandenLijst; }, TWindowKind::Dialog);
     });
-    RegisterMainCommand(CommandId::NumberFormat, [](int) {
-        if (!NumeriekFormaatSetUp) {
-            auto* form = new TNumeriekFormaatSetUp;
-            BindInstance(NumeriekFormaatSetUp, form);
-            ShowWindow(form, TWindowKind::MdiChild);
-        }
-    });
-    RegisterMainCommand(CommandId::WorkspaceBackground, [](int) {
-        delete Werkblad;
-        auto* form = new TWerkblad;
-        BindInstance(Werkblad, form);
-        ShowWindow(form, TWindowKind::Dialog);
-    });
+    RegisterMainCommand(CommandId::NumberFormat,
+                        [](int) { OpenInstance(NumeriekFormaatSetUp, [] { return new TNumeriekFormaatSetUp; }); });
+    RegisterMainCommand(CommandId::WorkspaceBackground,
+                        [](int) { OpenInstance(Werkblad, [] { return new TWerkblad; }, TWindowKind::Dialog); });
 }

@@ -38,6 +38,11 @@ public:
     // windows when the job is replaced).
     void CloseChecked();
 
+    // True while the window holds changes of the job that its OK has not
+    // confirmed yet: a calculation or a save now would use values the user
+    // may still take back with Cancel (or leave out what is only typed).
+    virtual bool HasUnconfirmedChanges() const { return false; }
+
 protected:
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }

@@ -2,18 +2,58 @@
 
 #include "app/MessageDlg.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
+
+namespace {
+
+QHash<QWidget*, std::function<void()>>& PendingTells()
+{
+    static QHash<QWidget*, std::function<void()>> pending;
+    return pending;
+}
+
+void RunPendingTell(QWidget* field)
+{
+    const auto it = PendingTells().find(field);
+    if (it == PendingTells().end())
+        return;
+    const std::function<void()> tell = std::move(*it);
+    PendingTells().erase(it);
+    if (tell)
+        tell();
+}
+
+} // namespace
+
+void RunAfterTyping(QWidget* field, std::function<void()> tell)
+{
+    if (!field)
+        return;
+    const bool scheduled = PendingTells().contains(field);
+    PendingTells().insert(field, std::move(tell));
+    if (scheduled)
+        return;
+    if (!field->property("calidrexTellWatched").toBool()) {
+        field->setProperty("calidrexTellWatched", true);
+        QObject::connect(field, &QObject::destroyed, [field] { PendingTells().remove(field); });
+    }
+    QTimer::singleShot(0, field, [field] { RunPendingTell(field); });
+}
 
 void RunFieldExit(QWidget* field, const std::function<void()>& exit)
 {
-    if (!exit)
-        return;
     const QPointer<QWidget> guard(field);
     const unsigned long before = MessagesShown();
-    exit();
+    RunPendingTell(field);
+    if (!guard)
+        return;
+    if (exit)
+        exit();
     if (!guard || MessagesShown() == before || !field->isVisible() || !field->isEnabled())
         return;
     field->setFocus(Qt::OtherFocusReason);

@@ -11,3 +11,10 @@ class QWidget;
 // the corrected value is typed where the refused one was and never lands in
 // the field the keyboard was moving to.
 void RunFieldExit(QWidget* field, const std::function<void()>& exit);
+
+// Runs `tell` (a message about what was typed into `field`, with the field's
+// correction) once the key that changed the field has been handled, not from
+// inside the field's own change: a message box opened there leaves the field
+// showing a half-typed text. A later call for the same field before it ran
+// takes its place; leaving the field runs it at once.
+void RunAfterTyping(QWidget* field, std::function<void()> tell);

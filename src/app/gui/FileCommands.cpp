@@ -439,8 +439,15 @@ void RegisterFileCommands()
     InstallGuiFileChooser();
     RegisterMainCommand(CommandId::NewJob, [](int) { Nieuwprobleem1Click(); });
     RegisterMainCommand(CommandId::Open, [](int) { OpenItemClick(); });
-    RegisterMainCommand(CommandId::Save, [](int) { SaveItemClick(); });
-    RegisterMainCommand(CommandId::SaveAs, [](int) { BewaarAls1Click(); });
+    // A job file holds what the user confirmed, not what an open window may still take back.
+    RegisterMainCommand(CommandId::Save, [](int) {
+        if (JobChangesConfirmed())
+            SaveItemClick();
+    });
+    RegisterMainCommand(CommandId::SaveAs, [](int) {
+        if (JobChangesConfirmed())
+            BewaarAls1Click();
+    });
     RegisterMainCommand(CommandId::OpenRecent, [](int Index) { MRUGOpenChild(Index); });
     RegisterMainCommand(CommandId::About, [](int) { About1Click(); });
 }

@@ -13,11 +13,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
-bool DownloadToFile(const QString& URL, const QString& FileName)
+bool DownloadToFile(const QString& URL, const QString& FileName, int deadlineMs)
 {
     const QUrl url(URL);
     if (!IsAllowedWebAddress(url))
@@ -46,11 +48,22 @@ bool DownloadToFile(const QString& URL, const QString& FileName)
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    // A server that keeps sending a byte now and then ends at the deadline.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        late = true;
+        reply->abort();
+    });
+    if (!reply->isFinished()) {
+        deadline.start(std::max(1, deadlineMs));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    deadline.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool ok = (truncated || reply->error() == QNetworkReply::NoError) && status.isValid() &&
+    const bool ok = !late && (truncated || reply->error() == QNetworkReply::NoError) && status.isValid() &&
                     status.toInt() >= 200 && status.toInt() < 300;
     if (ok && !truncated)
         body += reply->read(MaxVersionFileBytes - body.size());

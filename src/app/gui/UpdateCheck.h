@@ -10,12 +10,15 @@
 inline constexpr qint64 MaxVersionFileBytes = 4096;
 // Milliseconds a download may stall before it is given up.
 inline constexpr int DownloadTimeoutMs = 15000;
+// Milliseconds a whole download may take, also while bytes keep trickling in.
+inline constexpr int DownloadDeadlineMs = 30000;
 
 // Fetches URL afresh (no cache) and writes at most MaxVersionFileBytes of the
 // body to FileName (replacing it). False when the address is not allowed, the
-// server cannot be reached or answers with an error, or the file cannot be
-// written. User input waits while the download runs.
-bool DownloadToFile(const QString& URL, const QString& FileName);
+// server cannot be reached or answers with an error, the download takes longer
+// than deadlineMs, or the file cannot be written. User input waits while the
+// download runs.
+bool DownloadToFile(const QString& URL, const QString& FileName, int deadlineMs = DownloadDeadlineMs);
 
 // The first word of the file as a number with "." as decimal separator. False
 // when the file cannot be opened or does not start with a number.

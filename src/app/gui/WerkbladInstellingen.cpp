@@ -34,7 +34,7 @@ bool ChoosePicture(QString& FileName)
         return g_chooser(FileName);
     const QString chosen = QFileDialog::getOpenFileName(
         Werkblad, QString(), FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath(),
-        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)"));
+        LoadUIText(4412) + QStringLiteral(" (*.jpg *.jpeg *.png *.bmp *.gif);;") + LoadUIText(4413) + QStringLiteral(" (*)"));
     if (chosen.isEmpty())
         return false;
     FileName = chosen;

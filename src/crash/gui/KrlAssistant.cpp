@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -636,6 +637,9 @@ std::unique_ptr<TNVForm> MakeDefaultForm(const QString& name, const IKXException
             l->addWidget(details);
             details->UpdateException(report);
             view.exec();
+            // The keyboard goes back to the form.
+            f.Window()->raise();
+            f.Window()->activateWindow();
         });
     } else if (name == QLatin1String("ScrShotForm")) {
         form->SetMessage(QStringLiteral("Screenshot Configuration"));
@@ -721,7 +725,13 @@ TNVModalResult RunAssistantOf(const WideString& name, const IKXException& report
     if (!def)
         return nvmInvalid;
     std::unique_ptr<TNVAssistant> assistant = MakeAssistant(*def, report);
+    // The window the user came from (the exception box) has the keyboard again afterwards.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     const TNVModalResult result = assistant->RunModal(nullptr);
+    if (before) {
+        before->raise();
+        before->activateWindow();
+    }
     if (result == nvmOk)
         StoreAssistantInput(*assistant, report);
     FillFormCache(*assistant, report);

@@ -50,7 +50,8 @@ protected:
     }
 };
 
-// A button of a form; Return on a main button that has the focus clicks it.
+// A button of a form; Return, or Enter of the keypad, clicks the button that
+// has the focus (a main button ends the form, any other raises its event).
 class TFormButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -68,7 +69,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (main && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             e->accept();
             if (!e->isAutoRepeat())
                 click();

@@ -53,7 +53,7 @@ public:
 
     // ---- Components
     TLabelEffect* LabelEffect6;             // window title
-    QLabel *Label4, *Label5;                // active category
+    QLabel *Label4, *Label5;                // active category: the box last chosen or entered, the shape shown
     QLabel *Label1, *Label2;                // number of grid points
     QLabel *Label26, *Label17, *Label18, *Label19, *Label20, *Label21, *Label22; // size of the body
     // (I) layers
@@ -120,6 +120,8 @@ private:
     void StoreCylinder();
     void StoreAll();
     void ShowCategory(QComboBox* box, QFrame* swatch, std::uint8_t& category);
+    // The active category (KeuzeCatagorie) and Label5 that shows it.
+    void SetActiveCategory(int category);
     void GenerateKind(TCategoryKinds3D kind);
     bool Generate(const TCategoryKinds3D& kinds);
     int BaseCategory() const;
@@ -130,7 +132,6 @@ private:
 
     int fLayer = 0, fVolume = 0, fCylinder = 0; // shown shapes
     bool fFilling = false;
-    bool fNodeListGenerated = false; // the node list belongs to the kinds generated so far
     bool AnimatiePlaatje = true;     // the help pictures alternate
     bool AlgemeenPlaatje = false;    // which of the two pictures shows
     bool fBlink = false;

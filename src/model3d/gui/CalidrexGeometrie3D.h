@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -152,18 +153,22 @@ public:
     QPushButton* BitBtn7;               // category generator
     QLabel *Label16, *Label23;          // generator captions
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
-    QScrollArea* ScrollBox1;            // the three columns, scrolled on a small workspace
+    QScrollArea* ScrollBox1;            // the columns, in two or one on a narrow workspace, scrolled on a low one
     QTimer *Timer1, *Timer2;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildGridColumn();
     void BuildCategoryColumn();
     void BuildNodeColumn();
     void LayOut();
+    // How many of the three columns stand side by side in the room shown.
+    int ColumnsThatFit() const;
+    void ArrangeColumns(int count);
     void SetCaptions();
     void ConnectHandlers();
     void ShowAxis();
@@ -190,6 +195,9 @@ private:
     bool Schakelaar = false;       // blink phase of the generator button
     bool SchakelaarPanel2 = false; // blink phase of the category count
     bool fSizedToColumns = false;  // widened to its columns once, when first shown
+    QWidget* fColumn[3]{};         // the grid, the material properties, the grid points
+    QGridLayout* fColumnGrid = nullptr;
+    int fColumnCount = 0;          // columns side by side
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
 };

@@ -74,6 +74,8 @@ void TGeneratieCategorien::ConnectHandlers()
     connect(TabControl2, &QTabBar::currentChanged, this, &TGeneratieCategorien::TabControl2Change);
     for (auto pair : {std::pair{ComboBox1, Shape1}, {ComboBox2, Shape2}, {ComboBox3, Shape3}, {ComboBox4, Shape4}})
         connect(pair.first, &QComboBox::activated, this, [this, pair] { CategoryBoxChange(pair.first, pair.second); });
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        box->installEventFilter(this);
     connect(Edit1, &QLineEdit::textChanged, this, &TGeneratieCategorien::Edit1Change);
     connect(BitBtn5, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn6Click);
@@ -99,7 +101,14 @@ void TGeneratieCategorien::FormActivate()
 {
     ScaleControlsForDpi(this);
     EnableSections();
-    Label5->setText(QString::number(ComboBox1->currentIndex() + 1));
+    PaintCategoryColour(Shape1, ValidCategory(ComboBox1->currentIndex() + 1));
+    Label5->setText(QString::number(ValidCategory(Model3D.KeuzeCatagorie)));
+}
+
+void TGeneratieCategorien::SetActiveCategory(int category)
+{
+    Model3D.KeuzeCatagorie = ValidCategory(category);
+    Label5->setText(QString::number(Model3D.KeuzeCatagorie));
 }
 
 void TGeneratieCategorien::FillCategoryBoxes()
@@ -232,6 +241,7 @@ void TGeneratieCategorien::ShowLayer()
     const size_t l = size_t(fLayer);
     if (m.NVolumesLagen > 0 && l < m.LagenVormCategorie.size()) {
         ShowCategory(ComboBox4, Shape4, m.LagenVormCategorie[l]);
+        SetActiveCategory(m.LagenVormCategorie[l]);
         SetCell(StringGrid3, 0, 0, m.LagenVorm.LaagsteWaarde[l]);
         SetCell(StringGrid3, 0, 1, m.LagenVorm.HoogsteWaarde[l]);
         const int direction = m.LagenVorm.Richting[l];
@@ -249,6 +259,7 @@ void TGeneratieCategorien::ShowVolume()
     const size_t v = size_t(fVolume);
     if (m.NVolumes8Point > 0 && v < m.PrismaVorm.size()) {
         ShowCategory(ComboBox1, Shape1, m.PrismaVormCategorie[v]);
+        SetActiveCategory(m.PrismaVormCategorie[v]);
         for (int p = 0; p < 8; ++p)
             SetPoint(StringGrid1, p, m.PrismaVorm[v][size_t(p)]);
     } else {
@@ -322,8 +333,7 @@ void TGeneratieCategorien::StoreAll()
 void TGeneratieCategorien::CategoryBoxChange(QComboBox* box, QFrame* swatch)
 {
     const int category = ValidCategory(box->currentIndex() + 1);
-    Model3D.KeuzeCatagorie = category;
-    Label5->setText(QString::number(category));
+    SetActiveCategory(category);
     PaintCategoryColour(swatch, category);
     StoreAll();
 }
@@ -400,22 +410,16 @@ bool TGeneratieCategorien::Generate(const TCategoryKinds3D& kinds)
     return true;
 }
 
-// One kind, after the kinds generated so far.
+// One kind on the base category: the kinds generated before it are gone.
 void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind)
 {
     TData3D& m = Model3D;
     m.AllesTegelijkGenereren = false;
-    TCategoryKinds3D kinds = kind;
-    kinds.Layers |= m.LagenGeneren;
-    kinds.Volumes8 |= m.Volume8PuntenGeneren;
-    kinds.Cylinders |= m.CilinderGeneren;
-    kinds.NodeList |= fNodeListGenerated && !Edit1->text().isEmpty();
-    if (!Generate(kinds))
+    if (!Generate(kind))
         return;
-    m.LagenGeneren = kinds.Layers;
-    m.Volume8PuntenGeneren = kinds.Volumes8;
-    m.CilinderGeneren = kinds.Cylinders;
-    fNodeListGenerated = kinds.NodeList;
+    m.LagenGeneren = kind.Layers;
+    m.Volume8PuntenGeneren = kind.Volumes8;
+    m.CilinderGeneren = kind.Cylinders;
     KeepJobView3D(); // the picture shows every category and the whole body
     m.AlleenBuitenOmtrek = false;
     ShowPicture();
@@ -440,7 +444,6 @@ void TGeneratieCategorien::BitBtn12Click()
     if (!Generate(kinds))
         return;
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = true;
-    fNodeListGenerated = kinds.NodeList;
     ShowPicture();
 }
 
@@ -451,7 +454,6 @@ void TGeneratieCategorien::BitBtn11Click()
     TData3D& m = Model3D;
     ResetCategories3D(BaseCategory());
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = false;
-    fNodeListGenerated = false;
     ResultsUpToDate = false;
     JobModified = true;
     RefreshGeometryWindow();
@@ -496,6 +498,10 @@ bool TGeneratieCategorien::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched))
         AnimatiePlaatje = !AnimatiePlaatje;
+    // A category box entered: its category is the active one.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QComboBox*>(watched))
+            SetActiveCategory(box->currentIndex() + 1);
     return TCalidrexForm::eventFilter(watched, event);
 }
 

@@ -15,6 +15,7 @@
 #include "model3d/gui/NodeTables3D.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -253,10 +254,6 @@ void TGeometrie3D::LayOut()
     count->addStretch(1);
     grid->addLayout(count);
     grid->addWidget(StringGrid1, 1);
-    auto* generate = new QHBoxLayout;
-    generate->addWidget(BitBtn4);
-    generate->addWidget(Label26, 1);
-    grid->addLayout(generate);
 
     auto* panel2 = new QGridLayout(Panel2);
     panel2->addWidget(Label1, 0, 0);
@@ -294,12 +291,6 @@ void TGeometrie3D::LayOut()
     fields->addWidget(Label10, 2, 0);
     fields->addWidget(Label11, 3, 0, Qt::AlignTop);
     fields->addWidget(Memo1, 2, 1, 2, 3);
-    auto* base = new QHBoxLayout;
-    base->addWidget(Label14);
-    base->addWidget(ComboBox1);
-    base->addWidget(Label24);
-    base->addWidget(Shape2);
-    base->addStretch(1);
 
     auto* categories = new QVBoxLayout;
     categories->addWidget(LabelEffect3);
@@ -308,8 +299,6 @@ void TGeometrie3D::LayOut()
     categories->addLayout(tables, 1);
     categories->addLayout(fields);
     categories->addWidget(Panel6);
-    categories->addWidget(LabelEffect4);
-    categories->addLayout(base);
 
     auto* listHead = new QHBoxLayout;
     listHead->addWidget(Label19);
@@ -337,19 +326,96 @@ void TGeometrie3D::LayOut()
     nodes->addLayout(generator);
 
     auto* holder = Named(new QWidget, "Columns");
-    auto* columns = new QHBoxLayout(holder);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->addLayout(grid, 5);
-    columns->addLayout(categories, 5);
-    columns->addLayout(nodes, 4);
-    // A workspace smaller than the columns scrolls them; the buttons stay in view.
+    fColumnGrid = new QGridLayout(holder);
+    fColumnGrid->setContentsMargins(0, 0, 0, 0);
+    const char* names[3] = {"ColumnGrid", "ColumnCategories", "ColumnNodes"};
+    QLayout* contents[3] = {grid, categories, nodes};
+    for (int c = 0; c < 3; ++c) {
+        fColumn[c] = Named(new QWidget(holder), names[c]);
+        contents[c]->setContentsMargins(0, 0, 0, 0);
+        fColumn[c]->setLayout(contents[c]);
+    }
+    ArrangeColumns(3);
+    // A workspace narrower than the three columns shows them in two or one;
+    // one lower than they are scrolls them; the buttons stay in view.
     ScrollBox1 = Named(new QScrollArea(this), "ScrollBox1");
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollBox1->setWidget(holder);
+    ScrollBox1->installEventFilter(this);
+    // Below the columns, always in view: the base material, the grid command
+    // and the window's buttons.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelEffect4);
+    bottom->addWidget(Label14);
+    bottom->addWidget(ComboBox1);
+    bottom->addWidget(Label24);
+    bottom->addWidget(Shape2);
+    bottom->addSpacing(16);
+    bottom->addWidget(BitBtn4);
+    bottom->addWidget(Label26);
+    bottom->addStretch(1);
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        bottom->addWidget(b);
     auto* form = new QVBoxLayout(this);
     form->addWidget(ScrollBox1, 1);
-    form->addLayout(RightAlignedButtons({BitBtn1, BitBtn2, BitBtn3}));
+    form->addLayout(bottom);
+}
+
+int TGeometrie3D::ColumnsThatFit() const
+{
+    const int room = ScrollBox1->width() - ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int gap = fColumnGrid->horizontalSpacing() > 0 ? fColumnGrid->horizontalSpacing() : 6;
+    int width[3];
+    for (int c = 0; c < 3; ++c)
+        width[c] = fColumn[c]->minimumSizeHint().width();
+    if (width[0] + width[1] + width[2] + 2 * gap <= room)
+        return 3;
+    if (std::max(width[0], width[2]) + width[1] + gap <= room)
+        return 2;
+    return 1;
+}
+
+void TGeometrie3D::ArrangeColumns(int count)
+{
+    if (count == fColumnCount)
+        return;
+    fColumnCount = count;
+    for (QWidget* column : fColumn)
+        fColumnGrid->removeWidget(column);
+    for (int c = 0; c < 3; ++c) {
+        fColumnGrid->setColumnStretch(c, 0);
+        fColumnGrid->setRowStretch(c, 0);
+    }
+    if (count == 3) {
+        // Side by side: the grid, the material properties, the grid points.
+        fColumnGrid->addWidget(fColumn[0], 0, 0);
+        fColumnGrid->addWidget(fColumn[1], 0, 1);
+        fColumnGrid->addWidget(fColumn[2], 0, 2);
+        fColumnGrid->setColumnStretch(0, 5);
+        fColumnGrid->setColumnStretch(1, 5);
+        fColumnGrid->setColumnStretch(2, 4);
+    } else if (count == 2) {
+        // The grid points under the grid, the material properties beside both.
+        fColumnGrid->addWidget(fColumn[0], 0, 0);
+        fColumnGrid->addWidget(fColumn[2], 1, 0);
+        fColumnGrid->addWidget(fColumn[1], 0, 1, 2, 1);
+        fColumnGrid->setColumnStretch(0, 1);
+        fColumnGrid->setColumnStretch(1, 1);
+        fColumnGrid->setRowStretch(1, 1);
+    } else {
+        for (int c = 0; c < 3; ++c)
+            fColumnGrid->addWidget(fColumn[c], c, 0);
+        fColumnGrid->setRowStretch(2, 1);
+    }
+}
+
+bool TGeometrie3D::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox1 && event->type() == QEvent::Resize)
+        ArrangeColumns(ColumnsThatFit());
+    return TCalidrexForm::eventFilter(watched, event);
 }
 
 void TGeometrie3D::showEvent(QShowEvent* event)
@@ -366,8 +432,12 @@ void TGeometrie3D::showEvent(QShowEvent* event)
         QSize margins = frame->size() - size();
         if (margins.width() < 0 || margins.height() < 0 || margins.height() > 100)
             margins = QSize(8, 30); // the frame has not laid its window out yet
+        // Measured side by side; where the workspace is too narrow for that,
+        // the window's resize puts them in two or one.
+        ArrangeColumns(3);
         const QSize more = (ScrollBox1->widget()->sizeHint() - ScrollBox1->viewport()->size()).expandedTo(QSize(0, 0));
         FitFrameIntoWorkspace(frame, size().expandedTo(QSize(1180, 720)) + more + margins);
+        ArrangeColumns(ColumnsThatFit());
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/FieldExit.h"
 #include "app/Settings.h"
 #include "app/ShellHooks.h"
 #include "app/gui/ChildWindows.h"
@@ -29,6 +30,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,7 +45,7 @@ QString MaterialFolderDefault()
 
 QStringList MaterialFilter()
 {
-    return {QStringLiteral("Properties data (*.TempData)")};
+    return {LoadUIText(4414) + QStringLiteral(" (*.TempData)")};
 }
 
 TCategorieEigenschappen& Table(int code)
@@ -247,6 +249,17 @@ void TGeometrie3D::PointCountChange(int code)
         return;
     StoreTable(code);
     ShowTable(code);
+    // A count above the largest stands for the largest: once the key is
+    // handled the field shows the count the grid and the job hold.
+    TSpinEdit* spin = code == 1 ? SpinEdit2 : SpinEdit3;
+    if (spin->TypedValue().value_or(0) > MaxCategoryPoints3D)
+        RunAfterTyping(spin->Edit(), [this, spin] {
+            if (spin->TypedValue().value_or(0) <= MaxCategoryPoints3D)
+                return;
+            const bool filling = std::exchange(fFilling, true);
+            spin->SetValue(MaxCategoryPoints3D);
+            fFilling = filling;
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -27,9 +27,33 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 namespace {
 constexpr int TextNodeCount = 778;
+
+// "%1 grid points have a material category other than the base material (%2);
+// "%3" gives every grid point the base material. Replace their categories?"
+constexpr int TextReplaceCategories = 2854;
+
+// True when the nodes are to get the base category: none of them has another
+// one, or the user says so (No is the default).
+bool ReplaceNodeCategories(int base)
+{
+    const auto& c = Model3D.CategorieNummer;
+    const int count = Model3D.NCategorien;
+    const auto differ = std::count_if(c.begin() + std::min<std::ptrdiff_t>(1, std::ssize(c)), c.end(),
+                                      [base, count](std::uint8_t category) {
+                                          return category >= 1 && category <= count && category != base;
+                                      });
+    if (differ == 0)
+        return true;
+    const QString question =
+        LoadUIText(TextReplaceCategories).arg(differ).arg(base).arg(LoadUIText(771).remove(QLatin1Char('&')));
+    return LocalizedMessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) == mrYes;
+}
 
 // A running 3D calculation keeps pumping messages: the grid stays as it is.
 bool GridLockedByRun()
@@ -63,7 +87,8 @@ void TGeometrie3D::FormActivate()
         TabControl1->setCurrentIndex(fCategory - 1);
     }
     ShowCategoryPage();
-    StringGrid1->setFocus();
+    // The block table takes the keyboard, unless a click on a field activated the window.
+    FocusOnActivation(this, StringGrid1);
 }
 
 void TGeometrie3D::FillNodeTable(bool withCoordinates)
@@ -128,11 +153,19 @@ void TGeometrie3D::BitBtn4Click()
         if (m.PrismaVormCategorie.empty())
             m.PrismaVormCategorie = {1};
         m.BasisMatCat = std::clamp(m.BasisMatCat, 1, std::max(m.NCategorien, 1));
+        // Every node gets the base material, unless the user keeps the
+        // categories the nodes have (they are asked when some differ; blocks
+        // that give no grid are refused first, without the question).
         bool failed = false;
-        GenerateGrid3D(m.BasisMatCat, failed);
+        const bool replace = !GridBlocksValid3D() || ReplaceNodeCategories(m.BasisMatCat);
+        const std::vector<std::uint8_t> before = m.CategorieNummer;
+        GenerateGrid3D(replace ? m.BasisMatCat : -1, failed);
         if (failed)
             return;
-        MarkLayerDataChanged();
+        if (!replace)
+            RepairNodeCategories3D(); // nodes without a valid category get the base material
+        if (m.CategorieNummer != before)
+            MarkLayerDataChanged();
         const size_t nodes = size_t(m.NX) * size_t(m.NY) * size_t(m.NZ);
         m.TekenenKnopen.assign(nodes, true);
         FillNodeTable(true);

@@ -20,6 +20,6 @@ void RegisterModel3DCommands()
     RegisterCategoryGenerator3D();
     SetLayers3DCommand([] {
         if (Features3DEnabled)
-            ReplaceInstance(Geometrie3D, [] { return new TGeometrie3D; });
+            OpenInstance(Geometrie3D, [] { return new TGeometrie3D; });
     });
 }

@@ -35,9 +35,19 @@ void TNodeTableModel3D::Refill(bool withCoordinates)
     const TData3D& m = Model3D;
     const long long nodes = (long long)std::max(m.NX, 0) * std::max(m.NY, 0) * std::max(m.NZ, 0);
     fRows = int(std::min<long long>(nodes, INT_MAX));
+    // A job that holds its grid: the categories of its nodes came with it.
+    const bool stored = GridBlocksValid3D() && m.CategorieNummer.size() == size_t(nodes) + 1 &&
+                        FirstInvalidNodeCategory3D() == 0;
     if (Model3D.CategorieNummer.size() < size_t(fRows) + 1)
         Model3D.CategorieNummer.resize(size_t(fRows) + 1);
-    if (withCoordinates)
+    for (auto& axis : fAxes)
+        axis.clear();
+    if (GridBlocksValid3D()) {
+        fAxes[0] = AxisCoordinates3D(m.BlokXCoord, m.NXBlok, m.AantalBlokkenXRichting);
+        fAxes[1] = AxisCoordinates3D(m.BlokYCoord, m.NYBlok, m.AantalBlokkenYRichting);
+        fAxes[2] = AxisCoordinates3D(m.BlokZCoord, m.NZBlok, m.AantalBlokkenZRichting);
+    }
+    if (withCoordinates || stored)
         fCoordinates = true;
     endResetModel();
 }
@@ -73,11 +83,15 @@ QVariant TNodeTableModel3D::data(const QModelIndex& index, int role) const
     case 1: {
         if (!fCoordinates)
             return node == 1 ? LoadUIText(1103) : QString();
-        if (!GridMatchesCounts())
-            return QString();
         int i = 0, j = 0, k = 0;
         NodeIndices(node, i, j, k);
-        const VectorType& p = Model3D.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)];
+        VectorType p;
+        if (GridMatchesCounts())
+            p = Model3D.RasterCoordinaten[size_t(i)][size_t(j)][size_t(k)];
+        else if (size_t(i) < fAxes[0].size() && size_t(j) < fAxes[1].size() && size_t(k) < fAxes[2].size())
+            p = {fAxes[0][size_t(i)], fAxes[1][size_t(j)], fAxes[2][size_t(k)]};
+        else
+            return QString();
         return RealToStr(8, 8, 3, p.x).trimmed() + QLatin1Char(',') + RealToStr(8, 8, 1, p.y).trimmed() +
                QLatin1Char(',') + RealToStr(8, 8, 1, p.z).trimmed();
     }

@@ -15,7 +15,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Rebuilds from the current grid; without coordinates the coordinate
-    // column keeps what it showed (text 1103 in row 1 until a grid was shown).
+    // column keeps what it showed (text 1103 in row 1 until a grid was shown),
+    // except that a job which holds its grid (its blocks and a valid category
+    // for every node, as an opened job has them) shows that grid's coordinates.
     void Refill(bool withCoordinates);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +35,9 @@ public:
 private:
     int fRows = 0;
     bool fCoordinates = false;
+    // Node coordinates along X, Y and Z from the blocks, for a grid that was
+    // not generated in this session.
+    std::vector<double> fAxes[3];
 };
 
 // One column: the nodes of one category in node order, header "Nr. " + category.

@@ -4,6 +4,7 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/WindowTexts.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QCheckBox>
@@ -115,39 +116,43 @@ void TAnimation3D::BuildPanel()
     auto* grid = new QGridLayout(Panel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
-    auto* title = new QLabel(LoadUIText(763), Panel);
+    TWindowTexts& texts = Window.Texts;
+    auto* title = new QLabel(Panel);
+    texts.Caption(title, UIText(763));
     title->setObjectName(QStringLiteral("Label19"));
     grid->addWidget(title, 0, 0, 1, 3);
-    auto button = [](QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto button = [&texts](QWidget* parent, const char* name, TTextSource caption, TTextSource hint) {
         auto* b = new QToolButton(parent);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setToolTip(hint);
+        texts.Caption(b, std::move(caption));
+        texts.Hint(b, std::move(hint));
         b->setCheckable(true);
         return b;
     };
     const char* names[3] = {"SpeedButton27", "SpeedButton2", "SpeedButton3"};
     for (int axis = 0; axis < 3; ++axis) {
-        AxisButton[axis] = button(Panel, names[axis], LoadUIText(760 + axis), LoadUIText(859));
+        AxisButton[axis] = button(Panel, names[axis], UIText(760 + axis), UIText(859));
         connect(AxisButton[axis], &QToolButton::clicked, this,
                 [this, axis](bool down) { RotationButtonClick(axis, down); });
         grid->addWidget(AxisButton[axis], 1, axis);
     }
-    SpeedButton1 = button(Panel, "SpeedButton1", LoadUIText(158), LoadUIText(858));
+    SpeedButton1 = button(Panel, "SpeedButton1", UIText(158), UIText(858));
     connect(SpeedButton1, &QToolButton::clicked, this, &TAnimation3D::SpeedButton1Click);
     grid->addWidget(SpeedButton1, 2, 0, 1, 2);
-    SpeedLabel = new QLabel(LoadUIText(764), Panel);
+    SpeedLabel = new QLabel(Panel);
+    texts.Caption(SpeedLabel, UIText(764));
     SpeedLabel->setObjectName(QStringLiteral("Label20"));
     grid->addWidget(SpeedLabel, 3, 0);
     TrackBar1 = new QSlider(Qt::Horizontal, Panel);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(1, SpeedMaximum);
     TrackBar1->setValue(500);
-    TrackBar1->setToolTip(LoadUIText(860));
+    texts.Hint(TrackBar1, UIText(860));
     grid->addWidget(TrackBar1, 3, 1, 1, 2);
-    CheckBox1 = new QCheckBox(LoadUIText(1052), Panel);
+    CheckBox1 = new QCheckBox(Panel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setToolTip(LoadUIText(939) + QStringLiteral(": ") + AnimatedGifFileName());
+    texts.Caption(CheckBox1, UIText(1052));
+    texts.Hint(CheckBox1, [] { return LoadUIText(939) + QStringLiteral(": ") + AnimatedGifFileName(); });
     CheckBox1->setChecked(Model3D.GifAnimatie);
     connect(CheckBox1, &QCheckBox::clicked, this, &TAnimation3D::CheckBox1Click);
     grid->addWidget(CheckBox1, 4, 0, 1, 3);
@@ -169,7 +174,7 @@ void TAnimation3D::BuildPanel()
     Panel3->setObjectName(QStringLiteral("Panel3Animatie"));
     auto* row = new QHBoxLayout(Panel3);
     row->setContentsMargins(0, 0, 0, 0);
-    SpeedButton29 = button(Panel3, "SpeedButton29", QStringLiteral("Animatie"), LoadUIText(858));
+    SpeedButton29 = button(Panel3, "SpeedButton29", [] { return QStringLiteral("Animatie"); }, UIText(858));
     connect(SpeedButton29, &QToolButton::clicked, this, &TAnimation3D::SpeedButton29Click);
     row->addWidget(SpeedButton29);
     Panel3->setVisible(TemperatureMode);

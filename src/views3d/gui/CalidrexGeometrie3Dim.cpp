@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,7 +57,7 @@ TPlotGeometrie3D::TPlotGeometrie3D(QWidget* parent)
     InsertedFigureIsMetafile = false;
     if (MDIAppForm && MDIAppForm->Workspace)
         Opener = MDIAppForm->Workspace->activeSubWindow();
-    setWindowTitle(LoadUIText(742));
+    Texts.Caption(this, UIText(742));
     for (int i = 0; i <= 9; ++i)
         ViewFlags3D[size_t(i)] = false;
     InitialPanX3D = CentredPanX3D;
@@ -134,6 +135,20 @@ void TPlotGeometrie3D::PlaceBesideOpener()
             buttons << b;
     // Beside it the picture needs room for its controls and a picture beside them.
     PlaceBeside(frame, opener, {}, buttons, QSize(450, 400));
+}
+
+void TPlotGeometrie3D::changeEvent(QEvent* e)
+{
+    TCalidrexForm::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange)
+        return;
+    // The controls, hints and the picture's own texts in the new language.
+    Texts.Apply();
+    SetMarkerHints();
+    ShowZoom();
+    LayOut();
+    if (SchermGeopend)
+        Redraw();
 }
 
 void TPlotGeometrie3D::Timer4Timer()
@@ -226,6 +241,7 @@ void TPlotGeometrie3D::Redraw()
     }
     Model3D.Rasterlijnen = Rasterlijn;
     Image1->setPixmap(QPixmap::fromImage(Image));
+    ShowHiddenCategories();
 }
 
 void TPlotGeometrie3D::TabChange(int tab)

@@ -14,6 +14,7 @@
 
 #include "app/FormInstances.h"
 #include "app/gui/DialogSupport.h"
+#include "app/gui/WindowTexts.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -136,7 +137,10 @@ public:
     QFrame* Panel3 = nullptr;            // below the picture, beside the tabs
     QFrame* PanelAnimatie = nullptr;     // the animation controls
     QLabel* Label15 = nullptr;           // number of the marked node
+    QLabel* CategoriesLabel = nullptr;   // the categories shown, while some are left out
     TAnimation3D* Animation = nullptr; // rotation, output times, GIF
+    // The window's texts; set again in the new language when it changes.
+    TWindowTexts Texts;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -144,6 +148,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void BuildControls();
@@ -161,6 +166,7 @@ private:
     void DrawPicture();
     void SetField(int field, const QString& text);
     void ShowZoom();
+    void ShowHiddenCategories();
     void MarkNode(std::uint32_t n);
     void OpenNodeGraph();
     QString NodeHint(std::size_t n) const;

@@ -11,12 +11,14 @@
 #include "app/Settings.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/WindowTexts.h"
 #include "controls/RealSpin.h"
 #include "views3d/PlotOptions3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int HelpTopicPlotOptions = 510;
@@ -42,11 +47,28 @@ constexpr int TextApplyHint = 897;
 constexpr int TextTypeHint = 896;
 constexpr int TextCoordinate = 887;
 
-QPushButton* ApplyButton(QWidget* parent, const char* name)
+QPushButton* ApplyButton(TWindowTexts& texts, QWidget* parent, const char* name)
 {
-    auto* b = Named(new QPushButton(LoadUIText(TextApply), parent), name);
-    b->setToolTip(LoadUIText(TextApplyHint));
+    auto* b = Named(new QPushButton(parent), name);
+    texts.Caption(b, UIText(TextApply));
+    texts.Hint(b, UIText(TextApplyHint));
     return b;
+}
+
+// A label of the dialog with its object name and text.
+QLabel* NewLabel(TWindowTexts& texts, QWidget* parent, const char* name, TTextSource text)
+{
+    auto* l = Named(new QLabel(parent), name);
+    texts.Caption(l, std::move(text));
+    return l;
+}
+
+// The example under a list: "e.g.:  3,4,7-10,2 = nodes 3,4,7,8,9,10,2".
+TTextSource ListExample(int kind)
+{
+    return [kind] {
+        return LoadUIText(147) + QStringLiteral(":  3,4,7-10,2 = ") + LoadUIText(kind) + QStringLiteral("3,4,7,8,9,10,2");
+    };
 }
 
 QTableWidget* NewGrid(QWidget* parent, const char* name, int rows, int columns)
@@ -110,8 +132,9 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     BuildGeneralSetups(general);
 
     auto* help = NewHelpButton(this, "BitBtn3");
-    SetButtonTexts(help, LoadUIText(33), LoadUIText(1223));
-    auto* close = Named(new QPushButton(LoadUIText(153), this), "BitBtn2");
+    Texts.Custom(help, [help] { SetButtonTexts(help, LoadUIText(33), LoadUIText(1223)); });
+    auto* close = Named(new QPushButton(this), "BitBtn2");
+    Texts.Caption(close, UIText(153));
     connect(close, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
@@ -121,14 +144,16 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     LoadOptions();
     Loading = false;
     ApplyPlotOptions();
-    setWindowTitle(LoadUIText(804));
+    Texts.Caption(this, UIText(804));
     StoredJob = Compose3DJobFile();
 }
 
 void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
 {
     TCalidrexForm::showEvent(e);
-    // After the frame's first size: it grows to hold the window's minimum.
+    // Once, after the frame's first size: it grows to hold the window's minimum.
+    if (std::exchange(fSized, true))
+        return;
     QTimer::singleShot(0, this, [this] {
         auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (!frame)
@@ -161,6 +186,23 @@ void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
     });
 }
 
+void TCalidrexZichtBareKnopen::changeEvent(QEvent* e)
+{
+    TCalidrexForm::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange)
+        return;
+    // Captions, hints, lists and the captions of the two tables in the new
+    // language; what the user typed stays.
+    Texts.Apply();
+    ShowModelExtent();
+    const int axis = ComboBox1->currentIndex();
+    const int planes[4] = {893, 894, 895, 1106};
+    Label12->setText(LoadUIText(planes[std::clamp(axis, 0, 3)]));
+    const QSignalBlocker quiet(StringGrid1);
+    StringGrid1->item(1, 0)->setText(axis >= 0 && axis <= 2 ? AxisLetter(axis) + LoadUIText(TextCoordinate)
+                                                            : LoadUIText(1106));
+}
+
 TCalidrexZichtBareKnopen::~TCalidrexZichtBareKnopen()
 {
     if (CalidrexZichtBareKnopen == this)
@@ -171,28 +213,26 @@ void TCalidrexZichtBareKnopen::BuildJobSetups(QGroupBox* box)
 {
     auto* grid = new QGridLayout(box);
     int row = 0;
-    grid->addWidget(Named(new QLabel(LoadUIText(805), box), "Label1"), row, 0, 1, 2);
-    grid->addWidget(Named(new QLabel(LoadUIText(809), box), "Label5"), row, 2);
+    grid->addWidget(NewLabel(Texts, box, "Label1", UIText(805)), row, 0, 1, 2);
+    grid->addWidget(NewLabel(Texts, box, "Label5", UIText(809)), row, 2);
     grid->addWidget(Label4 = Named(new QLabel(box), "Label4"), row++, 3);
     grid->addWidget(Edit1 = Named(new QLineEdit(box), "Edit1"), row, 0, 1, 3);
-    auto* apply1 = ApplyButton(box, "BitBtn1");
+    auto* apply1 = ApplyButton(Texts, box, "BitBtn1");
     connect(apply1, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn1Click);
     grid->addWidget(apply1, row++, 3);
-    grid->addWidget(Named(new QLabel(LoadUIText(147) + QStringLiteral(":  3,4,7-10,2 = ") + LoadUIText(806)
-                                         + QStringLiteral("3,4,7,8,9,10,2"), box), "Label2"), row++, 0, 1, 4);
+    grid->addWidget(NewLabel(Texts, box, "Label2", ListExample(806)), row++, 0, 1, 4);
 
     CategoryPanel = Named(new QWidget(box), "Panel1");
     auto* cat = new QGridLayout(CategoryPanel);
     cat->setContentsMargins(0, 0, 0, 0);
-    cat->addWidget(Named(new QLabel(LoadUIText(808), CategoryPanel), "Label3"), 0, 0, 1, 2);
-    cat->addWidget(Named(new QLabel(LoadUIText(810), CategoryPanel), "Label6"), 0, 2);
+    cat->addWidget(NewLabel(Texts, CategoryPanel, "Label3", UIText(808)), 0, 0, 1, 2);
+    cat->addWidget(NewLabel(Texts, CategoryPanel, "Label6", UIText(810)), 0, 2);
     cat->addWidget(Label7 = Named(new QLabel(CategoryPanel), "Label7"), 0, 3);
     cat->addWidget(Edit2 = Named(new QLineEdit(CategoryPanel), "Edit2"), 1, 0, 1, 3);
-    auto* apply4 = ApplyButton(CategoryPanel, "BitBtn4");
+    auto* apply4 = ApplyButton(Texts, CategoryPanel, "BitBtn4");
     connect(apply4, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn4Click);
     cat->addWidget(apply4, 1, 3);
-    cat->addWidget(Named(new QLabel(LoadUIText(147) + QStringLiteral(":  3,4,7-10,2 = ") + LoadUIText(807)
-                                        + QStringLiteral("3,4,7,8,9,10,2"), CategoryPanel), "Label8"), 2, 0, 1, 4);
+    cat->addWidget(NewLabel(Texts, CategoryPanel, "Label8", ListExample(807)), 2, 0, 1, 4);
     auto* spin = new QHBoxLayout;
     SpinButton1 = Named(new TSpinButton(CategoryPanel), "SpinButton1");
     SpinButton1->setFixedSize(18, 26);
@@ -211,15 +251,19 @@ void TCalidrexZichtBareKnopen::BuildJobSetups(QGroupBox* box)
     grid->addWidget(CategoryPanel, row++, 0, 1, 4);
 
     row = BuildSectionRows(box, grid, row);
-    grid->addWidget(Named(new QLabel(LoadUIText(919), box), "Label13"), row, 0);
+    grid->addWidget(NewLabel(Texts, box, "Label13", UIText(919)), row, 0);
     ComboBox2 = Named(new QComboBox(box), "ComboBox2");
-    const char* faces[6] = {"X-Y %1; Z=Zmin", "X-Y %1; Z=Zmax", "X-Z %1; Y=Ymin",
-                            "X-Z %1; Y=Ymax", "Y-Z %1; X=Xmin", "Y-Z %1; X=Xmax"};
-    for (const char* face : faces)
-        ComboBox2->addItem(QString::fromLatin1(face).arg(LoadUIText(749)));
-    ComboBox2->addItem(LoadUIText(907));
+    for (int face = 0; face <= 6; ++face)
+        ComboBox2->addItem(QString());
+    Texts.Custom(ComboBox2, [this] {
+        const char* faces[6] = {"X-Y %1; Z=Zmin", "X-Y %1; Z=Zmax", "X-Z %1; Y=Ymin",
+                                "X-Z %1; Y=Ymax", "Y-Z %1; X=Xmin", "Y-Z %1; X=Xmax"};
+        for (int face = 0; face < 6; ++face)
+            ComboBox2->setItemText(face, QString::fromLatin1(faces[face]).arg(LoadUIText(749)));
+        ComboBox2->setItemText(6, LoadUIText(907));
+    });
     grid->addWidget(ComboBox2, row, 1, 1, 2);
-    auto* apply6 = ApplyButton(box, "BitBtn6");
+    auto* apply6 = ApplyButton(Texts, box, "BitBtn6");
     connect(apply6, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn6Click);
     grid->addWidget(apply6, row++, 3);
     grid->setRowStretch(row, 1);
@@ -227,27 +271,31 @@ void TCalidrexZichtBareKnopen::BuildJobSetups(QGroupBox* box)
 
 int TCalidrexZichtBareKnopen::BuildSectionRows(QGroupBox* box, QGridLayout* grid, int row)
 {
-    grid->addWidget(Named(new QLabel(LoadUIText(889), box), "Label9"), row++, 0, 1, 4);
+    grid->addWidget(NewLabel(Texts, box, "Label9", UIText(889)), row++, 0, 1, 4);
     ComboBox1 = Named(new QComboBox(box), "ComboBox1");
-    for (int axis = 0; axis < 3; ++axis)
-        ComboBox1->addItem(LoadUIText(898) + QLatin1Char(' ') + AxisLetter(axis) + LoadUIText(892));
-    ComboBox1->addItem(LoadUIText(1106));
+    for (int axis = 0; axis <= 3; ++axis)
+        ComboBox1->addItem(QString());
+    Texts.Custom(ComboBox1, [this] {
+        for (int axis = 0; axis < 3; ++axis)
+            ComboBox1->setItemText(axis, LoadUIText(898) + QLatin1Char(' ') + AxisLetter(axis) + LoadUIText(892));
+        ComboBox1->setItemText(3, LoadUIText(1106));
+    });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TCalidrexZichtBareKnopen::ComboBox1Change);
     connect(ComboBox1, &QComboBox::activated, this, &TCalidrexZichtBareKnopen::ComboBox1Click);
     grid->addWidget(ComboBox1, row, 0, 1, 2);
     CheckBox[14] = NewOption(box, "CheckBox14", 1165);
     grid->addWidget(CheckBox[14], row, 2);
-    auto* apply5 = ApplyButton(box, "BitBtn5");
+    auto* apply5 = ApplyButton(Texts, box, "BitBtn5");
     connect(apply5, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::BitBtn5Click);
     grid->addWidget(apply5, row++, 3);
-    grid->addWidget(Named(new QLabel(LoadUIText(890), box), "Label11"), row++, 0, 1, 4);
+    grid->addWidget(NewLabel(Texts, box, "Label11", UIText(890)), row++, 0, 1, 4);
     StringGrid1 = NewGrid(box, "StringGrid1", 2, 3);
-    StringGrid1->setToolTip(LoadUIText(TextTypeHint));
+    Texts.Hint(StringGrid1, UIText(TextTypeHint));
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TCalidrexZichtBareKnopen::StringGrid1Edited);
     grid->addWidget(StringGrid1, row++, 0, 1, 4);
     grid->addWidget(Label12 = Named(new QLabel(box), "Label12"), row++, 0, 1, 4);
-    grid->addWidget(Named(new QLabel(LoadUIText(926), box), "Label14"), row++, 0, 1, 4);
-    grid->addWidget(Named(new QLabel(LoadUIText(891), box), "Label10"), row++, 0, 1, 4);
+    grid->addWidget(NewLabel(Texts, box, "Label14", UIText(926)), row++, 0, 1, 4);
+    grid->addWidget(NewLabel(Texts, box, "Label10", UIText(891)), row++, 0, 1, 4);
     StringGrid2 = NewGrid(box, "StringGrid2", 4, 4);
     StringGrid2->setToolTip(QStringLiteral("Read only"));
     grid->addWidget(StringGrid2, row++, 0, 1, 4);
@@ -258,7 +306,8 @@ int TCalidrexZichtBareKnopen::BuildSectionRows(QGroupBox* box, QGridLayout* grid
 void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)
 {
     auto* column = new QVBoxLayout(box);
-    auto* options = Named(new QGroupBox(LoadUIText(864), box), "GroupBox3");
+    auto* options = Named(new QGroupBox(box), "GroupBox3");
+    Texts.Caption(options, UIText(864));
     auto* list = new QVBoxLayout(options);
     const std::pair<int, int> boxes[] = {{1, 865}, {2, 866}, {4, 874}, {5, 867}, {6, 868}, {13, 993},
                                          {10, 906}, {11, 968}, {12, 970}, {8, 869}, {9, 870}, {7, 871},
@@ -273,7 +322,7 @@ void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)
     column->addWidget(options);
 
     auto* font = new QHBoxLayout;
-    font->addWidget(Named(new QLabel(LoadUIText(1105), box), "Label18"));
+    font->addWidget(NewLabel(Texts, box, "Label18", UIText(1105)));
     auto* fontButton = Named(new QPushButton(QStringLiteral("Aa"), box), "BitBtn9");
     connect(fontButton, &QPushButton::clicked, this, &TCalidrexZichtBareKnopen::FontClick);
     font->addWidget(fontButton);
@@ -283,13 +332,14 @@ void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)
     column->addLayout(font);
 
     auto* diameter = new QHBoxLayout;
-    diameter->addWidget(Named(new QLabel(LoadUIText(1096) + QStringLiteral("(pixels)"), box), "Label15"));
+    diameter->addWidget(NewLabel(Texts, box, "Label15", UIText(1096, {}, QStringLiteral("(pixels)"))));
     ComboBox3 = Named(new QComboBox(box), "ComboBox3");
     for (int d = 1; d <= 5; ++d)
         ComboBox3->addItem(QString::number(d));
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (Loading)
             return;
+        KeepJobView3D(); // a general setup: the job keeps its view
         Model3D.DiameterKnopen = index + 1;
         ApplyPlotOptions();
     });
@@ -297,16 +347,21 @@ void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)
     diameter->addStretch(1);
     column->addLayout(diameter);
 
-    auto* printing = Named(new QGroupBox(LoadUIText(877), box), "GroupBox4");
+    auto* printing = Named(new QGroupBox(box), "GroupBox4");
+    Texts.Caption(printing, UIText(877));
     auto* radios = new QHBoxLayout(printing);
-    RadioButton1 = Named(new QRadioButton(LoadUIText(878), printing), "RadioButton1");
-    RadioButton2 = Named(new QRadioButton(LoadUIText(879), printing), "RadioButton2");
+    RadioButton1 = Named(new QRadioButton(printing), "RadioButton1");
+    RadioButton2 = Named(new QRadioButton(printing), "RadioButton2");
+    Texts.Caption(RadioButton1, UIText(878));
+    Texts.Caption(RadioButton2, UIText(879));
     radios->addWidget(RadioButton1);
     radios->addWidget(RadioButton2);
     for (QRadioButton* r : {RadioButton1, RadioButton2})
         connect(r, &QRadioButton::clicked, this, [this] {
-            if (!Loading)
-                ApplyPlotOptions();
+            if (Loading)
+                return;
+            KeepJobView3D();
+            ApplyPlotOptions();
         });
     column->addWidget(printing);
     column->addStretch(1);
@@ -314,7 +369,9 @@ void TCalidrexZichtBareKnopen::BuildGeneralSetups(QGroupBox* box)
 
 QCheckBox* TCalidrexZichtBareKnopen::NewOption(QWidget* parent, const char* name, int text)
 {
-    auto* box = Named(new QCheckBox(text ? LoadUIText(text) : QString(), parent), name);
+    auto* box = Named(new QCheckBox(parent), name);
+    if (text)
+        Texts.Caption(box, UIText(text));
     connect(box, &QCheckBox::clicked, this, [this, box] { OptionClicked(box); });
     return box;
 }
@@ -323,12 +380,12 @@ void TCalidrexZichtBareKnopen::SetDialogCaptions()
 {
     auto* job = findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
     auto* general = findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
-    job->setTitle(LoadUIText(908));
-    job->setToolTip(LoadUIText(911));
-    general->setTitle(LoadUIText(909));
-    general->setToolTip(LoadUIText(910));
-    Edit1->setToolTip(LoadUIText(TextTypeHint));
-    Edit2->setToolTip(LoadUIText(TextTypeHint));
+    Texts.Caption(job, UIText(908));
+    Texts.Hint(job, UIText(911));
+    Texts.Caption(general, UIText(909));
+    Texts.Hint(general, UIText(910));
+    Texts.Hint(Edit1, UIText(TextTypeHint));
+    Texts.Hint(Edit2, UIText(TextTypeHint));
 }
 
 void TCalidrexZichtBareKnopen::LoadOptions()
@@ -337,7 +394,7 @@ void TCalidrexZichtBareKnopen::LoadOptions()
     if (m.NCategorien < 2) {
         CategoryPanel->setEnabled(false);
         Edit2->setReadOnly(true);
-        Edit2->setText(LoadUIText(916));
+        Texts.Custom(Edit2, [this] { Edit2->setText(LoadUIText(916)); });
     } else {
         Edit2->setText(QStringLiteral("1-") + QString::number(m.NCategorien));
     }

@@ -6,6 +6,7 @@
 // Model3D and the view globals and the picture is redrawn.
 
 #include "app/gui/DialogSupport.h"
+#include "app/gui/WindowTexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +45,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void BuildJobSetups(QGroupBox* box);
@@ -61,9 +63,23 @@ private:
     void OptionClicked(QCheckBox* box);
     void FontClick();
     QCheckBox* NewOption(QWidget* parent, const char* name, int text);
+    // Marks the job changed when its file would now differ from the file at
+    // the dialog's creation.
+    void NoteJobSetups() const;
+    // A job setup applied by the user: the view shown becomes the job's, and
+    // the job is marked changed when that changes its file.
+    struct TJobSetupApplied {
+        explicit TJobSetupApplied(TCalidrexZichtBareKnopen& dialog);
+        ~TJobSetupApplied();
+        TJobSetupApplied(const TJobSetupApplied&) = delete;
+        TJobSetupApplied& operator=(const TJobSetupApplied&) = delete;
+        TCalidrexZichtBareKnopen& Dialog;
+    };
 
+    TWindowTexts Texts; // set again in the new language when it changes
     bool TemperatureMode = false;
     bool Loading = false;
+    bool fSized = false; // sized and placed at its first showing
     bool Rasterlijn = false;
     QByteArray StoredJob; // the job file as it stood once the dialog was made
     int SpinButtonIndex = 0;

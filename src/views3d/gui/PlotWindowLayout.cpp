@@ -10,7 +10,9 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/WindowTexts.h"
 #include "controls/ERombBtn.h"
+#include "views3d/PlotOptions3D.h"
 
 #include <QAction>
 #include <QColor>
@@ -43,9 +45,11 @@ constexpr int AnimationHeight = 106; // five rows: title, axes, output times, sp
 constexpr int Panel3Height = 30;
 constexpr int HelpContextPlot3D = 520;
 
-QLabel* NewLabel(QWidget* parent, const QString& text, int x, int y, int w = 180)
+QLabel* NewLabel(TWindowTexts& texts, QWidget* parent, TTextSource text, int x, int y, int w = 180)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    if (text)
+        texts.Caption(l, std::move(text));
     l->setGeometry(x, y, w, 16);
     return l;
 }
@@ -73,7 +77,7 @@ void TPlotGeometrie3D::BuildControls()
     Image1->installEventFilter(this);
     ScrollBox1->setWidget(Image1);
     ScrollBox1->viewport()->installEventFilter(this);
-    ScrollBox1->setToolTip(LoadUIText(1005));
+    Texts.Hint(ScrollBox1, UIText(1005));
 
     TabSet1 = new QTabBar(this);
     TabSet1->setObjectName(QStringLiteral("TabSet1"));
@@ -108,8 +112,8 @@ void TPlotGeometrie3D::BuildControls()
     Panel6->setFrameShape(QFrame::NoFrame);
     SpeedButton7 = new QToolButton(Panel6);
     SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
-    SpeedButton7->setText(LoadUIText(883));
-    SpeedButton7->setToolTip(LoadUIText(884));
+    Texts.Caption(SpeedButton7, UIText(883));
+    Texts.Hint(SpeedButton7, UIText(884));
     SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpeedButton7->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton7->setGeometry(0, 0, 170, 26);
@@ -140,20 +144,22 @@ void TPlotGeometrie3D::BuildMenu()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* menu = MainMenu1->addMenu(LoadUIText(753));
+    QMenu* menu = MainMenu1->addMenu(QString());
+    Texts.Caption(menu, UIText(753));
     menu->setObjectName(QStringLiteral("Plotgeometrie1"));
-    auto item = [&](const char* name, const QString& text, auto slot) {
-        QAction* a = menu->addAction(text);
+    auto item = [&](const char* name, TTextSource text, auto slot) {
+        QAction* a = menu->addAction(QString());
+        Texts.Caption(a, std::move(text));
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    item("ZoomIN1", LoadUIText(754), &TPlotGeometrie3D::ZoomIn);
-    ZoomOut1 = item("ZoomOUT1", LoadUIText(755), &TPlotGeometrie3D::ZoomOut);
+    item("ZoomIN1", UIText(754), &TPlotGeometrie3D::ZoomIn);
+    ZoomOut1 = item("ZoomOUT1", UIText(755), &TPlotGeometrie3D::ZoomOut);
     ZoomOut1->setEnabled(false);
-    item("Zichtbaar1", QStringLiteral("&") + LoadUIText(883), &TPlotGeometrie3D::VisibilityClick);
-    item("Naarklembord1", LoadUIText(756), &TPlotGeometrie3D::CopyToClipboard);
-    item("NaarPrinter1", LoadUIText(758), &TPlotGeometrie3D::PrintClick);
+    item("Zichtbaar1", UIText(883, QStringLiteral("&")), &TPlotGeometrie3D::VisibilityClick);
+    item("Naarklembord1", UIText(756), &TPlotGeometrie3D::CopyToClipboard);
+    item("NaarPrinter1", UIText(758), &TPlotGeometrie3D::PrintClick);
 }
 
 void TPlotGeometrie3D::BuildToolBar()
@@ -168,7 +174,7 @@ void TPlotGeometrie3D::BuildToolBar()
             b->setIcon(style()->standardIcon(icon));
         else
             b->setText(text);
-        b->setToolTip(LoadUIText(hint));
+        Texts.Hint(b, UIText(hint));
         b->setGeometry(x, 2, 26, 24);
         x += 28;
         connect(b, &QToolButton::clicked, this, slot);
@@ -178,8 +184,8 @@ void TPlotGeometrie3D::BuildToolBar()
     SpeedButton9 = tool("SpeedButton9", QStyle::SP_CustomBase, QStringLiteral("-"), 901, &TPlotGeometrie3D::ZoomOut);
     SpeedButton9->setEnabled(false);
     tool("SpeedButton10", QStyle::SP_DialogSaveButton, QString(), 902, &TPlotGeometrie3D::CopyToClipboard);
-    tool("SpeedButton12", QStyle::SP_FileIcon, QString(), 758, &TPlotGeometrie3D::PrintClick)
-        ->setToolTip(LoadUIText(758).remove(QLatin1Char('&')));
+    Texts.Hint(tool("SpeedButton12", QStyle::SP_FileIcon, QString(), 758, &TPlotGeometrie3D::PrintClick),
+               [] { return LoadUIText(758).remove(QLatin1Char('&')); });
     ZoomLabel = new QLabel(ToolBar1);
     ZoomLabel->setObjectName(QStringLiteral("LabelZoom"));
     ZoomLabel->setGeometry(x + 8, 6, 160, 16);
@@ -188,15 +194,30 @@ void TPlotGeometrie3D::BuildToolBar()
     Label15->setStyleSheet(QStringLiteral("color: blue"));
     Label15->setGeometry(x + 176, 6, 120, 16);
     Label15->hide();
+    // Says which categories the picture shows while it leaves some out.
+    CategoriesLabel = new QLabel(ToolBar1);
+    CategoriesLabel->setObjectName(QStringLiteral("LabelCategories"));
+    CategoriesLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    CategoriesLabel->move(x + 300, 6);
+    CategoriesLabel->hide();
+}
+
+void TPlotGeometrie3D::ShowHiddenCategories()
+{
+    const QString shown = ShownCategoryList3D();
+    CategoriesLabel->setText(shown.isEmpty() ? QString() : LoadUIText(808) + QLatin1Char(' ') + shown);
+    CategoriesLabel->setToolTip(CategoriesLabel->text());
+    CategoriesLabel->setVisible(!shown.isEmpty());
+    CategoriesLabel->resize(CategoriesLabel->sizeHint().width(), 16);
 }
 
 void TPlotGeometrie3D::BuildMarkers()
 {
     Panel1 = NewPanel(Column, "Panel1");
-    NewLabel(Panel1, LoadUIText(922), 3, 2);
+    NewLabel(Texts, Panel1, UIText(922), 3, 2);
     const char axes[3] = {'X', 'Y', 'Z'};
     for (int a = 0; a < 3; ++a) {
-        auto* l = NewLabel(Panel1, QString(QLatin1Char(axes[a])) + QStringLiteral("- ") + LoadUIText(813), 3,
+        auto* l = NewLabel(Texts, Panel1, UIText(813, QString(QLatin1Char(axes[a])) + QStringLiteral("- ")), 3,
                            22 + 22 * a, 92);
         l->setObjectName(QStringLiteral("Label%1").arg(11 + a));
         QLineEdit*& e = Edit[11 + a];
@@ -210,12 +231,12 @@ void TPlotGeometrie3D::BuildMarkers()
     connect(b7, &QPushButton::clicked, this, &TPlotGeometrie3D::BitBtn7Click);
 
     Panel2 = NewPanel(Column, "Panel2");
-    NewLabel(Panel2, LoadUIText(923), 3, 2);
-    NewLabel(Panel2, LoadUIText(1049), 3, 24, 44);
+    NewLabel(Texts, Panel2, UIText(923), 3, 2);
+    NewLabel(Texts, Panel2, UIText(1049), 3, 24, 44);
     Edit[14] = new QLineEdit(Panel2);
     Edit[14]->setObjectName(QStringLiteral("Edit14"));
     Edit[14]->setGeometry(48, 22, 50, 20);
-    Label14 = NewLabel(Panel2, QString(), 48, 44, 138);
+    Label14 = NewLabel(Texts, Panel2, {}, 48, 44, 138);
     Label14->setObjectName(QStringLiteral("Label14"));
     auto* b9 = new QPushButton(QStringLiteral(">"), Panel2);
     b9->setObjectName(QStringLiteral("BitBtn9"));
@@ -237,7 +258,7 @@ void TPlotGeometrie3D::SetMarkerHints()
 void TPlotGeometrie3D::BuildViewFields()
 {
     GroupBox1 = NewPanel(Column, "GroupBox1");
-    NewLabel(GroupBox1, LoadUIText(744) + QStringLiteral(" (X,Y,Z)"), 3, 2);
+    NewLabel(Texts, GroupBox1, UIText(744, {}, QStringLiteral(" (X,Y,Z)")), 3, 2);
     const int captions[3] = {745, 746, 747};
     const char* units[3] = {" [m]:", " [m]:", " [-1..1]:"};
     // Track bars under the fields: look-at 6..8, eye 9..11, rotation 3..5.
@@ -245,7 +266,7 @@ void TPlotGeometrie3D::BuildViewFields()
     const int fieldX[3] = {2, 61, 117}, barX[3] = {3, 60, 119};
     for (int row = 0; row < 3; ++row) {
         const int y = 18 + 62 * row;
-        NewLabel(GroupBox1, LoadUIText(captions[row]) + QString::fromLatin1(units[row]), 3, y);
+        NewLabel(Texts, GroupBox1, UIText(captions[row], {}, QString::fromLatin1(units[row])), 3, y);
         for (int c = 0; c < 3; ++c) {
             const int f = 3 * row + c + 1;
             Edit[f] = new QLineEdit(GroupBox1);
@@ -277,7 +298,8 @@ void TPlotGeometrie3D::BuildViewFields()
     QFont small = GroupBox1->font();
     small.setPointSizeF(small.pointSizeF() - 1);
     for (const auto& p : planes) {
-        auto* b = new QPushButton(QString::fromLatin1(p.prefix) + LoadUIText(749), GroupBox1);
+        auto* b = new QPushButton(GroupBox1);
+        Texts.Caption(b, UIText(749, QString::fromLatin1(p.prefix)));
         b->setObjectName(QString::fromLatin1(p.name));
         b->setFont(small);
         b->setGeometry(p.x, 204, 56, 22);
@@ -288,7 +310,7 @@ void TPlotGeometrie3D::BuildViewFields()
 void TPlotGeometrie3D::BuildEyeAngle()
 {
     Panel4 = NewPanel(Column, "Panel4");
-    NewLabel(Panel4, LoadUIText(748), 3, 2);
+    NewLabel(Texts, Panel4, UIText(748), 3, 2);
     TrackBar12 = new QSlider(Qt::Vertical, Panel4);
     TrackBar12->setObjectName(QStringLiteral("TrackBar12"));
     TrackBar12->setRange(0, 30);
@@ -296,12 +318,12 @@ void TPlotGeometrie3D::BuildEyeAngle()
     TrackBar12->setGeometry(6, 20, 22, 76);
     TrackBar[12] = TrackBar12;
     connect(TrackBar12, &QSlider::valueChanged, this, &TPlotGeometrie3D::TrackBar12Change);
-    NewLabel(Panel4, LoadUIText(750), 32, 20, 60);
-    NewLabel(Panel4, LoadUIText(751), 32, 80, 60);
+    NewLabel(Texts, Panel4, UIText(750), 32, 20, 60);
+    NewLabel(Texts, Panel4, UIText(751), 32, 80, 60);
     Edit[10] = new QLineEdit(Panel4);
     Edit[10]->setObjectName(QStringLiteral("Edit10"));
     Edit[10]->setGeometry(96, 44, 60, 20);
-    NewLabel(Panel4, LoadUIText(752), 96, 66, 90);
+    NewLabel(Texts, Panel4, UIText(752), 96, 66, 90);
     connect(Edit[10], &QLineEdit::textChanged, this, [this] { EditChange(10); });
     connect(Edit[10], &QLineEdit::editingFinished, this, [this] { EditChange(10); });
 }
@@ -311,7 +333,7 @@ void TPlotGeometrie3D::BuildBottom()
     Panel7 = NewPanel(this, "Panel7");
     EnhRombButtons1 = new TEnhRombButtons(Panel7);
     EnhRombButtons1->setObjectName(QStringLiteral("EnhRombButtons1"));
-    EnhRombButtons1->setToolTip(LoadUIText(759));
+    Texts.Hint(EnhRombButtons1, UIText(759));
     EnhRombButtons1->setGeometry(3, 3, 60, 60);
     EnhRombButtons1->SetButtonUpColor(QColor(0x80, 0, 0)); // maroon arrows
     EnhRombButtons1->OnUpClick = [this](QObject*) { DirectionClick(rbUp); };
@@ -319,18 +341,19 @@ void TPlotGeometrie3D::BuildBottom()
     EnhRombButtons1->OnDownClick = [this](QObject*) { DirectionClick(rbDown); };
     EnhRombButtons1->OnRightClick = [this](QObject*) { DirectionClick(rbRight); };
     EnhRombButtons1->OnEnter = [](QObject*) { ViewFlags3D[9] = true; };
-    auto button = [&](const char* name, const QString& text, QRect at, auto slot) {
-        auto* b = new QPushButton(text, Panel7);
+    auto button = [&](const char* name, TTextSource text, QRect at, auto slot) {
+        auto* b = new QPushButton(Panel7);
+        Texts.Caption(b, std::move(text));
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(at);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    button("BitBtn3", LoadUIText(743), QRect(84, 6, 104, 24), &TPlotGeometrie3D::Rescale)->setToolTip(LoadUIText(1104));
-    button("BitBtn2", LoadUIText(33), QRect(84, 36, 104, 24), &TPlotGeometrie3D::HelpClick)->setToolTip(LoadUIText(1223));
+    Texts.Hint(button("BitBtn3", UIText(743), QRect(84, 6, 104, 24), &TPlotGeometrie3D::Rescale), UIText(1104));
+    Texts.Hint(button("BitBtn2", UIText(33), QRect(84, 36, 104, 24), &TPlotGeometrie3D::HelpClick), UIText(1223));
     // OK and Cancel only close the window (its workspace frame with it).
-    button("BitBtn1", LoadUIText(1179), QRect(3, 92, 88, 26), [this] { CloseWindow(this); });
-    button("BitBtn8", LoadUIText(290), QRect(97, 92, 88, 26), [this] { CloseWindow(this); });
+    button("BitBtn1", UIText(1179), QRect(3, 92, 88, 26), [this] { CloseWindow(this); });
+    button("BitBtn8", UIText(290), QRect(97, 92, 88, 26), [this] { CloseWindow(this); });
 }
 
 void TPlotGeometrie3D::LayOut()

@@ -14,6 +14,7 @@
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -235,7 +236,11 @@ bool TPlotGeometrie3D::eventFilter(QObject* o, QEvent* e)
         DragStartY3D = y;
         break;
     case QEvent::MouseMove:
-        TrackBar12->setFocus(); // the wheel acts on the eye angle
+        // The wheel acts on the eye angle; another window, or a field being
+        // typed in, keeps the keyboard.
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && isAncestorOf(focus) && !qobject_cast<QLineEdit*>(focus))
+            TrackBar12->setFocus();
         if (NodeValuePositions.X.empty() || x < std::lrint(0.1 * Image1->width()))
             break;
         if (MouseButtonDown3D && !GevondenKnoop)

@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 QString Decimals3(double value)
@@ -67,7 +69,7 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleNodes()
 
 void TCalidrexZichtBareKnopen::BitBtn1Click()
 {
-    TakeShownView3D();
+    const TJobSetupApplied applied(*this);
     const TBusyCursor busy;
     if (TemperatureMode)
         Model3D.Rasterlijnen = false;
@@ -95,7 +97,7 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleCategories()
 
 void TCalidrexZichtBareKnopen::BitBtn4Click()
 {
-    TakeShownView3D();
+    const TJobSetupApplied applied(*this);
     const TBusyCursor busy;
     Model3D.SelectieKnopen = false;
     if (TemperatureMode)
@@ -118,8 +120,9 @@ void TCalidrexZichtBareKnopen::ShowSpinCategory()
 
 void TCalidrexZichtBareKnopen::SpinButtonStep(int step)
 {
+    std::optional<TJobSetupApplied> applied;
     if (step != 0)
-        TakeShownView3D(); // a category chosen with the arrows
+        applied.emplace(*this); // a category chosen with the arrows
     const int count = std::max(Model3D.NCategorien, 1);
     SpinButtonIndex = std::clamp(SpinButtonIndex + step, 0, count - 1);
     ShowSpinCategory();
@@ -169,8 +172,9 @@ bool TCalidrexZichtBareKnopen::ReadSectionLimits()
 
 void TCalidrexZichtBareKnopen::ComboBox1Change()
 {
+    std::optional<TJobSetupApplied> applied;
     if (!Loading)
-        TakeShownView3D();
+        applied.emplace(*this);
     Model3D.KeuzePlotVlak = ComboBox1->currentIndex();
     ShowSectionLimits();
     if (!Loading)
@@ -217,7 +221,7 @@ void TCalidrexZichtBareKnopen::StringGrid1Edited(QTableWidgetItem* item)
 
 void TCalidrexZichtBareKnopen::BitBtn5Click()
 {
-    TakeShownView3D();
+    const TJobSetupApplied applied(*this);
     const TBusyCursor busy;
     TData3D& m = Model3D;
     m.SelectieKnopen = false;
@@ -236,7 +240,7 @@ void TCalidrexZichtBareKnopen::BitBtn5Click()
 
 void TCalidrexZichtBareKnopen::BitBtn6Click()
 {
-    TakeShownView3D();
+    const TJobSetupApplied applied(*this);
     Model3D.VlakNrContourlijnen = ComboBox2->currentIndex();
     Model3D.VlakBuitenOmtrek = true;
     Model3D.SelectieKnopen = true;
@@ -245,7 +249,7 @@ void TCalidrexZichtBareKnopen::BitBtn6Click()
 
 void TCalidrexZichtBareKnopen::CheckBox5Click()
 {
-    TakeShownView3D();
+    KeepJobView3D(); // the outer periphery is looked at, the job keeps its view
     TData3D& m = Model3D;
     m.SelectieKnopen = true;
     m.VlakBuitenOmtrek = false;
@@ -258,7 +262,7 @@ void TCalidrexZichtBareKnopen::CheckBox5Click()
 
 void TCalidrexZichtBareKnopen::CheckBox11Click()
 {
-    TakeShownView3D();
+    KeepJobView3D(); // contour lines are looked at, the job keeps its view
     TData3D& m = Model3D;
     m.VlakNrContourlijnen = ComboBox2->currentIndex();
     m.ContourLijnenTonen = CheckBox[11]->isChecked();
@@ -274,6 +278,8 @@ void TCalidrexZichtBareKnopen::OptionClicked(QCheckBox* box)
 {
     if (Loading)
         return;
+    // The general setups change how the body is shown, not the job.
+    KeepJobView3D();
     TData3D& m = Model3D;
     const bool on = box->isChecked();
     const int n = int(std::find(std::begin(CheckBox), std::end(CheckBox), box) - std::begin(CheckBox));
@@ -318,6 +324,7 @@ void TCalidrexZichtBareKnopen::OptionClicked(QCheckBox* box)
 
 void TCalidrexZichtBareKnopen::FontClick()
 {
+    KeepJobView3D();
     bool accepted = false;
     const QFont font = QFontDialog::getFont(&accepted, QFont(FontNaamMain, FigureFontSize), this);
     if (accepted) {
@@ -356,14 +363,29 @@ void TCalidrexZichtBareKnopen::ApplyPlotOptions()
         MessageBeep(TBeepKind::Exclamation);
 }
 
+TCalidrexZichtBareKnopen::TJobSetupApplied::TJobSetupApplied(TCalidrexZichtBareKnopen& dialog) : Dialog(dialog)
+{
+    TakeShownView3D();
+}
+
+TCalidrexZichtBareKnopen::TJobSetupApplied::~TJobSetupApplied()
+{
+    Dialog.NoteJobSetups();
+}
+
+void TCalidrexZichtBareKnopen::NoteJobSetups() const
+{
+    // The job's own setups go with the job's next Save: the job is changed as
+    // soon as they change what its file stores.
+    if (Compose3DJobFile() != StoredJob)
+        JobModified = true;
+}
+
 void TCalidrexZichtBareKnopen::closeEvent(QCloseEvent* e)
 {
     Model3D.Rasterlijnen = Rasterlijn;
     WriteGraphicSettings();
-    // The job's own setups go with the job's next Save; the job is changed
-    // only when they changed what its file stores.
-    if (Compose3DJobFile() != StoredJob)
-        JobModified = true;
+    NoteJobSetups();
     TCalidrexForm::closeEvent(e);
     if (!e->isAccepted())
         return;

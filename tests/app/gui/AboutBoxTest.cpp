@@ -61,12 +61,12 @@ TEST_F(FileCommandsTest, AboutBoxOpensAtTheFirstActivationWithItsTexts)
     EXPECT_EQ(frame->mdiArea(), form->Workspace);
     EXPECT_FALSE(frame->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-    // A second About box replaces the first.
+    // The command again brings the open box forward; there is no second one.
     QPointer<TAboutBox> first = AboutBox;
     form->About1->trigger();
     ProcessEvents();
-    EXPECT_TRUE(first.isNull());
-    ASSERT_NE(AboutBox, nullptr);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(AboutBox, first.data());
     EXPECT_EQ(form->Workspace->subWindowList().size(), 1);
 
     // Help opens the help index; Ok closes the box.

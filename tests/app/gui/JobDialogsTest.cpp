@@ -243,12 +243,14 @@ TEST_F(DialogTest, OutputTimeCountIsStoredOnlyWithinItsRange)
     TStuurgrootheden& d = *Stuurgrootheden;
     QLineEdit* field = d.SpinEdit1->Edit();
 
+    // Said once the key is handled; the field then shows the count the grid and the job hold.
     Type(field, QStringLiteral("60"));
-    ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->messages[0].text, T(401) + QStringLiteral("50"));
     EXPECT_EQ(OutputTimeCount, 50);
     EXPECT_EQ(d.HyperGrid1->rowCount(), 50);
-    EXPECT_EQ(field->text(), QStringLiteral("60"));
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(401) + QStringLiteral("50"));
+    EXPECT_EQ(field->text().trimmed(), QStringLiteral("50"));
     Leave(field);
     EXPECT_EQ(field->text().trimmed(), QStringLiteral("50"));
 
@@ -523,12 +525,13 @@ TEST_F(DialogTest, AdviceOfTheExplicitMethodWhenItCannotBeGivenOrIsClipped)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// The grid refuses a time of 0 when it is typed; a job can still hold one.
 TEST_F(DialogTest, AdviceNeedsAFirstOutputTimeAboveZero)
 {
+    OutputTimes[1] = 0;
     StartShown();
     Run("Stuurgrootheden1Click");
     ASSERT_NE(Stuurgrootheden, nullptr);
-    Stuurgrootheden->HyperGrid1->item(0, 1)->setText(QStringLiteral("0"));
     Stuurgrootheden->Button1->click();
     ProcessEvents();
     EXPECT_EQ(SchattingTijdstappen, nullptr);

@@ -453,15 +453,18 @@ TEST_F(DialogTest, MissingDesktopWallpaperIsReportedOnlyWhenTheUserPicksIt)
     SetWallpaperFetcher(nullptr);
 }
 
-TEST_F(DialogTest, WorkspaceBackgroundDialogReplacesTheOldOneAndLinksToWallpapers)
+TEST_F(DialogTest, WorkspaceBackgroundDialogComesForwardAgainAndLinksToWallpapers)
 {
     StartShown();
     Run("Achtergrondwerkblad1Click");
     QPointer<TWerkblad> first(Werkblad);
     ASSERT_FALSE(first.isNull());
+    first->RadioGroup1->Item(0)->click();
     Run("Achtergrondwerkblad1Click");
-    EXPECT_TRUE(first.isNull());
-    ASSERT_NE(Werkblad, nullptr);
+    ProcessEvents();
+    ASSERT_FALSE(first.isNull()) << "the command replaced the open dialog";
+    EXPECT_EQ(Werkblad, first.data());
+    EXPECT_EQ(Werkblad->RadioGroup1->ItemIndex(), 0) << "the choice made in the open dialog is lost";
 
     Click(Werkblad->Label1);
     ASSERT_EQ(opened.size(), 1u);

@@ -11,9 +11,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -233,4 +235,37 @@ TEST(UpdateCheck, OnlySecureOrLocalAddressesAreFetched)
                                 "https://", "not an address"})
         EXPECT_FALSE(DownloadToFile(QString::fromLatin1(address), file)) << address;
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A server that sends its body a byte at a time, never quite stalling: the
+// download ends at its deadline, not when the server pleases.
+TEST(UpdateCheck, DownloadThatTricklesEndsAtItsDeadline)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTimer drip;
+    QTcpSocket* client = nullptr;
+    int dripped = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        client = server.nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead, client, [&] {
+            client->readAll();
+            client->write("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n5");
+            drip.start(100);
+        });
+    });
+    // At most 8 s: then the server gives up itself.
+    QObject::connect(&drip, &QTimer::timeout, &server, [&] {
+        if (++dripped > 80)
+            client->abort();
+        else
+            client->write(" ");
+    });
+    const QString file = ProgramFolder + QStringLiteral("trickled.txt");
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(DownloadToFile(QStringLiteral("http://127.0.0.1:%1/v.txt").arg(server.serverPort()), file, 1000));
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_FALSE(QFile::exists(file));
+    drip.stop();
 }

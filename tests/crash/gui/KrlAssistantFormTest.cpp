@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace krl;
@@ -59,11 +60,11 @@ void OnShown(const QString& formName, std::function<void(QDialog*)> f)
     timer->start();
 }
 
-void PressKey(QWidget* w, int key)
+void PressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(w, &release);
 }
 
@@ -112,41 +113,51 @@ struct TLoggedForm {
 
 using namespace assistant_form_test;
 
-TEST(KrlAssistantForm, ReturnOnAFocusedMainButtonRunsThatButton)
+// Return, or Enter of the keypad, presses the button that has the focus: a
+// main button ends the form, any other button raises its item event.
+TEST(KrlAssistantForm, ReturnOrKeypadEnterPressesTheFocusedButton)
 {
     AttachThreadRegistry();
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
     struct Case {
         const char* button;
         TNVModalResult result;
     } cases[] = {{"ContinueBtn", nvmOk}, {"SkipBtn", nvmSkip}, {"CancelBtn", nvmCancel}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
-        TLoggedForm f;
-        bool stillOpen = false;
-        OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
-            // Return in the one-line edit only moves on; on a button that is no
-            // main button it does nothing.
-            auto* note = w->findChild<QLineEdit*>(QStringLiteral("NoteEdit"));
-            note->setFocus();
-            PressKey(note, Qt::Key_Return);
-            auto* extra = w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"));
-            EXPECT_EQ(QApplication::focusWidget(), extra);
-            extra->setFocus();
-            PressKey(extra, Qt::Key_Return);
-            stillOpen = w->isVisible();
-            auto* button = w->findChild<QPushButton*>(QLatin1String(c.button));
-            button->setFocus();
-            if (c.result == nvmOk)
-                w->grab().save(Gallery() + QStringLiteral("/assistant-return-on-continue.png"));
-            PressKey(button, Qt::Key_Return);
-        });
-        EXPECT_EQ(f.form->RunModal(nullptr), c.result);
-        EXPECT_TRUE(stillOpen);
-        // The button's item event comes before the form closes.
-        const std::vector<QString> expected = {QStringLiteral("event ") + QLatin1String(c.button),
-                                               QStringLiteral("close")};
-        EXPECT_EQ(f.log, expected);
-    }
+    for (const Key& k : keys)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + " on " + c.button);
+            TLoggedForm f;
+            bool stillOpen = false;
+            OnShown(QStringLiteral("KeysForm"), [&](QDialog* w) {
+                // In the one-line edit the key only moves on.
+                auto* note = w->findChild<QLineEdit*>(QStringLiteral("NoteEdit"));
+                note->setFocus();
+                PressKey(note, k.key, k.modifiers);
+                auto* extra = w->findChild<QPushButton*>(QStringLiteral("ExtraBtn"));
+                EXPECT_EQ(QApplication::focusWidget(), extra);
+                PressKey(extra, k.key, k.modifiers);
+                stillOpen = w->isVisible();
+                auto* button = w->findChild<QPushButton*>(QLatin1String(c.button));
+                button->setFocus();
+                if (c.result == nvmOk && k.key == Qt::Key_Return)
+                    w->grab().save(Gallery() + QStringLiteral("/assistant-return-on-continue.png"));
+                PressKey(button, k.key, k.modifiers);
+                if (w->isVisible()) // the key did nothing: the window's close button ends it
+                    w->close();
+            });
+            EXPECT_EQ(f.form->RunModal(nullptr), c.result);
+            EXPECT_TRUE(stillOpen);
+            // Each button's item event, then the form closes.
+            const std::vector<QString> expected = {QStringLiteral("event ExtraBtn"),
+                                                   QStringLiteral("event ") + QLatin1String(c.button),
+                                                   QStringLiteral("close")};
+            EXPECT_EQ(f.log, expected);
+        }
     DetachThreadRegistry();
 }
 
@@ -477,8 +488,9 @@ TEST(KrlAssistantForm, PicturesFitTheFormAndAThirdOfTheScreen)
             w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
         });
         form.RunModal(nullptr);
-        if (c.picture.isValid())
+        if (c.picture.isValid()) {
             EXPECT_EQ(shown, c.inner);
+        }
         EXPECT_EQ(QSize(image.Width(), image.Height()), c.inner + QSize(8, 8));
     }
 }

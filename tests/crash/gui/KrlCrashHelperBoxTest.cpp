@@ -172,7 +172,8 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         EXPECT_EQ(coloured, c.coloured) << c.mode;
         EXPECT_EQ(white, c.white) << c.mode;
         EXPECT_EQ(shot.pixel(c.colouredAt) & 0xFFFFFF, 0x1E90A0u) << c.mode;
-        if (c.whiteAt.x() >= 0)
+        if (c.whiteAt.x() >= 0) {
             EXPECT_EQ(shot.pixel(c.whiteAt) & 0xFFFFFF, 0xFFFFFFu) << c.mode;
+        }
     }
 }

@@ -7,7 +7,10 @@
 // freeze watch instead, and answers again once the box of the freeze shows.
 // "keys" and "keys-freeze" crash or freeze the same way and leave the box to
 // keys from outside: each box adds a line "window <X window id>"; the frozen
-// program answers again only once the box is answered.
+// program answers again only once the box is answered. "keys-assistant" crashes
+// as "keys" does but keeps the send assistant: its forms, the items that act
+// and the keyboard focus go into the file as they come ("form", "item",
+// "focus" lines), and at the end what the forms put into the report.
 // With "window" the program shows a window of one colour before it crashes,
 // and the helper saves the report's screenshot of the program's windows as
 // the picture (no box). "covered" does the same after another process (this

@@ -4,6 +4,7 @@
 
 #include "crash/KrlBitmap.h"
 #include "crash/KrlReport.h"
+#include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 
 #include <QApplication>
@@ -42,6 +43,30 @@ void BoxShown(QWidget* box, bool)
     });
 }
 
+// Notes each assistant form shown, each item that acts and each move of the
+// keyboard focus: "form <name>", "item <name>", "focus <widget> <window>".
+void NoteAssistant()
+{
+    krl::AssistantCreatedHook = [](krl::TNVAssistant& assistant, const krl::IKXException&) {
+        static bool focusNoted = false;
+        if (!focusNoted && qApp) {
+            focusNoted = true;
+            QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+                if (now)
+                    AppendLine("focus " + now->objectName().toStdString() + " " +
+                               now->window()->objectName().toStdString());
+            });
+        }
+        assistant.OnAction() = [](krl::TNVForm& form, krl::TNVAction action, krl::TNVItem* item,
+                                  const krl::IKXException&) {
+            if (action == krl::nvaFormShow)
+                AppendLine("form " + form.Name().toStdString());
+            else if (action == krl::nvaItemEvent && item)
+                AppendLine("item " + item->name.toStdString());
+        };
+    };
+}
+
 } // namespace
 
 int ShowCrashBox(const std::string& mode, const std::string& picture, const krl::WideString& className,
@@ -62,14 +87,21 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     report->SetPropStr("Plugins", u"");
     report->SetCanContinue(continueAllowed);
     // Driven by keys, send goes straight to the routes: the send assistant's
-    // forms are a road of their own.
-    if (mode.rfind("keys", 0) == 0)
+    // forms are a road of their own, walked in "keys-assistant".
+    if (mode == "keys-assistant")
+        NoteAssistant();
+    else if (mode.rfind("keys", 0) == 0)
         report->SetSendAssistant(u"");
     int action = 0;
     krl::ReportServices().closeProgram = [&](const krl::IKXException&) { action = 2; };
     krl::ReportServices().restartProgram = [&](const krl::IKXException&) { action = 1; };
     krl::ExceptionBoxShownHook = BoxShown;
     report->Show();
+    if (mode == "keys-assistant") {
+        // What the assistant's forms put into the report.
+        AppendLine("contact " + krl::WideStrToUtf8(report->GetBugReportHeader()->GetContent(u"contact name")));
+        AppendLine("details " + krl::WideStrToUtf8(report->GetBugReportSections()->GetContent(u"error details")));
+    }
     AppendLine("action " + std::to_string(action) + " gui " +
                std::to_string(int(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)));
     return action;

@@ -11,7 +11,9 @@
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -189,39 +191,74 @@ TEST_F(CategoryGenerator3DTest, RefusedShapesChangeNothing)
     EXPECT_EQ(pictures, 0);
 }
 
-TEST_F(CategoryGenerator3DTest, KindsAddUpUntilResetWhichKeepsTheShapes)
+// Each single generate command starts again from the base category: only the
+// kind generated last remains. Reset asks first and keeps the shapes.
+TEST_F(CategoryGenerator3DTest, EachGenerateCommandStartsFromTheBaseAndResetKeepsTheShapes)
 {
     TGeneratieCategorien& w = OpenGenerator();
-    Layers(w, {{0, "0", "0.45", 2}});
-    w.BitBtn10->click();
-    EXPECT_EQ(messages->Count(), 0);
-    EXPECT_EQ(NodesOf(2), 5 * 9); // x = 0 .. 0.4
-    EXPECT_EQ(pictures, 1);
-    EXPECT_TRUE(Model3D.LagenGeneren);
-
-    Cylinder(w, "0.15", 4); // the axis along Z at x = y = 0
-    w.BitBtn8->click();
-    EXPECT_EQ(NodesOf(4), 12); // (0,0), (0.1,0), (0,0.1), (0.1,0.1) in x, y (0.141 < 0.15): times 3 in z
-    EXPECT_EQ(NodesOf(2), 45 - 12); // the layer stays where the cylinder is not
+    Layers(w, {{0, "0", "0.45", 2}});   // x = 0 .. 0.4: 5 x 9 nodes
+    Cylinder(w, "0.15", 4);             // (0,0), (0.1,0), (0,0.1), (0.1,0.1) in x, y (0.141 < 0.15): times 3 in z
+    w.Edit1->setText(QStringLiteral("50-60"));
+    w.ComboBox2->setCurrentIndex(4);
+    const int all = 11 * 9;
+    const struct {
+        const char* command;
+        QPushButton* button;
+        int category, nodes;
+        bool layers, cylinders;
+    } steps[] = {
+        {"layers", w.BitBtn10, 2, 45, true, false},
+        {"node list after the layers", w.BitBtn4, 5, 11, false, false},
+        {"cylinders after the node list", w.BitBtn8, 4, 12, false, true},
+        {"layers after the cylinders", w.BitBtn10, 2, 45, true, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        pictures = 0;
+        step.button->click();
+        EXPECT_EQ(messages->Count(), 0);
+        EXPECT_EQ(NodesOf(step.category), step.nodes);
+        EXPECT_EQ(NodesOf(1), all - step.nodes) << "a kind generated before is left";
+        EXPECT_EQ(pictures, 1);
+        EXPECT_EQ(Model3D.LagenGeneren, step.layers);
+        EXPECT_EQ(Model3D.CilinderGeneren, step.cylinders);
+        EXPECT_FALSE(Model3D.Volume8PuntenGeneren);
+    }
 
     messages->Answer(mrNo);
     w.BitBtn11->click();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, T(824));
-    EXPECT_EQ(NodesOf(1), 11 * 9 - 45) << "No keeps every category";
+    EXPECT_EQ(NodesOf(2), 45) << "No keeps every category";
 
     messages->Clear();
     messages->Answer(mrYes);
     w.BitBtn11->click();
-    EXPECT_EQ(NodesOf(1), 11 * 9);
+    EXPECT_EQ(NodesOf(1), all);
     EXPECT_EQ(Model3D.NVolumesLagen, 1);
     EXPECT_EQ(Model3D.NVolumesCilinder, 1);
     EXPECT_FALSE(Model3D.LagenGeneren);
+}
 
-    // After the reset only the kind generated now is applied.
-    w.BitBtn8->click();
-    EXPECT_EQ(NodesOf(4), 12);
-    EXPECT_EQ(NodesOf(2), 0);
+// The active category follows the box chosen or entered last and the shape shown.
+TEST_F(CategoryGenerator3DTest, ActiveCategoryFollowsTheBoxAndTheShapeShown)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Layers(w, {{0, "0", "0.2", 2}, {0, "0.5", "0.7", 3}});
+    const auto active = [&w] { return w.Label5->text(); };
+    EXPECT_EQ(active(), QStringLiteral("2")) << "the first layer is shown";
+    w.TabControl3->setCurrentIndex(1);
+    EXPECT_EQ(active(), QStringLiteral("3")) << "the second layer's tab";
+    w.ComboBox3->setCurrentIndex(3);
+    w.ComboBox3->activated(3);
+    EXPECT_EQ(active(), QStringLiteral("4")) << "the cylinder's box chosen";
+    w.TabControl3->setCurrentIndex(0);
+    EXPECT_EQ(active(), QStringLiteral("2")) << "the first layer's tab again";
+    w.ComboBox2->setCurrentIndex(4);
+    QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w.ComboBox2, &entered);
+    EXPECT_EQ(active(), QStringLiteral("5")) << "the node list's box entered";
+    EXPECT_EQ(Model3D.KeuzeCatagorie, 5);
 }
 
 TEST_F(CategoryGenerator3DTest, GenerateAllAppliesEveryKindOrSaysNoneIsChosen)
