@@ -129,8 +129,9 @@ TEST(RegistryIni, SettingsFileThatIsNoRegularFileIsNotUsed)
             EXPECT_FALSE(reg.WriteInteger(QStringLiteral("B"), QStringLiteral("B"), 1));
             EXPECT_TRUE(reg.Failed());
         }
-        if (pipe)
+        if (pipe) {
             EXPECT_FALSE(pipe->Fired()) << "the store waited on the pipe";
+        }
         const QFileInfo after(c.odd);
         EXPECT_TRUE(c.pipe ? !after.isFile() && !after.isDir() : after.isDir()) << "the name was replaced";
         pipe.reset();
