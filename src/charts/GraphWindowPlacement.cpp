@@ -9,6 +9,7 @@
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
 #include "platform/RegistryIni.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ void TForm2::ReadSizeFile()
     if (name.isEmpty())
         return;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return;
     // Four integers: top, left, width, height. Anything else leaves the defaults.
     int v[4];
