@@ -1,6 +1,7 @@
 #include "platform/SaveFile.h"
 
 #include "platform/PathBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/TerminationCleanup.h"
 
 #include <QFileInfo>
@@ -350,6 +351,16 @@ bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason)
             return true;
         if (reason)
             *reason = ErrorText(errno);
+        return false;
+    }
+    // A pipe or a device would never end, or never begin.
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const QString why = statted ? NotRegularFileText(FileKindAt(path)) : ErrorText(errno);
+        ::close(fd);
+        if (reason)
+            *reason = why;
         return false;
     }
     char piece[64 * 1024];

@@ -382,8 +382,12 @@ void ShowReport()
     });
     form->RichEdit1->document()->setModified(false);
     form->RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
-    form->Open(JobFileName);
-    ShowWindow(form, TWindowKind::MdiChild);
+    // A report the editor cannot show stays on disk as it is; the user has
+    // been told why.
+    if (form->Open(JobFileName))
+        ShowWindow(form, TWindowKind::MdiChild);
+    else
+        delete form;
     QApplication::restoreOverrideCursor();
 }
 

@@ -711,3 +711,33 @@ TEST_F(LayoutRoad, RecentFilesMenuKeepsALongNameOnTheScreen)
     menu->hide();
     Pump();
 }
+
+// The graph window minimised, closed from its icon and opened again comes back
+// at the size it had before it was minimised, not at its icon's.
+TEST_F(LayoutRoad, GraphClosedFromItsIconComesBackAtItsOwnSize)
+{
+    StartAndCalculate();
+    auto* frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const QRect normal(frame->pos(), frame->size());
+    const QSize plot = Form2->size();
+    frame->showMinimized();
+    Pump(300);
+    ASSERT_TRUE(frame->isMinimized());
+    ASSERT_LT(frame->height(), normal.height() / 2) << "an icon";
+    SaveShot(Screen(), QStringLiteral("layout-graph-minimised"));
+    frame->close();
+    ASSERT_TRUE(WaitFor([] { return Form2 == nullptr; }));
+
+    auto* button = form->findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(WaitFor([] { return Form2 && Form2->isVisible(); }, 20000));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("layout-graph-reopened"));
+    frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(QRect(frame->pos(), frame->size()), normal);
+    EXPECT_EQ(Form2->size(), plot);
+}

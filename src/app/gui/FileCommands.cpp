@@ -348,7 +348,9 @@ void BewaarAls1Click()
         return;
 
     QString name = choice.FileName;
-    if (Mode3D && QFileInfo(name).suffix().isEmpty())
+    if (name.endsWith(QLatin1Char('.'))) // "name." : the extension goes after that dot
+        name += JobExtension().mid(1);
+    else if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
     if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;

@@ -2,6 +2,7 @@
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
 #include "app/gui/ChildWindows.h"
+#include "app/gui/JobTextMemo.h"
 #include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
@@ -180,7 +181,7 @@ void TGeometrie3D::BuildCategoryColumn()
     MaskEdit5->setMinimumWidth(100);
     Label10 = NewNamedLabel(this, "Label10");
     Label11 = NewNamedLabel(this, "Label11");
-    Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+    Memo1 = Named(new TJobTextMemo(this), "Memo1");
     Memo1->setMaximumHeight(90);
     Label20 = NewNamedLabel(this, "Label20");
     Shape3 = NewShape(this, "Shape3");

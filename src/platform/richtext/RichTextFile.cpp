@@ -1,5 +1,6 @@
 #include "platform/richtext/RichTextFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -12,12 +13,10 @@ TTextFileLoad LoadTextFile(const QString& path, QTextDocument& doc, const TRtfRe
 {
     TTextFileLoad load;
     QFile file(path);
+    if (!OpenRegularFile(file, &load.Error))
+        return load;
     if (file.size() > limits.MaxInputBytes) {
         load.Error = QStringLiteral("the file is too large");
-        return load;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        load.Error = file.errorString();
         return load;
     }
     const QByteArray bytes = file.readAll();

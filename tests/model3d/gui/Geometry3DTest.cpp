@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -287,6 +288,25 @@ TEST_F(Geometry3DTest, NodeCoordinatesStandWholeInANarrowWindow)
         const QAbstractItemView* view = g.StringGrid2;
         EXPECT_GE(g.StringGrid2->columnWidth(1), view->sizeHintForColumn(1)) << "format " << format;
     }
+}
+
+TEST_F(Geometry3DTest, CategoryDescriptionTakesNoCharacterAJobFileCannotHold)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    g.TabControl1->setCurrentIndex(1);
+    ProcessEvents();
+    g.Memo1->setPlainText(QString());
+    g.Memo1->setFocus();
+    messages->Clear();
+    for (QChar c : QStringLiteral("C30/37 \u03C9 \u00E9")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(g.Memo1, &press);
+    }
+    const LaagBeschrijving& d = Model3D.CategorieBeschrijvingen[2]; // the second tab
+    EXPECT_EQ(d.Lines[1], QStringLiteral("C30/37  \u00E9"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.contains(QStringLiteral("\u03C9 (U+03C9)")));
 }
 
 TEST_F(Geometry3DTest, MaterialFileRoundTrip)
