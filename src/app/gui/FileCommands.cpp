@@ -93,9 +93,11 @@ QString& LastOpenedName()
 }
 
 // True when the job in memory may be replaced: it has no unsaved changes, or
-// the user agrees to discard them (text `question`).
+// the user agrees to discard them (text `question`). What is typed into the
+// open windows counts as a change.
 bool MayDiscardJob(int question)
 {
+    StoreTypedInputOfWindows();
     return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 

@@ -303,6 +303,7 @@ void TGeometrie3D::UpdateCategoryButtons()
 {
     const bool several = Model3D.NCategorien >= 2;
     BitBtn7->setEnabled(several);
+    Blink(); // a disabled generator button stops blinking at once
     Button1->setVisible(several);
     Panel6->setVisible(several);
 }
