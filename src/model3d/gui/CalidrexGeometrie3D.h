@@ -8,6 +8,7 @@
 
 #include "app/gui/DialogSupport.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
@@ -202,6 +203,7 @@ private:
     int fCategory = 1;             // category of the shown page
     bool fFilling = false;         // controls are being filled by code
     bool fBlocksTyped = false;     // the block table holds typing not stored and checked yet
+    QPointer<QWidget> fFocusLeft;  // had the keyboard when it went to no widget
     bool Schakelaar = false;       // blink phase of the generator button
     bool SchakelaarPanel2 = false; // blink phase of the category count
     bool fSizedToColumns = false;  // widened to its columns once, when first shown

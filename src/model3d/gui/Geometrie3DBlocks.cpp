@@ -228,6 +228,11 @@ bool TGeometrie3D::StoreAxisBlocks(int axis)
 
 void TGeometrie3D::FocusMoved(QWidget* old, QWidget* now)
 {
+    // The workspace takes the keyboard from a window before it gives it to the
+    // next one: the widget that had it before that counts.
+    if (!old)
+        old = fFocusLeft;
+    fFocusLeft = now ? nullptr : old;
     // Not while a message box takes the keyboard, nor when the program as a
     // whole loses it (it comes back to the table).
     if (!fBlocksTyped || !old || !now || QApplication::activeModalWidget())
