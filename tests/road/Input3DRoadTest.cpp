@@ -103,6 +103,17 @@ protected:
         Pump(200);
     }
 
+    // The category generator, opened from the geometry window.
+    static TGeneratieCategorien* OpenGenerator(TGeometrie3D* geometry)
+    {
+        geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn7);
+        geometry->BitBtn7->click();
+        if (!WaitFor([] { return GeneratieCategorien != nullptr && GeneratieCategorien->isVisible(); }))
+            return nullptr;
+        Pump(300);
+        return GeneratieCategorien;
+    }
+
     // The window's workspace frame is the active one and stands in front.
     void ExpectInFront(QWidget* window, const char* what)
     {
@@ -139,9 +150,9 @@ TEST_F(Input3DRoad, TypedCategoriesAndBlocksReachTheJob)
     messages->Clear();
     messages->Answer(mrNo); // keep the job
     Trigger(QStringLiteral("Nieuwprobleem1"));
-    ASSERT_EQ(messages->Count(), 1) << "the typed category was lost without a question";
-    EXPECT_TRUE(messages->Has(1402));
-    EXPECT_EQ(JobFileName, job);
+    ASSERT_TRUE(messages->Has(1402)) << "the typed category was lost without a question";
+    EXPECT_EQ(messages->Count(), 1);
+    ASSERT_EQ(JobFileName, job);
     EXPECT_EQ(Model3D.CategorieNummer[5], 2);
 
     geometry = OpenGeometry();
@@ -176,22 +187,16 @@ TEST_F(Input3DRoad, TypedCategoriesAndBlocksReachTheJob)
 }
 
 // The category generator on the opened column job: refused input leaves every
-// category of the job as it was; a generation asks before it gives the nodes
-// the base material, and No lays the node list over the job's categories. The
-// new picture comes to the front each time, also the first time after the
-// picture of "Generate grid".
-TEST_F(Input3DRoad, GeneratorKeepsTheCategoriesOfTheOpenedJob)
+// category of the job as it was.
+TEST_F(Input3DRoad, RefusedGeneratorInputKeepsTheCategoriesOfTheOpenedJob)
 {
     StartProgram({job});
     const std::vector<std::uint8_t> stored = Model3D.CategorieNummer;
     ASSERT_EQ(stored.size(), 463u);
     TGeometrie3D* geometry = OpenGeometry();
     ASSERT_TRUE(geometry);
-    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn7);
-    geometry->BitBtn7->click();
-    ASSERT_TRUE(WaitFor([] { return GeneratieCategorien != nullptr && GeneratieCategorien->isVisible(); }));
-    Pump(300);
-    TGeneratieCategorien* generator = GeneratieCategorien;
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
 
     // A node above the 462 there are.
     messages->Clear();
@@ -218,12 +223,27 @@ TEST_F(Input3DRoad, GeneratorKeepsTheCategoriesOfTheOpenedJob)
     EXPECT_TRUE(messages->Has(1167));
     EXPECT_EQ(Model3D.CategorieNummer, stored) << "refused layer changed categories";
     EXPECT_EQ(PlotGeometrie3D, nullptr);
+    SaveShot(Screen(), QStringLiteral("input3d-generator-refused-layer"));
+}
+
+// A generation on the opened column job asks before it gives the nodes the
+// base material, and No lays the node list over the job's categories. The new
+// picture comes to the front each time, also the first time after the picture
+// of "Generate grid".
+TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPicture)
+{
+    StartProgram({job});
+    const std::vector<std::uint8_t> stored = Model3D.CategorieNummer;
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
 
     // The grid, the categories kept; its picture opens.
     messages->Clear();
     messages->Answer(mrNo);
     geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
-    geometry->BitBtn4->click();
+    Click(geometry->BitBtn4, geometry->BitBtn4->rect().center());
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->Opened(); }, 60000));
     Pump(500);
     ASSERT_EQ(Model3D.CategorieNummer, stored);
@@ -234,13 +254,13 @@ TEST_F(Input3DRoad, GeneratorKeepsTheCategoriesOfTheOpenedJob)
     messages->Answer(mrNo);
     generator->Edit1->setText(QStringLiteral("6-3,10"));
     generator->ComboBox2->setCurrentIndex(0);
-    generator->BitBtn4->click();
+    Click(generator->BitBtn4, generator->BitBtn4->rect().center());
     ASSERT_TRUE(WaitFor([gridPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != gridPicture &&
                                                 PlotGeometrie3D->Opened(); },
                         60000));
     Pump(800);
-    ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->messages[0].text,
+    ASSERT_LE(messages->Count(), 1);
+    EXPECT_EQ(messages->Count() ? messages->messages[0].text : QStringLiteral("no question"),
               LoadUIText(2854).arg(231).arg(2).arg(generator->BitBtn4->text().remove(QLatin1Char('&'))));
     std::vector<std::uint8_t> expected = stored;
     for (int n : {3, 4, 5, 6, 10})
@@ -253,7 +273,7 @@ TEST_F(Input3DRoad, GeneratorKeepsTheCategoriesOfTheOpenedJob)
     messages->Clear();
     const TPlotGeometrie3D* firstPicture = PlotGeometrie3D;
     generator->Edit1->setText(QStringLiteral("7"));
-    generator->BitBtn4->click();
+    Click(generator->BitBtn4, generator->BitBtn4->rect().center());
     ASSERT_TRUE(WaitFor([firstPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != firstPicture &&
                                                  PlotGeometrie3D->Opened(); },
                         60000));
