@@ -103,7 +103,11 @@ TGeometrie3D::TGeometrie3D(QWidget* parent)
     RasterGrafischWeergeven = true;
     SetCaptions();
     FillBaseChoice();
-    Edit1->setText(QString::number(Model3D.AantalBlokkenXRichting));
+    {
+        const bool filling = std::exchange(fFilling, true); // shown, not typed
+        Edit1->setText(QString::number(Model3D.AantalBlokkenXRichting));
+        fFilling = filling;
+    }
     fNodes->Refill(false);
     resize(1180, 720);
     ScaleFormToScreen(this);

@@ -127,6 +127,7 @@ TEST_F(Geometry3DTest, TypedBlocksAreStoredWhenTheTableIsLeft)
     m.NX = 3;
     TGeometrie3D& h = Open();
     UseFixedEnglishNumbers();
+    EXPECT_EQ(h.Label21->text(), T(948) + QStringLiteral("X-") + T(770)) << "the opened window shows no axis";
     h.StringGrid1->setFocus();
     ProcessEvents();
     ASSERT_EQ(QApplication::focusWidget(), h.StringGrid1);
