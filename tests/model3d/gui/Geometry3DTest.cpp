@@ -115,6 +115,41 @@ TEST_F(Geometry3DTest, ACountPassingThroughZeroKeepsTheBlocks)
     EXPECT_EQ(Model3D.NX, 7);
 }
 
+// A point count passing through 1 while it is typed (the field emptied)
+// takes no point of the table away.
+TEST_F(Geometry3DTest, APointCountPassingThroughOneKeepsThePoints)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    Type(g.SpinEdit2->Edit(), QStringLiteral("3"));
+    ProcessEvents();
+    ASSERT_EQ(g.HyperGrid1->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EditCell(g.HyperGrid1, r, 1, QString::number(20 + 100 * r));
+        EditCell(g.HyperGrid1, r, 2, QString::number(1.5 - 0.25 * r));
+    }
+    const int c = g.ShownCategory();
+    const auto points = [c](int count) {
+        std::vector<std::pair<double, double>> shown;
+        for (int p = 1; p <= count; ++p)
+            shown.emplace_back(Model3D.Labda[size_t(c)][size_t(p)].Temp, Model3D.Labda[size_t(c)][size_t(p)].Waarde);
+        return shown;
+    };
+    const auto three = points(3);
+    ASSERT_EQ(three[2], std::make_pair(220.0, 1.0));
+    Type(g.SpinEdit2->Edit(), QStringLiteral("2")); // emptied first: a count of 1
+    ProcessEvents();
+    EXPECT_EQ(g.HyperGrid1->rowCount(), 2);
+    EXPECT_EQ(Model3D.LabdaN[size_t(c)], 2);
+    const std::vector<std::pair<double, double>> firstTwo(three.begin(), three.begin() + 2);
+    EXPECT_EQ(points(2), firstTwo);
+    Type(g.SpinEdit2->Edit(), QStringLiteral("3"));
+    ProcessEvents();
+    EXPECT_EQ(points(3), three) << "the third point came back as 0";
+    EXPECT_EQ(StrToReal(g.HyperGrid1->item(2, 1)->text()), 220.0);
+}
+
 // Typed blocks are stored and checked when the table or the window is left,
 // and before a command reads the job; until then the window never shows the
 // stored blocks over them.
