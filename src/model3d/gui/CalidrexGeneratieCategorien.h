@@ -29,7 +29,7 @@ public:
     ~TGeneratieCategorien() override;
 
     void FormActivate() override;
-    // The shapes shown, as leaving their grids and fields stores them.
+    // What is typed into the shapes' grids and the radius, as leaving them stores it.
     bool StoreTypedInput() override;
 
     // ---- Event handlers

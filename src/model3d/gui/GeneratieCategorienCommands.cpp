@@ -349,9 +349,13 @@ void TGeneratieCategorien::StoreAll()
 
 bool TGeneratieCategorien::StoreTypedInput()
 {
+    // A committed cell stores its shape; the radius is stored when it was typed.
     for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{StringGrid1, StringGrid2, StringGrid3})
         CommitOpenEditor(view);
-    StoreAll();
+    if (Edit2->isModified()) {
+        StoreCylinder();
+        Edit2->setModified(false);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Picture3DHooks.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
@@ -294,6 +295,24 @@ TEST_F(CategoryGenerator3DTest, GenerationAsksBeforeCategoriesItDidNotGiveGo)
     EXPECT_EQ(NodesOf(4), 1) << "node 5";
     EXPECT_EQ(Model3D.CategorieNummer[5], 4);
     EXPECT_EQ(NodesOf(1), 11 * 9 - 1) << "Yes gives the other nodes the base material";
+}
+
+// A radius typed and not left yet reaches the job before a command reads it
+// (Save from the toolbar, a calculation).
+TEST_F(CategoryGenerator3DTest, TypedRadiusIsStoredBeforeACommandReadsTheJob)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Cylinder(w, "0.15", 4);
+    ASSERT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.15);
+    JobModified = false;
+    ASSERT_TRUE(JobChangesConfirmed());
+    EXPECT_FALSE(JobModified) << "nothing typed, nothing changed";
+    w.Edit2->setFocus();
+    Type(w.Edit2, QStringLiteral("0.25"));
+    EXPECT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.15);
+    EXPECT_TRUE(JobChangesConfirmed());
+    EXPECT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.25);
+    EXPECT_TRUE(JobModified);
 }
 
 // Each single generate command starts again from the base category: only the
