@@ -28,6 +28,8 @@ public:
     explicit TGeneratieCategorien(QWidget* parent = nullptr);
     ~TGeneratieCategorien() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
     // What is typed into the shapes' grids and the radius, as leaving them stores it.
     bool StoreTypedInput() override;

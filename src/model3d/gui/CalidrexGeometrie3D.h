@@ -57,6 +57,8 @@ public:
     explicit TGeometrie3D(QWidget* parent = nullptr);
     ~TGeometrie3D() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
     // The block table, the shown category page and a typed number of
     // categories, as leaving them stores them; false when the blocks are refused.
