@@ -571,7 +571,10 @@ void RegisterCalculationCommands()
         if (JobChangesConfirmed())
             GrafischeWeergaveRekenresultatenClick();
     });
-    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
+    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) {
+        if (StoreTypedInputOfWindows())
+            GridPictureCommand3D();
+    });
     RegisterPlotGeometrie3D();
     Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });

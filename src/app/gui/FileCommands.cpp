@@ -205,6 +205,8 @@ private:
 
 bool MayDiscardJob(int question)
 {
+    // What is typed into the open windows counts as a change.
+    StoreTypedInputOfWindows();
     return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
