@@ -196,6 +196,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
         PopupMenu1->popup(global);
     };
     connect(Edit1, &QMenu::aboutToShow, this, &TEditForm::UpdateEditCommands);
+    // The frame-line setting is shared with the paper-settings window.
+    connect(Printer1, &QMenu::aboutToShow, this, [this] { Kaderlijnenrondom1->setChecked(PrintFrameLines); });
 }
 
 TEditForm::~TEditForm()
@@ -528,7 +530,7 @@ void TEditForm::Open(const QString& AFilename)
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         TParagraphIndents in = IndentsOf(f);
-        in.FirstIndent = 10;
+        in.FirstIndent = OpenedFirstIndent;
         SetIndents(f, in);
         QTextCursor c(b);
         c.setBlockFormat(f);
@@ -543,13 +545,28 @@ void TEditForm::Open(const QString& AFilename)
 
 bool TEditForm::WriteFile()
 {
+    // A plain-text file stays plain while plain text keeps all of the text;
+    // pictures or formatting make it rich text.
+    TTextFileFormat format = FileFormat;
+    if (format != TTextFileFormat::Rtf && !PlainTextKeeps(*RichEdit1->document(), OpenedParagraphFormat()))
+        format = TTextFileFormat::Rtf;
     QString error;
-    if (!SaveTextFile(Filename, *RichEdit1->document(), FileFormat, &error)) {
+    if (!SaveTextFile(Filename, *RichEdit1->document(), format, &error)) {
         LocalizedMessageDlg(LoadUIText(1532) + Filename + QStringLiteral(": ") + error, mtError, mbOK);
         return false;
     }
+    FileFormat = format;
     RichEdit1->document()->setModified(false);
     return true;
+}
+
+QTextBlockFormat TEditForm::OpenedParagraphFormat()
+{
+    QTextBlockFormat f;
+    TParagraphIndents in = IndentsOf(f);
+    in.FirstIndent = OpenedFirstIndent;
+    SetIndents(f, in);
+    return f;
 }
 
 bool TEditForm::Schrijventekstbestand1Click()
@@ -570,7 +587,7 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     if (!choice.Accepted)
         return false;
     Filename = choice.FileName;
-    FileFormat = TextFileFormatForName(Filename);
+    FileFormat = TTextFileFormat::Rtf; // whatever the name: the figures and the formatting stay
     setWindowTitle(NameWithoutFolder(Filename));
     return WriteFile();
 }
@@ -677,8 +694,9 @@ void TEditForm::FormActivate()
     if (SettingExists(QStringLiteral("Marges"))) {
         PrintLayout.Portrait = ReadSettingInteger(QStringLiteral("Marges"), QStringLiteral("CodeDirection"), 1, 1) == 1;
         PrintFrameLines = ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), true, true);
-        Kaderlijnenrondom1->setChecked(PrintFrameLines);
     }
+    // The tick shows what prints, also when the paper-settings window set it.
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
     // The text takes the keyboard, unless a click on a field of the tool bar activated the window.
     FocusOnActivation(this, RichEdit1);
     PrintPageNumbers =
@@ -711,6 +729,7 @@ void TEditForm::ApplyHeaderSettings()
     PrintLayout.HeaderFont = font;
     PrintLayout.Title = PrintHeaderText;
     PrintLayout.Borders = PrintFrameLines;
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
 }
 
 void TEditForm::ReadLogoSettings()

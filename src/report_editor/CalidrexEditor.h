@@ -13,6 +13,7 @@
 #include "platform/richtext/RichTextFile.h"
 
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <QRect>
 #include <QWidget>
@@ -208,6 +209,10 @@ private:
     void GetFontNames();
     void SaveTo(const QString& name, bool* ok);
     bool WriteFile();
+    // The paragraph format Open gives a plain text: the first line OpenedFirstIndent
+    // points from the margin.
+    static constexpr double OpenedFirstIndent = 10;
+    static QTextBlockFormat OpenedParagraphFormat();
     template <class F>
     void WholeText(F apply);
     void SetBusy(bool busy);
