@@ -7,6 +7,8 @@
 // temporary folder of this preview; only page indexes below the page count are
 // read, and closing deletes exactly the files this preview wrote.
 
+#include "platform/TerminationCleanup.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QImage>
@@ -129,7 +131,8 @@ private:
     void CreateControls();
     void ApplyTexts();
     void PlaceControls();
-    void PlacePanel();
+    void FitPanel();
+    int PlacePanel();
     int Step() const;
     void Redraw();
     void DrawPages(QLabel* image, QScrollArea* box, const QVector<int>& pages, bool quadrants);
@@ -139,6 +142,7 @@ private:
     void SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const;
 
     QTemporaryDir fDir;
+    TRemovedOnTermination fDirOnTermination;
     QElapsedTimer fLoadingShown;
     double fDrawnZoom = 1.0;
     bool fFilesDeleted = false;
