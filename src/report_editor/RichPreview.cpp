@@ -240,7 +240,7 @@ void TRichPreviewForm::changeEvent(QEvent* e)
 void TRichPreviewForm::PlaceControls()
 {
     resize(Sizing.ClientWidth, Sizing.ClientHeight);
-    Label5->setGeometry(0, 0, 22, 14);
+    Label5->setGeometry(0, 0, std::max(22, Label5->sizeHint().width()), 14); // the unit, in the rulers' corner
     FitPanel();
 }
 
@@ -670,36 +670,37 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
     } restoreCursor;
     const int keep = ImageIndex;
     const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
-    first = std::max(1, first);
-    last = std::min(count, last);
-    if (first > last) {
-        PrinterError(LoadUIText(1667));
-        return false;
-    }
+    // The message comes when the job is over: a file it began is gone by then.
+    const QString failure = PrintPages(printer, std::max(1, first), std::min(count, last));
+    if (!failure.isEmpty())
+        PrinterError(failure);
+    ImageIndex = keep;
+    Redraw();
+    return failure.isEmpty();
+}
+
+QString TRichPreviewForm::PrintPages(QPrinter* printer, int first, int last)
+{
+    if (first > last)
+        return LoadUIText(1667);
     // Printed to a file, the pages go to a new file that replaces the old one when whole.
     TPrintToFile file(printer);
-    if (!file.Start()) {
-        PrinterError(file.Failure());
-        return false;
-    }
+    if (!file.Start())
+        return file.Failure();
     QPrinter* target = file.Printer();
     QPainter painter;
-    if (!painter.begin(target)) {
-        PrinterError(LoadUIText(1667));
-        return false;
-    }
+    if (!painter.begin(target))
+        return LoadUIText(1667);
     const QSize paper(Setup.PaperWidthPixels, Setup.PaperHeightPixels);
     // The printer draws relative to its printable area; the page files hold the whole sheet.
     const QPointF origin(-Setup.GutterLeftPixels, -Setup.GutterTopPixels);
-    bool ok = true;
-    for (int n = first; n <= last && ok; ++n) {
+    for (int n = first; n <= last; ++n) {
         if (n > first && !target->newPage()) {
-            ok = false;
-            if (file.ToFile())
-                file.WritingFailed();
             painter.end();
-            PrinterError(file.ToFile() ? file.Failure() : LoadUIText(1677));
-            break;
+            if (!file.ToFile())
+                return LoadUIText(1677);
+            file.WritingFailed();
+            return file.Failure();
         }
         if (!Compact) {
             if (const auto page = LoadPage(n - 1))
@@ -711,17 +712,15 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
             if (const auto page = LoadPage(4 * (n - 1) + q))
                 emf::PlayEmf(*page, painter, QRectF(origin + QPointF(q % 2 * w, q / 2 * h), QSizeF(w, h)));
     }
-    if (painter.isActive() && !painter.end() && ok) {
-        ok = false;
-        PrinterError(LoadUIText(file.ToFile() ? 4072 : 1678));
+    if (!painter.end()) {
+        if (!file.ToFile())
+            return LoadUIText(1678);
+        file.WritingFailed();
+        return file.Failure();
     }
-    if (ok && !file.Finish()) {
-        ok = false;
-        PrinterError(file.Failure());
-    }
-    ImageIndex = keep;
-    Redraw();
-    return ok;
+    if (!file.Finish())
+        return file.Failure();
+    return QString();
 }
 
 void TRichPreviewForm::SpeedButton1Click()
@@ -882,7 +881,7 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     Label5 = new QLabel(preview->Label5->text(), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    Label5->setGeometry(0, 0, 22, 14);
+    Label5->setGeometry(0, 0, std::max(22, Label5->sizeHint().width()), 14); // the unit, in the rulers' corner
     ApplyTexts();
 }
 

@@ -138,6 +138,8 @@ private:
     void DrawPages(QLabel* image, QScrollArea* box, const QVector<int>& pages, bool quadrants);
     void UpdateButtons();
     void DeletePageFiles();
+    // Prints pages (or sheets) first..last; why not, or empty.
+    QString PrintPages(QPrinter* printer, int first, int last);
     void ZoomChanged();
     void SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const;
 

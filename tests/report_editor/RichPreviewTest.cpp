@@ -362,13 +362,24 @@ TEST_F(RichPreviewTest, FailedPrintToAFileKeepsTheOldFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old pages");
     }
-    MessageRecorder messages;
+    // What the folder holds while the message is shown.
+    struct FolderAtMessage : MessageRecorder {
+        int ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized) override
+        {
+            files = QDir(folder).entryList(QDir::Files);
+            return MessageRecorder::ShowMessage(msg, type, buttons, localized);
+        }
+        QString folder;
+        QStringList files;
+    } messages;
+    messages.folder = dir.path();
     auto printer = PdfPrinter(path);
     {
         NoFileGrowth full(3000);
         EXPECT_FALSE(f->PrintRange(printer.get(), 1, 8));
     }
     ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.files, QStringList{QStringLiteral("pages.pdf")}) << "a file of the failed print is shown";
     EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Not be able to print to a file.\n") + path +
                                                    QStringLiteral(": ") +
                                                    QString::fromLocal8Bit(std::strerror(EFBIG))))
@@ -419,7 +430,8 @@ TEST_F(RichPreviewTest, PreviewHasItsOwnSizeAndTheFacingWindowStandsBesideIt)
 // On small screens (as 1920 x 1080 and 1600 x 1000 at 150 % give them) and large
 // ones, in English and in Dutch, every control of the panel stands within the
 // panel, apart from the others and from the page, at the width its caption
-// needs; the window keeps the height its sizing gives.
+// needs, and so does the unit in the rulers' corner; the window keeps the
+// height its sizing gives.
 TEST_F(RichPreviewTest, PanelControlsStayWholeWithinTheWindow)
 {
     const int languageBefore = LanguageOffset;
@@ -446,7 +458,9 @@ TEST_F(RichPreviewTest, PanelControlsStayWholeWithinTheWindow)
                         EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                             << name << " and " << other->objectName().toStdString();
             }
+            EXPECT_GE(f->Label5->width(), f->Label5->sizeHint().width()) << "the unit in the rulers' corner";
             if (f->Preview2) {
+                EXPECT_GE(f->Preview2->Label5->width(), f->Preview2->Label5->sizeHint().width());
                 EXPECT_TRUE(f->Preview2->rect().contains(f->Preview2->Label2->geometry()));
                 EXPECT_GE(f->Preview2->Label1->width(), f->Preview2->Label1->sizeHint().width());
                 EXPECT_FALSE(f->Preview2->Label1->geometry().intersects(f->Preview2->Label2->geometry()));
