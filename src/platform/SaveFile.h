@@ -97,7 +97,8 @@ private:
 // Why a file that another writer (a printer) filled by name came out short: the
 // error a further write to it gets now, as the system says it ("File too
 // large", "No space left on device"); empty when the file can grow. The file
-// keeps its bytes.
+// keeps its bytes. A file-size limit must fail the write, not end the process
+// (InstallTerminationCleanup ignores SIGXFSZ).
 QString WriteFailureReason(const QString& path);
 
 // Reads the whole file `path` (its bytes as given); no file there reads as
