@@ -199,6 +199,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
         PopupMenu1->popup(global);
     };
     connect(Edit1, &QMenu::aboutToShow, this, &TEditForm::UpdateEditCommands);
+    // The frame-line setting is shared with the paper-settings window.
+    connect(Printer1, &QMenu::aboutToShow, this, [this] { Kaderlijnenrondom1->setChecked(PrintFrameLines); });
 }
 
 TEditForm::~TEditForm()
@@ -507,7 +509,7 @@ void TEditForm::PlaceWindow()
 namespace {
 
 // Every paragraph's first line 10 pt from the margin.
-void IndentFirstLines(QTextDocument& doc)
+void IndentFirstLines(QTextDocument& doc, double indent)
 {
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -516,7 +518,7 @@ void IndentFirstLines(QTextDocument& doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         TParagraphIndents in = IndentsOf(f);
-        in.FirstIndent = 10;
+        in.FirstIndent = indent;
         SetIndents(f, in);
         QTextCursor c(b);
         c.setBlockFormat(f);
@@ -570,7 +572,7 @@ bool TEditForm::Open(const QString& AFilename)
             LocalizedMessageDlg(LoadUIText(1531) + load.Rtf.Problem, mtWarning, mbOK);
         if (load.Rtf.PicturesDropped > 0)
             LocalizedMessageDlg(LoadUIText(1538).arg(load.Rtf.PicturesDropped), mtWarning, mbOK);
-        IndentFirstLines(*read);
+        IndentFirstLines(*read, OpenedFirstIndent);
     } else {
         FileFormat = TextFileFormatForName(AFilename);
     }
@@ -580,7 +582,7 @@ bool TEditForm::Open(const QString& AFilename)
     if (read)
         ShowDocument(read);
     else
-        IndentFirstLines(*RichEdit1->document()); // the text shown before
+        IndentFirstLines(*RichEdit1->document(), OpenedFirstIndent); // the text shown before
     QTextDocument* doc = RichEdit1->document();
     doc->setModified(false);
     ToEndDocument = doc->characterCount() - 1;
@@ -609,13 +611,28 @@ void TEditForm::ShowDocument(QTextDocument* doc)
 
 bool TEditForm::WriteFile()
 {
+    // A plain-text file stays plain while plain text keeps all of the text;
+    // pictures or formatting make it rich text.
+    TTextFileFormat format = FileFormat;
+    if (format != TTextFileFormat::Rtf && !PlainTextKeeps(*RichEdit1->document(), OpenedParagraphFormat()))
+        format = TTextFileFormat::Rtf;
     QString error;
-    if (!SaveTextFile(Filename, *RichEdit1->document(), FileFormat, &error)) {
+    if (!SaveTextFile(Filename, *RichEdit1->document(), format, &error)) {
         LocalizedMessageDlg(LoadUIText(1532) + Filename + QStringLiteral(": ") + error, mtError, mbOK);
         return false;
     }
+    FileFormat = format;
     RichEdit1->document()->setModified(false);
     return true;
+}
+
+QTextBlockFormat TEditForm::OpenedParagraphFormat()
+{
+    QTextBlockFormat f;
+    TParagraphIndents in = IndentsOf(f);
+    in.FirstIndent = OpenedFirstIndent;
+    SetIndents(f, in);
+    return f;
 }
 
 bool TEditForm::Schrijventekstbestand1Click()
@@ -636,7 +653,7 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     if (!choice.Accepted)
         return false;
     Filename = choice.FileName;
-    FileFormat = TextFileFormatForName(Filename);
+    FileFormat = TTextFileFormat::Rtf; // whatever the name: the figures and the formatting stay
     setWindowTitle(NameWithoutFolder(Filename));
     return WriteFile();
 }
@@ -743,8 +760,9 @@ void TEditForm::FormActivate()
     if (SettingExists(QStringLiteral("Marges"))) {
         PrintLayout.Portrait = ReadSettingInteger(QStringLiteral("Marges"), QStringLiteral("CodeDirection"), 1, 1) == 1;
         PrintFrameLines = ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), true, true);
-        Kaderlijnenrondom1->setChecked(PrintFrameLines);
     }
+    // The tick shows what prints, also when the paper-settings window set it.
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
     // The text takes the keyboard, unless a click on a field of the tool bar activated the window.
     FocusOnActivation(this, RichEdit1);
     PrintPageNumbers =
@@ -777,6 +795,7 @@ void TEditForm::ApplyHeaderSettings()
     PrintLayout.HeaderFont = font;
     PrintLayout.Title = PrintHeaderText;
     PrintLayout.Borders = PrintFrameLines;
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
 }
 
 void TEditForm::ReadLogoSettings()

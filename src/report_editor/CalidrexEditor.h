@@ -13,6 +13,7 @@
 #include "platform/richtext/RichTextFile.h"
 
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <QRect>
 #include <QWidget>
@@ -219,6 +220,10 @@ private:
     bool WriteFile();
     // Puts a document read by Open in the editor's place.
     void ShowDocument(QTextDocument* doc);
+    // The paragraph format Open gives a plain text: the first line OpenedFirstIndent
+    // points from the margin.
+    static constexpr double OpenedFirstIndent = 10;
+    static QTextBlockFormat OpenedParagraphFormat();
     template <class F>
     void WholeText(F apply);
     void SetBusy(bool busy);

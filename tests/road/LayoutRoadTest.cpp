@@ -24,8 +24,11 @@
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexLogo.h"
 #include "report_editor/CalidrexPrRp.h"
+#include "report_editor/RichPreview.h"
+#include "controls/arrowbtn.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QToolButton>
 #include <QComboBox>
@@ -622,6 +625,41 @@ TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
         ASSERT_TRUE(WaitFor([] { return Form81 == nullptr && Form77 == nullptr && Form85 == nullptr; }));
         CloseWindow(EditForm);
         Pump(200);
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
+// The print preview of the calculated report in both languages (and, in the
+// scaled run, on a screen of 150 %): the page arrows, Print, Larger, Smaller,
+// Compact and Close within the window and clear of the facing window, every
+// caption whole.
+TEST_F(LayoutRoad, PrintPreviewKeepsItsControlsInReachInBothLanguages)
+{
+    StartAndCalculate();
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+        ASSERT_TRUE(EditForm);
+        EditForm->Printpreview1->trigger();
+        ASSERT_TRUE(WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
+                            120000));
+        Pump(500);
+        TRichPreviewForm* preview = RichPreviewForm;
+        SaveShot(Screen(), QStringLiteral("layout-print-preview") + (dutch ? QStringLiteral("-nl") : QString()));
+        ExpectUsable(preview,
+                     {preview->ArrowButton2, preview->ArrowButton1, preview->SpeedButton1, preview->SpeedButton2,
+                      preview->SpeedButton3, preview->CheckBox1, preview->BitBtn1},
+                     QStringLiteral("layout-print-preview-window"));
+        EXPECT_EQ(Joined(TreeLayoutFaults(preview)), "");
+        if (preview->Preview2) {
+            EXPECT_EQ(Joined(ClippedTexts(preview->Preview2)), "");
+            EXPECT_FALSE(preview->frameGeometry().intersects(preview->Preview2->frameGeometry()))
+                << "the facing window covers the preview";
+        }
+        preview->BitBtn1->click();
+        ASSERT_TRUE(WaitFor([] { return !RichPreviewForm; }));
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
