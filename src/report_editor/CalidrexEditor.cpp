@@ -508,7 +508,7 @@ void TEditForm::PlaceWindow()
 
 namespace {
 
-// Every paragraph's first line 10 pt from the margin.
+// Every paragraph's first line `indent` pt from the margin.
 void IndentFirstLines(QTextDocument& doc, double indent)
 {
     const bool undo = doc.isUndoRedoEnabled();
