@@ -31,9 +31,12 @@
 #include <cstdint>
 #include <vector>
 
+// The column jobs through the real main window.
+class Column3DRoad : public RoadTest {};
+
 // The picture window of a calculated column opens at a size that shows its
 // picture and controls, and the picture is drawn.
-TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
+TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
 {
     ASSERT_TRUE(Features3DEnabled);
     QTemporaryDir dir;
@@ -134,7 +137,7 @@ TEST_F(RoadTest, ColumnJobShowsItsTemperaturePicture)
 // message that asks for more time steps, and no temperature picture opens
 // (before, the picture showed inner nodes at their start temperature and a
 // face far below it).
-TEST_F(RoadTest, ColumnInOneExplicitStepIsRefused)
+TEST_F(Column3DRoad, ColumnInOneExplicitStepIsRefused)
 {
     ASSERT_TRUE(Features3DEnabled);
     QTemporaryDir dir;
@@ -177,7 +180,7 @@ TEST_F(RoadTest, ColumnInOneExplicitStepIsRefused)
 // job's nodes with their coordinates and categories (1, 2, 1, 2, ...). Generate
 // grid asks before it gives every node the base material (2); No (the default)
 // keeps the categories, Yes gives the base material as asked.
-TEST_F(RoadTest, GenerateGridAsksBeforeTheNodeCategoriesGo)
+TEST_F(Column3DRoad, GenerateGridAsksBeforeTheNodeCategoriesGo)
 {
     ASSERT_TRUE(Features3DEnabled);
     QTemporaryDir dir;

@@ -16,9 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Jobs named on the command line.
+class CommandLineRoad : public RoadTest {};
+
 // A three-dimensional job opens with the 3D side; without it the program says
 // that it reads one-dimensional jobs. The About box never comes over an opened job.
-TEST_F(RoadTest, ThreeDimensionalJobOnTheCommandLine)
+TEST_F(CommandLineRoad, ThreeDimensionalJobOnTheCommandLine)
 {
     QTemporaryDir dir;
     const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
@@ -50,7 +53,7 @@ TEST_F(RoadTest, ThreeDimensionalJobOnTheCommandLine)
 
 // A job whose name is no UTF-8 text (a Latin-1 letter) opens under the very
 // bytes of its name; a pipe given as the job does not hold the start.
-TEST_F(RoadTest, JobNamesAsTheirBytesAndNoWaitOnAPipe)
+TEST_F(CommandLineRoad, JobNamesAsTheirBytesAndNoWaitOnAPipe)
 {
     QTemporaryDir dir;
     const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xe9.Calidrex";
@@ -76,7 +79,7 @@ TEST_F(RoadTest, JobNamesAsTheirBytesAndNoWaitOnAPipe)
     ::unlink(name.constData());
 }
 
-TEST_F(RoadTest, PipeAsTheCommandLineJobDoesNotHoldTheStart)
+TEST_F(CommandLineRoad, PipeAsTheCommandLineJobDoesNotHoldTheStart)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("waiting.Calidrex"));

@@ -383,9 +383,12 @@ TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
         ExpectWithinWorkspace(w);
 }
 
+// The layouts on a scaled screen (a suite of its own: it runs the program again).
+class ScaledLayoutRoad : public RoadTest {};
+
 // The same roads on a screen scaled to 150 %: the program runs again with Qt's
 // scale factor, the visible-nodes dialog of the column job included.
-TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
+TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         GTEST_SKIP() << "this run is the scaled one";
@@ -395,7 +398,7 @@ TEST_F(RoadTest, LayoutsHoldOnAScreenScaledToOneAndAHalf)
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=LayoutRoad.*:RoadTest.ColumnJobShowsItsTemperaturePicture")});
+              {QStringLiteral("--gtest_filter=LayoutRoad.*:Column3DRoad.ColumnJobShowsItsTemperaturePicture")});
     ASSERT_TRUE(run.waitForStarted());
     ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
     const QString output = QString::fromLocal8Bit(run.readAll());

@@ -12,7 +12,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-TEST_F(RoadTest, JobWithAReportTooLongForTheEditorCalculatesAndSaysSo)
+// A job whose report is too long for the editor.
+class LongReportRoad : public RoadTest {};
+
+TEST_F(LongReportRoad, JobWithAReportTooLongForTheEditorCalculatesAndSaysSo)
 {
     // A problem text of 600,000 empty lines: far more than the editor shows.
     QTemporaryDir dir;

@@ -34,9 +34,12 @@ QString MessageStartingWith(const MessageRecorder& messages, const QString& star
 
 } // namespace
 
+// A new three-dimensional job.
+class NewJob3DRoad : public RoadTest {};
+
 // Without a grid the calculation says to generate it in the geometry window;
 // with the grid and no fire curves, to choose a curve for every face.
-TEST_F(RoadTest, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
+TEST_F(NewJob3DRoad, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
 {
     ASSERT_TRUE(Features3DEnabled);
     QTemporaryDir dir;
@@ -91,7 +94,7 @@ TEST_F(RoadTest, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
 // without a curve shows none chosen, the picture beside the editor leaves its
 // OK and Cancel in sight, and once every face has a curve the job calculates,
 // its picture, plot options and report side by side.
-TEST_F(RoadTest, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
+TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
 {
     ASSERT_TRUE(Features3DEnabled);
     QTemporaryDir dir;
