@@ -756,6 +756,7 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     }
 
     JobFileOnDisk = FileName;
+    JobFileOnDisk3D = threeDimensional;
     SetDimensionCaption(caption());
     return true;
 }

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,16 +48,6 @@ QString DefaultMaterialFolder()
 QStringList MaterialFilter()
 {
     return {LoadUIText(4414) + QStringLiteral(" (*.TempData)")};
-}
-
-// `name` with its extension replaced by ".TempData" (added when it has none).
-QString MaterialFileName(const QString& name)
-{
-    const QFileInfo info(name);
-    const QString base = info.fileName();
-    const int dot = base.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? base.left(dot) : base;
-    return info.dir().filePath(stem + QStringLiteral(".TempData"));
 }
 
 // The busy cursor while a file is read or written.
@@ -218,6 +207,8 @@ void TForm4::SaveMaterialClick()
     request.Title = LoadUIText(719) + LoadUIText(720);
     request.NameFilters = MaterialFilter();
     request.DefaultSuffix = QStringLiteral("TempData");
+    request.SuffixRequired = true;
+    request.ReplacedSuffixes = {QStringLiteral("txt")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
@@ -229,7 +220,7 @@ void TForm4::SaveMaterialClick()
     for (int code = 1; code <= MaterialTableCount; ++code)
         for (const auto& [temperature, value] : Parts(code).Grid->Points())
             material.Tables[code - 1].push_back({temperature, value});
-    const QString fileName = MaterialFileName(choice.FileName);
+    const QString fileName = MaterialSaveName(choice.FileName);
     if (WriteMaterialPropertiesFile(fileName, material))
         WriteMaterialDataFolder(fileName);
 }

@@ -2,6 +2,7 @@
 
 #include "report/ReportParts.h"
 
+#include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -83,7 +84,7 @@ void CloseDocument()
 void StartDocument()
 {
     CloseDocument();
-    JobFileName = ReportFileName(JobFileName);
+    JobFileName = ReportFileOf(JobFileName);
     ReportWriteFailed = false;
     Document = TReportDocument{JobFileName, {}, true, {}};
 }
@@ -94,7 +95,7 @@ void StartDocument()
 bool ContinueDocument(bool rename)
 {
     if (rename)
-        JobFileName = ReportFileName(JobFileName);
+        JobFileName = ReportFileOf(JobFileName);
     if (ReportWriteFailed)
         return false;
     if (Document.open && Document.path == JobFileName)

@@ -342,14 +342,14 @@ void BewaarAls1Click()
     request.FileName = named ? QFileInfo(JobFileOf(JobFileName)).fileName() : QString();
     request.NameFilters = SaveDialogSetup.NameFilters();
     request.FilterIndex = Mode3D ? 2 : 1;
-    request.DefaultSuffix = Mode3D ? QStringLiteral("Calidrex3D") : SaveDialogSetup.DefaultExtension;
+    // The job's own extension ends every name, also one typed with a dot in it.
+    request.DefaultSuffix = JobExtension().mid(1);
+    request.SuffixRequired = true;
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
 
-    QString name = choice.FileName;
-    if (Mode3D && QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".Calidrex3D");
+    const QString name = SaveNameOfJob(choice.FileName);
     if (!WriteJob(name))
         return;
     ShowDimension();

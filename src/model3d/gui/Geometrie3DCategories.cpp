@@ -19,6 +19,7 @@
 #include "model3d/Categories3D.h"
 #include "model3d/gui/Europa3D.h"
 #include "model3d/gui/NodeTables3D.h"
+#include "solver1d/MaterialFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -472,11 +473,13 @@ void TGeometrie3D::BitBtn17Click()
     request.Title = LoadUIText(719) + LoadUIText(720);
     request.NameFilters = MaterialFilter();
     request.DefaultSuffix = QStringLiteral("TempData");
+    request.SuffixRequired = true;
+    request.ReplacedSuffixes = {QStringLiteral("txt")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted || choice.FileName.isEmpty())
         return;
     TBusyCursor busy;
-    const QString fileName = MaterialFileName3D(choice.FileName);
+    const QString fileName = MaterialSaveName(choice.FileName);
     if (WriteMaterialFile3D(fileName, PageMaterial()))
         WriteMaterialDataFolder(fileName);
 }
