@@ -357,3 +357,46 @@ TEST_F(JobNameRoad, JobFromAFileWithoutTheJobExtensionKeepsItsWholeName)
     EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
     ShootFileMenu(QStringLiteral("job-name-without-extension"));
 }
+
+// Calculated with its time steps, then changed in Control properties (OK), the
+// graph button's Save As accepted (it calculates without a report): Output >
+// Numerical calculates again and shows the report of the job as it is now,
+// never the earlier report.
+TEST_F(JobNameRoad, NumericalOutputAfterAChangeShowsTheJobAsItIs)
+{
+    const QString job = SmallJob(QStringLiteral("my wall.calidrex"));
+    WriteDimensionSetting(false);
+    StartProgram();
+    Open(job, 1);
+    Calculate();
+    const int steps = TimeStepCount;
+    const auto stepsLine = [](int n) { return LoadUIText(134) + QString::number(n); };
+    ASSERT_TRUE(EditForm->RichEdit1->toPlainText().contains(stepsLine(steps)));
+
+    form->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    TypeKeys(Stuurgrootheden->SpinEdit2->Edit(), QString::number(steps + 500));
+    Key(Stuurgrootheden->SpinEdit2->Edit(), Qt::Key_Tab);
+    Stuurgrootheden->OKButton->click();
+    Pump(200);
+    ASSERT_EQ(TimeStepCount, steps + 500);
+    ASSERT_TRUE(JobModified);
+
+    files.choices = {job};
+    form->SpeedButton8->click();
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
+    Pump(300);
+    ASSERT_FALSE(JobModified);
+
+    messages->Clear();
+    Trigger(QStringLiteral("Numeriek1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }, 120000));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("job-name-numerical-after-change"));
+    const QString shown = EditForm->RichEdit1->toPlainText();
+    EXPECT_TRUE(shown.contains(stepsLine(steps + 500))) << "the earlier report is shown";
+    EXPECT_FALSE(shown.contains(stepsLine(steps)));
+    EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
+}
