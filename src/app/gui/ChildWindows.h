@@ -95,6 +95,11 @@ void CloseFormsOfClass(const char* className);
 // brings that window to the front and returns false.
 bool JobChangesConfirmed();
 
+// Before the program closes: for every open window that holds changes its OK
+// has not confirmed yet, brings it to the front and asks whether to close the
+// program anyway (No is the default); false at the first No.
+bool MayCloseWithUnconfirmedChanges();
+
 // Closes the window held in `instance`, when there is one.
 template <class T>
 void CloseInstance(T*& instance)
