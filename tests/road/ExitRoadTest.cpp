@@ -420,7 +420,7 @@ TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
     answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("OK"), {}}, {QStringLiteral("No"), {}}};
     bool checked = false;
     const auto goesOn = [this, &checked] {
-        ASSERT_TRUE(WaitFor([this] { return answers.empty(); }, 30000));
+        ASSERT_TRUE(WaitFor([this] { return form && answers.empty(); }, 30000));
         Pump(300);
         // Without a window manager nobody activates the window.
         form->activateWindow();
@@ -438,7 +438,8 @@ TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
     };
     QTimer::singleShot(0, [this, goesOn] {
         goesOn();
-        form->close();
+        if (form)
+            form->close();
     });
     const LoopGuard guard(90000);
     const int rc = RunCalidrexMainWindow({QStringLiteral("calidrex")}, form);
