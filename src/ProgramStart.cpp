@@ -4,6 +4,7 @@
 #include "app/gui/CalidrexMain.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/gui/DialogCommands.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/StandardDialogTexts.h"
@@ -25,6 +26,7 @@ void StartCalidrexProgram()
     InstallGuiMessagePresenter();
     InstallStandardDialogTexts();
     InstallGuiCalculationProgress();
+    InstallJobInputLock();
     InstallWallpaperFetcher();
     RegisterDialogCommands();
     RegisterFileCommands();

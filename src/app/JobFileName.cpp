@@ -39,7 +39,12 @@ bool HasExtension(const QString& FileName, const QString& Extension)
 
 QString SaveNameOfJob(const QString& FileName)
 {
-    return HasExtension(FileName, JobExtension()) ? FileName : FileName + JobExtension();
+    if (HasExtension(FileName, JobExtension()))
+        return FileName;
+    // "name." : the extension goes after that dot.
+    if (FileName.endsWith(QLatin1Char('.')))
+        return FileName + JobExtension().mid(1);
+    return FileName + JobExtension();
 }
 
 QString ReportFileOf(const QString& FileName)

@@ -26,7 +26,8 @@ bool HasExtension(const QString& FileName, const QString& Extension);
 
 // The name a job is saved under when the user chose `FileName`: the name as
 // it is when it ends in the job extension (in any letter case), else the name
-// with the job extension appended ("slab 0.3" gives "slab 0.3.Calidrex").
+// with the job extension appended ("slab 0.3" gives "slab 0.3.Calidrex"; after
+// a dot at its end without a second dot: "slab." gives "slab.Calidrex").
 QString SaveNameOfJob(const QString& FileName);
 
 // The report of the job that `FileName` names: the job file's name with its

@@ -30,6 +30,9 @@
 
 namespace {
 
+// "Layer no. %1 is a cavity: a cavity gets no concrete or material properties."
+constexpr int TextCavityGetsNoProperties = 1471;
+
 double TotalLayerThickness(int upTo)
 {
     double sum = 0;
@@ -145,6 +148,14 @@ void TForm4::ConcreteClick(int code)
     ReplaceInstance(VolgensEurocode, [] { return new TVolgensEurocode; });
 }
 
+bool TForm4::RefusedForCavity() const
+{
+    if (fLayer < 1 || fLayer > MaxLayers || !LayerIsCavity[fLayer])
+        return false;
+    LocalizedMessageDlg(LoadUIText(TextCavityGetsNoProperties).arg(fLayer), mtError, mbOK);
+    return true;
+}
+
 void TForm4::ApplyConcreteTable(int code, const concrete::TTable& table, const QString& aggregateName)
 {
     const TTableParts p = Parts(code);
@@ -182,6 +193,8 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
 
 void TForm4::LoadMaterialClick()
 {
+    if (RefusedForCavity())
+        return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
     request.Title = LoadUIText(718) + LoadUIText(720);
@@ -212,6 +225,11 @@ void TForm4::SaveMaterialClick()
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
+    // The file written has the material extension: another file than the one
+    // the dialog asked about may be in the way.
+    const QString fileName = MaterialSaveName(choice.FileName);
+    if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
+        return;
     TBusyCursor busy;
     TMaterialProperties material;
     const QString text = Memo1->toPlainText();
@@ -220,7 +238,6 @@ void TForm4::SaveMaterialClick()
     for (int code = 1; code <= MaterialTableCount; ++code)
         for (const auto& [temperature, value] : Parts(code).Grid->Points())
             material.Tables[code - 1].push_back({temperature, value});
-    const QString fileName = MaterialSaveName(choice.FileName);
     if (WriteMaterialPropertiesFile(fileName, material))
         WriteMaterialDataFolder(fileName);
 }

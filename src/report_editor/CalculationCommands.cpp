@@ -311,6 +311,7 @@ void Calculate3DWithReport()
     if (!CloseEditorsOf(ReportFileOf(JobFileName)))
         return;
     const TProtectedFromSaves keepJob(job);
+    const TCalculationRunning running;
     try {
         RunAndReport3D(job, unsaved);
     } catch (const std::bad_alloc&) {
@@ -381,16 +382,23 @@ void ShowReport()
     });
     form->RichEdit1->document()->setModified(false);
     form->RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
-    form->Open(JobFileName);
-    ShowWindow(form, TWindowKind::MdiChild);
+    // A report the editor cannot show stays on disk as it is; the user has
+    // been told why.
+    if (form->Open(JobFileName))
+        ShowWindow(form, TWindowKind::MdiChild);
+    else
+        delete form;
     QApplication::restoreOverrideCursor();
 }
 
 void Berekening1Click()
 {
+    // A second calculation would save over the job being calculated and write
+    // into its report.
+    if (RefusedWhileCalculating())
+        return;
     if (Mode3D) {
-        if (!Calculation3DRunning())
-            Calculate3DWithReport();
+        Calculate3DWithReport();
         return;
     }
     JobFailed = false;
@@ -575,7 +583,10 @@ void RegisterCalculationCommands()
         if (JobChangesConfirmed())
             GrafischeWeergaveRekenresultatenClick();
     });
-    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
+    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) {
+        if (StoreTypedInputOfWindows())
+            GridPictureCommand3D();
+    });
     RegisterPlotGeometrie3D();
     Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });

@@ -5,6 +5,7 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -162,7 +163,7 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return TMaterialReadResult::CannotOpen;
     if (file.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;
@@ -267,7 +268,7 @@ QString MaterialSaveName(const QString& chosen)
     const QString suffix = QFileInfo(chosen).suffix();
     if (suffix.compare(QLatin1String("TempData"), Qt::CaseInsensitive) == 0)
         return chosen;
-    if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
+    if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 || chosen.endsWith(QLatin1Char('.')))
         return chosen.left(chosen.size() - suffix.size()) + QStringLiteral("TempData");
     return chosen + QStringLiteral(".TempData");
 }

@@ -72,8 +72,9 @@ bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& mater
 
 // The file a material save writes for the name the user chose: a name ending
 // in ".TempData" (in any letter case) as it is, one ending in ".txt" with that
-// replaced by ".TempData", any other with ".TempData" appended ("concrete 0.3"
-// gives "concrete 0.3.TempData", never "concrete 0.TempData").
+// replaced by ".TempData", one ending in a dot with "TempData" after it, any
+// other with ".TempData" appended ("concrete 0.3" gives
+// "concrete 0.3.TempData", never "concrete 0.TempData").
 QString MaterialSaveName(const QString& chosen);
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,7 @@ TEST(JobFileName, SaveNameAndStemKeepTheWholeName)
         {"/j/slab.CALIDREX", false, "/j/slab.CALIDREX", "/j/slab"},
         {"/j/slab.Calidrex3D", false, "/j/slab.Calidrex3D.Calidrex", "/j/slab.Calidrex3D"},
         {"/j.d/slab", false, "/j.d/slab.Calidrex", "/j.d/slab"},
+        {"/j/slab.", false, "/j/slab.Calidrex", "/j/slab"},
         {"/j/col 2.5", true, "/j/col 2.5.Calidrex3D", "/j/col 2.5"},
         {"/j/col.calidrex3d", true, "/j/col.calidrex3d", "/j/col"},
         {"/j/col.Calidrex", true, "/j/col.Calidrex.Calidrex3D", "/j/col.Calidrex"},

@@ -450,10 +450,10 @@ TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
     EXPECT_FALSE(form->isVisible());
 }
 
-// Control properties: 4444 typed into the total number of points in time and
-// left with Tab, not confirmed with OK. The close box and Exit ask before the
-// typed value goes (Enter keeps the program, in the program's language); Yes
-// closes it.
+// Control properties: 4444 typed into the total number of points in time, not
+// confirmed with OK, the field not even left. The close box and Exit ask before
+// the typed value goes (Enter keeps the program, in the program's language);
+// Yes closes it.
 TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
 {
     StartWithTheJob();
@@ -461,14 +461,14 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
     QPointer<TStuurgrootheden> dialog = Stuurgrootheden;
+    const int steps = TimeStepCount;
     TypeKeys(dialog->SpinEdit2->Edit(), QStringLiteral("4444"));
-    Key(dialog->SpinEdit2->Edit(), Qt::Key_Tab);
     Pump(200);
-    ASSERT_EQ(TimeStepCount, 4444);
+    ASSERT_EQ(TimeStepCount, steps) << "the typed value was taken before the field was left";
     ASSERT_FALSE(JobModified);
     const QString question = LoadUIText(4417).arg(dialog->windowTitle());
 
-    // The close box: Enter keeps the program and the typed value.
+    // The close box: Enter keeps the program and the typed value, in its field.
     answers = {{QStringLiteral("Enter"), QStringLiteral("close-unconfirmed-question")}};
     form->close();
     Pump(300);
@@ -479,6 +479,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     EXPECT_TRUE(form->isVisible());
     ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->SpinEdit2->Text().trimmed(), QStringLiteral("4444"));
+    EXPECT_EQ(TimeStepCount, 4444);
 
     // Exit: its own question, then the same one; No keeps the program.
     seen.clear();

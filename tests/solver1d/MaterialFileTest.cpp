@@ -329,6 +329,7 @@ TEST(MaterialSaveName, KeepsTheWholeNameOfOtherEndings)
         {"/a/b.c/name.txt", "/a/b.c/name.TempData"},
         {"/a/name.TXT", "/a/name.TempData"},
         {"/a/name", "/a/name.TempData"},
+        {"/a/name.", "/a/name.TempData"},
         {"/a/concrete 0.3", "/a/concrete 0.3.TempData"},
         {"/a/C30.37", "/a/C30.37.TempData"},
     };

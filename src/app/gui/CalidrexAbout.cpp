@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexAbout.h"
 
+#include "app/CalculationProgress.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
@@ -16,6 +17,7 @@
 #include "app/Settings.h"
 
 #include "controls/Label3D.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,11 +329,14 @@ void TAboutBox::BitBtn2Click()
 
 void TAboutBox::SpeedButton1Click()
 {
+    // The example replaces the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     QPointer<TAboutBox> self(this);
     ExampleFolderSetting = ReadExampleDirectory();
     const QString path = QDir(ExampleFolderSetting).filePath(ExampleJobFileName);
     QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularFile(probe)) {
         if (PlainMessageDlg(LoadUIText(149), mtWarning, mbYes | mbNo) == mrYes)
             OpenItemClick();
         if (MDIAppForm) {

@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexMain.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CaughtException.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
@@ -29,6 +30,7 @@
 #include "controls/PDJRotoLabel.h"
 #include "controls/RealSpin.h"
 #include "controls/ktMBevel.h"
+#include "platform/RegistryIni.h"
 
 
 #include <QAction>
@@ -224,6 +226,7 @@ void TMDIAppForm::CreateMenus()
 
     InvoerControle1 = NewMenu(MainMenuMDI, "InvoerControle1");
     EenofDriedimensionaal1 = NewItem(InvoerControle1, "EenofDriedimensionaal1");
+    EenofDriedimensionaal1->setVisible(Features3DEnabled); // only a build with the 3D side offers the choice
     Beschrijvingprobleem1 = NewItem(InvoerControle1, "Beschrijvingprobleem1");
     GroothedenLagen = NewItem(InvoerControle1, "GroothedenLagen");
     RandvoorwaardenLinkerzijde = NewItem(InvoerControle1, "RandvoorwaardenLinkerzijde");
@@ -595,6 +598,10 @@ void TMDIAppForm::FormCreate()
     SetMeshButtonVisible(Mode3D);
     Label5->setText(DimensionLabelText());
 
+    // Settings that cannot be kept are said so once, at the start.
+    if (const QString why = TRegistryIni::FileProblem(); !why.isEmpty())
+        LocalizedMessageDlg(LoadUIText(3985).arg(TRegistryIni::FileName()) + why, mtWarning, mbOK);
+
     JobFromCommandLine();
 
     XRoosterPt = YRoosterPt = ZRoosterPt = 0;
@@ -724,6 +731,11 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (fClosed) {
         event->accept();
+        return;
+    }
+    // Closing resets the job under the running calculation: it ends first.
+    if (RefusedWhileCalculating()) {
+        event->ignore();
         return;
     }
     const bool agreed = std::exchange(fWindowsAgreed, false);
@@ -893,6 +905,9 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 
 void TMDIAppForm::ExitItemClick()
 {
+    // Closing resets the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     // The job is never saved on the way out: Exit always asks.
     if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
@@ -942,6 +957,9 @@ void TMDIAppForm::FreeJobArrays()
 
 void TMDIAppForm::UitvoerNEDERLANDS1Click()
 {
+    // The report of a running calculation is written in one language.
+    if (RefusedWhileCalculating())
+        return;
     DutchTexts = !DutchTexts;
     LanguageOffset = DutchTexts ? 10000 : 20000;
     WriteLanguageSetting(DutchTexts);

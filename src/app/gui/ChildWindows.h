@@ -90,13 +90,19 @@ void CloseJobWindows();
 // of guarded windows and without undoing what it stored.
 void CloseFormsOfClass(const char* className);
 
+// Every open window stores what is typed into it but not stored yet (before a
+// command reads the job); false when a window refused it (its message shown).
+bool StoreTypedInputOfWindows();
+
 // Before a command that takes the job as confirmed (a calculation, a save):
-// when an open window holds changes its OK has not confirmed yet, says so,
-// brings that window to the front and returns false.
+// the open windows store what is typed into them; when one refuses it, or
+// holds changes its OK has not confirmed yet (which it then says), that
+// window comes to the front and the result is false.
 bool JobChangesConfirmed();
 
-// Before the program closes: for every open window that holds changes its OK
-// has not confirmed yet, brings it to the front and asks whether to close the
+// Before the program closes: the field being typed in stores its text (as
+// leaving it would); then for every open window that holds changes its OK has
+// not confirmed yet, brings it to the front and asks whether to close the
 // program anyway (No is the default); false at the first No.
 bool MayCloseWithUnconfirmedChanges();
 

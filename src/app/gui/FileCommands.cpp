@@ -205,6 +205,8 @@ private:
 
 bool MayDiscardJob(int question)
 {
+    // What is typed into the open windows counts as a change.
+    StoreTypedInputOfWindows();
     return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
@@ -349,8 +351,10 @@ void BewaarAls1Click()
     if (!choice.Accepted)
         return;
 
+    // The dialog asked about the name it returned; a name it did not complete
+    // (another chooser) asks here before it replaces a file.
     const QString name = SaveNameOfJob(choice.FileName);
-    if (!WriteJob(name))
+    if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();
     SetCaption(OpenedJobCaption(name));

@@ -31,7 +31,9 @@ public:
             const QString& name = files.first();
             if (!name.isEmpty() && !QFileInfo(name).isDir() && !name.endsWith(suffix, Qt::CaseInsensitive)) {
                 const QString ending = QFileInfo(name).suffix();
-                const bool replaced = !ending.isEmpty() && fReplaced.contains(ending, Qt::CaseInsensitive);
+                // A dot at the end of the name ("slab.") stands before the suffix.
+                const bool replaced = name.endsWith(QLatin1Char('.')) ||
+                                      (!ending.isEmpty() && fReplaced.contains(ending, Qt::CaseInsensitive));
                 // The name field takes a chosen file only while it has no focus.
                 QWidget* focus = focusWidget();
                 if (focus)

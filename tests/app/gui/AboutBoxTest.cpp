@@ -363,6 +363,7 @@ TEST(FileDialog, RequiredSuffixIsAppendedBeforeTheReplaceQuestion)
         {"slab 0.4", {}, "slab 0.4.Calidrex"},
         {"slab 0.4.CALIDREX", {}, "slab 0.4.CALIDREX"},
         {"slab", {}, "slab.Calidrex"},
+        {"slab.", {}, "slab.Calidrex"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

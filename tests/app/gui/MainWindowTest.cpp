@@ -1,5 +1,6 @@
 #include "MainWindowSupport.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
@@ -13,6 +14,8 @@
 #include "app/Settings.h"
 #include "app/ShellHooks.h"
 #include "TestEnvironment.h"
+#include "PipeWatchdog.h"
+#include "platform/RegistryIni.h"
 
 #include "controls/PDJRotoLabel.h"
 #include "controls/RealSpin.h"
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -256,6 +260,28 @@ TEST_F(MainWindowTest, StoredLanguageIsUsedAtStartUp)
     Start();
     EXPECT_TRUE(DutchTexts);
     EXPECT_EQ(form->OpenItem->text(), QStringLiteral("&Openen..."));
+}
+
+// A pipe as the settings file would hold the start for ever: the program
+// starts with its defaults, says why once, and leaves the pipe alone.
+TEST_F(MainWindowTest, SettingsFileThatIsAPipeIsSaidSoAndTheStartGoesOn)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile::remove(file);
+    {
+        PipeWatchdog pipe(file);
+        ASSERT_TRUE(pipe.Made());
+        Start();
+        form.reset(); // closing writes the settings
+        EXPECT_FALSE(pipe.Fired()) << "the program waited on the pipe";
+    }
+    ASSERT_EQ(messages->Count(), 1);
+    const RecordedMessage& m = messages->messages[0];
+    EXPECT_EQ(m.text, T(3985).arg(file) + T(3982));
+    EXPECT_EQ(m.type, mtWarning);
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    QFile::remove(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -499,6 +525,84 @@ TEST_F(MainWindowTest, ErrorsOfFileCommandsAreReportedAndOfWindowCommandsSwallow
     // A command nobody registered does nothing.
     form->OpenItem->trigger();
     EXPECT_EQ(messages->Count(), 1);
+}
+
+// While a calculation runs (its solver pumps the window messages), the items
+// that would replace, change, save or calculate the job, write its report or
+// open a window that edits it say that a calculation runs and do nothing; the
+// others work. Exit, the close of the window and the language switch (the
+// report of the run is written in one language) wait too.
+TEST_F(MainWindowTest, JobCommandsWaitForARunningCalculation)
+{
+    for (const char* id : AllCommandIds)
+        Count(QString::fromLatin1(id));
+    Start();
+    ShowAndActivate();
+    struct TItem {
+        QObject* item;
+        const char* command;
+        bool refused;
+    };
+    const TItem items[] = {
+        {form->Nieuwprobleem1, CommandId::NewJob, true},
+        {form->OpenItem, CommandId::Open, true},
+        {form->OpenBtn, CommandId::Open, true},
+        {form->MRUG[0], CommandId::OpenRecent, true},
+        {form->SaveItem, CommandId::Save, true},
+        {form->BewaarAls1, CommandId::SaveAs, true},
+        {form->Berekening1, CommandId::Calculate, true},
+        {form->SpeedButton1, CommandId::Calculate, true},
+        {form->Echoinvoergegevens1, CommandId::EchoInput, true},
+        {form->Numeriek1, CommandId::NumericalOutput, true},
+        {form->GrafischeWeergaveRekenresultaten, CommandId::ResultGraphs, true},
+        {form->SpeedButton8, CommandId::Graph, true},
+        {form->Beschrijvingprobleem1, CommandId::ProblemDescription, true},
+        {form->GroothedenLagen, CommandId::Layers, true},
+        {form->RandvoorwaardenLinkerzijde, CommandId::BoundaryConditionEditor, true},
+        {form->Stuurgrootheden1, CommandId::ControlQuantities, true},
+        {form->About1, CommandId::About, false},
+        {form->Begrenzingen1, CommandId::Capabilities, false},
+        {form->Uitvoerwetenschappelijkformaat1, CommandId::NumberFormat, false},
+    };
+    const auto trigger = [](QObject* item) {
+        if (auto* action = qobject_cast<QAction*>(item))
+            action->trigger();
+        else
+            qobject_cast<QToolButton*>(item)->click();
+    };
+    {
+        const TCalculationRunning running;
+        for (const TItem& i : items) {
+            SCOPED_TRACE(qPrintable(i.item->objectName()));
+            messages->Clear();
+            calls.clear();
+            trigger(i.item);
+            EXPECT_EQ(calls[QString::fromLatin1(i.command)], i.refused ? 0 : 1);
+            ASSERT_EQ(messages->Count(), i.refused ? 1 : 0);
+            if (i.refused) {
+                EXPECT_TRUE(messages->Has(TextCalculationRunning));
+                EXPECT_EQ(messages->messages[0].type, mtWarning);
+            }
+        }
+        // The report of the run is written in one language.
+        messages->Clear();
+        const bool dutch = DutchTexts;
+        form->UitvoerNEDERLANDS1->trigger();
+        EXPECT_EQ(DutchTexts, dutch);
+        EXPECT_TRUE(messages->Has(TextCalculationRunning));
+        messages->Clear();
+        form->ExitItem->trigger();
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(messages->Count(), 2);
+        EXPECT_TRUE(messages->Has(TextCalculationRunning));
+    }
+    // Once the run has ended, they work again.
+    calls.clear();
+    messages->Clear();
+    form->Nieuwprobleem1->trigger();
+    EXPECT_EQ(calls[QString::fromLatin1(CommandId::NewJob)], 1);
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 // ---------------------------------------------------------------------------
