@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <memory>
+
 namespace {
 
 // Exceptions that escape an event handler go to the crash library; the event
@@ -63,14 +65,12 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << PathFromBytes(QByteArray(argv[i]));
-    auto* form = new TMDIAppForm(arguments);
-    QObject::connect(form, &TMDIAppForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    form->showMaximized();
-    const int rc = app.exec();
+    std::unique_ptr<TMDIAppForm> form;
+    const int rc = RunCalidrexMainWindow(arguments, form);
 
     // The job's globals go before the remaining windows.
     EndCalidrexProgram();
-    delete form;
+    form.reset();
     FreeCalidrexProgram();
     krl::SetMainThreadPump(nullptr);
     // The library's registered objects go now, last registered first, while the

@@ -435,6 +435,7 @@ struct TSession {
     QString JobFileName = UntitledJobName;
     // The file the job was last read from or saved to: no output of a run replaces it.
     QString JobFileOnDisk;
+    bool JobFileOnDisk3D = false; // that file holds a three-dimensional job
     bool JobModified = false;
     bool ResultsUpToDate = false;
     bool JobFailed = false;
@@ -557,6 +558,7 @@ inline auto& ProgramFolder = Session.ProgramFolder;
 inline auto& ExampleFolder = Session.ExampleFolder;
 inline auto& JobFileName = Session.JobFileName;
 inline auto& JobFileOnDisk = Session.JobFileOnDisk;
+inline auto& JobFileOnDisk3D = Session.JobFileOnDisk3D;
 inline auto& JobModified = Session.JobModified;
 inline auto& ResultsUpToDate = Session.ResultsUpToDate;
 inline auto& JobFailed = Session.JobFailed;

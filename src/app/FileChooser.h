@@ -14,6 +14,13 @@ struct TFileChooserRequest {
     QStringList NameFilters; // "Description (pattern)"
     int FilterIndex = 1;     // 1-based, into NameFilters
     QString DefaultSuffix;   // without the dot; added to a name typed without one
+    // A save whose name always ends in DefaultSuffix (in any letter case): the
+    // suffix is appended to a name typed with another ending, before the
+    // chooser asks about replacing an existing file.
+    bool SuffixRequired = false;
+    // With SuffixRequired: endings (without the dot, any letter case) that
+    // DefaultSuffix replaces rather than follows ("txt").
+    QStringList ReplacedSuffixes;
 };
 
 struct TFileChoice {

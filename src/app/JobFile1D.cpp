@@ -517,6 +517,7 @@ bool Write1DJobFile(const QString& FileName)
     QString reason = FileInUseReason(FileName);
     if (reason.isEmpty() && SaveJobFileBytes(FileName, Compose1DJobFile(), &reason)) {
         JobFileOnDisk = FileName;
+        JobFileOnDisk3D = false;
         SetDimensionCaption(DimensionCaption());
         return true;
     }

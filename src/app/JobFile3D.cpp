@@ -335,6 +335,7 @@ bool Write3DJobFile(const QString& FileName)
     if (!SaveJobFileBytes(name, Compose3DJobFile(), &reason))
         return fail(LoadUIText(946) + LoadUIText(947) + QLatin1Char('\n') + reason);
     JobFileOnDisk = name;
+    JobFileOnDisk3D = true;
     SetDimensionCaption(DimensionCaption3D());
     return true;
 }

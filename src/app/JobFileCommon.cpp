@@ -1,5 +1,6 @@
 #include "app/JobFileCommon.h"
 
+#include "app/BuildSwitches.h"
 #include "app/CalidrexDecla.h"
 #include "app/Cp1252Text.h"
 #include "app/MessageDlg.h"
@@ -756,6 +757,7 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     }
 
     JobFileOnDisk = FileName;
+    JobFileOnDisk3D = threeDimensional;
     SetDimensionCaption(caption());
     return true;
 }
@@ -810,7 +812,7 @@ bool IsJobFile1DName(const QString& FileName)
 namespace {
 
 // What the first lines of a file say it is: 1 a one-dimensional job, 3 a
-// three-dimensional one, 0 neither or unreadable.
+// three-dimensional one, 0 neither; -1 when it does not open as a file.
 int JobKindByContent(const QString& FileName)
 {
     QString reason;
@@ -820,7 +822,7 @@ int JobKindByContent(const QString& FileName)
     if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
-        return 0;
+        return -1;
     }
     // The first lines are enough: the header section follows the first line.
     constexpr int LinesLooked = 4;
@@ -838,7 +840,16 @@ int JobKindByContent(const QString& FileName)
 
 bool IsJobFile3D(const QString& FileName)
 {
-    if (const int kind = JobKindByContent(FileName))
+    const int kind = JobKindByContent(FileName);
+    if (kind > 0)
         return kind == 3;
+    // A folder, a pipe, a file gone: the one-dimensional reader says what it is,
+    // in either build.
+    if (kind < 0)
+        return false;
+    // Without the three-dimensional side only a ".Calidrex3D" name goes to its
+    // reader, which says that this program reads one-dimensional jobs.
+    if (!Features3DEnabled)
+        return QFileInfo(FileName).suffix().compare(QLatin1String("Calidrex3D"), Qt::CaseInsensitive) == 0;
     return !IsJobFile1DName(FileName);
 }

@@ -255,6 +255,8 @@ bool IsJobFile1DName(const QString& FileName);
 
 // True when the file is a three-dimensional job. Its content decides where it
 // is clear (a one-dimensional file begins with "Windowsversie", a
-// three-dimensional one has a "&HeaderText" section line near its start);
-// otherwise, also when the file cannot be read, its extension does.
+// three-dimensional one has a "&HeaderText" section line near its start); a
+// file that does not open (a folder, a pipe, a missing file) is not; otherwise
+// its extension decides: ".Calidrex" is one-dimensional, any other three-
+// dimensional, but without the three-dimensional side only ".Calidrex3D" is.
 bool IsJobFile3D(const QString& FileName);

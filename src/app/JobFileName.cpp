@@ -2,6 +2,18 @@
 
 #include "app/CalidrexDecla.h"
 
+namespace {
+
+const QString ReportExtension = QStringLiteral(".TMU");
+
+// The job extension of the other dimension.
+QString OtherJobExtension()
+{
+    return Mode3D ? QStringLiteral(".Calidrex") : QStringLiteral(".Calidrex3D");
+}
+
+} // namespace
+
 QString JobExtension()
 {
     return Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
@@ -25,16 +37,44 @@ bool HasExtension(const QString& FileName, const QString& Extension)
            FileName.endsWith(Extension, Qt::CaseInsensitive);
 }
 
+QString SaveNameOfJob(const QString& FileName)
+{
+    if (HasExtension(FileName, JobExtension()))
+        return FileName;
+    // "name." : the extension goes after that dot.
+    if (FileName.endsWith(QLatin1Char('.')))
+        return FileName + JobExtension().mid(1);
+    return FileName + JobExtension();
+}
+
+QString ReportFileOf(const QString& FileName)
+{
+    if (FileName.endsWith(ReportExtension) && FileName != JobFileOnDisk)
+        return FileName;
+    if (HasExtension(FileName, JobExtension()))
+        return ChangeFileExt(FileName, ReportExtension);
+    return FileName + ReportExtension;
+}
+
 QString JobFileOf(const QString& FileName)
 {
-    const QString base = WithoutExtension(FileName);
-    if (IsUntitledJobName(base))
-        return base;
+    if (IsUntitledJobName(WithoutExtension(FileName)))
+        return WithoutExtension(FileName);
     const QString extension = JobExtension();
     if (HasExtension(FileName, extension))
         return FileName;
-    // The file on disk keeps the letter case of its extension.
-    if (WithoutExtension(JobFileOnDisk) == base && HasExtension(JobFileOnDisk, extension))
+    // The file on disk keeps its name: the letter case of its extension, or a
+    // name without the job extension.
+    if (!JobFileOnDisk.isEmpty() && JobFileOnDisk3D == Mode3D &&
+        (FileName == JobFileOnDisk || FileName == ReportFileOf(JobFileOnDisk)))
         return JobFileOnDisk;
-    return base + extension;
+    if (FileName.endsWith(ReportExtension) || HasExtension(FileName, OtherJobExtension()))
+        return ChangeFileExt(FileName, extension);
+    return FileName + extension;
+}
+
+QString JobFileStem(const QString& FileName)
+{
+    const QString file = JobFileOf(FileName);
+    return HasExtension(file, JobExtension()) ? WithoutExtension(file) : file;
 }

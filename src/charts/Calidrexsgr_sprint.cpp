@@ -6,6 +6,7 @@
 #include "charts/sgr_def.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
@@ -67,10 +68,11 @@ std::function<bool()>& PrinterCheck()
 
 QString PrintFileBesideJob(const QString& tail)
 {
-    const QFileInfo job(JobFileName);
+    // The job's whole name, also one with a dot in it ("slab 0.3").
+    const QFileInfo job(JobFileStem(JobFileName));
     const bool named = JobFileName.contains(QLatin1Char('/'));
     const QString folder = named ? job.absolutePath() : QDir::homePath();
-    const QString name = named ? job.completeBaseName() : QStringLiteral("Calidrex");
+    const QString name = named ? job.fileName() : QStringLiteral("Calidrex");
     return QDir(folder).filePath(name + tail);
 }
 

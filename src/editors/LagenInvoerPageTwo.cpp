@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,16 +51,6 @@ QString DefaultMaterialFolder()
 QStringList MaterialFilter()
 {
     return {LoadUIText(4414) + QStringLiteral(" (*.TempData)")};
-}
-
-// `name` with its extension replaced by ".TempData" (added when it has none).
-QString MaterialFileName(const QString& name)
-{
-    const QFileInfo info(name);
-    const QString base = info.fileName();
-    const int dot = base.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? base.left(dot) : base;
-    return info.dir().filePath(stem + QStringLiteral(".TempData"));
 }
 
 // The busy cursor while a file is read or written.
@@ -231,12 +220,14 @@ void TForm4::SaveMaterialClick()
     request.Title = LoadUIText(719) + LoadUIText(720);
     request.NameFilters = MaterialFilter();
     request.DefaultSuffix = QStringLiteral("TempData");
+    request.SuffixRequired = true;
+    request.ReplacedSuffixes = {QStringLiteral("txt")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
     // The file written has the material extension: another file than the one
     // the dialog asked about may be in the way.
-    const QString fileName = MaterialFileName(choice.FileName);
+    const QString fileName = MaterialSaveName(choice.FileName);
     if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
         return;
     TBusyCursor busy;

@@ -7,9 +7,6 @@
 #include "model3d/Grid3D.h"
 #include "platform/SaveFile.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <climits>
 
@@ -212,10 +209,4 @@ bool WriteMaterialFile3D(const QString& FileName, const TMaterialProperties& Mat
     return written;
 }
 
-QString MaterialFileName3D(const QString& name)
-{
-    const QFileInfo info(name);
-    const QString base = info.fileName();
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    return info.dir().filePath((dot > 0 ? base.left(dot) : base) + QStringLiteral(".TempData"));
-}
+

@@ -60,5 +60,3 @@ bool ReadMaterialFile3D(const QString& FileName, TMaterialProperties& Material);
 // E-modulus title, through a temporary file. A failure shows text 1304 and
 // returns false.
 bool WriteMaterialFile3D(const QString& FileName, const TMaterialProperties& Material);
-// `name` with its extension replaced by ".TempData".
-QString MaterialFileName3D(const QString& name);

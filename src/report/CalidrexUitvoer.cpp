@@ -18,14 +18,6 @@ const bool ReportWriterResetAdded = AddStateReset([] { ReportWriter = TReportWri
 
 using namespace report;
 
-QString ReportFileName(const QString& JobFile)
-{
-    const qsizetype slash = JobFile.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = JobFile.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > slash ? JobFile.left(dot) : JobFile;
-    return stem + QStringLiteral(".TMU");
-}
-
 QString ReportLinePrefix()
 {
     return ReportAsRtf ? QStringLiteral("\\par ") : QString();

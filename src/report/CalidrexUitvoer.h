@@ -7,9 +7,9 @@
 // after a complete run, WriteReportAtOutputTime for every output time,
 // WriteReportTemperatureTables and WriteReportEnd; after a stopped run it calls
 // WriteReportCalculationStopped instead. Every routine except the last two
-// replaces the extension of JobFileName by ".TMU" and leaves JobFileName naming
-// the report. The echo fixes the name of the report it starts: the routines
-// after it write into that report, whatever JobFileName names meanwhile.
+// names JobFileName after its report (ReportFileOf, app/JobFileName.h) and leaves
+// it naming the report. The echo fixes the name of the report it starts: the
+// routines after it write into that report, whatever JobFileName names meanwhile.
 //
 // The report is kept in memory while it grows and every routine writes the whole
 // report so far (through a temporary file) to a scratch file of its own beside
@@ -48,9 +48,6 @@ extern TReportWriterState ReportWriter;
 inline bool& ReportAsRtf = ReportWriter.ReportAsRtf;
 inline bool& ReportWriteFailed = ReportWriter.ReportWriteFailed;
 
-// The report path of a job file: the extension of the file-name part (from its
-// last ".") replaced by ".TMU", or ".TMU" appended.
-QString ReportFileName(const QString& JobFile);
 // The scratch file that holds the report being written while it grows: beside
 // the report, "calidrex-" with eight random letters and digits, then
 // ".TMU.part"; empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "report/ReportParts.h"
 
+#include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
@@ -85,7 +86,7 @@ void CloseDocument()
 void StartDocument()
 {
     CloseDocument();
-    JobFileName = ReportFileName(JobFileName);
+    JobFileName = ReportFileOf(JobFileName);
     ReportWriteFailed = false;
     Document = TReportDocument{JobFileName, {}, true, {}};
 }
@@ -103,7 +104,7 @@ bool ContinueDocument(bool rename)
         return !ReportWriteFailed;
     }
     if (rename)
-        JobFileName = ReportFileName(JobFileName);
+        JobFileName = ReportFileOf(JobFileName);
     if (ReportWriteFailed)
         return false;
     CloseDocument();

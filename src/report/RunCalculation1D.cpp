@@ -4,6 +4,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
@@ -20,7 +21,7 @@ bool ReportWouldReplaceJob(const QString& JobFile)
         return false;
     // The same file, also through a link; or the same name in another letter
     // case, which a file system that ignores case takes for one.
-    const QString report = ReportFileName(JobFile);
+    const QString report = ReportFileOf(JobFile);
     return SameFileOnDisk(report, JobFileOnDisk) ||
            QFileInfo(report).absoluteFilePath().compare(QFileInfo(JobFileOnDisk).absoluteFilePath(),
                                                          Qt::CaseInsensitive) == 0;

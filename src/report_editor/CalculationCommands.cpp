@@ -265,7 +265,7 @@ void RunAndReport3D(const QString& job, bool unsaved)
     JobFileName = job;
     if (!Run3DCalculation()) {
         // The report is closed under its own name, not the job's.
-        JobFileName = ReportFileName(job);
+        JobFileName = ReportFileOf(job);
         WriteReportCalculationStopped();
         JobFileName = job;
         CalculationProgress().Close();
@@ -308,7 +308,7 @@ void Calculate3DWithReport()
     if (!CheckReportName(JobFileName) || !SaveJob3DBeforeCalculation(unsaved) || !CheckReportName(JobFileName))
         return;
     const QString job = JobFileName;
-    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+    if (!CloseEditorsOf(ReportFileOf(JobFileName)))
         return;
     const TProtectedFromSaves keepJob(job);
     const TCalculationRunning running;
@@ -405,7 +405,7 @@ void Berekening1Click()
     bool unsaved = false;
     if (!CheckReportName(JobFileName) || !SaveJobBeforeCalculation(unsaved))
         return;
-    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+    if (!CloseEditorsOf(ReportFileOf(JobFileName)))
         return;
     if (!CalculateAndReport()) {
         CalculationProgress().Close();
@@ -428,7 +428,7 @@ void Echoinvoergegevens1Click()
         PlainMessageDlg(LoadUIText(723), mtWarning, mbOK);
         return;
     }
-    if (!CloseEditorsOf(ReportFileName(JobFileName)))
+    if (!CloseEditorsOf(ReportFileOf(JobFileName)))
         return;
     // The echo routine has told the user when it could not write.
     if (!WriteReportInputEcho(false))
@@ -443,6 +443,16 @@ void Echoinvoergegevens1Click()
 }
 
 namespace {
+
+// The report shows the job in its file as it is: it is not older than the job
+// file. (A save after the report, such as that of the graph command, which
+// calculates without a report, leaves the report behind the job.)
+bool ReportOfJobAsItIs(const QString& report, const QString& job)
+{
+    const QFileInfo r(report);
+    const QFileInfo j(job);
+    return r.isFile() && j.isFile() && r.lastModified() >= j.lastModified();
+}
 
 // The numerical output of a job the user chooses, the job in memory being
 // untitled or changed: a changed job goes only with the user's word. The chosen
@@ -465,8 +475,8 @@ void NumericalOutputOfChosenJob()
     SuppressAutoSave = false;
     if (MDIAppForm) // this command's caption: the word size, then the path
         MDIAppForm->setWindowTitle(MainCaptionPrefix() + WordSizeText() + JobFileName);
-    const QString report = ReportFileName(JobFileName);
-    if (QFileInfo::exists(report)) {
+    const QString report = ReportFileOf(JobFileName);
+    if (ReportOfJobAsItIs(report, JobFileName)) {
         JobFileName = report;
         ShowReport();
     } else {
@@ -483,9 +493,11 @@ void Numeriek1Click()
         return;
     }
     const QString full = JobFileName;
+    // The report is shown only while it is that of the unchanged job in its
+    // file; otherwise the job is calculated, as one without a report is.
     if (IsUntitledJobName(WithoutExtension(full)) || JobModified) {
         NumericalOutputOfChosenJob();
-    } else if (const QString report = ReportFileName(full); QFileInfo::exists(report)) {
+    } else if (const QString report = ReportFileOf(full); ReportOfJobAsItIs(report, JobFileOf(full))) {
         JobFileName = report;
         ShowReport();
     } else {

@@ -9,6 +9,7 @@
 #include "platform/SaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -260,4 +261,14 @@ bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialFormFields& Fo
         return false;
     Form = MaterialFormFields(material);
     return true;
+}
+
+QString MaterialSaveName(const QString& chosen)
+{
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.compare(QLatin1String("TempData"), Qt::CaseInsensitive) == 0)
+        return chosen;
+    if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 || chosen.endsWith(QLatin1Char('.')))
+        return chosen.left(chosen.size() - suffix.size()) + QStringLiteral("TempData");
+    return chosen + QStringLiteral(".TempData");
 }

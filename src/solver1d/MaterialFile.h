@@ -70,6 +70,13 @@ TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialPropertie
 // that fails or a table holds more than 50 points.
 bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material);
 
+// The file a material save writes for the name the user chose: a name ending
+// in ".TempData" (in any letter case) as it is, one ending in ".txt" with that
+// replaced by ".TempData", one ending in a dot with "TempData" after it, any
+// other with ".TempData" appended ("concrete 0.3" gives
+// "concrete 0.3.TempData", never "concrete 0.TempData").
+QString MaterialSaveName(const QString& chosen);
+
 // ---------------------------------------------------------------------------
 // Hand-over to the layer form's fields, as texts.
 

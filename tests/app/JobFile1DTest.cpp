@@ -1,3 +1,4 @@
+#include "app/BuildSwitches.h"
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
@@ -6,6 +7,7 @@
 #include "NoFileGrowth.h"
 #include "app/ResourceLocalizer.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -826,12 +828,14 @@ TEST_F(JobFile1D, OneDimensionalNamesByExtensionInAnyCase)
         EXPECT_EQ(IsJobFile1DName(QString::fromLatin1(c.name)), c.oneDimensional) << c.name;
 }
 
-// The kind of a job file: its content where that is clear, else its extension.
+// The kind of a job file: its content where that is clear, else its extension;
+// what does not open as a file goes to the one-dimensional reader, which says
+// what it is.
 TEST_F(JobFile1D, JobKindByContentThenExtension)
 {
     const struct {
         const char* name;
-        const char* content; // nullptr: no file
+        const char* content; // nullptr: no file; "/": a folder
         bool threeDimensional;
     } cases[] = {
         {"one.Calidrex3D", "WindowsversieBeideZijden\r\n\r\n3\r\n", false},
@@ -840,12 +844,17 @@ TEST_F(JobFile1D, JobKindByContentThenExtension)
         {"unclear.Calidrex", "something else\r\n", false},
         {"unclear.Calidrex3D", "something else\r\n", true},
         {"empty.Calidrex3D", "", true},
+        {"notes.txt", "something else\r\n", Features3DEnabled},
         {"missing.Calidrex", nullptr, false},
-        {"missing.Calidrex3D", nullptr, true},
+        {"missing.Calidrex3D", nullptr, false},
+        {"folder", "/", false},
+        {"folder.Calidrex3D", "/", false},
     };
     for (const auto& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name));
-        if (c.content)
+        if (c.content && QByteArray(c.content) == "/")
+            ASSERT_TRUE(QDir().mkpath(path));
+        else if (c.content)
             PutFileBytes(path, c.content);
         EXPECT_EQ(IsJobFile3D(path), c.threeDimensional) << c.name;
     }

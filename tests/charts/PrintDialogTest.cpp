@@ -251,3 +251,28 @@ TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
 }
+
+// The PDF offered beside the job takes the job's whole name, also one with a
+// dot in it, and never the name of another job's file.
+TEST(PrintFileBesideJob, TakesTheJobsWholeName)
+{
+    const QString jobs = TestUserFolder() + QStringLiteral("/jobs/");
+    struct Case {
+        QString name;   // JobFileName
+        QString onDisk; // the file the job was read from
+        QString offered;
+    };
+    const Case cases[] = {
+        {jobs + QStringLiteral("Wall.Calidrex"), {}, jobs + QStringLiteral("Wall graph.pdf")},
+        {jobs + QStringLiteral("Wall.TMU"), jobs + QStringLiteral("Wall.Calidrex"), jobs + QStringLiteral("Wall graph.pdf")},
+        {jobs + QStringLiteral("slab 0.3.Calidrex"), {}, jobs + QStringLiteral("slab 0.3 graph.pdf")},
+        {jobs + QStringLiteral("slab 0.4.TMU"), jobs + QStringLiteral("slab 0.4"), jobs + QStringLiteral("slab 0.4 graph.pdf")},
+        {jobs + QStringLiteral("slab 0.5"), jobs + QStringLiteral("slab 0.5"), jobs + QStringLiteral("slab 0.5 graph.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        JobFileName = c.name;
+        JobFileOnDisk = c.onDisk;
+        EXPECT_EQ(PrintFileBesideJob(QStringLiteral(" graph.pdf")), c.offered);
+    }
+}

@@ -160,6 +160,4 @@ TEST(Categories3D, MaterialFileEndsAtTheEModulusTitle)
     ASSERT_TRUE(ReadMaterialFile3D(name, read));
     material.Tables[MaterialEModulus].clear();
     EXPECT_EQ(read, material);
-    EXPECT_EQ(MaterialFileName3D(QStringLiteral("/a/b.c/name.txt")), QStringLiteral("/a/b.c/name.TempData"));
-    EXPECT_EQ(MaterialFileName3D(QStringLiteral("/a/name")), QStringLiteral("/a/name.TempData"));
 }

@@ -3,6 +3,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/BuildSwitches.h"
+#include "app/JobFileName.h"
 #include "report/CalidrexUitvoer.h"
 #include "app/Cp1252Text.h"
 #include "ReportTestSupport.h"
@@ -76,17 +77,23 @@ TEST(ReportFormat, StyleCodesAndPrefix)
     EXPECT_EQ(ReportLinePrefix(), QString());
 }
 
-TEST(ReportFormat, ReportNameReplacesTheExtensionOfTheFileName)
+TEST(ReportFormat, ReportNameReplacesTheJobExtensionOrAppendsToTheWholeName)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"/jobs/wall.Calidrex", "/jobs/wall.TMU"},
+        {"/jobs/wall.CALIDREX", "/jobs/wall.TMU"},
         {"/jobs/wall.v2.Calidrex", "/jobs/wall.v2.TMU"},
         {"/jobs/v1.5/wall", "/jobs/v1.5/wall.TMU"},
         {"/jobs/wall.TMU", "/jobs/wall.TMU"},
         {"Naamloos", "Naamloos.TMU"},
+        // a name without the job extension keeps all of it
+        {"/jobs/slab 0.3", "/jobs/slab 0.3.TMU"},
+        {"/jobs/slab 0.4", "/jobs/slab 0.4.TMU"},
+        {"/jobs/wall.txt", "/jobs/wall.txt.TMU"},
+        {"/jobs/col.Calidrex3D", "/jobs/col.Calidrex3D.TMU"},
     };
     for (const auto& [job, report] : cases)
-        EXPECT_EQ(ReportFileName(QString::fromUtf8(job)), QString::fromUtf8(report));
+        EXPECT_EQ(ReportFileOf(QString::fromUtf8(job)), QString::fromUtf8(report));
 }
 
 TEST(ReportFormat, TextsAreEscapedInRichTextOnly)

@@ -120,9 +120,9 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
     }
 }
 
-// A job named like its report is refused before anything is written: in any
-// letter case of the extension, the job file stays as it was.
-TEST(RunCalculation1D, JobNamedLikeItsReportIsRefused)
+// A job whose file is named like a report ("job.TMU", in any letter case)
+// keeps its file: its report is its whole name with ".TMU" after it.
+TEST(RunCalculation1D, JobNamedLikeAReportKeepsItsFile)
 {
     for (const char* name : {"job.TMU", "job.tmu", "job.Tmu"}) {
         SCOPED_TRACE(name);
@@ -138,12 +138,14 @@ TEST(RunCalculation1D, JobNamedLikeItsReportIsRefused)
         MessageRecorder messages;
         FakeProgress progress;
 
-        EXPECT_EQ(RunCalculation1D(), TCalculationOutcome::Refused);
+        EXPECT_EQ(RunCalculation1D(), TCalculationOutcome::Calculated);
+        const QString report = QLatin1String(name) + QStringLiteral(".TMU");
+        EXPECT_EQ(JobFileName, dir.filePath(report));
         EXPECT_EQ(FileBytes(dir.filePath(QLatin1String(name))), job);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QLatin1String(name)});
-        ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(JobText::ReportIsJob));
-        EXPECT_TRUE(StopRequested);
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, (QStringList{QLatin1String(name), report}));
+        EXPECT_EQ(messages.Count(), 0);
     }
     // Another extension is fine, and so is a report under its own name (where
     // the job's name points after a calculation).

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QTextBlock>
+#include <QThread>
 
 #include <string>
 #include <vector>
@@ -134,10 +135,12 @@ TEST_F(CalculationCommandsTest, CalculationSavesTheJobOverTheFileItCameFrom)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("slab.TMU"))));
 }
 
-// A job read from "slab.calidrex": every road that comes back to the job file
-// (the graph command, the calculation, the numerical output, the echo, Save)
-// takes that file, never a "slab.Calidrex" beside it, and the recent-files
-// list names it.
+// A job read from "slab.calidrex", or from "slab 0.3" (a name without the job
+// extension): every road that comes back to the job file (the graph command,
+// the calculation, the numerical output, the echo, Save) takes that file,
+// never a "slab.Calidrex" or "slab 0.Calidrex" beside it; its report keeps the
+// job's name ("slab.TMU", "slab 0.3.TMU"), and the recent-files list names
+// the job.
 TEST_F(CalculationCommandsTest, EveryRoadKeepsTheNameTheJobWasReadFrom)
 {
     const std::vector<std::vector<const char*>> roads = {
@@ -146,39 +149,44 @@ TEST_F(CalculationCommandsTest, EveryRoadKeepsTheNameTheJobWasReadFrom)
         {"Echoinvoergegevens1Click", "GrafischeWeergaveRekenresultatenClick", "SaveItemClick"},
         {"Berekening1Click", "Echoinvoergegevens1Click", "Berekening1Click", "SaveItemClick"},
     };
-    for (const auto& road : roads) {
-        std::string trace;
-        for (const char* command : road)
-            trace += std::string(command) + " ";
-        SCOPED_TRACE(trace);
-        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(old));
-        const QString job = UseJob(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"),
-                                   QStringLiteral("slab.calidrex"));
-        form->RecentFiles = QStringList(10);
-        graphKinds.clear();
-        messages->Clear();
-        for (const char* command : road) {
-            // The save writes the job anew.
-            if (QByteArray(command) == CommandId::Save)
-                ASSERT_TRUE(QFile::remove(job));
-            RunMainCommand(QString::fromLatin1(command));
-            ProcessEvents();
+    const std::pair<const char*, const char*> names[] = {{"slab.calidrex", "slab.TMU"},
+                                                         {"slab 0.3", "slab 0.3.TMU"}};
+    for (const auto& [name, reportName] : names)
+        for (const auto& road : roads) {
+            std::string trace = std::string(name) + ": ";
+            for (const char* command : road)
+                trace += std::string(command) + " ";
+            SCOPED_TRACE(trace);
+            for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+                QFile::remove(dir.filePath(old));
+            const QString job = UseJob(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"),
+                                       QString::fromLatin1(name));
+            form->RecentFiles = QStringList(10);
+            graphKinds.clear();
+            messages->Clear();
+            for (const char* command : road) {
+                // The save writes the job anew.
+                if (QByteArray(command) == CommandId::Save)
+                    ASSERT_TRUE(QFile::remove(job));
+                RunMainCommand(QString::fromLatin1(command));
+                ProcessEvents();
+                if (EditForm)
+                    EXPECT_EQ(EditForm->Filename, dir.filePath(QString::fromLatin1(reportName)));
+            }
+            EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? qPrintable(messages->messages[0].text) : "");
+            EXPECT_FALSE(graphKinds.empty());
+            // Beside the job at most its report.
+            QStringList files = QDir(dir.path()).entryList(QDir::Files);
+            files.removeAll(QString::fromLatin1(reportName));
+            EXPECT_EQ(files, QStringList{QString::fromLatin1(name)});
+            EXPECT_EQ(form->RecentFiles.value(0), job);
+            EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
+            QList<QPointer<TEditForm>> editors;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* f = qobject_cast<TEditForm*>(w))
+                    editors << f;
+            qDeleteAll(editors);
         }
-        EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? qPrintable(messages->messages[0].text) : "");
-        EXPECT_FALSE(graphKinds.empty());
-        // Beside the job at most its report.
-        QStringList files = QDir(dir.path()).entryList(QDir::Files);
-        files.removeAll(QStringLiteral("slab.TMU"));
-        EXPECT_EQ(files, QStringList{QStringLiteral("slab.calidrex")});
-        EXPECT_EQ(form->RecentFiles.value(0), job);
-        EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
-        QList<QPointer<TEditForm>> editors;
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* f = qobject_cast<TEditForm*>(w))
-                editors << f;
-        qDeleteAll(editors);
-    }
 }
 
 // The numerical output of a job chosen in the open dialog (the job in memory is
@@ -461,6 +469,55 @@ TEST_F(CalculationCommandsTest, NumericalOutput)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
     EXPECT_EQ(EditForm, nullptr);
+}
+
+// A report older than the job file is not the job's: calculated with one
+// number of time steps, then changed, saved and calculated by the graph
+// command (which writes no report), the numerical output calculates again and
+// shows the report of the job as it is; a report that is the job's is shown
+// without a run.
+TEST_F(CalculationCommandsTest, NumericalOutputNeverShowsTheReportOfAnEarlierJob)
+{
+    const QString job = SmallJob();
+    const QString report = dir.filePath(QStringLiteral("slab.TMU"));
+    const int steps = TimeStepCount;
+    const auto stepsLine = [](int n) { return LoadUIText(134) + QString::number(n); };
+    ASSERT_TRUE(RunMainCommand(QStringLiteral("Berekening1Click")));
+    ASSERT_TRUE(DocumentText(EditForm).contains(stepsLine(steps)));
+    delete EditForm;
+
+    // The user's time between the run and the change.
+    QThread::msleep(50);
+    TimeStepCount = steps + 500;
+    JobModified = true;
+    ResultsUpToDate = false;
+    {
+        ScriptedChooser chooser;
+        chooser.answers.push_back(job);
+        RunMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"));
+        ProcessEvents();
+        ASSERT_EQ(chooser.requests, 1);
+    }
+    ASSERT_FALSE(JobModified);
+    ASSERT_TRUE(ResultsUpToDate);
+    ASSERT_TRUE(ReadBytes(report).contains(stepsLine(steps).toLatin1())) << "the graph command wrote a report";
+
+    messages->Clear();
+    RunMainCommand(QStringLiteral("Numeriek1Click"));
+    ProcessEvents();
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(DocumentText(EditForm).contains(stepsLine(steps + 500))) << "the report of the earlier job is shown";
+    EXPECT_FALSE(DocumentText(EditForm).contains(stepsLine(steps)));
+    EXPECT_TRUE(ReadBytes(report).contains(stepsLine(steps + 500).toLatin1()));
+    EXPECT_EQ(messages->Count(), 0);
+    delete EditForm;
+
+    // Now the report is the job's: shown as it is, nothing calculated.
+    WriteBytes(report, ReadBytes(report).replace("End of calculation", "End of the calculation, checked"));
+    RunMainCommand(QStringLiteral("Numeriek1Click"));
+    ASSERT_TRUE(EditForm);
+    EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("checked")));
+    delete EditForm;
 }
 
 // A report too long for the editor is not shown: the message says so, no

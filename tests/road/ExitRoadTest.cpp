@@ -3,18 +3,24 @@
 // one keeps everything, and Enter on a question that discards work keeps it.
 #include "RoadSupport.h"
 
+#include "ProgramStart.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
 #include "app/gui/CalidrexBeschrijving.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GuiMessageDlg.h"
+#include "app/gui/ShellCommands.h"
+#include "app/gui/SpinEdit.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/EditorRuler.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -22,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBlock>
@@ -33,6 +41,34 @@
 #include <deque>
 
 namespace {
+
+// A web server on this computer that answers every request with one body.
+class VersionFileServer {
+public:
+    explicit VersionFileServer(QByteArray body)
+        : body_(std::move(body))
+    {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                  QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/VersieCalidrex.txt").arg(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+};
 
 // What the user does in a box: presses a button by its name ("Yes", "No",
 // "Cancel") or "Enter" on the keyboard.
@@ -133,6 +169,8 @@ protected:
         ASSERT_TRUE(JobModified);
         ASSERT_EQ(ProblemText.join(QLatin1Char('\n')), description);
     }
+
+    TGuiMessagePresenter& boxes() { return boxes_; }
 
     bool closed = false;
     std::deque<TBoxAnswer> answers;
@@ -309,4 +347,169 @@ TEST_F(ExitRoad, AnUntouchedSecondEditorClosesWithoutAQuestion)
     EXPECT_TRUE(seen.empty()) << "the untouched editor asked: " << seen.front().text.toStdString();
     EXPECT_TRUE(second.isNull());
     EXPECT_FALSE(first.isNull());
+}
+
+namespace {
+
+// Ends an event loop that does not end by itself, with the code 99.
+class LoopGuard {
+public:
+    explicit LoopGuard(int ms)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isModal() && w->isVisible())
+                    w->close();
+            QCoreApplication::exit(99);
+        });
+        timer_.start(ms);
+    }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+// A newer version found at start-up, and the user agrees to close for it: the
+// questions come over the main window, the program ends with exit code 0 and
+// its settings written, and no main window stays or comes back, also when the
+// home page cannot be opened after it.
+TEST_F(ExitRoad, ClosingForAnUpdateAtStartUpEndsTheProgram)
+{
+    const VersionFileServer server("5.40\r\n");
+    ASSERT_TRUE(WriteVersionFileAddress(server.Url()));
+    ASSERT_FALSE(SettingExists(QStringLiteral("Dimensie")));
+    SetUrlOpener([](const QUrl&) { return false; });
+    bool windowUnderQuestions = true;
+    boxes().OnShown = [this, &windowUnderQuestions](QMessageBox& box) {
+        // The questions up to the exit question stand over the main window.
+        if (seen.size() < 3)
+            windowUnderQuestions = windowUnderQuestions && form && form->isVisible() && MDIAppForm == form.get();
+        Answer(box);
+    };
+    answers = {{QStringLiteral("Yes"), QStringLiteral("startup-update-question")},
+               {QStringLiteral("OK"), {}},
+               {QStringLiteral("Yes"), QStringLiteral("startup-update-exit-question")},
+               {QStringLiteral("OK"), QStringLiteral("startup-update-home-page")}};
+    const LoopGuard guard(90000);
+    const int rc = RunCalidrexMainWindow({QStringLiteral("calidrex")}, form);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].text.startsWith(LoadUIText(64))) << seen[0].text.toStdString();
+    EXPECT_EQ(seen[1].text, LoadUIText(67));
+    EXPECT_EQ(seen[2].text, LoadUIText(61));
+    EXPECT_EQ(seen[3].text, LoadUIText(725));
+    EXPECT_EQ(rc, 0) << "the program did not end";
+    EXPECT_TRUE(windowUnderQuestions) << "the questions came before the main window";
+    EXPECT_TRUE(ClosingForUpdate);
+    EXPECT_EQ(MDIAppForm, nullptr);
+    EXPECT_FALSE(form->isVisible()) << "a main window stays after the close";
+    EXPECT_TRUE(SettingExists(QStringLiteral("Dimensie"))) << "the settings were not written";
+    Pump(300);
+    EXPECT_FALSE(form->isVisible());
+    SaveShot(Screen(), QStringLiteral("startup-update-closed"));
+}
+
+// The same question answered No at the exit question: the program goes on as
+// usual, a window opens in its workspace, and the title bar's close ends it.
+TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
+{
+    const VersionFileServer server("5.40");
+    ASSERT_TRUE(WriteVersionFileAddress(server.Url()));
+    answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("OK"), {}}, {QStringLiteral("No"), {}}};
+    bool checked = false;
+    const auto goesOn = [this, &checked] {
+        ASSERT_TRUE(WaitFor([this] { return form && answers.empty(); }, 30000));
+        Pump(300);
+        // Without a window manager nobody activates the window.
+        form->activateWindow();
+        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+        EXPECT_FALSE(ClosingForUpdate);
+        EXPECT_EQ(MDIAppForm, form.get());
+        Trigger(QStringLiteral("Stuurgrootheden1"));
+        ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+        EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(Stuurgrootheden->parentWidget()))
+            << "the window opened outside the workspace";
+        SaveShot(Screen(), QStringLiteral("startup-update-kept"));
+        Stuurgrootheden->CloseChecked();
+        Pump(200);
+        checked = true;
+    };
+    QTimer::singleShot(0, [this, goesOn] {
+        goesOn();
+        if (form)
+            form->close();
+    });
+    const LoopGuard guard(90000);
+    const int rc = RunCalidrexMainWindow({QStringLiteral("calidrex")}, form);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].text, LoadUIText(61));
+    EXPECT_FALSE(form->isVisible());
+}
+
+// Control properties: 4444 typed into the total number of points in time, not
+// confirmed with OK, the field not even left. The close box and Exit ask before
+// the typed value goes (Enter keeps the program, in the program's language);
+// Yes closes it.
+TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
+{
+    StartWithTheJob();
+    QObject::connect(form.get(), &TMDIAppForm::Closed, [this] { closed = true; });
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    QPointer<TStuurgrootheden> dialog = Stuurgrootheden;
+    const int steps = TimeStepCount;
+    TypeKeys(dialog->SpinEdit2->Edit(), QStringLiteral("4444"));
+    Pump(200);
+    ASSERT_EQ(TimeStepCount, steps) << "the typed value was taken before the field was left";
+    ASSERT_FALSE(JobModified);
+    const QString question = LoadUIText(4417).arg(dialog->windowTitle());
+
+    // The close box: Enter keeps the program and the typed value, in its field.
+    answers = {{QStringLiteral("Enter"), QStringLiteral("close-unconfirmed-question")}};
+    form->close();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, question);
+    EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->SpinEdit2->Text().trimmed(), QStringLiteral("4444"));
+    EXPECT_EQ(TimeStepCount, 4444);
+
+    // Exit: its own question, then the same one; No keeps the program.
+    seen.clear();
+    answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("No"), {}}};
+    Trigger(QStringLiteral("ExitItem"));
+    Pump(300);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, LoadUIText(61));
+    EXPECT_EQ(seen[1].text, question);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(TimeStepCount, 4444);
+
+    // In Dutch the question is the program's own.
+    answers = {{QStringLiteral("OK"), {}}};
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    seen.clear();
+    answers = {{QStringLiteral("No"), QStringLiteral("close-unconfirmed-question-nl")}};
+    form->close();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, LoadUIText(4417).arg(dialog->windowTitle()));
+    EXPECT_NE(seen[0].text, question);
+    answers = {{QStringLiteral("OK"), {}}};
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+
+    // Yes: the program closes.
+    seen.clear();
+    answers = {{QStringLiteral("Yes"), {}}};
+    form->close();
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(closed);
 }

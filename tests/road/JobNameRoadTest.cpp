@@ -10,19 +10,35 @@
 #include "app/Settings.h"
 #include "app/gui/CalidrexAbout.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/GuiFileChooser.h"
+#include "app/gui/SpinEdit.h"
 #include "report_editor/CalidrexEditor.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,6 +94,83 @@ protected:
         Form3->OKButton->click();
         Pump(200);
         ASSERT_TRUE(JobModified);
+    }
+
+    // A copy of the small slab job (few time steps) under `name`, writable.
+    QString SmallJob(const QString& name) const
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"), path));
+        EXPECT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        return path;
+    }
+
+    // Runs `action` on the next box of Qt's own that opens (the file dialog's
+    // question before it replaces a file).
+    static void OnNextQtBox(const std::function<void(QMessageBox*)>& action)
+    {
+        auto* timer = new QTimer;
+        auto deadline = std::make_shared<QDeadlineTimer>(10000);
+        QObject::connect(timer, &QTimer::timeout, [timer, action, deadline] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box && !deadline->hasExpired())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (!box) {
+                ADD_FAILURE() << "no question of the file dialog";
+                return;
+            }
+            Pump(200);
+            action(box);
+        });
+        timer->start(20);
+    }
+
+    // Save As through the program's own file dialog: `typed` in its name field,
+    // then Save once for each answer to its question before it replaces a file
+    // (none: no question expected). The questions' texts go to `asked`.
+    void SaveAsTyped(const QString& typed, const std::vector<QMessageBox::StandardButton>& answers,
+                     QStringList* asked = nullptr)
+    {
+        TGuiFileChooser dialogs;
+        IFileChooser* previous = SetFileChooser(&dialogs);
+        bool done = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(dialog) << "no file dialog";
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            TypeKeys(edit, typed);
+            if (edit->completer() && edit->completer()->popup())
+                edit->completer()->popup()->hide();
+            Pump(100);
+            SaveShot(OnScreen(dialog), QStringLiteral("job-name-save-as-typed"));
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(box);
+            QAbstractButton* save = box->button(QDialogButtonBox::Save);
+            ASSERT_TRUE(save);
+            if (answers.empty()) {
+                save->click();
+            }
+            for (const QMessageBox::StandardButton answer : answers) {
+                OnNextQtBox([&, answer](QMessageBox* question) {
+                    if (asked)
+                        *asked << question->text();
+                    SaveShot(Screen(), QStringLiteral("job-name-replace-question"));
+                    question->button(answer)->click();
+                });
+                save->click();
+                Pump(200);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+            done = true;
+        });
+        Trigger(QStringLiteral("BewaarAls1"));
+        Pump(200);
+        EXPECT_TRUE(done);
+        SetFileChooser(previous);
     }
 
     QTemporaryDir dir;
@@ -175,4 +268,135 @@ TEST_F(JobNameRoad, ThreeDimensionalJobKeepsItsFileAndTheExampleAsksBeforeItDrop
     EXPECT_FALSE(Mode3D);
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(AboutBox, nullptr);
+}
+
+// Save As with a name that has a dot in it, typed in the program's file
+// dialog: "slab 0.3" is saved as "slab 0.3.Calidrex", and the dialog asks
+// before it replaces the file of that name (No keeps it, Yes replaces it). The
+// calculation, Save and the report keep the whole name; "slab 0.4" is another
+// job with files of its own, and no "slab 0.Calidrex" or "slab 0.TMU" appears.
+TEST_F(JobNameRoad, SaveAsNameWithADotGetsTheJobExtension)
+{
+    const QString job = SmallJob(QStringLiteral("wall.Calidrex"));
+    const QString slab3 = dir.filePath(QStringLiteral("slab 0.3.Calidrex"));
+    {
+        QFile older(slab3);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("another job\r\n");
+    }
+    WriteDimensionSetting(false);
+    StartProgram();
+    Open(job, 1);
+
+    QStringList asked;
+    SaveAsTyped(QStringLiteral("slab 0.3"), {QMessageBox::No}, &asked);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("slab 0.3.Calidrex"))) << asked[0].toStdString();
+    EXPECT_EQ(FileBytes(slab3), QByteArray("another job\r\n")) << "No replaced the file";
+    EXPECT_EQ(JobFileName, job);
+
+    asked.clear();
+    SaveAsTyped(QStringLiteral("slab 0.3"), {QMessageBox::Yes}, &asked);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(JobFileName, slab3);
+    EXPECT_TRUE(FileBytes(slab3).startsWith("Windowsversie"));
+    EXPECT_TRUE(form->windowTitle().endsWith(slab3)) << form->windowTitle().toStdString();
+    Calculate();
+    EXPECT_EQ(EditForm->Filename, dir.filePath(QStringLiteral("slab 0.3.TMU")));
+
+    asked.clear();
+    SaveAsTyped(QStringLiteral("slab 0.4"), {}, &asked);
+    EXPECT_TRUE(asked.isEmpty());
+    const QString slab4 = dir.filePath(QStringLiteral("slab 0.4.Calidrex"));
+    EXPECT_EQ(JobFileName, slab4);
+    Calculate();
+    EXPECT_EQ(EditForm->Filename, dir.filePath(QStringLiteral("slab 0.4.TMU")));
+    ASSERT_TRUE(QFile::remove(slab4));
+    form->SaveBtn->click();
+    Pump(200);
+    EXPECT_TRUE(QFile::exists(slab4));
+    SaveShot(Screen(), QStringLiteral("job-name-dotted-saved"));
+
+    EXPECT_EQ(JobFolder(), (QStringList{QStringLiteral("slab 0.3.Calidrex"), QStringLiteral("slab 0.3.TMU"),
+                                        QStringLiteral("slab 0.4.Calidrex"), QStringLiteral("slab 0.4.TMU"),
+                                        QStringLiteral("wall.Calidrex")}));
+    EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
+}
+
+// A job read from a file without the job extension ("slab 0.5"): the
+// calculation, Output > Numerical, the echo, the graph and Save keep that
+// file; its report is "slab 0.5.TMU", and the recent-files list names the file.
+TEST_F(JobNameRoad, JobFromAFileWithoutTheJobExtensionKeepsItsWholeName)
+{
+    const QString job = SmallJob(QStringLiteral("slab 0.5"));
+    const QString report = dir.filePath(QStringLiteral("slab 0.5.TMU"));
+    WriteDimensionSetting(false);
+    StartProgram();
+    Open(job, 1);
+
+    Calculate();
+    EXPECT_EQ(EditForm->Filename, report);
+    Trigger(QStringLiteral("Numeriek1"));
+    Pump(300);
+    ASSERT_TRUE(EditForm);
+    EXPECT_EQ(EditForm->Filename, report);
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    Pump(300);
+    ASSERT_TRUE(EditForm);
+    EXPECT_EQ(EditForm->Filename, report);
+    form->SpeedButton8->click();
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
+    Pump(300);
+    ASSERT_TRUE(QFile::remove(job));
+    form->SaveBtn->click();
+    Pump(200);
+    EXPECT_TRUE(QFile::exists(job));
+    EXPECT_EQ(JobFolder(), (QStringList{QStringLiteral("slab 0.5"), QStringLiteral("slab 0.5.TMU")}));
+    EXPECT_EQ(form->RecentFiles.value(0), job);
+    EXPECT_TRUE(form->windowTitle().endsWith(job)) << form->windowTitle().toStdString();
+    EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
+    ShootFileMenu(QStringLiteral("job-name-without-extension"));
+}
+
+// Calculated with its time steps, then changed in Control properties (OK), the
+// graph button's Save As accepted (it calculates without a report): Output >
+// Numerical calculates again and shows the report of the job as it is now,
+// never the earlier report.
+TEST_F(JobNameRoad, NumericalOutputAfterAChangeShowsTheJobAsItIs)
+{
+    const QString job = SmallJob(QStringLiteral("my wall.calidrex"));
+    WriteDimensionSetting(false);
+    StartProgram();
+    Open(job, 1);
+    Calculate();
+    const int steps = TimeStepCount;
+    const auto stepsLine = [](int n) { return LoadUIText(134) + QString::number(n); };
+    ASSERT_TRUE(EditForm->RichEdit1->toPlainText().contains(stepsLine(steps)));
+
+    form->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
+    TypeKeys(Stuurgrootheden->SpinEdit2->Edit(), QString::number(steps + 500));
+    Key(Stuurgrootheden->SpinEdit2->Edit(), Qt::Key_Tab);
+    Stuurgrootheden->OKButton->click();
+    Pump(200);
+    ASSERT_EQ(TimeStepCount, steps + 500);
+    ASSERT_TRUE(JobModified);
+
+    files.choices = {job};
+    form->SpeedButton8->click();
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
+    Pump(300);
+    ASSERT_FALSE(JobModified);
+
+    messages->Clear();
+    Trigger(QStringLiteral("Numeriek1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }, 120000));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("job-name-numerical-after-change"));
+    const QString shown = EditForm->RichEdit1->toPlainText();
+    EXPECT_TRUE(shown.contains(stepsLine(steps + 500))) << "the earlier report is shown";
+    EXPECT_FALSE(shown.contains(stepsLine(steps)));
+    EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
 }

@@ -318,3 +318,21 @@ TEST_F(MaterialFile, FormFieldsKeptOnBadFiles)
     EXPECT_FALSE(WriteMaterialPropertiesFile(Path("no-folder/x.TempData"), form));
     EXPECT_TRUE(messages.Has(1304));
 }
+
+// The file a save writes for the chosen name: ".TempData" kept, ".txt"
+// replaced, every other name kept whole with ".TempData" after it.
+TEST(MaterialSaveName, KeepsTheWholeNameOfOtherEndings)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/brick.TempData", "/a/brick.TempData"},
+        {"/a/brick.tempdata", "/a/brick.tempdata"},
+        {"/a/b.c/name.txt", "/a/b.c/name.TempData"},
+        {"/a/name.TXT", "/a/name.TempData"},
+        {"/a/name", "/a/name.TempData"},
+        {"/a/name.", "/a/name.TempData"},
+        {"/a/concrete 0.3", "/a/concrete 0.3.TempData"},
+        {"/a/C30.37", "/a/C30.37.TempData"},
+    };
+    for (const auto& [chosen, written] : cases)
+        EXPECT_EQ(MaterialSaveName(QString::fromLatin1(chosen)), QString::fromLatin1(written)) << chosen;
+}

@@ -20,6 +20,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileName.h"
 #include "app/ResourceLocalizer.h"
 #include "report/CalidrexUitvoer.h"
 #include "report/RunCalculation1D.h"
@@ -67,7 +68,7 @@ int Run(const QString& jobFile, const QString& csvFile, bool plain)
 
     ReportAsRtf = !plain;
     JobFileName = jobFile;
-    const QString report = ReportFileName(jobFile);
+    const QString report = ReportFileOf(jobFile);
     if (const QString fault = DriverCsvFault(jobFile, csvFile, {report}); !fault.isEmpty())
         return CsvRefused(csvFile, fault);
     switch (RunCalculation1D()) {

@@ -364,10 +364,10 @@ TEST(Run1DJobErrors, JobThatIsNoRegularFileIsRefusedAtOnce)
 }
 
 // No output of a run replaces the job, whatever its name and first line: a
-// job whose report would be itself is refused before anything is written, and
-// a CSV over the job or over the run's report is refused before the
-// calculation (nothing written). A link of the user's named like the growing
-// report stays as it was, and nothing is written through it.
+// job named like a report keeps its file, its report taking its whole name
+// with ".TMU" after it, and a CSV over the job or over the run's report is
+// refused before the calculation (nothing written). A link of the user's named
+// like the growing report stays as it was, and nothing is written through it.
 TEST(Run1DJobSaves, NoOutputReplacesTheJob)
 {
     QTemporaryDir dir;
@@ -381,16 +381,19 @@ TEST(Run1DJobSaves, NoOutputReplacesTheJob)
         const char* what;
         const char* name;
         QByteArray firstLine;
-        const char* csv; // a name in the folder, or none
+        const char* csv;    // a name in the folder, or none
         int exit;
+        const char* report; // the report written, or none
     } cases[] = {
-        {"job named like its report, byte-order mark", "job.TMU", "\xEF\xBB\xBFWindowsversieBeideZijden", nullptr, 1},
-        {"job named like its report, another first line", "job.TMU", "my own job", nullptr, 1},
-        {"job named like its report, another letter case", "job.tmu", "WindowsversieBeideZijden", nullptr, 1},
-        {"CSV over the job", "job.Calidrex", "WindowsversieBeideZijden", "job.Calidrex", 3},
-        {"CSV over a link to the job", "job.Calidrex", "WindowsversieBeideZijden", "link.csv", 3},
-        {"CSV over the report", "job.Calidrex", "WindowsversieBeideZijden", "job.TMU", 3},
-        {"a link named like the growing report", "job.Calidrex", "WindowsversieBeideZijden", nullptr, 0},
+        {"job named like a report, byte-order mark", "job.TMU", "\xEF\xBB\xBFWindowsversieBeideZijden", nullptr, 0,
+         "job.TMU.TMU"},
+        {"job named like a report, another first line", "job.TMU", "my own job", nullptr, 0, "job.TMU.TMU"},
+        {"job named like a report, another letter case", "job.tmu", "WindowsversieBeideZijden", nullptr, 0,
+         "job.tmu.TMU"},
+        {"CSV over the job", "job.Calidrex", "WindowsversieBeideZijden", "job.Calidrex", 3, nullptr},
+        {"CSV over a link to the job", "job.Calidrex", "WindowsversieBeideZijden", "link.csv", 3, nullptr},
+        {"CSV over the report", "job.Calidrex", "WindowsversieBeideZijden", "job.TMU", 3, nullptr},
+        {"a link named like the growing report", "job.Calidrex", "WindowsversieBeideZijden", nullptr, 0, "job.TMU"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,11 +414,10 @@ TEST(Run1DJobSaves, NoOutputReplacesTheJob)
         EXPECT_EQ(FileBytes(victim), QByteArray("not a report\n"));
         EXPECT_EQ(QFileInfo(report + QStringLiteral(".part")).symLinkTarget(), victim);
         EXPECT_EQ(PartFiles(dir.path()), QStringList{QStringLiteral("job.TMU.part")});
-        if (c.exit == 0) {
-            EXPECT_TRUE(FileBytes(report).endsWith("*** End of calculation\r\n"));
-        } else if (QLatin1String(c.name) != QLatin1String("job.TMU")) {
+        if (c.report)
+            EXPECT_TRUE(FileBytes(dir.filePath(QLatin1String(c.report))).endsWith("*** End of calculation\r\n"));
+        else
             EXPECT_FALSE(QFile::exists(report)) << "written before the refusal";
-        }
     }
 }
 

@@ -616,9 +616,9 @@ void TMDIAppForm::FormCreate()
         RecentFiles += QString();
     MRUGDisplay();
 
-    OpGestart = false;
-    if (!ReadVersionFileAddress().isEmpty())
-        Controlevoornieuwereversie1Click();
+    // The silent update check runs once the window shows (AfterFirstShow), so
+    // that closing for an update closes a window that exists; the check from
+    // the menu is never silent.
     OpGestart = true;
 
     if (!Features3DEnabled)
@@ -667,13 +667,29 @@ void TMDIAppForm::JobFromCommandLine()
     fLoadedAtStart = path;
 }
 
-// The message about the command-line job shows over the main window, once it is shown.
+// The message about the command-line job shows over the main window.
 void TMDIAppForm::TellJobLoadedAtStart()
 {
     if (fLoadedAtStart.isEmpty())
         return;
     const QString path = std::exchange(fLoadedAtStart, QString());
-    QTimer::singleShot(0, this, [path] { PlainMessageDlg(LoadUIText(60) + path, mtInformation, mbOK); });
+    PlainMessageDlg(LoadUIText(60) + path, mtInformation, mbOK);
+}
+
+// Once the main window is shown: the message about the command-line job, then
+// the silent update check. Agreeing there to close for an update closes the
+// shown window through Exit, which ends the program.
+void TMDIAppForm::AfterFirstShow()
+{
+    if (fClosed)
+        return;
+    TellJobLoadedAtStart();
+    if (fClosed)
+        return;
+    OpGestart = false;
+    if (!ReadVersionFileAddress().isEmpty())
+        Controlevoornieuwereversie1Click();
+    OpGestart = true;
 }
 
 void TMDIAppForm::FormActivate()
@@ -728,8 +744,10 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Each window with unsaved work asks its own question; one kept open keeps the program.
-    if (!agreed && !QueryCloseWindows()) {
+    // A window's typed values not yet confirmed by its OK go only with the user's
+    // word; then each window with unsaved work asks its own question; one kept
+    // open keeps the program.
+    if (!agreed && (!MayCloseWithUnconfirmedChanges() || !QueryCloseWindows())) {
         event->ignore();
         return;
     }
@@ -782,7 +800,8 @@ bool TMDIAppForm::event(QEvent* event)
         return handled;
     }
     case QEvent::Show:
-        TellJobLoadedAtStart();
+        if (std::exchange(fFirstShowPending, false))
+            QTimer::singleShot(0, this, [this] { AfterFirstShow(); });
         if (QWindow* w = windowHandle(); w && !w->property("CalidrexDpiWatch").toBool()) {
             w->setProperty("CalidrexDpiWatch", true);
             connect(w, &QWindow::screenChanged, this, [this](QScreen* screen) {
@@ -892,9 +911,10 @@ void TMDIAppForm::ExitItemClick()
     // The job is never saved on the way out: Exit always asks.
     if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
-    // Then every window's own question (a report's unsaved text); Cancel in one
-    // keeps the program open with the job and the windows as they were.
-    if (!QueryCloseWindows())
+    // Then the question of windows with unconfirmed changes and every window's
+    // own question (a report's unsaved text); No or Cancel in one keeps the
+    // program open with the job and the windows as they were.
+    if (!MayCloseWithUnconfirmedChanges() || !QueryCloseWindows())
         return;
     try {
         if (miHint)

@@ -194,10 +194,12 @@ private:
     void SetCaptionAndHint(QObject* component, const QString& caption, const QString& hint);
 
     void TellJobLoadedAtStart();
+    void AfterFirstShow();
 
     QStringList fArguments;
     QImage fWorkspacePicture;
     bool fClosed = false;
     bool fWindowsAgreed = false; // the windows' close questions were asked by Exit
     QString fLoadedAtStart; // the command-line job, told once the window is up
+    bool fFirstShowPending = true; // the start-up messages and update check wait for it
 };

@@ -23,6 +23,8 @@ namespace {
 
 // "The window "%1" holds changes that are not confirmed yet ..."
 constexpr int TextUnconfirmedChanges = 4410;
+// "... they are lost when the program closes. Close the program anyway?"
+constexpr int TextCloseWithUnconfirmedChanges = 4417;
 
 // The window classes that show or edit the job: the problem description, the
 // control quantities and the step estimate, the dimension choice, the layer
@@ -155,6 +157,26 @@ bool JobChangesConfirmed()
         BringToFront(form);
         LocalizedMessageDlg(LoadUIText(TextUnconfirmedChanges).arg(form->windowTitle()), mtWarning, mbOK);
         return false;
+    }
+    return true;
+}
+
+bool MayCloseWithUnconfirmedChanges()
+{
+    // The field being typed in stores its text, as leaving it would.
+    if (const QPointer<QWidget> focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+        if (focus && !QApplication::focusWidget())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* form = qobject_cast<TCalidrexForm*>(w);
+        if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())
+            continue;
+        BringToFront(form);
+        if (LocalizedMessageDlg(LoadUIText(TextCloseWithUnconfirmedChanges).arg(form->windowTitle()), mtWarning,
+                                mbYes | mbNo, mbNo) != mrYes)
+            return false;
     }
     return true;
 }

@@ -100,6 +100,12 @@ bool StoreTypedInputOfWindows();
 // window comes to the front and the result is false.
 bool JobChangesConfirmed();
 
+// Before the program closes: the field being typed in stores its text (as
+// leaving it would); then for every open window that holds changes its OK has
+// not confirmed yet, brings it to the front and asks whether to close the
+// program anyway (No is the default); false at the first No.
+bool MayCloseWithUnconfirmedChanges();
+
 // Closes the window held in `instance`, when there is one.
 template <class T>
 void CloseInstance(T*& instance)

@@ -344,16 +344,16 @@ void BewaarAls1Click()
     request.FileName = named ? QFileInfo(JobFileOf(JobFileName)).fileName() : QString();
     request.NameFilters = SaveDialogSetup.NameFilters();
     request.FilterIndex = Mode3D ? 2 : 1;
-    request.DefaultSuffix = Mode3D ? QStringLiteral("Calidrex3D") : SaveDialogSetup.DefaultExtension;
+    // The job's own extension ends every name, also one typed with a dot in it.
+    request.DefaultSuffix = JobExtension().mid(1);
+    request.SuffixRequired = true;
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
 
-    QString name = choice.FileName;
-    if (name.endsWith(QLatin1Char('.'))) // "name." : the extension goes after that dot
-        name += JobExtension().mid(1);
-    else if (Mode3D && QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".Calidrex3D");
+    // The dialog asked about the name it returned; a name it did not complete
+    // (another chooser) asks here before it replaces a file.
+    const QString name = SaveNameOfJob(choice.FileName);
     if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();

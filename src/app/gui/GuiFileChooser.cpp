@@ -5,10 +5,59 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+// A save dialog whose names end in its default suffix: a name typed with
+// another ending ("slab 0.3") gets the suffix appended (or in place of one of
+// the replaced endings) before the dialog asks about replacing an existing
+// file of that name.
+class TSuffixedSaveDialog final : public QFileDialog {
+public:
+    TSuffixedSaveDialog(QWidget* parent, const QString& title, QStringList replaced)
+        : QFileDialog(parent, title)
+        , fReplaced(std::move(replaced))
+    {
+    }
+
+    void accept() override
+    {
+        const QString suffix = QLatin1Char('.') + defaultSuffix();
+        const QStringList files = selectedFiles();
+        if (suffix.size() > 1 && files.size() == 1) {
+            const QString& name = files.first();
+            if (!name.isEmpty() && !QFileInfo(name).isDir() && !name.endsWith(suffix, Qt::CaseInsensitive)) {
+                const QString ending = QFileInfo(name).suffix();
+                // A dot at the end of the name ("slab.") stands before the suffix.
+                const bool replaced = name.endsWith(QLatin1Char('.')) ||
+                                      (!ending.isEmpty() && fReplaced.contains(ending, Qt::CaseInsensitive));
+                // The name field takes a chosen file only while it has no focus.
+                QWidget* focus = focusWidget();
+                if (focus)
+                    focus->clearFocus();
+                selectFile((replaced ? name.left(name.size() - ending.size() - 1) : name) + suffix);
+                if (focus)
+                    focus->setFocus();
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList fReplaced;
+};
+
+} // namespace
 
 std::unique_ptr<QFileDialog> CreateFileDialog(const TFileChooserRequest& request)
 {
-    auto dialog = std::make_unique<QFileDialog>(MainWindowWidget(), request.Title);
+    const bool suffixed = request.Mode == TFileChooserRequest::Save && request.SuffixRequired;
+    std::unique_ptr<QFileDialog> dialog =
+        suffixed ? std::make_unique<TSuffixedSaveDialog>(MainWindowWidget(), request.Title, request.ReplacedSuffixes)
+                 : std::make_unique<QFileDialog>(MainWindowWidget(), request.Title);
     dialog->setObjectName(request.Mode == TFileChooserRequest::Save ? QStringLiteral("SaveDialog")
                                                                      : QStringLiteral("OpenDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);

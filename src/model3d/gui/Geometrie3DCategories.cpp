@@ -19,6 +19,7 @@
 #include "model3d/Categories3D.h"
 #include "model3d/gui/Europa3D.h"
 #include "model3d/gui/NodeTables3D.h"
+#include "solver1d/MaterialFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -476,12 +477,14 @@ void TGeometrie3D::BitBtn17Click()
     request.Title = LoadUIText(719) + LoadUIText(720);
     request.NameFilters = MaterialFilter();
     request.DefaultSuffix = QStringLiteral("TempData");
+    request.SuffixRequired = true;
+    request.ReplacedSuffixes = {QStringLiteral("txt")};
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted || choice.FileName.isEmpty())
         return;
     // The file written has the material extension: another file than the one
     // the dialog asked about may be in the way.
-    const QString fileName = MaterialFileName3D(choice.FileName);
+    const QString fileName = MaterialSaveName(choice.FileName);
     if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
         return;
     TBusyCursor busy;

@@ -13,18 +13,24 @@
 
 #include "app/gui/ChildWindows.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
+#include <vector>
 
 #include "../JobFileTestSupport.h"
 
@@ -328,6 +334,91 @@ TEST(FileDialog, IsSetUpFromTheRequestAndReportsTheChoice)
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("Calidrex"));
     EXPECT_EQ(dialog->selectedFiles().value(0), dir.filePath(QStringLiteral("new job.Calidrex")));
+}
+
+// A save whose name must end in the job extension: a name typed with a dot in
+// it ("slab 0.3") gets the extension before the dialog asks about replacing the
+// file of that name; No keeps the dialog open, Yes takes the name. A name that
+// ends in the extension in another letter case stays as typed.
+TEST(FileDialog, RequiredSuffixIsAppendedBeforeTheReplaceQuestion)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("slab 0.3.Calidrex"));
+    PutFileBytes(existing, "x");
+    TFileChooserRequest save;
+    save.Mode = TFileChooserRequest::Save;
+    save.Folder = dir.path();
+    save.NameFilters = {QStringLiteral("Calidrex Files (*.Calidrex)")};
+    save.DefaultSuffix = QStringLiteral("Calidrex");
+    save.SuffixRequired = true;
+
+    struct Case {
+        const char* typed;
+        std::vector<QMessageBox::StandardButton> answers; // to the replace question, in turn
+        const char* chosen;                               // "": the dialog stays open
+    };
+    const Case cases[] = {
+        {"slab 0.3", {QMessageBox::No}, ""},
+        {"slab 0.3", {QMessageBox::No, QMessageBox::Yes}, "slab 0.3.Calidrex"},
+        {"slab 0.4", {}, "slab 0.4.Calidrex"},
+        {"slab 0.4.CALIDREX", {}, "slab 0.4.CALIDREX"},
+        {"slab", {}, "slab.Calidrex"},
+        {"slab.", {}, "slab.Calidrex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto dialog = CreateFileDialog(save);
+        dialog->setModal(true);
+        dialog->show();
+        // Typed into the name field, which keeps the keyboard.
+        dialog->activateWindow();
+        QDeadlineTimer active(3000);
+        while (!dialog->isActiveWindow() && !active.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->setText(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(edit->hasFocus());
+        std::vector<QString> asked;
+        for (const QMessageBox::StandardButton answer : c.answers) {
+            QTimer::singleShot(50, [&asked, answer] {
+                QDeadlineTimer deadline(5000);
+                QMessageBox* box = nullptr;
+                while (!(box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                ASSERT_TRUE(box);
+                asked.push_back(box->text());
+                box->button(answer)->click();
+            });
+            static_cast<QDialog*>(dialog.get())->accept();
+        }
+        if (c.answers.empty())
+            static_cast<QDialog*>(dialog.get())->accept();
+        EXPECT_EQ(asked.size(), c.answers.size());
+        for (const QString& text : asked)
+            EXPECT_TRUE(text.contains(QStringLiteral("slab 0.3.Calidrex"))) << text.toStdString();
+        const bool accepted = dialog->result() == QDialog::Accepted;
+        EXPECT_EQ(accepted, QByteArray(c.chosen) != "");
+        if (accepted)
+            EXPECT_EQ(FileDialogChoice(*dialog, true).FileName, dir.filePath(QString::fromLatin1(c.chosen)));
+        EXPECT_TRUE(QFile::exists(existing));
+    }
+
+    // A material file: ".txt" is replaced, other endings kept.
+    TFileChooserRequest material = save;
+    material.DefaultSuffix = QStringLiteral("TempData");
+    material.ReplacedSuffixes = {QStringLiteral("txt")};
+    for (const auto& [typed, chosen] : {std::pair{"brick.TXT", "brick.TempData"},
+                                        std::pair{"concrete 0.3", "concrete 0.3.TempData"}}) {
+        SCOPED_TRACE(typed);
+        const auto dialog = CreateFileDialog(material);
+        dialog->show();
+        dialog->selectFile(QString::fromLatin1(typed));
+        static_cast<QDialog*>(dialog.get())->accept();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(FileDialogChoice(*dialog, true).FileName, dir.filePath(QString::fromLatin1(chosen)));
+    }
 }
 
 TEST(FileDialog, WithoutAChooserEveryRequestIsCancelled)

@@ -100,8 +100,12 @@ TEST_F(MainWindowTest, UpdateCheckFromTheMenuAndAtStartUp)
         messages->Answer(mrNo);
         opened.clear();
         if (c.atStartUp) {
+            // The check waits for the main window to show.
             WriteVersionFileAddress(server.Url());
             Start();
+            EXPECT_EQ(server.requests, 0);
+            ShowAndActivate();
+            ProcessEvents(50);
         } else {
             WriteVersionFileAddress(QString());
             Start();
