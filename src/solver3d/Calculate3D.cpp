@@ -252,7 +252,7 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
             return false;
         const std::int64_t plane = run.Grid.Stride[0];
         ParallelFor3D(1, run.Grid.NX, [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
-        run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high);
+        run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high, scheme.ReadsMiddleOfStep());
         scheme.Step(run);
         Solver3DState.StepsDone = step + 1;
         if (!StepStable(run, scheme) ||
