@@ -1,12 +1,15 @@
 #pragma once
 // What the three schemes share in one run: the grid, the face conditions, the
-// node temperatures and properties, and the conductance between nodes.
+// node temperatures and properties, the conductance between nodes, and the
+// message of a temperature out of range.
 // Internal to the solver.
 
 #include "solver3d/FaceLoad3D.h"
 #include "solver3d/Properties3D.h"
 #include "solver3d/Solver3D.h"
 #include "solver3d/SolverGrid3D.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +68,12 @@ bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& tem
 // The same with the values of `faces`.
 bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D& faces, int I, int J, int K,
                              double& temperature);
+
+// The message of node `node` at `temperature`, outside the range [low, high]
+// that the loads allow, after `minutes`: the numbers with six significant
+// digits, or with as many more as it takes for the temperature to read
+// outside the range.
+QString OutOfRangeText3D(double temperature, std::int64_t node, double minutes, double low, double high);
 
 // One scheme: advances run.Temperature by one step from the start-of-step
 // temperatures and the properties the driver evaluated at them.
