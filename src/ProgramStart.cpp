@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/gui/DialogCommands.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/GuiMessageDlg.h"
 #include "app/gui/StandardDialogTexts.h"
@@ -23,6 +24,7 @@ void StartCalidrexProgram()
     InstallGuiMessagePresenter();
     InstallStandardDialogTexts();
     InstallGuiCalculationProgress();
+    InstallJobInputLock();
     InstallWallpaperFetcher();
     RegisterDialogCommands();
     RegisterFileCommands();

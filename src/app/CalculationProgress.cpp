@@ -1,5 +1,10 @@
 #include "app/CalculationProgress.h"
 
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
+
+#include <utility>
+
 namespace {
 
 class SilentProgress final : public ICalculationProgress {
@@ -27,4 +32,39 @@ ICalculationProgress* SetCalculationProgress(ICalculationProgress* progress)
 ICalculationProgress& CalculationProgress()
 {
     return g_progress ? *g_progress : g_silent;
+}
+
+namespace {
+int g_running = 0;
+TCalculationRunningHook g_runningHook = nullptr;
+} // namespace
+
+bool CalculationRunning()
+{
+    return g_running > 0;
+}
+
+TCalculationRunning::TCalculationRunning()
+{
+    if (g_running++ == 0 && g_runningHook)
+        g_runningHook(true);
+}
+
+TCalculationRunning::~TCalculationRunning()
+{
+    if (--g_running == 0 && g_runningHook)
+        g_runningHook(false);
+}
+
+TCalculationRunningHook SetCalculationRunningHook(TCalculationRunningHook hook)
+{
+    return std::exchange(g_runningHook, hook);
+}
+
+bool RefusedWhileCalculating()
+{
+    if (!CalculationRunning())
+        return false;
+    LocalizedMessageDlg(LoadUIText(TextCalculationRunning), mtWarning, mbOK);
+    return true;
 }

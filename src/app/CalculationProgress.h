@@ -24,3 +24,32 @@ public:
 ICalculationProgress* SetCalculationProgress(ICalculationProgress* progress);
 // The installed progress window; never null.
 ICalculationProgress& CalculationProgress();
+
+// ---------------------------------------------------------------------------
+// A calculation that runs. The solvers pump window messages while they run, so
+// the user can reach menus and windows; what would replace or change the job
+// under the run (or rewrite its report) asks CalculationRunning first.
+
+// True while a one- or three-dimensional calculation (with its report) runs.
+bool CalculationRunning();
+
+// Marks a calculation as running for its lifetime (nested marks count once).
+class TCalculationRunning {
+public:
+    TCalculationRunning();
+    ~TCalculationRunning();
+    TCalculationRunning(const TCalculationRunning&) = delete;
+    TCalculationRunning& operator=(const TCalculationRunning&) = delete;
+};
+
+// Called with true when a calculation starts and with false when it ends (the
+// GUI makes the job's input windows inert meanwhile). Returns the previous one.
+using TCalculationRunningHook = void (*)(bool running);
+TCalculationRunningHook SetCalculationRunningHook(TCalculationRunningHook hook);
+
+// "A calculation is running" text of the refusal.
+inline constexpr int TextCalculationRunning = 1405;
+
+// While a calculation runs: tells the user that the command has to wait
+// (text TextCalculationRunning) and returns true. Otherwise false.
+bool RefusedWhileCalculating();

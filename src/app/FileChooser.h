@@ -34,3 +34,9 @@ IFileChooser* FileChooser();
 
 // Asks the installed chooser; not accepted when there is none.
 TFileChoice ChooseFile(const TFileChooserRequest& request);
+
+// A save writes under `FileName`, made from the chosen name `Chosen` (an
+// extension swapped or added); the chooser asked only about replacing the
+// chosen file. True when FileName is the chosen name, does not exist yet, or
+// the user agrees to replace it (text 1592, No the default).
+bool MayReplaceOtherThanChosen(const QString& FileName, const QString& Chosen);

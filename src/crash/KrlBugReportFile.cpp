@@ -115,16 +115,6 @@ void TrimToLimit(std::string& file, std::uint64_t limit)
         }
 }
 
-std::string ReadFile(int fd)
-{
-    std::string data;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, size_t(n));
-    return data;
-}
-
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -139,52 +129,108 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Replaces the file by its new content: temporary file in the same folder,
-// fsync, rename, fsync of the folder; all under an exclusive lock of the
-// folder, so that two saves cannot interleave. False when the folder does not
-// take the temporary file.
-bool RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings,
-                 bool& folderUsable)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    folderUsable = false;
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    bool ok = false;
-    if (flock(dirFd, LOCK_EX) == 0) {
-        std::string temp = path + ".XXXXXX";
-        const int fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            folderUsable = true;
-            std::string old;
-            struct stat st {};
-            const int oldFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (oldFd >= 0) {
-                old = ReadFile(oldFd);
-                fstat(oldFd, &st);
-                close(oldFd);
-            }
-            const std::string content = MergeBugReport(old, report, settings);
-            const size_t half = content.size() / 2;
-            ok = WriteAll(fd, content.data(), half);
-            if (ok && BugReportHalfWrittenHook)
-                BugReportHalfWrittenHook();
-            ok = ok && WriteAll(fd, content.data() + half, content.size() - half);
-            ok = ok && fchmod(fd, oldFd >= 0 ? (st.st_mode & 07777) : 0644) == 0;
-            ok = ok && fsync(fd) == 0;
-            ok = close(fd) == 0 && ok;
-            ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-            if (ok)
-                fsync(dirFd);
-            else
-                unlink(temp.c_str());
+// An exclusive lock of the folder of a bug-report file: every save and every
+// removal after a send holds it, so that none of them interleave.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        fFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fFd >= 0 && flock(fFd, LOCK_EX) != 0) {
+            close(fFd);
+            fFd = -1;
         }
-        flock(dirFd, LOCK_UN);
     }
-    close(dirFd);
+    ~TFolderLock()
+    {
+        if (fFd >= 0) {
+            flock(fFd, LOCK_UN);
+            close(fFd);
+        }
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    bool Held() const { return fFd >= 0; }
+    int Fd() const { return fFd; }
+
+private:
+    int fFd = -1;
+};
+
+enum class TRewrite { Written, Unusable, Failed };
+
+// Replaces the file by a complete new one: temporary file in the same folder,
+// fsync, rename, fsync of the folder. The caller holds the folder's lock.
+TRewrite ReplaceFile(const std::string& path, const std::string& content, mode_t mode, int dirFd)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return TRewrite::Unusable;
+    const size_t half = content.size() / 2;
+    bool ok = WriteAll(fd, content.data(), half);
+    if (ok && BugReportHalfWrittenHook)
+        BugReportHalfWrittenHook();
+    ok = ok && WriteAll(fd, content.data() + half, content.size() - half);
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (ok)
+        fsync(dirFd);
+    else
+        unlink(temp.c_str());
+    return ok ? TRewrite::Written : TRewrite::Failed;
+}
+
+// The old content of a bug-report file; false when the file is there but
+// cannot be used (no regular file, a link, not readable or writable). Never
+// waits: a named pipe or a device is refused at once.
+bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
+{
+    old.clear();
+    mode = 0644;
+    const int fd = OpenRegularFile(path, false);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 &&
+              ReadAllFrom(fd, old);
+    mode = st.st_mode & 07777;
+    close(fd);
     return ok;
+}
+
+// Saves the report into the file under the folder's lock. Unusable when the
+// folder or the file cannot be used (then nothing was changed), Failed when
+// the new content could not be written (the old file stays).
+TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings)
+{
+    const TFolderLock lock(path);
+    if (!lock.Held())
+        return TRewrite::Unusable;
+    std::string old;
+    mode_t mode = 0644;
+    if (!ReadOldFile(path, old, mode))
+        return TRewrite::Unusable;
+    return ReplaceFile(path, MergeBugReport(old, report, settings), mode, lock.Fd());
+}
+
+TBugReportFileState StateOf(const struct stat& st)
+{
+    TBugReportFileState state;
+    state.device = std::uint64_t(st.st_dev);
+    state.inode = std::uint64_t(st.st_ino);
+    state.size = std::int64_t(st.st_size);
+    state.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return state;
+}
+
+bool SameState(const TBugReportFileState& a, const TBugReportFileState& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtimeNs == b.mtimeNs;
 }
 
 } // namespace
@@ -254,6 +300,21 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
     return file + WideStrToUtf8(entry + u"\r\n\r\n");
 }
 
+WideString FallbackBugReportFile(const WideString& setting)
+{
+    WideString part = StripFileExt(FileNameOfPath(GetModuleFilePath(0))) + u'/' + setting;
+    std::replace(part.begin(), part.end(), u':', u'.');
+    return SpecialFolderPath(CSIDL_APPDATA, true) + part;
+}
+
+bool BugReportFileUsable(const WideString& path)
+{
+    const std::string name = WideStrToUtf8(path);
+    struct stat st {};
+    return lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
 bool SaveBugReportFile(const WideString& fileName, const WideString& report,
                        TIKXSettings& settings, bool automatic)
 {
@@ -273,22 +334,62 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
                 return false;
         }
     }
-    bool folderUsable = false;
-    bool written = CreateFolderChain(name) &&
-                   RewriteFile(WideStrToUtf8(name), report, settings, folderUsable);
-    if (!written && !folderUsable && setting.find_first_of(u"/\\") == WideString::npos) {
-        WideString part = StripFileExt(FileNameOfPath(GetModuleFilePath(0))) + u'/' + setting;
-        std::replace(part.begin(), part.end(), u':', u'.');
-        name = SpecialFolderPath(CSIDL_APPDATA, true) + part;
-        written = CreateFolderChain(name) &&
-                  RewriteFile(WideStrToUtf8(name), report, settings, folderUsable);
+    TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)
+                                              : TRewrite::Unusable;
+    if (result == TRewrite::Unusable && setting.find_first_of(u"/\\") == WideString::npos) {
+        name = FallbackBugReportFile(setting);
+        result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)
+                                         : TRewrite::Unusable;
     }
+    const bool written = result == TRewrite::Written;
     if (!written)
         qWarning("Bug report: could not be saved to %s", WideStrToUtf8(name).c_str());
     if (written && fileName.empty() && automatic)
         if (auto* exception = dynamic_cast<TIKXException*>(&settings))
             exception->SetMailWasSaved(true);
     return written;
+}
+
+bool ReadBugReportFileForSending(const WideString& path, TBugReportFileState& state)
+{
+    state = {};
+    const int fd = OpenRegularFile(WideStrToUtf8(path), false);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string content;
+    const bool ok = fstat(fd, &st) == 0 && ReadAllFrom(fd, content);
+    close(fd);
+    if (!ok)
+        return false;
+    state = StateOf(st);
+    state.content = std::move(content);
+    return true;
+}
+
+bool RemoveSentBugReports(const WideString& path, const TBugReportFileState& sent)
+{
+    const std::string name = WideStrToUtf8(path);
+    const TFolderLock lock(name);
+    if (!lock.Held())
+        return false;
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && SameState(StateOf(st), sent))
+        return unlink(name.c_str()) == 0;
+    // Reports were saved since it was read: only a file that still begins
+    // with what was sent loses that part; any other is kept whole.
+    std::string now;
+    mode_t mode = 0644;
+    if (!ReadOldFile(name, now, mode) || now.size() < sent.content.size() ||
+        now.compare(0, sent.content.size(), sent.content) != 0)
+        return false;
+    if (now.size() == sent.content.size())
+        return unlink(name.c_str()) == 0;
+    if (sent.content.empty())
+        return true;
+    return ReplaceFile(name, now.substr(sent.content.size()), mode, lock.Fd()) == TRewrite::Written;
 }
 
 bool PrintReportText(const WideString& report, TIKXSettings& settings)

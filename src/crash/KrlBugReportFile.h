@@ -4,7 +4,9 @@
 
 #include "crash/KrlStrings.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace krl {
 
@@ -28,11 +30,39 @@ std::string MergeBugReport(const std::string& old, const WideString& report,
                            TIKXSettings& settings);
 // Saves the report into fileName, or (empty) into the BugRepFile setting's
 // file, or, interactively, a file the user picks. The file is replaced by a
-// complete new one (temporary file, fsync, rename) under an exclusive lock.
-// True only when the report was written. An automatic save of a report object
+// complete new one (temporary file, fsync, rename) under an exclusive lock of
+// its folder. A file that cannot be used (no regular file, a link, not
+// readable or writable, its folder refusing new files) is left as it is; with
+// a BugRepFile setting without folder the report then goes to the fallback
+// file. True only when the report was written. An automatic save of a report object
 // into its configured file marks it saved.
 bool SaveBugReportFile(const WideString& fileName, const WideString& report,
                        TIKXSettings& settings, bool automatic);
+// Where the reports go when the file a BugRepFile setting without folder
+// names cannot be used in the program's folder: the user's configuration
+// folder, a folder named after the program, the setting (":" made ".").
+WideString FallbackBugReportFile(const WideString& setting);
+// True when the path names a regular file (no link) that can be read and written.
+bool BugReportFileUsable(const WideString& path);
+
+// A bug-report file as it was read for sending: its content and what tells
+// this state of the file from any later one.
+struct TBugReportFileState {
+    std::string content;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t mtimeNs = 0;
+};
+// Reads a bug-report file (a regular file, no link; never waits on a pipe);
+// false when it cannot be read.
+bool ReadBugReportFileForSending(const WideString& path, TBugReportFileState& state);
+// Removes the delivered reports from the bug-report file, under the lock every
+// save takes: the whole file when it is unchanged since it was read, only its
+// beginning when later reports were appended to what was sent; any other file
+// is kept whole (false), so that no report that was not sent is lost.
+bool RemoveSentBugReports(const WideString& path, const TBugReportFileState& sent);
+
 // Prints the report text through the printing service; false when nothing was printed.
 bool PrintReportText(const WideString& report, TIKXSettings& settings);
 

@@ -334,7 +334,7 @@ bool OpenSendFiles(const std::vector<WideString>& files, int& validCount,
     sizes.assign(files.size(), 0);
     handles.assign(files.size(), -1);
     for (size_t i = 0; i < files.size(); ++i) {
-        const int fd = open(WideStrToUtf8(files[i]).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFile(WideStrToUtf8(files[i]));
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0) {
             if (fd >= 0)

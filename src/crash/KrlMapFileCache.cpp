@@ -4,8 +4,8 @@
 #include "crash/KrlMapFile.h"
 #include "crash/KrlMapFileInternal.h"
 #include "crash/KrlSettingsKeys.h"
+#include "crash/KrlTools.h"
 
-#include <fstream>
 #include <link.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -15,16 +15,8 @@ namespace krl {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0)
-        return false;
-    in.seekg(0);
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    return static_cast<bool>(in.read(bytes.data(), size)) && in.gcount() == size;
+    // A named pipe or a device beside a module is refused, never waited on.
+    return ReadRegularFile(path, bytes) && !bytes.empty();
 }
 
 std::string_view OwnSettingsResource()

@@ -11,11 +11,11 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,26 +27,31 @@ std::mutex gSendsLock;
 std::condition_variable gSendsDone;
 int gSendsRunning = 0;
 
-bool FileExists(const WideString& path)
+// Writes a new file in the work folder (an old one of that name goes first).
+bool WriteNewFile(const WideString& path, const std::string& bytes)
 {
-    struct stat st {};
-    return !path.empty() && stat(WideStrToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool CopyFileTo(const WideString& from, const WideString& to)
-{
-    std::ifstream in(WideStrToUtf8(from), std::ios::binary);
-    if (!in)
+    const std::string name = WideStrToUtf8(path);
+    unlink(name.c_str());
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    std::ofstream out(WideStrToUtf8(to), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return bool(out.flush());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return close(fd) == 0 && done == bytes.size();
 }
 
+// An attachment's content; empty when it is no regular file or cannot be read.
 std::string ReadFile(const WideString& path)
 {
-    std::ifstream in(WideStrToUtf8(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    return ReadRegularFile(WideStrToUtf8(path), bytes) ? bytes : std::string();
 }
 
 WideString Expanded(TIKXSettings& settings, WideString text, const WideString& report)
@@ -67,7 +72,8 @@ WideString FirstAddress(WideString list)
 // report added (or the report alone) in the work folder.
 struct TReportCopy {
     WideString copy;        // empty when none could be made
-    WideString historyFile; // the bug-report file, deleted after a delivery when set
+    WideString historyFile; // the bug-report file, its sent reports removed after a delivery when set
+    TBugReportFileState sent; // the bug-report file as it was copied
 };
 
 TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
@@ -75,14 +81,14 @@ TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
     TReportCopy out;
     const WideString setting = settings.GetBugReportFile();
     WideString path = ExpandRelativePath(setting);
-    if (!FileExists(path) && setting.find_first_of(u"/\\") == WideString::npos)
-        path = SpecialFolderPath(CSIDL_APPDATA, true) + StripFileExt(FileNameOfPath(GetModuleFilePath(0))) + u'/' +
-               setting;
+    if (!BugReportFileUsable(path) && setting.find_first_of(u"/\\") == WideString::npos)
+        path = FallbackBugReportFile(setting);
     WideString copy = BugReportTempFile(FileNameOfPath(path));
     if (copy.empty())
         return out;
     bool written = false;
-    if (settings.GetAttachBugReportFile() && FileExists(path) && CopyFileTo(path, copy)) {
+    if (settings.GetAttachBugReportFile() && ReadBugReportFileForSending(path, out.sent) &&
+        WriteNewFile(copy, out.sent.content)) {
         if (settings.GetDeleteBugReportFile())
             out.historyFile = path;
         auto* exception = dynamic_cast<TIKXException*>(&settings);
@@ -166,8 +172,8 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
         return result == TSendResult::HandedOff ? scHandedOff : scNotSent;
     if (auto* exception = dynamic_cast<TIKXException*>(&settings))
         exception->SetMailWasSent(true);
-    if (!reportCopy.historyFile.empty() && unlink(WideStrToUtf8(reportCopy.historyFile).c_str()) != 0)
-        qWarning("Bug report: the sent bug-report file could not be deleted");
+    if (!reportCopy.historyFile.empty() && !RemoveSentBugReports(reportCopy.historyFile, reportCopy.sent))
+        qWarning("Bug report: the bug-report file is kept whole (changed since it was sent)");
     return scSent;
 }
 

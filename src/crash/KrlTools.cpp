@@ -195,6 +195,54 @@ WideString GetModuleFilePath(KrlModule module)
     return {};
 }
 
+int OpenRegularFile(const std::string& path, bool followLink)
+{
+    // Looked at before opening, so that no device is ever opened; checked
+    // again on the descriptor, as the name may change in between.
+    struct stat st {};
+    if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAllFrom(int fd, std::string& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        bytes.append(buffer, std::size_t(n));
+    }
+}
+
+bool ReadRegularFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    const bool ok = ReadAllFrom(fd, bytes);
+    close(fd);
+    return ok;
+}
+
 WideString StripFileExt(const WideString& text)
 {
     const size_t dot = text.rfind(u'.');

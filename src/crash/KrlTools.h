@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace krl {
@@ -38,6 +39,16 @@ WideString StripFileExt(const WideString& text);
 // An absolute path: a relative one is taken from the executable's folder, and
 // "/./" and "/../" are resolved.
 WideString ExpandRelativePath(const WideString& path);
+
+// A descriptor of a regular file opened for reading, or -1: never waits on a
+// named pipe or a device (those, folders and sockets give -1 with errno
+// EINVAL). A symbolic link at the end of the path is followed only when
+// followLink is set; a missing file gives -1 with errno ENOENT.
+int OpenRegularFile(const std::string& path, bool followLink = true);
+// The whole content of a regular file; false when it is none or a read fails.
+bool ReadRegularFile(const std::string& path, std::string& bytes);
+// The rest of a file from its descriptor; false when a read fails.
+bool ReadAllFrom(int fd, std::string& bytes);
 
 // The work folder of this process with a trailing "/": made on first use with
 // mode 0700 under the user's runtime folder (or cache folder), named after the

@@ -1,6 +1,7 @@
 #include "crash/KrlZip.h"
 
 #include "crash/KrlStrings.h"
+#include "crash/KrlTools.h"
 
 #include <zlib.h>
 
@@ -63,8 +64,16 @@ bool WriteAll(std::FILE* f, const std::string& bytes)
 // The whole file, or false when it cannot be read whole (or is beyond 32-bit sizes).
 bool ReadWholeFile(const std::string& path, std::string& bytes, struct stat& info)
 {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f || fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    // Opened so that a named pipe or a device is refused, never waited on.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    FilePtr f(fdopen(fd, "rb"));
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    if (fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if (info.st_size < 0 || info.st_size >= 0xFFFFFFFFLL / 11 * 10 - 12)
         return false;

@@ -37,6 +37,7 @@ public:
 
     void FormActivate() override;
     bool HasUnconfirmedChanges() const override;
+    bool EditsJob() const override { return true; }
     void SetTexts();
 
     // Which table the concrete-property dialog fills (1 conductivity .. 5 strength).
@@ -46,6 +47,9 @@ public:
     // Writes a concrete table into the grid of `code` and the shown layer's
     // table; `aggregateName` ends the layer description.
     void ApplyConcreteTable(int code, const concrete::TTable& table, const QString& aggregateName);
+    // True, after telling the user, when the shown layer is a cavity: a cavity
+    // gets no concrete table and no material file.
+    bool RefusedForCavity() const;
 
     // ---- Event handlers
     void TabbedNotebook1Change(int page);

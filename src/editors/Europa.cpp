@@ -157,7 +157,9 @@ void TVolgensEurocode::CheckBox1Click()
 
 void TVolgensEurocode::BitBtn1Click()
 {
-    if (!Form4)
+    // The layer shown now takes the table: not a cavity, which may have become
+    // one, or been chosen, since the dialog opened.
+    if (!Form4 || Form4->RefusedForCavity())
         return;
     const auto property = concrete::TProperty(fCode);
     concrete::TInput input;

@@ -19,6 +19,8 @@ public:
     explicit TVolgensEurocode(QWidget* parent = nullptr);
     ~TVolgensEurocode() override;
 
+    bool EditsJob() const override { return true; }
+
     void CheckBox1Click();
     void BitBtn1Click(); // Apply
 

@@ -31,6 +31,9 @@
 
 namespace {
 
+// "Layer no. %1 is a cavity: a cavity gets no concrete or material properties."
+constexpr int TextCavityGetsNoProperties = 1471;
+
 double TotalLayerThickness(int upTo)
 {
     double sum = 0;
@@ -156,6 +159,14 @@ void TForm4::ConcreteClick(int code)
     ReplaceInstance(VolgensEurocode, [] { return new TVolgensEurocode; });
 }
 
+bool TForm4::RefusedForCavity() const
+{
+    if (fLayer < 1 || fLayer > MaxLayers || !LayerIsCavity[fLayer])
+        return false;
+    LocalizedMessageDlg(LoadUIText(TextCavityGetsNoProperties).arg(fLayer), mtError, mbOK);
+    return true;
+}
+
 void TForm4::ApplyConcreteTable(int code, const concrete::TTable& table, const QString& aggregateName)
 {
     const TTableParts p = Parts(code);
@@ -193,6 +204,8 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
 
 void TForm4::LoadMaterialClick()
 {
+    if (RefusedForCavity())
+        return;
     TFileChooserRequest request;
     request.Mode = TFileChooserRequest::OpenExisting;
     request.Title = LoadUIText(718) + LoadUIText(720);
@@ -221,6 +234,11 @@ void TForm4::SaveMaterialClick()
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return;
+    // The file written has the material extension: another file than the one
+    // the dialog asked about may be in the way.
+    const QString fileName = MaterialFileName(choice.FileName);
+    if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
+        return;
     TBusyCursor busy;
     TMaterialProperties material;
     const QString text = Memo1->toPlainText();
@@ -229,7 +247,6 @@ void TForm4::SaveMaterialClick()
     for (int code = 1; code <= MaterialTableCount; ++code)
         for (const auto& [temperature, value] : Parts(code).Grid->Points())
             material.Tables[code - 1].push_back({temperature, value});
-    const QString fileName = MaterialFileName(choice.FileName);
     if (WriteMaterialPropertiesFile(fileName, material))
         WriteMaterialDataFolder(fileName);
 }

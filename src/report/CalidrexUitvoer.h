@@ -8,7 +8,8 @@
 // WriteReportTemperatureTables and WriteReportEnd; after a stopped run it calls
 // WriteReportCalculationStopped instead. Every routine except the last two
 // replaces the extension of JobFileName by ".TMU" and leaves JobFileName naming
-// the report.
+// the report. The echo fixes the name of the report it starts: the routines
+// after it write into that report, whatever JobFileName names meanwhile.
 //
 // The report is kept in memory while it grows and every routine writes the whole
 // report so far (through a temporary file) to a scratch file of its own beside

@@ -65,12 +65,12 @@ void TemperatureHistory(TReportLines& r, int column)
         r.P() << R(time / 60, 8, 2) << Blanks(4) << R(History(historyRow, column), 8, 2);
         r.E();
     };
+    // The last step is printed once, whatever the counters say: as the final
+    // state at the final time, kept in the row after the last stored one.
     WalkStoredSteps(StoredRowCount, [&](const TStoredStep& s) {
-        if (s.printed)
+        if (s.printed && s.step < StoredRowCount)
             row(s.time, s.row);
     });
-    // The table ends with the final state, kept in the row after the last
-    // stored one.
     if (StoredRowCount >= 1)
         row(double(StoredRowCount) * TimeStep, LastFilledRow() + 1);
 }

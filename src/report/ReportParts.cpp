@@ -10,6 +10,8 @@
 
 #include "platform/PathBytes.h"
 
+#include <QFileInfo>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,22 +90,32 @@ void StartDocument()
     Document = TReportDocument{JobFileName, {}, true, {}};
 }
 
-// Takes up the report named by JobFileName (after turning it into the report
-// name when `rename`) for appending. False when an earlier step failed or an
-// existing report cannot be read.
+// Takes up the report in the making, whose name was fixed when it was started,
+// whatever JobFileName names since; with none in the making, the report on disk
+// named by JobFileName (after turning it into the report name when `rename`).
+// False when an earlier step failed or the report on disk is missing or cannot
+// be read.
 bool ContinueDocument(bool rename)
 {
+    if (Document.open) {
+        if (rename)
+            JobFileName = Document.path;
+        return !ReportWriteFailed;
+    }
     if (rename)
         JobFileName = ReportFileName(JobFileName);
     if (ReportWriteFailed)
         return false;
-    if (Document.open && Document.path == JobFileName)
-        return true;
     CloseDocument();
     Document = TReportDocument{JobFileName, {}, true, {}};
     QString reason;
     if (!ReadExistingFile(JobFileName, Document.bytes, &reason))
         return ReportFailure(JobFileName, reason);
+    // Results without the echo and heading before them are no report.
+    if (Document.bytes.isEmpty() && !QFileInfo::exists(JobFileName)) {
+        CloseDocument();
+        return ReportFailure(JobFileName, LoadUIText(1012));
+    }
     return true;
 }
 

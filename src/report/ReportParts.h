@@ -112,9 +112,11 @@ void RemovePartialReport();
 void CloseDocument();
 // Starts a new report under the report name of the job.
 void StartDocument();
-// Takes up the report named by JobFileName (after turning it into the report
-// name when `rename`) for appending. False when an earlier step failed or an
-// existing report cannot be read.
+// Takes up the report in the making for appending: its name was fixed when it
+// was started, whatever JobFileName names since (JobFileName names it again
+// when `rename`). With none in the making, the report on disk named by
+// JobFileName (turned into the report name when `rename`). False when an
+// earlier step failed or the report on disk is missing or cannot be read.
 bool ContinueDocument(bool rename);
 // Adds the lines and writes the report so far; `whole` when they end it.
 bool Append(const TReportLines& lines, bool whole = false);

@@ -81,6 +81,7 @@ TCalculationOutcome RunCalculation1D()
     // No save of the run goes over the job itself; after a calculation the
     // job's name is that of its report, which the run may replace.
     const TProtectedFromSaves keepJob(JobFileOnDisk);
+    const TCalculationRunning running;
     try {
         return CalculateWithReport1D();
     } catch (const std::bad_alloc&) {

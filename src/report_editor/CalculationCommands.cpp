@@ -7,6 +7,7 @@
 #include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileName.h"
 #include "app/JobView3D.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -41,18 +42,6 @@
 #include <new>
 
 namespace {
-
-QString JobExtension()
-{
-    return Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
-}
-
-QString WithoutExtension(const QString& name)
-{
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > slash ? name.left(dot) : name;
-}
 
 bool ReadJob(const QString& name)
 {
@@ -118,7 +107,7 @@ bool SaveJobBeforeCalculation(bool& unsaved)
         if (!SaveAsBeforeCalculation(unsaved))
             return false;
     } else if (!SuppressAutoSave) {
-        JobFileName = JobFileNameWithExtension(JobFileName, QStringLiteral(".Calidrex"));
+        JobFileName = JobFileOf(JobFileName);
         Write1DJobFile(JobFileName);
     }
     return !JobFailed;
@@ -154,7 +143,7 @@ bool SaveJob3DBeforeCalculation(bool& unsaved)
         if (!SaveAsBeforeCalculation(unsaved))
             return false;
     } else if (!SuppressAutoSave) {
-        JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".Calidrex3D"));
+        JobFileName = JobFileOf(JobFileName);
         Write3DJobFile(JobFileName);
     }
     return !JobFailed;
@@ -322,6 +311,7 @@ void Calculate3DWithReport()
     if (!CloseEditorsOf(ReportFileName(JobFileName)))
         return;
     const TProtectedFromSaves keepJob(job);
+    const TCalculationRunning running;
     try {
         RunAndReport3D(job, unsaved);
     } catch (const std::bad_alloc&) {
@@ -368,6 +358,8 @@ void GridPictureCommand3D()
 {
     if (Calculation3DRunning())
         return;
+    // The picture names the job's file, also after the echo named the report.
+    JobFileName = JobFileOf(JobFileName);
     PlotTemperatures3D = false;
     if (!Prepare3DGrid())
         return;
@@ -397,9 +389,12 @@ void ShowReport()
 
 void Berekening1Click()
 {
+    // A second calculation would save over the job being calculated and write
+    // into its report.
+    if (RefusedWhileCalculating())
+        return;
     if (Mode3D) {
-        if (!Calculation3DRunning())
-            Calculate3DWithReport();
+        Calculate3DWithReport();
         return;
     }
     JobFailed = false;
@@ -443,6 +438,40 @@ void Echoinvoergegevens1Click()
         ResultsUpToDate = false;
 }
 
+namespace {
+
+// The numerical output of a job the user chooses, the job in memory being
+// untitled or changed: a changed job goes only with the user's word. The chosen
+// job takes its place; its report is shown or, when it has none, the job is
+// calculated, as a named job is.
+void NumericalOutputOfChosenJob()
+{
+    if (!MayDiscardJob(DiscardQuestion::OtherJob))
+        return;
+    TFileChooserRequest request;
+    request.Mode = TFileChooserRequest::OpenExisting;
+    request.NameFilters = {QStringLiteral("Calidrex (*%1)").arg(JobExtension())};
+    const TFileChoice choice = ChooseFile(request);
+    // A job that does not read leaves the current one and its name as they were.
+    if (!choice.Accepted || !ReplaceJob([&choice] { return ReadJob(choice.FileName); }))
+        return;
+    JobFileName = choice.FileName;
+    JobModified = false;
+    ResultsUpToDate = false;
+    SuppressAutoSave = false;
+    if (MDIAppForm) // this command's caption: the word size, then the path
+        MDIAppForm->setWindowTitle(MainCaptionPrefix() + WordSizeText() + JobFileName);
+    const QString report = ReportFileName(JobFileName);
+    if (QFileInfo::exists(report)) {
+        JobFileName = report;
+        ShowReport();
+    } else {
+        Berekening1Click();
+    }
+}
+
+} // namespace
+
 void Numeriek1Click()
 {
     if (JobFileName.isEmpty()) {
@@ -450,40 +479,24 @@ void Numeriek1Click()
         return;
     }
     const QString full = JobFileName;
-    JobFileName = WithoutExtension(JobFileName);
-    if (IsUntitledJobName(JobFileName) || JobModified) {
-        TFileChooserRequest request;
-        request.Mode = TFileChooserRequest::OpenExisting;
-        request.NameFilters = {QStringLiteral("Calidrex (*%1)").arg(JobExtension())};
-        const TFileChoice choice = ChooseFile(request);
-        if (choice.Accepted) {
-            JobFileName = choice.FileName;
-            if (MDIAppForm) // this command's caption: the word size, then the path
-                MDIAppForm->setWindowTitle(MainCaptionPrefix() + WordSizeText() + JobFileName);
-            ResultsUpToDate = false;
-            if (ReadJob(JobFileName)) {
-                JobFileName = ChangeFileExt(JobFileName, QStringLiteral(".TMU"));
-                ShowReport();
-            }
-        } else {
-            JobFileName = full;
-        }
+    if (IsUntitledJobName(WithoutExtension(full)) || JobModified) {
+        NumericalOutputOfChosenJob();
+    } else if (const QString report = ReportFileName(full); QFileInfo::exists(report)) {
+        JobFileName = report;
+        ShowReport();
     } else {
-        JobFileName += QStringLiteral(".TMU");
-        if (QFileInfo::exists(JobFileName)) {
-            ShowReport();
-        } else {
-            JobFileName = full;
-            if (JobChangesConfirmed() && ReadJob(JobFileName))
-                Berekening1Click();
-        }
+        JobFileName = JobFileOf(full);
+        if (JobChangesConfirmed() && ReadJob(JobFileName))
+            Berekening1Click();
     }
-    JobFileName = ChangeFileExt(JobFileName, JobExtension());
+    JobFileName = JobFileOf(JobFileName);
 }
 
 void GrafischeWeergaveRekenresultatenClick()
 {
     if (Mode3D) {
+        // The picture names the job's file, also after the echo named the report.
+        JobFileName = JobFileOf(JobFileName);
         Run3DCalculation();
         return;
     }
@@ -524,7 +537,7 @@ void GrafischeWeergaveRekenresultatenClick()
     }
     if (!ResultsUpToDate) {
         JobFileName = full;
-        if (!ReadJob(ChangeFileExt(full, QStringLiteral(".Calidrex"))))
+        if (!ReadJob(JobFileOf(full)))
             return;
         Calculate1D();
         if (StopRequested)

@@ -36,9 +36,10 @@
 
 namespace {
 
-constexpr int TextWordMissing = 1018, TextWordInUse = 1019, TextFolderReadOnly = 1020, TextWriterMissing = 1023,
+constexpr int TextWordInUse = 1019, TextFolderReadOnly = 1020, TextWriterMissing = 1023,
               TextWriterInUse = 1024, TextPdfUnavailable = 1581, TextPdfNotWritten = 1582,
-              TextHtmlNotWritten = 1583, TextExportWrittenTo = 1412, TextReplaceFile = 1592;
+              TextHtmlNotWritten = 1583, TextExportWrittenTo = 1412, TextReplaceFile = 1592,
+              TextNoRtfApplication = 1593;
 
 TReportFileOpener& Opener()
 {
@@ -176,6 +177,9 @@ bool WriteHtmlFile(const QTextDocument& doc, const QString& path, const QString&
 QString TEditForm::HandOffRtf(int inUseText)
 {
     const QString name = HandOffFileName(Filename);
+    // Beside a report the file may be the user's own; the cache folder's is the program's.
+    if (!Filename.isEmpty() && !MayReplaceFile(name))
+        return {};
     QString error;
     if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))
         return name;
@@ -187,6 +191,17 @@ QString TEditForm::HandOffRtf(int inUseText)
     return {};
 }
 
+namespace {
+
+// The word processor did not take the file it was handed: which program was
+// missing, and where the file is.
+void WarnNotShown(const QString& missing, const QString& file)
+{
+    Warn(missing + QLatin1Char('\n') + T(TextExportWrittenTo) + QDir::toNativeSeparators(file));
+}
+
+} // namespace
+
 bool TEditForm::WordEditorClick()
 {
     const QString name = HandOffRtf(TextWordInUse);
@@ -194,7 +209,8 @@ bool TEditForm::WordEditorClick()
         return false;
     // No Word here: the desktop's application for rich-text files.
     if (!OpenReportFile(name)) {
-        Warn(T(TextWordMissing));
+        const QString kind = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+        WarnNotShown(T(TextNoRtfApplication).arg(kind), name);
         return false;
     }
     return true;
@@ -208,17 +224,14 @@ bool TEditForm::OpenOfficeWriterClick()
         program = FindProgram(QStringLiteral("soffice"));
         arguments << QStringLiteral("--writer");
     }
-    if (program.isEmpty()) {
-        Warn(T(TextWriterMissing));
-        return false;
-    }
     const QString name = HandOffRtf(TextWriterInUse);
     if (name.isEmpty())
         return false;
     // An absolute path never reads as an option.
     arguments << name;
-    if (!StartProgram(program, arguments)) {
-        Warn(T(TextWriterMissing));
+    if (program.isEmpty() || !StartProgram(program, arguments)) {
+        const QString tried = program.isEmpty() ? QStringLiteral("lowriter, soffice") : program;
+        WarnNotShown(T(TextWriterMissing) + QStringLiteral(" (") + tried + QLatin1Char(')'), name);
         return false;
     }
     return true;

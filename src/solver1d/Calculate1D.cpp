@@ -1,5 +1,6 @@
 #include "solver1d/Solver1D.h"
 
+#include "app/CalculationProgress.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "solver1d/BoundaryLoad.h"
@@ -115,6 +116,8 @@ bool CheckJob1D()
 
 void Calculate1D()
 {
+    // The window messages pumped during the run reach the main window's commands.
+    const TCalculationRunning running;
     // Each scheme checks the job first.
     if (Explicit1D)
         Calculate1DExplicit();

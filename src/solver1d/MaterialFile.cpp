@@ -8,8 +8,10 @@
 #include "platform/SaveFile.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +50,34 @@ bool IsEmptyLine(const QString& line)
     return line.trimmed().isEmpty();
 }
 
+// A number of the file, with "." or "," as decimal separator; false for any
+// other text, so that nothing is read as 0 by mistake.
+bool ReadNumber(const QString& text, double& value)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    value = QLocale::c().toDouble(t, &ok);
+    return ok && std::isfinite(value);
+}
+
+// The line of the density title: the one the conductivity title follows two
+// lines later, as the writer puts it, so that a description line reading like
+// the title stays description; else the first such line (a file cut short).
+qsizetype DensityTitleLine(const QStringList& lines)
+{
+    qsizetype first = -1;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i] != QLatin1String(DensityTitle))
+            continue;
+        if (i + 2 < lines.size() && lines[i + 2] == QLatin1String(TableTitles[0]))
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first < 0 ? lines.size() : first;
+}
+
 } // namespace
 
 TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material)
@@ -55,15 +85,15 @@ TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperti
     if (bytes.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;
     const QStringList lines = SplitLines(bytes);
-    qsizetype i = 1; // the header line may say anything
-
-    TMaterialProperties m;
-    while (i < lines.size() && lines[i] != QLatin1String(DensityTitle))
-        m.Description << lines[i++];
+    // The header line may say anything.
+    qsizetype i = DensityTitleLine(lines);
     if (i + 1 >= lines.size())
         return TMaterialReadResult::NotMaterial;
+    TMaterialProperties m;
+    m.Description = lines.mid(1, i - 1);
     ++i;
-    m.Density = StrToReal(lines[i].trimmed().section(QLatin1Char(' '), 0, 0));
+    if (!ReadNumber(lines[i].trimmed().section(QLatin1Char(' '), 0, 0), m.Density))
+        return TMaterialReadResult::NotMaterial;
     i += 2; // the density and the conductivity title
 
     for (int t = 0; t < MaterialTableCount; ++t) {
@@ -75,12 +105,14 @@ TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperti
                 break;
             if (IsEmptyLine(line))
                 continue;
-            const qsizetype blank = line.indexOf(QLatin1Char(' '), 1);
-            if (blank < 0)
+            const QStringList numbers = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            TMaterialPoint point;
+            if (numbers.size() != 2 || !ReadNumber(numbers[0], point.Temperature) ||
+                !ReadNumber(numbers[1], point.Value))
                 return TMaterialReadResult::NotMaterial;
             if (table.size() >= size_t(MaxMaterialPoints))
                 return TMaterialReadResult::TooManyPoints;
-            table.push_back({StrToReal(line.left(blank)), StrToReal(line.mid(blank + 1).trimmed())});
+            table.push_back(point);
         }
         ++i; // the title of the next table
     }

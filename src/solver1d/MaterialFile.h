@@ -56,7 +56,7 @@ inline constexpr int MaxMaterialPoints = 50;
 enum class TMaterialReadResult {
     Ok,
     CannotOpen,     // missing or unreadable file
-    NotMaterial,    // ends before the density, a point line that cannot be split, or far too large
+    NotMaterial,    // ends before the density, a density or point that is not a number, or far too large
     TooManyPoints,  // a table of more than 50 points
 };
 

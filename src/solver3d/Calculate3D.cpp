@@ -312,6 +312,7 @@ void Calculate3D(TPlotTempArray& TN3D)
         return;
     }
     TRunningGuard running;
+    const TCalculationRunning calculating;
     ResultsUpToDate = false;
     Solver3DState.StepsDone = 0;
     const int method = Method3D;

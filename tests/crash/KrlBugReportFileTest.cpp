@@ -6,11 +6,19 @@
 
 #include <QStandardPaths>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace krl;
 namespace fs = std::filesystem;
@@ -163,6 +171,107 @@ TEST_F(KrlBugReportFile, SavedFlagOnlyWhenWritten)
     EXPECT_FALSE(SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *other, true));
     EXPECT_FALSE(other->GetMailWasSaved());
     EXPECT_FALSE(SaveBugReportFile(u"", u"", *settings, true));
+}
+
+namespace {
+
+// Something other than a regular file where the bug-report file belongs.
+enum class TOccupant { Pipe, Folder, Link };
+
+void Occupy(const fs::path& place, TOccupant kind, const fs::path& linkTarget)
+{
+    fs::create_directories(place.parent_path());
+    switch (kind) {
+    case TOccupant::Pipe: ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); break;
+    case TOccupant::Folder: fs::create_directory(place); break;
+    case TOccupant::Link:
+        std::ofstream(linkTarget, std::ios::binary) << "not a report\r\n";
+        fs::create_symlink(linkTarget, place);
+        break;
+    }
+}
+
+// Saves on a thread; a save that waits on a pipe is released by opening the
+// pipe's other end, and counts as hung.
+bool SaveWithoutWaiting(const std::function<bool()>& save, const fs::path& place, bool& hung)
+{
+    auto result = std::async(std::launch::async, save);
+    hung = result.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+    if (hung) {
+        const int writer = open(place.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            close(writer);
+    }
+    return result.get();
+}
+
+std::vector<std::string> LeftBeside(const fs::path& place)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(place.parent_path()))
+        if (entry.path().filename().string().rfind(place.filename().string() + ".", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    return left;
+}
+
+const std::pair<const char*, TOccupant> Occupants[] = {
+    {"named pipe", TOccupant::Pipe}, {"folder", TOccupant::Folder}, {"link", TOccupant::Link}};
+
+} // namespace
+
+// A pipe, a folder or a link where the file belongs is refused at once and left
+// as it is, with no temporary file beside it.
+TEST_F(KrlBugReportFile, NoRegularFileIsRefusedAtOnceAndLeftAlone)
+{
+    for (const auto& [name, kind] : Occupants) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder);
+        const fs::path target = folder / "elsewhere.txt";
+        Occupy(file, kind, target);
+        settings->SetBugReportFile(Utf8ToWideStr(file.string()));
+        bool hung = false;
+        const bool saved = SaveWithoutWaiting(
+            [&] { return SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *settings, true); }, file, hung);
+        EXPECT_FALSE(hung) << "the save waited";
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(settings->GetMailWasSaved());
+        EXPECT_EQ(fs::symlink_status(file).type(), kind == TOccupant::Pipe     ? fs::file_type::fifo
+                                                   : kind == TOccupant::Folder ? fs::file_type::directory
+                                                                               : fs::file_type::symlink);
+        if (kind == TOccupant::Link)
+            EXPECT_EQ(ReadFileBytes(target), "not a report\r\n");
+        EXPECT_EQ(LeftBeside(file), std::vector<std::string>{});
+    }
+}
+
+// A file named without a folder that cannot be used in the program's folder:
+// the report goes to the user's configuration folder.
+TEST_F(KrlBugReportFile, UnusableFileInTheProgramFolderTakesTheFallback)
+{
+    const std::string name = "krl-fallback-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const fs::path fallback = fs::path(std::getenv("XDG_CONFIG_HOME")) / "test_crash" / name;
+    EXPECT_EQ(WideStrToUtf8(FallbackBugReportFile(Utf8ToWideStr(name))), fallback.string());
+    settings->SetBugReportFile(Utf8ToWideStr(name));
+    fs::create_directories(folder);
+    for (const auto& [what, kind] : Occupants) {
+        SCOPED_TRACE(what);
+        fs::remove_all(place);
+        fs::remove(fallback);
+        settings->SetMailWasSaved(false);
+        Occupy(place, kind, folder / "elsewhere.txt");
+        bool hung = false;
+        const bool saved = SaveWithoutWaiting(
+            [&] { return SaveBugReportFile(u"", Utf8ToWideStr(Report(CrcA)), *settings, true); }, place, hung);
+        EXPECT_FALSE(hung) << "the save waited";
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(settings->GetMailWasSaved());
+        EXPECT_EQ(ReadFileBytes(fallback), Report(CrcA) + "\r\n\r\n");
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(place)));
+        EXPECT_EQ(LeftBeside(place), std::vector<std::string>{});
+        fs::remove_all(place);
+    }
+    fs::remove(fallback);
 }
 
 TEST(KrlReportText, HeaderValueIsSearchedInTheHeaderByWholeName)

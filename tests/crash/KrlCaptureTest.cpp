@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,6 +394,61 @@ TEST_F(CrashTarget, AutomaticSaveIfNotSentSkipsAMailedReport)
         EXPECT_TRUE(run.Has("alive"));
         EXPECT_EQ(fs::exists(fFolder / "lines.txt.bug"), saved);
         EXPECT_EQ(run.Has("action 1"), saved); // eaSaveBugReport
+    }
+}
+
+// Files beside `file` whose names begin with its name and a dot (temporary files of a save).
+std::vector<std::string> SaveLeftoversBeside(const fs::path& file)
+{
+    std::vector<std::string> left;
+    const std::string prefix = file.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            left.push_back(entry.path().filename().string());
+    return left;
+}
+
+// A named pipe in place of the bug-report file: the helper of a really crashed
+// program refuses it at once and leaves nothing beside it; when the settings
+// name the file without a folder, the report goes to the user's configuration
+// folder instead.
+TEST_F(CrashTarget, NamedPipeAsTheBugReportFileIsRefusedAtOnce)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    const std::string own = "krl-capture-pipe-" + std::to_string(getpid()) + ".txt";
+    struct Case {
+        const char* name;
+        fs::path pipe;
+        std::string setting; // empty: the absolute name the target gives
+        fs::path fallback;   // empty: none
+    };
+    const Case cases[] = {
+        {"named with its folder", fFolder / "lines.txt.bug", "", {}},
+        {"in the program's folder", fs::path(KRL_CRASH_TARGET).parent_path() / own, own,
+         fs::path(config) / "krl_crash_target" / own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(c.pipe);
+        ASSERT_EQ(mkfifo(c.pipe.c_str(), 0600), 0);
+        if (!c.fallback.empty())
+            fs::remove(c.fallback);
+        if (!c.setting.empty())
+            setenv("KRL_TARGET_BUG_FILE", c.setting.c_str(), 1);
+        const TRun run = Run("savesegv"); // fails when the crash hangs
+        unsetenv("KRL_TARGET_BUG_FILE");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(fs::is_fifo(c.pipe));
+        EXPECT_EQ(SaveLeftoversBeside(c.pipe), std::vector<std::string>{}) << "temporary file left";
+        if (!c.fallback.empty()) {
+            std::ifstream in(c.fallback, std::ios::binary);
+            const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(saved.rfind("date/time", 0), 0u) << "no report in " << c.fallback;
+            fs::remove(c.fallback);
+        }
+        fs::remove(c.pipe);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "KrlFakeServer.h"
 #include "crash/KrlBitmap.h"
+#include "crash/KrlBugReportFile.h"
 #include "crash/KrlCrypt.h"
 #include "crash/KrlHttp.h"
 #include "crash/KrlMailClient.h"
@@ -240,6 +241,62 @@ TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)
     EXPECT_FALSE(report->GetMailWasSent());
     EXPECT_TRUE(fs::exists(history));
     EXPECT_EQ(SendBugReportNow(u"", nullptr, report, true, true), scNotSent);
+}
+
+// Only what was sent leaves the bug-report file: a report saved into it while
+// the upload ran stays, and a file rewritten meanwhile is kept whole.
+TEST_F(KrlSendBugReportTest, ReportsSavedDuringTheSendStayInTheFile)
+{
+    const std::string other = "date/time        : 2024-03-06, 08:00:00, 1ms\r\n"
+                              "callstack crc    : $99999999, $22222222, $33333333\r\n\r\n"
+                              "main thread ($1):\r\nnot sent yet";
+    struct Case {
+        const char* name;
+        bool saveMeanwhile;
+        bool appendMeanwhile;
+        std::string left; // the file afterwards; "-" when it is gone
+    };
+    const Case cases[] = {
+        {"nothing saved meanwhile", false, false, "-"},
+        {"a report appended meanwhile", true, true, other + "\r\n\r\n"},
+        {"the file rewritten meanwhile", true, false, other + "\r\n\r\n"},
+    };
+    const bool openRedirects = std::exchange(OpenHttpRedirects, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";
+        int uploads = 0;
+        TFakeServer server(
+            [&](TFakeConn& conn) {
+                ServeHttp(conn, [&](const THttpRequest&) {
+                    ++uploads;
+                    if (c.saveMeanwhile) { // the program saves its next report while the upload is on its way
+                        IKXException next = TIKXException::NewExceptionReport(0, {});
+                        next->SetAppendBugReports(c.appendMeanwhile);
+                        EXPECT_TRUE(SaveBugReportFile(Utf8ToWideStr(history.string()), Utf8ToWideStr(other), *next,
+                                                      true));
+                    }
+                    return THttpResponse{200, "", ""};
+                });
+            },
+            2);
+        report->SetUploadToCustomScript(true);
+        report->SetHttpServer("http://127.0.0.1/upload.php");
+        report->SetHttpPort(std::uint32_t(server.port()));
+        report->SetMailWasSent(false);
+        EXPECT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, true, true), scSent);
+        ASSERT_TRUE(WaitForBackgroundSends(60000));
+        EXPECT_EQ(uploads, 1);
+        EXPECT_TRUE(report->GetMailWasSent());
+        if (c.left == "-") {
+            EXPECT_FALSE(fs::exists(history));
+        } else {
+            std::ifstream in(history, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.left);
+        }
+        fs::remove(history);
+    }
+    OpenHttpRedirects = openRedirects;
 }
 
 namespace {

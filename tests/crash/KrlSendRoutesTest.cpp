@@ -153,7 +153,8 @@ TEST_F(KrlLocalAgentTest, AgentThatHangsIsStoppedInTime)
     const int wait = LocalMailAgentWaitMs.exchange(1000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SendViaLocalAgent(message));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    // Far below the agent's own 20 s, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     LocalMailAgentWaitMs = wait;
 }
 

@@ -206,6 +206,49 @@ TEST_F(LayerFormTest, EModulusRefusesAStrengthOutsideTheClasses)
     }
 }
 
+// A concrete-property dialog opened for one layer writes into the layer shown
+// when Apply is pressed; a cavity gets no table, whether it became one after
+// the dialog opened or was chosen since. Nor does it take a material file.
+TEST_F(LayerFormTest, CavityGetsNoConcreteTableNorMaterialFile)
+{
+    QueuedChooser chooser;
+    chooser.names = {TestUserFolder() + QStringLiteral("/any.TempData")};
+    TForm4& f = Open(3);
+    f.BitBtn14->click(); // EC of the conductivity, layer 1
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    ShowLayer(f, 3);
+    ShowLayer(f, 2);
+    f.CheckBox2->click();
+    ASSERT_TRUE(LayerIsCavity[2]);
+    const TJobData before = Job;
+    const QString description = f.Memo1->toPlainText();
+    messages->Clear();
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1471).arg(2));
+    EXPECT_EQ(ConductivityPoints[2], before.ConductivityPoints[2]);
+    EXPECT_EQ(f.HyperGrid1->rowCount(), before.ConductivityPoints[2]);
+    EXPECT_FALSE(f.BitBtn4->isEnabled());
+    EXPECT_EQ(f.Memo1->toPlainText(), description);
+
+    messages->Clear();
+    f.BitBtn16->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1471).arg(2));
+    EXPECT_TRUE(chooser.requests.empty());
+    EXPECT_TRUE(Job == before);
+
+    // The dialog still serves a layer that is no cavity.
+    messages->Clear();
+    ShowLayer(f, 1);
+    VolgensEurocode->BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(ConductivityPoints[1], 13);
+}
+
 TEST_F(LayerFormTest, MoisturePeakRowsSurviveTheAutomaticFormat)
 {
     NumberFormatCode = 2;
@@ -360,6 +403,39 @@ TEST_F(LayerFormTest, UnreadableMaterialFileChangesNothing)
     ProcessEvents();
     EXPECT_EQ(LayerTable(0, 1), JobPoints(before.ConductivityTable, before.ConductivityPoints[1], 1));
     EXPECT_EQ(LayerDensity[1], before.LayerDensity[1]);
+}
+
+// The dialog asked about the name typed ("keep.txt"); the file written has the
+// material extension, and a file of that name is not replaced unasked: No
+// keeps it, Yes replaces it.
+TEST_F(LayerFormTest, SavingUnderTheMaterialExtensionAsksBeforeReplacingAFile)
+{
+    const QString typed = TestUserFolder() + QStringLiteral("/keep.txt");
+    const QString other = TestUserFolder() + QStringLiteral("/keep.TempData");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("USER DATA\n");
+    }
+    QueuedChooser chooser;
+    chooser.names = {typed, typed};
+    TForm4& f = Open(1);
+    messages->Answer(mrNo);
+    f.BitBtn17->click();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(1592).arg(other));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("USER DATA\n"));
+    kept.close();
+
+    messages->Answer(mrYes);
+    f.BitBtn17->click();
+    EXPECT_EQ(messages->Count(), 2);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("Calidrex material properties"));
+    EXPECT_FALSE(QFile::exists(typed));
 }
 
 // ---------------------------------------------------------------------------

@@ -337,11 +337,14 @@ TEST_F(LayerFormTest, PointCountsStayWithinFiftyAndPageTwoKeepsOnePoint)
         ProcessEvents();
         spin->Edit()->setFocus();
         Type(spin->Edit(), QString::fromLatin1(c.typed));
+        ProcessEvents(); // a refused count is told once the typing has settled
         EXPECT_EQ((*c.counts)[1], c.whileTyped) << c.spin << " " << c.typed;
-        if (c.message)
+        if (c.message) {
+            ASSERT_FALSE(messages->messages.empty()) << c.spin;
             EXPECT_EQ(messages->messages.back().text, T(c.message) + QStringLiteral("50") + T(256)) << c.spin;
-        else
+        } else {
             EXPECT_EQ(messages->Count(), 0) << c.spin << " " << c.typed;
+        }
         Leave(spin->Edit());
         EXPECT_EQ((*c.counts)[1], c.afterLeaving) << c.spin << " " << c.typed;
         f.BitBtn2->click();

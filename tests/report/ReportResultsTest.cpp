@@ -67,8 +67,9 @@ struct THistoryCase {
 // History row c holds the stored time c (c = 1 at time 0), rows up to the last
 // stored step are filled and the row after them holds the final state. The
 // temperature table ends with the final state at the final time, whether the
-// last step falls on the store interval or not; the derivative table stops at
-// the last row that has a row after it.
+// last step falls on the store interval or not, and prints the last step once
+// (as that final state) also when the counters print it; the derivative table
+// stops at the last row that has a row after it.
 TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
 {
     const THistoryCase cases[] = {
@@ -78,6 +79,8 @@ TEST_F(ReportResults, HistoryTablesAtEveryStoreInterval)
         {1, 8, "    3.00       60.00\n    6.00       90.00\n    8.00      500.00",
          "     3.00       10.0000\n     6.00       10.0000"},
         {3, 11, "    9.00       60.00\n   11.00      500.00", ""},
+        // The last step (13, stored at 12 min) is a printed one: not printed twice.
+        {2, 13, "    6.00       60.00\n   13.00      500.00", "     6.00        5.0000"},
     };
     for (const THistoryCase& c : cases) {
         ASSERT_TRUE(WriteReportOutputHeader());
@@ -235,6 +238,36 @@ TEST_F(ReportResults, AppendsToAReportOnDisk)
     const QByteArray whole = FileBytes(report);
     EXPECT_TRUE(whole.startsWith(echo));
     EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
+}
+
+// The report keeps the name it got when it was started: a job opened or made
+// new while the calculation runs changes JobFileName, not where the results go.
+TEST_F(ReportResults, ResultsGoToTheReportOfTheRun)
+{
+    ASSERT_TRUE(WriteReportOutputHeader());
+    const QByteArray echo = FileBytes(PartialReportFileName());
+    SetOneLayerResults();
+    JobFileName = dir.filePath(QStringLiteral("Other.Calidrex"));
+    ASSERT_TRUE(WriteWholeReport());
+    EXPECT_EQ(JobFileName, report);
+    const QByteArray whole = FileBytes(report);
+    EXPECT_TRUE(whole.startsWith(echo));
+    EXPECT_TRUE(whole.endsWith(ToWindows1252(LoadUIText(78)) + "\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.TMU")});
+    EXPECT_EQ(messages.Count(), 0);
+}
+
+// Results with no report to go into (neither one in the making nor one on
+// disk) are no report: the user is told, and no file is made.
+TEST_F(ReportResults, ResultsWithoutTheirReportAreRefused)
+{
+    SetOneLayerResults();
+    EXPECT_FALSE(WriteReportAtOutputTime(1));
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Has(1302));
+    EXPECT_TRUE(messages.Has(1012));
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // A report that fails half-way leaves the report of the run before as it was,

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -102,6 +103,47 @@ TEST_F(Calculation3DTest, SecondRunOfAnUnchangedJobAsksForNoName)
     }
     EXPECT_EQ(chooser.requests, 0);
     delete CalidrexZichtBareKnopen;
+}
+
+// A job saved as "box.calidrex3d": its first run, and a run after the echo
+// (which leaves the job named by its report), write the job back to that file,
+// never to a "box.Calidrex3D" beside it.
+TEST_F(Calculation3DTest, RunsWriteTheJobOverTheFileItWasReadFrom)
+{
+    PlotOptionsHooks3D().Open = [] {};
+    for (const bool echoFirst : {false, true}) {
+        SCOPED_TRACE(echoFirst ? "after the echo" : "first run");
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(old));
+        const QString job = dir.filePath(QStringLiteral("box.calidrex3d"));
+        ASSERT_TRUE(Write3DJobFile(job));
+        JobFileName = job;
+        JobModified = false;
+        ResultsUpToDate = false;
+        if (echoFirst)
+            RunMainCommand(QString::fromLatin1(CommandId::EchoInput));
+        // The run writes the job anew.
+        ASSERT_TRUE(QFile::remove(job));
+        RunMainCommand(QString::fromLatin1(CommandId::Calculate));
+        QApplication::processEvents();
+        EXPECT_TRUE(ResultsUpToDate);
+        EXPECT_EQ(JobFileName, job);
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, (QStringList{QStringLiteral("box.TMU"), QStringLiteral("box.calidrex3d")}));
+        if (echoFirst) {
+            // The grid picture after the echo names the job, not its report.
+            RunMainCommand(QString::fromLatin1(CommandId::EchoInput));
+            RunMainCommand(QString::fromLatin1(CommandId::GridPicture));
+            EXPECT_EQ(JobFileName, job);
+        }
+        QList<QPointer<TEditForm>> editors;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TEditForm*>(w))
+                editors << f;
+        qDeleteAll(editors);
+    }
+    PlotOptionsHooks3D() = {};
 }
 
 // Something takes the report's name while the job is calculated: the run ends

@@ -6,6 +6,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileName.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
@@ -25,6 +26,9 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QTextBlock>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +131,119 @@ TEST_F(CalculationCommandsTest, CalculationSavesTheJobOverTheFileItCameFrom)
     EXPECT_TRUE(QFile::exists(job));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("slab.Calidrex"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("slab.TMU"))));
+}
+
+// A job read from "slab.calidrex": every road that comes back to the job file
+// (the graph command, the calculation, the numerical output, the echo, Save)
+// takes that file, never a "slab.Calidrex" beside it, and the recent-files
+// list names it.
+TEST_F(CalculationCommandsTest, EveryRoadKeepsTheNameTheJobWasReadFrom)
+{
+    const std::vector<std::vector<const char*>> roads = {
+        {"GrafischeWeergaveRekenresultatenClick", "SaveItemClick"},
+        {"Berekening1Click", "Numeriek1Click", "Berekening1Click", "SaveItemClick"},
+        {"Echoinvoergegevens1Click", "GrafischeWeergaveRekenresultatenClick", "SaveItemClick"},
+        {"Berekening1Click", "Echoinvoergegevens1Click", "Berekening1Click", "SaveItemClick"},
+    };
+    for (const auto& road : roads) {
+        std::string trace;
+        for (const char* command : road)
+            trace += std::string(command) + " ";
+        SCOPED_TRACE(trace);
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(old));
+        const QString job = UseJob(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"),
+                                   QStringLiteral("slab.calidrex"));
+        form->RecentFiles = QStringList(10);
+        graphKinds.clear();
+        messages->Clear();
+        for (const char* command : road) {
+            // The save writes the job anew.
+            if (QByteArray(command) == CommandId::Save)
+                ASSERT_TRUE(QFile::remove(job));
+            RunMainCommand(QString::fromLatin1(command));
+            ProcessEvents();
+        }
+        EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? qPrintable(messages->messages[0].text) : "");
+        EXPECT_FALSE(graphKinds.empty());
+        // Beside the job at most its report.
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("slab.TMU"));
+        EXPECT_EQ(files, QStringList{QStringLiteral("slab.calidrex")});
+        EXPECT_EQ(form->RecentFiles.value(0), job);
+        EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
+        QList<QPointer<TEditForm>> editors;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TEditForm*>(w))
+                editors << f;
+        qDeleteAll(editors);
+    }
+}
+
+// The numerical output of a job chosen in the open dialog (the job in memory is
+// untitled or changed): a changed job goes only after the question of Open; a
+// chosen job without a report is calculated, so the editor shows its report; a
+// chosen file that does not read leaves the job and its name as they were.
+TEST_F(CalculationCommandsTest, NumericalOutputOfAChosenJob)
+{
+    struct Case {
+        const char* what;
+        bool changed;
+        int answer; // to the question before a changed job goes
+        bool readable;
+        bool shown; // the chosen job's report is shown
+    };
+    const Case cases[] = {
+        {"untitled", false, 0, true, true},
+        {"changed, kept", true, mrNo, true, false},
+        {"changed, given up", true, mrYes, true, true},
+        {"changed, given up, not a job", true, mrYes, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(old));
+        const QString chosen = dir.filePath(QStringLiteral("chosen.calidrex"));
+        if (c.readable)
+            ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"), chosen));
+        else
+            WriteBytes(chosen, "not a job\r\n");
+        if (c.changed) {
+            SmallJob();
+            JobModified = true;
+        } else {
+            InitializeJobData();
+            JobFileName = UntitledJobName;
+            JobModified = false;
+        }
+        const QString before = JobFileName;
+        ScriptedChooser chooser;
+        chooser.answers.push_back(chosen);
+        messages->Clear();
+        if (c.changed)
+            messages->Answer(c.answer);
+        RunMainCommand(QStringLiteral("Numeriek1Click"));
+        ProcessEvents();
+        if (c.changed) {
+            ASSERT_GE(messages->Count(), 1);
+            EXPECT_EQ(messages->messages[0].text, LoadUIText(1410));
+            EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+        }
+        EXPECT_EQ(chooser.requests, !c.changed || c.answer == mrYes ? 1 : 0);
+        if (!c.shown) {
+            EXPECT_EQ(EditForm, nullptr);
+            EXPECT_EQ(JobFileName, before);
+            EXPECT_EQ(JobModified, c.changed);
+            continue;
+        }
+        ASSERT_TRUE(EditForm);
+        EXPECT_TRUE(DocumentText(EditForm).contains(QStringLiteral("End of calculation")));
+        EXPECT_TRUE(ReadBytes(dir.filePath(QStringLiteral("chosen.TMU"))).contains("End of calculation"));
+        EXPECT_EQ(JobFileName, chosen);
+        EXPECT_FALSE(JobModified);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chosen.Calidrex"))));
+        delete EditForm;
+    }
 }
 
 // A refused job leaves the earlier report as it was. A stopped run: the report

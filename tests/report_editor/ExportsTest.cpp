@@ -117,7 +117,7 @@ TEST(EditorExports, WordButtonOpensTheRtfWithTheDesktop)
     EXPECT_EQ(opener.opened, QStringList{dir.filePath(QStringLiteral("job.rtf"))});
     opener.answer = false;
     EXPECT_FALSE(e->WordEditorClick());
-    EXPECT_TRUE(messages.Has(1018));
+    EXPECT_TRUE(messages.Has(1412));
     // Without a file name the hand-off goes to the cache folder, not the current one.
     TEditForm unnamed;
     opener.answer = true;
@@ -126,6 +126,11 @@ TEST(EditorExports, WordButtonOpensTheRtfWithTheDesktop)
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].endsWith(QStringLiteral("/Calidrex.rtf")));
     EXPECT_NE(QFileInfo(opener.opened[0]).absolutePath(), QDir::currentPath());
+    // That file is the program's own: handed off again without a question.
+    messages.Clear();
+    EXPECT_TRUE(unnamed.WordEditorClick());
+    EXPECT_EQ(messages.Count(), 0);
+    EXPECT_EQ(opener.opened.size(), 2);
 }
 
 TEST(EditorExports, HtmlKeepsBlanksAndEmbedsEveryPicture)
@@ -272,30 +277,47 @@ TEST(EditorExports, PdfThroughTheEngine)
 
 } // namespace
 
-// Where nothing can show an exported file, the user is told where it went.
+// Where nothing can show an exported file, the user is told where it went; a
+// word processor that was not found is named.
 TEST(EditorExports, ExportWithoutViewerSaysWhereTheFileWent)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir, emptyBin;
     std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
     RecordingOpener opener;
     opener.answer = false;
     FakePdfEngine engine;
+    OnlyPath noWriter(emptyBin.path());
+    const QString noRtfApplication = LoadUIText(1593);
     struct Case {
         const char* what;
         std::function<bool()> run;
         QString file;
+        bool written;   // the export counts as done
+        QString missing; // how the message begins: the program not found
     } cases[] = {
-        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html"))},
-        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf"))},
+        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html")), true, {}},
+        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf")), true, {}},
+        {"Word", [&] { return e->WordEditorClick(); }, dir.filePath(QStringLiteral("job.rtf")), false,
+         noRtfApplication.left(noRtfApplication.indexOf(QStringLiteral("%1")))},
+        {"Writer", [&] { return e->OpenOfficeWriterClick(); }, dir.filePath(QStringLiteral("job.rtf")), false,
+         LoadUIText(1023) + QStringLiteral(" (lowriter, soffice)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QFile::remove(c.file);
         MessageRecorder messages;
-        EXPECT_TRUE(c.run());
+        EXPECT_EQ(c.run(), c.written);
         EXPECT_TRUE(QFileInfo::exists(c.file));
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_EQ(messages.messages[0].text, LoadUIText(1412) + c.file);
-        EXPECT_EQ(messages.messages[0].type, mtInformation);
+        const QString& text = messages.messages[0].text;
+        const QString where = LoadUIText(1412) + c.file;
+        if (c.missing.isEmpty()) {
+            EXPECT_EQ(text, where);
+        } else {
+            EXPECT_TRUE(text.startsWith(c.missing)) << qPrintable(text);
+            EXPECT_TRUE(text.endsWith(QLatin1Char('\n') + where)) << qPrintable(text);
+        }
+        EXPECT_EQ(messages.messages[0].type, c.missing.isEmpty() ? mtInformation : mtWarning);
     }
 
     // A file that a viewer shows needs no message.
@@ -307,20 +329,40 @@ TEST(EditorExports, ExportWithoutViewerSaysWhereTheFileWent)
 }
 
 // An export that would replace an existing file asks first; No leaves the file
-// and shows nothing, Yes writes it.
+// and shows nothing, Yes writes it. The word processors' hand-offs too: a
+// "job.rtf" beside the report may be the user's own.
 TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir, bin;
     std::unique_ptr<TEditForm> e(OpenEditor(WriteReport(dir, QStringLiteral("job.TMU"))));
     RecordingOpener opener;
     FakePdfEngine engine;
+    // A stand-in for the word processor, counting its starts.
+    const QString starts = bin.filePath(QStringLiteral("starts"));
+    const QString writer = bin.filePath(QStringLiteral("lowriter"));
+    WriteBytes(writer, "#!/bin/sh\necho started >> \"" + starts.toLocal8Bit() + "\"\n");
+    QFile::setPermissions(writer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    OnlyPath path(bin.path());
+    auto writerStarts = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(starts) && t.elapsed() < 5000)
+            QThread::msleep(20);
+        return int(ReadBytes(starts).count("started"));
+    };
     struct Case {
         const char* what;
         std::function<bool()> run;
         QString file;
+        std::function<int()> shown; // how often the file was shown
     } cases[] = {
-        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html"))},
-        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf"))},
+        {"HTML", [&] { return e->SpeedButton17Click(); }, dir.filePath(QStringLiteral("job.html")),
+         [&] { return int(opener.opened.size()); }},
+        {"PDF", [&] { return e->PDFKnopClick(); }, dir.filePath(QStringLiteral("job.pdf")),
+         [&] { return int(opener.opened.size()); }},
+        {"Word", [&] { return e->WordEditorClick(); }, dir.filePath(QStringLiteral("job.rtf")),
+         [&] { return int(opener.opened.size()); }},
+        {"Writer", [&] { return e->OpenOfficeWriterClick(); }, dir.filePath(QStringLiteral("job.rtf")), writerStarts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,13 +371,19 @@ TEST(EditorExports, ExportAsksBeforeItReplacesAFile)
             MessageRecorder messages;
             messages.Answer(answer);
             opener.opened.clear();
+            QFile::remove(starts);
             EXPECT_EQ(c.run(), answer == mrYes);
             ASSERT_EQ(messages.Count(), 1);
             EXPECT_EQ(messages.messages[0].text, LoadUIText(1592).arg(c.file));
             EXPECT_EQ(messages.messages[0].type, mtConfirmation);
             EXPECT_EQ(messages.messages[0].defaultButton, unsigned(mbNo)) << "Enter would replace the file";
             EXPECT_EQ(ReadBytes(c.file) == "earlier", answer == mrNo);
-            EXPECT_EQ(opener.opened.size(), answer == mrYes ? 1 : 0);
+            if (answer == mrYes) {
+                EXPECT_EQ(c.shown(), 1);
+            } else {
+                EXPECT_TRUE(opener.opened.isEmpty());
+                EXPECT_FALSE(QFile::exists(starts));
+            }
         }
     }
 }

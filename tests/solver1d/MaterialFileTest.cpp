@@ -99,6 +99,15 @@ TEST_F(MaterialFile, WriteReadRoundTrip)
     EXPECT_TRUE(back == m);
     EXPECT_EQ(back.Description, m.Description);
 
+    // Description lines that read like the file's own titles stay description.
+    TMaterialProperties titled = m;
+    titled.Description = {QStringLiteral("Specific mass"), QStringLiteral("2400"),
+                          QStringLiteral("Temperature   Specific heat")};
+    ASSERT_TRUE(WriteMaterialFile(Path("titled.TempData"), titled));
+    ASSERT_EQ(ReadMaterialFile(Path("titled.TempData"), back), TMaterialReadResult::Ok);
+    EXPECT_TRUE(back == titled);
+    EXPECT_EQ(back.Description, titled.Description);
+
     TMaterialProperties noStrength = m;
     noStrength.Tables[MaterialCompressiveStrength].clear();
     ASSERT_TRUE(WriteMaterialFile(Path("none.TempData"), noStrength));
@@ -167,7 +176,7 @@ TEST_F(MaterialFile, EmptyLinesAndLooseLayout)
                            "2400\n"
                            "Temperature   Heat conduction coefficients\n"
                            "\n"
-                           "20 1,5\n"
+                           "  20 1,5\n"
                            "   \n"
                            "Temperature   Specific heat\n"
                            "20   900  \n"
@@ -201,6 +210,14 @@ TEST_F(MaterialFile, RefusedFiles)
         {Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n20\n"),
          TMaterialReadResult::NotMaterial},
         {tooMany, TMaterialReadResult::TooManyPoints},
+        // Text where a number belongs is not read as 0.
+        {Crlf("h\nSpecific mass\nxyz\nTemperature   Heat conduction coefficients\n"), TMaterialReadResult::NotMaterial},
+        {Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\nabc def\n"),
+         TMaterialReadResult::NotMaterial},
+        {Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n20 1.9x\n"),
+         TMaterialReadResult::NotMaterial},
+        {Crlf("h\nSpecific mass\n1\nTemperature   Heat conduction coefficients\n20 1.9 7\n"),
+         TMaterialReadResult::NotMaterial},
     };
     for (const auto& [bytes, expected] : cases) {
         TMaterialProperties m = SampleMaterial();

@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexAbout.h"
 
+#include "app/CalculationProgress.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
@@ -327,6 +328,9 @@ void TAboutBox::BitBtn2Click()
 
 void TAboutBox::SpeedButton1Click()
 {
+    // The example replaces the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     QPointer<TAboutBox> self(this);
     ExampleFolderSetting = ReadExampleDirectory();
     const QString path = QDir(ExampleFolderSetting).filePath(ExampleJobFileName);
@@ -341,6 +345,9 @@ void TAboutBox::SpeedButton1Click()
         SuppressAutoSave = false;
     } else {
         probe.close();
+        // A changed job goes only with the user's word; without it the box stays.
+        if (!MayDiscardJob(DiscardQuestion::OtherJob))
+            return;
         // A file that does not read leaves the current job, its name and the display alone.
         if (ReplaceJob([&path] { return Read1DJobFile(path); })) {
             JobFileName = path;

@@ -15,6 +15,7 @@ public:
 
     void FormActivate() override;
     bool HasUnconfirmedChanges() const override;
+    bool EditsJob() const override { return true; }
     void OKButtonClick();
     void CancelButtonClick();
 

@@ -1,5 +1,6 @@
 #include "app/gui/CalidrexMain.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CaughtException.h"
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
@@ -11,6 +12,7 @@
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileName.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/MenuItemHint.h"
 #include "app/gui/ProgramIcon.h"
@@ -709,8 +711,19 @@ void TMDIAppForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // Closing resets the job under the running calculation: it ends first.
+    if (RefusedWhileCalculating()) {
+        event->ignore();
+        return;
+    }
+    const bool agreed = std::exchange(fWindowsAgreed, false);
+    // A changed job goes only with the user's word, the question of Exit.
+    if (!agreed && JobModified && LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes) {
+        event->ignore();
+        return;
+    }
     // Each window with unsaved work asks its own question; one kept open keeps the program.
-    if (!std::exchange(fWindowsAgreed, false) && !QueryCloseWindows()) {
+    if (!agreed && !QueryCloseWindows()) {
         event->ignore();
         return;
     }
@@ -867,6 +880,9 @@ void TMDIAppForm::RunWindowCommand(const QString& name)
 
 void TMDIAppForm::ExitItemClick()
 {
+    // Closing resets the job under the running calculation.
+    if (RefusedWhileCalculating())
+        return;
     // The job is never saved on the way out: Exit always asks.
     if (LocalizedMessageDlg(LoadUIText(61), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
@@ -915,14 +931,16 @@ void TMDIAppForm::FreeJobArrays()
 
 void TMDIAppForm::UitvoerNEDERLANDS1Click()
 {
+    // The report of a running calculation is written in one language.
+    if (RefusedWhileCalculating())
+        return;
     DutchTexts = !DutchTexts;
     LanguageOffset = DutchTexts ? 10000 : 20000;
     WriteLanguageSetting(DutchTexts);
     ApplyLanguage();
     // The caption keeps the job's path; open windows take the new language.
     if (!JobFileName.isEmpty() && !IsUntitledJobName(JobFileName))
-        setWindowTitle(OpenedJobCaption(
-            ChangeFileExt(JobFileName, Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex"))));
+        setWindowTitle(OpenedJobCaption(JobFileOf(JobFileName)));
     QEvent change(QEvent::LanguageChange);
     for (QWidget* w : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(w, &change);

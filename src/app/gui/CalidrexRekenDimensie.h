@@ -12,6 +12,8 @@ public:
     explicit TCalidrexRekenDimensie(QWidget* parent = nullptr);
     ~TCalidrexRekenDimensie() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
     void BitBtn1Click(); // OK
     void BitBtn2Click(); // Cancel

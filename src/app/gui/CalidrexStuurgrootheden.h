@@ -28,6 +28,7 @@ public:
 
     void FormActivate() override;
     bool HasUnconfirmedChanges() const override;
+    bool EditsJob() const override { return true; }
     void SetTexts();
     void ShowMethodChoice();
     void RadioGroup1Click();

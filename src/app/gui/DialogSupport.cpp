@@ -1,5 +1,6 @@
 #include "app/gui/DialogSupport.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CaughtException.h"
 #include "app/gui/CalidrexAbout.h"
 #include "app/gui/CalidrexMain.h"
@@ -12,12 +13,16 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 TCalidrexForm::TCalidrexForm(const QString& name, QWidget* parent)
     : QWidget(parent)
@@ -219,4 +224,80 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
 void CloseAboutBox()
 {
     CloseInstance(AboutBox);
+}
+
+// ---------------------------------------------------------------------------
+// The job's windows during a calculation
+
+namespace {
+
+// The window that edits the job and holds `object`, within one window (a
+// message or a file dialog over it is not part of it); null for any other.
+const TCalidrexForm* JobWindowOf(const QObject* object)
+{
+    for (auto* w = qobject_cast<const QWidget*>(object); w; w = w->parentWidget()) {
+        if (const auto* form = qobject_cast<const TCalidrexForm*>(w))
+            return form->EditsJob() ? form : nullptr;
+        if (w->isWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+class TJobInputLock final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            if (!JobWindowOf(watched))
+                return false;
+            // Told once per press, after the event has gone (the message's own loop runs).
+            if (!std::exchange(fTelling, true)) {
+                QTimer::singleShot(0, this, [this] {
+                    RefusedWhileCalculating();
+                    fTelling = false;
+                });
+            }
+            return true;
+        case QEvent::ShortcutOverride:
+            // A key that a shortcut would take comes as a key press, refused above.
+            if (!JobWindowOf(watched))
+                return false;
+            event->accept();
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return JobWindowOf(watched) != nullptr;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool fTelling = false;
+};
+
+TJobInputLock* g_jobInputLock = nullptr;
+
+void LockJobInput(bool running)
+{
+    if (!g_jobInputLock || !qApp)
+        return;
+    if (running)
+        qApp->installEventFilter(g_jobInputLock);
+    else
+        qApp->removeEventFilter(g_jobInputLock);
+}
+
+} // namespace
+
+void InstallJobInputLock()
+{
+    if (!g_jobInputLock)
+        g_jobInputLock = new TJobInputLock;
+    SetCalculationRunningHook(LockJobInput);
 }

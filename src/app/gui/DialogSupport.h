@@ -43,6 +43,11 @@ public:
     // may still take back with Cancel (or leave out what is only typed).
     virtual bool HasUnconfirmedChanges() const { return false; }
 
+    // True for a window whose fields, buttons or OK write into the job: while a
+    // calculation runs it takes no clicks or keys (the job stays as the run
+    // took it).
+    virtual bool EditsJob() const { return false; }
+
 protected:
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }
@@ -107,3 +112,8 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
 
 // Closes an open About box.
 void CloseAboutBox();
+
+// While a calculation runs, the windows that edit the job (EditsJob) take no
+// clicks, keys or wheel turns: a click or a key in one is refused with the
+// message that a calculation runs. Installed once at program start.
+void InstallJobInputLock();

@@ -9,6 +9,7 @@
 #include "app/gui/GuiFileChooser.h"
 #include "app/JobFile1D.h"
 #include "app/JobFile3D.h"
+#include "app/JobFileName.h"
 #include "app/gui/MainCommands.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -37,11 +38,6 @@
 namespace {
 
 const QString ExampleJobName = QStringLiteral("Example.Calidrex");
-
-QString JobExtension()
-{
-    return Mode3D ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
-}
 
 bool WriteJob(const QString& FileName)
 {
@@ -90,13 +86,6 @@ QString& LastOpenedName()
 {
     static QString name;
     return name;
-}
-
-// True when the job in memory may be replaced: it has no unsaved changes, or
-// the user agrees to discard them (text `question`).
-bool MayDiscardJob(int question)
-{
-    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
 // Reads a job file with the reader its kind needs, whatever the dialog's filter.
@@ -214,6 +203,11 @@ private:
 
 // ---------------------------------------------------------------------------
 
+bool MayDiscardJob(int question)
+{
+    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
+}
+
 bool ReplaceJob(const std::function<bool()>& read)
 {
     // The 3D results stay in memory as they are, and are not copied.
@@ -230,26 +224,6 @@ bool ReplaceJob(const std::function<bool()>& read)
     }
     Model3D.TN3D = std::move(results);
     return wasRead;
-}
-
-QString ChangeFileExt(const QString& FileName, const QString& Extension)
-{
-    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? FileName.left(dot) : FileName) + Extension;
-}
-
-QString JobFileNameWithExtension(const QString& FileName, const QString& Extension)
-{
-    const QString same = ChangeFileExt(FileName, Extension);
-    if (same.compare(FileName, Qt::CaseInsensitive) == 0)
-        return FileName;
-    // After a calculation the name is the report's: the job's own file keeps
-    // the letter case of its extension.
-    if (!JobFileOnDisk.isEmpty() && ChangeFileExt(JobFileOnDisk, Extension).compare(same) == 0 &&
-        JobFileOnDisk.compare(same, Qt::CaseInsensitive) == 0)
-        return JobFileOnDisk;
-    return same;
 }
 
 QString OpenedJobCaption(const QString& Path)
@@ -293,7 +267,7 @@ bool CheckRecentFileAccess(const QString& FileName)
 
 void Nieuwprobleem1Click()
 {
-    if (!MayDiscardJob(1402))
+    if (!MayDiscardJob(DiscardQuestion::NewJob))
         return;
     CloseJobWindows();
     AnnounceJobReset = true;
@@ -307,7 +281,7 @@ void Nieuwprobleem1Click()
 
 void OpenItemClick()
 {
-    if (!MayDiscardJob(1410))
+    if (!MayDiscardJob(DiscardQuestion::OtherJob))
         return;
     QString folder = ReadInputFolder();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
@@ -349,7 +323,7 @@ void SaveItemClick()
         BewaarAls1Click();
         return;
     }
-    const QString name = JobFileNameWithExtension(JobFileName, JobExtension());
+    const QString name = JobFileOf(JobFileName);
     if (WriteJob(name)) {
         SetCaption(OpenedJobCaption(name));
         TakeOverFileName(name);
@@ -365,7 +339,7 @@ void BewaarAls1Click()
     request.Mode = TFileChooserRequest::Save;
     request.Title = LoadUIText(10);
     request.Folder = named ? QFileInfo(JobFileName).absolutePath() : ReadInputFolder();
-    request.FileName = named ? QFileInfo(JobFileNameWithExtension(JobFileName, JobExtension())).fileName() : QString();
+    request.FileName = named ? QFileInfo(JobFileOf(JobFileName)).fileName() : QString();
     request.NameFilters = SaveDialogSetup.NameFilters();
     request.FilterIndex = Mode3D ? 2 : 1;
     request.DefaultSuffix = Mode3D ? QStringLiteral("Calidrex3D") : SaveDialogSetup.DefaultExtension;
@@ -376,7 +350,7 @@ void BewaarAls1Click()
     QString name = choice.FileName;
     if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
-    if (!WriteJob(name))
+    if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();
     SetCaption(OpenedJobCaption(name));
@@ -389,7 +363,7 @@ void MRUGOpenChild(int Index)
         return;
     try {
         const QString entry = MDIAppForm->RecentFiles.value(Index);
-        if (entry.isEmpty() || !MayDiscardJob(1410))
+        if (entry.isEmpty() || !MayDiscardJob(DiscardQuestion::OtherJob))
             return;
         CloseInstance(AboutBox);
         // Nothing there: not present. A folder, a pipe, a device or a link

@@ -13,6 +13,16 @@
 
 class TMDIAppForm;
 
+// Texts of the question before a changed job is replaced.
+namespace DiscardQuestion {
+inline constexpr int NewJob = 1402;   // "... Discard the changes and start a new job?"
+inline constexpr int OtherJob = 1410; // "... Discard the changes and open another job?"
+} // namespace DiscardQuestion
+
+// True when the job in memory may be replaced: it has no unsaved changes, or
+// the user agrees to discard them (text `question`, default No).
+bool MayDiscardJob(int question);
+
 // Puts the job that `read` reads (true when it was read) in place of the
 // current one. The windows of the current job are closed first, while it is
 // still in memory, so none of them writes into the new job; a job that does not
@@ -38,16 +48,6 @@ void MRUGUpdate(QStringList& RecentFiles, const QString& AddFileName);
 // True when the file may not be opened now: it is write-protected and the user
 // would not lift the protection, or it is in use.
 bool CheckRecentFileAccess(const QString& FileName);
-
-// The file name with its extension (from the last "." of the name) replaced by
-// `Extension`, which includes the dot.
-QString ChangeFileExt(const QString& FileName, const QString& Extension);
-
-// The job file of `FileName` with the job extension `Extension`: a name that
-// already ends in that extension in other letter case (a job opened as
-// "wall.calidrex") is kept, so that the job is written over the file it came
-// from and not beside it; any other extension is replaced.
-QString JobFileNameWithExtension(const QString& FileName, const QString& Extension);
 
 // The main window's caption after an open or a save: text 59, text 146, the
 // version, "--", the dimension label, the word size, and the path.

@@ -1,5 +1,7 @@
 #include "app/gui/MainCommands.h"
 
+#include "app/CalculationProgress.h"
+
 #include <QHash>
 #include <QtGlobal>
 
@@ -9,6 +11,14 @@ QHash<QString, TMainCommand>& Commands()
 {
     static QHash<QString, TMainCommand> commands;
     return commands;
+}
+
+bool IsJobCommand(const QString& Name)
+{
+    for (const char* id : JobCommandIds)
+        if (Name == QLatin1String(id))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -33,6 +43,8 @@ bool RunMainCommand(const QString& Name, int Argument)
         qWarning("RunMainCommand: no handler registered for command \"%s\"", qPrintable(Name));
         return false;
     }
+    if (IsJobCommand(Name) && RefusedWhileCalculating())
+        return true;
     // A copy: the handler may register or remove commands.
     const TMainCommand command = it.value();
     command(Argument);

@@ -91,11 +91,35 @@ inline constexpr const char* AllCommandIds[] = {
     CommandId::WindowSizeDialog,
 };
 
+// The commands that replace, change, save or calculate the job, write its
+// report or open a window that edits it. While a calculation runs, they are
+// refused with the message that a calculation runs: the run works on the job
+// and writes its report meanwhile.
+inline constexpr const char* JobCommandIds[] = {
+    CommandId::NewJob,
+    CommandId::Open,
+    CommandId::Save,
+    CommandId::SaveAs,
+    CommandId::OpenRecent,
+    CommandId::Calculate,
+    CommandId::EchoInput,
+    CommandId::NumericalOutput,
+    CommandId::ResultGraphs,
+    CommandId::Graph,
+    CommandId::GridPicture,
+    CommandId::Dimension,
+    CommandId::ProblemDescription,
+    CommandId::Layers,
+    CommandId::BoundaryConditionEditor,
+    CommandId::ControlQuantities,
+};
+
 using TMainCommand = std::function<void(int Argument)>;
 
 // Registers (or, with an empty function, removes) the handler of a command.
 void RegisterMainCommand(const QString& Name, TMainCommand Command);
 bool HasMainCommand(const QString& Name);
 // Runs the handler; false (and a warning in the log) when none is registered.
+// A command of JobCommandIds is refused instead while a calculation runs.
 // Exceptions pass through.
 bool RunMainCommand(const QString& Name, int Argument = 0);

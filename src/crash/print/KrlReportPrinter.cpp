@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRectF>
+#include <QTextOption>
 #include <QtGlobal>
+
+#include <cmath>
 
 namespace krl {
 
@@ -29,7 +33,10 @@ bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(8);
     painter.setFont(font);
-    const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+    // Wrapped between words; a word longer than the line is broken inside it,
+    // so that every character lands on the page.
+    QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QString text = QString::fromStdU16String(report);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     int y = top;
@@ -38,17 +45,16 @@ bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString
         if (i == lines.size() - 1 && lines[i].isEmpty())
             break;
         const QString line = lines[i].isEmpty() ? QStringLiteral(" ") : lines[i];
-        const QRect need = painter.boundingRect(QRect(left, 0, width, bottom), flags, line);
-        if (y + need.height() > bottom && y > top) {
+        const int height = int(std::ceil(painter.boundingRect(QRectF(left, 0, width, bottom), line, wrap).height()));
+        if (y + height > bottom && y > top) {
             if (!printer.newPage()) {
                 ok = false;
                 break;
             }
             y = top;
         }
-        const QRect drawn = QRect(left, y, width, need.height());
-        painter.drawText(drawn, flags, line);
-        y += need.height();
+        painter.drawText(QRectF(left, y, width, height), line, wrap);
+        y += height;
     }
     return painter.end() && ok;
 }

@@ -27,6 +27,8 @@ public:
     explicit TGeneratieCategorien(QWidget* parent = nullptr);
     ~TGeneratieCategorien() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
 
     // ---- Event handlers

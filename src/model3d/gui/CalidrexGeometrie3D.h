@@ -55,6 +55,8 @@ public:
     explicit TGeometrie3D(QWidget* parent = nullptr);
     ~TGeometrie3D() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
 
     // Which table the concrete window fills: 1 conductivity, 2 specific heat.

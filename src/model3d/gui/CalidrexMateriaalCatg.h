@@ -14,6 +14,8 @@ public:
     explicit TCalidrexMateriaalCategorie(QWidget* parent = nullptr);
     ~TCalidrexMateriaalCategorie() override;
 
+    bool EditsJob() const override { return true; }
+
     void FormActivate() override;
     void ComboBox1Change();
     void BitBtn1Click(); // OK

@@ -18,6 +18,8 @@ public:
     explicit TVolgensEurocode3D(QWidget* parent = nullptr);
     ~TVolgensEurocode3D() override;
 
+    bool EditsJob() const override { return true; }
+
     void BitBtn1Click(); // apply
 
     int Code() const { return fCode; }

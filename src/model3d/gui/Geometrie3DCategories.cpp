@@ -475,8 +475,12 @@ void TGeometrie3D::BitBtn17Click()
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted || choice.FileName.isEmpty())
         return;
-    TBusyCursor busy;
+    // The file written has the material extension: another file than the one
+    // the dialog asked about may be in the way.
     const QString fileName = MaterialFileName3D(choice.FileName);
+    if (!MayReplaceOtherThanChosen(fileName, choice.FileName))
+        return;
+    TBusyCursor busy;
     if (WriteMaterialFile3D(fileName, PageMaterial()))
         WriteMaterialDataFolder(fileName);
 }

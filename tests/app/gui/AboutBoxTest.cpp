@@ -108,9 +108,11 @@ TEST_F(FileCommandsTest, ExampleButtonLoadsTheShippedExampleWithoutAutoSave)
     EXPECT_EQ(OutputTimes[OutputTimeCount], 120);
     EXPECT_EQ(form->windowTitle(), T(150));
     EXPECT_EQ(form->Label5->text(), QStringLiteral("1- ") + T(738) + QStringLiteral("  "));
-    ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->messages[0].text, T(151));
-    EXPECT_EQ(messages->messages[0].type, mtInformation);
+    // The changed job went after the question of Open (answered Yes).
+    ASSERT_EQ(messages->Count(), 2);
+    EXPECT_EQ(messages->messages[0].text, T(1410));
+    EXPECT_EQ(messages->messages[1].text, T(151));
+    EXPECT_EQ(messages->messages[1].type, mtInformation);
     EXPECT_EQ(FileBytes(example), bytes);
     // The example is not added to the recent files.
     EXPECT_EQ(form->RecentFiles, QStringList(10));
@@ -118,6 +120,55 @@ TEST_F(FileCommandsTest, ExampleButtonLoadsTheShippedExampleWithoutAutoSave)
     // Opening the About box again lets the next calculation save first again.
     About1Click();
     EXPECT_FALSE(SuppressAutoSave);
+}
+
+// The example takes the place of a changed job only after the question that
+// New and Open ask (default No); No keeps the job, its name and the box. An
+// unchanged job goes without a question.
+TEST_F(FileCommandsTest, ExampleAsksBeforeItDropsAChangedJob)
+{
+    const QString example = BuildExampleFolder() + ExampleJobFileName;
+    WriteExampleDirectory(example);
+    struct Case {
+        const char* what;
+        bool changed;
+        int answer;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"changed, kept", true, mrNo, false},
+        {"changed, given up", true, mrYes, true},
+        {"unchanged", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        MakeCurrentJob(Path(QStringLiteral("mine.Calidrex")), 2);
+        JobModified = c.changed;
+        form->setWindowTitle(QStringLiteral("caption before"));
+        messages->Clear();
+        if (c.changed)
+            messages->Answer(c.answer);
+        About1Click();
+        ASSERT_NE(AboutBox, nullptr);
+        AboutBox->SpeedButton1->click();
+        ProcessEvents();
+        if (c.changed) {
+            ASSERT_GE(messages->Count(), 1);
+            EXPECT_EQ(messages->messages[0].text, T(1410));
+            EXPECT_EQ(messages->messages[0].type, mtWarning);
+            EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+        } else {
+            EXPECT_FALSE(messages->Has(1410));
+        }
+        EXPECT_EQ(JobFileName, c.loaded ? example : Path(QStringLiteral("mine.Calidrex")));
+        EXPECT_EQ(LayerCount == 2, !c.loaded);
+        EXPECT_EQ(JobModified, !c.loaded);
+        EXPECT_EQ(form->windowTitle(), c.loaded ? T(150) : QStringLiteral("caption before"));
+        EXPECT_EQ(AboutBox == nullptr, c.loaded) << "No leaves the box open";
+        form->close();
+        form.reset();
+    }
 }
 
 TEST_F(FileCommandsTest, ExampleThatIsMissingOrUnreadable)
@@ -151,14 +202,15 @@ TEST_F(FileCommandsTest, ExampleThatIsMissingOrUnreadable)
         AboutBox->SpeedButton1->click();
         ProcessEvents();
 
-        // Looking for the example gives up the changed job first (text 1410).
-        ASSERT_EQ(messages->Count(), c.opens ? 2 : 1);
+        // Looking for the example, or reading it, gives up the changed job first (text 1410).
+        ASSERT_EQ(messages->Count(), c.opens || c.present ? 2 : 1);
         if (c.opens) {
             EXPECT_EQ(messages->messages[1].text, T(1410));
         }
         if (c.present) {
+            EXPECT_EQ(messages->messages[0].text, T(1410));
             // Text 654, then where and why, the layout it was read in and the file.
-            EXPECT_EQ(messages->messages[0].text, T(654) + QStringLiteral("\nLine 2: the file ends here; expected: a line\n") +
+            EXPECT_EQ(messages->messages[1].text, T(654) + QStringLiteral("\nLine 2: the file ends here; expected: a line\n") +
                                                       T(JobText::ReadAsCurrent) + QLatin1Char('\n') + folder +
                                                       ExampleJobFileName);
         } else {

@@ -2,7 +2,9 @@
 // capabilities box.
 #include "DialogTestSupport.h"
 
+#include "app/CalculationProgress.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/CalidrexGrenzen.h"
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
@@ -446,6 +448,41 @@ TEST_F(DialogTest, OkMarksTheJobChangedAndClosesTheAdvice)
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_FALSE(SuppressAutoSave);
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// While a calculation runs, a window that edits the job takes no clicks and no
+// keys: its OK, its fields and its Cancel would change the job under the run.
+// A click or a key says that a calculation runs; afterwards the window works.
+TEST_F(DialogTest, ControlQuantitiesTakeNoInputWhileACalculationRuns)
+{
+    InstallJobInputLock();
+    PlaceStepInterval = 5;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    const QString shown = Stuurgrootheden->SpinEdit3->Text();
+    {
+        const TCalculationRunning running;
+        Click(Stuurgrootheden->OKButton);
+        ProcessEvents();
+        ASSERT_NE(Stuurgrootheden, nullptr);
+        EXPECT_FALSE(JobModified);
+        EXPECT_EQ(messages->Count(), 1);
+        EXPECT_TRUE(messages->Has(TextCalculationRunning));
+        TypeAndLeave(Stuurgrootheden->SpinEdit3, QStringLiteral("9"));
+        EXPECT_EQ(Stuurgrootheden->SpinEdit3->Text(), shown);
+        EXPECT_EQ(PlaceStepInterval, 5);
+        EXPECT_GE(messages->Count(), 2);
+    }
+    messages->Clear();
+    TypeAndLeave(Stuurgrootheden->SpinEdit3, QStringLiteral("9"));
+    EXPECT_EQ(PlaceStepInterval, 9);
+    Click(Stuurgrootheden->OKButton);
+    ProcessEvents();
+    EXPECT_EQ(Stuurgrootheden, nullptr);
+    EXPECT_TRUE(JobModified);
+    EXPECT_EQ(messages->Count(), 0);
+    SetCalculationRunningHook(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "MainWindowSupport.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
+#include "app/JobFileName.h"
 #include "app/gui/DialogCommands.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainCommands.h"
@@ -287,6 +289,31 @@ TEST_F(MainWindowTest, ClosingByTheTitleBarStoresTheSettingsWithoutAsking)
     EXPECT_EQ(LayerCount, 1); // the job was reset
 }
 
+// Closed by its title bar with a changed job, the program asks the question of
+// Exit (default No); No keeps the program and the job.
+TEST_F(MainWindowTest, ClosingByTheTitleBarAsksBeforeAChangedJobIsLost)
+{
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+        Start();
+        ShowAndActivate();
+        LayerCount = 7;
+        JobModified = true;
+        messages->Clear();
+        messages->Answer(answer);
+        form->close();
+        ASSERT_EQ(messages->Count(), 1);
+        EXPECT_EQ(messages->messages[0].text, T(61));
+        EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+        EXPECT_EQ(form->isVisible(), answer == mrNo);
+        EXPECT_EQ(LayerCount, answer == mrNo ? 7 : 1);
+        EXPECT_EQ(MDIAppForm == nullptr, answer == mrYes);
+        JobModified = false;
+        form->close();
+        form.reset();
+    }
+}
+
 TEST_F(MainWindowTest, ExitAsksFirstAndNoKeepsEverything)
 {
     Start();
@@ -473,6 +500,84 @@ TEST_F(MainWindowTest, ErrorsOfFileCommandsAreReportedAndOfWindowCommandsSwallow
     // A command nobody registered does nothing.
     form->OpenItem->trigger();
     EXPECT_EQ(messages->Count(), 1);
+}
+
+// While a calculation runs (its solver pumps the window messages), the items
+// that would replace, change, save or calculate the job, write its report or
+// open a window that edits it say that a calculation runs and do nothing; the
+// others work. Exit, the close of the window and the language switch (the
+// report of the run is written in one language) wait too.
+TEST_F(MainWindowTest, JobCommandsWaitForARunningCalculation)
+{
+    for (const char* id : AllCommandIds)
+        Count(QString::fromLatin1(id));
+    Start();
+    ShowAndActivate();
+    struct TItem {
+        QObject* item;
+        const char* command;
+        bool refused;
+    };
+    const TItem items[] = {
+        {form->Nieuwprobleem1, CommandId::NewJob, true},
+        {form->OpenItem, CommandId::Open, true},
+        {form->OpenBtn, CommandId::Open, true},
+        {form->MRUG[0], CommandId::OpenRecent, true},
+        {form->SaveItem, CommandId::Save, true},
+        {form->BewaarAls1, CommandId::SaveAs, true},
+        {form->Berekening1, CommandId::Calculate, true},
+        {form->SpeedButton1, CommandId::Calculate, true},
+        {form->Echoinvoergegevens1, CommandId::EchoInput, true},
+        {form->Numeriek1, CommandId::NumericalOutput, true},
+        {form->GrafischeWeergaveRekenresultaten, CommandId::ResultGraphs, true},
+        {form->SpeedButton8, CommandId::Graph, true},
+        {form->Beschrijvingprobleem1, CommandId::ProblemDescription, true},
+        {form->GroothedenLagen, CommandId::Layers, true},
+        {form->RandvoorwaardenLinkerzijde, CommandId::BoundaryConditionEditor, true},
+        {form->Stuurgrootheden1, CommandId::ControlQuantities, true},
+        {form->About1, CommandId::About, false},
+        {form->Begrenzingen1, CommandId::Capabilities, false},
+        {form->Uitvoerwetenschappelijkformaat1, CommandId::NumberFormat, false},
+    };
+    const auto trigger = [](QObject* item) {
+        if (auto* action = qobject_cast<QAction*>(item))
+            action->trigger();
+        else
+            qobject_cast<QToolButton*>(item)->click();
+    };
+    {
+        const TCalculationRunning running;
+        for (const TItem& i : items) {
+            SCOPED_TRACE(qPrintable(i.item->objectName()));
+            messages->Clear();
+            calls.clear();
+            trigger(i.item);
+            EXPECT_EQ(calls[QString::fromLatin1(i.command)], i.refused ? 0 : 1);
+            ASSERT_EQ(messages->Count(), i.refused ? 1 : 0);
+            if (i.refused) {
+                EXPECT_TRUE(messages->Has(TextCalculationRunning));
+                EXPECT_EQ(messages->messages[0].type, mtWarning);
+            }
+        }
+        // The report of the run is written in one language.
+        messages->Clear();
+        const bool dutch = DutchTexts;
+        form->UitvoerNEDERLANDS1->trigger();
+        EXPECT_EQ(DutchTexts, dutch);
+        EXPECT_TRUE(messages->Has(TextCalculationRunning));
+        messages->Clear();
+        form->ExitItem->trigger();
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(messages->Count(), 2);
+        EXPECT_TRUE(messages->Has(TextCalculationRunning));
+    }
+    // Once the run has ended, they work again.
+    calls.clear();
+    messages->Clear();
+    form->Nieuwprobleem1->trigger();
+    EXPECT_EQ(calls[QString::fromLatin1(CommandId::NewJob)], 1);
+    EXPECT_EQ(messages->Count(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -161,7 +161,10 @@ krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
     settings->SetAutoRestart(StartsWith(Mode, "burst") ? 60 : 0);
     settings->SetAutoSave(StartsWith(Mode, "save"));
     settings->SetAutoSaveIfNotSent(true);
-    settings->SetBugReportFile(krl::Utf8ToWideStr(OutFile + ".bug"));
+    // KRL_TARGET_BUG_FILE: a bug-report file named as the program's settings
+    // name it (relative to the program's folder).
+    const char* bugFile = std::getenv("KRL_TARGET_BUG_FILE");
+    settings->SetBugReportFile(krl::Utf8ToWideStr(bugFile && *bugFile ? std::string(bugFile) : OutFile + ".bug"));
     settings->SetScreenShotDepth(0);
     settings->SetGeneralNoBugReport(!StartsWith(Mode, "save")); // only the save needs the text
     krl::RegisterActionHandler(NoteAction, krl::stDontSync);

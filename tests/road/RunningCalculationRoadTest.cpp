@@ -1,0 +1,165 @@
+// Commands during a calculation: the solver keeps the windows alive, so the
+// user reaches the menus and the open windows while it runs. What would replace
+// or change the job, or write into its report, waits for the end of the run;
+// the run's report goes into the file of the job that was calculated.
+#include "RoadSupport.h"
+
+#include "app/CalculationProgress.h"
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexVoortgang.h"
+#include "app/gui/GuiMessageDlg.h"
+#include "editors/CalidrexLagenInvoer.h"
+#include "report_editor/CalidrexEditor.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+bool WriteLongJobBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class RunningCalculationRoad : public WallJobRoadTest {
+protected:
+    void TearDown() override
+    {
+        if (presenter) {
+            presenter->OnShown = nullptr;
+            SetMessagePresenter(before);
+        }
+        if (!messages)
+            messages = std::make_unique<MessageRecorder>();
+        RoadTest::TearDown();
+    }
+
+    // The program's own message boxes show: each is photographed once, its
+    // text kept, and closed with its first button.
+    void ShowRealMessages()
+    {
+        messages.reset();
+        before = MessagePresenter();
+        presenter = &InstallGuiMessagePresenter();
+        presenter->OnShown = [this](QMessageBox& box) {
+            Pump(100);
+            shown << box.text();
+            if (shown.size() == 1)
+                SaveShot(Screen(), QStringLiteral("running-calculation-refused"));
+            box.buttons().value(0)->click();
+        };
+    }
+
+    QStringList shown;
+    TGuiMessagePresenter* presenter = nullptr;
+    IMessagePresenter* before = nullptr;
+};
+
+} // namespace
+
+// A long job (many time steps) is calculated with the layer form open. While
+// the progress window shows: File > Open of another job, File > New, a second
+// Calculate, the layer form's OK and Exit each say that a calculation runs and
+// change nothing. At the end the report of the wall is whole and in Wall.TMU;
+// the other job's report and an untitled one were never written.
+TEST_F(RunningCalculationRoad, CommandsDuringTheRunWaitAndTheReportKeepsItsFile)
+{
+    QByteArray longJob = FileBytes(job);
+    ASSERT_TRUE(longJob.contains("\r\n30000 7 "));
+    ASSERT_TRUE(WriteLongJobBytes(job, longJob.replace("\r\n30000 7 ", "\r\n60000 7 ")));
+    const QString other = dir.filePath(QStringLiteral("Other.Calidrex"));
+    ASSERT_TRUE(CopyExampleJob(other));
+    const QByteArray otherBytes = FileBytes(other);
+    const QString report = dir.filePath(QStringLiteral("Wall.TMU"));
+
+    StartProgram({job});
+    ASSERT_EQ(TimeStepCount, 60000);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    const TJobData calculated = Job;
+    ShowRealMessages();
+
+    // The commands, one after the other, while the run goes on.
+    struct TStep {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::vector<TStep> steps = {
+        {"Open", [this, other] {
+             files.choices = {other};
+             Trigger(QStringLiteral("OpenItem"));
+         }},
+        {"New", [this] { Trigger(QStringLiteral("Nieuwprobleem1")); }},
+        {"Calculate", [this] { Trigger(QStringLiteral("Berekening1")); }},
+        {"Layer form OK", [] {
+             if (Form4)
+                 QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
+         }},
+        {"Exit", [this] { Trigger(QStringLiteral("ExitItem")); }},
+    };
+    size_t next = 0;
+    QStringList during; // the messages of each step, taken while the run went on
+    bool wasRunning = true;
+    size_t requestsBefore = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (next >= steps.size() || !Voortgang || !Voortgang->isVisible())
+            return;
+        script.stop();
+        if (next == 0) {
+            requestsBefore = files.requests.size();
+            SaveShot(Screen(), QStringLiteral("running-calculation-progress"));
+        }
+        const qsizetype before = shown.size();
+        steps[next].run();
+        Pump(100);
+        wasRunning = wasRunning && CalculationRunning();
+        during << QString::fromLatin1(steps[next].name) + QStringLiteral(": ") + shown.mid(before).join(QLatin1Char('|'));
+        ++next;
+        script.start(20);
+    });
+    script.start(20);
+    // The run, with the commands in it, takes place inside the command.
+    Trigger(QStringLiteral("Berekening1"));
+    script.stop();
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("running-calculation-after"));
+
+    ASSERT_EQ(next, steps.size()) << "the run ended before every command was tried";
+    EXPECT_TRUE(wasRunning) << "the run ended during the commands";
+    const QString refused = LoadUIText(TextCalculationRunning);
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(during.value(qsizetype(i)), QString::fromLatin1(steps[i].name) + QStringLiteral(": ") + refused);
+    EXPECT_EQ(files.requests.size(), requestsBefore) << "a file dialog was shown during the run";
+
+    // The job is the one calculated, under its own name; the layer form is still open.
+    EXPECT_TRUE(Job == calculated);
+    EXPECT_NE(Form4, nullptr);
+    EXPECT_EQ(QDir::cleanPath(JobFileName), QDir::cleanPath(report));
+    // The whole report of the wall in its own file, shown in the editor.
+    const QByteArray written = FileBytes(report);
+    EXPECT_TRUE(written.startsWith("{\\rtf1")) << written.left(80).toStdString();
+    EXPECT_TRUE(written.contains(LoadUIText(79).toLatin1()));
+    EXPECT_TRUE(written.contains(LoadUIText(78).toLatin1()));
+    ASSERT_NE(EditForm, nullptr);
+    EXPECT_EQ(QDir::cleanPath(EditForm->Filename), QDir::cleanPath(report));
+    // Nothing went to the other job or to an untitled one.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Other.TMU"))));
+    EXPECT_EQ(FileBytes(other), otherBytes);
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(UntitledJobName)));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(UntitledJobName + QStringLiteral(".TMU"))));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.TMU*"), UntitledJobName + QLatin1Char('*')}, QDir::Files),
+              QStringList{QStringLiteral("Wall.TMU")});
+}
