@@ -1,10 +1,14 @@
 #include "ProgramStart.h"
+#include "app/CalidrexDecla.h"
+#include "app/Settings.h"
 #include "app/gui/CalidrexMain.h"
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
+#include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlGuiInstall.h"
 #include "platform/PathBytes.h"
+#include "platform/RegistryIni.h"
 #include "platform/TerminationCleanup.h"
 #include "solver3d/ParallelFor3D.h"
 #include "utility/LibraryStartup.h"
@@ -36,6 +40,10 @@ public:
 int main(int argc, char* argv[])
 {
     krl::PrepareCrashHelperWindows(argc, argv);
+    // The crash helper is this program started again: its forms remember the
+    // contact data in the program's settings and show the program's language.
+    krl::ContactMemoryFile = TRegistryIni::FileName();
+    LanguageOffset = ReadLanguageSetting() ? 10000 : 20000;
     krl::StartCrashLibrary(); // in the crash helper process this never returns
     InstallTerminationCleanup();
     qul::InitializeQulLibrary();

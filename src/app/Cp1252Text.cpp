@@ -21,3 +21,21 @@ QString FromWindows1252(const QByteArray& bytes)
         out += QChar(static_cast<char16_t>(cp1252::ToUnicode(static_cast<unsigned char>(c))));
     return out;
 }
+
+QString CharactersOutsideWindows1252(const QString& text)
+{
+    QList<char32_t> outside;
+    for (char32_t cp : text.toUcs4())
+        if (!cp1252::Encodable(cp) && !outside.contains(cp))
+            outside += cp;
+    return QString::fromUcs4(outside.constData(), outside.size());
+}
+
+QString WithoutCharactersOutsideWindows1252(const QString& text)
+{
+    QList<char32_t> kept;
+    for (char32_t cp : text.toUcs4())
+        if (cp1252::Encodable(cp))
+            kept += cp;
+    return QString::fromUcs4(kept.constData(), kept.size());
+}

@@ -493,7 +493,7 @@ void CheckMesh3D(TFirstFault& f)
         f.Check(JobField(JobText::GridPointsX + axis), CountFault(n[axis], 1, MaxGridNodes3D));
     const qint64 nodes = qint64(std::max(m.NX, 0)) * std::max(m.NY, 0) * std::max(m.NZ, 0);
     if (nodes > MaxGridNodes3D)
-        f.Check(JobField(JobText::GridPointsX + 2), CountFault(nodes, 1, MaxGridNodes3D));
+        f.Check(JobField(JobText::GridPoints), CountFault(nodes, 1, MaxGridNodes3D));
     // A node may carry a category the job no longer has (a new job keeps the
     // nodes of the one before): the calculation refuses it, naming the node.
     const size_t listed = std::min<size_t>(m.CategorieNummer.size(), size_t(std::min(nodes, MaxGridNodes3D)) + 1);

@@ -79,7 +79,7 @@ inline constexpr int Layers = 3745, BcKind = 3746, GasCurve = 3747, RadiationCur
                      ExpansionTemp = 3804, StrengthTemp = 3805, DescriptionLines = 3806, TimeSteps = 3807,
                      OutputCount = 3808, OutputTime = 3809, Stability = 3810, ProblemLines = 3811,
                      BackRadiationTemp = 3812, StoredFlag = 3813, EquivalentLoad = 3814, Explicit = 3815,
-                     BackRadiationFlag = 3816, BlockSizeX = 3818, BlockIntervalsX = 3821, BlockCountX = 3824,
+                     BackRadiationFlag = 3816, GridPoints = 3817, BlockSizeX = 3818, BlockIntervalsX = 3821, BlockCountX = 3824,
                      GridPointsX = 3827, NodeCategory = 3830, Method = 3831, Categories = 3832,
                      BaseCategory = 3833, PrismCount = 3834, PrismCategory = 3835, CylinderCount = 3836,
                      CylinderRadius = 3837, CylinderCategory = 3838, LayerVolumeCount = 3839,

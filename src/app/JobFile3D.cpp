@@ -309,7 +309,7 @@ bool Write3DJobFile(const QString& FileName)
 {
     QString name = FileName;
     if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".Calidrex3D");
+        name += name.endsWith(QLatin1Char('.')) ? QStringLiteral("Calidrex3D") : QStringLiteral(".Calidrex3D");
     if (!CheckPathLength(name)) {
         JobFailed = true;
         return false;

@@ -209,7 +209,7 @@ private:
         const qint64 nodes = NodeCount(m_);
         if (nodes > MaxGridNodes3D) {
             TJobFileFormatError e(s_.LastLine(), CountFault(nodes, 1, MaxGridNodes3D));
-            e.SetField(JobField(GridPointsX + 2).Name());
+            e.SetField(JobField(GridPoints).Name());
             throw e;
         }
         m_.MaxXCoord = s_.ReadReal();

@@ -1,6 +1,7 @@
 #include "app/ResourceLocalizer.h"
 
 #include "app/CalidrexDecla.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -89,8 +90,26 @@ QString SaveRefusalUIText(TSaveRefusal refusal)
     return {};
 }
 
+// So does a read refused because the file is none.
+QString NotRegularFileUIText(TFileKind kind)
+{
+    switch (kind) {
+    case TFileKind::Folder:
+        return LoadUIText(3981);
+    case TFileKind::Pipe:
+        return LoadUIText(3982);
+    case TFileKind::Socket:
+        return LoadUIText(3983);
+    case TFileKind::Device:
+        return LoadUIText(3984);
+    default:
+        return {};
+    }
+}
+
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
     SetSaveRefusalTexts(SaveRefusalUIText);
+    SetNotRegularFileTexts(NotRegularFileUIText);
     return true;
 }();
 

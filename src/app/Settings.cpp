@@ -403,7 +403,7 @@ bool WriteRecentFiles(const QStringList& Files)
 QString ReadVersionFileAddress()
 {
     const QString n = QStringLiteral("VersieBestandAdres");
-    return ReadSettingString(n, n, QString(), QString()).trimmed();
+    return ReadSettingString(n, n, DefaultVersionFileAddress, DefaultVersionFileAddress).trimmed();
 }
 
 bool WriteVersionFileAddress(const QString& Address)

@@ -116,9 +116,11 @@ QStringList ReadRecentFiles(); // entries 0..RecentFilesMaxIndex
 bool WriteRecentFiles(const QStringList& Files);
 
 // The maker's web site. The version file of the update check
-// ("VersieBestandAdres", default empty: no check) and the home page
-// ("HomePaginaAdres", default DefaultHomePageAddress).
+// ("VersieBestandAdres", default DefaultVersionFileAddress; an empty value
+// switches the check off) and the home page ("HomePaginaAdres", default
+// DefaultHomePageAddress).
 inline const QString DefaultHomePageAddress = QStringLiteral("https://www.kovarent.nl/");
+inline const QString DefaultVersionFileAddress = DefaultHomePageAddress + QStringLiteral("VersieCalidrex.txt");
 QString ReadVersionFileAddress();
 bool WriteVersionFileAddress(const QString& Address);
 QString ReadHomePageAddress();

@@ -2,6 +2,7 @@
 
 #include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
+#include "app/gui/PrintToFile.h"
 #include "charts/sgr_def.h"
 
 #include "app/CalidrexDecla.h"
@@ -376,8 +377,15 @@ bool TMFPrintDlg::PrintPage()
         return false;
     const QSize page = PageSize(*Printer);
     const TIntRect target = PrintTarget(page.width(), page.height(), Bounds(PageShape), Bounds(PlotImage));
+    // Printed to a file, the page goes to a new file that replaces the old one when whole.
+    TPrintToFile file(Printer.get());
+    PrintFailure.clear();
+    if (!file.Start()) {
+        PrintFailure = file.Failure();
+        return false;
+    }
     QPainter p;
-    if (!p.begin(Printer.get()))
+    if (!p.begin(file.Printer()))
         return false;
     const int W = PlotImage->PictureWidth, H = PlotImage->PictureHeight;
     p.translate(target.Left, target.Top);
@@ -387,7 +395,13 @@ bool TMFPrintDlg::PrintPage()
     Plot->SetBorderStyle(bs_None);
     Plot->DrawPlot(&p, W, H);
     Plot->SetBorderStyle(old);
-    return p.end();
+    if (!p.end())
+        return false;
+    if (!file.Finish()) {
+        PrintFailure = file.Failure();
+        return false;
+    }
+    return true;
 }
 
 TMFPrintDlg* PlotPrintDialog()
@@ -432,5 +446,7 @@ void PrintXYPlot(Tsp_XYPlot* Plot)
     if (d->exec() != QDialog::Accepted)
         return;
     if (!d->PrintPage())
-        LocalizedMessageDlg(LoadUIText(TextNotPrinted) + PrinterName(*d->Printer), mtError, mbOK);
+        LocalizedMessageDlg(d->PrintFailure.isEmpty() ? LoadUIText(TextNotPrinted) + PrinterName(*d->Printer)
+                                                      : d->PrintFailure,
+                            mtError, mbOK);
 }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -76,8 +77,10 @@ public:
     void RenderPreview();
     void cbAspectSizeChange();
     void btSetPrinterClick();
-    // Prints the plot picture as placed on the page; false when printing failed.
+    // Prints the plot picture as placed on the page; false when printing failed
+    // (PrintFailure then tells why a print to a file failed).
     bool PrintPage();
+    QString PrintFailure;
 
     QFrame* PageOuter;
     QFrame* PageShape;

@@ -9,6 +9,7 @@
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
 #include "platform/RegistryIni.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ void TForm2::ReadSizeFile()
     if (name.isEmpty())
         return;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return;
     // Four integers: top, left, width, height. Anything else leaves the defaults.
     int v[4];
@@ -106,13 +107,15 @@ bool TForm2::FormCloseQuery()
     const QString name = SizeFileName();
     if (name.isEmpty())
         return true;
+    // A minimised or maximised window keeps the rectangle it has in the normal state.
     const QWidget* f = Frame(this);
+    const QRect r = PJRegWdwState1 ? PJRegWdwState1->NormalRect() : QRect(f->pos(), f->size());
     // A figure-mode window keeps the top it had on the screen.
-    const int top = FigureMode ? fOnScreenTop : f->y();
+    const int top = FigureMode ? fOnScreenTop : r.y();
     QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile file(name);
     if (OpenSaveFile(file)) {
-        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(f->x()).arg(f->width()).arg(f->height())
+        file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(r.x()).arg(r.width()).arg(r.height())
                        .toLatin1());
         if (!CommitSaveFile(file))
             qWarning("Graph window: size file %s not written", qPrintable(name));

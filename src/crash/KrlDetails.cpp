@@ -32,6 +32,25 @@ WideString TrimControls(const WideString& s)
     return s.substr(a, b - a);
 }
 
+bool IsHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The number of hex digits the first address-led line starts with (8 or 16 in
+// practice); 8 when no line starts with one of at least 8 digits.
+int AddressWidth(const WideString& text, const std::vector<TDALine>& lines)
+{
+    for (const TDALine& line : lines) {
+        int width = 0;
+        while (width < line.len && IsHexDigit(text[std::size_t(line.start - 1 + width)]))
+            ++width;
+        if (width >= 8 && (width == line.len || text[std::size_t(line.start - 1 + width)] == u' '))
+            return width;
+    }
+    return 8;
+}
+
 WideString TrimBlanks(const WideString& s)
 {
     std::size_t a = 0, b = s.size();
@@ -220,11 +239,14 @@ TDetailsPage BuildDisassemblyPage(WideString text)
 {
     TDetailsPage page;
     page.mono = true;
+    const std::vector<TDALine> lines = SplitLines(text);
+    // Address, blank, then the optional line number and the arrow column.
+    const int width = AddressWidth(text, lines);
     int m = 0;
-    for (const TDALine& line : SplitLines(text)) {
+    for (const TDALine& line : lines) {
         if (line.len < 1)
             continue;
-        const std::size_t gt = LineAt(text, line).substr(0, 26).find(u'>');
+        const std::size_t gt = LineAt(text, line).substr(0, std::size_t(width + 18)).find(u'>');
         if (gt != WideString::npos) {
             m = int(gt) + 1;
             break;
@@ -232,11 +254,11 @@ TDetailsPage BuildDisassemblyPage(WideString text)
     }
     std::vector<int> breaks;
     WideString spec = u"address|";
-    if (m > 10) {
-        breaks = {9, m - 1};
+    if (m > width + 2) {
+        breaks = {width + 1, m - 1};
         spec += u"line|";
     } else if (m >= 1)
-        breaks = {9};
+        breaks = {width + 1};
     spec += u"asm code|comments";
     ReplaceAllW(text, u"; --", u"# --");
     ReplaceAllW(text, u";", u"\t;");
@@ -335,8 +357,11 @@ TDetailsPage BuildDetailsPage(const WideString& name, WideString text, int page)
         return BuildCallStackPage(text);
     if (page == 0)
         return Simple(u"description|value", text, false, false);
-    if (name == u"memory dump" || name == u"stack dump")
-        return Simple(u"address|data - hexadecimal|data - chars", text, true, false, {10, 61});
+    if (name == u"memory dump" || name == u"stack dump") {
+        // Address, two blanks, 16 bytes as "xx " with "- " after the eighth, a blank, the chars.
+        const int width = AddressWidth(text, SplitLines(text));
+        return Simple(u"address|data - hexadecimal|data - chars", text, true, false, {width + 2, width + 53});
+    }
     if (page == 1)
         return BuildCallStackPage(text);
     if (name == u"modules")

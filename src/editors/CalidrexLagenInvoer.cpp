@@ -3,6 +3,7 @@
 
 #include "app/ResourceLocalizer.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/JobTextMemo.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
 #include "controls/LBLEFFCT.h"
@@ -195,7 +196,7 @@ void TForm4::BuildPageOne()
 
     Label17 = NewLabel(p, "Label17");
     Label18 = NewLabel(p, "Label18");
-    Memo1 = new QPlainTextEdit(p);
+    Memo1 = new TJobTextMemo(p);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFixedHeight(72);
     BitBtn16 = NewButton(p, "BitBtn16");

@@ -139,6 +139,14 @@ std::uint8_t CategoryByte(int category)
     return std::uint8_t(std::clamp(category, 0, 255));
 }
 
+// The node categories as the generator last left them.
+std::vector<std::uint8_t>& GeneratedCategories()
+{
+    static std::vector<std::uint8_t> categories;
+    return categories;
+}
+const bool GeneratedCategoriesResetAdded = AddStateReset([] { GeneratedCategories().clear(); });
+
 void MarkDrawn(std::vector<bool>& drawn, int category)
 {
     if (category >= 1 && size_t(category) <= drawn.size())
@@ -267,9 +275,24 @@ void ResetCategories3D(int Base)
     const size_t nodes = size_t(std::max(m.NX, 0)) * size_t(std::max(m.NY, 0)) * size_t(std::max(m.NZ, 0));
     m.CategorieNummer.resize(nodes + 1);
     std::fill(m.CategorieNummer.begin() + 1, m.CategorieNummer.end(), CategoryByte(Base));
+    GeneratedCategories() = m.CategorieNummer;
 }
 
-bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeListShape3D& List)
+std::size_t NodesWithOwnCategory3D(int Base)
+{
+    const TData3D& m = Model3D;
+    if (m.CategorieNummer == GeneratedCategories())
+        return 0;
+    std::size_t own = 0;
+    for (size_t n = 1; n < m.CategorieNummer.size(); ++n) {
+        const int category = m.CategorieNummer[n];
+        own += category >= 1 && category <= m.NCategorien && category != Base;
+    }
+    return own;
+}
+
+bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeListShape3D& List,
+                          const std::function<bool()>& StartFromBase)
 {
     TData3D& m = Model3D;
     if (!GridCoordinatesCurrent3D()) {
@@ -294,6 +317,11 @@ bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeLi
     const size_t nodes = size_t(m.NX) * size_t(m.NY) * size_t(m.NZ);
     std::vector<std::uint8_t> cat(nodes + 1, CategoryByte(Base));
     cat[0] = m.CategorieNummer.empty() ? 0 : m.CategorieNummer[0];
+    if (StartFromBase && !StartFromBase()) {
+        for (size_t n = 1; n <= nodes && n < m.CategorieNummer.size(); ++n)
+            if (m.CategorieNummer[n] >= 1 && m.CategorieNummer[n] <= m.NCategorien)
+                cat[n] = m.CategorieNummer[n];
+    }
     std::vector<bool> drawn(size_t(std::max(m.NCategorien, 0)), false);
     const auto forEachNode = [&](auto&& apply) {
         std::uint32_t n = 0;
@@ -339,5 +367,6 @@ bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeLi
     }
     m.CategorieNummer = std::move(cat);
     m.TekenenCategorie = drawn;
+    GeneratedCategories() = m.CategorieNummer;
     return true;
 }

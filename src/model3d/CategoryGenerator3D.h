@@ -4,14 +4,18 @@
 // tests are plain geometry; the generation works on Model3D and reports refused
 // input with messages.
 //
-// Every generation starts again from the base category and then applies the
-// kinds asked for in their precedence: layers, eight-point volumes, the node
-// list, cylinders (a later kind wins where shapes overlap, and within a kind a
-// later shape wins). Refused input changes no category.
+// Every generation starts again from the base category (or, when the user
+// keeps them, from the categories the nodes have) and then applies the kinds
+// asked for in their precedence: layers, eight-point volumes, the node list,
+// cylinders (a later kind wins where shapes overlap, and within a kind a later
+// shape wins). Refused input changes no category.
 
 #include "app/CalidrexDecla.h"
 
 #include <QString>
+
+#include <cstddef>
+#include <functional>
 
 // ---- Shapes
 
@@ -66,15 +70,25 @@ struct TNodeListShape3D {
 // The base category of a generation: `Chosen` when it lies in 1..NCategorien, else 1.
 int GeneratorBaseCategory3D(int Chosen);
 
-// Gives every node `Base`, then the categories of the kinds asked for. Checks
-// every kind first; a refusal shows its message and changes nothing. Sizes
-// CategorieNummer to the grid and sets TekenenCategorie (NCategorien entries)
-// True for the categories the applied shapes carry. The grid must have been
-// generated (RasterCoordinaten [NX][NY][NZ]); false when it was not.
-bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeListShape3D& List);
+// Checks every kind asked for first; a refusal shows its message and changes
+// nothing. Then every node gets `Base` and the shapes of the kinds give their
+// categories. `StartFromBase`, when given, is asked once the input is accepted:
+// false lays the shapes over the categories the nodes have instead (a node
+// without a valid category gets `Base`). Sizes CategorieNummer to the grid and
+// sets TekenenCategorie (NCategorien entries) True for the categories the
+// applied shapes carry. The grid must have been generated (RasterCoordinaten
+// [NX][NY][NZ]); false when it was not.
+bool GenerateCategories3D(const TCategoryKinds3D& Kinds, int Base, const TNodeListShape3D& List,
+                          const std::function<bool()>& StartFromBase = {});
 
 // Gives every node `Base`.
 void ResetCategories3D(int Base);
+
+// The number of nodes whose category lies in 1..NCategorien, differs from
+// `Base` and was not given by the generator: 0 while the nodes hold what the
+// last generation or reset gave them. Categories a job was opened with, typed
+// in the node table or given to a picked node count.
+std::size_t NodesWithOwnCategory3D(int Base);
 
 // True when RasterCoordinaten holds the NX·NY·NZ nodes of the blocks.
 bool GridCoordinatesCurrent3D();

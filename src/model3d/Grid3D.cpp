@@ -18,6 +18,10 @@
 namespace {
 
 constexpr int TextGridFailed = 1007;
+// The geometry window's messages about the blocks of an axis.
+constexpr int TextBlocksBelowOne = 949, TextBlocksBelowOneEnd = 950, TextIntervalsBelowTwo = 951,
+              TextIntervalsOfBlock = 952, TextIntervalsBelowTwoEnd = 953, TextLengthMax = 954,
+              TextLengthOfBlock = 955, TextLengthNotPositive = 956;
 // "The grid blocks in the %1-direction give %2 grid points; the job has %3."
 constexpr int TextGridPointsDiffer = 3889;
 
@@ -190,25 +194,44 @@ std::vector<double> AxisCoordinates3D(const std::vector<double>& lengths,
 
 namespace {
 
-// The first axis whose blocks give another number of grid points than the job
-// holds, said with both numbers; empty when every axis agrees.
-QString GridPointCountFault(const TData3D& m)
+// Why the blocks give no usable grid, for the first fault in the order of the
+// test (GridBlocksValid3D): an axis without blocks, a block without intervals
+// or length, a node count the blocks do not give, a grid of too many nodes.
+// Empty when there is none.
+QString GridBlocksFault(const TData3D& m)
 {
+    const auto t = [](int n) { return LoadUIText(n); };
     struct TAxis {
-        const char* name;
+        const std::vector<double>& lengths;
         const std::vector<int>& intervals;
         int blocks, nodes;
     };
-    for (const TAxis& a : {TAxis{"X", m.NXBlok, m.AantalBlokkenXRichting, m.NX},
-                           TAxis{"Y", m.NYBlok, m.AantalBlokkenYRichting, m.NY},
-                           TAxis{"Z", m.NZBlok, m.AantalBlokkenZRichting, m.NZ}}) {
-        if (a.blocks < 1 || a.intervals.size() < size_t(a.blocks))
-            continue;
+    const TAxis axes[3] = {{m.BlokXCoord, m.NXBlok, m.AantalBlokkenXRichting, m.NX},
+                           {m.BlokYCoord, m.NYBlok, m.AantalBlokkenYRichting, m.NY},
+                           {m.BlokZCoord, m.NZBlok, m.AantalBlokkenZRichting, m.NZ}};
+    for (int axis = 0; axis < 3; ++axis) {
+        const TAxis& a = axes[axis];
+        const QString letter(QChar(u'X' + axis));
+        if (a.blocks < 1)
+            return t(TextBlocksBelowOne) + QLatin1Char(' ') + letter + t(TextBlocksBelowOneEnd);
+        for (int b = 0; b < a.blocks; ++b) {
+            const QString block = QString::number(b + 1);
+            if (size_t(b) >= a.intervals.size() || a.intervals[size_t(b)] < 1)
+                return t(TextIntervalsBelowTwo) + QLatin1Char(' ') + letter + t(TextIntervalsOfBlock) + block +
+                       t(TextIntervalsBelowTwoEnd);
+            if (size_t(b) >= a.lengths.size() || !std::isfinite(a.lengths[size_t(b)]) || !(a.lengths[size_t(b)] > 0))
+                return t(TextLengthMax) + letter + t(TextLengthOfBlock) + block + t(TextLengthNotPositive);
+        }
         const std::int64_t points = IntervalSum(a.intervals, a.blocks) + 1;
         if (points != a.nodes)
-            return LoadUIText(TextGridPointsDiffer)
-                .arg(QLatin1String(a.name), QString::number(points), QString::number(a.nodes));
+            return LoadUIText(TextGridPointsDiffer).arg(letter, QString::number(points), QString::number(a.nodes));
     }
+    for (int axis = 0; axis < 3; ++axis)
+        if (const QString fault = CountFault(axes[axis].nodes, 1, MaxGridNodes3D); !fault.isEmpty())
+            return TJobFault{JobField(JobText::GridPointsX + axis), fault}.Text();
+    const std::int64_t nodes = std::int64_t(m.NX) * m.NY * m.NZ;
+    if (const QString fault = CountFault(nodes, 1, MaxGridNodes3D); !fault.isEmpty())
+        return TJobFault{JobField(JobText::GridPoints), fault}.Text();
     return {};
 }
 
@@ -271,7 +294,7 @@ void GenerateGrid3D(int Category, bool& Failed)
         qWarning("Grid generation failed: %s", e.what());
         Failed = true;
         QString text = LoadUIText(TextGridFailed);
-        if (const QString why = GridPointCountFault(m); !why.isEmpty())
+        if (const QString why = GridBlocksFault(m); !why.isEmpty())
             text += QLatin1Char('\n') + why;
         LocalizedMessageDlg(text, mtError, mbOK);
         return;

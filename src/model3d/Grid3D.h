@@ -34,8 +34,9 @@ bool GridBlocksValid3D();
 // with method 1, the transition flags. `Category` >= 0 is given to every node;
 // -1 keeps the categories the nodes have and gives nodes that are new the base
 // category (ValidBaseCategory3D). On success the grid is announced as ready to
-// show. Unusable blocks (GridBlocksValid3D) show text 1007, set `Failed` and
-// leave the model as it was; memory that runs out shows the same text.
+// show. Unusable blocks (GridBlocksValid3D) show text 1007 with the reason
+// (the first axis, block or count at fault), set `Failed` and leave the model
+// as it was; memory that runs out shows the same text.
 void GenerateGrid3D(int Category, bool& Failed);
 
 // With method 1: numbers every node in Adres [NX+1][NY+1][NZ+1] and flags the

@@ -1,5 +1,7 @@
 #include "pdf/GdiPlusPictures.h"
 
+#include "platform/RegularFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +58,7 @@ TGdipStatus TQulPicture::LoadFromFile(const QString& fileName)
     if (!EngineReady())
         return TGdipStatus::stInvalidParameter;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return TGdipStatus::stFileNotFound;
     return LoadFromStream(file);
 }

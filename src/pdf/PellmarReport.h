@@ -320,7 +320,8 @@ public:
     bool fExportPDFGeneratePDF15File = false;
     int fForceJPEGCompression = 0;
     TPdfDocumentServices ExportServices; // clock, random source, fonts (tests fix them)
-    // What went wrong in the last export; empty after success.
+    // What went wrong in the last export (for a file: why it was not written,
+    // without its name); empty after success.
     const QString& ExportError() const { return fExportError; }
 
     // ---- events

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
@@ -40,8 +41,9 @@ public:
     explicit TSaveFileStream(QSaveFile& file) : fFile(file) {}
     void Write(const void* data, std::size_t len) override
     {
+        errno = 0;
         if (fFile.write(static_cast<const char*>(data), qint64(len)) != qint64(len))
-            throw std::runtime_error(fFile.errorString().toStdString());
+            throw std::runtime_error(SaveFailureReason(fFile, errno).toStdString());
         fPosition += std::int64_t(len);
     }
     std::int64_t Position() const override { return fPosition; }
@@ -174,12 +176,13 @@ bool TGDIPages::ExportPDFStream(TPdfOutStream& aDest)
 bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, bool LaunchAfter)
 {
     const TReportExportServices& services = Services();
-    const auto fail = [&](const QString& message) {
-        fExportError = message;
+    // `reason` (the message when empty) is what ExportError() tells afterwards.
+    const auto fail = [&](const QString& message, const QString& reason = QString()) {
         if (ShowErrorOnScreen && services.ShowError)
             services.ShowError(message);
         else
             qWarning("PDF export: %s", qPrintable(message));
+        fExportError = reason.isEmpty() ? message : reason;
         return false;
     };
     // a long report takes a while: the busy cursor until the export returns
@@ -216,14 +219,18 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
     }
     QSaveFile file(fileName);
     if (QString refused; !OpenSaveFile(file, &refused))
-        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, refused));
+        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, refused), refused);
     TSaveFileStream stream(file);
     if (!ExportPDFStream(stream)) {
         file.cancelWriting();
-        return fail(QStringLiteral("%1: %2").arg(fileName, fExportError));
+        const QString reason = fExportError;
+        return fail(QStringLiteral("%1: %2").arg(fileName, reason), reason);
     }
-    if (!CommitSaveFile(file))
-        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!CommitSaveFile(file)) {
+        const QString reason = SaveFailureReason(file, errno);
+        return fail(QStringLiteral("Unable to write to %1: %2").arg(fileName, reason), reason);
+    }
     if (LaunchAfter) {
         const bool opened = services.OpenFile ? services.OpenFile(fileName)
                                               : QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));

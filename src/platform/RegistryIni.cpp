@@ -1,6 +1,9 @@
 #include "platform/RegistryIni.h"
 
+#include "platform/RegularFile.h"
+
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstring>
 
@@ -31,8 +34,9 @@ QString Match(const QStringList& children, const QString& name)
 } // namespace
 
 TRegistryIni::TRegistryIni(const QString& key)
-    : settings_(new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                              QStringLiteral("Calidrex"), QStringLiteral("Calidrex")))
+    // Without a usable file the store has none: reads give the defaults and
+    // writes fail.
+    : settings_(new QSettings(FileProblem().isEmpty() ? FileName() : QString(), QSettings::IniFormat))
 {
     root_ = SplitKey(key);
 }
@@ -45,9 +49,19 @@ TRegistryIni::~TRegistryIni()
 
 QString TRegistryIni::FileName()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Calidrex"),
-                     QStringLiteral("Calidrex"))
-        .fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Calidrex/Calidrex.ini");
+}
+
+QString TRegistryIni::FileProblem()
+{
+    // Reading a pipe waits for a writer, and so does a write, which reads
+    // the lock file of a running write first.
+    const QString file = FileName();
+    for (const QString& path : {file, file + QStringLiteral(".lock")})
+        if (const QString why = NotRegularFileText(FileKindAt(path)); !why.isEmpty())
+            return why;
+    return {};
 }
 
 QString TRegistryIni::ResolveGroup(const QStringList& levels) const

@@ -5,7 +5,9 @@
 // Key and value names are compared without regard to letter case.
 //
 // The store is one INI file of QSettings in the user's configuration folder
-// ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini).
+// ($XDG_CONFIG_HOME/Calidrex/Calidrex.ini). When that name (or its lock file)
+// is no regular file, which would hold every access, the store works without
+// a file: reads give their defaults and writes fail.
 
 #include <QByteArray>
 #include <QString>
@@ -47,8 +49,10 @@ public:
     // A write did not reach the disk.
     bool Failed() const { return failed_; }
 
-    // The settings file in use.
+    // The settings file.
     static QString FileName();
+    // Why the settings file is not used (a pipe, a folder...); empty when it is.
+    static QString FileProblem();
 
 private:
     QString ResolveGroup(const QStringList& levels) const;

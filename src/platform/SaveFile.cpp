@@ -1,6 +1,7 @@
 #include "platform/SaveFile.h"
 
 #include "platform/PathBytes.h"
+#include "platform/RegularFile.h"
 #include "platform/TerminationCleanup.h"
 
 #include <QFileInfo>
@@ -309,6 +310,42 @@ bool TReplacementFile::Commit(QString* reason)
     return true;
 }
 
+QString TReplacementFile::TemporaryPath() const
+{
+    return fd_ >= 0 ? PathFromBytes(temporary_) : QString();
+}
+
+QString WriteFailureReason(const QString& path)
+{
+    const int fd = ::open(PathToBytes(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorText(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return ErrorText(error);
+    }
+    // Up to 1 MiB more: past the slack of the last block of a full disk, and
+    // past a file-size limit the file has reached.
+    static const char zeros[64 * 1024] = {};
+    int error = 0;
+    off_t at = st.st_size;
+    while (error == 0 && at - st.st_size < 1024 * 1024) {
+        const ssize_t done = ::pwrite(fd, zeros, sizeof zeros, at);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            error = done < 0 ? errno : ENOSPC;
+        else
+            at += done;
+    }
+    if (::ftruncate(fd, st.st_size) != 0 && error == 0)
+        error = errno;
+    ::close(fd);
+    return error != 0 ? ErrorText(error) : QString();
+}
+
 bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
     TReplacementFile file;
@@ -350,6 +387,16 @@ bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason)
             return true;
         if (reason)
             *reason = ErrorText(errno);
+        return false;
+    }
+    // A pipe or a device would never end, or never begin.
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const QString why = statted ? NotRegularFileText(FileKindAt(path)) : ErrorText(errno);
+        ::close(fd);
+        if (reason)
+            *reason = why;
         return false;
     }
     char piece[64 * 1024];

@@ -80,6 +80,9 @@ public:
     bool Write(const QByteArray& bytes);
     // Puts the file in place. On failure `reason` says why and the target stays.
     bool Commit(QString* reason = nullptr);
+    // The new file's own name while it is open: another writer (a printer) may
+    // fill it by name before Commit.
+    QString TemporaryPath() const;
 
 private:
     void Discard();
@@ -90,6 +93,13 @@ private:
     int error_ = 0;
     TRemovedOnTermination cleanup_;
 };
+
+// Why a file that another writer (a printer) filled by name came out short: the
+// error a further write to it gets now, as the system says it ("File too
+// large", "No space left on device"); empty when the file can grow. The file
+// keeps its bytes. A file-size limit must fail the write, not end the process
+// (InstallTerminationCleanup ignores SIGXFSZ).
+QString WriteFailureReason(const QString& path);
 
 // Reads the whole file `path` (its bytes as given); no file there reads as
 // empty. On failure `reason` (when given) says why.

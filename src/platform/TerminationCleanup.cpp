@@ -2,14 +2,17 @@
 
 #include "platform/PathBytes.h"
 
-
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -24,19 +27,63 @@ enum : int { SlotFree, SlotWriting, SlotReady };
 // Read by the signal handler: plain bytes behind an atomic state.
 struct TCleanupSlot {
     std::atomic<int> state{SlotFree};
+    bool folder = false;
     char path[CleanupPathBytes];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read by the signal handler");
 
 TCleanupSlot CleanupSlotTable[CleanupSlots];
 
+// The head of a folder entry as the kernel lists them (getdents64); the
+// entry's name follows it.
+struct TFolderEntry {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+};
+constexpr std::size_t FolderEntryName = 19;
+
+// Removes the files in `path`, then the folder. Async-signal-safe.
+void RemoveFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char entries[4096];
+        // Again from the start while a round removes something.
+        for (bool removed = true; removed && ::lseek(fd, 0, SEEK_SET) == 0;) {
+            removed = false;
+            for (;;) {
+                const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+                if (got <= 0)
+                    break;
+                for (long at = 0; at < got;) {
+                    const auto* e = reinterpret_cast<const TFolderEntry*>(entries + at);
+                    const char* name = entries + at + FolderEntryName;
+                    const bool self = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+                    if (!self && ::unlinkat(fd, name, 0) == 0)
+                        removed = true;
+                    at += e->length;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ::rmdir(path);
+}
+
 // Async-signal-safe only.
 void TerminationHandler(int signalNumber)
 {
     const int saved = errno;
-    for (TCleanupSlot& s : CleanupSlotTable)
-        if (s.state.load() == SlotReady)
+    for (TCleanupSlot& s : CleanupSlotTable) {
+        if (s.state.load() != SlotReady)
+            continue;
+        if (s.folder)
+            RemoveFolder(s.path);
+        else
             ::unlink(s.path);
+    }
     // Ends the process as the signal's default does (status "killed by").
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -73,6 +120,16 @@ void InstallTerminationCleanup()
 
 void TRemovedOnTermination::Set(const QString& path)
 {
+    Name(path, false);
+}
+
+void TRemovedOnTermination::SetFolder(const QString& path)
+{
+    Name(path, true);
+}
+
+void TRemovedOnTermination::Name(const QString& path, bool folder)
+{
     Clear();
     const QByteArray name = PathToBytes(path);
     if (name.isEmpty() || std::size_t(name.size()) >= CleanupPathBytes || name.contains('\0'))
@@ -82,6 +139,7 @@ void TRemovedOnTermination::Set(const QString& path)
         if (!CleanupSlotTable[i].state.compare_exchange_strong(expected, SlotWriting))
             continue;
         std::memcpy(CleanupSlotTable[i].path, name.constData(), std::size_t(name.size()) + 1);
+        CleanupSlotTable[i].folder = folder;
         CleanupSlotTable[i].state.store(SlotReady);
         slot_ = i;
         return;

@@ -23,8 +23,11 @@ public:
     TRemovedOnTermination& operator=(const TRemovedOnTermination&) = delete;
 
     void Set(const QString& path);
+    // A folder of the program's own: the files in it go, then the folder.
+    void SetFolder(const QString& path);
     void Clear();
 
 private:
+    void Name(const QString& path, bool folder);
     int slot_ = -1;
 };

@@ -382,8 +382,12 @@ void ShowReport()
     });
     form->RichEdit1->document()->setModified(false);
     form->RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
-    form->Open(JobFileName);
-    ShowWindow(form, TWindowKind::MdiChild);
+    // A report the editor cannot show stays on disk as it is; the user has
+    // been told why.
+    if (form->Open(JobFileName))
+        ShowWindow(form, TWindowKind::MdiChild);
+    else
+        delete form;
     QApplication::restoreOverrideCursor();
 }
 
@@ -567,7 +571,10 @@ void RegisterCalculationCommands()
         if (JobChangesConfirmed())
             GrafischeWeergaveRekenresultatenClick();
     });
-    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) { GridPictureCommand3D(); });
+    RegisterMainCommand(QString::fromLatin1(CommandId::GridPicture), [](int) {
+        if (StoreTypedInputOfWindows())
+            GridPictureCommand3D();
+    });
     RegisterPlotGeometrie3D();
     Geometry3DHooks().CalculationRunning = [] { return Calculation3DRunning(); };
     SetPictureWindowCloser3D([] { CloseInstance(PlotGeometrie3D); });

@@ -12,7 +12,9 @@
 #include "app/gui/ScreenScaling.h"
 #include "report_editor/Calidrexsrch.h"
 #include "report_editor/EditorRuler.h"
+#include "report_editor/EditorTextLimit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +35,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -196,6 +199,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
         PopupMenu1->popup(global);
     };
     connect(Edit1, &QMenu::aboutToShow, this, &TEditForm::UpdateEditCommands);
+    // The frame-line setting is shared with the paper-settings window.
+    connect(Printer1, &QMenu::aboutToShow, this, [this] { Kaderlijnenrondom1->setChecked(PrintFrameLines); });
 }
 
 TEditForm::~TEditForm()
@@ -501,55 +506,133 @@ void TEditForm::PlaceWindow()
     fPlaced = geometry();
 }
 
-void TEditForm::Open(const QString& AFilename)
+namespace {
+
+// Every paragraph's first line `indent` pt from the margin.
+void IndentFirstLines(QTextDocument& doc, double indent)
 {
-    Filename = AFilename;
-    RichEdit1->setReadOnly(false);
-    setWindowTitle(QStringLiteral("Editor:  ") + NameWithoutFolder(AFilename));
-    QTextDocument* doc = RichEdit1->document();
-    if (QFileInfo::exists(AFilename)) {
-        const TTextFileLoad load = LoadTextFile(AFilename, *doc);
-        if (load.Loaded)
-            FileFormat = load.Format;
-        else
-            FileFormat = TextFileFormatForName(AFilename);
-        if (!load.Loaded || load.Rtf.Status == TRtfReadResult::Partial)
-            LocalizedMessageDlg(LoadUIText(1531) + (load.Loaded ? load.Rtf.Problem : load.Error), mtWarning, mbOK);
-        if (load.Loaded && load.Rtf.PicturesDropped > 0)
-            LocalizedMessageDlg(LoadUIText(1538).arg(load.Rtf.PicturesDropped), mtWarning, mbOK);
-    } else {
-        FileFormat = TextFileFormatForName(AFilename);
-    }
-    doc->setModified(false);
-    ToEndDocument = doc->characterCount() - 1;
-    // Every paragraph's first line 10 pt from the margin.
-    QTextCursor all(doc);
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    QTextCursor all(&doc);
     all.beginEditBlock();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         TParagraphIndents in = IndentsOf(f);
-        in.FirstIndent = 10;
+        in.FirstIndent = indent;
         SetIndents(f, in);
         QTextCursor c(b);
         c.setBlockFormat(f);
     }
     all.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+}
+
+// A document for the editor with the settings of the one it shows.
+QTextDocument* NewDocumentLike(const QTextDocument& shown, QObject* owner)
+{
+    auto* doc = new QTextDocument(owner);
+    doc->setDefaultFont(shown.defaultFont());
+    doc->setDefaultTextOption(shown.defaultTextOption());
+    doc->setDefaultStyleSheet(shown.defaultStyleSheet());
+    doc->setDocumentMargin(shown.documentMargin());
+    doc->setIndentWidth(shown.indentWidth());
+    doc->setUseDesignMetrics(shown.useDesignMetrics());
+    return doc;
+}
+
+} // namespace
+
+bool TEditForm::Open(const QString& AFilename)
+{
+    QTextDocument* read = nullptr;
+    if (QFileInfo::exists(AFilename)) {
+        // The text is read and indented in a document of its own, which the
+        // editor then lays out once. (Read into the document shown, a text
+        // would be laid out while it is read, and again when it is indented.)
+        read = NewDocumentLike(*RichEdit1->document(), this);
+        const TTextFileLoad load = LoadTextFile(AFilename, *read);
+        if (!load.Loaded) {
+            delete read;
+            LocalizedMessageDlg(LoadUIText(1531) + load.Error, mtWarning, mbOK);
+            return false;
+        }
+        const double height = EstimatedTextHeight(*read, RichEdit1->viewport());
+        if (height > MaxEditorTextHeight) {
+            delete read;
+            const QPaintDevice* screen = RichEdit1->viewport();
+            LocalizedMessageDlg(LoadUIText(EditorText::FileTooLong)
+                                    .arg(AFilename)
+                                    .arg(EditorLines(height, screen))
+                                    .arg(EditorLines(MaxEditorTextHeight, screen)),
+                                mtWarning, mbOK);
+            return false;
+        }
+        FileFormat = load.Format;
+        if (load.Rtf.Status == TRtfReadResult::Partial)
+            LocalizedMessageDlg(LoadUIText(1531) + load.Rtf.Problem, mtWarning, mbOK);
+        if (load.Rtf.PicturesDropped > 0)
+            LocalizedMessageDlg(LoadUIText(1538).arg(load.Rtf.PicturesDropped), mtWarning, mbOK);
+        IndentFirstLines(*read, OpenedFirstIndent);
+    } else {
+        FileFormat = TextFileFormatForName(AFilename);
+    }
+    Filename = AFilename;
+    RichEdit1->setReadOnly(false);
+    setWindowTitle(QStringLiteral("Editor:  ") + NameWithoutFolder(AFilename));
+    if (read)
+        ShowDocument(read);
+    else
+        IndentFirstLines(*RichEdit1->document(), OpenedFirstIndent); // the text shown before
+    QTextDocument* doc = RichEdit1->document();
+    doc->setModified(false);
+    ToEndDocument = doc->characterCount() - 1;
     doc->clearUndoRedoStacks();
     QTextCursor start(doc);
     RichEdit1->setTextCursor(start);
     Ruler->ShowIndents(); // the handles show the opened text, not the one before
     doc->setModified(false);
+    return true;
+}
+
+void TEditForm::ShowDocument(QTextDocument* doc)
+{
+    // A document read before is ours to delete; the editor's first one goes
+    // with the editor's control when it is replaced. (Ours are children of the
+    // window, which deletes them after the editor.)
+    QTextDocument* shown = RichEdit1->document();
+    const bool ours = shown->parent() == this;
+    // Laid out for the editor's screen, as its first document is. The editor
+    // lays the text out in steps while it is shown.
+    doc->documentLayout()->setPaintDevice(RichEdit1->viewport());
+    RichEdit1->setDocument(doc);
+    if (ours)
+        delete shown;
 }
 
 bool TEditForm::WriteFile()
 {
+    // A plain-text file stays plain while plain text keeps all of the text;
+    // pictures or formatting make it rich text.
+    TTextFileFormat format = FileFormat;
+    if (format != TTextFileFormat::Rtf && !PlainTextKeeps(*RichEdit1->document(), OpenedParagraphFormat()))
+        format = TTextFileFormat::Rtf;
     QString error;
-    if (!SaveTextFile(Filename, *RichEdit1->document(), FileFormat, &error)) {
+    if (!SaveTextFile(Filename, *RichEdit1->document(), format, &error)) {
         LocalizedMessageDlg(LoadUIText(1532) + Filename + QStringLiteral(": ") + error, mtError, mbOK);
         return false;
     }
+    FileFormat = format;
     RichEdit1->document()->setModified(false);
     return true;
+}
+
+QTextBlockFormat TEditForm::OpenedParagraphFormat()
+{
+    QTextBlockFormat f;
+    TParagraphIndents in = IndentsOf(f);
+    in.FirstIndent = OpenedFirstIndent;
+    SetIndents(f, in);
+    return f;
 }
 
 bool TEditForm::Schrijventekstbestand1Click()
@@ -570,7 +653,7 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     if (!choice.Accepted)
         return false;
     Filename = choice.FileName;
-    FileFormat = TextFileFormatForName(Filename);
+    FileFormat = TTextFileFormat::Rtf; // whatever the name: the figures and the formatting stay
     setWindowTitle(NameWithoutFolder(Filename));
     return WriteFile();
 }
@@ -677,8 +760,9 @@ void TEditForm::FormActivate()
     if (SettingExists(QStringLiteral("Marges"))) {
         PrintLayout.Portrait = ReadSettingInteger(QStringLiteral("Marges"), QStringLiteral("CodeDirection"), 1, 1) == 1;
         PrintFrameLines = ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), true, true);
-        Kaderlijnenrondom1->setChecked(PrintFrameLines);
     }
+    // The tick shows what prints, also when the paper-settings window set it.
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
     // The text takes the keyboard, unless a click on a field of the tool bar activated the window.
     FocusOnActivation(this, RichEdit1);
     PrintPageNumbers =
@@ -711,6 +795,7 @@ void TEditForm::ApplyHeaderSettings()
     PrintLayout.HeaderFont = font;
     PrintLayout.Title = PrintHeaderText;
     PrintLayout.Borders = PrintFrameLines;
+    Kaderlijnenrondom1->setChecked(PrintFrameLines);
 }
 
 void TEditForm::ReadLogoSettings()

@@ -13,6 +13,7 @@
 #include "platform/richtext/RichTextFile.h"
 
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <QRect>
 #include <QWidget>
@@ -25,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QSpinBox;
+class QTextDocument;
 class QToolButton;
 class TEditorRuler;
 class TRichPrinter;
@@ -48,6 +50,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    // The clipboard's text, with the text shown, stays within the height the
+    // editor shows; else the user is told and nothing is pasted.
+    bool PasteFits(const QMimeData* source);
 };
 
 // Settings the printer takes from the registry at every activation, print and
@@ -73,7 +80,10 @@ public:
 
     // Shows a file: caption "Editor:  " + its name, its text (when it exists)
     // with every paragraph indented 10 pt, caret at the start, not modified.
-    void Open(const QString& AFilename);
+    // False when the file exists but is not shown (it could not be read, or it
+    // is too long for the editor): the user has been told, and the window
+    // keeps its text and its file name.
+    bool Open(const QString& AFilename);
 
     // The text attributes formatting commands change: the selection's, or the
     // typing attributes when nothing is selected.
@@ -208,6 +218,12 @@ private:
     void GetFontNames();
     void SaveTo(const QString& name, bool* ok);
     bool WriteFile();
+    // Puts a document read by Open in the editor's place.
+    void ShowDocument(QTextDocument* doc);
+    // The paragraph format Open gives a plain text: the first line OpenedFirstIndent
+    // points from the margin.
+    static constexpr double OpenedFirstIndent = 10;
+    static QTextBlockFormat OpenedParagraphFormat();
     template <class F>
     void WholeText(F apply);
     void SetBusy(bool busy);

@@ -7,8 +7,10 @@
 #include "app/Settings.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
+#include "platform/RegularFile.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
@@ -115,11 +117,17 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
 
 void TForm85::ShowPicture(const QString& file)
 {
-    QImageReader reader(file);
-    const QImage image = reader.read();
+    QFile picture(file);
+    QString why;
+    QImage image;
+    if (OpenRegularFile(picture, &why)) {
+        QImageReader reader(&picture);
+        image = reader.read();
+        why = reader.errorString();
+    }
     fHasPicture = !image.isNull();
     if (!fHasPicture)
-        qWarning("Company logo %s: %s", qPrintable(file), qPrintable(reader.errorString()));
+        qWarning("Company logo %s: %s", qPrintable(file), qPrintable(why));
     Image1->setPixmap(fHasPicture ? QPixmap::fromImage(image.scaled(PictureSize)) : QPixmap());
 }
 

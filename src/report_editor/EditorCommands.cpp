@@ -1,9 +1,13 @@
 // The editor's editing, formatting and clipboard commands.
 #include "report_editor/CalidrexEditor.h"
 
+#include "app/MessageDlg.h"
+#include "app/ResourceLocalizer.h"
 #include "report_editor/EditorRuler.h"
+#include "report_editor/EditorTextLimit.h"
 #include "report_editor/re_bmp.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,6 +20,8 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent)
@@ -31,11 +37,31 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const
     return source->hasText() || source->hasImage() || QTextEdit::canInsertFromMimeData(source);
 }
 
+bool TRichEdit::PasteFits(const QMimeData* source)
+{
+    // The text as it would be pasted, measured as the editor measures a file.
+    QTextDocument pasted;
+    pasted.setDefaultFont(document()->defaultFont());
+    QTextCursor(&pasted).insertFragment(acceptRichText() && source->hasHtml()
+                                            ? QTextDocumentFragment::fromHtml(source->html())
+                                            : QTextDocumentFragment::fromPlainText(source->text()));
+    const double height =
+        document()->documentLayout()->documentSize().height() + EstimatedTextHeight(pasted, viewport());
+    if (height <= MaxEditorTextHeight)
+        return true;
+    LocalizedMessageDlg(LoadUIText(EditorText::PasteTooLong)
+                            .arg(EditorLines(height, viewport()))
+                            .arg(EditorLines(MaxEditorTextHeight, viewport())),
+                        mtWarning, mbOK);
+    return false;
+}
+
 void TRichEdit::insertFromMimeData(const QMimeData* source)
 {
     // Text first; else a picture.
     if (source->hasText()) {
-        QTextEdit::insertFromMimeData(source);
+        if (PasteFits(source))
+            QTextEdit::insertFromMimeData(source);
         return;
     }
     if (source->hasImage()) {

@@ -6,6 +6,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "charts/Calidrexsgr_sprint.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPageSetupDialog>
@@ -67,10 +69,16 @@ void TEditForm::ApplyPrintLayout()
         RichPrinter1->LogoWidth = WidthLogo;
         RichPrinter1->LogoHeight = HeightLogo;
         if (QFileInfo::exists(LogoFileName)) {
-            QImageReader reader(LogoFileName);
-            const QImage logo = reader.read();
+            QFile picture(LogoFileName);
+            QString why;
+            QImage logo;
+            if (OpenRegularFile(picture, &why)) {
+                QImageReader reader(&picture);
+                logo = reader.read();
+                why = reader.errorString();
+            }
             if (logo.isNull())
-                qWarning("Company logo %s: %s", qPrintable(LogoFileName), qPrintable(reader.errorString()));
+                qWarning("Company logo %s: %s", qPrintable(LogoFileName), qPrintable(why));
             else
                 RichPrinter1->BitmapLogo = logo;
         }

@@ -3,6 +3,7 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/PrintToFile.h"
 #include "app/gui/ScreenScaling.h"
 #include "controls/arrowbtn.h"
 #include "platform/RegistryIni.h"
@@ -24,7 +25,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <tuple>
 
@@ -111,6 +114,10 @@ TRichPreviewForm::TRichPreviewForm(const TRichPreviewSetup& setup, QWidget* pare
     fDir.setAutoRemove(false);
     if (!fDir.isValid())
         qWarning("Print preview: no private folder for the page files: %s", qPrintable(fDir.errorString()));
+    else
+        fDirOnTermination.SetFolder(fDir.path());
+    // The page files go also when the program ends, or is told to end, with the preview open.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TRichPreviewForm::DeletePageFiles);
     CompressPreview = ReadCompressSetting();
     const double aspect = setup.PaperWidthUnits > 0 ? setup.PaperHeightUnits / setup.PaperWidthUnits : 0.0;
     QSize screen = ScreenSize();
@@ -220,7 +227,7 @@ void TRichPreviewForm::ApplyTexts()
     Image1->setToolTip(Zoomfactor > 1.00001 ? LoadUIText(1665) : QString());
     if (Preview2)
         Preview2->ApplyTexts();
-    PlacePanel();
+    FitPanel();
 }
 
 void TRichPreviewForm::changeEvent(QEvent* e)
@@ -232,22 +239,35 @@ void TRichPreviewForm::changeEvent(QEvent* e)
 
 void TRichPreviewForm::PlaceControls()
 {
-    resize(Sizing.Width - 8, Sizing.ClientHeight);
-    ScrollBox1->setGeometry(Sizing.Image);
-    Image1->resize(Sizing.Image.size());
-    Label5->setGeometry(0, 0, 22, 14);
-    const QRect img = Sizing.Image;
-    // The panel takes the client area below the image; only where that is
-    // lower than its three rows does the window grow.
-    const int panelTop = img.bottom() + 1 + 3;
-    Panel->setGeometry(0, panelTop, img.width() + 22, std::max(PanelRowsHeight, Sizing.ClientHeight - panelTop));
-    PlacePanel();
-    resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
+    resize(Sizing.ClientWidth, Sizing.ClientHeight);
+    Label5->setGeometry(0, 0, std::max(22, Label5->sizeHint().width()), 14); // the unit, in the rulers' corner
+    FitPanel();
 }
 
-// Three rows: navigation, page number and print and zoom buttons; compact and
-// close; zoom factor and step. Every caption gets the width its text needs.
-void TRichPreviewForm::PlacePanel()
+// The panel takes the client area below the image. Rows it needs beyond its
+// three come off the image; only where the client area below the image is
+// lower than three rows does the window grow.
+void TRichPreviewForm::FitPanel()
+{
+    QRect img = Sizing.Image;
+    Panel->resize(img.width() + 22, Panel->height());
+    const int rows = PlacePanel();
+    img.setHeight(std::max(40, img.height() - std::max(0, rows - PanelRowsHeight)));
+    ScrollBox1->setGeometry(img);
+    if (Zoomfactor <= 1.00001)
+        Image1->resize(img.size());
+    const int panelTop = img.bottom() + 1 + 3;
+    Panel->setGeometry(0, panelTop, img.width() + 22, std::max(rows, Sizing.ClientHeight - panelTop));
+    resize(Sizing.ClientWidth, std::max(Sizing.ClientHeight, Panel->geometry().bottom() + 1));
+    if (Preview2)
+        Preview2->FollowPreview();
+}
+
+// Beside the page arrows and their captions, in rows: page number, print and
+// zoom buttons; compact and close; zoom factor and step. A row that does not
+// fit the panel's width goes on in the next line. Every caption gets the width
+// its text needs. Returns the height the rows take.
+int TRichPreviewForm::PlacePanel()
 {
     const auto wide = [](QWidget* w, int least) { return std::max(least, w->sizeHint().width()); };
     ArrowButton2->setGeometry(4, 4, 33, 33);
@@ -260,30 +280,86 @@ void TRichPreviewForm::PlacePanel()
     Label3->setGeometry(labelLeft, 20, labels, 14);
     Label2->setGeometry(labelLeft, 42, labels, 14);
     Label9->setGeometry(labelLeft, 56, labels, 14);
-    int x = std::max(92, labelLeft + labels + 6);
-    Label4->setGeometry(x, 8, wide(Label4, 60), 14);
-    x = Label4->geometry().right() + 3;
-    Edit1->setGeometry(x, 4, 44, 22);
-    Label10->setGeometry(x + 48, 8, wide(Label10, 44), 14);
-    x = std::max(272, Label10->geometry().right() + 5);
-    const int first = x;
-    // 70 wide where the panel has room, else as wide as their captions need.
-    const int room = (Panel->width() - 4 - first) / 3 - 4;
+
+    const int left = std::max(92, labelLeft + labels + 6);
+    const int right = Panel->width() - 4;
+    int line = 0, x = left;
+    bool fresh = true; // nothing on the line yet
+    const auto top = [&line] { return 4 + 25 * line; };
+    const auto newLine = [&] {
+        if (!fresh)
+            ++line;
+        x = left;
+        fresh = true;
+    };
+    // The left of a part `w` wide after a gap on this line, or at the start of the next.
+    const auto slot = [&](int w, int gap) {
+        if (!fresh && x + gap + w > right)
+            newLine();
+        const int at = fresh ? x : x + gap;
+        x = at + w;
+        fresh = false;
+        return at;
+    };
+    // Starts a new line's parts at `column` when they fit there.
+    const auto alignTo = [&](int column, int w) {
+        if (fresh && column > x && column + w <= right)
+            x = column;
+    };
+
+    const int countWidth = wide(Label10, 44);
+    int at = slot(wide(Label4, 60) + 3 + 44 + 4 + countWidth, 0);
+    Label4->setGeometry(at, top() + 4, wide(Label4, 60), 14);
+    Edit1->setGeometry(Label4->geometry().right() + 4, top(), 44, 22);
+    Label10->setGeometry(Edit1->geometry().right() + 5, top() + 4, countWidth, 14);
+
+    // 70 wide where the line has room for the three from column 272, else as
+    // wide as their captions need.
+    int buttons = 0;
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+        buttons += wide(b, 70) + 4;
+    const bool roomy = std::max(272, x + 5) + buttons <= right;
+    if (roomy)
+        x = std::max(272, x + 5) - 5;
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-        b->setGeometry(x, 4, wide(b, std::min(70, room)), 24);
-        x += b->width() + 4;
+        const int w = wide(b, roomy ? 70 : 0);
+        at = slot(w, b == SpeedButton1 ? 5 : 4);
+        b->setGeometry(at, top(), w, 24);
     }
-    CheckBox1->setGeometry(first, 32, wide(CheckBox1, 90), 22);
-    // Close stands on the second row, under the zoom buttons, within the panel.
-    const int closeWidth = wide(BitBtn1, 60);
-    BitBtn1->setGeometry(std::min(SpeedButton3->x(), Panel->width() - closeWidth - 4), 32, closeWidth, 24);
-    Label8->setGeometry(std::max(96, labelLeft + labels + 4), 58, wide(Label8, 76), 14);
-    Label7->setGeometry(Label8->geometry().right() + 4, 58, 40, 14);
-    Label6->setGeometry(std::max(first, Label7->geometry().right() + 8), 58, wide(Label6, 66), 14);
-    MaskEdit1->setGeometry(Label6->geometry().right() + 4, 54, 50, 22);
-    for (QWidget* w : {static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label6),
-                       static_cast<QWidget*>(MaskEdit1)})
+    const int first = SpeedButton1->y() == 4 ? SpeedButton1->x() : left;
+
+    newLine();
+    const int checkWidth = wide(CheckBox1, 90), closeWidth = wide(BitBtn1, 60);
+    alignTo(first, checkWidth + 8 + closeWidth);
+    at = slot(checkWidth, 0);
+    CheckBox1->setGeometry(at, top(), checkWidth, 22);
+    // Close under the zoom buttons where it fits there.
+    if (SpeedButton3->y() == 4 && SpeedButton3->x() >= x + 8 && SpeedButton3->x() + closeWidth <= right)
+        x = SpeedButton3->x() - 8;
+    at = slot(closeWidth, 8);
+    BitBtn1->setGeometry(at, top(), closeWidth, 24);
+
+    if (Sizing.ZoomControls) {
+        newLine();
+        const int factorWidth = wide(Label8, 76);
+        at = slot(factorWidth + 4 + 40, 0);
+        Label8->setGeometry(at, top() + 4, factorWidth, 14);
+        Label7->setGeometry(Label8->geometry().right() + 5, top() + 4, 40, 14);
+        const int stepWidth = wide(Label6, 66);
+        if (x + 8 < first && first + stepWidth + 4 + 50 <= right)
+            x = first - 8;
+        at = slot(stepWidth + 4 + 50, 8);
+        Label6->setGeometry(at, top() + 4, stepWidth, 14);
+        MaskEdit1->setGeometry(Label6->geometry().right() + 5, top(), 50, 22);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, Label7, Label6, MaskEdit1})
         w->setVisible(Sizing.ZoomControls);
+
+    int bottom = PanelRowsHeight;
+    for (const QWidget* w : Panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() || w == CheckBox1 || w == Label10)
+            bottom = std::max(bottom, w->geometry().bottom() + 1);
+    return bottom;
 }
 
 QString TRichPreviewForm::Folder() const
@@ -351,6 +427,7 @@ void TRichPreviewForm::DeletePageFiles()
         QFile::remove(PageFileName(k));
     if (fDir.isValid() && !QDir().rmdir(fDir.path()) && QDir(fDir.path()).exists())
         qWarning("Print preview: folder %s holds files of others; left in place", qPrintable(fDir.path()));
+    fDirOnTermination.Clear();
 }
 
 void TRichPreviewForm::FinishLoading()
@@ -359,7 +436,7 @@ void TRichPreviewForm::FinishLoading()
     ImageIndex = 0;
     Label10->setText(QStringLiteral("(%1)").arg(PageCount()));
     Label10->show();
-    PlacePanel();
+    FitPanel();
     QSize screen = ScreenSize();
     if (!screen.isValid())
         screen = QSize(1920, 1080);
@@ -593,22 +670,37 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
     } restoreCursor;
     const int keep = ImageIndex;
     const int count = Compact ? (PageCount() + 3) / 4 : PageCount();
-    first = std::max(1, first);
-    last = std::min(count, last);
+    // The message comes when the job is over: a file it began is gone by then.
+    const QString failure = PrintPages(printer, std::max(1, first), std::min(count, last));
+    if (!failure.isEmpty())
+        PrinterError(failure);
+    ImageIndex = keep;
+    Redraw();
+    return failure.isEmpty();
+}
+
+QString TRichPreviewForm::PrintPages(QPrinter* printer, int first, int last)
+{
+    if (first > last)
+        return LoadUIText(1667);
+    // Printed to a file, the pages go to a new file that replaces the old one when whole.
+    TPrintToFile file(printer);
+    if (!file.Start())
+        return file.Failure();
+    QPrinter* target = file.Printer();
     QPainter painter;
-    if (first > last || !painter.begin(printer)) {
-        PrinterError(LoadUIText(1667));
-        return false;
-    }
+    if (!painter.begin(target))
+        return LoadUIText(1667);
     const QSize paper(Setup.PaperWidthPixels, Setup.PaperHeightPixels);
     // The printer draws relative to its printable area; the page files hold the whole sheet.
     const QPointF origin(-Setup.GutterLeftPixels, -Setup.GutterTopPixels);
-    bool ok = true;
-    for (int n = first; n <= last && ok; ++n) {
-        if (n > first && !printer->newPage()) {
-            ok = false;
-            PrinterError(LoadUIText(1677));
-            break;
+    for (int n = first; n <= last; ++n) {
+        if (n > first && !target->newPage()) {
+            painter.end();
+            if (!file.ToFile())
+                return LoadUIText(1677);
+            file.WritingFailed();
+            return file.Failure();
         }
         if (!Compact) {
             if (const auto page = LoadPage(n - 1))
@@ -620,13 +712,15 @@ bool TRichPreviewForm::PrintRange(QPrinter* printer, int first, int last)
             if (const auto page = LoadPage(4 * (n - 1) + q))
                 emf::PlayEmf(*page, painter, QRectF(origin + QPointF(q % 2 * w, q / 2 * h), QSizeF(w, h)));
     }
-    if (!painter.end() && ok) {
-        ok = false;
-        PrinterError(LoadUIText(1678));
+    if (!painter.end()) {
+        if (!file.ToFile())
+            return LoadUIText(1678);
+        file.WritingFailed();
+        return file.Failure();
     }
-    ImageIndex = keep;
-    Redraw();
-    return ok;
+    if (!file.Finish())
+        return file.Failure();
+    return QString();
 }
 
 void TRichPreviewForm::SpeedButton1Click()
@@ -787,12 +881,7 @@ TPreview2::TPreview2(TRichPreviewForm* preview) : QWidget(preview, Qt::Window), 
     Label5 = new QLabel(preview->Label5->text(), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    FollowPreview();
-    ScrollBox1->setGeometry(preview->ScrollBox1->geometry());
-    Label5->setGeometry(0, 0, 22, 14);
-    const int panelTop = preview->Panel->y() + 1;
-    Label1->setGeometry(24, panelTop + 4, 90, 16);
-    Label2->setGeometry(116, panelTop + 4, 90, 16);
+    Label5->setGeometry(0, 0, std::max(22, Label5->sizeHint().width()), 14); // the unit, in the rulers' corner
     ApplyTexts();
 }
 
@@ -801,13 +890,18 @@ void TPreview2::ApplyTexts()
     setWindowTitle(LoadUIText(1668));
     Label1->setText(LoadUIText(1647));
     Label2->setToolTip(LoadUIText(1669));
+    FollowPreview();
 }
 
 void TPreview2::FollowPreview()
 {
-    // The preview's size, beside it at its top.
+    // The preview's size and page image, beside it at its top.
     resize(fPreview->size());
     move(fPreview->x() + fPreview->frameGeometry().width(), fPreview->y());
+    ScrollBox1->setGeometry(fPreview->ScrollBox1->geometry());
+    const int panelTop = fPreview->Panel->y() + 1;
+    Label1->setGeometry(24, panelTop + 4, std::max(90, Label1->sizeHint().width()), 16);
+    Label2->setGeometry(Label1->geometry().right() + 3, panelTop + 4, 90, 16);
 }
 
 void TPreview2::changeEvent(QEvent* e)

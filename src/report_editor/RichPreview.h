@@ -7,6 +7,8 @@
 // temporary folder of this preview; only page indexes below the page count are
 // read, and closing deletes exactly the files this preview wrote.
 
+#include "platform/TerminationCleanup.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QImage>
@@ -129,16 +131,20 @@ private:
     void CreateControls();
     void ApplyTexts();
     void PlaceControls();
-    void PlacePanel();
+    void FitPanel();
+    int PlacePanel();
     int Step() const;
     void Redraw();
     void DrawPages(QLabel* image, QScrollArea* box, const QVector<int>& pages, bool quadrants);
     void UpdateButtons();
     void DeletePageFiles();
+    // Prints pages (or sheets) first..last; why not, or empty.
+    QString PrintPages(QPrinter* printer, int first, int last);
     void ZoomChanged();
     void SetupRulers(QWidget* RulerForm, QPainter& p, const QScrollArea* box) const;
 
     QTemporaryDir fDir;
+    TRemovedOnTermination fDirOnTermination;
     QElapsedTimer fLoadingShown;
     double fDrawnZoom = 1.0;
     bool fFilesDeleted = false;

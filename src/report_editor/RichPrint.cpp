@@ -1,6 +1,7 @@
 #include "report_editor/RichPrint.h"
 
 #include "app/ResourceLocalizer.h"
+#include "app/gui/PrintToFile.h"
 #include "platform/RegistryIni.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/richtext/RichTextPaginator.h"
@@ -608,9 +609,20 @@ void TRichPrinter::BeginDoc()
         QPrinter* p = SystemPrinter();
         if (!p)
             throw ELinePrinter(LoadUIText(1667).toStdString());
+        // Printed to a file, the pages go to a new file that replaces the old one
+        // when whole; meanwhile the job's printer (a copy writing that file) is the
+        // printer of every instance.
+        fPrintFile = std::make_unique<TPrintToFile>(p);
+        if (!fPrintFile->Start()) {
+            const QString failure = fPrintFile->Failure();
+            fPrintFile.reset();
+            throw ELinePrinter(failure.toStdString());
+        }
+        Shared().printer = fPrintFile->Printer();
         fPrinterPainter = std::make_unique<QPainter>();
-        if (!fPrinterPainter->begin(p)) {
+        if (!fPrinterPainter->begin(Shared().printer)) {
             fPrinterPainter.reset();
+            EndPrintFile();
             throw ELinePrinter(LoadUIText(1667).toStdString());
         }
         fCanvas = fPrinterPainter.get();
@@ -624,10 +636,22 @@ void TRichPrinter::BeginDoc()
     PrintHeaderFooter();
 }
 
+void TRichPrinter::EndPrintFile()
+{
+    if (fPrintFile)
+        Shared().printer = fPrintFile->Original();
+    fPrintFile.reset();
+}
+
 int TRichPrinter::NewPage()
 {
-    if (!RichPrintPreview && !SystemPrinter()->newPage())
+    if (!RichPrintPreview && !SystemPrinter()->newPage()) {
+        if (fPrintFile && fPrintFile->ToFile()) {
+            fPrintFile->WritingFailed(); // the file, and why its writing stopped
+            throw ELinePrinter(fPrintFile->Failure().toStdString());
+        }
         throw ELinePrinter(LoadUIText(1677).toStdString());
+    }
     ++fPageNumber;
     ++fPagesPrinted;
     if (RichPrintPreview)
@@ -640,13 +664,24 @@ void TRichPrinter::EndDoc()
 {
     ShowStatus(RichPrintPreview ? LoadUIText(1675) : LoadUIText(1676));
     bool ended = true;
-    const QPrinter* printer = SystemPrinter();
-    const bool toFile = printer && !printer->outputFileName().isEmpty();
+    const std::unique_ptr<TPrintToFile> file = std::move(fPrintFile);
+    QString failure;
     if (fPrinterPainter) {
         ended = fPrinterPainter->end();
         fPrinterPainter.reset();
         fCanvas = nullptr;
         Shared().printing = false;
+        if (file)
+            Shared().printer = file->Original();
+        // The file takes its place only when the printer wrote it whole.
+        if (file && file->ToFile()) {
+            if (!ended)
+                file->WritingFailed();
+            if (!ended || !file->Finish())
+                failure = file->Failure();
+        } else if (!ended) {
+            failure = LoadUIText(1678);
+        }
     }
     if (RichPrintPreview) {
         StorePreviewPage(false);
@@ -655,8 +690,8 @@ void TRichPrinter::EndDoc()
     ShowStatus(QString());
     if (OnEndDoc)
         OnEndDoc();
-    if (!ended)
-        throw ELinePrinter(LoadUIText(toFile ? 4072 : 1678).toStdString());
+    if (!failure.isEmpty())
+        throw ELinePrinter(failure.toStdString());
 }
 
 void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int StartPage)
@@ -688,6 +723,7 @@ void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int Star
             fPrinterPainter.reset();
             Shared().printing = false;
         }
+        EndPrintFile(); // the old file stays, the new one goes
         fPreviewPainter.reset();
         fPreviewDevice.reset();
         fCanvas = nullptr;

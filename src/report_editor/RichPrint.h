@@ -23,6 +23,7 @@ class QLabel;
 class QPainter;
 class QPrinter;
 class QTextDocument;
+class TPrintToFile;
 class TRichPreviewForm;
 class TRichTextPaginator;
 namespace emf {
@@ -155,6 +156,7 @@ private:
     void ShowStatus(const QString& text);
     void WriteCompressSetting();
     void CheckNotPrinting(const char* what) const;
+    void EndPrintFile(); // the job's printer back to the one it copied
     double ClampMargin(double v, double gutter, double oppositeGutter, double physical, bool upperInclusive) const;
 
     TMeasureUnit fMeasureUnit = muMillimeters;
@@ -163,6 +165,7 @@ private:
     bool fStillCreating = true;
     QPainter* fCanvas = nullptr;
     std::unique_ptr<QPainter> fPrinterPainter;
+    std::unique_ptr<TPrintToFile> fPrintFile; // a print to a file while the job runs
     std::unique_ptr<emf::EmfPaintDevice> fPreviewDevice;
     std::unique_ptr<QPainter> fPreviewPainter;
     QPointer<TRichPrntProgDlg> fPrntProgDlg;

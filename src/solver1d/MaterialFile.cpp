@@ -5,6 +5,7 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -161,7 +162,7 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return TMaterialReadResult::CannotOpen;
     if (file.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;

@@ -320,6 +320,7 @@ TEST_F(DamagedJobs, ThreeDimensionalJobs)
     const TCase impossible[] = {
         {"a category at -300 °C", job.WithLine(505, "-3.00000000000000E+0002"), category(2, StartTemperature)},
         {"a block of 1e308 m", job.WithToken(10, 0, "1.0E+0308"), job1(BlockSizeX, 1)},
+        {"a grid of 1e12 nodes", job.WithLine(19, "10000 10000 10000"), job1(GridPoints)},
         {"1e9 time steps", job.WithLine(514, "1000000000 2"), job1(TimeSteps)},
         {"2^31-1 time steps", job.WithLine(514, "2147483647 2"), job1(TimeSteps)},
         {"descending output times", job.WithLine(516, " 6.0E+0001  3.0E+0001 "), job1(OutputTime, 2)},

@@ -34,6 +34,8 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -582,6 +584,37 @@ TEST(GraphWindow, FigureModeStaysBelowTheScreenAndStoresNoPosition)
     EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -7), 110);
     EditorInsertingFigures = false;
     EditForm = nullptr;
+    JobFileName.clear();
+}
+
+// A workspace graph window closed while minimised or maximised writes the
+// rectangle it has in the normal state into the size file, not its icon's.
+TEST(GraphWindow, SizeFileOfAWorkspaceWindowKeepsItsNormalRectangle)
+{
+    QTemporaryDir dir;
+    JobFileName = dir.filePath("job.Calidrex");
+    GraphShowsInput = false;
+    GasSide(CurveIso, 60);
+    QMdiArea workspace;
+    workspace.resize(1000, 800);
+    workspace.show();
+    for (Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+        auto* f = OpenKind(3).release();
+        QMdiSubWindow* frame = workspace.addSubWindow(f);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        Settle();
+        frame->setGeometry(40, 30, 500, 400);
+        Settle();
+        frame->setWindowState(state);
+        Settle();
+        ASSERT_NE(frame->size(), QSize(500, 400));
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile file(SizeFileInSettings("CalidrexGraphicsSizeOutput.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("30\r\n40\r\n500\r\n400\r\n")) << state;
+    }
     JobFileName.clear();
 }
 

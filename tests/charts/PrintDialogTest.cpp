@@ -7,11 +7,13 @@
 #include "charts/Calidrexsgr_sprint.h"
 
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,10 +21,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -181,9 +187,39 @@ TEST_F(PrintDialog, PrinterThatRefusesThePageIsReported)
     auto plot = MakePlot();
     Print(plot.get());
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(4050) + unwritable);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(4072) + QLatin1Char('\n') + unwritable + QStringLiteral(": ") +
+                                             QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+// A print to a file the disk cannot take keeps the old file and leaves no
+// other; the message names the file and the system's reason.
+TEST_F(PrintDialog, FailedPrintToAFileKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Example graph.pdf"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old graph");
+    }
+    dlg->Printer->setOutputFileName(file);
+    MessageRecorder messages;
+    auto plot = MakePlot();
+    {
+        NoFileGrowth full(2000);
+        Print(plot.get());
+    }
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(4072) + QLatin1Char('\n') + file + QStringLiteral(": ") +
+                                             QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old graph"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Example graph.pdf")});
+    EXPECT_EQ(dlg->Printer->outputFileName(), file);
 }
 
 TEST_F(PrintDialog, NoPrinterOffersThePrintDialogWithAPdfFile)

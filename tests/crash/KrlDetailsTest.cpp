@@ -178,6 +178,38 @@ TEST(KrlDetails, DisassemblyArrowColumn)
     EXPECT_EQ(lineCells[1], u"43");
 }
 
+// Dump and disassembly columns follow the address width of the lines: every
+// address shows whole, and the bytes stay in their own column.
+TEST(KrlDetails, DumpAndDisassemblyFollowTheAddressWidth)
+{
+    const WideString bytes = u"b0 1e eb 19 fc 7f 00 00 - 41 42 43 44 00 00 00 00 ";
+    const std::string hex = "b0 1e eb 19 fc 7f 00 00 - 41 42 43 44 00 00 00 00";
+    for (const WideString address : {WideString(u"00007ffc19eb1ec0"), WideString(u"0019fe40")}) {
+        const WideString line = address + u"  " + bytes + u" ........ABCD....";
+        const TDetailsPage dump = BuildDetailsPage(u"stack dump", line + u"\r\n" + line, 3);
+        ASSERT_EQ(dump.items.size(), 2u);
+        EXPECT_EQ(Cells(dump.items[1], dump.columns),
+                  (std::vector<std::string>{U8(address), hex, "........ABCD...."}));
+    }
+    struct Case {
+        WideString text;
+        std::vector<WideString> arrowRow;
+    } cases[] = {
+        {u"[...]\r\n00005608de5b818e   push    rbp\r\n00005608de5b818f > mov     eax, [rax] ; here",
+         {u"00005608de5b818f", u"\u00A0 mov     eax, [rax]", u"; here"}},
+        {u"00005608de5b818e 10   push    rbp\r\n00005608de5b818f 11 > mov     eax, [rax]",
+         {u"00005608de5b818f", u"11", u"\u00A0 mov     eax, [rax]", u""}},
+        {u"00401000 10   push    ebp\r\n00401001 11 > mov     eax, [ebp+8]",
+         {u"00401001", u"11", u"\u00A0 mov     eax, [ebp+8]", u""}},
+    };
+    for (const Case& c : cases) {
+        const TDetailsPage page = BuildDisassemblyPage(c.text);
+        ASSERT_FALSE(page.items.empty());
+        EXPECT_EQ(page.items.back().forceColor, 0xD0D0FFu) << U8(c.text);
+        EXPECT_EQ(RowCells(page.items.back(), page.columns), c.arrowRow) << U8(c.text);
+    }
+}
+
 TEST(KrlDetails, AutoFormat)
 {
     // A +/- tree is one mono column with coloured rows.

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -127,6 +128,19 @@ TEST_F(LayerFormTest, DescriptionKeepsTenLines)
     EXPECT_EQ(LayerDescriptions[1].Count, 10);
     EXPECT_EQ(LayerDescriptions[1].Lines[10], QStringLiteral("line 10"));
     EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("line 1"));
+}
+
+TEST_F(LayerFormTest, DescriptionTakesNoCharacterAJobFileCannotHold)
+{
+    TForm4& f = Open();
+    f.Memo1->setFocus();
+    for (QChar c : QStringLiteral("C30/37 \u03C9 \u00E9")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(f.Memo1, &press);
+    }
+    EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("C30/37  \u00E9"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.contains(QStringLiteral("\u03C9 (U+03C9)")));
 }
 
 TEST_F(LayerFormTest, FieldChecksKeepTheOldValue)

@@ -1,7 +1,9 @@
 // Grid coordinates, node numbers and the transition nodes of method 1.
 
 #include "app/CalidrexDecla.h"
+#include "app/JobChecks.h"
 #include "app/JobFile3D.h"
+#include "app/ResourceLocalizer.h"
 #include "model3d/Grid3D.h"
 #include "MessageRecorder.h"
 #include "TestEnvironment.h"
@@ -366,36 +368,58 @@ TEST(Grid3D, InvalidNodeCategoriesAreFoundAndRepaired)
     EXPECT_EQ(FirstInvalidNodeCategory3D(), 0u);
 }
 
-TEST(Grid3D, UnusableBlocksGiveTheMessageAndChangeNothing)
+TEST(Grid3D, UnusableBlocksGiveTheMessageWithTheReasonAndChangeNothing)
 {
+    const auto t = [](int n) { return LoadUIText(n); };
+    const auto blocks = [&](const char* axis) { return t(949) + QLatin1Char(' ') + QLatin1String(axis) + t(950); };
+    const auto intervals = [&](const char* axis, int block) {
+        return t(951) + QLatin1Char(' ') + QLatin1String(axis) + t(952) + QString::number(block) + t(953);
+    };
+    const auto length = [&](const char* axis, int block) {
+        return t(954) + QLatin1String(axis) + t(955) + QString::number(block) + t(956);
+    };
+    const auto tooMany = [&](int field, qint64 count) {
+        return CapitalizedJobText(t(field)) + QStringLiteral(": ") +
+               t(JobText::OutOfRange).arg(QString::number(count), QStringLiteral("1"), QStringLiteral("10000000"));
+    };
     struct Case {
         const char* what;
         std::function<void(TData3D&)> spoil;
+        QString reason;
     };
     const Case cases[] = {
-        {"0 intervals", [](TData3D& m) { m.NXBlok = {2, 0}; }},
-        {"negative intervals", [](TData3D& m) { m.NYBlok = {-3}; m.NY = -2; }},
-        {"length 0", [](TData3D& m) { m.BlokZCoord = {0.0}; }},
-        {"negative length", [](TData3D& m) { m.BlokXCoord = {1.0, -2.0}; }},
-        {"length not a number", [](TData3D& m) { m.BlokYCoord = {std::nan("")}; }},
-        {"infinite length", [](TData3D& m) { m.BlokYCoord = {INFINITY}; }},
-        {"no blocks", [](TData3D& m) { m.AantalBlokkenZRichting = 0; }},
-        {"block list short", [](TData3D& m) { m.AantalBlokkenXRichting = 3; }},
-        {"node count not the block sum", [](TData3D& m) { m.NY = 5; }},
+        {"0 intervals", [](TData3D& m) { m.NXBlok = {2, 0}; }, intervals("X", 2)},
+        {"negative intervals", [](TData3D& m) { m.NYBlok = {-3}; m.NY = -2; }, intervals("Y", 1)},
+        {"length 0", [](TData3D& m) { m.BlokZCoord = {0.0}; }, length("Z", 1)},
+        {"negative length", [](TData3D& m) { m.BlokXCoord = {1.0, -2.0}; }, length("X", 2)},
+        {"length not a number", [](TData3D& m) { m.BlokYCoord = {std::nan("")}; }, length("Y", 1)},
+        {"infinite length", [](TData3D& m) { m.BlokYCoord = {INFINITY}; }, length("Y", 1)},
+        {"no blocks", [](TData3D& m) { m.AantalBlokkenZRichting = 0; }, blocks("Z")},
+        {"block list short", [](TData3D& m) { m.AantalBlokkenXRichting = 3; }, intervals("X", 3)},
+        {"node count not the block sum", [](TData3D& m) { m.NY = 5; },
+         t(3889).arg(QStringLiteral("Y"), QStringLiteral("4"), QStringLiteral("5"))},
         {"above the node limit",
          [](TData3D& m) {
              m.NXBlok = {2, 4000};
              m.NX = 4003;
              m.NYBlok = {3000};
              m.NY = 3001;
-         }},
+         },
+         tooMany(3817, 4003LL * 3001 * 5)},
+        {"a million intervals in a block",
+         [](TData3D& m) {
+             m.NXBlok = {1'000'000, 4};
+             m.NX = 1'000'005;
+         },
+         tooMany(3817, 1'000'005LL * 4 * 5)},
         {"far above the node limit",
          [](TData3D& m) {
              m.NXBlok = {2, 2'000'000'000};
              m.NX = 2'000'000'003;
              m.NYBlok = {2'000'000'000};
              m.NY = 2'000'000'001;
-         }},
+         },
+         tooMany(3827, 2'000'000'003LL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,7 +441,7 @@ TEST(Grid3D, UnusableBlocksGiveTheMessageAndChangeNothing)
         EXPECT_TRUE(failed);
         EXPECT_FALSE(notified);
         ASSERT_EQ(messages.Count(), 1);
-        EXPECT_TRUE(messages.Has(TextGridFailed));
+        EXPECT_EQ(messages.messages[0].text.toStdString(), (t(TextGridFailed) + QLatin1Char('\n') + c.reason).toStdString());
         EXPECT_EQ(messages.messages[0].type, mtError);
         EXPECT_EQ(messages.messages[0].buttons, TMsgDlgButtons(mbOK));
         // Block lengths are compared apart: a NaN never equals itself.

@@ -1,5 +1,8 @@
 #include "platform/RegistryIni.h"
 
+#include "PipeWatchdog.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 TEST(RegistryIni, MissingValuesGiveTheirDefaults)
 {
@@ -82,4 +86,59 @@ TEST(RegistryIni, KeyPathsNestPerLevel)
     EXPECT_FALSE(other.SectionExists(QStringLiteral("MRUG")));
     TRegistryIni same(QStringLiteral("\\opt\\calidrex\\bin\\CalidrexRead.INI"));
     EXPECT_EQ(same.ReadString(QStringLiteral("MRUG"), QStringLiteral("0"), {}), QStringLiteral("/jobs/a.Calidrex"));
+}
+
+// A settings file, or its lock file, that is a pipe would hold the first read
+// or write for ever; a folder cannot be one either. The store then works
+// without a file, at once: reads give their defaults, writes fail, and the
+// name is left as it is.
+TEST(RegistryIni, SettingsFileThatIsNoRegularFileIsNotUsed)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    struct Case {
+        const char* what;
+        QString odd;     // the name that is no regular file
+        bool pipe;       // a pipe, else a folder
+        const char* why; // in the reason
+    };
+    const Case cases[] = {
+        {"settings file a pipe", file, true, "pipe"},
+        {"lock file a pipe", file + QStringLiteral(".lock"), true, "pipe"},
+        {"settings file a folder", file, false, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            ASSERT_TRUE(reg.WriteString(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("kept")));
+        }
+        if (c.odd == file)
+            QFile::remove(file);
+        std::optional<PipeWatchdog> pipe;
+        if (c.pipe)
+            ASSERT_TRUE(pipe.emplace(c.odd).Made());
+        else
+            ASSERT_TRUE(QDir().mkdir(c.odd));
+        EXPECT_TRUE(TRegistryIni::FileProblem().contains(QLatin1String(c.why))) << TRegistryIni::FileProblem().toStdString();
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            EXPECT_EQ(reg.ReadString(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("default")),
+                      QStringLiteral("default"));
+            EXPECT_FALSE(reg.WriteInteger(QStringLiteral("B"), QStringLiteral("B"), 1));
+            EXPECT_TRUE(reg.Failed());
+        }
+        if (pipe) {
+            EXPECT_FALSE(pipe->Fired()) << "the store waited on the pipe";
+        }
+        const QFileInfo after(c.odd);
+        EXPECT_TRUE(c.pipe ? !after.isFile() && !after.isDir() : after.isDir()) << "the name was replaced";
+        pipe.reset();
+        if (c.pipe)
+            QFile::remove(c.odd);
+        else
+            QDir(c.odd).removeRecursively();
+    }
+    EXPECT_TRUE(TRegistryIni::FileProblem().isEmpty());
 }

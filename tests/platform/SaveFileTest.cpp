@@ -184,6 +184,61 @@ TEST(TerminationCleanup, SignalsRemoveTheNamedFilesAndEndTheProcess)
     }
 }
 
+// A named folder goes with its files, more of them than one listing of the
+// folder holds; a file beside it stays.
+TEST(TerminationCleanup, SignalRemovesANamedFolderWithItsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("Calidrex-preview"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (int k = 0; k < 120; ++k)
+        PutSaveTestBytes(folder + QStringLiteral("/PreviewMetafile%1.CPR").arg(k), "page");
+    const QString beside = dir.filePath(QStringLiteral("beside"));
+    PutSaveTestBytes(beside, "kept");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        InstallTerminationCleanup();
+        TRemovedOnTermination removed;
+        removed.SetFolder(folder);
+        ::raise(SIGTERM);
+        ::_exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFile::exists(beside));
+}
+
+// A file another writer filled up to the size limit: the reason is the
+// system's, and the file keeps its bytes; a file that can grow has no reason.
+TEST(SaveFile, WriteFailureReasonOfAFileThatCannotGrow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("print.pdf"));
+    PutSaveTestBytes(file, QByteArray(1000, 'x'));
+    EXPECT_EQ(WriteFailureReason(file), QString());
+    EXPECT_EQ(SaveTestBytes(file), QByteArray(1000, 'x'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool told = WriteFailureReason(file) == QString::fromLocal8Bit(std::strerror(EFBIG));
+        ::_exit(told && SaveTestBytes(file) == QByteArray(1000, 'x') ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(TerminationCleanup, FileSizeLimitFailsTheWrite)
 {
     QTemporaryDir dir;

@@ -93,8 +93,9 @@ TEST(RunCalculation1D, OutcomeAndClosingLinesOfEveryKindOfRun)
         EXPECT_EQ(RunCalculation1D(), c.outcome);
 
         const QString text = FromWindows1252(FileBytes(report)).trimmed();
-        if (c.kind != TRunKind::NoReportFolder)
+        if (c.kind != TRunKind::NoReportFolder) {
             EXPECT_EQ(PartFiles(folder), QStringList());
+        }
         if (c.kind == TRunKind::Refused || c.kind == TRunKind::OutOfMemory || c.kind == TRunKind::UnstableExplicit) {
             // Nothing was calculated: the earlier report stays.
             EXPECT_EQ(FileBytes(report), OldReport);

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "HangWatch.h"
 #include "MainWindowSupport.h"
 
 #include "TestEnvironment.h"
@@ -460,6 +461,28 @@ TEST_F(CalculationCommandsTest, NumericalOutput)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(723));
     EXPECT_EQ(EditForm, nullptr);
+}
+
+// A report too long for the editor is not shown: the message says so, no
+// editor opens (none that a Save could write over the report with) and the
+// report stays on disk as it was written.
+TEST_F(CalculationCommandsTest, ReportTooLongForTheEditorIsNotShown)
+{
+    SmallJob();
+    const QString report = dir.filePath(QStringLiteral("slab.TMU"));
+    const QByteArray bytes = TallRtf(1.15);
+    WriteBytes(report, bytes);
+    messages->Clear();
+    {
+        const HangWatch watch("showing a report too long for the editor");
+        RunMainCommand(QStringLiteral("Numeriek1Click"));
+    }
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.startsWith(report));
+    EXPECT_EQ(EditForm, nullptr);
+    for (QWidget* w : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<TEditForm*>(w), nullptr);
+    EXPECT_EQ(ReadBytes(report), bytes);
 }
 
 // The main window's caption after the file dialogs of the two result commands:

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -15,6 +16,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
@@ -23,6 +26,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -179,7 +186,7 @@ TEST_F(EditorTest, LoadOverAChangedTextAsksFirst)
     EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("other text\n"));
 }
 
-// Save writes the format the file came in; Save As picks it by extension.
+// Save writes the format the file came in; Save As writes rich text.
 TEST_F(EditorTest, SaveKeepsTheFormat)
 {
     TEditForm* plain = EditorOnText(Path(QStringLiteral("plain.txt")), "15 \xB0" "C\r\nline 2\r\n");
@@ -196,7 +203,110 @@ TEST_F(EditorTest, SaveKeepsTheFormat)
     ASSERT_TRUE(rich->SchrijventekstbestandAls1Click());
     EXPECT_TRUE(ReadBytes(Path(QStringLiteral("copy.TMU"))).startsWith("{\\rtf1"));
     ASSERT_TRUE(rich->SchrijventekstbestandAls1Click());
-    EXPECT_TRUE(ReadBytes(Path(QStringLiteral("copy.txt"))).contains("Soil side (right): 15 \xB0" "C"));
+    EXPECT_TRUE(ReadBytes(Path(QStringLiteral("copy.txt"))).startsWith("{\\rtf1"));
+}
+
+namespace {
+
+int PicturesIn(const QTextDocument* doc)
+{
+    int pictures = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            pictures += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+    return pictures;
+}
+
+void InsertFigure(TEditForm* form)
+{
+    QImage figure(120, 80, QImage::Format_RGB32);
+    figure.fill(qRgb(30, 60, 90));
+    form->RichEdit1->moveCursor(QTextCursor::End);
+    InsertBitmapIntoRichEdit(form->RichEdit1, figure);
+}
+
+} // namespace
+
+// A plain report given a figure: Save As writes rich text under any name, the
+// figure included, and the text then counts as saved.
+TEST_F(EditorTest, SaveAsKeepsTheFiguresWhateverTheName)
+{
+    for (const char* name : {"Report with figures", "x.doc", "x.txt", "x.rtf"}) {
+        SCOPED_TRACE(name);
+        TEditForm* form = EditorOnText(Path(QStringLiteral("report.TMU")), "Results\r\nline 2\r\n");
+        InsertFigure(form);
+        ScriptedChooser chooser;
+        chooser.answers = {Path(QString::fromLatin1(name))};
+        ASSERT_TRUE(form->SchrijventekstbestandAls1Click());
+        const QByteArray bytes = ReadBytes(Path(QString::fromLatin1(name)));
+        EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
+        EXPECT_TRUE(bytes.contains("\\pict"));
+        EXPECT_FALSE(form->RichEdit1->document()->isModified());
+        TEditForm* again = OpenEditor(Path(QString::fromLatin1(name)));
+        EXPECT_EQ(PicturesIn(again->RichEdit1->document()), 1);
+        EXPECT_TRUE(again->RichEdit1->toPlainText().startsWith(QStringLiteral("Results\nline 2")));
+    }
+}
+
+// Save of a plain-text file: plain while plain text holds all of the text;
+// figures or formatting make it rich text, which reads back with them.
+TEST_F(EditorTest, SaveOfAPlainFileLosesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TEditForm*)> edit;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"typed", [](TEditForm* f) { f->RichEdit1->insertPlainText(QStringLiteral("new ")); }, true},
+        {"bold on and off", [](TEditForm* f) { f->Vet1->trigger(); f->Vet1->trigger(); }, true},
+        {"figure", InsertFigure, false},
+        {"bold", [](TEditForm* f) { f->Vet1->trigger(); }, false},
+        {"centred", [](TEditForm* f) { f->Center1->trigger(); }, false},
+        {"other font",
+         [](TEditForm* f) {
+             f->FontName->setCurrentText(QStringLiteral("DejaVu Serif"));
+             f->FontNameChange();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".txt"));
+        TEditForm* form = EditorOnText(path, "old text\r\nline 2\r\n");
+        c.edit(form);
+        ASSERT_TRUE(form->Schrijventekstbestand1Click());
+        const QByteArray bytes = ReadBytes(path);
+        EXPECT_EQ(bytes.startsWith("{\\rtf1"), !c.plain) << bytes.left(80).toStdString();
+        if (c.plain)
+            EXPECT_TRUE(bytes.endsWith("old text\r\nline 2\r\n")) << bytes.toStdString();
+        TEditForm* again = OpenEditor(path);
+        EXPECT_EQ(PicturesIn(again->RichEdit1->document()), QByteArray(c.name) == "figure" ? 1 : 0);
+        QTextCursor at(again->RichEdit1->document());
+        at.setPosition(2);
+        EXPECT_EQ(at.charFormat().fontWeight() == QFont::Bold, QByteArray(c.name) == "bold");
+        EXPECT_EQ(again->RichEdit1->document()->begin().blockFormat().alignment() == Qt::AlignHCenter,
+                  QByteArray(c.name) == "centred");
+    }
+}
+
+// A save the disk cannot take names the file and the system's reason, and
+// keeps the old file and the text's changed state.
+TEST_F(EditorTest, FailedSaveTellsTheSystemsReason)
+{
+    const QString path = Path(QStringLiteral("full.txt"));
+    TEditForm* form = EditorOnText(path, "old text\r\n");
+    form->RichEdit1->insertPlainText(QString(5000, QLatin1Char('x')));
+    {
+        NoFileGrowth full(100);
+        EXPECT_FALSE(form->Schrijventekstbestand1Click());
+    }
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              LoadUIText(1532) + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(ReadBytes(path), QByteArray("old text\r\n"));
+    EXPECT_TRUE(form->RichEdit1->document()->isModified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.txt")});
 }
 
 TEST_F(EditorTest, FindAndReplace)

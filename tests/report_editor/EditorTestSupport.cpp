@@ -1,10 +1,16 @@
 #include "EditorTestSupport.h"
 
 #include "TestEnvironment.h"
+#include "report_editor/EditorTextLimit.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -32,4 +38,21 @@ TEditForm* OpenEditor(const QString& path)
     form->Open(path);
     form->show();
     return form;
+}
+
+double TallTextLineHeight()
+{
+    const QFontMetricsF metrics(QFont(QStringLiteral("Courier New"), TallTextPoints));
+    return std::max(metrics.height(), metrics.lineSpacing());
+}
+
+QByteArray TallRtf(double fraction)
+{
+    const int lines = int(std::lround(fraction * MaxEditorTextHeight / TallTextLineHeight()));
+    QByteArray rtf =
+        "{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\f0\\fs" + QByteArray::number(2 * TallTextPoints) + " ";
+    rtf.reserve(rtf.size() + 7 * lines);
+    for (int i = 0; i < lines; ++i)
+        rtf += "x\\par ";
+    return rtf + "}";
 }

@@ -36,3 +36,9 @@ QString EditorFixture(const QString& name); // tests/data/richtext/<name>
 
 // A new editor as the show-report routine makes it, opened on `path`.
 TEditForm* OpenEditor(const QString& path);
+
+// Rich text of paragraphs "x" in a large size (few lines make a tall text),
+// about `fraction` of the height the editor shows at most.
+inline constexpr int TallTextPoints = 400;
+double TallTextLineHeight();
+QByteArray TallRtf(double fraction);

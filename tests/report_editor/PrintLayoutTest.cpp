@@ -18,6 +18,7 @@
 #include "report_editor/RichPrint.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,33 @@ TEST_F(PrintLayoutTest, GraphOrientationIsStoredByOkAndReadBack)
     g->ReadSettings();
     EXPECT_FALSE(g->RichPrinter1->Portrait());
     EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// The editor's frame-line tick shows what prints, also after the paper-settings
+// window (on a fresh home) turned the frame lines on; a click turns them off.
+TEST_F(PrintLayoutTest, EditorFrameLineTickShowsWhatPrints)
+{
+    const QString file = TestUserFolder() + QStringLiteral("/frames.txt");
+    WriteBytes(file, "x");
+    PrintFrameLines = false;
+    TEditForm* form = OpenEditor(file);
+    NewForm81();
+    ASSERT_TRUE(PrintFrameLines);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form, &activate);
+    EXPECT_TRUE(form->Kaderlijnenrondom1->isChecked());
+    EXPECT_TRUE(form->PrintLayout.Borders);
+    form->Kaderlijnenrondom1->trigger();
+    EXPECT_FALSE(PrintFrameLines);
+    EXPECT_FALSE(form->Kaderlijnenrondom1->isChecked());
+    EXPECT_FALSE(ReadSettingBool(Marges, QStringLiteral("Kaderlijnen"), true, true));
+    // Changed in the paper-settings window while the editor stays active: the
+    // menu shows it when it opens.
+    Form81->BitBtn7->click();
+    ASSERT_TRUE(PrintFrameLines);
+    emit form->Printer1->aboutToShow();
+    EXPECT_TRUE(form->Kaderlijnenrondom1->isChecked());
+    delete form;
 }
 
 TEST_F(PrintLayoutTest, ClosingPaperSettingsClosesItsWindows)

@@ -7,6 +7,7 @@
 #include "NoFileGrowth.h"
 #include "PrintTestSupport.h"
 
+#include "app/ResourceLocalizer.h"
 #include "pdf/ReportPages.h"
 #include "report_editor/EditorExports.h"
 #include "report_editor/ReportPdfEngine.h"
@@ -23,6 +24,9 @@
 #include <QTextImageFormat>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -129,7 +133,10 @@ TEST(ReportPdfExport, FailedWriteLeavesNothingAndOpensNothing)
         EXPECT_FALSE(e->PDFKnopClick());
     }
     EXPECT_TRUE(opener.opened.isEmpty());
-    EXPECT_TRUE(messages.Has(1582));
+    ASSERT_EQ(messages.Count(), 1);
+    // The file named once, with the system's reason.
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(1582) + dir.filePath(QStringLiteral("job.pdf")) +
+                                             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("job.pdf"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before); // no temporary file left either
 }

@@ -1,9 +1,11 @@
 // The print preview: page files in the preview's own folder, pages that replay
 // as they print, navigation, compact printing, window sizing and zoom.
 
+#include "NoFileGrowth.h"
 #include "PrintTestSupport.h"
 #include "TestEnvironment.h"
 #include "MessageRecorder.h"
+#include "app/CalidrexDecla.h"
 #include "app/gui/ScreenScaling.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "report_editor/RichPreview.h"
@@ -25,11 +27,14 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTextCursor>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -49,9 +54,9 @@ void PagedDocument(QTextDocument& doc, int pages)
 
 // A preview of `pages` small pages, each showing its number, as the printer
 // would deliver them, on a screen `screenWidth` wide.
-TRichPreviewForm* SyntheticPreview(int pages, int screenWidth)
+TRichPreviewForm* SyntheticPreview(int pages, int screenWidth, int screenHeight = 1080)
 {
-    SetScreenSizeOverride(QSize(screenWidth, 1080));
+    SetScreenSizeOverride(QSize(screenWidth, screenHeight));
     TRichPreviewSetup setup{496, 702, 210, 297, false, 12, 12};
     auto* preview = new TRichPreviewForm(setup);
     for (int k = 0; k < pages; ++k)
@@ -324,8 +329,9 @@ TEST_F(RichPreviewTest, PrintingChosenPagesAndCompactSheets)
     delete f;
 }
 
-// A printer that cannot start its job: the error is told, with the advice to
-// print from the editor, and the preview keeps its place.
+// A printer that cannot start its job: the error is told, with the file and
+// the reason and the advice to print from the editor, and the preview keeps
+// its place.
 TEST_F(RichPreviewTest, FailingPrinterIsToldNotPassedOver)
 {
     TRichPreviewForm* f = SyntheticPreview(3, 1000);
@@ -335,10 +341,54 @@ TEST_F(RichPreviewTest, FailingPrinterIsToldNotPassedOver)
     EXPECT_FALSE(f->PrintRange(PdfPrinter(path).get(), 1, 3));
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.messages[0].text,
-              QStringLiteral("ELinePrintererror raised, with message:Not be able to start the printing.( Printer "
-                             "Error at PrintPreview; do use the print button in the text editor instead)"));
+              QStringLiteral("ELinePrintererror raised, with message:Not be able to print to a file.\n") + path +
+                  QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                  QStringLiteral("( Printer Error at PrintPreview; do use the print button in the text editor instead)"));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(Std(f->ShownMain()), std::vector<int>{1});
+    delete f;
+}
+
+// Printing pages to a file the disk cannot take keeps the old file and leaves
+// no other; the error names the file and the system's reason.
+TEST_F(RichPreviewTest, FailedPrintToAFileKeepsTheOldFile)
+{
+    TRichPreviewForm* f = SyntheticPreview(8, 1000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old pages");
+    }
+    // What the folder holds while the message is shown.
+    struct FolderAtMessage : MessageRecorder {
+        int ShowMessage(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized) override
+        {
+            files = QDir(folder).entryList(QDir::Files);
+            return MessageRecorder::ShowMessage(msg, type, buttons, localized);
+        }
+        QString folder;
+        QStringList files;
+    } messages;
+    messages.folder = dir.path();
+    auto printer = PdfPrinter(path);
+    {
+        NoFileGrowth full(3000);
+        EXPECT_FALSE(f->PrintRange(printer.get(), 1, 8));
+    }
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.files, QStringList{QStringLiteral("pages.pdf")}) << "a file of the failed print is shown";
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("Not be able to print to a file.\n") + path +
+                                                   QStringLiteral(": ") +
+                                                   QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << messages.messages[0].text.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old pages"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pages.pdf")});
+    EXPECT_EQ(printer->outputFileName(), path);
     delete f;
 }
 
@@ -375,6 +425,50 @@ TEST_F(RichPreviewTest, PreviewHasItsOwnSizeAndTheFacingWindowStandsBesideIt)
     EXPECT_EQ(f->Preview2->x(), f->x() + f->frameGeometry().width());
     EXPECT_EQ(f->Preview2->size(), f->size());
     delete f;
+}
+
+// On small screens (as 1920 x 1080 and 1600 x 1000 at 150 % give them) and large
+// ones, in English and in Dutch, every control of the panel stands within the
+// panel, apart from the others and from the page, at the width its caption
+// needs, and so does the unit in the rulers' corner; the window keeps the
+// height its sizing gives.
+TEST_F(RichPreviewTest, PanelControlsStayWholeWithinTheWindow)
+{
+    const int languageBefore = LanguageOffset;
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720), QSize(1067, 667), QSize(640, 480)}) {
+        for (const bool dutch : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2, %3").arg(screen.width()).arg(screen.height())
+                             .arg(dutch ? QStringLiteral("Dutch") : QStringLiteral("English")).toStdString());
+            LanguageOffset = dutch ? 10000 : 20000;
+            TRichPreviewForm* f = SyntheticPreview(3, screen.width(), screen.height());
+            EXPECT_LE(f->height(), f->Sizing.ClientHeight + 8);
+            EXPECT_TRUE(f->rect().contains(f->Panel->geometry()));
+            EXPECT_FALSE(f->ScrollBox1->geometry().intersects(f->Panel->geometry()));
+            QList<QWidget*> shown;
+            for (QWidget* w : f->Panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisibleTo(f->Panel))
+                    shown << w;
+            for (QWidget* w : shown) {
+                const std::string name = w->objectName().toStdString();
+                EXPECT_TRUE(f->Panel->rect().contains(w->geometry())) << name;
+                if (qobject_cast<QToolButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w))
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+                for (QWidget* other : shown)
+                    if (other != w)
+                        EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                            << name << " and " << other->objectName().toStdString();
+            }
+            EXPECT_GE(f->Label5->width(), f->Label5->sizeHint().width()) << "the unit in the rulers' corner";
+            if (f->Preview2) {
+                EXPECT_GE(f->Preview2->Label5->width(), f->Preview2->Label5->sizeHint().width());
+                EXPECT_TRUE(f->Preview2->rect().contains(f->Preview2->Label2->geometry()));
+                EXPECT_GE(f->Preview2->Label1->width(), f->Preview2->Label1->sizeHint().width());
+                EXPECT_FALSE(f->Preview2->Label1->geometry().intersects(f->Preview2->Label2->geometry()));
+            }
+            delete f;
+        }
+    }
+    LanguageOffset = languageBefore;
 }
 
 TEST_F(RichPreviewTest, ZoomIsBoundedAndAnUnreadableStepIsOneTenth)

@@ -1,22 +1,28 @@
 // Whole print jobs into PDF files, read back with pdfinfo and pdftotext.
 
+#include "NoFileGrowth.h"
 #include "PrintTestSupport.h"
 #include "TestEnvironment.h"
+#include "app/ResourceLocalizer.h"
 #include "platform/richtext/RichTextFile.h"
 #include "platform/richtext/RichTextPictures.h"
 #include "report_editor/RichPrint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -186,4 +192,51 @@ TEST_F(RichPrintJobTest, EmptyHeaderAndFooterPrintNoRows)
     EXPECT_EQ(Words(PdfPageTexts(pdf).value(0)), QStringList({"only", "the", "text"}));
     p.SetFontColor_HeaderFooter(Qt::white);
     EXPECT_EQ(p.FontColor_HeaderFooter(), QColor(Qt::black));
+}
+
+// A print to a file that the disk cannot take part-way keeps the old file and
+// leaves no other behind; the error names the file and the system's reason.
+// The printer prints again as before: with room, the print replaces the old file.
+TEST_F(RichPrintJobTest, FailedPrintToAFileKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    pdf = dir.filePath(QStringLiteral("Example-print.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old print");
+    }
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 0; i < 600; ++i)
+        c.insertText(QStringLiteral("Line %1 of a report that takes many pages to print\n").arg(i));
+    printer = PdfPrinter(pdf);
+    SetSystemPrinter(printer.get());
+    TRichPrinter p;
+    p.ShowProgress = false;
+    QString error;
+    {
+        NoFileGrowth full(8000);
+        try {
+            p.PrintRichEdit(doc, 1);
+        } catch (const ELinePrinter& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_EQ(error, LoadUIText(4072) + QLatin1Char('\n') + pdf + QStringLiteral(": ") +
+                         QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old print"));
+    kept.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Example-print.pdf")});
+    EXPECT_EQ(SystemPrinter(), printer.get());
+    EXPECT_EQ(printer->outputFileName(), pdf);
+    EXPECT_FALSE(p.Printing());
+
+    p.PrintRichEdit(doc, 1);
+    EXPECT_GT(p.PagesPrinted(), 5);
+    EXPECT_EQ(PdfPages(pdf), p.PagesPrinted());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Example-print.pdf")});
 }

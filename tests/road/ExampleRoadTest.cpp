@@ -15,6 +15,7 @@
 #include "report_editor/RichPrint.h"
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
+#include "NoFileGrowth.h"
 
 #include <QDir>
 #include <QAbstractButton>
@@ -35,6 +36,11 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -207,6 +213,80 @@ TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
     const QImage shown = OnScreen(facing ? preview->Preview2->Image1 : preview->Image1);
     SaveShot(shown, QStringLiteral("print-preview-figure"));
     EXPECT_GT(ColourPixels(shown), 1000) << "page " << figure + 1 << " is not shown";
+}
+
+// The report with all its figures, saved with Save As under a name without an
+// extension: rich text with every figure, and closing the editor asks nothing.
+TEST_F(ExampleRoad, SaveAsKeepsTheFiguresOfTheReport)
+{
+    StartAndCalculate();
+    QPointer<TEditForm> editor = EditForm;
+    ASSERT_TRUE(editor);
+    editor->SpeedButton6->click();
+    ASSERT_TRUE(WaitFor([&editor] { return !editor->FiguresRunning(); }, 120000));
+    Pump(200);
+    const QTextDocument* doc = editor->RichEdit1->document();
+    int figures = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            figures += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+    ASSERT_GT(figures, 3);
+    const QString saved = dir.filePath(QStringLiteral("Report with figures"));
+    files.choices = {saved};
+    messages->Clear();
+    editor->SaveButton->click();
+    Pump(300);
+    EXPECT_EQ(messages->Count(), 0);
+    const QByteArray bytes = FileBytes(saved);
+    EXPECT_TRUE(bytes.startsWith("{\\rtf1")) << bytes.left(40).toStdString();
+    EXPECT_EQ(bytes.count("{\\pict"), figures);
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Report with figures"));
+    SaveShot(Screen(), QStringLiteral("editor-saved-with-figures"));
+    editor->close();
+    Pump(300);
+    EXPECT_EQ(messages->Count(), 0) << "closing asked about a saved text";
+    EXPECT_TRUE(editor.isNull());
+}
+
+// Ctrl+P to a PDF file that the disk cannot take part-way: the message names
+// the file and the system's reason and the old file stays; with room again the
+// same printer prints the report over it.
+TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
+{
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    const QString pdf = dir.filePath(QStringLiteral("Example-print.pdf"));
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old print") == 9);
+    old.close();
+    QPrinter* printer = SystemPrinter();
+    ASSERT_TRUE(printer);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    editor->RunPrintDialog = [](QPrinter*) { return true; };
+    editor->activateWindow();
+    editor->RichEdit1->setFocus();
+    Pump(100);
+    messages->Clear();
+    {
+        NoFileGrowth full(8000);
+        QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
+        Pump(300);
+    }
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(4072) + QLatin1Char('\n') + pdf + QStringLiteral(": ") +
+                                              QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(FileBytes(pdf), "old print");
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+    SaveShot(Screen(), QStringLiteral("print-to-full-disk"));
+    messages->Clear();
+    QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
+    Pump(300);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-"));
+    printer->setOutputFileName(QString()); // later roads choose their own file
 }
 
 // A Shift-drag zooms the result graph; every tick label then reads the value

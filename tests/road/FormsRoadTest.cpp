@@ -468,3 +468,39 @@ TEST_F(FormsRoad, CategoryPointCountAboveItsLimitShowsTheLargest)
     CloseJobWindows();
     Pump(200);
 }
+
+// A character that a job file (Windows-1252) cannot hold, typed into the
+// problem text: the memo does not take it, a message names it, and the saved
+// job holds exactly what the memo shows.
+TEST_F(FormsRoad, ProblemTextRefusesACharacterTheJobFileCannotHold)
+{
+    StartProgram({job});
+    ClickToolButton("SpeedButton6");
+    ASSERT_TRUE(WaitFor([] { return Form3 && Form3->isVisible(); }));
+    Click(Form3->Memo1);
+    ASSERT_EQ(QApplication::focusWidget(), Form3->Memo1);
+    Form3->Memo1->selectAll();
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Delete);
+    messages->Clear();
+
+    // Key by key to the window with the keyboard, each with its text as a keyboard
+    // layout with ω gives it.
+    for (QChar c : QStringLiteral("omega \u03C9 x")) {
+        QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+        Pump(30);
+    }
+    Pump(200);
+    SaveShot(Screen(), QStringLiteral("forms-problem-text-refused-character"));
+    EXPECT_EQ(Form3->Memo1->toPlainText(), QStringLiteral("omega  x"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.contains(QStringLiteral("\u03C9 (U+03C9)")))
+        << qPrintable(messages->messages[0].text);
+
+    Form3->OKButton->click();
+    Pump(200);
+    Trigger(QStringLiteral("SaveItem"));
+    const QByteArray bytes = FileBytes(job);
+    EXPECT_TRUE(bytes.contains("\r\n1\r\nomega  x\r\n")) << "the problem text as a count and its line";
+    EXPECT_FALSE(bytes.contains('?'));
+}

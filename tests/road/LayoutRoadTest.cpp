@@ -24,8 +24,11 @@
 #include "report_editor/CalidrexKopt.h"
 #include "report_editor/CalidrexLogo.h"
 #include "report_editor/CalidrexPrRp.h"
+#include "report_editor/RichPreview.h"
+#include "controls/arrowbtn.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QToolButton>
 #include <QComboBox>
@@ -626,6 +629,41 @@ TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
 
+// The print preview of the calculated report in both languages (and, in the
+// scaled run, on a screen of 150 %): the page arrows, Print, Larger, Smaller,
+// Compact and Close within the window and clear of the facing window, every
+// caption whole.
+TEST_F(LayoutRoad, PrintPreviewKeepsItsControlsInReachInBothLanguages)
+{
+    StartAndCalculate();
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_EQ(DutchTexts, dutch);
+        ASSERT_TRUE(EditForm);
+        EditForm->Printpreview1->trigger();
+        ASSERT_TRUE(WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
+                            120000));
+        Pump(500);
+        TRichPreviewForm* preview = RichPreviewForm;
+        SaveShot(Screen(), QStringLiteral("layout-print-preview") + (dutch ? QStringLiteral("-nl") : QString()));
+        ExpectUsable(preview,
+                     {preview->ArrowButton2, preview->ArrowButton1, preview->SpeedButton1, preview->SpeedButton2,
+                      preview->SpeedButton3, preview->CheckBox1, preview->BitBtn1},
+                     QStringLiteral("layout-print-preview-window"));
+        EXPECT_EQ(Joined(TreeLayoutFaults(preview)), "");
+        if (preview->Preview2) {
+            EXPECT_EQ(Joined(ClippedTexts(preview->Preview2)), "");
+            EXPECT_FALSE(preview->frameGeometry().intersects(preview->Preview2->frameGeometry()))
+                << "the facing window covers the preview";
+        }
+        preview->BitBtn1->click();
+        ASSERT_TRUE(WaitFor([] { return !RichPreviewForm; }));
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+}
+
 // The clean-up list shows a long name whole: the window widens to the longest
 // name the screen has room for, and a name longer than the screen scrolls
 // sideways to its end.
@@ -710,4 +748,34 @@ TEST_F(LayoutRoad, RecentFilesMenuKeepsALongNameOnTheScreen)
     EXPECT_EQ(item->toolTip(), name);
     menu->hide();
     Pump();
+}
+
+// The graph window minimised, closed from its icon and opened again comes back
+// at the size it had before it was minimised, not at its icon's.
+TEST_F(LayoutRoad, GraphClosedFromItsIconComesBackAtItsOwnSize)
+{
+    StartAndCalculate();
+    auto* frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const QRect normal(frame->pos(), frame->size());
+    const QSize plot = Form2->size();
+    frame->showMinimized();
+    Pump(300);
+    ASSERT_TRUE(frame->isMinimized());
+    ASSERT_LT(frame->height(), normal.height() / 2) << "an icon";
+    SaveShot(Screen(), QStringLiteral("layout-graph-minimised"));
+    frame->close();
+    ASSERT_TRUE(WaitFor([] { return Form2 == nullptr; }));
+
+    auto* button = form->findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(WaitFor([] { return Form2 && Form2->isVisible(); }, 20000));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("layout-graph-reopened"));
+    frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(QRect(frame->pos(), frame->size()), normal);
+    EXPECT_EQ(Form2->size(), plot);
 }

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
+#include "app/Settings.h"
 #include "platform/RegistryIni.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@ class PerTestReset : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
         QFile::remove(TRegistryIni::FileName());
+        // No test asks the maker's web site for the newest version.
+        WriteVersionFileAddress(QString());
         SetMessagePresenter(nullptr);
         ResetAll();
         InitializeDeclarations();

@@ -11,8 +11,8 @@ QString TestUserFolder();
 // Folder of the checked-in test files (tests/data).
 QString TestDataFolder();
 
-// Registers a listener that gives every test a fresh job, fresh settings and no
-// message presenter.
+// Registers a listener that gives every test a fresh job, fresh settings (with
+// the update check switched off) and no message presenter.
 void InstallPerTestReset();
 
 // The run's exit code: 77 (ctest's "skipped") when every case that ran was skipped.

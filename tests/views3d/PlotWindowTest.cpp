@@ -1,9 +1,11 @@
 // The 3D picture window: view controls, picking, printing, copying, gallery.
 
 #include "Model3DFixture.h"
+#include "NoFileGrowth.h"
 
 #include "TestEnvironment.h"
 #include "app/CalidrexDecla.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/GraphWindowHooks.h"
 #include "charts/GraphCurves.h"
 #include "controls/ERombBtn.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -27,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -229,6 +234,35 @@ TEST_F(PlotWindowTest, PrintGivesOnePage)
     p.start(pdfinfo, {file});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+}
+
+// A print to a file the disk cannot take keeps the old file and leaves no
+// other; the failure names the file and the system's reason.
+TEST_F(PlotWindowTest, FailedPrintToAFileKeepsTheOldFile)
+{
+    TPlotGeometrie3D& w = Open(true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Example 3D.pdf"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old picture");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    QString failure;
+    {
+        NoFileGrowth full(2000);
+        EXPECT_FALSE(w.PrintOn(printer, &failure));
+    }
+    EXPECT_EQ(failure, LoadUIText(4072) + QLatin1Char('\n') + file + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Example 3D.pdf")});
+    EXPECT_EQ(printer.outputFileName(), file);
 }
 
 TEST_F(PlotWindowTest, CopyPutsTheImageAndAnSvg)

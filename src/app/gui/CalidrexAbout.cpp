@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 
 #include "controls/Label3D.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +336,7 @@ void TAboutBox::SpeedButton1Click()
     ExampleFolderSetting = ReadExampleDirectory();
     const QString path = QDir(ExampleFolderSetting).filePath(ExampleJobFileName);
     QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularFile(probe)) {
         if (PlainMessageDlg(LoadUIText(149), mtWarning, mbYes | mbNo) == mrYes)
             OpenItemClick();
         if (MDIAppForm) {

@@ -2,6 +2,7 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/JobTextMemo.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
@@ -21,7 +22,7 @@ TForm3::TForm3(QWidget* parent)
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TJobTextMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed(QStringLiteral("Courier New"));

@@ -30,6 +30,7 @@
 #include "controls/PDJRotoLabel.h"
 #include "controls/RealSpin.h"
 #include "controls/ktMBevel.h"
+#include "platform/RegistryIni.h"
 
 
 #include <QAction>
@@ -225,6 +226,7 @@ void TMDIAppForm::CreateMenus()
 
     InvoerControle1 = NewMenu(MainMenuMDI, "InvoerControle1");
     EenofDriedimensionaal1 = NewItem(InvoerControle1, "EenofDriedimensionaal1");
+    EenofDriedimensionaal1->setVisible(Features3DEnabled); // only a build with the 3D side offers the choice
     Beschrijvingprobleem1 = NewItem(InvoerControle1, "Beschrijvingprobleem1");
     GroothedenLagen = NewItem(InvoerControle1, "GroothedenLagen");
     RandvoorwaardenLinkerzijde = NewItem(InvoerControle1, "RandvoorwaardenLinkerzijde");
@@ -595,6 +597,10 @@ void TMDIAppForm::FormCreate()
     Mode3D = ReadDimensionSetting() && Features3DEnabled;
     SetMeshButtonVisible(Mode3D);
     Label5->setText(DimensionLabelText());
+
+    // Settings that cannot be kept are said so once, at the start.
+    if (const QString why = TRegistryIni::FileProblem(); !why.isEmpty())
+        LocalizedMessageDlg(LoadUIText(3985).arg(TRegistryIni::FileName()) + why, mtWarning, mbOK);
 
     JobFromCommandLine();
 

@@ -129,8 +129,25 @@ void CloseFormsOfClass(const char* className)
             form->CloseChecked();
 }
 
+bool StoreTypedInputOfWindows()
+{
+    QList<QPointer<TCalidrexForm>> forms;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TCalidrexForm*>(w); form && !IsClosedWindow(form))
+            forms << form;
+    for (const QPointer<TCalidrexForm>& form : forms) {
+        if (form && !form->StoreTypedInput()) {
+            BringToFront(form);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool JobChangesConfirmed()
 {
+    if (!StoreTypedInputOfWindows())
+        return false;
     for (QWidget* w : QApplication::allWidgets()) {
         auto* form = qobject_cast<TCalidrexForm*>(w);
         if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())

@@ -90,9 +90,14 @@ void CloseJobWindows();
 // of guarded windows and without undoing what it stored.
 void CloseFormsOfClass(const char* className);
 
+// Every open window stores what is typed into it but not stored yet (before a
+// command reads the job); false when a window refused it (its message shown).
+bool StoreTypedInputOfWindows();
+
 // Before a command that takes the job as confirmed (a calculation, a save):
-// when an open window holds changes its OK has not confirmed yet, says so,
-// brings that window to the front and returns false.
+// the open windows store what is typed into them; when one refuses it, or
+// holds changes its OK has not confirmed yet (which it then says), that
+// window comes to the front and the result is false.
 bool JobChangesConfirmed();
 
 // Closes the window held in `instance`, when there is one.

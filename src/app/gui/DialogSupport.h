@@ -43,6 +43,11 @@ public:
     // may still take back with Cancel (or leave out what is only typed).
     virtual bool HasUnconfirmedChanges() const { return false; }
 
+    // Stores what is typed into the window but not stored yet, as leaving the
+    // field would (a command that reads the job is about to run); false when
+    // the window refused it, its message shown.
+    virtual bool StoreTypedInput() { return true; }
+
     // True for a window whose fields, buttons or OK write into the job: while a
     // calculation runs it takes no clicks or keys (the job stays as the run
     // took it).

@@ -2,6 +2,7 @@
 
 #include "app/MessageDlg.h"
 
+#include <QAbstractItemView>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,4 +69,12 @@ void RunFieldExit(QWidget* field, const std::function<void()>& exit)
         if (edit->window()->focusWidget() == edit)
             edit->selectAll();
     });
+}
+
+void CommitOpenEditor(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    if (QWidget* editor = view->indexWidget(view->currentIndex()))
+        QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
 }

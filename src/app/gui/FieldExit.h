@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QWidget;
 
 // Runs `exit` for `field`. When the handler shows a message (the value was
@@ -18,3 +19,7 @@ void RunFieldExit(QWidget* field, const std::function<void()>& exit);
 // showing a half-typed text. A later call for the same field before it ran
 // takes its place; leaving the field runs it at once.
 void RunAfterTyping(QWidget* field, std::function<void()> tell);
+
+// Hands the text of a cell editor that is open in `view` to its model, as
+// leaving the cell would (the editor stays open).
+void CommitOpenEditor(QAbstractItemView* view);

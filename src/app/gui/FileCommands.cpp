@@ -205,6 +205,8 @@ private:
 
 bool MayDiscardJob(int question)
 {
+    // What is typed into the open windows counts as a change.
+    StoreTypedInputOfWindows();
     return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
@@ -348,7 +350,9 @@ void BewaarAls1Click()
         return;
 
     QString name = choice.FileName;
-    if (Mode3D && QFileInfo(name).suffix().isEmpty())
+    if (name.endsWith(QLatin1Char('.'))) // "name." : the extension goes after that dot
+        name += JobExtension().mid(1);
+    else if (Mode3D && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".Calidrex3D");
     if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;

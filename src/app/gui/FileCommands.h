@@ -20,7 +20,8 @@ inline constexpr int OtherJob = 1410; // "... Discard the changes and open anoth
 } // namespace DiscardQuestion
 
 // True when the job in memory may be replaced: it has no unsaved changes, or
-// the user agrees to discard them (text `question`, default No).
+// the user agrees to discard them (text `question`, default No). What is typed
+// into the open windows and not stored yet is stored first and counts.
 bool MayDiscardJob(int question);
 
 // Puts the job that `read` reads (true when it was read) in place of the

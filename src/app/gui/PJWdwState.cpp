@@ -47,6 +47,8 @@ TPJCustomWdwState::~TPJCustomWdwState()
 {
     if (fWindow)
         fWindow->removeEventFilter(this);
+    if (fFrame)
+        fFrame->removeEventFilter(this);
 }
 
 void TPJCustomWdwState::SetIgnoreState(bool on)
@@ -71,9 +73,40 @@ QWidget* TPJCustomWdwState::Target() const
     return fWindow;
 }
 
+void TPJCustomWdwState::WatchFrame()
+{
+    QMdiSubWindow* frame = fWindow ? qobject_cast<QMdiSubWindow*>(fWindow->parentWidget()) : nullptr;
+    if (frame == fFrame)
+        return;
+    if (fFrame)
+        fFrame->removeEventFilter(this);
+    fFrame = frame;
+    fNormalRect = QRect();
+    if (frame) {
+        frame->installEventFilter(this);
+        NoteNormalRect();
+    }
+}
+
+// A frame changes its state before it takes the minimised or maximised geometry,
+// so a move or resize in the normal state is one of the normal rectangle.
+void TPJCustomWdwState::NoteNormalRect()
+{
+    if (fFrame && !(fFrame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        fNormalRect = QRect(fFrame->pos(), fFrame->size());
+}
+
 bool TPJCustomWdwState::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == fFrame && fFrame) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+            NoteNormalRect();
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == fWindow) {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            WatchFrame();
         if (event->type() == QEvent::Show && !fFormShown) {
             fFormShown = true;
             if (AutoSaveRestore || fRestorePending)
@@ -192,19 +225,31 @@ void TPJCustomWdwState::ApplyState(int State)
         OnAfterWindowRestored(this);
 }
 
+QRect TPJCustomWdwState::NormalRect() const
+{
+    QWidget* w = Target();
+    if (!w)
+        return {};
+    const QRect current(w->pos(), w->size());
+    if (StateOf(w) == 0)
+        return current;
+    if (w == fFrame)
+        return fNormalRect.isValid() ? fNormalRect : current;
+    if (w->normalGeometry().isValid()) {
+        // Normal geometry is of the client area; move it to the frame position.
+        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
+        return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
+    }
+    return current;
+}
+
 void TPJCustomWdwState::Save()
 {
     QWidget* w = Target();
     if (!w)
         return;
-    const int state = StateOf(w);
-    QRect normal(w->pos(), w->size());
-    if (state != 0 && w->normalGeometry().isValid()) {
-        // Normal geometry is of the client area; move it to the frame position.
-        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
-        normal = QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
-    }
-    PutPlacement(normal.x(), normal.y(), normal.width(), normal.height(), state);
+    const QRect normal = NormalRect();
+    PutPlacement(normal.x(), normal.y(), normal.width(), normal.height(), StateOf(w));
 }
 
 TPJRegWdwState::TPJRegWdwState(QWidget* form)

@@ -51,6 +51,9 @@ public:
     void Restore();
     // Stores the window's current placement.
     void Save();
+    // The rectangle (frame position, size) the window has in the normal state,
+    // also while it is minimised or maximised.
+    QRect NormalRect() const;
 
     QWidget* Form() const { return fWindow; }
 
@@ -72,8 +75,15 @@ private:
     void GetStoredPlacement(int& Left, int& Top, int& Width, int& Height, int& State);
     QRect WorkArea(const QRect& window) const;
     void ApplyState(int State);
+    // Follows the workspace frame that carries the form, if any.
+    void WatchFrame();
+    void NoteNormalRect();
 
     QPointer<QWidget> fWindow;
+    // A workspace frame has no normal geometry of its own: its rectangle in the
+    // normal state is kept here while it has that state.
+    QPointer<QWidget> fFrame;
+    QRect fNormalRect;
     bool fFormShown = false;
     bool fFormRestored = false;
     bool fRestorePending = false;

@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/NumberFormat.h"
 #include "app/gui/ShellCommands.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QEventLoop>
@@ -80,7 +81,7 @@ bool DownloadToFile(const QString& URL, const QString& FileName, int deadlineMs)
 bool ReadVersionNumber(const QString& FileName, double& Version)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file))
         return false;
     return ParseVersionNumber(file.read(MaxVersionFileBytes), Version);
 }

@@ -2,9 +2,10 @@
 // The material-category generator: categories of the grid nodes by layers,
 // volumes of eight points, node-number lists and cylinders (up to 25 shapes of
 // each kind, stored in Model3D). One kind or all kinds are generated; every
-// generation starts from the base category and applies the kinds generated so
-// far in their precedence (layers, volumes, node list, cylinders), then shows
-// the picture.
+// generation starts from the base category and applies the kinds asked for in
+// their precedence (layers, volumes, node list, cylinders), then shows the
+// picture. Categories the generator did not give (those of an opened job,
+// typed or picked ones) go only when the user says so.
 
 #include "app/gui/DialogSupport.h"
 
@@ -30,6 +31,8 @@ public:
     bool EditsJob() const override { return true; }
 
     void FormActivate() override;
+    // What is typed into the shapes' grids and the radius, as leaving them stores it.
+    bool StoreTypedInput() override;
 
     // ---- Event handlers
     void SpinEdit3Change(); // number of layers
@@ -124,8 +127,9 @@ private:
     void ShowCategory(QComboBox* box, QFrame* swatch, std::uint8_t& category);
     // The active category (KeuzeCatagorie) and Label5 that shows it.
     void SetActiveCategory(int category);
-    void GenerateKind(TCategoryKinds3D kind);
-    bool Generate(const TCategoryKinds3D& kinds);
+    void GenerateKind(TCategoryKinds3D kind, const QPushButton* command);
+    // `command`: the button clicked, named in the question before categories go.
+    bool Generate(const TCategoryKinds3D& kinds, const QPushButton* command);
     int BaseCategory() const;
     TNodeListShape3D NodeList() const;
     void RefreshGeometryWindow();

@@ -8,8 +8,10 @@
 
 #include "app/gui/DialogSupport.h"
 
+#include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QComboBox;
@@ -58,6 +60,9 @@ public:
     bool EditsJob() const override { return true; }
 
     void FormActivate() override;
+    // The block table, the shown category page and a typed number of
+    // categories, as leaving them stores them; false when the blocks are refused.
+    bool StoreTypedInput() override;
 
     // Which table the concrete window fills: 1 conductivity, 2 specific heat.
     int CodeEurocode = 1;
@@ -174,6 +179,11 @@ private:
     void SetCaptions();
     void ConnectHandlers();
     void ShowAxis();
+    // The lengths and intervals the block rows show, into the axis's blocks
+    // (no check); blocks beyond the rows stay.
+    void TakeBlockRows();
+    // The keyboard moved: typed blocks are stored when it leaves the table or the window.
+    void FocusMoved(QWidget* old, QWidget* now);
     void ShowConductivityPage();
     void ShowSpecificHeatPage();
     void ShowDensityPage();
@@ -194,6 +204,8 @@ private:
     int fAxis = 0;                 // shown axis
     int fCategory = 1;             // category of the shown page
     bool fFilling = false;         // controls are being filled by code
+    bool fBlocksTyped = false;     // the block table holds typing not stored and checked yet
+    QPointer<QWidget> fFocusLeft;  // had the keyboard when it went to no widget
     bool Schakelaar = false;       // blink phase of the generator button
     bool SchakelaarPanel2 = false; // blink phase of the category count
     bool fSizedToColumns = false;  // widened to its columns once, when first shown
@@ -203,6 +215,11 @@ private:
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
 };
+
+// Before a command gives every grid point the base material: true when it may,
+// that is when no node (`nodes` is their number) has another category, or when
+// the user answers Yes to text 2854 naming the command (No is the default).
+bool AskReplaceNodeCategories3D(std::size_t nodes, int base, const QString& command);
 
 // The colour of a category as a style sheet of a QFrame.
 void PaintCategoryColour(QFrame* shape, int category);

@@ -10,6 +10,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "app/gui/ChildWindows.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/Picture3DHooks.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -54,6 +56,16 @@ void SetPoint(QTableWidget* grid, int row, const VectorType& p)
 VectorType Point(QTableWidget* grid, int row)
 {
     return {StrToReal(Cell(grid, row, 0)), StrToReal(Cell(grid, row, 1)), StrToReal(Cell(grid, row, 2))};
+}
+
+// Assigns a shape's value; true when it differs from the one stored.
+template <class T>
+bool Store(T& target, const T& value)
+{
+    if (target == value)
+        return false;
+    target = value;
+    return true;
 }
 
 // A category in 1..NCategorien.
@@ -291,11 +303,12 @@ void TGeneratieCategorien::StoreLayer()
     const size_t l = size_t(fLayer);
     if (fFilling || m.NVolumesLagen <= 0 || l >= m.LagenVormCategorie.size())
         return;
-    m.LagenVorm.LaagsteWaarde[l] = StrToReal(Cell(StringGrid3, 0, 0));
-    m.LagenVorm.HoogsteWaarde[l] = StrToReal(Cell(StringGrid3, 0, 1));
-    m.LagenVorm.Richting[l] = std::max(RadioGroup1->ItemIndex(), 0);
-    m.LagenVormCategorie[l] = ValidCategory(ComboBox4->currentIndex() + 1);
-    JobModified = true;
+    bool changed = Store(m.LagenVorm.LaagsteWaarde[l], StrToReal(Cell(StringGrid3, 0, 0)));
+    changed |= Store(m.LagenVorm.HoogsteWaarde[l], StrToReal(Cell(StringGrid3, 0, 1)));
+    changed |= Store(m.LagenVorm.Richting[l], std::max(RadioGroup1->ItemIndex(), 0));
+    changed |= Store(m.LagenVormCategorie[l], ValidCategory(ComboBox4->currentIndex() + 1));
+    if (changed)
+        JobModified = true;
 }
 
 void TGeneratieCategorien::StoreVolume()
@@ -304,10 +317,12 @@ void TGeneratieCategorien::StoreVolume()
     const size_t v = size_t(fVolume);
     if (fFilling || m.NVolumes8Point <= 0 || v >= m.PrismaVorm.size())
         return;
+    bool changed = false;
     for (int p = 0; p < 8; ++p)
-        m.PrismaVorm[v][size_t(p)] = Point(StringGrid1, p);
-    m.PrismaVormCategorie[v] = ValidCategory(ComboBox1->currentIndex() + 1);
-    JobModified = true;
+        changed |= Store(m.PrismaVorm[v][size_t(p)], Point(StringGrid1, p));
+    changed |= Store(m.PrismaVormCategorie[v], ValidCategory(ComboBox1->currentIndex() + 1));
+    if (changed)
+        JobModified = true;
 }
 
 void TGeneratieCategorien::StoreCylinder()
@@ -316,11 +331,13 @@ void TGeneratieCategorien::StoreCylinder()
     const size_t c = size_t(fCylinder);
     if (fFilling || m.NVolumesCilinder <= 0 || c >= m.CilinderCategorie.size())
         return;
+    bool changed = false;
     for (int p = 0; p < 2; ++p)
-        m.CilinderVorm.Coordinaten[c][size_t(p)] = Point(StringGrid2, p);
-    m.CilinderVorm.Straal[c] = StrToReal(Edit2->text());
-    m.CilinderCategorie[c] = ValidCategory(ComboBox3->currentIndex() + 1);
-    JobModified = true;
+        changed |= Store(m.CilinderVorm.Coordinaten[c][size_t(p)], Point(StringGrid2, p));
+    changed |= Store(m.CilinderVorm.Straal[c], StrToReal(Edit2->text()));
+    changed |= Store(m.CilinderCategorie[c], ValidCategory(ComboBox3->currentIndex() + 1));
+    if (changed)
+        JobModified = true;
 }
 
 void TGeneratieCategorien::StoreAll()
@@ -328,6 +345,18 @@ void TGeneratieCategorien::StoreAll()
     StoreLayer();
     StoreVolume();
     StoreCylinder();
+}
+
+bool TGeneratieCategorien::StoreTypedInput()
+{
+    // A committed cell stores its shape; the radius is stored when it was typed.
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{StringGrid1, StringGrid2, StringGrid3})
+        CommitOpenEditor(view);
+    if (Edit2->isModified()) {
+        StoreCylinder();
+        Edit2->setModified(false);
+    }
+    return true;
 }
 
 void TGeneratieCategorien::CategoryBoxChange(QComboBox* box, QFrame* swatch)
@@ -392,17 +421,23 @@ void TGeneratieCategorien::RefreshGeometryWindow()
 }
 
 // Categories of the kinds asked for on the base grid; false when refused.
-bool TGeneratieCategorien::Generate(const TCategoryKinds3D& kinds)
+// Refused input changes no category. Categories the generator did not give
+// (those of an opened job, typed or picked ones) go only when the user says
+// so; otherwise the shapes are laid over them.
+bool TGeneratieCategorien::Generate(const TCategoryKinds3D& kinds, const QPushButton* command)
 {
     TBusyCursor busy;
     StoreAll();
-    if (!GridCoordinatesCurrent3D()) {
-        bool failed = false;
-        GenerateGrid3D(BaseCategory(), failed);
-        if (failed)
-            return false;
-    }
-    if (!GenerateCategories3D(kinds, BaseCategory(), NodeList()))
+    // The coordinates of the blocks as they are now; the nodes keep their categories.
+    bool failed = false;
+    GenerateGrid3D(-1, failed);
+    if (failed)
+        return false;
+    const int base = BaseCategory();
+    const auto startFromBase = [base, command] {
+        return AskReplaceNodeCategories3D(NodesWithOwnCategory3D(base), base, command->text());
+    };
+    if (!GenerateCategories3D(kinds, base, NodeList(), startFromBase))
         return false;
     ResultsUpToDate = false;
     JobModified = true;
@@ -411,11 +446,11 @@ bool TGeneratieCategorien::Generate(const TCategoryKinds3D& kinds)
 }
 
 // One kind on the base category: the kinds generated before it are gone.
-void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind)
+void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind, const QPushButton* command)
 {
     TData3D& m = Model3D;
     m.AllesTegelijkGenereren = false;
-    if (!Generate(kind))
+    if (!Generate(kind, command))
         return;
     m.LagenGeneren = kind.Layers;
     m.Volume8PuntenGeneren = kind.Volumes8;
@@ -425,10 +460,10 @@ void TGeneratieCategorien::GenerateKind(TCategoryKinds3D kind)
     ShowPicture();
 }
 
-void TGeneratieCategorien::BitBtn10Click() { GenerateKind({.Layers = true}); }
-void TGeneratieCategorien::BitBtn7Click() { GenerateKind({.Volumes8 = true}); }
-void TGeneratieCategorien::BitBtn4Click() { GenerateKind({.NodeList = true}); }
-void TGeneratieCategorien::BitBtn8Click() { GenerateKind({.Cylinders = true}); }
+void TGeneratieCategorien::BitBtn10Click() { GenerateKind({.Layers = true}, BitBtn10); }
+void TGeneratieCategorien::BitBtn7Click() { GenerateKind({.Volumes8 = true}, BitBtn7); }
+void TGeneratieCategorien::BitBtn4Click() { GenerateKind({.NodeList = true}, BitBtn4); }
+void TGeneratieCategorien::BitBtn8Click() { GenerateKind({.Cylinders = true}, BitBtn8); }
 
 void TGeneratieCategorien::BitBtn12Click()
 {
@@ -441,7 +476,7 @@ void TGeneratieCategorien::BitBtn12Click()
         return;
     }
     m.AllesTegelijkGenereren = true;
-    if (!Generate(kinds))
+    if (!Generate(kinds, BitBtn12))
         return;
     m.LagenGeneren = m.Volume8PuntenGeneren = m.CilinderGeneren = true;
     ShowPicture();
@@ -490,7 +525,7 @@ void TGeneratieCategorien::Blink()
 {
     fBlink = !fBlink;
     for (QPushButton* b : {BitBtn10, BitBtn7, BitBtn4, BitBtn8})
-        b->setStyleSheet(b->isEnabled() && fBlink ? QStringLiteral("QPushButton { color: #b00000; }") : QString());
+        b->setStyleSheet(b->isEnabled() && fBlink ? QStringLiteral("QPushButton:enabled { color: #b00000; }") : QString());
 }
 
 // A click on a help picture stops or restarts the animation.

@@ -5,16 +5,19 @@
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/FieldExit.h"
 #include "controls/LBLEFFCT.h"
 #include "editors/LayerBackup.h"
 #include "model3d/Categories3D.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,8 +56,12 @@ void TGeometrie3D::ShowAxis()
     }
     Edit1->setText(QString::number(b.Count));
     const int rows = std::max(b.Count, 0);
-    b.Lengths.resize(size_t(rows));
-    b.Intervals.resize(size_t(rows));
+    // Blocks beyond the count stay: a count lowered while typing brings them back.
+    if (b.Lengths.size() < size_t(rows))
+        b.Lengths.resize(size_t(rows));
+    if (b.Intervals.size() < size_t(rows))
+        b.Intervals.resize(size_t(rows));
+    fBlocksTyped = false;
     const QSignalBlocker quiet(StringGrid1);
     StringGrid1->setRowCount(rows);
     const QColor face = palette().color(QPalette::Button);
@@ -73,14 +80,18 @@ void TGeometrie3D::ShowAxis()
 
 void TGeometrie3D::Edit1Change()
 {
+    // What the rows show stays with the blocks, so that a count passing through
+    // a lower one (0 while the field is cleared) takes no block away.
+    TakeBlockRows();
     const TAxisBlocks3D b = AxisBlocks3D(fAxis);
     bool ok = false;
     const int count = std::clamp(Edit1->text().trimmed().toInt(&ok), 0, 100000);
     StoreJobValue(b.Count, ok ? count : 0);
     const int rows = std::max(b.Count, 0);
-    // Blocks typed so far stay in their rows; new ones are 0.
-    b.Lengths.resize(size_t(rows));
-    b.Intervals.resize(size_t(rows));
+    if (b.Lengths.size() < size_t(rows))
+        b.Lengths.resize(size_t(rows));
+    if (b.Intervals.size() < size_t(rows))
+        b.Intervals.resize(size_t(rows));
     const int shown = StringGrid1->rowCount();
     const bool filling = std::exchange(fFilling, true);
     const QSignalBlocker quiet(StringGrid1);
@@ -88,16 +99,19 @@ void TGeometrie3D::Edit1Change()
     const QColor face = palette().color(QPalette::Button);
     for (int r = shown; r < rows; ++r) {
         StringGrid1->setItem(r, 0, ReadOnlyItem(LoadUIText(TextBlockNo) + QString::number(r + 1), face));
-        auto* length = new QTableWidgetItem(RealToStr(8, 8, 3, 0.0).trimmed());
-        length->setData(NumberRole, 0.0);
+        auto* length = new QTableWidgetItem(RealToStr(8, 8, 3, b.Lengths[size_t(r)]).trimmed());
+        length->setData(NumberRole, b.Lengths[size_t(r)]);
         StringGrid1->setItem(r, 1, length);
-        StringGrid1->setItem(r, 2, new QTableWidgetItem(QStringLiteral("0")));
+        StringGrid1->setItem(r, 2, new QTableWidgetItem(QString::number(b.Intervals[size_t(r)])));
         StringGrid1->setItem(r, 3, ReadOnlyItem(QString(), face));
         StringGrid1->setItem(r, 4, ReadOnlyItem(QString(), face));
     }
+    for (int r = 0; r < rows; ++r)
+        StringGrid1->item(r, 0)->setText(LoadUIText(TextBlockNo) + QString::number(r + 1));
     if (rows > 0)
         StringGrid1->item(rows - 1, 0)->setText(LoadUIText(TextBlockNo) + QLatin1Char(' ') + QString::number(rows));
     fFilling = filling;
+    fBlocksTyped = true;
     ShowBlockTotals();
 }
 
@@ -125,6 +139,7 @@ void TGeometrie3D::StringGrid1CellChanged(int row, int column)
         item->setText(s);
     item->setData(EditedRole, true);
     fFilling = filling;
+    fBlocksTyped = true;
     ShowBlockTotals();
 }
 
@@ -169,22 +184,38 @@ void TGeometrie3D::ShowBlockTotals(bool dashForNoStep)
     fFilling = filling;
 }
 
+void TGeometrie3D::TakeBlockRows()
+{
+    const TAxisBlocks3D b = AxisBlocks3D(fAxis);
+    const int rows = StringGrid1->rowCount();
+    std::vector<double> lengths = b.Lengths;
+    std::vector<int> intervals = b.Intervals;
+    lengths.resize(std::max(lengths.size(), size_t(rows)));
+    intervals.resize(std::max(intervals.size(), size_t(rows)));
+    for (int r = 0; r < rows; ++r) {
+        lengths[size_t(r)] = CellLength(StringGrid1, r);
+        intervals[size_t(r)] = CellIntervals(StringGrid1, r);
+    }
+    StoreJobValue(b.Lengths, lengths);
+    StoreJobValue(b.Intervals, intervals);
+}
+
 bool TGeometrie3D::StoreAxisBlocks(int axis)
 {
-    const TAxisBlocks3D b = AxisBlocks3D(axis);
     if (axis == fAxis) {
-        const int rows = std::max(b.Count, 0);
+        fBlocksTyped = false;
+        TakeBlockRows();
+    }
+    // The axis keeps as many blocks as it counts; with no count (refused
+    // below) the blocks stay for the count typed next.
+    const TAxisBlocks3D b = AxisBlocks3D(axis);
+    if (b.Count >= 1) {
         std::vector<double> lengths = b.Lengths;
         std::vector<int> intervals = b.Intervals;
-        lengths.resize(size_t(rows));
-        intervals.resize(size_t(rows));
-        for (int r = 0; r < std::min(rows, StringGrid1->rowCount()); ++r) {
-            lengths[size_t(r)] = CellLength(StringGrid1, r);
-            intervals[size_t(r)] = CellIntervals(StringGrid1, r);
-        }
-        const bool lengthsChanged = StoreJobValue(b.Lengths, lengths);
-        if (StoreJobValue(b.Intervals, intervals) || lengthsChanged)
-            MarkLayerDataChanged();
+        lengths.resize(size_t(b.Count));
+        intervals.resize(size_t(b.Count));
+        StoreJobValue(b.Lengths, lengths);
+        StoreJobValue(b.Intervals, intervals);
     }
     const QString message = CheckAxisBlocks3D(axis);
     if (!message.isEmpty()) {
@@ -193,4 +224,22 @@ bool TGeometrie3D::StoreAxisBlocks(int axis)
     }
     UpdateNodeCounts3D();
     return true;
+}
+
+void TGeometrie3D::FocusMoved(QWidget* old, QWidget* now)
+{
+    // The workspace takes the keyboard from a window before it gives it to the
+    // next one: the widget that had it before that counts.
+    if (!old)
+        old = fFocusLeft;
+    fFocusLeft = now ? nullptr : old;
+    // Not while a message box takes the keyboard, nor when the program as a
+    // whole loses it (it comes back to the table).
+    if (!fBlocksTyped || !old || !now || QApplication::activeModalWidget())
+        return;
+    const auto within = [](const QWidget* area, const QWidget* w) { return w == area || area->isAncestorOf(w); };
+    const bool tableLeft = within(StringGrid1, old) && !within(StringGrid1, now);
+    const bool windowLeft = within(this, old) && !within(this, now);
+    if (tableLeft || windowLeft)
+        RunFieldExit(StringGrid1, [this] { StoreAxisBlocks(fAxis); });
 }

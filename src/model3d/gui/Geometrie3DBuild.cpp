@@ -2,6 +2,7 @@
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
 #include "app/gui/ChildWindows.h"
+#include "app/gui/JobTextMemo.h"
 #include "app/gui/Named.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
@@ -14,6 +15,7 @@
 #include "editors/LayerFormWidgets.h"
 #include "model3d/gui/NodeTables3D.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -102,7 +104,11 @@ TGeometrie3D::TGeometrie3D(QWidget* parent)
     RasterGrafischWeergeven = true;
     SetCaptions();
     FillBaseChoice();
-    Edit1->setText(QString::number(Model3D.AantalBlokkenXRichting));
+    {
+        const bool filling = std::exchange(fFilling, true); // shown, not typed
+        Edit1->setText(QString::number(Model3D.AantalBlokkenXRichting));
+        fFilling = filling;
+    }
     fNodes->Refill(false);
     resize(1180, 720);
     ScaleFormToScreen(this);
@@ -180,7 +186,7 @@ void TGeometrie3D::BuildCategoryColumn()
     MaskEdit5->setMinimumWidth(100);
     Label10 = NewNamedLabel(this, "Label10");
     Label11 = NewNamedLabel(this, "Label11");
-    Memo1 = Named(new QPlainTextEdit(this), "Memo1");
+    Memo1 = Named(new TJobTextMemo(this), "Memo1");
     Memo1->setMaximumHeight(90);
     Label20 = NewNamedLabel(this, "Label20");
     Shape3 = NewShape(this, "Shape3");
@@ -521,6 +527,8 @@ void TGeometrie3D::ConnectHandlers()
     SpinButton1->OnUpClick = [this](QObject*) { SpinButton1Click(1); };
     SpinButton1->OnDownClick = [this](QObject*) { SpinButton1Click(-1); };
     connect(StringGrid1, &QTableWidget::cellChanged, this, &TGeometrie3D::StringGrid1CellChanged);
+    // The typed blocks are stored and checked when the table or the window is left.
+    connect(qApp, &QApplication::focusChanged, this, &TGeometrie3D::FocusMoved);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { ShowBlockTotals(); });
 
     // The number of categories applies when it is committed (Enter, leaving the
@@ -573,9 +581,14 @@ void TGeometrie3D::ConnectHandlers()
 
 void TGeometrie3D::Blink()
 {
+    // Only an enabled generator button blinks; a disabled one looks disabled.
     if (BitBtn7->isEnabled()) {
-        BitBtn7->setStyleSheet(Schakelaar ? QStringLiteral("color: blue;") : QStringLiteral("color: red;"));
+        BitBtn7->setStyleSheet(Schakelaar ? QStringLiteral("QPushButton:enabled { color: blue; }")
+                                          : QStringLiteral("QPushButton:enabled { color: red; }"));
         BitBtn7->setLayoutDirection(Schakelaar ? Qt::RightToLeft : Qt::LeftToRight);
+    } else if (!BitBtn7->styleSheet().isEmpty()) {
+        BitBtn7->setStyleSheet(QString());
+        BitBtn7->setLayoutDirection(Qt::LeftToRight);
     }
     QPalette p = Panel2->palette();
     p.setColor(QPalette::Window, SchakelaarPanel2 ? QColor(Qt::green) : palette().color(QPalette::Base));

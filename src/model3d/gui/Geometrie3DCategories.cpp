@@ -86,8 +86,9 @@ void TGeometrie3D::ShowTable(int code)
     TPropertyGrid* grid = code == 1 ? HyperGrid1 : HyperGrid2;
     const int count = std::clamp(spin->Value(), 1, MaxCategoryPoints3D);
     StoreJobValue(Counts(code)[size_t(c)], std::uint8_t(count));
+    // Points beyond the count stay: a count lowered while typing brings them back.
     auto& points = Table(code)[size_t(c)];
-    if (points.size() != size_t(count) + 1) {
+    if (points.size() < size_t(count) + 1) {
         auto sized = points;
         sized.resize(size_t(count) + 1);
         StoreJobValue(points, sized);
@@ -181,7 +182,9 @@ void TGeometrie3D::StoreTable(int code)
     TPropertyGrid* grid = code == 1 ? HyperGrid1 : HyperGrid2;
     const int count = std::clamp(spin->Value(), 1, MaxCategoryPoints3D);
     const TPointList shown = grid->Points();
-    std::vector<TEigenschapPunt> points(size_t(count) + 1);
+    // The rows shown replace their points; points beyond them stay.
+    std::vector<TEigenschapPunt> points = Table(code)[size_t(c)];
+    points.resize(std::max(points.size(), size_t(count) + 1));
     for (int p = 1; p <= count && size_t(p) <= shown.size(); ++p)
         points[size_t(p)] = {shown[size_t(p - 1)].first, shown[size_t(p - 1)].second};
     StoreJobValue(Counts(code)[size_t(c)], std::uint8_t(count));
@@ -303,6 +306,7 @@ void TGeometrie3D::UpdateCategoryButtons()
 {
     const bool several = Model3D.NCategorien >= 2;
     BitBtn7->setEnabled(several);
+    Blink(); // a disabled generator button stops blinking at once
     Button1->setVisible(several);
     Panel6->setVisible(several);
 }

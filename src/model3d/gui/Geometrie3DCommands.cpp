@@ -8,9 +8,11 @@
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "app/gui/ChildWindows.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/MainCommands.h"
 #include "app/gui/SpinEdit.h"
 #include "editors/LayerBackup.h"
+#include "editors/LayerFormWidgets.h"
 #include "model3d/Categories3D.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/Europa3D.h"
@@ -27,6 +29,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -48,11 +51,7 @@ bool ReplaceNodeCategories(int base)
                                       [base, count](std::uint8_t category) {
                                           return category >= 1 && category <= count && category != base;
                                       });
-    if (differ == 0)
-        return true;
-    const QString question =
-        LoadUIText(TextReplaceCategories).arg(differ).arg(base).arg(LoadUIText(771).remove(QLatin1Char('&')));
-    return LocalizedMessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) == mrYes;
+    return AskReplaceNodeCategories3D(std::size_t(differ), base, LoadUIText(771));
 }
 
 // A running 3D calculation keeps pumping messages: the grid stays as it is.
@@ -65,6 +64,16 @@ bool GridLockedByRun()
 }
 } // namespace
 
+bool AskReplaceNodeCategories3D(std::size_t nodes, int base, const QString& command)
+{
+    if (nodes == 0)
+        return true;
+    QString name = command;
+    name.remove(QLatin1Char('&'));
+    const QString question = LoadUIText(TextReplaceCategories).arg(nodes).arg(base).arg(name);
+    return LocalizedMessageDlg(question, mtConfirmation, mbYes | mbNo, mbNo) == mrYes;
+}
+
 void TGeometrie3D::FormActivate()
 {
     // The controls show the model again; what they held was stored when it was left.
@@ -76,7 +85,8 @@ void TGeometrie3D::FormActivate()
     SpinEdit1->SetValue(m.NCategorien);
     fFilling = filling;
     UpdateCategoryButtons();
-    ShowAxis();
+    if (!fBlocksTyped) // typing not stored yet is never shown over
+        ShowAxis();
     FillNodeTable(false);
     FillListChoice();
     FillBaseChoice();
@@ -89,6 +99,16 @@ void TGeometrie3D::FormActivate()
     ShowCategoryPage();
     // The block table takes the keyboard, unless a click on a field activated the window.
     FocusOnActivation(this, StringGrid1);
+}
+
+bool TGeometrie3D::StoreTypedInput()
+{
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{StringGrid1, HyperGrid1, HyperGrid2, StringGrid2})
+        CommitOpenEditor(view);
+    StorePage();
+    if (std::clamp(SpinEdit1->Value(), 1, MaxCategories) != Model3D.NCategorien)
+        SpinEdit1Exit();
+    return !fBlocksTyped || StoreAxisBlocks(fAxis);
 }
 
 void TGeometrie3D::FillNodeTable(bool withCoordinates)

@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "editors/LayerBackup.h"
 #include "model3d/Grid3D.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ bool TNodeTableModel3D::setData(const QModelIndex& index, const QVariant& value,
     const size_t node = size_t(index.row()) + 1;
     if (m.CategorieNummer.size() <= node)
         m.CategorieNummer.resize(node + 1);
-    m.CategorieNummer[node] = std::uint8_t(category);
+    StoreJobValue(m.CategorieNummer[node], std::uint8_t(category));
     emit dataChanged(index, index);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/emf/EmfPageFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -71,11 +72,8 @@ bool SavePageFile(const QString& path, const QByteArray& metafile, bool compress
 std::optional<QByteArray> LoadPageFile(const QString& path, bool compressed, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!OpenRegularFile(file, error))
         return std::nullopt;
-    }
     const QByteArray bytes = file.readAll();
     if (!compressed)
         return bytes;

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QTextBlockFormat;
 class QTextDocument;
 
 enum class TTextFileFormat { Rtf, PlainUtf8, Plain1252 };
@@ -26,8 +27,15 @@ TTextFileLoad LoadTextFile(const QString& path, QTextDocument& doc, const TRtfRe
 // The format a file name asks for: ".rtf" and ".tmu" rich text, else plain text.
 TTextFileFormat TextFileFormatForName(const QString& path);
 
-// Writes the document; false with `error` set when the file was not written.
+// Writes the document; false with `error` set (as the system says why) when the
+// file was not written.
 bool SaveTextFile(const QString& path, const QTextDocument& doc, TTextFileFormat format, QString* error = nullptr);
+
+// Whether plain text keeps all of the document: false when it holds pictures,
+// tables or lists, characters in another font, style, colour or position than
+// the document's default, or a paragraph formatted otherwise than
+// `plainParagraph` (the format a plain text's paragraphs get when opened).
+bool PlainTextKeeps(const QTextDocument& doc, const QTextBlockFormat& plainParagraph);
 
 // The document as plain text: "\n" between paragraphs, pictures left out, no-break
 // spaces kept.

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -313,10 +314,13 @@ void TPlotGeometrie3D::closeEvent(QCloseEvent* e)
     if (GraphWindowOpen())
         CloseGraphWindow();
     // Back to the window the picture was opened from (the workspace would
-    // otherwise bring the next one in its order to the front).
+    // otherwise bring the next one in its order to the front), unless a new
+    // picture took this one's place: that one stays in front.
     if (QMdiSubWindow* opener = Opener; opener && opener->isVisible() && opener->mdiArea()) {
         QMdiArea* area = opener->mdiArea();
-        QTimer::singleShot(0, area, [area, o = Opener] {
+        QTimer::singleShot(0, area, [area, o = Opener, closed = QPointer<TPlotGeometrie3D>(this)] {
+            if (PlotGeometrie3D && PlotGeometrie3D != closed)
+                return;
             if (o && o->isVisible())
                 area->setActiveSubWindow(o);
         });

@@ -121,7 +121,8 @@ public:
     std::function<void()> AfterFirstPicture;
 
     // ---- printing and copying
-    void PrintOn(QPrinter& printer);
+    // Prints the picture on one page; false with `failure` (when given) saying why not.
+    bool PrintOn(QPrinter& printer, QString* failure = nullptr);
     void PrintClick(); // the print dialog, then PrintOn
     void CopyToClipboard();
     // The print dialog; true when the user printed. Tests replace it.

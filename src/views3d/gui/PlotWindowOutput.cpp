@@ -5,6 +5,8 @@
 #include "app/CalidrexDecla.h"
 #include "app/Settings.h"
 #include "app/gui/HelpContext.h"
+#include "app/gui/PrintToFile.h"
+#include "app/ResourceLocalizer.h"
 #include "app/MessageDlg.h"
 #include "charts/Calidrexsgr_sprint.h"
 #include "platform/SaveFile.h"
@@ -22,12 +24,27 @@
 
 #include <cmath>
 
-void TPlotGeometrie3D::PrintOn(QPrinter& printer)
+namespace {
+
+constexpr int TextNotPrinted = 4050;
+
+} // namespace
+
+bool TPlotGeometrie3D::PrintOn(QPrinter& printer, QString* failure)
 {
+    const auto fail = [&](const QString& why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    // Printed to a file, the page goes to a new file that replaces the old one when whole.
+    TPrintToFile file(&printer);
+    if (!file.Start())
+        return fail(file.Failure());
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(file.Printer())) {
         qWarning("3D picture: the printer could not start");
-        return;
+        return fail(LoadUIText(TextNotPrinted) + PrinterName(printer));
     }
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
@@ -39,10 +56,17 @@ void TPlotGeometrie3D::PrintOn(QPrinter& printer)
     } catch (const std::exception& e) {
         qWarning("3D picture: printing ended: %s", e.what());
     }
-    painter.end();
+    const bool ended = painter.end();
     Printing = false;
     Redraw();
     Rescale();
+    if (!ended && !file.ToFile())
+        return fail(LoadUIText(TextNotPrinted) + PrinterName(printer));
+    if (!ended)
+        file.WritingFailed();
+    if (!ended || !file.Finish())
+        return fail(file.Failure());
+    return true;
 }
 
 void TPlotGeometrie3D::PrintClick()
@@ -67,7 +91,8 @@ void TPlotGeometrie3D::PrintClick()
             return;
         }
     }
-    PrintOn(printer);
+    if (QString failure; !PrintOn(printer, &failure))
+        LocalizedMessageDlg(failure, mtError, mbOK);
 }
 
 void TPlotGeometrie3D::CopyToClipboard()

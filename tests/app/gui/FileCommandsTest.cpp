@@ -609,6 +609,29 @@ TEST_F(FileCommandsTest, SaveAsWritesUnderTheChosenNameOnlyWhenTheWriteSucceeds)
     EXPECT_EQ(LayersInFile(chosen), 3);
 }
 
+// A name chosen with a dot at its end takes the job's extension after that dot.
+TEST_F(FileCommandsTest, SaveAsOfANameEndingInADotPutsTheExtensionAfterThatDot)
+{
+    struct Case {
+        bool threeDimensional;
+        const char* written;
+    };
+    for (const Case& c : {Case{false, "dotend.Calidrex"}, Case{true, "dotend.Calidrex3D"}}) {
+        SCOPED_TRACE(c.written);
+        Start();
+        Mode3D = c.threeDimensional;
+        InitializeJobData();
+        chooser->Choose(Path(QStringLiteral("dotend.")), c.threeDimensional ? 2 : 1);
+        form->BewaarAls1->trigger();
+        EXPECT_EQ(JobFileName, Path(QString::fromLatin1(c.written)));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
+        EXPECT_EQ(messages->Count(), 0);
+        QFile::remove(Path(QString::fromLatin1(c.written)));
+        form->close();
+        form.reset();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // New
 

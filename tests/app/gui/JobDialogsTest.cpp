@@ -11,8 +11,13 @@
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "app/gui/SpinEdit.h"
+#include "app/JobFile1D.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QInputMethodEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -21,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <functional>
@@ -101,6 +107,69 @@ TEST_F(DialogTest, ProblemDescriptionCancelChangesNothing)
     EXPECT_EQ(ProblemText, QStringList{QStringLiteral("kept")});
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// The memo of the problem text takes no character that a job file (Windows-1252)
+// cannot hold, however it comes, says which it left out, and takes the rest.
+TEST_F(DialogTest, ProblemDescriptionRefusesCharactersAJobFileCannotHoldAndSaysWhich)
+{
+    struct Case {
+        const char* how;
+        QString given;
+        QString kept;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"typed", QStringLiteral("omega \u03C9 x"), QStringLiteral("omega  x"), {QStringLiteral("\u03C9 (U+03C9)")}},
+        {"composed", QStringLiteral("\u03C9"), QString(), {QStringLiteral("\u03C9 (U+03C9)")}},
+        {"pasted", QStringLiteral("\u03C0 \u2248 3.14; 20 \u00B0C \u2013 \U0001F600 caf\u00E9\u2248"),
+         QStringLiteral("  3.14; 20 \u00B0C \u2013  caf\u00E9"),
+         {QStringLiteral("\u03C0 (U+03C0)"), QStringLiteral("\u2248 (U+2248)"),
+          QStringLiteral("\U0001F600 (U+1F600)")}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ProblemText.clear();
+        Run("Beschrijvingprobleem1Click");
+        ASSERT_NE(Form3, nullptr);
+        QPlainTextEdit* memo = Form3->Memo1;
+        memo->setFocus();
+        messages->Clear();
+        const QString how = QString::fromLatin1(c.how);
+        if (how == QLatin1String("typed")) {
+            for (QChar ch : c.given) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(memo, &press);
+            }
+        } else if (how == QLatin1String("composed")) {
+            QInputMethodEvent compose;
+            compose.setCommitString(c.given);
+            QCoreApplication::sendEvent(memo, &compose);
+        } else {
+            QApplication::clipboard()->setText(c.given);
+            memo->paste();
+        }
+        ProcessEvents();
+        EXPECT_EQ(memo->toPlainText(), c.kept);
+        ASSERT_EQ(messages->Count(), 1);
+        for (const QString& name : c.named)
+            EXPECT_TRUE(messages->messages[0].text.contains(name)) << qPrintable(messages->messages[0].text);
+        EXPECT_FALSE(messages->messages[0].text.contains(QStringLiteral("U+00"))) << "a character the file holds";
+
+        // What the memo shows is what the job file keeps.
+        Form3->OKButton->click();
+        ProcessEvents();
+        const QStringList confirmed = ProblemText;
+        EXPECT_EQ(confirmed, c.kept.isEmpty() ? QStringList() : QStringList{c.kept});
+        const QString path = dir.filePath(QStringLiteral("text.Calidrex"));
+        ASSERT_TRUE(Write1DJobFile(path));
+        ProblemText.clear();
+        ASSERT_TRUE(Read1DJobFile(path));
+        EXPECT_EQ(ProblemText, confirmed);
+    }
 }
 
 // ---------------------------------------------------------------------------

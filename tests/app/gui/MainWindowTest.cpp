@@ -14,6 +14,8 @@
 #include "app/Settings.h"
 #include "app/ShellHooks.h"
 #include "TestEnvironment.h"
+#include "PipeWatchdog.h"
+#include "platform/RegistryIni.h"
 
 #include "controls/PDJRotoLabel.h"
 #include "controls/RealSpin.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -257,6 +260,28 @@ TEST_F(MainWindowTest, StoredLanguageIsUsedAtStartUp)
     Start();
     EXPECT_TRUE(DutchTexts);
     EXPECT_EQ(form->OpenItem->text(), QStringLiteral("&Openen..."));
+}
+
+// A pipe as the settings file would hold the start for ever: the program
+// starts with its defaults, says why once, and leaves the pipe alone.
+TEST_F(MainWindowTest, SettingsFileThatIsAPipeIsSaidSoAndTheStartGoesOn)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile::remove(file);
+    {
+        PipeWatchdog pipe(file);
+        ASSERT_TRUE(pipe.Made());
+        Start();
+        form.reset(); // closing writes the settings
+        EXPECT_FALSE(pipe.Fired()) << "the program waited on the pipe";
+    }
+    ASSERT_EQ(messages->Count(), 1);
+    const RecordedMessage& m = messages->messages[0];
+    EXPECT_EQ(m.text, T(3985).arg(file) + T(3982));
+    EXPECT_EQ(m.type, mtWarning);
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    QFile::remove(file);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
+#include "app/gui/ShellCommands.h"
 #include "app/gui/UpdateCheck.h"
+#include "platform/RegistryIni.h"
 
 #include <QAction>
 #include <QDir>
@@ -187,6 +189,24 @@ TEST_F(MainWindowTest, UpdateCheckWithoutConnectionOrAddress)
     form->Controlevoornieuwereversie1->trigger();
     EXPECT_EQ(TextNumbers(*messages), std::vector<int>{1353});
     EXPECT_TRUE(opened.empty());
+}
+
+// Out of the box the check asks the maker's web server, the home page's, for
+// its version file; an empty address is the user's way to switch it off.
+TEST(UpdateCheck, VersionFileIsOnTheMakersServerUnlessSwitchedOff)
+{
+    QFile::remove(TRegistryIni::FileName());
+    const QUrl address(ReadVersionFileAddress());
+    const QUrl home(ReadHomePageAddress());
+    EXPECT_EQ(address.scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(address.host().isEmpty());
+    EXPECT_EQ(address.host(), home.host());
+    EXPECT_EQ(address.path(), QStringLiteral("/VersieCalidrex.txt"));
+    EXPECT_TRUE(address.query().isEmpty() && address.fragment().isEmpty());
+    EXPECT_TRUE(IsAllowedWebAddress(address));
+
+    ASSERT_TRUE(WriteVersionFileAddress(QString()));
+    EXPECT_TRUE(ReadVersionFileAddress().isEmpty());
 }
 
 TEST(UpdateCheck, DownloadKeepsAtMostAFewKilobytesInTheCacheFolder)

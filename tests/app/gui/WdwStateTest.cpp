@@ -254,6 +254,56 @@ TEST(WdwState, WorkspaceChildKeepsItsSubWindowPlacement)
     EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -1), 50);
 }
 
+// A workspace window minimised or maximised stores the rectangle it has in the
+// normal state, so that it comes back at that size, not at its icon's.
+TEST(WdwState, WorkspaceChildStoresItsNormalRectangleWhenMinimisedOrMaximised)
+{
+    struct Case {
+        const char* how;
+        Qt::WindowState state;
+        int stored;
+    };
+    // Minimising hides the form; it is then closed from its icon.
+    const Case cases[] = {{"minimised", Qt::WindowMinimized, 1}, {"maximised", Qt::WindowMaximized, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QMdiArea workspace;
+        workspace.resize(800, 600);
+        workspace.show();
+        Store(40, 30, 300, 200, 0);
+        {
+            auto form = MakeForm(woIgnoreState);
+            QMdiSubWindow* sub = workspace.addSubWindow(form.release());
+            sub->show();
+            QCoreApplication::processEvents();
+            sub->setGeometry(70, 50, 320, 210);
+            QCoreApplication::processEvents();
+            sub->setWindowState(c.state);
+            QCoreApplication::processEvents();
+            ASSERT_NE(QRect(sub->pos(), sub->size()), QRect(70, 50, 320, 210));
+            sub->close();
+            QCoreApplication::processEvents();
+            delete sub;
+        }
+        TRegistryIni reg(QStringLiteral("\\Software\\test_app_gui\\Window\\Stuurgrootheden"));
+        EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Left"), -1), 70);
+        EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Top"), -1), 50);
+        EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Width"), -1), 320);
+        EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("Height"), -1), 210);
+        EXPECT_EQ(reg.ReadInteger(QString(), QStringLiteral("State"), -1), c.stored);
+
+        // Opened again, it has that rectangle.
+        auto form = MakeForm(woIgnoreState);
+        QMdiSubWindow* sub = workspace.addSubWindow(form.release());
+        sub->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QRect(sub->pos(), sub->size()), QRect(70, 50, 320, 210));
+        EXPECT_EQ(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
+        delete sub;
+    }
+}
+
 namespace {
 
 QStringList g_wdwStateWarnings;

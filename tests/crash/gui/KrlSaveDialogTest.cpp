@@ -1,6 +1,8 @@
 // The dialog in which the user picks the file a bug report is saved to.
 #include "crash/gui/KrlGuiWindows.h"
 
+#include "FileDialogTyping.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,6 +30,7 @@ TEST(KrlSaveDialog, StartsAtTheProposedFileAndGivesTextFiles)
         QString directory, title;
         QStringList filters, preselected;
         QString suffix;
+        bool typed = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -39,12 +42,14 @@ TEST(KrlSaveDialog, StartsAtTheProposedFileAndGivesTextFiles)
             filters = dialog->nameFilters();
             suffix = dialog->defaultSuffix();
             preselected = dialog->selectedFiles();
-            dialog->selectFile(folder + QLatin1Char('/') + QLatin1String(c.typed));
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog takes the typed name
+            typed = TypeFileName(*dialog, QLatin1String(c.typed)) && PressAcceptButton(*dialog);
+            if (!typed)
+                dialog->reject();
         });
         poll.start(20);
         const WideString chosen =
             host->ChooseSaveFile((folder + QStringLiteral("/bugreport.txt")).toStdU16String(), u"Save bug report");
+        EXPECT_TRUE(typed);
         EXPECT_EQ(directory, folder);
         EXPECT_EQ(title, QStringLiteral("Save bug report"));
         EXPECT_EQ(filters, QStringList{QStringLiteral("*.txt (*.txt)")});

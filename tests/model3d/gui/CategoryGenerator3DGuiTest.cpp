@@ -5,12 +5,14 @@
 
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/Picture3DHooks.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -23,6 +25,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
+
+#include <functional>
 
 namespace {
 
@@ -127,6 +131,26 @@ protected:
         ProcessEvents();
     }
 
+    // The generator of a job as it was opened: its nodes hold the categories
+    // 1, 2, 1, 2, ... and no grid was generated since.
+    TGeneratieCategorien& OpenGeneratorOfOpenedJob()
+    {
+        SmallBody();
+        const size_t nodes = size_t(Model3D.NX) * Model3D.NY * Model3D.NZ;
+        Model3D.CategorieNummer.assign(nodes + 1, 0);
+        for (size_t n = 1; n <= nodes; ++n)
+            Model3D.CategorieNummer[n] = std::uint8_t(n % 2 ? 1 : 2);
+        Model3D.RasterCoordinaten.clear();
+        TGeometrie3D& g = Open();
+        UseFixedEnglishNumbers();
+        g.BitBtn7->click();
+        ProcessEvents();
+        EXPECT_NE(GeneratieCategorien, nullptr);
+        messages->Clear();
+        pictures = 0;
+        return *GeneratieCategorien;
+    }
+
     int pictures = 0;
 };
 
@@ -189,6 +213,106 @@ TEST_F(CategoryGenerator3DTest, RefusedShapesChangeNothing)
     EXPECT_EQ(messages->messages[0].text, T(791));
     EXPECT_EQ(Model3D.CategorieNummer, before);
     EXPECT_EQ(pictures, 0);
+}
+
+// Input refused on a job as it was opened changes none of its categories: the
+// grid the shapes need is made without giving its nodes the base category.
+TEST_F(CategoryGenerator3DTest, RefusedShapesKeepTheCategoriesOfAnOpenedJob)
+{
+    TGeneratieCategorien& w = OpenGeneratorOfOpenedJob();
+    const auto stored = Model3D.CategorieNummer;
+    const struct {
+        const char* what;
+        std::function<void()> enter;
+        QPushButton* command;
+        int message;
+    } cases[] = {
+        {"a node above the count", [&] { w.Edit1->setText(QStringLiteral("1,100")); }, w.BitBtn4, 793},
+        {"a node 0", [&] { w.Edit1->setText(QStringLiteral("0,5")); }, w.BitBtn4, 792},
+        {"layers out of order", [&] { Layers(w, {{0, "0.5", "0.8", 2}, {0, "0.2", "0.4", 3}}); }, w.BitBtn10, 987},
+        {"a layer too close to the surface, not generated",
+         [&] {
+             messages->Answer(mrNo);
+             Layers(w, {{0, "0.2", "0.4", 2}});
+         },
+         w.BitBtn10, 1167},
+        {"a cylinder without radius", [&] { Cylinder(w, "0", 4); }, w.BitBtn8, 0},
+        {"all kinds, one refused", [&] { Layers(w, {{0, "0.5", "0.8", 2}, {0, "0.2", "0.4", 3}}); }, w.BitBtn12, 987},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->Clear();
+        c.enter();
+        c.command->click();
+        ProcessEvents();
+        ASSERT_EQ(messages->Count(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
+        if (c.message)
+            EXPECT_TRUE(messages->messages[0].text.contains(T(c.message))) << messages->messages[0].text.toStdString();
+        EXPECT_EQ(Model3D.CategorieNummer, stored);
+        EXPECT_EQ(pictures, 0);
+    }
+}
+
+// A generation would give every node the base material first: categories the
+// nodes have from elsewhere (the opened job, the node table) go only when the
+// user says so, No laying the shapes over them. Categories that generation
+// gave go without the question.
+TEST_F(CategoryGenerator3DTest, GenerationAsksBeforeCategoriesItDidNotGiveGo)
+{
+    TGeneratieCategorien& w = OpenGeneratorOfOpenedJob();
+    auto expected = Model3D.CategorieNummer;
+    w.Edit1->setText(QStringLiteral("1-3"));
+    w.ComboBox2->setCurrentIndex(2);
+    messages->Answer(mrNo);
+    w.BitBtn4->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(2854).arg(49).arg(1).arg(T(827)));
+    EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
+    expected[1] = expected[2] = expected[3] = 3;
+    EXPECT_EQ(Model3D.CategorieNummer, expected) << "No took the categories of the opened job away";
+    EXPECT_EQ(pictures, 1);
+
+    // What the generator gave goes without a question: the next command starts from the base.
+    messages->Clear();
+    w.Edit1->setText(QStringLiteral("4"));
+    w.ComboBox2->setCurrentIndex(3);
+    w.BitBtn4->click();
+    ProcessEvents();
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(NodesOf(4), 1);
+    EXPECT_EQ(NodesOf(1), 11 * 9 - 1);
+
+    // A category typed in the node table is the user's again.
+    QAbstractItemModel* nodes = Geometrie3D->StringGrid2->model();
+    ASSERT_TRUE(nodes->setData(nodes->index(9, 2), QStringLiteral("2"), Qt::EditRole));
+    messages->Answer(mrYes);
+    w.Edit1->setText(QStringLiteral("5"));
+    w.BitBtn4->click();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(2854).arg(2).arg(1).arg(T(827)));
+    EXPECT_EQ(NodesOf(4), 1) << "node 5";
+    EXPECT_EQ(Model3D.CategorieNummer[5], 4);
+    EXPECT_EQ(NodesOf(1), 11 * 9 - 1) << "Yes gives the other nodes the base material";
+}
+
+// A radius typed and not left yet reaches the job before a command reads it
+// (Save from the toolbar, a calculation).
+TEST_F(CategoryGenerator3DTest, TypedRadiusIsStoredBeforeACommandReadsTheJob)
+{
+    TGeneratieCategorien& w = OpenGenerator();
+    Cylinder(w, "0.15", 4);
+    ASSERT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.15);
+    JobModified = false;
+    ASSERT_TRUE(JobChangesConfirmed());
+    EXPECT_FALSE(JobModified) << "nothing typed, nothing changed";
+    w.Edit2->setFocus();
+    Type(w.Edit2, QStringLiteral("0.25"));
+    EXPECT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.15);
+    EXPECT_TRUE(JobChangesConfirmed());
+    EXPECT_DOUBLE_EQ(Model3D.CilinderVorm.Straal[0], 0.25);
+    EXPECT_TRUE(JobModified);
 }
 
 // Each single generate command starts again from the base category: only the

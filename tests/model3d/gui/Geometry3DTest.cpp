@@ -4,22 +4,28 @@
 #include "Geometry3DTestSupport.h"
 
 #include "app/MessageDlg.h"
+#include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/NodeTables3D.h"
 #include "solver1d/MaterialFile.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -39,6 +45,14 @@ void ThreeCategories()
     m.CategorieBeschrijvingen.assign(4, LaagBeschrijving{});
     m.BasisMatCat = 1;
     m.CategorieNummer.assign(size_t(m.NX) * m.NY * m.NZ + 1, 3);
+}
+
+// Lets the program run for `ms` milliseconds (its timers fire).
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -73,6 +87,135 @@ TEST_F(Geometry3DTest, TypedBlocksGiveStepsAndTotals)
     EXPECT_EQ(Model3D.BlokXCoord, (std::vector<double>{1.0, 2.0}));
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(JobModified);
+}
+
+// The number of blocks passing through a lower one while it is typed (0 when
+// the field is cleared) takes no block away.
+TEST_F(Geometry3DTest, ACountPassingThroughZeroKeepsTheBlocks)
+{
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    TypeBlocks(g, {{QStringLiteral("1.0"), QStringLiteral("2")}, {QStringLiteral("2.0"), QStringLiteral("4")}});
+    const auto rows = [&g] {
+        QStringList shown;
+        for (int r = 0; r < g.StringGrid1->rowCount(); ++r)
+            shown << g.StringGrid1->item(r, 1)->text() + QLatin1Char('/') + g.StringGrid1->item(r, 2)->text();
+        return shown.join(QLatin1Char(' ')).toStdString();
+    };
+    Type(g.Edit1, QStringLiteral("3")); // the field is emptied first
+    EXPECT_EQ(rows(), "1.000/2 2.000/4 0.000/0");
+    Type(g.Edit1, QStringLiteral("0"));
+    EXPECT_EQ(g.StringGrid1->rowCount(), 0);
+    Type(g.Edit1, QStringLiteral("2"));
+    EXPECT_EQ(rows(), "1.000/2 2.000/4");
+    g.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_TRUE(messages->messages.empty()) << Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Model3D.BlokXCoord, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(Model3D.NXBlok, (std::vector<int>{2, 4}));
+    EXPECT_EQ(Model3D.NX, 7);
+}
+
+// A point count passing through 1 while it is typed (the field emptied)
+// takes no point of the table away.
+TEST_F(Geometry3DTest, APointCountPassingThroughOneKeepsThePoints)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    Type(g.SpinEdit2->Edit(), QStringLiteral("3"));
+    ProcessEvents();
+    ASSERT_EQ(g.HyperGrid1->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EditCell(g.HyperGrid1, r, 1, QString::number(20 + 100 * r));
+        EditCell(g.HyperGrid1, r, 2, QString::number(1.5 - 0.25 * r));
+    }
+    const int c = g.ShownCategory();
+    const auto points = [c](int count) {
+        std::vector<std::pair<double, double>> shown;
+        for (int p = 1; p <= count; ++p)
+            shown.emplace_back(Model3D.Labda[size_t(c)][size_t(p)].Temp, Model3D.Labda[size_t(c)][size_t(p)].Waarde);
+        return shown;
+    };
+    const auto three = points(3);
+    ASSERT_EQ(three[2], std::make_pair(220.0, 1.0));
+    Type(g.SpinEdit2->Edit(), QStringLiteral("2")); // emptied first: a count of 1
+    ProcessEvents();
+    EXPECT_EQ(g.HyperGrid1->rowCount(), 2);
+    EXPECT_EQ(Model3D.LabdaN[size_t(c)], 2);
+    const std::vector<std::pair<double, double>> firstTwo(three.begin(), three.begin() + 2);
+    EXPECT_EQ(points(2), firstTwo);
+    Type(g.SpinEdit2->Edit(), QStringLiteral("3"));
+    ProcessEvents();
+    EXPECT_EQ(points(3), three) << "the third point came back as 0";
+    EXPECT_EQ(StrToReal(g.HyperGrid1->item(2, 1)->text()), 220.0);
+}
+
+// Typed blocks are stored and checked when the table or the window is left,
+// and before a command reads the job; until then the window never shows the
+// stored blocks over them.
+TEST_F(Geometry3DTest, TypedBlocksAreStoredWhenTheTableIsLeft)
+{
+    TData3D& m = Model3D;
+    m.AantalBlokkenXRichting = 1;
+    m.BlokXCoord = {1.0};
+    m.NXBlok = {2};
+    m.NX = 3;
+    TGeometrie3D& h = Open();
+    UseFixedEnglishNumbers();
+    EXPECT_EQ(h.Label21->text(), T(948) + QStringLiteral("X-") + T(770)) << "the opened window shows no axis";
+    h.StringGrid1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), h.StringGrid1);
+    EditCell(h.StringGrid1, 0, 1, QStringLiteral("0.2"));
+    h.FormActivate(); // the window activated again
+    EXPECT_EQ(h.StringGrid1->item(0, 1)->text(), QStringLiteral("0.2")) << "the stored block is shown over the typed one";
+
+    h.Memo1->setFocus();
+    ProcessEvents();
+    EXPECT_EQ(Model3D.BlokXCoord, (std::vector<double>{0.2})) << "the table was left";
+    EXPECT_TRUE(messages->messages.empty());
+
+    // Refused when left: the message, and the keyboard back in the table.
+    h.StringGrid1->setFocus();
+    EditCell(h.StringGrid1, 0, 2, QStringLiteral("1"));
+    h.Memo1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, T(951) + QStringLiteral(" X") + T(952) + QStringLiteral("1") + T(953));
+    EXPECT_TRUE(h.StringGrid1->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == h.StringGrid1);
+
+    // Typed and not left: a command that reads the job stores them first.
+    messages->Clear();
+    EditCell(h.StringGrid1, 0, 2, QStringLiteral("5"));
+    EXPECT_TRUE(JobChangesConfirmed());
+    EXPECT_EQ(Model3D.NXBlok, (std::vector<int>{5}));
+    EXPECT_EQ(Model3D.NX, 6);
+    EditCell(h.StringGrid1, 0, 1, QStringLiteral("-1"));
+    EXPECT_FALSE(JobChangesConfirmed()) << "refused blocks";
+    EXPECT_EQ(messages->Count(), 1);
+}
+
+// A disabled generator button looks disabled: it does not blink.
+TEST_F(Geometry3DTest, DisabledGeneratorButtonDoesNotBlink)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    ASSERT_TRUE(g.BitBtn7->isEnabled());
+    Wait(1200); // blinking
+    TypeAndLeave(g.SpinEdit1, QStringLiteral("1"));
+    ASSERT_FALSE(g.BitBtn7->isEnabled());
+    for (int tick = 0; tick < 3; ++tick) {
+        Wait(260);
+        const QImage shown = g.BitBtn7->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 90;
+            }
+        EXPECT_EQ(coloured, 0) << "tick " << tick << ": the disabled button shows blue or red text";
+    }
 }
 
 TEST_F(Geometry3DTest, StoredBlockWithoutStepShowsNoStepUntilACellIsSelected)
@@ -197,6 +340,10 @@ TEST_F(Geometry3DTest, TypedNodeCategoriesStayInRange)
     ThreeCategories();
     TGeometrie3D& g = Open();
     QAbstractItemModel* nodes = g.StringGrid2->model();
+    JobModified = false;
+    ResultsUpToDate = true;
+    ASSERT_TRUE(nodes->setData(nodes->index(9, 2), QStringLiteral("3"), Qt::EditRole));
+    EXPECT_FALSE(JobModified) << "the category the node has";
     struct Case {
         const char* typed;
         int stored;
@@ -207,6 +354,8 @@ TEST_F(Geometry3DTest, TypedNodeCategoriesStayInRange)
         EXPECT_EQ(Model3D.CategorieNummer[10], c.stored);
         EXPECT_EQ(nodes->index(9, 2).data().toString(), QString::number(c.stored));
     }
+    EXPECT_TRUE(JobModified) << "a typed category is a change of the job";
+    EXPECT_FALSE(ResultsUpToDate);
     // ^Equal^ gives every node the category of node 1.
     Model3D.CategorieNummer[1] = 2;
     g.Button1->click();
@@ -287,6 +436,25 @@ TEST_F(Geometry3DTest, NodeCoordinatesStandWholeInANarrowWindow)
         const QAbstractItemView* view = g.StringGrid2;
         EXPECT_GE(g.StringGrid2->columnWidth(1), view->sizeHintForColumn(1)) << "format " << format;
     }
+}
+
+TEST_F(Geometry3DTest, CategoryDescriptionTakesNoCharacterAJobFileCannotHold)
+{
+    ThreeCategories();
+    TGeometrie3D& g = Open();
+    g.TabControl1->setCurrentIndex(1);
+    ProcessEvents();
+    g.Memo1->setPlainText(QString());
+    g.Memo1->setFocus();
+    messages->Clear();
+    for (QChar c : QStringLiteral("C30/37 \u03C9 \u00E9")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(g.Memo1, &press);
+    }
+    const LaagBeschrijving& d = Model3D.CategorieBeschrijvingen[2]; // the second tab
+    EXPECT_EQ(d.Lines[1], QStringLiteral("C30/37  \u00E9"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->messages[0].text.contains(QStringLiteral("\u03C9 (U+03C9)")));
 }
 
 TEST_F(Geometry3DTest, MaterialFileRoundTrip)

@@ -3,6 +3,7 @@
 // resolution in it, the outline, a grabbed page against the player's picture,
 // and printed ranges read back with pdfinfo.
 
+#include "FileDialogTyping.h"
 #include "OutsideTool.h"
 
 #include "pdf/PellmarReport.h"
@@ -200,9 +201,12 @@ TEST(GDIPagesSource, PdfExportAsksForTheFile)
                     dialog->reject();
                     continue;
                 }
-                dialog->selectFile(answers.takeFirst());
-                // queued: accepting asks about the existing file in a loop of its own
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                // pressed after this event: it asks about the existing file in a loop of its own
+                const QString answer = answers.takeFirst();
+                if (!TypeFileName(*dialog, answer) || !PressAcceptButton(*dialog)) {
+                    ADD_FAILURE() << "could not type " << answer.toStdString();
+                    dialog->reject();
+                }
             }
         }
     });

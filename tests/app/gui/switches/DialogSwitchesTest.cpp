@@ -37,7 +37,10 @@ TTempRandvoorwaarden DefaultRecord()
 
 TEST_F(DialogTest, DimensionChoiceExistsOnlyWithTheThreeDimensionalSide)
 {
-    StartShown();
+    // From the start, not only once the main window has been active.
+    Start();
+    EXPECT_EQ(form->EenofDriedimensionaal1->isVisible(), Features3DEnabled);
+    ShowAndActivate();
     EXPECT_EQ(HasMainCommand(QStringLiteral("EenofDriedimensionaal1Click")), Features3DEnabled);
     EXPECT_EQ(form->EenofDriedimensionaal1->isVisible(), Features3DEnabled);
     form->EenofDriedimensionaal1->trigger();

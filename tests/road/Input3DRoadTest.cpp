@@ -1,0 +1,286 @@
+// The input of an opened three-dimensional job: what the user types into the
+// geometry window reaches the job, and the category generator takes no
+// category of the job's nodes away unasked; its picture stays in front.
+#include "RoadSupport.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/JobFile3D.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/SpinEdit.h"
+#include "model3d/gui/CalidrexGeneratieCategorien.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
+#include "views3d/gui/CalidrexGeometrie3Dim.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class Input3DRoad : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(Features3DEnabled);
+        job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+        ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+        QFile::setPermissions(job, QFile::permissions(job) | QFileDevice::WriteOwner);
+    }
+
+    // The column job (nodes 1, 2, 1, 2, ...; base material 2) with its geometry window open.
+    TGeometrie3D* OpenGeometry()
+    {
+        Trigger(QStringLiteral("GroothedenLagen"));
+        if (!WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }))
+            return nullptr;
+        Pump(300);
+        return Geometrie3D;
+    }
+
+    // A left click through the window system; the click's window becomes active.
+    static void Click(QWidget* w, QPoint at)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
+            window->requestActivate();
+            WaitFor([w] { return w->isActiveWindow(); });
+        }
+        Pump(100);
+    }
+
+    // Keys as the keyboard gives them, to the window that has the keyboard.
+    static void TypeText(const QString& text)
+    {
+        for (QChar c : text) {
+            QWindow* window = QGuiApplication::focusWindow();
+            ASSERT_NE(window, nullptr) << "no window has the keyboard";
+            QTest::keyClick(window, c.toLatin1());
+            Pump(20);
+        }
+    }
+    static void Type(Qt::Key key)
+    {
+        QWindow* window = QGuiApplication::focusWindow();
+        ASSERT_NE(window, nullptr) << "no window has the keyboard";
+        QTest::keyClick(window, key);
+        Pump(20);
+    }
+
+    // Clicks a cell of the geometry window's block table and types a value into it.
+    static void TypeIntoCell(TGeometrie3D* geometry, QAbstractItemView* table, const QModelIndex& cell,
+                             const QString& text)
+    {
+        geometry->ScrollBox1->ensureWidgetVisible(table);
+        table->scrollTo(cell);
+        Pump(100);
+        Click(table->viewport(), table->visualRect(cell).center());
+        ASSERT_EQ(table->currentIndex(), cell);
+        TypeText(text); // starts the editor with the first key, over the cell's text
+        Type(Qt::Key_Return);
+        Pump(200);
+    }
+
+    // The category generator, opened from the geometry window.
+    static TGeneratieCategorien* OpenGenerator(TGeometrie3D* geometry)
+    {
+        geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn7);
+        geometry->BitBtn7->click();
+        if (!WaitFor([] { return GeneratieCategorien != nullptr && GeneratieCategorien->isVisible(); }))
+            return nullptr;
+        Pump(300);
+        return GeneratieCategorien;
+    }
+
+    // The window's workspace frame is the active one and stands in front.
+    void ExpectInFront(QWidget* window, const char* what)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_TRUE(frame) << what << " is not a workspace window";
+        EXPECT_EQ(form->Workspace->activeSubWindow(), frame) << "another window is active, not " << what;
+        EXPECT_EQ(form->Workspace->subWindowList(QMdiArea::StackingOrder).constLast(), frame)
+            << what << " is not in front";
+    }
+
+    QTemporaryDir dir;
+    QString job;
+};
+
+} // namespace
+
+// A category typed into the node table and a block typed into the block table
+// are changes of the job: a new job asks first, and Save writes what the table
+// shows, also when the keyboard is still in the table. Another window taking
+// the keyboard stores the typed block; activating the geometry window again
+// shows it, not the block the job had.
+TEST_F(Input3DRoad, TypedCategoriesAndBlocksReachTheJob)
+{
+    StartProgram({job});
+    ASSERT_TRUE(Mode3D);
+    ASSERT_EQ(Model3D.CategorieNummer[5], 1);
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TypeIntoCell(geometry, geometry->StringGrid2, geometry->StringGrid2->model()->index(4, 2), QStringLiteral("2"));
+    EXPECT_EQ(Model3D.CategorieNummer[5], 2);
+    SaveShot(Screen(), QStringLiteral("input3d-node-category-typed"));
+    geometry->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+    messages->Clear();
+    messages->Answer(mrNo); // keep the job
+    Trigger(QStringLiteral("Nieuwprobleem1"));
+    ASSERT_TRUE(messages->Has(1402)) << "the typed category was lost without a question";
+    EXPECT_EQ(messages->Count(), 1);
+    ASSERT_EQ(JobFileName, job);
+    EXPECT_EQ(Model3D.CategorieNummer[5], 2);
+
+    geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    QTableWidget* blocks = geometry->StringGrid1;
+    ASSERT_DOUBLE_EQ(Model3D.BlokXCoord[0], 0.1);
+    TypeIntoCell(geometry, blocks, blocks->model()->index(0, 1), QStringLiteral("0.2"));
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Pump(300);
+    EXPECT_DOUBLE_EQ(Model3D.BlokXCoord[0], 0.2) << "leaving the window did not store the block";
+    // Back by a click on the geometry window's title bar.
+    auto* frame = qobject_cast<QMdiSubWindow*>(geometry->parentWidget());
+    ASSERT_TRUE(frame);
+    Click(frame, QPoint(frame->width() / 2, frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2));
+    Pump(300);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_DOUBLE_EQ(StrToReal(blocks->item(0, 1)->text()), 0.2) << "the window shows another block than typed";
+    SaveShot(Screen(), QStringLiteral("input3d-block-typed-window-activated"));
+
+    // Typed, the keyboard still in the table: Save from the toolbar stores it first.
+    TypeIntoCell(geometry, blocks, blocks->model()->index(0, 1), QStringLiteral("0.3"));
+    ASSERT_TRUE(blocks->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == blocks);
+    messages->Clear();
+    Trigger(QStringLiteral("SaveItem"));
+    Pump(300);
+    EXPECT_EQ(messages->Count(), 0);
+    ASSERT_TRUE(Read3DJobFile(job));
+    EXPECT_DOUBLE_EQ(Model3D.BlokXCoord[0], 0.3) << "the saved file";
+    EXPECT_DOUBLE_EQ(Model3D.MaxXCoord, 0.6) << "the saved file";
+    EXPECT_EQ(Model3D.CategorieNummer[5], 2) << "the saved file";
+}
+
+// The category generator on the opened column job: refused input leaves every
+// category of the job as it was.
+TEST_F(Input3DRoad, RefusedGeneratorInputKeepsTheCategoriesOfTheOpenedJob)
+{
+    StartProgram({job});
+    const std::vector<std::uint8_t> stored = Model3D.CategorieNummer;
+    ASSERT_EQ(stored.size(), 463u);
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+
+    // A node above the 462 there are.
+    messages->Clear();
+    generator->Edit1->setText(QStringLiteral("1,463"));
+    generator->BitBtn4->click();
+    Pump(300);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Has(793));
+    EXPECT_TRUE(messages->messages[0].text.endsWith(QStringLiteral("<= 462")));
+    EXPECT_EQ(Model3D.CategorieNummer, stored) << "refused input changed categories";
+    EXPECT_EQ(geometry->StringGrid2->model()->index(0, 2).data().toString(), QStringLiteral("1"));
+
+    // A layer 0.2 m above the bottom along Z (one grid distance there), not generated.
+    messages->Clear();
+    messages->Answer(mrNo);
+    generator->SpinEdit3->SetText(QStringLiteral("1"));
+    Pump(100);
+    generator->RadioGroup1->Item(2)->click();
+    generator->StringGrid3->item(0, 0)->setText(QStringLiteral("0.2"));
+    generator->StringGrid3->item(0, 1)->setText(QStringLiteral("0.6"));
+    generator->BitBtn10->click();
+    Pump(300);
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_TRUE(messages->Has(1167));
+    EXPECT_EQ(Model3D.CategorieNummer, stored) << "refused layer changed categories";
+    EXPECT_EQ(PlotGeometrie3D, nullptr);
+    SaveShot(Screen(), QStringLiteral("input3d-generator-refused-layer"));
+}
+
+// A generation on the opened column job asks before it gives the nodes the
+// base material, and No lays the node list over the job's categories. The new
+// picture comes to the front each time, also the first time after the picture
+// of "Generate grid".
+TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPicture)
+{
+    StartProgram({job});
+    const std::vector<std::uint8_t> stored = Model3D.CategorieNummer;
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+
+    // The grid, the categories kept; its picture opens.
+    messages->Clear();
+    messages->Answer(mrNo);
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
+    Click(geometry->BitBtn4, geometry->BitBtn4->rect().center());
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(500);
+    ASSERT_EQ(Model3D.CategorieNummer, stored);
+    const TPlotGeometrie3D* gridPicture = PlotGeometrie3D;
+
+    // A node list of category 1 on nodes of category 2 of the job.
+    messages->Clear();
+    messages->Answer(mrNo);
+    generator->Edit1->setText(QStringLiteral("6-3,10"));
+    generator->ComboBox2->setCurrentIndex(0);
+    Click(generator->BitBtn4, generator->BitBtn4->rect().center());
+    ASSERT_TRUE(WaitFor([gridPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != gridPicture &&
+                                                PlotGeometrie3D->Opened(); },
+                        60000));
+    Pump(800);
+    ASSERT_LE(messages->Count(), 1);
+    EXPECT_EQ(messages->Count() ? messages->messages[0].text : QStringLiteral("no question"),
+              LoadUIText(2854).arg(231).arg(2).arg(generator->BitBtn4->text().remove(QLatin1Char('&'))));
+    std::vector<std::uint8_t> expected = stored;
+    for (int n : {3, 4, 5, 6, 10})
+        expected[size_t(n)] = 1;
+    EXPECT_EQ(Model3D.CategorieNummer, expected) << "No gave the job's nodes the base material";
+    SaveShot(Screen(), QStringLiteral("input3d-generator-first-node-list"));
+    ExpectInFront(PlotGeometrie3D, "the picture of the first node list");
+
+    // The categories the generator gave go without a question; the picture is in front again.
+    messages->Clear();
+    const TPlotGeometrie3D* firstPicture = PlotGeometrie3D;
+    generator->Edit1->setText(QStringLiteral("7"));
+    Click(generator->BitBtn4, generator->BitBtn4->rect().center());
+    ASSERT_TRUE(WaitFor([firstPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != firstPicture &&
+                                                 PlotGeometrie3D->Opened(); },
+                        60000));
+    Pump(800);
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), 2), 461);
+    EXPECT_EQ(Model3D.CategorieNummer[7], 1);
+    SaveShot(Screen(), QStringLiteral("input3d-generator-second-node-list"));
+    ExpectInFront(PlotGeometrie3D, "the picture of the second node list");
+}
