@@ -8,6 +8,7 @@
 #include "app/JobFile3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexBeschrijving.h"
 #include "app/gui/SpinEdit.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
