@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobFile3D.h"
 #include "app/JobFileCommon.h"
+#include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 
 #include <algorithm>
@@ -12,16 +13,18 @@
 
 namespace {
 
-QString Num(double v)
+QString Num(double v, int digits = 10)
 {
-    return QString::number(v, 'g', 10);
+    return QString::number(v, 'g', digits);
 }
 
 QString RangeFault(double v, double lo, double hi)
 {
     if (v >= lo && v <= hi)
         return {};
-    return LoadUIText(JobText::OutOfRange).arg(Num(v), Num(lo), Num(hi));
+    // Ten significant digits, or as many more as show the value outside the range.
+    const int digits = std::isfinite(v) ? DigitsOutsideRange(v, lo, hi, 10) : 10;
+    return LoadUIText(JobText::OutOfRange).arg(Num(v, digits), Num(lo, digits), Num(hi, digits));
 }
 
 QString FirstUpper(QString s)

@@ -440,6 +440,24 @@ QString RealToStr(int SciWidth, int Width, int Decimals, double Value)
     }
 }
 
+int DigitsOutsideRange(double Value, double Low, double High, int Fewest)
+{
+    const bool below = Value < Low;
+    const double bound = below ? Low : High;
+    const auto rounded = [](double v, int digits) { return QString::number(v, 'g', digits).toDouble(); };
+    for (int digits = std::max(Fewest, 1); digits < 17; ++digits) {
+        const double v = rounded(Value, digits), b = rounded(bound, digits);
+        if (below ? v < b : v > b)
+            return digits;
+    }
+    return 17;
+}
+
+QString SignificantText(double Value, int Digits)
+{
+    return QString::number(Value, 'g', Digits).replace(QLatin1Char('.'), DecimalSeparator);
+}
+
 void FilterIntegerText(QString& S)
 {
     Filter(S, IntegerChars);

@@ -26,6 +26,15 @@ double StrToReal(const QString& S);
 // other format code. Never raises.
 QString RealToStr(int SciWidth, int Width, int Decimals, double Value);
 
+// The fewest significant digits, at least Fewest, with which Value, a number
+// outside [Low, High], and the bound it passed, both rounded to them, still
+// lie apart as they do: the digits a message needs to show that the value is
+// out of range (17 always do).
+int DigitsOutsideRange(double Value, double Low, double High, int Fewest);
+
+// Value with Digits significant digits ("%.<Digits>g"), with DecimalSeparator.
+QString SignificantText(double Value, int Digits);
+
 // Keep only the characters of IntegerChars / RealNumberChars, in their order.
 // RealNumberChars holds both decimal separators, whichever is in use.
 void FilterIntegerText(QString& S);

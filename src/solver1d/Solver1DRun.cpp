@@ -229,11 +229,21 @@ void TLoadRange::AfterStep(const std::array<double, 2>& gas, const std::array<do
     }
 }
 
-int TLoadRange::FindOutside(const double* T, int N) const
+double TLoadRange::Lowest() const
 {
     const double margin = 1e-4 * std::max(1.0, high_ - low_);
-    const double lo = lowHolds_ ? std::max(low_ - margin, LowestPlausible1D) : LowestPlausible1D;
-    const double hi = highHolds_ ? std::min(high_ + margin, 10000.0) : 10000.0;
+    return lowHolds_ ? std::max(low_ - margin, LowestPlausible1D) : LowestPlausible1D;
+}
+
+double TLoadRange::Highest() const
+{
+    const double margin = 1e-4 * std::max(1.0, high_ - low_);
+    return highHolds_ ? std::min(high_ + margin, 10000.0) : 10000.0;
+}
+
+int TLoadRange::FindOutside(const double* T, int N) const
+{
+    const double lo = Lowest(), hi = Highest();
     // A counting pass first (it vectorises); the search only when needed.
     int inRange = 0;
     for (int i = 1; i <= N; ++i)
@@ -246,12 +256,17 @@ int TLoadRange::FindOutside(const double* T, int N) const
     return 0;
 }
 
-void ReportDivergence(int node, double temperature, bool beep)
+void ReportDivergence(int node, double temperature, bool beep, double low, double high)
 {
     if (beep && BeepOnMessages)
         MessageBeep(TBeepKind::Error);
-    const QString where = QString::number(node) + LoadUIText(233) + RealToStr(8, 8, 2, temperature) + QStringLiteral(" °C ")
-                          + LoadUIText(234) + QString::number(StepNumber);
+    QString shown = RealToStr(8, 8, 2, temperature);
+    // A temperature just outside the range that reads as one inside it gets
+    // the digits that show it outside.
+    if (const double value = StrToReal(shown); std::isfinite(temperature) && value >= low && value <= high)
+        shown = SignificantText(temperature, DigitsOutsideRange(temperature, low, high, 3));
+    const QString where = QString::number(node) + LoadUIText(233) + shown + QStringLiteral(" °C ") +
+                          LoadUIText(234) + QString::number(StepNumber);
     // "Enlarging the number of time steps will help perhaps ...", while there is room for more.
     constexpr int TextMoreTimeSteps = 1008;
     const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where + QLatin1Char(' ') + LoadUIText(TextMoreTimeSteps)
@@ -353,7 +368,7 @@ void RecordFinalHistory(const TRun& run, int steps)
 bool StartStep(TRun& run, const double* T, bool beep)
 {
     if (const int bad = FindDivergence(T, run.N)) {
-        ReportDivergence(bad, T[bad], beep);
+        ReportDivergence(bad, T[bad], beep, LowestPlausible1D);
         return false;
     }
     run.EvaluateProperties(T);
@@ -438,7 +453,8 @@ void RunFrame(TFrameOrder order, IScheme& scheme)
         // Temperatures the loads cannot give are no result: the step was too long.
         run.range.AfterStep(run.gas, run.radiation);
         if (const int bad = run.range.FindOutside(NodeTemp.data(), run.N)) {
-            ReportDivergence(bad, NodeTemp[size_t(bad)], order != TFrameOrder::Explicit);
+            ReportDivergence(bad, NodeTemp[size_t(bad)], order != TFrameOrder::Explicit, run.range.Lowest(),
+                             run.range.Highest());
             return;
         }
 

@@ -90,6 +90,9 @@ public:
     void AfterStep(const std::array<double, 2>& gas, const std::array<double, 2>& radiation);
     // The first node 1..N whose temperature lies outside, or 0.
     int FindOutside(const double* T, int N) const;
+    // The bounds that FindOutside takes.
+    double Lowest() const;
+    double Highest() const;
 
 private:
     void Include(double t);
@@ -128,9 +131,9 @@ double CavityExchange(const TCavity& cav, const double* T);
 
 // First node 2..N-1 whose temperature is out of range, or 0.
 int FindDivergence(const double* T, int N);
-// Tells the user about divergence at `node`, asking for more time steps, and
-// sets StopRequested.
-void ReportDivergence(int node, double temperature, bool beep);
+// Tells the user about divergence at `node`, whose temperature lies outside
+// [low, high], asking for more time steps, and sets StopRequested.
+void ReportDivergence(int node, double temperature, bool beep, double low = -273.15, double high = 10000);
 
 // Conduction estimate of the surface flux (positive into the construction) of a
 // side whose temperature is prescribed.

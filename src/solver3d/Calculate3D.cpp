@@ -3,6 +3,7 @@
 #include "app/CalculationProgress.h"
 #include "app/Faces3D.h"
 #include "app/MessageDlg.h"
+#include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "model3d/Grid3D.h"
@@ -140,7 +141,7 @@ void StoreRow(TPlotTempArray& TN3D, int row, const TRun3D& run)
 // A number of a message: six significant digits, the decimal separator in use.
 QString MessageNumber(double value)
 {
-    return QString::number(value, 'g', 6).replace(QLatin1Char('.'), DecimalSeparator);
+    return SignificantText(value, 6);
 }
 
 void TellStopped(const QString& text, bool closePicture)
@@ -190,10 +191,7 @@ bool TemperaturesPlausible(const TRun3D& run, const TAllowedRange& range, double
                         QStringLiteral("10000") + QStringLiteral(")"),
                     false);
     } else {
-        TellStopped(LoadUIText(Text3D::TemperatureOutOfRange)
-                        .arg(MessageNumber(T[n]), QString::number(n), MessageNumber(minutes),
-                             MessageNumber(range.low), MessageNumber(range.high)),
-                    true);
+        TellStopped(OutOfRangeText3D(T[n], n, minutes, range.low, range.high), true);
     }
     return false;
 }
@@ -252,7 +250,7 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
             return false;
         const std::int64_t plane = run.Grid.Stride[0];
         ParallelFor3D(1, run.Grid.NX, [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
-        run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high);
+        run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high, scheme.ReadsMiddleOfStep());
         scheme.Step(run);
         Solver3DState.StepsDone = step + 1;
         if (!StepStable(run, scheme) ||
@@ -266,6 +264,14 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
 }
 
 } // namespace
+
+QString OutOfRangeText3D(double temperature, std::int64_t node, double minutes, double low, double high)
+{
+    const int digits = DigitsOutsideRange(temperature, low, high, 6);
+    return LoadUIText(Text3D::TemperatureOutOfRange)
+        .arg(SignificantText(temperature, digits), QString::number(node), MessageNumber(minutes),
+             SignificantText(low, digits), SignificantText(high, digits));
+}
 
 bool Calculation3DRunning()
 {

@@ -211,7 +211,13 @@ void TFaceBoundaries3D::UpdateToEnd(double time, double timeStep)
     Evaluate(time + timeStep, TCurveLimit::JustBefore, time + timeStep, TCurveLimit::JustBefore);
 }
 
-void TFaceBoundaries3D::ExtendRange(double time, double timeStep, double& low, double& high) const
+void TFaceBoundaries3D::UpdateAt(double time, TCurveLimit limit)
+{
+    Evaluate(time, limit, time, limit);
+}
+
+void TFaceBoundaries3D::ExtendRange(double time, double timeStep, double& low, double& high,
+                                    bool middle) const
 {
     const auto extend = [&](double value) {
         low = std::min(low, value);
@@ -223,10 +229,14 @@ void TFaceBoundaries3D::ExtendRange(double time, double timeStep, double& low, d
         if (!f.curve)
             continue;
         // Where the curve gives no value the face keeps its last one.
-        for (const auto& [at, limit] :
-             {std::pair{time, TCurveLimit::JustAfter}, std::pair{time + timeStep, TCurveLimit::JustBefore}}) {
+        const double half = time + 0.5 * timeStep;
+        const std::pair<double, TCurveLimit> moments[] = {{time, TCurveLimit::JustAfter},
+                                                          {time + timeStep, TCurveLimit::JustBefore},
+                                                          {half, TCurveLimit::JustBefore},
+                                                          {half, TCurveLimit::JustAfter}};
+        for (size_t m = 0; m < (middle ? 4u : 2u); ++m) {
             double value = f.inside.GasTemperature;
-            CurveGasTemperature(f.bc, f.rabtTrain, at, 0.0, value, limit);
+            CurveGasTemperature(f.bc, f.rabtTrain, moments[m].first, 0.0, value, moments[m].second);
             extend(value);
         }
     }

@@ -98,10 +98,14 @@ public:
     // Gas temperatures of every face at the end of that step (the implicit
     // half of a step).
     void UpdateToEnd(double time, double timeStep);
+    // Gas temperatures of every face, of either kind, at `time` (s): just
+    // after it at the start of a part of a step, just before it at its end.
+    void UpdateAt(double time, TCurveLimit limit);
     // Widens [low, high] to the temperatures that the faces give the nodes and
     // the gases in the step from `time` to `time` + `timeStep` (s): their
-    // values at its start and at its end. Virtual faces give none.
-    void ExtendRange(double time, double timeStep, double& low, double& high) const;
+    // values at its start and at its end, and with `middle` in its middle.
+    // Virtual faces give none.
+    void ExtendRange(double time, double timeStep, double& low, double& high, bool middle = false) const;
     // The condition of node (I, J, K) on `face`.
     const TFaceCondition3D& Condition(int face, int I, int J, int K) const
     {

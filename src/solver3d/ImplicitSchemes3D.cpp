@@ -6,16 +6,18 @@
 // balance of the explicit scheme). The implicit half of L takes the gas at
 // the end of the step and the radiation linearised about the explicit field.
 //
-// Method 2 (locally one-dimensional): X, Y and Z Crank-Nicolson sweeps, each
-// over the whole step: S − F = ½·L(F) + ½·L(S), F the field before the sweep.
+// Method 2 (locally one-dimensional): Crank-Nicolson sweeps, each over a part
+// θ of the step: S − F = ½θ·L(F) + ½θ·L(S), F the field before the sweep, in
+// the symmetric order X and Y over the first half of the step, Z over the
+// whole step, Y and X over the second half (see TLodScheme3D).
 // Method 1 (three passes): S1 − T = ½Lx(T + S1) + Ly(T) + Lz(T), then
 // S2 − S1 = ½(Ly(S2) − Ly(T)), then T' − S2 = ½(Lz(T') − Lz(T)).
 // A node on a prescribed face takes the face's value at the end of the step
-// (the mean of its prescribed faces on an edge or corner): in every pass of
-// method 1, whose passes all approximate the end of the step, and after the
-// last sweep of method 2. The first two sweeps of method 2 give such a node
-// the value of their own stage instead (see TPrescribedStages). The lines of
-// one plane are solved side by side, the planes on several threads.
+// (the mean of its prescribed faces on an edge or corner) in every pass of
+// method 1, whose passes all approximate the end of the step, and at the end
+// of every sweep of method 2, whose sweeps each run from a moment of the step
+// to a later one. The lines of one plane are solved side by side, the planes
+// on several threads.
 
 #include "solver3d/ParallelFor3D.h"
 #include "solver3d/Run3D.h"
@@ -27,11 +29,13 @@
 
 namespace {
 
-// One sweep along Axis: for every node the row
+// One sweep along Axis over the part Fraction of the step, L taken over that
+// part: for every node the row
 //   S − ½L_implicit(S) = Base + Σ weight·Add + ExplicitWeight·L(Field) + ½(load terms),
 // or, without Solve, Out = L(Field).
 struct TSweep3D {
     int Axis = 0;
+    double Fraction = 1;
     const double* Field = nullptr; // the explicit operator and the radiation slope are taken at it
     const double* Base = nullptr;
     const double* Add[2] = {nullptr, nullptr};
@@ -39,9 +43,11 @@ struct TSweep3D {
     double ExplicitWeight = 0.5;
     bool Solve = true;
     double* Out = nullptr; // may be Field or Base: a plane reads only its own nodes before writing
-    // The values of the nodes on prescribed faces, by node number; null: the
-    // faces' values at the end of the step.
-    const double* Prescribed = nullptr;
+    // The face conditions at the start of the sweep (the gas of the explicit
+    // half) and at its end (the gas of the implicit half, the values of the
+    // nodes on prescribed faces); null: the step's (TSweeps3D::Update).
+    const TFaceBoundaries3D* Start = nullptr;
+    const TFaceBoundaries3D* End = nullptr;
 };
 
 // The lines of one plane, solved side by side: entry [i·B + q] belongs to
@@ -94,7 +100,7 @@ public:
     // Faces at the start and the end of the step in progress, and dt/(ρc) of
     // every node at the step's properties.
     void Update(TRun3D& run);
-    void Sweep(const TRun3D& run, const TSweep3D& s);
+    void Sweep(const TRun3D& run, TSweep3D s);
     // The face conditions at the end of the step in progress.
     const TFaceBoundaries3D& EndFaces() const { return end_; }
 
@@ -143,29 +149,31 @@ void TSweeps3D::Update(TRun3D& run)
     });
 }
 
-// The gas loads of the line ends, over dt/(ρc·width): the inflow at the start
-// of the step and at its end (both at the surface temperature of Field), and
-// the slope of the end inflow by the surface temperature.
+// The gas loads of the line ends, over θ·dt/(ρc·width): the inflow at the
+// start of the sweep and at its end (both at the surface temperature of
+// Field), and the slope of the end inflow by the surface temperature.
 void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
 {
     const TSweepAxes ax(s.Axis);
-    const int N = run.Grid.Axis[size_t(ax.line)].Count, B = run.Grid.Axis[size_t(ax.q)].Count;
+    const TAxis3D& line = run.Grid.Axis[size_t(ax.line)];
+    const int N = line.Count, B = run.Grid.Axis[size_t(ax.q)].Count;
     int idx[3];
     idx[ax.p] = P;
     for (int end = 0; end < 2; ++end) {
-        idx[ax.line] = end ? N : 1;
+        const int i = end ? N : 1;
+        idx[ax.line] = i;
+        const int face = FaceOf3D(ax.line, end == 1);
         for (int q = 1; q <= B; ++q) {
             idx[ax.q] = q;
             const size_t e = size_t(end) * size_t(B) + size_t(q - 1);
             w.load[e] = w.implicitLoad[e] = w.slope[e] = 0;
-            const TAxisBalance3D b = AxisBalance3D(run, ax.line, idx[0], idx[1], idx[2]);
-            if (!b.Face || b.Face->Kind != TBoundaryKind3D::Convective)
+            const TFaceCondition3D& earlier = s.Start->Condition(face, idx[0], idx[1], idx[2]);
+            if (earlier.Kind != TBoundaryKind3D::Convective)
                 continue;
             const std::int64_t n = run.Grid.Node(idx[0], idx[1], idx[2]);
-            const TFaceCondition3D& later =
-                end_.Condition(FaceOf3D(ax.line, end == 1), idx[0], idx[1], idx[2]);
-            const double r = capacity_[size_t(n)] / b.Width, f = s.Field[n];
-            w.load[e] = r * SurfaceInflow3D(*b.Face, f);
+            const TFaceCondition3D& later = s.End->Condition(face, idx[0], idx[1], idx[2]);
+            const double r = capacity_[size_t(n)] / line.Width[size_t(i)] * s.Fraction, f = s.Field[n];
+            w.load[e] = r * SurfaceInflow3D(earlier, f);
             w.implicitLoad[e] = r * SurfaceInflow3D(later, f);
             w.slope[e] = r * SurfaceInflowSlope3D(later, f);
         }
@@ -173,7 +181,7 @@ void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w)
 }
 
 // Rows of nodes on a prescribed face: the face's value at the end of the
-// step; on an edge or a corner between prescribed faces the mean of theirs.
+// sweep; on an edge or a corner between prescribed faces the mean of theirs.
 void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
 {
     const TSweepAxes ax(s.Axis);
@@ -188,11 +196,11 @@ void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
                 continue;
             idx[ax.line] = i;
             idx[ax.q] = q;
-            if (double value = 0; PrescribedTemperature3D(run, idx[0], idx[1], idx[2], value)) {
+            if (double value = 0; PrescribedTemperature3D(g, *s.End, idx[0], idx[1], idx[2], value)) {
                 const size_t m = size_t(i) * size_t(B) + size_t(q - 1);
                 w.sub[m] = w.sup[m] = 0;
                 w.diag[m] = 1;
-                w.d[m] = s.Prescribed ? s.Prescribed[g.Node(idx[0], idx[1], idx[2])] : value;
+                w.d[m] = value;
             }
         }
 }
@@ -219,7 +227,7 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, int P, TPlaneWor
     std::fill(w.f.end() - std::ptrdiff_t(Bs), w.f.end(), 0.0);
     for (int i = 1; i <= N; ++i) {
         const std::int64_t ni = n0 + (i - 1) * st;
-        const double h = i < N ? line.HPlus[size_t(i)] : 1.0, iw = invWidth[i];
+        const double h = i < N ? line.HPlus[size_t(i)] : 1.0, iw = invWidth[i] * s.Fraction;
         const std::int64_t next = i < N ? st : 0;
         double* a = w.a.data() + size_t(i) * Bs;
         double* c = w.c.data() + size_t(i) * Bs;
@@ -315,8 +323,12 @@ void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w
     }
 }
 
-void TSweeps3D::Sweep(const TRun3D& run, const TSweep3D& s)
+void TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
 {
+    if (!s.Start)
+        s.Start = &run.Faces;
+    if (!s.End)
+        s.End = &end_;
     const TSweepAxes ax(s.Axis);
     const TSolverGrid3D& g = run.Grid;
     if (work_.size() < size_t(BlockCount3D()))
@@ -329,156 +341,83 @@ void TSweeps3D::Sweep(const TRun3D& run, const TSweep3D& s)
     });
 }
 
-// The values of the nodes on prescribed faces after the first two sweeps of
-// method 2. The sweeps make S1 = Rx·T, S2 = Ry·S1 and T' = Rz·S2 (R the
-// Crank-Nicolson step along one axis), and only T' has the faces' values.
-// Each stage has the conduction along the axes swept so far: along an axis in
-// the face it is that of the face's own values, Λa = dt/(ρc)·La(Ḡ) with Ḡ the
-// mean of the values at the start (G0) and the end (G1) of the step; along the
-// face's normal it is what the others leave of the change G1 − G0. So a node
-// takes G0 + Σ Λa (a swept) until the sweep of its normal axis, and from that
-// sweep on G1 − Σ Λa (a still to sweep). The end value in every sweep would
-// put an error of the size of the step into the sweeps that read it, and the
-// scheme would lose its second order wherever prescribed faces lie on more
-// than one axis. On an edge or a corner between prescribed faces the first of
-// their axes counts, and its other axes add no Λ.
-class TPrescribedStages {
+// Method 2: a step is the symmetric sequence of Crank-Nicolson sweeps
+// X(½) Y(½) Z(1) Y(½) X(½), each over its own part of the step: X and Y from
+// its start to its middle, Z over the whole step, Y and X from its middle to
+// its end. Each sweep reads the face loads at the start and the end of its
+// own part, and a node on a prescribed face has the face's value at those
+// moments (so it stays within the values of its faces). The symmetric order
+// makes the step second order in time wherever the sweeps do not commute:
+// loads that vary over a face or act on several axes, and a body of more than
+// one material; each sweep is unconditionally stable.
+class TLodScheme3D final : public IScheme3D {
 public:
-    void Prepare(const TRun3D& run);
-    bool Empty() const { return nodes_.empty(); }
-    // At the start of a step, with its face conditions at the start (in run)
-    // and at the end.
-    void Update(const TRun3D& run, const TFaceBoundaries3D& end);
-    // The values after the sweep of `axis` (0 or 1), by node number.
-    const double* After(int axis);
+    void Prepare(TRun3D& run) override;
+    void Step(TRun3D& run) override;
+    bool ReadsMiddleOfStep() const override { return true; }
 
 private:
-    struct Node {
-        std::int64_t n = 0;
-        int index[3] = {0, 0, 0};
-        int normal = 0;                  // the first axis of the node's prescribed faces
-        std::uint8_t prescribedAxes = 0; // bit a: a prescribed face across axis a
-        double g0 = 0, g1 = 0;
-        double lambda[3] = {0, 0, 0}; // Λ along the axes in the faces, 0 across them
-    };
-    double Conduction(const TRun3D& run, const TFaceBoundaries3D& end, const Node& node, int axis) const;
-    std::vector<Node> nodes_;
-    std::vector<double> mid_, stage_;
+    // Gives the nodes on prescribed faces the values of `faces`.
+    void SetPrescribed(TRun3D& run, const TFaceBoundaries3D& faces) const;
+
+    TSweeps3D sweeps_;
+    // The face conditions at the start of the step, just before its middle
+    // and just after it (the end: sweeps_.EndFaces()).
+    TFaceBoundaries3D start_, middleBefore_, middleAfter_;
+    std::vector<std::array<int, 3>> prescribed_; // the indices of the nodes on prescribed faces
 };
 
-void TPrescribedStages::Prepare(const TRun3D& run)
+void TLodScheme3D::Prepare(TRun3D& run)
 {
-    nodes_.clear();
+    sweeps_.Prepare(run);
+    start_ = middleBefore_ = middleAfter_ = run.Faces;
+    prescribed_.clear();
     const TSolverGrid3D& g = run.Grid;
     for (int I = 1; I <= g.NX; ++I)
         for (int J = 1; J <= g.NY; ++J) {
             const bool rim = I == 1 || I == g.NX || J == 1 || J == g.NY;
-            for (int K = 1; K <= g.NZ; K += rim ? 1 : std::max(1, g.NZ - 1)) {
-                Node node;
-                node.index[0] = I;
-                node.index[1] = J;
-                node.index[2] = K;
-                for (int a = 2; a >= 0; --a)
-                    for (const bool high : {false, true})
-                        if (node.index[a] == (high ? g.Axis[size_t(a)].Count : 1) &&
-                            run.Faces.Condition(FaceOf3D(a, high), I, J, K).Kind ==
-                                TBoundaryKind3D::Prescribed) {
-                            node.prescribedAxes = std::uint8_t(node.prescribedAxes | (1 << a));
-                            node.normal = a;
-                        }
-                if (node.prescribedAxes) {
-                    node.n = g.Node(I, J, K);
-                    nodes_.push_back(node);
-                }
-            }
+            for (int K = 1; K <= g.NZ; K += rim ? 1 : std::max(1, g.NZ - 1))
+                if (double value = 0; PrescribedTemperature3D(g, run.Faces, I, J, K, value))
+                    prescribed_.push_back({I, J, K});
         }
-    if (nodes_.empty())
-        return;
-    mid_.assign(size_t(g.NodeCount) + 2, 0.0);
-    stage_.assign(size_t(g.NodeCount) + 2, 0.0);
 }
 
-// Λ of the mean field along `axis` at a node: its conduction and, at a face
-// with heat transfer, the mean of the gas loads at the start and the end.
-double TPrescribedStages::Conduction(const TRun3D& run, const TFaceBoundaries3D& end, const Node& node,
-                                     int axis) const
+void TLodScheme3D::SetPrescribed(TRun3D& run, const TFaceBoundaries3D& faces) const
 {
-    const int I = node.index[0], J = node.index[1], K = node.index[2];
-    const TAxisBalance3D b = AxisBalance3D(run, axis, I, J, K);
-    const std::int64_t n = node.n, s = run.Grid.Stride[size_t(axis)];
-    const double* F = mid_.data();
-    double f = 0;
-    if (node.index[axis] > 1)
-        f += b.GMinus * (F[n - s] - F[n]);
-    if (node.index[axis] < run.Grid.Axis[size_t(axis)].Count)
-        f += b.GPlus * (F[n + s] - F[n]);
-    if (b.Face && b.Face->Kind == TBoundaryKind3D::Convective) {
-        const TFaceCondition3D& later = end.Condition(FaceOf3D(axis, node.index[axis] != 1), I, J, K);
-        f += 0.5 * (SurfaceInflow3D(*b.Face, F[n]) + SurfaceInflow3D(later, F[n]));
-    }
-    return run.StepOverCapacity(n) * f / b.Width;
+    for (const auto& [I, J, K] : prescribed_)
+        PrescribedTemperature3D(run.Grid, faces, I, J, K, run.Temperature[size_t(run.Grid.Node(I, J, K))]);
 }
 
-void TPrescribedStages::Update(const TRun3D& run, const TFaceBoundaries3D& end)
+void TLodScheme3D::Step(TRun3D& run)
 {
-    const double* T = run.Temperature.data();
-    std::copy(T, T + mid_.size(), mid_.begin());
-    for (Node& node : nodes_) {
-        node.g0 = T[node.n];
-        PrescribedTemperature3D(run, node.index[0], node.index[1], node.index[2], node.g1);
-        mid_[size_t(node.n)] = 0.5 * (node.g0 + node.g1);
+    sweeps_.Update(run);
+    const double middle = run.Time + 0.5 * run.TimeStep;
+    start_.UpdateAt(run.Time, TCurveLimit::JustAfter);
+    middleBefore_.UpdateAt(middle, TCurveLimit::JustBefore);
+    middleAfter_.UpdateAt(middle, TCurveLimit::JustAfter);
+    const TFaceBoundaries3D* end = &sweeps_.EndFaces();
+    struct Part {
+        int axis;
+        double fraction;
+        const TFaceBoundaries3D *start, *end;
+    };
+    const Part parts[] = {{0, 0.5, &start_, &middleBefore_},
+                          {1, 0.5, &start_, &middleBefore_},
+                          {2, 1.0, &start_, end},
+                          {1, 0.5, &middleAfter_, end},
+                          {0, 0.5, &middleAfter_, end}};
+    double* T = run.Temperature.data();
+    for (const Part& part : parts) {
+        SetPrescribed(run, *part.start);
+        TSweep3D s;
+        s.Axis = part.axis;
+        s.Fraction = part.fraction;
+        s.Field = s.Base = s.Out = T;
+        s.Start = part.start;
+        s.End = part.end;
+        sweeps_.Sweep(run, s);
     }
-    for (Node& node : nodes_)
-        for (int a = 0; a < 3; ++a)
-            node.lambda[a] = node.prescribedAxes & (1 << a) ? 0.0 : Conduction(run, end, node, a);
 }
-
-const double* TPrescribedStages::After(int axis)
-{
-    for (const Node& node : nodes_) {
-        double value = 0;
-        if (axis < node.normal) {
-            value = node.g0;
-            for (int a = 0; a <= axis; ++a)
-                value += node.lambda[a];
-        } else {
-            value = node.g1;
-            for (int a = axis + 1; a < 3; ++a)
-                value -= node.lambda[a];
-        }
-        stage_[size_t(node.n)] = value;
-    }
-    return stage_.data();
-}
-
-// Method 2.
-class TLodScheme3D final : public IScheme3D {
-public:
-    void Prepare(TRun3D& run) override
-    {
-        sweeps_.Prepare(run);
-        stages_.Prepare(run);
-    }
-    void Step(TRun3D& run) override
-    {
-        sweeps_.Update(run);
-        if (!stages_.Empty())
-            stages_.Update(run, sweeps_.EndFaces());
-        double* T = run.Temperature.data();
-        for (int axis = 0; axis < 3; ++axis) {
-            TSweep3D s;
-            s.Axis = axis;
-            s.Field = s.Base = s.Out = T;
-            if (axis < 2 && !stages_.Empty())
-                s.Prescribed = stages_.After(axis);
-            sweeps_.Sweep(run, s);
-        }
-    }
-
-private:
-    TSweeps3D sweeps_;
-    TPrescribedStages stages_;
-};
 
 // Method 1.
 class TThreePassScheme3D final : public IScheme3D {

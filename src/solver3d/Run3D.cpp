@@ -44,39 +44,23 @@ void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
     }
 }
 
-TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K)
+bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)
 {
-    const TSolverGrid3D& g = run.Grid;
-    const TAxis3D& a = g.Axis[size_t(axis)];
-    const int idx[3] = {I, J, K};
-    const int i = idx[axis];
-    const std::int64_t n = g.Node(I, J, K), s = g.Stride[size_t(axis)];
-    const double* lambda = run.Conductivity.data();
-    TAxisBalance3D b;
-    b.Width = a.Width[size_t(i)];
-    if (i > 1)
-        b.GMinus = PairConductance3D(lambda[n], lambda[n - s], a.HMinus[size_t(i)]);
-    if (i < a.Count)
-        b.GPlus = PairConductance3D(lambda[n], lambda[n + s], a.HPlus[size_t(i)]);
-    if (i == 1 || i == a.Count) {
-        const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, i != 1), I, J, K);
-        b.Face = &c;
-        b.Prescribed = c.Kind == TBoundaryKind3D::Prescribed;
-    }
-    return b;
+    return PrescribedTemperature3D(run.Grid, run.Faces, I, J, K, temperature);
 }
 
-bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)
+bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D& faces, int I, int J, int K,
+                             double& temperature)
 {
     const int idx[3] = {I, J, K};
     double sum = 0;
     int count = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        const int last = run.Grid.Axis[size_t(axis)].Count;
+        const int last = grid.Axis[size_t(axis)].Count;
         for (bool high : {false, true}) {
             if (idx[axis] != (high ? last : 1))
                 continue;
-            const TFaceCondition3D& c = run.Faces.Condition(FaceOf3D(axis, high), I, J, K);
+            const TFaceCondition3D& c = faces.Condition(FaceOf3D(axis, high), I, J, K);
             if (c.Kind == TBoundaryKind3D::Prescribed) {
                 sum += c.GasTemperature;
                 ++count;

@@ -1,12 +1,15 @@
 #pragma once
 // What the three schemes share in one run: the grid, the face conditions, the
-// node temperatures and properties, and the conservative conduction terms.
+// node temperatures and properties, the conductance between nodes, and the
+// message of a temperature out of range.
 // Internal to the solver.
 
 #include "solver3d/FaceLoad3D.h"
 #include "solver3d/Properties3D.h"
 #include "solver3d/Solver3D.h"
 #include "solver3d/SolverGrid3D.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,19 +56,6 @@ inline double PairConductance3D(double a, double b, double h)
     return 2 * a * b / (std::max(a + b, 1e-300) * h);
 }
 
-// The conduction of node n (indices I, J, K) along `axis`, as a balance of its
-// cell: Flux(T) = (G-·(T[n-] − T[n]) + G+·(T[n+] − T[n]) + inflow) / Width
-// [W/m³]. At a face the missing side is the face's condition: nothing for a
-// mirror, the gas exchange SurfaceInflow3D for heat transfer; a prescribed
-// face sets Prescribed (the node takes its temperature).
-struct TAxisBalance3D {
-    double GMinus = 0, GPlus = 0;           // W/m²°C, 0 on a face side
-    double Width = 0;                       // m, the cell's width along the axis
-    const TFaceCondition3D* Face = nullptr; // the face the node lies on along this axis, or null
-    bool Prescribed = false;
-};
-TAxisBalance3D AxisBalance3D(const TRun3D& run, int axis, int I, int J, int K);
-
 // Fourier numbers λ·dt/(ρ·c·h²) of node n (indices I, J, K) along X, Y and
 // Z, with the mean of the node's two spacings on each axis.
 void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz);
@@ -75,6 +65,15 @@ void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, do
 // of them); false when none of its faces is prescribed. Faces of another kind
 // at the node do not count. (All three schemes.)
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature);
+// The same with the values of `faces`.
+bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D& faces, int I, int J, int K,
+                             double& temperature);
+
+// The message of node `node` at `temperature`, outside the range [low, high]
+// that the loads allow, after `minutes`: the numbers with six significant
+// digits, or with as many more as it takes for the temperature to read
+// outside the range.
+QString OutOfRangeText3D(double temperature, std::int64_t node, double minutes, double low, double high);
 
 // One scheme: advances run.Temperature by one step from the start-of-step
 // temperatures and the properties the driver evaluated at them.
@@ -83,6 +82,9 @@ public:
     virtual ~IScheme3D() = default;
     virtual void Prepare(TRun3D& run) = 0;
     virtual void Step(TRun3D& run) = 0;
+    // True when a step reads the face loads in its middle as well as at its
+    // start and its end.
+    virtual bool ReadsMiddleOfStep() const { return false; }
     // The largest time step (s) the scheme's stability rule allowed in the
     // step just made, and the node that sets it; infinite (node 0) for a
     // scheme without such a rule.

@@ -211,6 +211,11 @@ TEST_F(DamagedJobs, OneDimensionalJobs)
         {"conductivity 0", job.WithToken(78, 9, "0.0E+0000"), layer(ConductivityValue, 1)},
         {"specific heat the smallest double", job.WithToken(78, 11, "4.94065645841247E-0324"), layer(HeatValue, 1)},
         {"a side starting at -1000 °C", job.WithLine(7, "-1.0E+0003"), side(0, StartTemperature)},
+        // The value with the digits that show it outside (ten read "-273.15 ... -273.15 to 10000").
+        {"a side starting just below absolute zero", job.WithLine(7, "-2.73150000000001E+0002"),
+         side(0, StartTemperature) + QStringLiteral(": ") +
+             LoadUIText(OutOfRange).arg(QStringLiteral("-273.150000000001"), QStringLiteral("-273.15"),
+                                        QStringLiteral("10000"))},
         {"gas temperature 1e308 °C", job.WithLine(9, " 1.0E+0308"), side(0, GasTemperature)},
         {"ISO duration 0", job.WithLine(11, " 0.0E+0000"), LoadUIText(338)},
         // A period whose reciprocal overflows (the calculation divides by it).

@@ -2,8 +2,10 @@
 // heat-flux records, divergence; and behaviour that differs per scheme.
 
 #include "MessageRecorder.h"
-#include "app/ResourceLocalizer.h"
 #include "SolverTestJob.h"
+#include "TestEnvironment.h"
+#include "app/NumberFormat.h"
+#include "app/ResourceLocalizer.h"
 #include "solver1d/Solver1DRun.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,36 @@ TEST(Frame, DivergenceIsReported)
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_EQ(StoredRowCount, -1);
     EXPECT_EQ(progress.closed, 0);
+}
+
+// The message of a divergence shows the temperature in the format chosen,
+// and where that reads as a temperature within the range the loads allow,
+// with the digits that show it outside (an undershoot of 2e-5 read 20.00 °C).
+TEST(Frame, DivergenceShowsTheTemperatureOutsideTheRange)
+{
+    UseFixedEnglishNumbers();
+    const struct {
+        double temperature, low, high;
+        const char* shown; // where the format shows it as it is
+    } cases[] = {
+        {19.99988, 19.9999, 1020, nullptr},
+        {1020.1003, 19.9, 1020.1001, nullptr},
+        {-273.1500004, -273.15 * (1 + 1e-9), 10000, nullptr},
+        {-300, -273.15, 10000, "-300.00"},
+        {1100.125, 19.9, 1020.1, "1100.13"},
+    };
+    for (const auto& c : cases) {
+        MessageRecorder messages;
+        solver1d::ReportDivergence(7, c.temperature, false, c.low, c.high);
+        ASSERT_EQ(messages.Count(), 1);
+        const QString text = messages.messages[0].text;
+        const qsizetype from = text.indexOf(LoadUIText(233)) + LoadUIText(233).size();
+        const QString shown = text.mid(from, text.indexOf(QStringLiteral(" °C"), from) - from).trimmed();
+        const double value = StrToReal(shown);
+        EXPECT_TRUE(value < c.low || value > c.high) << qPrintable(text);
+        if (c.shown)
+            EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    }
 }
 
 // A new job (0.1 m at 10 °C, a fire with flames on the left) in too few time

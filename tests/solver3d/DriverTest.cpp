@@ -6,8 +6,11 @@
 #include "app/ResourceLocalizer.h"
 #include "app/ShellHooks.h"
 #include "solver3d/ParallelFor3D.h"
+#include "solver3d/Run3D.h"
 #include "solver3d/Solver3D.h"
 #include "solver3d/Texts3D.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,45 @@ TEST(Driver3D, ImpossibleTemperaturesAreNoResults)
         EXPECT_EQ(Calculation3DStepsDone(), 1) << c.name;
         const std::vector<double>& end = Model3D.TN3D.at(1);
         EXPECT_EQ(*std::max_element(end.begin(), end.end()), 0.0) << c.name << ": the end row was stored";
+    }
+}
+
+// The message of a temperature out of range shows it outside the range it
+// prints: six significant digits, and more where six would round the
+// temperature onto the bound it passed (an undershoot of 1e-5 read
+// "20 °C ... outside the range of 20 to 27.0246 °C").
+TEST(Driver3D, TemperatureOutOfRangeReadsOutsideTheRangeShown)
+{
+    UseFixedEnglishNumbers();
+    // The message's numbers: temperature, node, minutes, lowest, highest.
+    QString pattern = QRegularExpression::escape(LoadUIText(Text3D::TemperatureOutOfRange));
+    for (int p = 1; p <= 5; ++p)
+        pattern.replace(QStringLiteral("\\%") + QString::number(p), QStringLiteral("(\\S+)"));
+    const QRegularExpression numbers(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    ASSERT_TRUE(numbers.isValid());
+    const struct {
+        double temperature, low, high;
+        const char* shown; // the temperature where six digits show it (the range 20 to 1049.11)
+    } cases[] = {
+        {20 - 1e-5, 20, 27.0246, nullptr},
+        {27.02460004, 20, 27.0246, nullptr},
+        {19.99999991, 19.99999993, 950, nullptr}, // the bound too needs more digits
+        {-40.5, 20, 1049.11, "-40.5"},
+        {1234.5678, 20, 1049.11, "1234.57"},
+    };
+    for (const auto& c : cases) {
+        const QString text = OutOfRangeText3D(c.temperature, 34, 0.117188, c.low, c.high);
+        const QRegularExpressionMatch m = numbers.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        const double shown = m.captured(1).toDouble(), low = m.captured(4).toDouble(),
+                     high = m.captured(5).toDouble();
+        EXPECT_TRUE(shown < low || shown > high) << text.toStdString();
+        EXPECT_EQ(m.captured(2), QStringLiteral("34"));
+        EXPECT_EQ(m.captured(3), QStringLiteral("0.117188"));
+        if (c.shown) {
+            EXPECT_EQ(m.captured(1), QString::fromLatin1(c.shown));
+            EXPECT_EQ(m.captured(4) + QLatin1Char(' ') + m.captured(5), QStringLiteral("20 1049.11"));
+        }
     }
 }
 

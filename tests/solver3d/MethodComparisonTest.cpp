@@ -1,21 +1,24 @@
 // The three methods on a concrete block in the ISO fire: they converge as the
-// step halves and agree with each other; and the radiation term of a face.
+// step halves and agree with each other; the fire prescribed on part of a
+// face at coarse steps; and the radiation term of a face.
 
 #include "Job3D.h"
+#include "MessageRecorder.h"
 #include "solver3d/FaceLoad3D.h"
 #include "solver3d/Solver3D.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-// A 0.2 m concrete cube (11 nodes per axis) with temperature-dependent λ and c,
-// the ISO fire on faces 0 and 2 with radiation, ambient air on face 4, the
-// rest virtual, 2 h in `steps` steps. Returns the field at the end.
-std::vector<double> IsoBlock(int method, int steps)
+// A 0.2 m concrete cube (11 nodes per axis) at 20 °C with temperature-dependent
+// λ and c; its faces virtual.
+void ConcreteCube(int method)
 {
     NewJob3D();
     Method3D = method;
@@ -25,6 +28,14 @@ std::vector<double> IsoBlock(int method, int steps)
     Model3D.LabdaN[1] = 3;
     Model3D.SW[1] = {{0, 0}, {20, 900}, {100, 1100}, {200, 1000}, {1200, 1100}};
     Model3D.SWN[1] = 4;
+}
+
+// The concrete cube with the ISO fire on faces 0 and 2 with radiation, ambient
+// air on face 4, the rest virtual, 2 h in `steps` steps. Returns the field at
+// the end.
+std::vector<double> IsoBlock(int method, int steps)
+{
+    ConcreteCube(method);
     for (int f : {0, 2}) {
         SetGasFace(f, 20, 25, true, 0.7);
         BoundaryConditions[size_t(f)].TEMPVERLOOP = CurveIso;
@@ -55,9 +66,7 @@ TEST(MethodComparison3D, IsoBlockConvergesAndTheMethodsAgree)
         int method;
         int steps; // coarsest
     };
-    // Method 2 from 60 steps: at 4 min steps its fired corner passes the fire's
-    // temperature, and such a run is stopped.
-    for (const Case c : {Case{1, 30}, Case{2, 60}, Case{5, 720}}) {
+    for (const Case c : {Case{1, 30}, Case{2, 30}, Case{5, 720}}) {
         std::vector<double> before;
         double previous = 0;
         for (int k = 0; k < 3; ++k) {
@@ -75,6 +84,40 @@ TEST(MethodComparison3D, IsoBlockConvergesAndTheMethodsAgree)
             before = field;
         }
     }
+}
+
+// The ISO fire prescribed on the middle quarter of face 0 of the concrete cube,
+// the rest of that face and the other faces virtual, 2 h in 64 steps: methods
+// 1 and 2 calculate it, no node leaves the range of the start and the fire
+// temperatures, and the two agree within a few kelvin of some 1000 °C (method
+// 2 refused it before, with a node next to the fire below its start).
+TEST(MethodComparison3D, FirePrescribedOnPartOfAFaceAtCoarseSteps)
+{
+    std::vector<double> fields[3];
+    for (const int method : {1, 2}) {
+        MessageRecorder messages;
+        ConcreteCube(method);
+        SetPrescribedFace(0, 20);
+        BoundaryConditions[0].TEMPVERLOOP = CurveIso;
+        BoundaryConditions[0].IsoQDUUR = 240;
+        const double a[5] = {0, 0.25, 0.25, 0.75, 0.75}, b[5] = {0, 0.25, 0.75, 0.75, 0.25};
+        for (int p = 1; p <= 4; ++p) {
+            Model3D.α[size_t(p)][0] = a[p];
+            Model3D.β[size_t(p)][0] = b[p];
+        }
+        Model3D.RestVanDeRand[0] = 2;
+        SetTimes({60, 120}, 64);
+        Calculate3D(Model3D.TN3D);
+        ASSERT_FALSE(StopRequested) << "method " << method;
+        EXPECT_EQ(messages.Count(), 0) << "method " << method;
+        for (const auto& row : Model3D.TN3D)
+            EXPECT_GE(*std::min_element(row.begin() + 1, row.end()), 20.0) << "method " << method;
+        fields[method] = Model3D.TN3D.at(2);
+    }
+    EXPECT_NEAR(Result3D(2, 6, 6, 1), 20 + 345 * std::log10(8 * 120 + 1), 1e-6); // the middle of the fire
+    const double difference = MaxDifference(fields[1], fields[2]);
+    std::printf("methods 1 and 2 differ by %.3f K at most\n", difference);
+    EXPECT_LT(difference, 3.0);
 }
 
 TEST(MethodComparison3D, RadiationTermOfAFace)

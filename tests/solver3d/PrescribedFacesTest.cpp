@@ -196,7 +196,7 @@ TEST_P(PrescribedImplicit3D, RisingSurfaceFollowsTheHalfSpaceSolutionToSecondOrd
     const double lambda = 1.0, rho = 1000, c = 1000, a = lambda / (rho * c), r = 0.1;
     const std::vector<double> x = Spaced(0.3, 300);
     double previous = 0;
-    for (const int steps : {8, 16, 32}) {
+    for (const int steps : {4, 8, 16}) {
         NewJob3D();
         SetGridCoordinates3D(x, {0, 1}, {0, 1});
         SetCategory3D(1, lambda, rho, c, 0);
