@@ -282,10 +282,15 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
     while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 20000)
         QThread::msleep(50);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("mailed"))));
-    // The box has the keyboard again.
+    // The box has the keyboard again: the X server gives it the input focus
+    // back (slowly on a busy machine) before a key can reach it.
+    waited.restart();
+    while (FocusedWindow() != windows[0].mid(7) && waited.elapsed() < 20000)
+        QThread::msleep(100);
+    ASSERT_EQ(FocusedWindow(), windows[0].mid(7));
     ASSERT_TRUE(notes.TabTo(QStringLiteral("FClose"))) << notes.Focus().toStdString();
     ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(target.waitForFinished(60000));
+    ASSERT_TRUE(target.waitForFinished(60000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(target.exitCode(), 1);
     const QStringList lines = OutLines(out);
     EXPECT_TRUE(lines.contains(QStringLiteral("contact Jan Smit"))) << lines.join(QLatin1Char('|')).toStdString();
