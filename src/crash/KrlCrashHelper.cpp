@@ -479,6 +479,8 @@ bool ReadRequest(int fd, TCrashRequest& request)
         if (request.signalNumber == 0 && !WriteAll(fd, &count, sizeof count))
             break;
     }
+    // The files of the reports made here; a mail hand-off keeps the folder.
+    ClearBugReportTempFolder();
     _exit(0);
 }
 

@@ -88,34 +88,9 @@ bool RunHelper(const std::string& program, const QStringList& arguments)
     return true;
 }
 
-constexpr char HandOffPrefix[] = "send-";
-
 bool IsOwnFolder(int parent, const char* name, struct stat& st)
 {
     return fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
-}
-
-// Removes a folder and everything in it; links are removed, never followed.
-void RemoveTree(int parent, const char* name)
-{
-    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = fdopendir(fd)) {
-            while (const dirent* e = readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                    continue;
-                struct stat st{};
-                if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-                    RemoveTree(fd, e->d_name);
-                else
-                    unlinkat(fd, e->d_name, 0);
-            }
-            closedir(dir); // closes fd
-        } else {
-            close(fd);
-        }
-    }
-    unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Removes the hand-off folders in one work folder changed before the limit;
@@ -135,9 +110,9 @@ bool SweepWorkFolder(int parent, const char* name, std::time_t limit)
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         struct stat st{};
-        if (std::strncmp(e->d_name, HandOffPrefix, sizeof HandOffPrefix - 1) == 0 && IsOwnFolder(fd, e->d_name, st) &&
+        if (std::strncmp(e->d_name, HandOffFolderPrefix, sizeof HandOffFolderPrefix - 1) == 0 && IsOwnFolder(fd, e->d_name, st) &&
             st.st_mtime < limit)
-            RemoveTree(fd, e->d_name);
+            RemoveFolderTree(fd, e->d_name);
         else
             empty = false;
     }
@@ -151,7 +126,7 @@ QString NewSendFolder()
     const WideString work = GetBugReportTempFolder();
     if (work.empty())
         return {};
-    QByteArray pattern = (Q(work) + "send-XXXXXX").toLocal8Bit();
+    QByteArray pattern = (Q(work) + HandOffFolderPrefix + "XXXXXX").toLocal8Bit();
     if (!mkdtemp(pattern.data()))
         return {};
     return QString::fromLocal8Bit(pattern);

@@ -5,6 +5,7 @@
 // program makes them fail); neither can confirm delivery.
 
 #include "crash/KrlMailText.h"
+#include "crash/KrlTools.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,9 +35,8 @@ bool MailtoHandlerIsOutlook();
 // files named by their send-as names in a new private folder of the work folder.
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
                        const std::vector<TMailAttachment>& attachments);
-// The mail program reads its attachments while the user writes the mail, so
-// the hand-off folders stay until a later send finds them this old.
-constexpr std::int64_t HandOffKeepSeconds = 24 * 3600;
+// The hand-off folders (HandOffFolderPrefix) stay until a later send or start
+// finds them HandOffKeepSeconds old.
 // Removes hand-off folders not changed for maxAgeSeconds from this program's
 // work folders, and work folders of earlier runs that held nothing else.
 void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds = HandOffKeepSeconds);

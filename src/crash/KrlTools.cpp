@@ -9,11 +9,13 @@
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <signal.h>
 #include <string>
 #include <sys/stat.h>
@@ -117,9 +119,55 @@ pid_t WorkFolderOwner(const std::string& name, const std::string& prefix)
     return pid;
 }
 
+// The state letter of a process (field 3 of its stat line) and the second since
+// the epoch at which it started; false when it cannot be told.
+bool ReadProcessStart(pid_t pid, char& state, std::int64_t& startSeconds)
+{
+    std::string stat, system;
+    if (!ReadRegularFile("/proc/" + std::to_string(pid) + "/stat", stat) || !ReadRegularFile("/proc/stat", system))
+        return false;
+    // The name (field 2) stands in parentheses and may hold blanks; the start in
+    // clock ticks after boot is field 22.
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i)
+        if (i == 3)
+            state = field.empty() ? '?' : field[0];
+    unsigned long long ticks = 0;
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    const std::size_t boot = system.find("\nbtime ");
+    if (!(fields >> ticks) || perSecond <= 0 || boot == std::string::npos)
+        return false;
+    startSeconds = std::strtoll(system.c_str() + boot + 7, nullptr, 10) +
+                   std::int64_t(ticks / static_cast<unsigned long long>(perSecond));
+    return true;
+}
+
+// True when the process that made a work folder has ended: no process has its
+// id, it is a zombie nobody has collected yet, or the process that has the id
+// started after the folder last changed (the id was used again). A process we
+// cannot tell about counts as running.
+bool WorkFolderOwnerEnded(pid_t owner, const struct stat& folder)
+{
+    if (owner == getpid())
+        return false;
+    if (kill(owner, 0) != 0 && errno == ESRCH)
+        return true;
+    char state = '?';
+    std::int64_t started = 0;
+    if (!ReadProcessStart(owner, state, started))
+        return false;
+    constexpr std::int64_t ClockSlack = 2; // the boot time is known to the second
+    return state == 'Z' || state == 'X' || started > std::int64_t(folder.st_mtime) + ClockSlack;
+}
+
 // Empties and removes one folder: its files and links go (never what a link
-// points to), a folder inside it stays and keeps it.
-void RemoveWorkFolder(int parent, const std::string& name)
+// points to), and its mail hand-offs changed before handOffLimit; any other
+// folder inside it stays and keeps it.
+void RemoveWorkFolder(int parent, const std::string& name, std::time_t handOffLimit)
 {
     const int dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
@@ -136,8 +184,16 @@ void RemoveWorkFolder(int parent, const std::string& name)
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 files.emplace_back(e->d_name);
         closedir(list);
-        for (const std::string& file : files)
-            unlinkat(dir, file.c_str(), 0); // a folder is refused
+        for (const std::string& file : files) {
+            struct stat entry{};
+            if (fstatat(dir, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (!S_ISDIR(entry.st_mode))
+                unlinkat(dir, file.c_str(), 0);
+            else if (file.rfind(HandOffFolderPrefix, 0) == 0 && entry.st_uid == getuid() &&
+                     entry.st_mtime < handOffLimit)
+                RemoveFolderTree(dir, file.c_str());
+        }
     } else if (listFd >= 0) {
         close(listFd);
     }
@@ -325,17 +381,43 @@ void ClearStaleBugReportTempFolders()
     if (DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr) {
         while (const dirent* e = readdir(list)) {
             const pid_t owner = WorkFolderOwner(e->d_name, prefix);
-            // A process that still runs (or that we may not ask) keeps its folder.
-            if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            struct stat st{};
+            if (owner > 0 && fstatat(parentFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+                WorkFolderOwnerEnded(owner, st))
                 stale.emplace_back(e->d_name);
         }
         closedir(list);
     } else if (listFd >= 0) {
         close(listFd);
     }
+    const std::time_t handOffLimit = std::time(nullptr) - std::time_t(HandOffKeepSeconds);
     for (const std::string& name : stale)
-        RemoveWorkFolder(parentFd, name);
+        RemoveWorkFolder(parentFd, name, handOffLimit);
     close(parentFd);
+}
+
+void RemoveFolderTree(int parent, const char* name)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            std::vector<std::string> entries;
+            while (const dirent* e = readdir(dir))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    entries.emplace_back(e->d_name);
+            for (const std::string& entry : entries) {
+                struct stat st{};
+                if (fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                    RemoveFolderTree(fd, entry.c_str());
+                else
+                    unlinkat(fd, entry.c_str(), 0);
+            }
+            closedir(dir); // closes fd
+        } else {
+            close(fd);
+        }
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 WideString QueryComputerName()

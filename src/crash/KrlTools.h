@@ -59,9 +59,19 @@ WideString GetBugReportTempFolder();
 WideString BugReportTempFile(const WideString& fileName);
 // Deletes the files made through BugReportTempFile, then the folder when empty.
 void ClearBugReportTempFolder();
+// Mail hand-offs: folders named so in a work folder hold the attachments that
+// the desktop's mail program reads while the user writes the mail, so they stay
+// this long, also after the program that made them has ended.
+inline constexpr char HandOffFolderPrefix[] = "send-";
+inline constexpr std::int64_t HandOffKeepSeconds = 24 * 3600;
 // Empties and removes the work folders that processes of this program left
-// behind when they ended without clearing them (a crash, a close at once).
+// behind when they ended without clearing them (a crash, a close at once): a
+// folder whose process is gone, or whose id a process started since the folder
+// last changed has taken. Their files and links go, and their mail hand-offs
+// once older than HandOffKeepSeconds; a folder still holding something stays.
 void ClearStaleBugReportTempFolders();
+// Removes a folder of parent and everything in it; links are removed, never followed.
+void RemoveFolderTree(int parent, const char* name);
 
 WideString QueryComputerName();
 

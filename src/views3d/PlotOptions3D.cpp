@@ -83,10 +83,12 @@ void ShowListedCategories3D(const TNGelijk& Numbers, int LastIndex)
 
 QString ShownCategoryList3D()
 {
-    const TData3D& m = Model3D;
-    const int count = std::max(m.NCategorien, 0);
+    const int count = std::max(Model3D.NCategorien, 0);
     // A category beyond the list is not drawn.
-    const auto shown = [&m](int c) { return size_t(c - 1) < m.TekenenCategorie.size() && m.TekenenCategorie[size_t(c - 1)]; };
+    const auto shown = [](int c) {
+        const auto& list = Model3D.TekenenCategorie;
+        return size_t(c - 1) < list.size() && list[size_t(c - 1)];
+    };
     QStringList runs;
     bool hidden = false;
     for (int c = 1; c <= count; ++c) {

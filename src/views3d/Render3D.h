@@ -8,6 +8,8 @@
 #include "app/CalidrexDecla.h"
 #include "charts/CalidrexPlotProcedures.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -116,6 +118,12 @@ private:
     void DrawTitleBlock3D();
     void DrawLegend3D();
     void DrawPlotIcon3D();
+    // The size from Wanted down to one point below the smallest readable one at
+    // which a line of the bold font is at most Pitch pixels high and each of Texts
+    // at most Room wide (the smallest when none is); the font is left set in that size.
+    int FittingPoints(const QString& Family, int Wanted, double Pitch, double Room, const QStringList& Texts);
+    // The line height of the current font.
+    int LineHeight() const;
 
     // Category of a node when it is one of 1..NCategorien, else 0 (such nodes are left out).
     int NodeCategory(std::uint32_t Node) const;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -31,6 +32,7 @@ int Round(double v)
 }
 
 const QString TimesNewRoman = QStringLiteral("Times New Roman");
+const QString CourierNew = QStringLiteral("Courier New");
 } // namespace
 
 void TRender3D::DrawTemperatureRange3D()
@@ -57,14 +59,42 @@ void TRender3D::DrawTemperatureRange3D()
     Painter_.save();
     Painter_.setClipping(false);
     const int x = Round(0.55 * Vp_.Width), b = Round(0.0175 * Vp_.Height), y0 = Round(0.1 * Vp_.TopBand);
-    const int size = std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3) - 1);
-    CanvasFont(Canvas_, QStringLiteral("Courier new"), size, TemperatureColour3D(0), true);
-    CanvasText(Canvas_, x, y0, LoadUIText(TextMinTemperature));
-    CanvasText(Canvas_, x, y0 + b, RealToStr(8, 8, 2, Min_) + QStringLiteral(" °C"));
-    CanvasFont(Canvas_, QStringLiteral("Courier new"), size, TemperatureColour3D(1), true);
-    CanvasText(Canvas_, x, y0 + 2 * b, LoadUIText(TextMaxTemperature));
-    CanvasText(Canvas_, x, y0 + 3 * b, RealToStr(8, 8, 2, Max_) + QStringLiteral(" °C"));
+    const QString texts[] = {LoadUIText(TextMinTemperature), RealToStr(8, 8, 2, Min_) + QStringLiteral(" °C"),
+                             LoadUIText(TextMaxTemperature), RealToStr(8, 8, 2, Max_) + QStringLiteral(" °C")};
+    // Four lines above the band's lower edge, each below the one before.
+    const QString courier = QStringLiteral("Courier new");
+    const int size = FittingPoints(courier, std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3) - 1),
+                                   (Vp_.TopBand - 1 - y0) / 4.0, Vp_.Width, {});
+    const int h = LineHeight(), top = std::max(1, std::min(y0, Vp_.TopBand - 1 - 4 * h));
+    int y = top;
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0)
+            CanvasFont(Canvas_, courier, size, TemperatureColour3D(i / 2), true);
+        CanvasText(Canvas_, x, y, texts[i]);
+        y = std::max(y + h, top + (i + 1) * b);
+    }
     Painter_.restore();
+}
+
+int TRender3D::LineHeight() const
+{
+    return Painter_.fontMetrics().height();
+}
+
+int TRender3D::FittingPoints(const QString& Family, int Wanted, double Pitch, double Room, const QStringList& Texts)
+{
+    // The frame texts may go one point below the other texts rather than overlap.
+    constexpr int Smallest = MinimumTextPoints3D - 1;
+    int size = std::max(Wanted, Smallest);
+    for (;; --size) {
+        CanvasFont(Canvas_, Family, size, Qt::black, true);
+        const QFontMetrics metrics = Painter_.fontMetrics();
+        const bool fits = metrics.height() <= Pitch &&
+                          std::all_of(Texts.begin(), Texts.end(),
+                                      [&](const QString& t) { return metrics.horizontalAdvance(t) <= Room; });
+        if (fits || size <= Smallest)
+            return size;
+    }
 }
 
 void TRender3D::DrawTitleBlock3D()
@@ -107,37 +137,59 @@ void TRender3D::DrawLegend3D()
         CanvasRectangle(Canvas_, 0, 0, L, T);
         CanvasRectangle(Canvas_, 0, T, L, H - 4);
         CanvasLine(Canvas_, 0, Round(1.6 * T), L, Round(1.6 * T));
-        CanvasFont(Canvas_, TimesNewRoman, 10, ToQColor(Red3D), true);
-        CanvasText(Canvas_, 2, Round(1.05 * T),
-                   LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial));
-        CanvasText(Canvas_, 2, Round(1.3 * T),
-                   LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend));
+        // The texts keep to the column and each stands below the one before, in a
+        // smaller font where the picture is small for them (a scaled screen).
+        const QString headings[] = {LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial),
+                                    LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend)};
+        const int headingTop = Round(1.05 * T), rule = Round(1.6 * T);
+        const int headingSize = FittingPoints(TimesNewRoman, 10, (rule - headingTop - 1) / 2.0, L - 4,
+                                              {headings[0], headings[1]});
+        CanvasFont(Canvas_, TimesNewRoman, headingSize, ToQColor(Red3D), true);
+        CanvasText(Canvas_, 2, headingTop, headings[0]);
+        CanvasText(Canvas_, 2, std::max(Round(1.3 * T), headingTop + LineHeight()), headings[1]);
         const int s = Round(H / 40.0), x0 = Round(0.005 * W);
         if (PlotTemperatures3D) {
-            CanvasFont(Canvas_, TimesNewRoman, 10, ToQColor(Blue3D), true);
-            CanvasText(Canvas_, x0, Round(1.7 * T), LoadUIText(TextPointInTime));
-            CanvasText(Canvas_, x0, Round(1.9 * T), Window_.TimeText);
-            CanvasFont(Canvas_, TimesNewRoman, 10, Qt::black, true);
-            CanvasText(Canvas_, x0, Round(2.4 * T), LoadUIText(TextTemperatureScale));
-            int y = Round(2.6 * T);
+            const QString time[] = {LoadUIText(TextPointInTime), Window_.TimeText, LoadUIText(TextTemperatureScale)};
+            const int top = Round(1.7 * T);
+            const int size = FittingPoints(TimesNewRoman, 10, (Round(2.4 * T) - top) / 2.0, L - x0 - 2,
+                                           {time[0], time[1], time[2]});
+            CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(Blue3D), true);
+            const int h = LineHeight();
+            CanvasText(Canvas_, x0, top, time[0]);
+            const int timeY = std::max(Round(1.9 * T), top + h);
+            CanvasText(Canvas_, x0, timeY, time[1]);
+            CanvasFont(Canvas_, TimesNewRoman, size, Qt::black, true);
+            const int scaleY = std::max(Round(2.4 * T), timeY + h);
+            CanvasText(Canvas_, x0, scaleY, time[2]);
+            const int labelX = x0 + Round(0.02 * W);
+            QStringList labels;
+            for (int i = 1; i <= 8; ++i)
+                labels << QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * (i - 1) / 7.0) +
+                              QStringLiteral("°C");
+            const int labelSize = FittingPoints(CourierNew, TextPoints(FigureFontSize - 3), s, L - labelX - 1, labels);
+            const int pitch = std::max(s, LineHeight());
+            // The first label (5 pixels above its bar) below the scale's heading.
+            int y = std::max(Round(2.6 * T), scaleY + h + 5 - pitch);
             for (int i = 1; i <= 8; ++i) {
                 const double f = (i - 1) / 7.0;
                 const QColor c = TemperatureColour3D(f);
                 CanvasPen(Canvas_, c, Qt::SolidLine, pmCopy, Round(0.0075 * H));
-                y += s;
+                y += pitch;
                 CanvasLine(Canvas_, x0, y, x0 + Round(0.015 * W), y);
-                CanvasFont(Canvas_, QStringLiteral("Courier New"), TextPoints(FigureFontSize - 3), c, true);
-                CanvasText(Canvas_, x0 + Round(0.02 * W), y - 5,
-                           QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * f) +
-                               QStringLiteral("°C"));
+                CanvasFont(Canvas_, CourierNew, labelSize, c, true);
+                CanvasText(Canvas_, labelX, y - 5, labels[i - 1]);
             }
         } else {
+            QStringList names;
+            for (int i = 1; i <= M_.NCategorien; ++i)
+                names << LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i);
+            const int size = FittingPoints(TimesNewRoman, 9, s, L - 4, names);
+            const int pitch = std::max(s, LineHeight());
             int y = Round(1.9 * T);
             for (int i = 1; i <= M_.NCategorien; ++i) {
-                CanvasFont(Canvas_, TimesNewRoman, 9, ToQColor(CategoryColour(i)), true);
-                CanvasText(Canvas_, 2, y,
-                           LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i));
-                y += s;
+                CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(CategoryColour(i)), true);
+                CanvasText(Canvas_, 2, y, names[i - 1]);
+                y += pitch;
             }
         }
     } catch (const std::exception& e) {

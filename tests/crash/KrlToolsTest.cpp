@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +206,82 @@ TEST(ProcessServices, WorkFoldersOfEndedRunsAreClearedAtStart)
     fs::remove_all(nested);
     fs::remove_all(outside);
     ClearBugReportTempFolder();
+}
+
+// Work folders named after child processes: one killed, one still running, and
+// one whose id a newer process has taken since the folder was last changed.
+TEST(ProcessServices, WorkFoldersOfKilledRunsGoAtStartWithTheirOldMailHandOffs)
+{
+    const std::string own = L(GetBugReportTempFolder());
+    ASSERT_FALSE(own.empty());
+    const fs::path parent = fs::path(own).parent_path().parent_path();
+    const std::string prefix = fs::read_symlink("/proc/self/exe").stem().string() + ".Krellix.";
+    const auto child = [] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        return pid;
+    };
+    const pid_t killed = child(), running = child(), zombie = child();
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(running, 0);
+    ASSERT_GT(zombie, 0);
+    const auto age = [](const fs::path& p, std::chrono::hours hours) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - hours);
+    };
+    const auto workFolder = [&](pid_t pid, const char* ending) {
+        const fs::path folder = parent / (prefix + std::to_string(pid) + ending);
+        fs::create_directory(folder);
+        std::ofstream(folder / "bugreport.txt") << "report";
+        return folder;
+    };
+    const auto handOff = [](const fs::path& folder, const char* name, std::chrono::hours hours,
+                            std::chrono::hours folderAge) {
+        fs::create_directories(folder / name / "1");
+        std::ofstream(folder / name / "bugreport.zip") << "zip";
+        std::ofstream(folder / name / "1" / "bugreport.zip") << "zip";
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - hours);
+        fs::last_write_time(folder, fs::file_time_type::clock::now() - folderAge);
+    };
+    using std::chrono::hours;
+    const fs::path oldMail = workFolder(killed, ".mail01");
+    handOff(oldMail, "send-old001", hours(48), hours(48));
+    const fs::path youngMail = workFolder(killed, ".mail02");
+    handOff(youngMail, "send-new001", hours(1), hours(1));
+    const fs::path mixed = workFolder(killed, ".mail03");
+    handOff(mixed, "send-old002", hours(48), hours(0));
+    fs::create_directory(mixed / "other");
+    const fs::path live = workFolder(running, ".live01");
+    handOff(live, "send-old003", hours(48), hours(0));
+    const fs::path taken = workFolder(running, ".taken1");
+    age(taken, hours(2)); // last changed before the running child started
+    const fs::path uncollected = workFolder(zombie, ".zombi1");
+
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    // Ended, but not yet collected by its parent.
+    kill(zombie, SIGKILL);
+    ASSERT_EQ(waitid(P_PID, id_t(zombie), nullptr, WEXITED | WNOWAIT), 0);
+    ClearStaleBugReportTempFolders();
+    waitpid(zombie, nullptr, 0);
+
+    EXPECT_FALSE(fs::exists(oldMail)) << "an ended run's folder goes with its old mail hand-off";
+    EXPECT_TRUE(fs::exists(youngMail / "send-new001" / "bugreport.zip")) << "a mail being written keeps its files";
+    EXPECT_FALSE(fs::exists(youngMail / "bugreport.txt"));
+    EXPECT_FALSE(fs::exists(mixed / "send-old002"));
+    EXPECT_TRUE(fs::exists(mixed / "other")) << "a folder this program does not make stays";
+    EXPECT_TRUE(fs::exists(live / "send-old003" / "bugreport.zip")) << "a running program keeps everything";
+    EXPECT_TRUE(fs::exists(live / "bugreport.txt"));
+    EXPECT_FALSE(fs::exists(taken)) << "an id taken by a newer process no longer owns the folder";
+    EXPECT_FALSE(fs::exists(uncollected)) << "a process that ended and waits to be collected";
+    EXPECT_TRUE(fs::exists(own));
+
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    for (const fs::path& p : {youngMail, mixed, live, taken})
+        fs::remove_all(p);
 }
 
 TEST(ProcessServices, ModulesAndPaths)

@@ -147,6 +147,29 @@ TEST_F(LayoutRoad, ResultGraphWindowKeepsItsControlsApart)
     ExpectWithinWorkspace(graph);
 }
 
+// The result graph closed while maximised and opened again from the menu comes
+// back at the rectangle it had before it was maximised.
+TEST_F(LayoutRoad, ResultGraphClosedMaximisedComesBackAtItsRectangle)
+{
+    StartAndCalculate();
+    auto* frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_TRUE(frame);
+    const QRect normal = frame->geometry();
+    frame->showMaximized();
+    Pump(300);
+    ASSERT_TRUE(frame->isMaximized());
+    Form2->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Form2 == nullptr; }));
+    Trigger(QStringLiteral("GrafischeWeergaveRekenresultaten"));
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
+    Pump(500);
+    frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
+    ASSERT_TRUE(frame);
+    SaveShot(Screen(), QStringLiteral("layout-graph-reopened-after-maximised"));
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), normal);
+}
+
 // The conductivity table's picture from the layer form: the plot takes the
 // window's room and its axis captions are written whole inside it.
 TEST_F(LayoutRoad, InputCurveGraphUsesItsWindowAndShowsItsCaptionsWhole)

@@ -3,6 +3,7 @@
 #include "Model3DFixture.h"
 #include "RecordingDevice.h"
 
+#include "app/ResourceLocalizer.h"
 #include "views3d/CalidrexTeken3D.h"
 #include "views3d/Render3D.h"
 
@@ -654,5 +655,88 @@ TEST(Picture3D, TitleKeepsClearOfTheTextsBesideIt)
     EXPECT_EQ(title->Font.pointSize(), 12);
     JobFileName.clear();
     FigureFontSize = figureFont;
+    PlotTemperatures3D = false;
+}
+
+// A small picture (a window on a screen scaled to 150 %, say) in both languages:
+// the texts of the legend column keep apart and inside the column, and the
+// temperature range keeps apart above the title band's line.
+TEST(Picture3D, FrameTextsKeepApartInASmallPicture)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1, 12);
+    SetTemperatures3D(2, [](double x, double, double z, int) { return 20 + 350 * x + 350 * z; });
+    UseFixedEnglishNumbers();
+    const int figureFont = FigureFontSize, language = LanguageOffset;
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = false;
+    struct Case {
+        int language;
+        bool temperatures;
+        int width, height;
+    } cases[] = {
+        {20000, true, 630, 441}, {10000, true, 630, 441}, {10000, true, 540, 380},
+        {20000, false, 630, 441}, {10000, false, 540, 380}, {10000, true, 1000, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << (c.temperatures ? " temperatures " : " grid ")
+                                        << c.width << "x" << c.height);
+        LanguageOffset = c.language;
+        PlotTemperatures3D = c.temperatures;
+        FigureFontSize = int(std::lround((c.width + c.height) / 300.0)) + 5; // as the window sets it
+        const TViewport3D vp = Viewport3D(c.width, c.height);
+        TRecordingDevice dev(c.width, c.height);
+        TPicture3DWindow window;
+        window.TimeIndex = 1;
+        window.TimeText = QStringLiteral("  60 min.");
+        Draw(dev, c.width, c.height, window);
+        struct Box {
+            QString text;
+            QRectF rect;
+        };
+        std::vector<Box> legend, range;
+        for (const TRecordedText& t : dev.Engine().Texts) {
+            const QFontMetricsF m(t.Font, &dev);
+            const QRectF r(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
+                           m.ascent() + m.descent());
+            const bool frameFont = t.Font.family() == QStringLiteral("Times New Roman") || t.Text.contains(QStringLiteral("°C"));
+            if (frameFont && t.Baseline.x() < vp.LeftMargin && t.Baseline.y() > vp.TopBand)
+                legend.push_back({t.Text, r});
+            else if (std::abs(t.Baseline.x() - 0.55 * c.width) <= 1 && t.Baseline.y() < 1.6 * vp.TopBand)
+                range.push_back({t.Text, r});
+        }
+        ASSERT_GE(legend.size(), c.temperatures ? 13u : 14u);
+        EXPECT_EQ(range.size(), c.temperatures ? 4u : 0u);
+        constexpr double Slack = 0.5;
+        for (const auto* boxes : {&legend, &range})
+            for (size_t i = 0; i < boxes->size(); ++i)
+                for (size_t j = i + 1; j < boxes->size(); ++j) {
+                    const Box &a = (*boxes)[i], &b = (*boxes)[j];
+                    const bool apart = a.rect.bottom() <= b.rect.top() + Slack ||
+                                       b.rect.bottom() <= a.rect.top() + Slack ||
+                                       a.rect.right() <= b.rect.left() || b.rect.right() <= a.rect.left();
+                    EXPECT_TRUE(apart) << a.text.toStdString() << " and " << b.text.toStdString();
+                }
+        // The headings, the output time and the categories stay in the column (the
+        // scale's labels start further right and may reach past it in the smallest font).
+        for (const Box& b : legend)
+            if (!b.text.contains(QStringLiteral("°C")))
+                EXPECT_LE(b.rect.right(), vp.LeftMargin) << b.text.toStdString();
+        // The two headings stand between the band and the line below them.
+        for (const Box& b : legend)
+            if (b.text == LoadUIText(c.temperatures ? 848 : 847) || b.text == LoadUIText(c.temperatures ? 850 : 849)) {
+                EXPECT_GE(b.rect.top(), vp.TopBand - Slack) << b.text.toStdString();
+                EXPECT_LE(b.rect.bottom(), std::lround(1.6 * vp.TopBand) + Slack) << b.text.toStdString();
+            }
+        // Below the band's line only where four lines of the smallest font cannot fit in the band.
+        QFont smallest(QStringLiteral("Courier new"));
+        smallest.setPointSize(MinimumTextPoints3D - 1);
+        smallest.setBold(true);
+        if (4 * QFontMetrics(smallest, &dev).height() <= vp.TopBand - 2)
+            for (const Box& b : range)
+                EXPECT_LE(b.rect.bottom(), vp.TopBand - 1 + Slack) << b.text.toStdString();
+    }
+    LanguageOffset = language;
+    FigureFontSize = figureFont;
+    DrawAxes3D = axes;
     PlotTemperatures3D = false;
 }

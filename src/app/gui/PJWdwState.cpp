@@ -200,6 +200,7 @@ void TPJCustomWdwState::Restore()
 
     w->move(left, top);
     w->resize(qMax(1, width), qMax(1, height));
+    fRestoredRect = QRect(left, top, qMax(1, width), qMax(1, height));
     if (OnAfterWindowSized)
         OnAfterWindowSized(this);
 
@@ -217,7 +218,14 @@ void TPJCustomWdwState::ApplyState(int State)
         } else if (State == 2) {
             w->setWindowState(normal | Qt::WindowMaximized);
         } else if (w->windowState() != normal) {
+            // A workspace shows a new window maximised while its last active one
+            // was; made normal, it takes the placement just restored, not the size
+            // it had before it was shown.
             w->setWindowState(normal);
+            if (fRestoredRect.isValid()) {
+                w->move(fRestoredRect.topLeft());
+                w->resize(fRestoredRect.size());
+            }
         }
     }
     fFormRestored = true;

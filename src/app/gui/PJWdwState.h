@@ -84,6 +84,7 @@ private:
     // normal state is kept here while it has that state.
     QPointer<QWidget> fFrame;
     QRect fNormalRect;
+    QRect fRestoredRect; // the placement Restore applied, for the state that follows it
     bool fFormShown = false;
     bool fFormRestored = false;
     bool fRestorePending = false;

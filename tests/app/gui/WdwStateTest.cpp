@@ -304,6 +304,43 @@ TEST(WdwState, WorkspaceChildStoresItsNormalRectangleWhenMinimisedOrMaximised)
     }
 }
 
+// Beside another window, a workspace window closed while maximised comes back
+// at its normal rectangle: the workspace shows the next window it adds
+// maximised, and the saver brings it back to normal at the stored rectangle.
+TEST(WdwState, WorkspaceChildClosedMaximisedBesideAnotherComesBackAtItsRectangle)
+{
+    QMdiArea workspace;
+    workspace.resize(800, 600);
+    workspace.show();
+    auto* other = new QWidget;
+    other->resize(300, 300);
+    QMdiSubWindow* otherFrame = workspace.addSubWindow(other);
+    otherFrame->show();
+    Store(40, 30, 300, 200, 0);
+    {
+        auto form = MakeForm(woIgnoreState);
+        QMdiSubWindow* sub = workspace.addSubWindow(form.release());
+        sub->show();
+        QCoreApplication::processEvents();
+        sub->setGeometry(370, 250, 420, 330);
+        QCoreApplication::processEvents();
+        sub->showMaximized();
+        QCoreApplication::processEvents();
+        sub->close();
+        QCoreApplication::processEvents();
+        delete sub;
+    }
+    auto form = MakeForm(woIgnoreState);
+    form->resize(20, 10); // the frame remembers this size when it shows maximised at once
+    QMdiSubWindow* sub = workspace.addSubWindow(form.release());
+    sub->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowStates());
+    EXPECT_EQ(QRect(sub->pos(), sub->size()), QRect(370, 250, 420, 330));
+    delete sub;
+}
+
 namespace {
 
 QStringList g_wdwStateWarnings;
