@@ -60,8 +60,6 @@ void TForm4::FormActivate()
     fFilling = true;
     SetTexts();
     EnsureDescriptions();
-    for (int L = 1; L <= LayerCount; ++L)
-        LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
     // Cancel returns to the job as it was when the form opened, also after the
     // concrete dialog or a page change has activated the form again.
     if (!fBackupTaken) {
@@ -69,6 +67,11 @@ void TForm4::FormActivate()
         LayerDescriptionsBackup = LayerDescriptions;
         fBackupTaken = true;
     }
+    // Every layer shows one description line at least and ten at most. That
+    // is how the form shows the job, no change of the user's: the job is not
+    // marked changed, and Cancel puts the counts back.
+    for (int L = 1; L <= LayerCount; ++L)
+        LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
     fShownLayerCount = LayerCount;
     SpinEdit1->SetValue(LayerCount);
     HyperGrid1->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(243));
@@ -134,8 +137,9 @@ void TForm4::ShowTable(int code, bool withCount)
     const TTableParts p = Parts(code);
     // The tables of page two show at least one point, and the job holds the
     // point its page shows (a count typed in the field stays until it is left).
+    // Showing is no change of the user's: the job is not marked changed.
     if (withCount && code >= 3 && (*p.Points)[fLayer] < 1)
-        StoreJobValue((*p.Points)[fLayer], 1);
+        (*p.Points)[fLayer] = 1;
     const int n = std::clamp((*p.Points)[fLayer], code >= 3 ? 1 : 0, MaxTablePoints);
     TPointList points;
     for (int k = 1; k <= n; ++k)
@@ -626,14 +630,18 @@ bool TForm4::HasUnconfirmedChanges() const
     if (!fBackupTaken || fFilling)
         return false;
     const TLayerBackup now = TLayerBackup::Take();
-    // Page two shows each of its tables with one point at least, raising a
-    // count below one as it shows it: no change of the user's.
+    // The form shows each description with one line at least and each page-two
+    // table with one point at least, raising a count below one as it shows it:
+    // no change of the user's.
     TLayerBackup opened = fBackup;
     for (LayerInts TLayerBackup::*counts :
          {&TLayerBackup::EModulusPoints, &TLayerBackup::ExpansionPoints, &TLayerBackup::CompressiveStrengthPoints})
         for (std::size_t L = 0; L < (opened.*counts).size(); ++L)
             if ((opened.*counts)[L] < 1 && (now.*counts)[L] == 1)
                 (opened.*counts)[L] = 1;
+    for (std::size_t L = 0; L < opened.LayerDescriptions.size() && L < now.LayerDescriptions.size(); ++L)
+        if (opened.LayerDescriptions[L].Count < 1 && now.LayerDescriptions[L].Count == 1)
+            opened.LayerDescriptions[L].Count = 1;
     return !now.SameData(opened);
 }
 
