@@ -86,7 +86,7 @@ QString ShownCategoryList3D()
     const TData3D& m = Model3D;
     const int count = std::max(m.NCategorien, 0);
     // A category beyond the list is not drawn.
-    const auto shown = [&m](int c) { return size_t(c - 1) < m.TekenenCategorie.size() && m.TekenenCategorie[size_t(c - 1)]; };
+    const auto shown = [&](int c) { return size_t(c - 1) < m.TekenenCategorie.size() && m.TekenenCategorie[size_t(c - 1)]; };
     QStringList runs;
     bool hidden = false;
     for (int c = 1; c <= count; ++c) {
