@@ -31,6 +31,12 @@ void Error(const QString& text)
     LocalizedMessageDlg(text, mtError, mbOK);
 }
 
+// The graph kinds of a layer's property tables (the form's Picture buttons).
+bool LayerTableGraphKind(int kind)
+{
+    return kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
+}
+
 bool InteriorLayer(int L)
 {
     return L > 1 && L < LayerCount;
@@ -257,7 +263,9 @@ void TForm4::TabControl1Change(int tab)
     fLayer = std::clamp(tab + 1, 1, LayerCount);
     ShowLayer();
     ShowPageTwoLayer();
-    if (GraphWindowOpen()) {
+    // A graph of a layer's table follows the layer shown; another graph (the
+    // results) is not the form's and stays as it is.
+    if (GraphWindowOpen() && LayerTableGraphKind(GraphKind)) {
         CloseGraphWindow();
         if (fLayer > 1)
             OpenGraphWindow(this);
