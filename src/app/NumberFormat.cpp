@@ -25,6 +25,8 @@ std::function<void()>& NumberFormatDisplay()
 constexpr int MaxFieldWidth = 4096;
 // Most significant digits shown (the precision of an 80-bit extended real).
 constexpr int MaxPrecision = 18;
+// Significant digits of the general notation that a picture format falls back on.
+constexpr int GeneralPrecision = 15;
 
 // ---------------------------------------------------------------------------
 // Decimal digits of a value.
@@ -267,6 +269,10 @@ QString FormatSection(const TPatternSection& s, double a)
         out += QString::number(std::abs(x)).rightJustified(s.ExponentDigits, QLatin1Char('0'));
     } else {
         const TDecimal d = ToDecimal(a, MaxPrecision, s.DecimalPlaces);
+        // More than 18 digits before the point: the value in general notation
+        // with 15 significant digits (1.2E30), as fixed notation does.
+        if (d.Exponent > MaxPrecision)
+            return out + GeneralText(ToDecimal(a, GeneralPrecision, 1 << 20), GeneralPrecision) + s.Suffix;
         const int intDigits = std::max(d.IsZero() ? 0 : d.Exponent, s.IntegerZeros);
         for (int i = 0; i < intDigits; ++i)
             out += Digit(d, d.Exponent - intDigits + i);

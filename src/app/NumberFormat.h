@@ -45,7 +45,8 @@ void FilterRealText(QString& S);
 // with a minus sign; a value that rounds to zero takes the zero section, else the
 // first, unsigned); "0" and "#" digit places, "." for the decimal separator,
 // exponent "E+"/"E-" with its minimum digit count, other characters literal.
-// Halves round away from zero.
+// Halves round away from zero. A section without exponent writes a value of more
+// than 18 digits before the point in general notation instead (1.2E30).
 QString FormatFloatPattern(const QString& Pattern, double Value);
 
 // The system's decimal separator: "," when the system locale writes one, else ".".

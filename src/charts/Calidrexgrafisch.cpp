@@ -43,6 +43,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -52,6 +53,7 @@ bool DrawLegend = true;
 namespace {
 
 constexpr int HelpContextGraph = 170;
+constexpr int TextNoCurrentResults = 1594;
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {})
 {
@@ -376,6 +378,12 @@ void TForm2::CreateComponents()
         l->hide();
     }
     Label16 = NewLabel(this, "Label16");
+    // Over the plot of results that do not belong to the input: why it is empty.
+    LabelNoResults = NewLabel(this, "LabelNoResults");
+    LabelNoResults->setStyleSheet(QStringLiteral("color: red; font-weight: bold; background: white"));
+    LabelNoResults->setAlignment(Qt::AlignCenter);
+    LabelNoResults->setWordWrap(true);
+    LabelNoResults->hide();
     Image5 = NewLabel(this, "Image5");
     Image5->setPixmap(SizeGripPicture());
     Image5->setFixedSize(Image5->pixmap().size());
@@ -581,11 +589,31 @@ void TForm2::FormResize()
                         Label3->height());
     Label16->adjustSize();
     Label16->move(r(8), H - Label16->height() - r(3));
+    PlaceNoResultsNotice();
     Image5->move(W - Image5->width() - r(3), H - Image5->height() - r(3));
     if (Mode3D) {
         Panel3->hide();
         Panel4->hide();
     }
+}
+
+void TForm2::ShowNoResultsNotice(bool show)
+{
+    if (show)
+        LabelNoResults->setText(T(TextNoCurrentResults));
+    LabelNoResults->setVisible(show);
+    PlaceNoResultsNotice();
+}
+
+void TForm2::PlaceNoResultsNotice()
+{
+    if (!LabelNoResults->isVisibleTo(this))
+        return;
+    const QRect plot = Panel1->geometry();
+    const int width = std::max(60, plot.width() * 2 / 3);
+    const int height = LabelNoResults->heightForWidth(width) + 8;
+    LabelNoResults->setGeometry(plot.center().x() - width / 2, plot.center().y() - height / 2, width, height);
+    LabelNoResults->raise();
 }
 
 int TForm2::LayOutTopStrip(int designPlotTop)

@@ -104,6 +104,7 @@ public:
     QLabel* Label4 = nullptr;  // kind 12 title, first part
     QLabel* Label5 = nullptr;  // kind 12 title, second part
     QLabel* Label16 = nullptr; // display options in force
+    QLabel* LabelNoResults = nullptr; // why a result plot is empty
     QLabel* Image5 = nullptr;  // corner picture: the window is sizeable
     QPushButton* BitBtn1 = nullptr; // close
     QPushButton* BitBtn2 = nullptr; // help
@@ -163,6 +164,9 @@ private:
     void AddWalk(Tsp_XYLine* line, const std::vector<double>& values, double sign);
     bool ResultsAvailable() const;
     void ClearResultSeries();
+    // Says over the plot that the results do not belong to the current input.
+    void ShowNoResultsNotice(bool show);
+    void PlaceNoResultsNotice();
     void XYPlotDrawEnd();
     void XYPlot2DrawEnd();
     void DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells);

@@ -69,6 +69,7 @@ void TForm2::DrawSeries()
     switch (GraphKind) {
     case 1: case 2: case 13:
         // Results changed or gone since the set-up: show nothing rather than stale curves.
+        ShowNoResultsNotice(!ResultsAvailable());
         if (!ResultsAvailable())
             ClearResultSeries();
         else if (GraphKind == 1)
@@ -79,6 +80,7 @@ void TForm2::DrawSeries()
             DrawKind13();
         break;
     default:
+        ShowNoResultsNotice(false);
         DrawInputCurve();
         break;
     }

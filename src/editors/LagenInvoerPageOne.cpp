@@ -31,6 +31,12 @@ void Error(const QString& text)
     LocalizedMessageDlg(text, mtError, mbOK);
 }
 
+// The graph kinds of a layer's property tables (the form's Picture buttons).
+bool LayerTableGraphKind(int kind)
+{
+    return kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11;
+}
+
 bool InteriorLayer(int L)
 {
     return L > 1 && L < LayerCount;
@@ -60,8 +66,6 @@ void TForm4::FormActivate()
     fFilling = true;
     SetTexts();
     EnsureDescriptions();
-    for (int L = 1; L <= LayerCount; ++L)
-        LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
     // Cancel returns to the job as it was when the form opened, also after the
     // concrete dialog or a page change has activated the form again.
     if (!fBackupTaken) {
@@ -69,6 +73,11 @@ void TForm4::FormActivate()
         LayerDescriptionsBackup = LayerDescriptions;
         fBackupTaken = true;
     }
+    // Every layer shows one description line at least and ten at most. That
+    // is how the form shows the job, no change of the user's: the job is not
+    // marked changed, and Cancel puts the counts back.
+    for (int L = 1; L <= LayerCount; ++L)
+        LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
     fShownLayerCount = LayerCount;
     SpinEdit1->SetValue(LayerCount);
     HyperGrid1->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(243));
@@ -134,8 +143,9 @@ void TForm4::ShowTable(int code, bool withCount)
     const TTableParts p = Parts(code);
     // The tables of page two show at least one point, and the job holds the
     // point its page shows (a count typed in the field stays until it is left).
+    // Showing is no change of the user's: the job is not marked changed.
     if (withCount && code >= 3 && (*p.Points)[fLayer] < 1)
-        StoreJobValue((*p.Points)[fLayer], 1);
+        (*p.Points)[fLayer] = 1;
     const int n = std::clamp((*p.Points)[fLayer], code >= 3 ? 1 : 0, MaxTablePoints);
     TPointList points;
     for (int k = 1; k <= n; ++k)
@@ -253,7 +263,9 @@ void TForm4::TabControl1Change(int tab)
     fLayer = std::clamp(tab + 1, 1, LayerCount);
     ShowLayer();
     ShowPageTwoLayer();
-    if (GraphWindowOpen()) {
+    // A graph of a layer's table follows the layer shown; another graph (the
+    // results) is not the form's and stays as it is.
+    if (GraphWindowOpen() && LayerTableGraphKind(GraphKind)) {
         CloseGraphWindow();
         if (fLayer > 1)
             OpenGraphWindow(this);
@@ -626,14 +638,18 @@ bool TForm4::HasUnconfirmedChanges() const
     if (!fBackupTaken || fFilling)
         return false;
     const TLayerBackup now = TLayerBackup::Take();
-    // Page two shows each of its tables with one point at least, raising a
-    // count below one as it shows it: no change of the user's.
+    // The form shows each description with one line at least and each page-two
+    // table with one point at least, raising a count below one as it shows it:
+    // no change of the user's.
     TLayerBackup opened = fBackup;
     for (LayerInts TLayerBackup::*counts :
          {&TLayerBackup::EModulusPoints, &TLayerBackup::ExpansionPoints, &TLayerBackup::CompressiveStrengthPoints})
         for (std::size_t L = 0; L < (opened.*counts).size(); ++L)
             if ((opened.*counts)[L] < 1 && (now.*counts)[L] == 1)
                 (opened.*counts)[L] = 1;
+    for (std::size_t L = 0; L < opened.LayerDescriptions.size() && L < now.LayerDescriptions.size(); ++L)
+        if (opened.LayerDescriptions[L].Count < 1 && now.LayerDescriptions[L].Count == 1)
+            opened.LayerDescriptions[L].Count = 1;
     return !now.SameData(opened);
 }
 

@@ -594,7 +594,9 @@ void TRandvoorwaarden::BitBtn5Click()
 
 void TRandvoorwaarden::RefreshGraph()
 {
-    if (!Form2)
+    // Only a graph of a side's curves follows the editor; another graph (the
+    // results) is not the editor's and stays as it is.
+    if (!Form2 || (GraphKind != 3 && GraphKind != 4))
         return;
     CloseGraphWindow();
     GraphSide = Side();

@@ -16,6 +16,8 @@ constexpr int TextWrongCharacters = 791;
 constexpr int TextNodeZero = 792;
 constexpr int TextNodeTooLarge = 793;
 constexpr int TextListTooLong = 2853;
+// The most numbers a list may name whatever the grid (64 MB of table).
+constexpr std::uint64_t MaxListedNumbers = std::uint64_t(1) << 24;
 
 void Refuse(const QString& message)
 {
@@ -119,10 +121,11 @@ bool ParseNumberList(const QString& text, std::uint64_t max, TNGelijk& numbers)
         entries += std::max(item.Start, item.End) - std::min(item.Start, item.End) + 1;
     }
 
-    // Repeats are allowed, but never more entries than there are numbers to
-    // name: the table stays within the grid's size.
-    if (entries > max) {
-        Refuse(LoadUIText(TextListTooLong).arg(entries).arg(max));
+    // Repeats are allowed (a number named twice is listed twice). Only a list
+    // beyond any sensible length is refused before its table is made.
+    const std::uint64_t limit = std::max(max, MaxListedNumbers);
+    if (entries > limit) {
+        Refuse(LoadUIText(TextListTooLong).arg(entries).arg(limit));
         return false;
     }
     numbers.assign(size_t(entries), 0);

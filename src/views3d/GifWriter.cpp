@@ -124,17 +124,17 @@ QByteArray TAnimatedGif::Encode() const
     return bytes;
 }
 
-bool TAnimatedGif::Save(const QString& fileName)
+bool TAnimatedGif::Save(const QString& fileName, QString* reason)
 {
     const QByteArray bytes = Encode();
     Release();
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    QString refused;
-    if (!OpenSaveFile(file, &refused) || file.write(bytes) != bytes.size() || !CommitSaveFile(file)) {
-        qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName),
-                 qPrintable(refused.isEmpty() ? file.errorString() : refused));
+    QString why;
+    if (!ReplaceFileBytes(fileName, bytes, &why)) {
+        qWarning("Animated GIF: %s could not be written: %s", qPrintable(fileName), qPrintable(why));
+        if (reason)
+            *reason = why;
         return false;
     }
     return true;

@@ -16,8 +16,10 @@ public:
     // Appends a frame (scaled to the animation's size when it differs).
     void AddFrame(const QImage& frame);
     // Writes the file through a temporary file; false (and a warning in the log)
-    // when it could not be written. The animation is released either way.
-    bool Save(const QString& fileName);
+    // when it could not be written, with the reason as the system gives it
+    // (empty when the frames could not be encoded). The animation is released
+    // either way.
+    bool Save(const QString& fileName, QString* reason = nullptr);
     void Release();
 
     bool Active() const { return !Frames.empty(); }

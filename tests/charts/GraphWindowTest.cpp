@@ -268,6 +268,11 @@ TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
     ResultsUpToDate = false;
     f->TabControl1->setCurrentIndex(2);
     EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+    // The empty plot says why.
+    auto* notice = f->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisibleTo(f.get()));
+    EXPECT_EQ(notice->text(), LoadUIText(1594));
     // A later run with fewer rows and nodes while the window still has the old tabs.
     MakeResults({{0.2, 10}}, {10}, Linear);
     f->TabControl1->setCurrentIndex(1);
@@ -275,6 +280,13 @@ TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
     for (size_t k = 1; k < f->GraphLines.size(); ++k)
         EXPECT_EQ(f->GraphLines[k]->Count(), 0);
     EXPECT_EQ(f->sp_XYLine1->Count(), 0);
+    EXPECT_TRUE(notice->isVisibleTo(f.get()));
+    // A window opened on these results shows them, without the notice.
+    f = OpenKind(1);
+    EXPECT_GT(f->sp_XYLine1->Count(), 0);
+    notice = f->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisibleTo(f.get()));
 }
 
 // ---- input curves ---------------------------------------------------------------

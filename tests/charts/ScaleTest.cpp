@@ -179,6 +179,11 @@ TEST(Scale, LabelFormat)
     } const cases[] = {
         {2.5, "2.5", "2,5"}, {10, "10", "10"}, {-0.2, "-0.2", "-0,2"}, {1234.567, "1234.57", "1234,57"},
         {0, "0", "0"},       {0.004, "0", "0"},
+        // Up to 18 digits before the point in full; beyond, the value in
+        // exponent form with at most 15 significant digits.
+        {123456789012345678.0, "123456789012345680", "123456789012345680"},
+        {1e18, "1E18", "1E18"}, {-2.5e20, "-2.5E20", "-2,5E20"}, {1.2e30, "1.2E30", "1,2E30"},
+        {123456789012345678901.0, "1.23456789012346E20", "1,23456789012346E20"},
     };
     for (const QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
         DecimalSeparator = sep;
@@ -194,4 +199,14 @@ TEST(Scale, LabelFormat)
     a.GetTickLabel(1, s);
     EXPECT_EQ(s, QStringLiteral("2,5"));
     DecimalSeparator = QLatin1Char('.');
+
+    // An axis near 1e30 labels its ticks short enough to read.
+    a.ChangeMinMax(0, 2e30);
+    ASSERT_GT(a.TickCount(), 2);
+    for (int i = 0; i < a.TickCount(); ++i) {
+        a.GetTickLabel(i, s);
+        EXPECT_LE(s.size(), 16) << s.toStdString();
+    }
+    a.GetTickLabel(1, s);
+    EXPECT_EQ(s, QStringLiteral("5E29"));
 }

@@ -589,6 +589,39 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
     EXPECT_EQ(Form2, nullptr);
 }
 
+// A result graph open beside the editor is not the editor's: a stored value
+// leaves it alone instead of opening it again for results that are now old.
+TEST_F(BoundaryEditorTest, StoredValueLeavesAResultGraphAlone)
+{
+    static int fakeGraph;
+    std::vector<int> opened;
+    int closed = 0;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        opened.push_back(GraphKind);
+        Form2 = reinterpret_cast<TForm2*>(&fakeGraph);
+    };
+    GraphWindowHooks().Close = [&] {
+        ++closed;
+        Form2 = nullptr;
+    };
+    for (int kind : {1, 2, 13}) {
+        SCOPED_TRACE(kind);
+        GraphKind = kind;
+        closed = 0;
+        Form2 = reinterpret_cast<TForm2*>(&fakeGraph);
+        Open();
+        ChooseType(2);
+        Enter("MaskEdit17", QStringLiteral("15"));
+        Enter("MaskEdit6", QStringLiteral("90"));
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(GraphKind, kind);
+        Choose("BitBtn2");
+        ProcessEvents();
+        Form2 = nullptr;
+    }
+}
+
 // The type of condition counts from the moment it is chosen: the radiation
 // graph of a side just set to radiation or to both shows its curve.
 TEST_F(BoundaryEditorTest, GraphFollowsTheTypeJustChosen)

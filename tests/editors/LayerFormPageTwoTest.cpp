@@ -318,6 +318,34 @@ TEST_F(LayerFormTest, PictureButtonsOpenTheGraphOfTheirTable)
     EXPECT_FALSE(f.BitBtn4->isEnabled());
 }
 
+// A result graph open beside the form does not follow the layer shown: it is
+// left alone, not opened again as an empty graph of old results.
+TEST_F(LayerFormTest, ResultGraphDoesNotFollowTheLayerShown)
+{
+    for (int kind : {1, 2, 13}) {
+        SCOPED_TRACE(kind);
+        std::vector<int> opened;
+        bool open = true;
+        GraphWindowHooks().Open = [&](QWidget*) {
+            opened.push_back(GraphKind);
+            open = true;
+        };
+        GraphWindowHooks().Close = [&] { open = false; };
+        GraphWindowHooks().IsOpen = [&] { return open; };
+        GraphKind = kind;
+        TForm4& f = Open(3);
+        TypeAndLeave(f.MaskEdit4, QStringLiteral("0.3"));
+        ShowLayer(f, 2);
+        ShowLayer(f, 3);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_TRUE(open);
+        EXPECT_EQ(GraphKind, kind);
+        f.BitBtn2->click();
+        form.reset();
+        ProcessEvents();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Material files
 

@@ -2,6 +2,7 @@
 #include "LayerFormTestSupport.h"
 
 #include "app/NumberFormat.h"
+#include "app/JobFile1D.h"
 #include "app/gui/FileCommands.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -101,6 +103,70 @@ TEST_F(LayerFormTest, CancelRestoresLayersAndDescriptions)
     EXPECT_TRUE(Job == opened) << "everything the form edited is back";
     EXPECT_EQ(LayerDescriptions[3], before.LayerDescriptions[3]);
     EXPECT_FALSE(JobModified);
+}
+
+// Looking through the form (every layer, both pages) does not mark the job
+// changed nor its results old, though the form shows a description without
+// lines with one line and a page-two table without points with one point.
+// Cancel leaves the job as it was.
+TEST_F(LayerFormTest, LookingChangesNothing)
+{
+    // Layer 2 as a job file may hold it: no description, no mechanical tables.
+    static const auto ThreeLayersSecondBare = [] {
+        LayerCount = 3;
+        EModulusPoints[2] = ExpansionPoints[2] = CompressiveStrengthPoints[2] = 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> job;
+        bool closeBox;
+        bool emptyLayer2; // layer 2 without description lines and page-two points
+    };
+    const Case cases[] = {
+        {"new job, three layers", ThreeLayersSecondBare, false, true},
+        {"new job, close box", ThreeLayersSecondBare, true, true},
+        {"example job", [] { ASSERT_TRUE(Read1DJobFile(QStringLiteral(CALIDREX_EXAMPLE_JOB))); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitializeJobData();
+        messages->Clear();
+        c.job();
+        if (c.emptyLayer2) {
+            ASSERT_EQ(LayerDescriptions[2].Count, 0);
+            ASSERT_EQ(EModulusPoints[2], 0);
+        }
+        JobModified = false;
+        ResultsUpToDate = true;
+        const TJobData before = Job;
+        const int layers = LayerCount;
+        TForm4& f = Open(layers);
+        for (int L = 1; L <= layers; ++L)
+            ShowLayer(f, L);
+        f.TabbedNotebook1->setCurrentWidget(f.Page2);
+        ProcessEvents();
+        for (int L = layers; L >= 1; --L)
+            f.TabControl2->setCurrentIndex(L - 1);
+        f.TabbedNotebook1->setCurrentWidget(f.Page1);
+        ProcessEvents();
+        EXPECT_FALSE(JobModified);
+        EXPECT_TRUE(ResultsUpToDate);
+        if (c.closeBox) {
+            messages->Answer(mrYes); // the question of every close by the close box
+            CloseByFrame(&f);
+        } else {
+            f.BitBtn2->click();
+        }
+        ProcessEvents();
+        EXPECT_EQ(Form4, nullptr);
+        EXPECT_EQ(messages->Count(), c.closeBox ? 1 : 0);
+        if (!c.closeBox)
+            EXPECT_TRUE(Job == before) << "after Cancel";
+        EXPECT_FALSE(JobModified);
+        EXPECT_TRUE(ResultsUpToDate);
+        form.reset();
+        ProcessEvents();
+    }
 }
 
 TEST_F(LayerFormTest, ForcedCloseKeepsStoredEditsAndMarksTheJobModified)

@@ -192,9 +192,32 @@ TEST(VisibleLists, NodeLists)
         {"1,2,", {}, LoadUIText(792)},
         {"1-99999999", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
         {"7,1001", {}, LoadUIText(793) + QStringLiteral(" <= 1000")},
-        {"1-1000,1000", {}, LoadUIText(2853).arg(1001).arg(1000)},
-        {"1000-1,1-1000", {}, LoadUIText(2853).arg(2000).arg(1000)},
     });
+}
+
+// A number may be named more than once, also when the list then names more
+// numbers than the grid has.
+TEST(VisibleLists, RepeatsAreListedAgain)
+{
+    Model3D.NX = Model3D.NY = Model3D.NZ = 2; // eight nodes
+    Model3D.NCategorien = 3;
+    TNGelijk all;
+    for (std::uint32_t n = 1; n <= 8; ++n)
+        all.push_back(n);
+    TNGelijk twice = all;
+    twice.insert(twice.end(), all.rbegin(), all.rend());
+    CheckListCases(ParseNodeList, {
+        {"1-8,1", [&] { TNGelijk v = all; v.push_back(1); return v; }(), {}},
+        {"1-8,8-1", twice, {}},
+        {"5,5,5,5,5,5,5,5,5", TNGelijk(9, 5), {}},
+    });
+    CheckListCases(ParseCategoryList, {
+        {"1-3,2", {1, 2, 3, 2}, {}},
+        {"3,3,3,3", {3, 3, 3, 3}, {}},
+    });
+    TParse r = Parse(QStringLiteral("1-8,2-4"));
+    EXPECT_FALSE(r.Fout);
+    EXPECT_EQ(r.Entries(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 4}));
 }
 
 TEST(VisibleLists, CategoryListsCheckAgainstTheCategoryCount)
@@ -206,7 +229,6 @@ TEST(VisibleLists, CategoryListsCheckAgainstTheCategoryCount)
         {"4", {}, LoadUIText(793) + QStringLiteral(" <= 3")},
         {"1 2", {}, LoadUIText(791)}, // the grid-number text, for categories too
         {"0-2", {}, LoadUIText(792)},
-        {"1-3,2", {}, LoadUIText(2853).arg(4).arg(3)},
     });
 }
 
@@ -231,9 +253,9 @@ TEST(VisibleLists, ManyItemsAreRead)
     EXPECT_EQ(TNGelijk(numbers.begin(), numbers.begin() + last + 1), expected);
 }
 
-// A short list can name far more numbers than the grid has: it is refused
-// before any table is made for it.
-TEST(VisibleLists, ListLongerThanTheGridIsRefused)
+// A short list can name far more numbers than any table should hold: it is
+// refused before the table is made.
+TEST(VisibleLists, ListBeyondTheLongestTableIsRefused)
 {
     Model3D.NX = Model3D.NY = Model3D.NZ = 100; // a million nodes
     QStringList items;
@@ -248,5 +270,5 @@ TEST(VisibleLists, ListLongerThanTheGridIsRefused)
     EXPECT_TRUE(numbers.empty());
     EXPECT_EQ(last, -7);
     ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].text, LoadUIText(2853).arg(50000000).arg(1000000));
+    EXPECT_EQ(recorder.messages[0].text, LoadUIText(2853).arg(50000000).arg(1 << 24));
 }

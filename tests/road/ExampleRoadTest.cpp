@@ -5,6 +5,7 @@
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "charts/Calidrexgrafisch.h"
 #include "charts/Calidrexsgr_sprint.h"
 #include "charts/sgr_def.h"
 #include "platform/emf/EmfFormat.h"
@@ -18,6 +19,8 @@
 #include "NoFileGrowth.h"
 
 #include <QDir>
+#include <QTabWidget>
+#include <QTabBar>
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -98,6 +101,66 @@ TEST_F(ExampleRoad, CalculatesTheExampleInTheMaximizedMainWindow)
     ASSERT_TRUE(frame);
     EXPECT_LE(graph->geometry().right(), frame->width()) << "the window is wider than its frame";
     EXPECT_TRUE(form->Workspace->viewport()->rect().contains(frame->geometry())) << "the window leaves the workspace";
+}
+
+// The result graph open, the layer form looked through: the job is not marked
+// changed and the graph stays. A changed layer leaves the graph as it is
+// (not opened again empty), and its next picture says why it is empty; the
+// next calculation shows the results again.
+TEST_F(ExampleRoad, LayersLookedAtChangeNothingAndOldResultsSaySo)
+{
+    StartAndCalculate();
+    ASSERT_FALSE(JobModified);
+    TForm2* graph = Form2;
+    ASSERT_TRUE(graph);
+    const QByteArray saved = FileBytes(job);
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Pump(300);
+    for (int tab = 1; tab < Form4->TabControl1->count(); ++tab) {
+        ClickTab(Form4->TabControl1, tab);
+        Pump(100);
+    }
+    ClickTab(Form4->TabbedNotebook1->tabBar(), 1);
+    Pump(300);
+    EXPECT_FALSE(JobModified) << "looking marked the job changed";
+    EXPECT_TRUE(ResultsUpToDate);
+    Form4->BitBtn2->click(); // Cancel
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(FileBytes(job), saved);
+
+    // A real change: the graph stays as it was until it draws again.
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && ResultsUpToDate; }, 120000));
+    graph = Form2;
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Pump(300);
+    Form4->MaskEdit4->setFocus();
+    TypeKeys(Form4->MaskEdit4, QStringLiteral("0.015"));
+    ClickTab(Form4->TabControl1, 1);
+    Pump(300);
+    EXPECT_TRUE(JobModified);
+    EXPECT_EQ(Form2, graph) << "the result graph was opened again";
+    auto* notice = graph->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+    ASSERT_TRUE(notice);
+    ClickTab(graph->TabControl1, 1);
+    Pump(300);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), LoadUIText(1594));
+    SaveShot(Screen(), QStringLiteral("graph-of-old-results"));
+    Form4->BitBtn1->click(); // OK
+    ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
+    files.choices.push_back(job);
+    messages->Answer(mrYes);
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && ResultsUpToDate; }, 120000));
+    Pump(300);
+    notice = Form2->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_GT(Form2->sp_XYLine1->Count(), 0);
 }
 
 // The preview of the calculated report: its buttons lie within their panel, and

@@ -218,8 +218,9 @@ TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
 }
 
 // A value refused when its field is left (the range message, OK) gives the
-// keyboard back to that field: the corrected value typed next lands there and
-// not in the field Tab was moving to. Every checked field of the layer form, a
+// keyboard back to that field: a wrong value typed again is refused again, and
+// the corrected value typed next lands there and not in the field Tab was
+// moving to. Every checked field of the layer form, a
 // field of the boundary editor and one of the control quantities.
 TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
 {
@@ -237,11 +238,22 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
         ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
         Pump(100);
         EXPECT_EQ(QApplication::focusWidget(), field) << refused << ": " << FocusName();
+        // A second wrong value, typed at once over the selected text, is
+        // refused again with its message.
+        TypeText(QString::fromLatin1(refused));
+        Type(Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
+        Pump(300);
+        EXPECT_EQ(shown.size(), before + 2) << refused << " typed again was not refused";
+        form->windowHandle()->requestActivate();
+        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+        Pump(100);
+        EXPECT_EQ(QApplication::focusWidget(), field) << refused << " again: " << FocusName();
         // Typed at once, as the user does after OK: the refused field's text is selected.
         TypeText(QString::fromLatin1(corrected));
         Type(Qt::Key_Tab);
         Pump(200);
-        EXPECT_EQ(shown.size(), before + 1) << corrected << " was refused";
+        EXPECT_EQ(shown.size(), before + 2) << corrected << " was refused";
     };
 
     Trigger(QStringLiteral("GroothedenLagen"));

@@ -394,6 +394,22 @@ TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
     EXPECT_TRUE(shown->isVisible()) << "nothing says that category 2 is left out";
     EXPECT_TRUE(shown->text().endsWith(QStringLiteral(" 1"))) << shown->text().toStdString();
     EXPECT_EQ(UnreachableButtons(PlotGeometrie3D, {shown}).join(QStringLiteral("; ")).toStdString(), "");
+    // The notice is read whole, also in a narrow window: on a row of its own.
+    auto* frame = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
+    ASSERT_TRUE(frame);
+    for (int narrower : {0, 360}) {
+        if (narrower)
+            frame->resize(frame->width() - narrower, frame->height());
+        Pump(500);
+        const QWidget* bar = shown->parentWidget();
+        EXPECT_TRUE(bar->rect().contains(shown->geometry())) << "the tool bar cuts the notice";
+        EXPECT_TRUE(PlotGeometrie3D->rect().contains(QRect(shown->mapTo(PlotGeometrie3D, QPoint(0, 0)), shown->size())));
+        const int advance = shown->fontMetrics().horizontalAdvance(shown->text());
+        EXPECT_TRUE(shown->width() >= advance || shown->height() >= shown->heightForWidth(shown->width()))
+            << shown->width() << " x " << shown->height() << " for " << advance;
+        EXPECT_EQ(ClippedTexts(PlotGeometrie3D).filter(QStringLiteral("LabelCategories")).join(QStringLiteral("; ")).toStdString(), "");
+    }
+    SaveShot(OnScreen(PlotGeometrie3D->parentWidget()), QStringLiteral("picture3d-one-category-narrow"));
     Geometrie3D->BitBtn2->click(); // Cancel: the geometry window closes with its picture
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
 

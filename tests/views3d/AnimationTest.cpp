@@ -4,6 +4,7 @@
 #include "Model3DFixture.h"
 
 #include "MessageRecorder.h"
+#include "NoFileGrowth.h"
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 #include "views3d/gui/Animation3D.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QSlider>
@@ -24,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -212,19 +217,54 @@ TEST_F(AnimationTest, YesOpensTheGifByItsPath)
     EXPECT_TRUE(recorder.messages[1].text.contains(AnimatedGifFileName()));
 }
 
+// A GIF that cannot be written is reported as a write failure naming the file
+// and the reason (as the system says it); nothing is offered to be shown.
 TEST_F(AnimationTest, GifThatCannotBeWrittenIsReported)
 {
-    Model3D.GifAnimatie = true;
-    JobFileName = folder.filePath(QStringLiteral("missing/Wall.Calidrex3D"));
-    TPlotGeometrie3D& w = Open(true);
-    MessageRecorder recorder;
-    Find<QToolButton>(w, "SpeedButton1")->click();
-    for (int tick = 0; tick < 6 && w.Animation->Running(); ++tick)
-        w.Animation->Timer2Timer();
-    ASSERT_EQ(recorder.Count(), 1); // no question about a file that is not there
-    EXPECT_EQ(recorder.messages[0].type, mtError);
-    EXPECT_TRUE(recorder.messages[0].text.contains(QStringLiteral("missing/Wall.Calidrex3D.gif")));
-    EXPECT_TRUE(opened.isEmpty());
+    struct Case {
+        const char* name;
+        const char* job; // in the test folder
+        std::function<void(const QString&)> prepare;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder not there", "missing/Wall.Calidrex3D", [](const QString&) {}, "No such file or directory"},
+        {"read-only folder", "locked/Wall.Calidrex3D",
+         [](const QString& folder) {
+             QDir(folder).mkdir(QStringLiteral("locked"));
+             QFile::setPermissions(folder + QStringLiteral("/locked"), QFile::ReadOwner | QFile::ExeOwner);
+         },
+         "Permission denied"},
+        {"file size limit", "Wall.Calidrex3D", [](const QString&) {}, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(folder.path());
+        if (std::string(c.reason) == "Permission denied" && QFileInfo(folder.filePath(QStringLiteral("locked"))).isWritable())
+            continue; // the superuser writes anyway
+        Model3D.GifAnimatie = true;
+        JobFileName = folder.filePath(QString::fromLatin1(c.job));
+        TPlotGeometrie3D& w = Open(true);
+        MessageRecorder recorder;
+        recorder.Answer(mrYes);
+        Find<QToolButton>(w, "SpeedButton1")->click();
+        {
+            std::optional<NoFileGrowth> limit;
+            if (std::string(c.name) == "file size limit")
+                limit.emplace(100);
+            for (int tick = 0; tick < 6 && w.Animation->Running(); ++tick)
+                w.Animation->Timer2Timer();
+        }
+        ASSERT_EQ(recorder.Count(), 1); // no question about a file that is not there
+        EXPECT_EQ(recorder.messages[0].type, mtError);
+        EXPECT_EQ(recorder.messages[0].text,
+                  LoadUIText(1532) + JobFileName + QStringLiteral(".gif: ") + QLatin1String(c.reason));
+        EXPECT_FALSE(recorder.messages[0].text.contains(LoadUIText(1055)));
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(JobFileName + QStringLiteral(".gif"))) << "a part of the file stays";
+        delete PlotGeometrie3D;
+    }
+    QFile::setPermissions(folder.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(AnimationTest, SinglePassShowsEachTabOnceThenPopsUp)

@@ -112,6 +112,41 @@ TEST_F(PlotWindowTest, FirstPictureKeepsTheChosenCategories)
     EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, true, true}));
 }
 
+// The notice of the categories shown is read whole, in either language and
+// however narrow the picture: beside the tool buttons when it fits there,
+// else on rows of its own above the picture.
+TEST_F(PlotWindowTest, HiddenCategoriesNoticeIsReadWhole)
+{
+    MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.2, 12);
+    Model3D.TekenenCategorie = {true, false, true, false, true, false, true, false, true, false, true, true};
+    for (int language : {20000, 10000}) {
+        LanguageOffset = language;
+        for (int width : {1500, 900, 560}) {
+            SCOPED_TRACE(testing::Message() << language << " " << width);
+            TPlotGeometrie3D& w = Open(false);
+            w.resize(width, 680);
+            QApplication::processEvents();
+            auto* notice = w.findChild<QLabel*>(QStringLiteral("LabelCategories"));
+            auto* bar = w.findChild<QWidget*>(QStringLiteral("ToolBar1"));
+            ASSERT_TRUE(notice && bar);
+            ASSERT_TRUE(notice->isVisible());
+            EXPECT_TRUE(notice->text().startsWith(LoadUIText(808)));
+            EXPECT_TRUE(notice->text().endsWith(QStringLiteral("1,3,5,7,9,11-12")));
+            EXPECT_TRUE(QRect(QPoint(0, 0), bar->size()).contains(notice->geometry()))
+                << "cut by the tool bar";
+            const QFontMetrics metrics = notice->fontMetrics();
+            const bool oneLine = notice->width() >= metrics.horizontalAdvance(notice->text());
+            EXPECT_TRUE(oneLine || notice->height() >= notice->heightForWidth(notice->width()))
+                << "cut: " << notice->width() << " x " << notice->height();
+            EXPECT_GE(notice->height(), metrics.height());
+            EXPECT_GT(w.findChild<QWidget*>(QStringLiteral("ScrollBox1"))->y(), bar->geometry().bottom())
+                << "the picture covers the notice";
+            delete PlotGeometrie3D;
+        }
+    }
+    LanguageOffset = 20000;
+}
+
 TEST_F(PlotWindowTest, EyeAngleBar)
 {
     TPlotGeometrie3D& w = Open(true);

@@ -32,6 +32,7 @@ constexpr int FirstInterval = 250;
 constexpr int SpeedMaximum = 1000;
 constexpr double TwoPi = 2 * M_PI;
 constexpr int TextShowGif = 1053;
+constexpr int TextFileNotWritten = 1532; // "The file could not be written: "
 
 TGifOpener& GifOpener()
 {
@@ -321,14 +322,17 @@ void TAnimation3D::SaveGif(bool ask)
     if (!GIF.Active())
         return;
     const QString path = AnimatedGifFileName();
-    const QString failed = LoadUIText(1054) + path + LoadUIText(1055);
-    if (!GIF.Save(path)) {
-        LocalizedMessageDlg(failed, mtError, mbOK);
+    QString reason;
+    if (!GIF.Save(path, &reason)) {
+        QString message = LoadUIText(TextFileNotWritten) + path;
+        if (!reason.isEmpty())
+            message += QStringLiteral(": ") + reason;
+        LocalizedMessageDlg(message, mtError, mbOK);
         return;
     }
     if (ask && LocalizedMessageDlg(LoadUIText(TextShowGif), mtInformation, mbYes | mbNo) == mrYes
         && !OpenGif(path))
-        LocalizedMessageDlg(failed, mtError, mbOK);
+        LocalizedMessageDlg(LoadUIText(1054) + path + LoadUIText(1055), mtError, mbOK);
 }
 
 void TAnimation3D::CheckBox1Click()

@@ -139,6 +139,7 @@ public:
     QFrame* PanelAnimatie = nullptr;     // the animation controls
     QLabel* Label15 = nullptr;           // number of the marked node
     QLabel* CategoriesLabel = nullptr;   // the categories shown, while some are left out
+    int CategoriesLeft = 0;              // where that notice starts beside the tool buttons
     TAnimation3D* Animation = nullptr; // rotation, output times, GIF
     // The window's texts; set again in the new language when it changes.
     TWindowTexts Texts;
@@ -168,6 +169,9 @@ private:
     void SetField(int field, const QString& text);
     void ShowZoom();
     void ShowHiddenCategories();
+    // Places the notice of the categories shown in a tool bar `barWidth` wide;
+    // the tool bar's height.
+    int PlaceCategoriesNotice(int barWidth);
     void MarkNode(std::uint32_t n);
     void OpenNodeGraph();
     QString NodeHint(std::size_t n) const;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -198,17 +199,42 @@ void TPlotGeometrie3D::BuildToolBar()
     CategoriesLabel = new QLabel(ToolBar1);
     CategoriesLabel->setObjectName(QStringLiteral("LabelCategories"));
     CategoriesLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    CategoriesLabel->move(x + 300, 6);
+    CategoriesLabel->setWordWrap(true);
     CategoriesLabel->hide();
+    CategoriesLeft = x + 300;
 }
 
 void TPlotGeometrie3D::ShowHiddenCategories()
 {
     const QString shown = ShownCategoryList3D();
-    CategoriesLabel->setText(shown.isEmpty() ? QString() : LoadUIText(808) + QLatin1Char(' ') + shown);
-    CategoriesLabel->setToolTip(CategoriesLabel->text());
-    CategoriesLabel->setVisible(!shown.isEmpty());
-    CategoriesLabel->resize(CategoriesLabel->sizeHint().width(), 16);
+    const QString text = shown.isEmpty() ? QString() : LoadUIText(808) + QLatin1Char(' ') + shown;
+    if (text == CategoriesLabel->text() && CategoriesLabel->isVisibleTo(this) == !text.isEmpty())
+        return;
+    CategoriesLabel->setText(text);
+    CategoriesLabel->setToolTip(text);
+    CategoriesLabel->setVisible(!text.isEmpty());
+    LayOut();
+}
+
+int TPlotGeometrie3D::PlaceCategoriesNotice(int barWidth)
+{
+    if (!CategoriesLabel->isVisibleTo(this))
+        return ToolBarHeight;
+    // Beside the tool buttons when the whole notice fits there, else on rows
+    // of its own below them, as many as its words need.
+    CategoriesLabel->ensurePolished();
+    const QFontMetrics metrics = CategoriesLabel->fontMetrics();
+    const int lineHeight = metrics.height();
+    const int width = metrics.horizontalAdvance(CategoriesLabel->text()) + 4;
+    if (CategoriesLeft + width <= barWidth - 2) {
+        CategoriesLabel->setGeometry(CategoriesLeft, std::max(0, (ToolBarHeight - lineHeight) / 2), width,
+                                     lineHeight);
+        return ToolBarHeight;
+    }
+    const int rowWidth = std::max(40, barWidth - 8);
+    const int height = std::max(lineHeight, CategoriesLabel->heightForWidth(rowWidth));
+    CategoriesLabel->setGeometry(4, ToolBarHeight, rowWidth, height);
+    return ToolBarHeight + height + 2;
 }
 
 void TPlotGeometrie3D::BuildMarkers()
@@ -405,9 +431,10 @@ void TPlotGeometrie3D::LayOut()
         setMinimumHeight(minimum);
 
     const int pictureWidth = W - 200 - bar;
-    place(ToolBar1, 0, 0, std::max(0, pictureWidth), ToolBarHeight);
-    const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0);
-    place(ScrollBox1, 0, ToolBarHeight, std::max(1, pictureWidth), std::max(1, boxHeight));
+    const int barHeight = PlaceCategoriesNotice(std::max(0, pictureWidth));
+    place(ToolBar1, 0, 0, std::max(0, pictureWidth), barHeight);
+    const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0) - (barHeight - ToolBarHeight);
+    place(ScrollBox1, 0, barHeight, std::max(1, pictureWidth), std::max(1, boxHeight));
     // Below the picture side by side: the tabs, the output-time list and the single pass.
     const bool panel3Shown = Panel3->isVisibleTo(this);
     const int panel3Left = frameLeft - bar - S(90) - 5;
