@@ -1,5 +1,6 @@
 #include "controls/arrowbtn.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -76,18 +77,20 @@ void TArrowButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     const auto outer = OuterPoints();
     kRgn = QRegion(QPolygon({outer[0], outer[1], outer[2]}), Qt::OddEvenFill);
+    // Disabled, the arrow is greyed: no colour, and shadow where it is black.
+    const QColor ink = isEnabled() ? QColor(Qt::black) : ButtonShadowColor(this);
 
-    // Black frame two pixels wide inside the outer triangle.
+    // Frame two pixels wide inside the outer triangle.
     QRegion inside = kRgn;
     for (const QPoint d : {QPoint(2, 0), QPoint(-2, 0), QPoint(0, 2), QPoint(0, -2)})
         inside &= kRgn.translated(d);
     const QRegion frame = kRgn - inside;
     for (const QRect& r : frame)
-        p.fillRect(r, Qt::black);
+        p.fillRect(r, ink);
 
     kpnts = InnerPoints();
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(kButtonColor);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(isEnabled() ? kButtonColor : ButtonFaceColor(this));
     p.drawPolygon(QPolygon({kpnts[0], kpnts[1], kpnts[2]}));
     p.setBrush(Qt::NoBrush);
     DrawArrowEdge(p);
@@ -95,12 +98,21 @@ void TArrowButton::paintEvent(QPaintEvent*)
 
 void TArrowButton::DrawArrowEdge(QPainter& p)
 {
-    const QColor edge = kButtonDown ? kButtonColor : QColor(Qt::black);
-    p.setPen(QPen(edge, 1));
+    const bool down = kButtonDown && isEnabled();
+    const QColor ink = isEnabled() ? QColor(Qt::black) : ButtonShadowColor(this);
+    p.setPen(QPen(down ? kButtonColor : ink, 1));
     p.drawLine(kpnts[0], kpnts[1]);
     p.drawLine(kpnts[1], kpnts[2]);
-    p.setPen(QPen(kButtonDown ? QColor(Qt::black) : QColor(Qt::white), 1));
+    p.setPen(QPen(down ? ink : QColor(Qt::white), 1));
     p.drawLine(kpnts[0], kpnts[2]);
+}
+
+void TArrowButton::changeEvent(QEvent* e)
+{
+    // A press cut off by disabling ends without a click.
+    if (e->type() == QEvent::EnabledChange && !isEnabled())
+        kButtonDown = false;
+    QWidget::changeEvent(e);
 }
 
 void TArrowButton::mousePressEvent(QMouseEvent* e)

@@ -33,6 +33,7 @@ protected:
     // Draws the edge of the current pressed state.
     virtual void DrawArrowEdge(QPainter& p);
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -232,11 +232,13 @@ bool Base64ToBin(std::string_view text, std::string& bytes)
     const size_t n = Base64ToBinLength(text.data(), text.size());
     if (n == 0)
         return false;
+    // Only "=" pads, one or two at the end; any other character that is no data
+    // character makes the text corrupt, wherever it stands.
     size_t length = text.size();
-    if (Base64DecodeTable[uint8_t(text[length - 2])] >= 128)
-        length -= 2;
-    else if (Base64DecodeTable[uint8_t(text[length - 1])] >= 128)
-        length -= 1;
+    if (text[length - 1] == '=')
+        length -= text[length - 2] == '=' ? 2 : 1;
+    if (length / 4 * 3 + (length % 4 ? length % 4 - 1 : 0) != n)
+        return false;
     bytes.resize(n);
     if (!Base64DecodeBuffer(Base64DecodeTable, text.data(), reinterpret_cast<uint8_t*>(bytes.data()),
                             length)) {

@@ -251,7 +251,7 @@ TJSONRecordTextDefinition::TJSONRecordTextDefinition(std::string_view typeName, 
     fRoot.NestedProperty = std::make_shared<std::vector<TJSONRecordNode>>();
     const std::string text(definition);
     const char* p = text.c_str();
-    Parse(*fRoot.NestedProperty, p, 0);
+    Parse(*fRoot.NestedProperty, p, 0, 0);
     std::set<const std::vector<TJSONRecordNode>*> done;
     ComputeDataSize(fRoot, {}, done);
     if (recordSize != 0 && recordSize != fRoot.DataSize)
@@ -276,8 +276,12 @@ const TJSONRecordTextDefinition& TJSONRecordTextDefinition::FromCache(std::strin
 }
 
 // closing: '}' or ']' for the bracket forms, 'e' for the word "end", 0 at the top.
-void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing)
+void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing,
+                                      int depth)
 {
+    if (depth > JSON_MAX_DEPTH)
+        throw EQulException(
+            FormatUTF8("%.Parse: nesting deeper than % levels", {"TJSONRecordTextDefinition", JSON_MAX_DEPTH}));
     for (;;) {
         SkipSpaces(p);
         if (closing != 'e' && closing && *p == closing) {
@@ -302,7 +306,7 @@ void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const
         }
         if (*p == ':')
             ++p;
-        ParseType(group, p);
+        ParseType(group, p, depth);
         for (auto& node : group)
             props.push_back(std::move(node));
         if (!closing && !*p)
@@ -310,7 +314,8 @@ void TJSONRecordTextDefinition::Parse(std::vector<TJSONRecordNode>& props, const
     }
 }
 
-void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, const char*& p)
+void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, const char*& p,
+                                          int depth)
 {
     static const char* const cls = "TJSONRecordTextDefinition";
     SkipSpaces(p);
@@ -326,7 +331,7 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
     if (*p == '{' || *p == '[') {
         const bool isArray = *p == '[';
         ++p;
-        Parse(*nested, p, isArray ? ']' : '}');
+        Parse(*nested, p, isArray ? ']' : '}', depth + 1);
         setAll(isArray ? ptArray : ptRecord);
         return;
     }
@@ -334,7 +339,7 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
     if (!NextIdentifier(p, type))
         throw EQulException(FormatUTF8("%.Parse: missing field type", {cls}));
     if (SameWord(type, "record")) {
-        Parse(*nested, p, 'e');
+        Parse(*nested, p, 'e', depth + 1);
         setAll(ptRecord);
         return;
     }
@@ -345,7 +350,7 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
             throw EQulException(FormatUTF8(
                 "%.Parse: expected syntax is \"array of record\" or \"array of SimpleType\"", {cls}));
         if (SameWord(word, "record")) {
-            Parse(*nested, p, 'e');
+            Parse(*nested, p, 'e', depth + 1);
         } else {
             TJSONRecordNode element;
             element.PropertyType = TypeNameToSimpleRTTIType(word);

@@ -88,8 +88,10 @@ public:
     const TJSONRecordNode& Root() const { return fRoot; }
 
 private:
-    void Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing);
-    void ParseType(std::vector<TJSONRecordNode>& group, const char*& p);
+    // depth: the nesting level of the members read (0 at the top); a level beyond
+    // JSON_MAX_DEPTH is refused, as the JSON readers refuse it.
+    void Parse(std::vector<TJSONRecordNode>& props, const char*& p, char closing, int depth);
+    void ParseType(std::vector<TJSONRecordNode>& group, const char*& p, int depth);
     TJSONRecordNode fRoot;
 };
 

@@ -7,6 +7,7 @@
 #include "utility/QulException.h"
 #include "utility/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -851,13 +852,23 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
     fEchoBuf.clear();
 }
 
-void TTextWriterWithEcho::FlushToStream()
+// Every push of the buffer, by the flush or by a long addition filling it on the
+// way, first collects the buffer's part of the current line.
+void TTextWriterWithEcho::PushToStream(const char* block, size_t count)
 {
-    if (!fEchos.empty()) {
+    if (!fEchos.empty() && block == fTempBuf.data()) {
         CollectEchoText();
         fEchoStart = 0;
     }
-    TTextWriter::FlushToStream();
+    TTextWriter::PushToStream(block, count);
+}
+
+void TTextWriterWithEcho::CancelAll()
+{
+    TTextWriter::CancelAll();
+    // The line begun before is cancelled with the rest.
+    fEchoStart = 0;
+    fEchoBuf.clear();
 }
 
 void TTextWriterWithEcho::EchoAdd(TOnTextWriterEcho callback)

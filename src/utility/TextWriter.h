@@ -142,7 +142,7 @@ public:
     void CancelLastChar() { if (fPos) --fPos; }
     void CancelLastChar(char c) { if (fPos && fTempBuf[fPos - 1] == c) --fPos; }
     void CancelLastComma() { CancelLastChar(','); }
-    void CancelAll();
+    virtual void CancelAll();
     TTextWriter& InternalJSONWriter();
 
     // Plain additions.
@@ -393,12 +393,15 @@ public:
     using TTextWriter::TTextWriter;
 
     void AddEndOfLine(TQulLogInfo level = TQulLogInfo::sllNone);
-    void FlushToStream() override;
+    void CancelAll() override;
     void EchoAdd(TOnTextWriterEcho callback);
     void EchoRemove(TOnTextWriterEcho callback);
     void EchoReset() { fEchoBuf.clear(); }
     bool EndOfLineCRLF() const { return fCustomOptions & twoEndOfLineCRLF; }
     void SetEndOfLineCRLF(bool on);
+
+protected:
+    void PushToStream(const char* block, size_t count) override;
 
 private:
     size_t CollectEchoText();

@@ -82,6 +82,25 @@ TEST(ArrowButton, DrawsTheTriangleInItsColour)
     EXPECT_EQ(PixelAt(img, 16, 5), QColor(Qt::white)); // lit edge P1-P3
 }
 
+TEST(ArrowButton, ADisabledButtonIsGreyed)
+{
+    THost host;
+    TArrowButton a(&host);
+    a.SetDirection(arwDOWN);
+    a.show();
+    a.setEnabled(false);
+    QImage img = Grab(&host);
+    EXPECT_TRUE(Near(PixelAt(img, 16, 12), ButtonFaceColor(&a))); // no colour inside
+    EXPECT_TRUE(Near(PixelAt(img, 16, 4), ButtonShadowColor(&a))); // frame
+    EXPECT_EQ(CountColor(img, QColor(0x00, 0x80, 0x80), a.geometry()), 0);
+    EXPECT_EQ(CountColor(img, QColor(Qt::black), a.geometry()), 0);
+
+    a.setEnabled(true);
+    img = Grab(&host);
+    EXPECT_EQ(PixelAt(img, 16, 12), QColor(0x00, 0x80, 0x80));
+    EXPECT_EQ(PixelAt(img, 16, 4), QColor(Qt::black));
+}
+
 TEST(ArrowButton, SettingTheSameDirectionDoesNotRepaint)
 {
     THost host;

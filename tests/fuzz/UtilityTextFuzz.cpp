@@ -1,11 +1,14 @@
 // Arbitrary bytes into the utility library's text readers: UTF-8, code pages, Base64,
-// ISO dates and numbers. Checks the properties that must hold for any input.
+// ISO dates, numbers and record definitions. Checks the properties that must hold for
+// any input.
 #include "FuzzSupport.h"
 
 #include "utility/CodePages.h"
 #include "utility/DateTime.h"
 #include "utility/FloatText.h"
 #include "utility/HexBase64.h"
+#include "utility/QulException.h"
+#include "utility/RecordText.h"
 #include "utility/Utf8.h"
 
 #include <cstring>
@@ -39,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string decoded;
     if (Base64ToBin(bytes, decoded) && decoded.size() != Base64ToBinLength(bytes.data(), size))
         FuzzFail("Base64 length differs from its announcement");
+    if (!decoded.empty()) {
+        // Only alphabet characters, then at most two "=".
+        const size_t data = bytes.find_last_not_of('=') + 1;
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        if (size - data > 2 || bytes.find_first_not_of(alphabet) < data)
+            FuzzFail("Base64 text with a character that is neither data nor padding decoded");
+    }
     Base64MagicToBin(bytes, decoded);
 
     if (size > 0) {
@@ -50,5 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextToExtended(bytes.c_str(), err);
     TextToInt64WithError(bytes.c_str(), err);
     TextToCurrency(bytes.c_str());
+
+    // A record definition is built or refused with the library's exception.
+    try {
+        TJSONRecordTextDefinition("T", 0, bytes);
+    } catch (const EQulException&) {
+    }
     return 0;
 }

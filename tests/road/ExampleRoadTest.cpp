@@ -8,6 +8,7 @@
 #include "charts/Calidrexgrafisch.h"
 #include "charts/Calidrexsgr_sprint.h"
 #include "charts/sgr_def.h"
+#include "controls/arrowbtn.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfReader.h"
 #include "editors/CalidrexLagenInvoer.h"
@@ -261,6 +262,19 @@ TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
     const std::optional<QByteArray> first = preview->LoadPage(0);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(PageTexts(*first).value(0).trimmed(), LoadUIText(59).trimmed()) << "the header is not whole";
+    // On page 1 there is no page before: that arrow is greyed, the other in colour.
+    const auto tealPixels = [](const QImage& arrow) {
+        int n = 0;
+        for (int y = 0; y < arrow.height(); ++y)
+            for (int x = 0; x < arrow.width(); ++x)
+                n += arrow.pixelColor(x, y).rgb() == qRgb(0x00, 0x80, 0x80);
+        return n;
+    };
+    SaveShot(OnScreen(preview->Panel), QStringLiteral("print-preview-arrows-page1"));
+    EXPECT_FALSE(preview->ArrowButton1->isEnabled());
+    EXPECT_EQ(tealPixels(OnScreen(preview->ArrowButton1)), 0) << "the disabled arrow looks enabled";
+    ASSERT_TRUE(preview->ArrowButton2->isEnabled());
+    EXPECT_GT(tealPixels(OnScreen(preview->ArrowButton2)), 100);
 
     const QSize small(210, 297);
     int figure = -1;
@@ -276,6 +290,9 @@ TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
     const QImage shown = OnScreen(facing ? preview->Preview2->Image1 : preview->Image1);
     SaveShot(shown, QStringLiteral("print-preview-figure"));
     EXPECT_GT(ColourPixels(shown), 1000) << "page " << figure + 1 << " is not shown";
+    if (preview->ArrowButton1->isEnabled()) {
+        EXPECT_GT(tealPixels(OnScreen(preview->ArrowButton1)), 100);
+    }
 }
 
 // The report with all its figures, saved with Save As under a name without an

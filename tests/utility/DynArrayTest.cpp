@@ -2,6 +2,7 @@
 // index and record text definitions.
 
 #include "utility/DynArrayHashed.h"
+#include "utility/Json.h"
 #include "utility/RecordText.h"
 
 #include "UtilityTestSupport.h"
@@ -403,6 +404,36 @@ TEST(RecordText, Definitions)
               "Unregistered ptCustom for TJSONRecordTextDefinition.AddItem(x: TNoSuchType)");
     EXPECT_EQ(Message([] { TJSONRecordTextDefinition("", 0, "x:"); }),
               "TJSONRecordTextDefinition.Parse: missing field type");
+}
+
+TEST(RecordText, NestingIsLimitedAsInJSON)
+{
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string def;
+        for (int i = 0; i < depth; ++i)
+            def += std::string("a:") + open;
+        def += "v:integer";
+        for (int i = 0; i < depth; ++i)
+            def += close;
+        return def;
+    };
+    const std::string refused = "TJSONRecordTextDefinition.Parse: nesting deeper than 512 levels";
+    const std::pair<const char*, const char*> forms[] = {
+        {"{", "}"}, {"[", "]"}, {"record ", " end "}, {"array of record ", " end "}};
+    for (const auto& form : forms) {
+        const std::string deepest = nested(JSON_MAX_DEPTH, form.first, form.second);
+        const std::string tooDeep = nested(JSON_MAX_DEPTH + 1, form.first, form.second);
+        EXPECT_EQ(Message([&] { TJSONRecordTextDefinition("", 0, deepest); }), "") << form.first;
+        EXPECT_EQ(Message([&] { TJSONRecordTextDefinition("", 0, tooDeep); }), refused) << form.first;
+    }
+    std::string unclosed;
+    for (int i = 0; i < 5000; ++i)
+        unclosed += "a:{";
+    EXPECT_EQ(Message([&] { TJSONRecordTextDefinition("T", 0, unclosed); }), refused);
+    std::string arrays;
+    for (int i = 0; i < 100000; ++i)
+        arrays += "b:[";
+    EXPECT_EQ(Message([&] { TJSONRecordTextDefinition::FromCache("T", 0, arrays); }), refused);
 }
 
 TEST(RecordText, SimpleTypes)

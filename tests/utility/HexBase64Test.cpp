@@ -69,7 +69,10 @@ TEST(Base64, Decoding)
         EXPECT_EQ(bytes, v.bytes);
         EXPECT_EQ(Base64ToBinLength(v.text, strlen(v.text)), strlen(v.bytes));
     }
-    const char* refused[] = {"Zm9", "", "Zm9v!A==", "====", "Z m9"};
+    // Only "=" pads: any other character that is no data character is refused,
+    // also in the last two places.
+    const char* refused[] = {"Zm9", "", "Zm9v!A==", "====", "Z m9", "Zm 9", "Zm9 ", "Zg=a",
+                             "Zg\x80=", "Zg=\x80", "Zm9vYm=y", "Z==="};
     for (const char* text : refused) {
         std::string bytes = "junk";
         EXPECT_FALSE(Base64ToBin(text, bytes)) << text;

@@ -513,3 +513,73 @@ TEST(TextWriterWithEcho, EchoesCompletedLines)
     EXPECT_EQ(failing.lines, (std::vector<std::string>{"abc"}));
     EXPECT_EQ(w.Text(), "beforeabc\n" + longLine + "\nx\r\n");
 }
+
+// However a routine reaches the stream (through the flush, or a full buffer
+// pushed on the way), the echoed line is the line the stream received.
+TEST(TextWriterWithEcho, EchoesLinesLongerThanTheBufferWhole)
+{
+    const std::string big(20000, 'M');
+    std::string escaped;
+    for (int i = 0; i < 200; ++i)
+        escaped += std::string(99, 'e') + '"';
+    const std::vector<uint8_t> bin(9000, 0xAB);
+    const struct {
+        const char* name;
+        std::function<void(TTextWriterWithEcho&)> write;
+    } routines[] = {
+        {"AddString", [&](TTextWriterWithEcho& w) { w.AddString(big); }},
+        {"AddNoJSONEscape", [&](TTextWriterWithEcho& w) { w.AddNoJSONEscape(std::string_view(big)); }},
+        {"AddRawJSON", [&](TTextWriterWithEcho& w) { w.AddRawJSON(big); }},
+        {"AddShort after a long text",
+         [&](TTextWriterWithEcho& w) {
+             w.AddString(std::string(8100, 'p'));
+             for (int i = 0; i < 40; ++i)
+                 w.AddShort(std::string(255, char('a' + i % 26)));
+         }},
+        {"AddStrings", [&](TTextWriterWithEcho& w) { w.AddStrings("abc", 9000); }},
+        {"AddJSONEscape", [&](TTextWriterWithEcho& w) { w.AddJSONEscape(escaped); }},
+        {"AddJSONString", [&](TTextWriterWithEcho& w) { w.AddJSONString(big); }},
+        {"AddBinToHex", [&](TTextWriterWithEcho& w) { w.AddBinToHex(bin.data(), bin.size()); }},
+        {"WrBase64", [&](TTextWriterWithEcho& w) { w.WrBase64(bin.data(), bin.size(), true); }},
+        {"AddChars", [&](TTextWriterWithEcho& w) { w.AddChars('c', 20000); }},
+        {"single bytes", [&](TTextWriterWithEcho& w) { for (char c : big) w.Add(c); }},
+    };
+    for (const auto& r : routines) {
+        TRawByteStringStream stream;
+        TTextWriterWithEcho w(&stream);
+        EchoLog log;
+        w.EchoAdd(log.Callback());
+        w.AddString("first line");
+        w.AddEndOfLine();
+        r.write(w);
+        w.AddEndOfLine();
+        const std::string text = w.Text();
+        ASSERT_EQ(text.substr(0, 11), "first line\n") << r.name;
+        ASSERT_EQ(text.back(), '\n') << r.name;
+        const std::string line = text.substr(11, text.size() - 12);
+        ASSERT_GT(line.size(), 8192u) << r.name;
+        ASSERT_EQ(log.lines.size(), 2u) << r.name;
+        EXPECT_EQ(log.lines[0], "first line") << r.name;
+        EXPECT_EQ(log.lines[1].size(), line.size()) << r.name;
+        EXPECT_TRUE(log.lines[1] == line) << r.name;
+    }
+}
+
+TEST(TextWriterWithEcho, EchoesTheLineWrittenAfterACancel)
+{
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, 256);
+    EchoLog log;
+    w.EchoAdd(log.Callback());
+    w.AddNoJSONEscape("abcdef");
+    w.AddEndOfLine();
+    w.CancelAll();
+    w.AddNoJSONEscape("xy");
+    w.AddEndOfLine();
+    w.AddChars('L', 1000); // partly flushed, then cancelled
+    w.CancelAll();
+    w.AddNoJSONEscape("z");
+    w.AddEndOfLine();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"abcdef", "xy", "z"}));
+    EXPECT_EQ(w.Text(), "z\n");
+}
