@@ -6,6 +6,7 @@
 #include "crash/KrlMailText.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +55,7 @@ private:
     bool SendText(const AnsiString& text);
     bool Transact(const AnsiString& command, const char* expectedCode, AnsiString& reply);
     bool ReadReply(const char* expectedCode, AnsiString& reply);
-    long receive(char* buffer, size_t size);
+    long receive(char* buffer, size_t size, std::chrono::steady_clock::time_point deadline);
 
     AnsiString FServer;
     int FSocket = -1;
