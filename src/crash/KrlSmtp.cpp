@@ -388,9 +388,11 @@ bool TSmtp::Finalize()
         FFinalDone = true;
         result = Transact("\r\n.", "250", reply);
     }
+    // The mail is the server's once it took the data: what QUIT gets does not
+    // undo that (a sender who thought otherwise would deliver it twice).
     if (FServerOk && !FQuitDone) {
         FQuitDone = true;
-        result = Transact("QUIT", "221", reply) && result;
+        Transact("QUIT", "221", reply);
     }
     return result;
 }

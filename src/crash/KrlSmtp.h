@@ -43,7 +43,8 @@ public:
 
     // Envelope and the whole message; true when DATA was accepted and written.
     bool SendMail(const TMailMessage& message, const TAttachmentProgress& progress = {});
-    // Ends the data and quits; true when the server confirmed both.
+    // Ends the data and quits; true when the server took the data (250),
+    // whatever it answers to QUIT.
     bool Finalize();
 
 private:
