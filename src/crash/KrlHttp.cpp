@@ -61,7 +61,8 @@ std::string Latin1(const WideString& text) { return QString::fromStdU16String(te
 
 AnsiString EncodeHeaderWord(const WideString& text)
 {
-    if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text))
+    // A name that could leave its quotes goes encoded.
+    if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text) || !FitsQuotedHeader(text))
         return "=?UTF-8?B?" + Base64EncodeStr(Utf8(text)) + "?=";
     return Latin1(text);
 }

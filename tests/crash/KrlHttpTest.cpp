@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -110,6 +111,20 @@ TEST(KrlHttp, MultipartBodyByteForByte)
                           "Content-Type: application/octet-stream\r\n\r\n")
                   .size(),
               3u + 3u + 9u + 102u);
+}
+
+// Without the UTF-8 forms, names that hold quotes or line breaks still stay
+// inside their quotes on their header line.
+TEST(KrlHttp, Latin1NamesStayInsideTheirQuotes)
+{
+    const bool utf8 = AlwaysUseUtf8.exchange(false);
+    const WideString evil = u"x\"\r\nX-Injected: yes\r\n\r\n";
+    const std::string body = MultipartBody("BND", {{evil, u"v"}}, {{evil, evil + u".txt", "data"}});
+    AlwaysUseUtf8 = utf8;
+    EXPECT_EQ(body.find("X-Injected"), std::string::npos) << body;
+    const std::regex head("\r\n--BND\r\nContent-Disposition: form-data; name=\"[^\"\r\n]*\""
+                          "(; filename=\"[^\"\r\n]*\")?\r\nContent-Type: [^\r\n]*\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(body.begin(), body.end(), head), std::sregex_iterator()), 2);
 }
 
 TEST_F(KrlHttpTest, PostSendsTheDeclaredLength)
