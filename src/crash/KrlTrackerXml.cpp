@@ -1,5 +1,6 @@
 #include "crash/KrlTrackerXml.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace krl {
@@ -234,21 +235,39 @@ WideString XmlText(const AnsiString& raw)
     return Utf8ToWideStr(out);
 }
 
+namespace {
+
+// The characters an XML 1.0 document can hold.
+bool XmlChar(std::uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+} // namespace
+
 AnsiString XmlEscape(const WideString& text)
 {
-    const AnsiString utf8 = WideStrToUtf8(text);
     AnsiString out;
-    out.reserve(utf8.size());
-    for (char c : utf8)
-        switch (c) {
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        // Control characters, lone surrogates and non-characters are left out:
+        // no parser would take the document with them.
+        if (!XmlChar(cp))
+            continue;
+        switch (cp) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
         case '\r': out += "&#13;"; break; // kept: a parser turns a bare CR LF into LF
-        default: out += c;
+        default: AppendUtf8(out, cp);
         }
+    }
     return out;
 }
 

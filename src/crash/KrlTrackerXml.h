@@ -19,7 +19,8 @@ AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int ex
                       std::vector<WideString>* names = nullptr);
 // The text of an extracted leaf value: entities decoded once, UTF-8 to text.
 WideString XmlText(const AnsiString& raw);
-// UTF-8 of the text with "&", "<", ">", '"', "'" and CR written as entities.
+// UTF-8 of the text with "&", "<", ">", '"', "'" and CR written as entities; characters
+// XML 1.0 cannot hold (control characters, lone surrogates, U+FFFE, U+FFFF) left out.
 AnsiString XmlEscape(const WideString& text);
 
 // The first entry equal to value (ignoring case) makes value the entry of ids

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const WideString Title = u"Calidrex <2.1> & \"crash\" in 'Save'";
-const WideString Description = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9";
+// Control characters XML cannot carry reach the trackers' XML calls as nothing.
+const WideString Description = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9 \x1b[1mbold\x1b[0m\x01";
+const WideString DescriptionInXml = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9 [1mbold[0m";
 
 TTrackerIssue Issue()
 {
@@ -232,7 +234,7 @@ assert methods == ['Bugzilla.version', 'Bugzilla.version', 'Product.get_enterabl
 bug = calls[5][1]
 expected = {'Bugzilla_login': 'bert', 'Bugzilla_password': 'pw<&>', 'product': 'Calidrex', 'component': 'GUI',
             'summary': 'Calidrex <2.1> & "crash" in \'Save\'',
-            'description': 'error details: a < b && c > d "quoted"\r\nline 2 \u00e9', 'version': '2.1',
+            'description': 'error details: a < b && c > d "quoted"\r\nline 2 \u00e9 [1mbold[0m', 'version': '2.1',
             'op_sys': 'other', 'alias': '$11111111$22222222$33333333', 'priority': 'P2', 'severity': 'normal',
             'platform': 'PC'}
 assert bug == expected, bug
@@ -367,7 +369,7 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     }
     ASSERT_TRUE(add && attach);
     EXPECT_EQ(ElementTexts(add->body, "summary"), std::vector<std::string>{WideStrToUtf8(Title)});
-    EXPECT_EQ(ElementTexts(add->body, "description"), std::vector<std::string>{WideStrToUtf8(Description)});
+    EXPECT_EQ(ElementTexts(add->body, "description"), std::vector<std::string>{WideStrToUtf8(DescriptionInXml)});
     EXPECT_EQ(ElementTexts(add->body, "password"), std::vector<std::string>{"pw<&>"});
     EXPECT_EQ(ElementTexts(add->body, "os"), std::vector<std::string>{"Debian 12"});
     EXPECT_EQ(ElementTexts(add->body, "category"), std::vector<std::string>{"GUI"});
