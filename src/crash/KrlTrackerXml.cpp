@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t None = AnsiString::npos;
 
+AnsiString DecodedEntities(const AnsiString& raw);
+
 // Case-insensitive search of sub in [from, end): its index, or None.
 size_t FindNoCase(const AnsiString& text, const AnsiString& sub, size_t from, size_t end)
 {
@@ -123,7 +125,8 @@ struct TWalk {
             }
             AnsiString value;
             if (ElementValue(start, close, value)) {
-                if (!name.empty() && EqualsNoCaseA(name, value)) {
+                // Compared as the text the element holds, whichever entities the server wrote.
+                if (!name.empty() && EqualsNoCaseA(name, DecodedEntities(value))) {
                     if (d == extractIndex)
                         result = ElementText(data, start + s.size(), close);
                     return true;
@@ -194,6 +197,21 @@ size_t DecodeEntity(const AnsiString& text, size_t i, AnsiString& out)
     return k + 1 - i;
 }
 
+// Raw UTF-8 element text with its entities decoded once.
+AnsiString DecodedEntities(const AnsiString& raw)
+{
+    AnsiString out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        const size_t used = raw[i] == '&' ? DecodeEntity(raw, i, out) : 0;
+        if (used == 0)
+            out += raw[i++];
+        else
+            i += used;
+    }
+    return out;
+}
+
 } // namespace
 
 AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int extractIndex,
@@ -221,19 +239,7 @@ AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int ex
     return walk.Walk(1, 0, data.size()) ? walk.result : AnsiString();
 }
 
-WideString XmlText(const AnsiString& raw)
-{
-    AnsiString out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size();) {
-        const size_t used = raw[i] == '&' ? DecodeEntity(raw, i, out) : 0;
-        if (used == 0)
-            out += raw[i++];
-        else
-            i += used;
-    }
-    return Utf8ToWideStr(out);
-}
+WideString XmlText(const AnsiString& raw) { return Utf8ToWideStr(DecodedEntities(raw)); }
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace krl {
 
 // The raw content of an element of the path (extractIndex: its depth, 1-based;
 // 0 the deepest). name: only the element whose nameElement child holds it
-// (ignoring case). resolveName: the nameElement child must hold nameElement
+// (plain UTF-8 text, compared with the child's decoded text ignoring case). resolveName: the nameElement child must hold nameElement
 // itself, and the value is the first "<string>" behind it (XML-RPC members).
 // names: collects the (decoded) values of all qualifying deepest elements.
 AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int extractIndex = 0,

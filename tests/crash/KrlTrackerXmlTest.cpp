@@ -39,6 +39,11 @@ TEST(KrlTrackerXml, PathsNamesAndNesting)
                              "</struct>";
     EXPECT_EQ(ExtractXml(ExtractXml(reply, "<member>", 0, "name", "VERSION"), "<string>"), "5.0.4");
     EXPECT_EQ(ExtractXml(reply, "<member>", 0, "name", "release"), "");
+    // A name is matched as the text the element holds, however the server wrote it.
+    for (const char* written : {"Tom's &amp; Co", "Tom&apos;s &#38; Co", "Tom&#39;s &amp; Co"})
+        EXPECT_EQ(ExtractXml("<s><member><name>" + AnsiString(written) + "</name><v>1</v></member></s>", "<member>", 0,
+                             "name", "tom's & co"),
+                  "<name>" + AnsiString(written) + "</name><v>1</v>");
 
     // The inner member lies inside the outer one's value: the outer is taken.
     const AnsiString nested = "<member><name>outer</name><value><member><name>inner</name></member></value></member>";

@@ -181,7 +181,7 @@ class Handler:
             return {'products': [
                 {'id': 1, 'name': 'Calidrex', 'components': [{'name': 'Solver'}, {'name': 'GUI'}],
                  'versions': [{'name': 'unspecified'}, {'name': '2.1'}]},
-                {'id': 2, 'name': 'Other', 'components': [{'name': 'Misc'}], 'versions': [{'name': '1.0'}]}]}
+                {'id': 2, 'name': "Tom's & <Co>", 'components': [{'name': 'Misc'}], 'versions': [{'name': '1.0'}]}]}
         if method == 'Bug.fields':
             return {'fields': [{'name': 'priority', 'values': [{'name': 'P1'}, {'name': 'P2'}]},
                                {'name': 'severity', 'values': [{'name': 'critical'}, {'name': 'normal'}]},
@@ -224,6 +224,10 @@ TEST_F(KrlTrackersTest, BugzillaAgainstAnXmlRpcServer)
     ASSERT_TRUE(uploaded) << http.lastError();
     EXPECT_EQ(client.FVersion, u"5.0.4");
     EXPECT_EQ(client.FSeverities, (std::vector<WideString>{u"critical", u"normal"}));
+    // Components and versions of every product, whatever its name holds.
+    EXPECT_EQ(client.FAreas, (std::vector<WideString>{u"Solver", u"GUI", u"Misc"}));
+    EXPECT_EQ(client.FAreaProjects, (std::vector<WideString>{u"Calidrex", u"Calidrex", u"Tom's & <Co>"}));
+    EXPECT_EQ(client.FVersionProjects, (std::vector<WideString>{u"Calidrex", u"Calidrex", u"Tom's & <Co>"}));
 
     const std::string check = R"PY(
 import json, sys, base64
