@@ -323,10 +323,17 @@ std::vector<std::string> ElementTexts(const std::string& xml, const QString& nam
 
 TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
 {
+    // Project items as Mantis sends them: status, view state and access level
+    // are references with an id and a name of their own.
+    const auto refs = [](const std::string& n) {
+        return "<status><id>10</id><name>development</name></status><enabled>true</enabled><view_state><id>" + n +
+               "0</id><name>public</name></view_state><access_min><id>10</id><name>viewer</name></access_min>";
+    };
     const std::string tree =
-        "<item><id>1</id><name>Calidrex</name><subprojects><item><id>3</id><name>Solver</name><subprojects>"
-        "<item><id>4</id><name>Grid</name><subprojects/></item></subprojects></item></subprojects></item>"
-        "<item><id>2</id><name>Other</name><subprojects/></item>";
+        "<item><id>1</id><name>Calidrex</name>" + refs("1") + "<subprojects><item>" + refs("2") +
+        "<id>3</id><name>Solver</name><subprojects><item><id>4</id><name>Grid</name>" + refs("3") +
+        "<subprojects/></item></subprojects></item></subprojects></item>"
+        "<item><name>Other</name><subprojects/>" + refs("4") + "<id> 2 </id></item>";
     const std::map<std::string, std::string> replies = {
         {"mc_version", "2.25.0"},
         {"mc_projects_get_user_accessible", tree},
@@ -383,6 +390,29 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     EXPECT_EQ(ElementTexts(attach->body, "issue_id"), std::vector<std::string>{"99"});
     EXPECT_EQ(ElementTexts(attach->body, "content"), std::vector<std::string>{Base64EncodeStr("report")});
     EXPECT_EQ(ElementTexts(attach->body, "file_type"), std::vector<std::string>{"text/plain"});
+}
+
+// A tracker that gives the account no project gets no issue: a project name
+// is never sent as its id.
+TEST_F(KrlTrackersTest, MantisWithoutProjectsFilesNothing)
+{
+    TFakeServer server(
+        [&](TFakeConn& c) {
+            ServeHttp(c, [&](const THttpRequest& r) {
+                const auto is = [&](const char* method) { return r.body.find(method) != std::string::npos; };
+                return note(r, SoapReturn(is("mc_version")                        ? "2.25.0"
+                                          : is("mc_projects_get_user_accessible") ? "<item><name>Calidrex</name></item>"
+                                          : is("mc_issue_add")                    ? "99"
+                                                                                  : "<none/>"));
+            });
+        },
+        8);
+    THttp http("http://127.0.0.1/mantis", false, server.port());
+    TTrackerClient client(http, u"anna", u"pw");
+    EXPECT_FALSE(client.UploadBugToMantis(Issue(), {}));
+    for (const THttpRequest& r : requests)
+        EXPECT_EQ(r.body.find("mc_issue_add"), std::string::npos);
+    EXPECT_FALSE(http.lastError().empty());
 }
 
 TEST_F(KrlTrackersTest, MantisFaultEndsTheUpload)
