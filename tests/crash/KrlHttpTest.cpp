@@ -329,6 +329,34 @@ TEST_F(KrlHttpTest, UploadLeavesTheScriptsAnswerOrItsReason)
     HttpLastPostReply.clear();
 }
 
+// A reply whose head the server never ended is no answer of the script; a
+// body that runs until the server closes is.
+TEST_F(KrlHttpTest, ReplyCutShortInItsHeadIsAFailure)
+{
+    struct Case {
+        const char* reply;
+        bool ok;
+    };
+    for (const Case& c : {Case{"HTTP/1.1 200 OK\r\n", false}, Case{"HTTP/1.1 200 OK\r\nServer: fake\r\n", false},
+                          Case{"HTTP/1.0 200 OK\r\n\r\ncase filed", true}}) {
+        SCOPED_TRACE(c.reply);
+        TFakeServer server([&](TFakeConn& conn) {
+            std::string head, body;
+            if (!conn.readUntil("\r\n\r\n", head))
+                return;
+            const size_t at = head.find("Content-Length: ");
+            if (at != std::string::npos && !conn.readBytes(std::stoul(head.substr(at + 16)), body))
+                return;
+            conn.write(c.reply);
+        });
+        THttp http("http://127.0.0.1/bugs/upload.php", false, server.port());
+        EXPECT_EQ(http.Post(u"", {{u"Note", u"x"}}, {{u"BugReport", u"report.txt", "report"}}), c.ok);
+        EXPECT_EQ(HttpLastPostReply, c.ok ? "case filed" : "");
+        EXPECT_EQ(http.lastError().empty(), c.ok) << http.lastError();
+    }
+    HttpLastPostReply.clear();
+}
+
 TEST_F(KrlHttpTest, MailFieldsStayAsGivenWhenCleaningIsOff)
 {
     HttpCleanEmailFields = false;
