@@ -61,7 +61,8 @@ std::string Latin1(const WideString& text) { return QString::fromStdU16String(te
 
 AnsiString EncodeHeaderWord(const WideString& text)
 {
-    if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text))
+    // A name that could leave its quotes goes encoded.
+    if (AlwaysUseUtf8 || NeedsMoreThanLatin1(text) || !FitsQuotedHeader(text))
         return "=?UTF-8?B?" + Base64EncodeStr(Utf8(text)) + "?=";
     return Latin1(text);
 }
@@ -307,15 +308,22 @@ namespace {
 
 // The status line's text of the reply (the last status line: after a 100 or a
 // proxy's answer to CONNECT comes the server's own).
+// ended: the empty line that closes the head came (a server that closes
+// within its head gave no answer).
 struct TReplyHead {
     std::string statusText;
+    bool ended = false;
 };
 
 size_t CollectHead(char* data, size_t size, size_t count, void* target)
 {
     const std::string line(data, size * count);
+    auto& head = *static_cast<TReplyHead*>(target);
+    if (line == "\r\n" || line == "\n")
+        head.ended = true;
     if (line.rfind("HTTP/", 0) == 0) {
-        std::string& text = static_cast<TReplyHead*>(target)->statusText;
+        head.ended = false;
+        std::string& text = head.statusText;
         text.clear();
         // "HTTP/1.1 500 Internal Server Error"
         const size_t code = line.find(' ');
@@ -633,6 +641,11 @@ bool THttp::perform(const AnsiString& path, const std::vector<TBodySegment>* bod
             SetLastErrorNo(int(rc), "The server's reply is too long");
         else
             SetLastErrorNo(int(rc), curl_easy_strerror(rc));
+        reply.clear();
+        return false;
+    }
+    if (!head.ended) {
+        SetLastErrorStr("The server's reply ended within its head");
         reply.clear();
         return false;
     }

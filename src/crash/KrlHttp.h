@@ -81,8 +81,9 @@ void RecordHttpFailure(const std::string& text);
 // the proxy; otherwise one to the server, or else to the desktop's proxy.
 bool IsHttpServerReachable(const AnsiString& host, int port, bool ssl);
 
-// A name in a form-data header: "=?UTF-8?B?...?=" when AlwaysUseUtf8 is set or
-// it needs more than Latin-1, else its Latin-1 bytes.
+// A name in a form-data header: "=?UTF-8?B?...?=" when AlwaysUseUtf8 is set,
+// it needs more than Latin-1 or it holds a character that could end its quotes
+// or its line; else its Latin-1 bytes.
 AnsiString EncodeHeaderWord(const WideString& text);
 
 // A mail field (name ignoring case) as the bare address: display name and

@@ -123,6 +123,28 @@ const TCharSet& EscapeSetB()
     return set;
 }
 
+bool FitsQuotedHeader(const WideString& text)
+{
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t ch) { return ch < 32 || ch == 127 || ch == u'"' || ch == u'\\'; });
+}
+
+AnsiString WithCrLfLineEnds(const AnsiString& text)
+{
+    AnsiString out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 AnsiString EncodeHeaderText(const WideString& text, bool latin1Allowed)
 {
     if (NeedsUtf8(text) || !latin1Allowed)
@@ -227,10 +249,12 @@ AnsiString ComposeMailMessage(const TMailMessage& m, std::vector<std::pair<size_
         line("Content-Type: text/plain; charset=\"iso-8859-1\"");
         line("Content-Transfer-Encoding: 8bit");
         line("");
-        line(WideToAnsi(m.body));
+        line(WithCrLfLineEnds(WideToAnsi(m.body)));
     }
     for (const TMailAttachment& a : m.attachments) {
-        const AnsiString name = NeedsUtf8(a.sendAs) ? Utf8Word(a.sendAs) : WideToAnsi(a.sendAs);
+        // A name that could leave its quotes goes encoded.
+        const AnsiString name =
+            NeedsUtf8(a.sendAs) || !FitsQuotedHeader(a.sendAs) ? Utf8Word(a.sendAs) : WideToAnsi(a.sendAs);
         line("--" + b);
         line("Content-Type: " + WideToAnsi(MimeTypeOfFile(a.sendAs)) + "; name=\"" + name + "\"");
         line("Content-Transfer-Encoding: base64");

@@ -31,6 +31,11 @@ AnsiString EscapeChars(const AnsiString& text, const TCharSet& escapeSet, char e
 // Every byte but letters and digits; and the same without "." and "@".
 const TCharSet& EscapeSetA();
 const TCharSet& EscapeSetB();
+// True when the text can stand as it is between double quotes on a header
+// line: no control character, no double quote, no backslash.
+bool FitsQuotedHeader(const WideString& text);
+// The text with every line ending (CR LF, a lone CR or a lone LF) as CR LF.
+AnsiString WithCrLfLineEnds(const AnsiString& text);
 // One encoded word of a header text (UTF-8 "B" form, or Latin-1 "Q" form for subjects).
 AnsiString EncodeHeaderText(const WideString& text, bool latin1Allowed);
 AnsiString MimeBoundary();

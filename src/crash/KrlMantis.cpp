@@ -3,6 +3,11 @@
 #include "crash/KrlTrackerXml.h"
 #include "crash/KrlTrackers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace krl {
 
 AnsiString MantisIssueId;
@@ -18,66 +23,98 @@ AnsiString Typed(const AnsiString& element, const AnsiString& type, const AnsiSt
 
 AnsiString Str(const AnsiString& element, const WideString& value) { return Typed(element, "xsd:string", XmlEscape(value)); }
 
-// Positions of the top-level elements named tag (as "<item" … "</item>") in data.
-std::vector<AnsiString> TopLevelElements(const AnsiString& data, const AnsiString& tag)
+// The contents of the elements named tag among the direct children of data
+// (an element's content); elements of that name deeper down are not counted.
+// An empty element (<tag/>) gives an empty content.
+std::vector<AnsiString> ChildElements(const AnsiString& data, const AnsiString& tag)
 {
     std::vector<AnsiString> out;
-    const AnsiString open = "<" + tag, close = "</" + tag + ">";
-    int level = 0;
+    int depth = 0;
+    bool inChild = false;
     size_t contentStart = 0;
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (data.compare(i, close.size(), close) == 0) {
-            if (level > 0 && --level == 0)
-                out.push_back(data.substr(contentStart, i - contentStart));
-            i += close.size() - 1;
-        } else if (data.compare(i, open.size(), open) == 0 && i + open.size() < data.size() &&
-                   (data[i + open.size()] == '>' || data[i + open.size()] == ' ' || data[i + open.size()] == '/')) {
+    size_t i = 0;
+    while ((i = data.find('<', i)) != AnsiString::npos) {
+        const auto skipTo = [&](const char* end) {
+            const size_t at = data.find(end, i);
+            i = at == AnsiString::npos ? AnsiString::npos : at + std::char_traits<char>::length(end);
+        };
+        if (data.compare(i, 4, "<!--") == 0) {
+            skipTo("-->");
+        } else if (data.compare(i, 9, "<![CDATA[") == 0) {
+            skipTo("]]>");
+        } else if (data.compare(i, 2, "<?") == 0 || data.compare(i, 2, "<!") == 0) {
+            skipTo(">");
+        } else {
             const size_t gt = data.find('>', i);
             if (gt == AnsiString::npos)
                 break;
-            const bool empty = data[gt - 1] == '/';
-            if (!empty && level++ == 0)
-                contentStart = gt + 1;
-            i = gt;
+            const bool closing = data[i + 1] == '/';
+            const bool empty = !closing && data[gt - 1] == '/';
+            const size_t nameStart = i + (closing ? 2 : 1);
+            const size_t nameEnd = std::min(gt, data.find_first_of(" \t\r\n/>", nameStart));
+            const bool named = data.compare(nameStart, nameEnd - nameStart, tag) == 0;
+            if (closing) {
+                if (depth == 1 && inChild && named) {
+                    out.push_back(data.substr(contentStart, i - contentStart));
+                    inChild = false;
+                }
+                depth = std::max(0, depth - 1);
+            } else if (empty) {
+                if (depth == 0 && named)
+                    out.emplace_back();
+            } else {
+                if (depth == 0 && named) {
+                    inChild = true;
+                    contentStart = gt + 1;
+                }
+                ++depth;
+            }
+            i = gt + 1;
         }
+        if (i == AnsiString::npos)
+            break;
     }
     return out;
 }
 
+// The text of a leaf element: trimmed, without a CDATA wrapper, entities decoded.
+WideString LeafText(const AnsiString& raw)
+{
+    size_t first = 0, last = raw.size();
+    while (first < last && std::uint8_t(raw[first]) <= 32)
+        ++first;
+    while (last > first && std::uint8_t(raw[last - 1]) <= 32)
+        --last;
+    const AnsiString text = raw.substr(first, last - first);
+    if (text.rfind("<![CDATA[", 0) == 0 && text.size() >= 12 && text.compare(text.size() - 3, 3, "]]>") == 0)
+        return Utf8ToWideStr(text.substr(9, text.size() - 12));
+    return XmlText(text);
+}
+
+// A project item: its own name and id (its direct children, not those of
+// its status or access level), then its subprojects as "name/sub" paths.
+// Nothing for an item without exactly one name and one non-empty id.
 void ReadProjectTree(const AnsiString& item, std::vector<WideString>& names, std::vector<WideString>& ids)
 {
     names.clear();
     ids.clear();
-    AnsiString own = item;
-    AnsiString subprojects;
-    if (const size_t from = own.find("<subprojects"); from != AnsiString::npos) {
-        const size_t gt = own.find('>', from);
-        if (gt == AnsiString::npos)
-            return;
-        if (own[gt - 1] == '/') { // an empty list
-            own.erase(from, gt + 1 - from);
-        } else {
-            const size_t to = own.rfind("</subprojects>");
-            if (to == AnsiString::npos || to < gt)
-                return;
-            subprojects = own.substr(gt + 1, to - gt - 1);
-            own.erase(from, to + 14 - from);
-        }
-    }
-    std::vector<AnsiString> nameElements = TopLevelElements(own, "name"), idElements = TopLevelElements(own, "id");
+    const std::vector<AnsiString> nameElements = ChildElements(item, "name"), idElements = ChildElements(item, "id");
     if (nameElements.size() != 1 || idElements.size() != 1)
         return;
-    const WideString name = XmlText(nameElements[0]), id = XmlText(idElements[0]);
+    const WideString name = LeafText(nameElements[0]), id = LeafText(idElements[0]);
+    if (id.empty())
+        return;
     names.push_back(name);
     ids.push_back(id);
-    for (const AnsiString& sub : TopLevelElements(subprojects, "item")) {
-        std::vector<WideString> subNames, subIds;
-        ReadProjectTree(sub, subNames, subIds);
-        for (size_t i = 0; i < subNames.size(); ++i) {
-            names.push_back(name + u"/" + subNames[i]);
-            ids.push_back(subIds[i]);
+    for (const AnsiString& subprojects : ChildElements(item, "subprojects"))
+        for (const AnsiString& sub : ChildElements(subprojects, "item")) {
+            std::vector<WideString> subNames, subIds;
+            ReadProjectTree(sub, subNames, subIds);
+            for (size_t i = 0; i < subNames.size(); ++i) {
+                names.push_back(name + u"/" + subNames[i]);
+                ids.push_back(subIds[i]);
+            }
         }
-    }
 }
 
 } // namespace
@@ -86,7 +123,7 @@ void ReadProjectList(const AnsiString& reply, std::vector<WideString>& names, st
 {
     names.clear();
     ids.clear();
-    for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
+    for (const AnsiString& item : ChildElements(ExtractXml(reply, "<return"), "item")) {
         std::vector<WideString> n, i;
         ReadProjectTree(item, n, i);
         names.insert(names.end(), n.begin(), n.end());
@@ -125,11 +162,11 @@ void TTrackerClient::MantisItems(const AnsiString& reply, std::vector<WideString
     names.clear();
     if (ids)
         ids->clear();
-    for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
-        const std::vector<AnsiString> name = TopLevelElements(item, "name"), id = TopLevelElements(item, "id");
-        names.push_back(name.empty() ? WideString() : XmlText(name[0]));
+    for (const AnsiString& item : ChildElements(ExtractXml(reply, "<return"), "item")) {
+        const std::vector<AnsiString> name = ChildElements(item, "name"), id = ChildElements(item, "id");
+        names.push_back(name.empty() ? WideString() : LeafText(name[0]));
         if (ids)
-            ids->push_back(id.empty() ? WideString() : XmlText(id[0]));
+            ids->push_back(id.empty() ? WideString() : LeafText(id[0]));
     }
 }
 
@@ -160,8 +197,8 @@ bool TTrackerClient::InitMantis()
         const AnsiString project = Typed("project_id", "xsd:integer", XmlEscape(FProjectIds[i]));
         std::vector<WideString> list, ids;
         if (MantisCall("mc_project_get_categories", reply, true, project))
-            for (const AnsiString& item : TopLevelElements(ExtractXml(reply, "<return"), "item")) {
-                FAreas.push_back(XmlText(item));
+            for (const AnsiString& item : ChildElements(ExtractXml(reply, "<return"), "item")) {
+                FAreas.push_back(LeafText(item));
                 FAreaProjects.push_back(FProjects[i]);
             }
         if (MantisCall("mc_project_get_versions", reply, true, project)) {
@@ -187,6 +224,11 @@ bool TTrackerClient::UploadBugToMantis(const TTrackerIssue& issue, const std::ve
 {
     if (!InitMantis())
         return false;
+    // Without a project the account may file in, there is no id to send.
+    if (FProjectIds.empty()) {
+        fHttp.SetLastErrorStr("No Mantis project to file the issue in");
+        return false;
+    }
     WideString project = issue.project, area = issue.area, version = issue.version, assignTo = issue.assignTo;
     WideString priority = u"normal", severity = u"crash", os = issue.os;
     if (!CheckDoubleListValue(version, FVersions, project, FVersionProjects))

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace krl {
 
@@ -47,12 +48,6 @@ bool WriteNewFile(const WideString& path, const std::string& bytes)
     return close(fd) == 0 && done == bytes.size();
 }
 
-// An attachment's content; empty when it is no regular file or cannot be read.
-std::string ReadFile(const WideString& path)
-{
-    std::string bytes;
-    return ReadRegularFile(WideStrToUtf8(path), bytes) ? bytes : std::string();
-}
 
 WideString Expanded(TIKXSettings& settings, WideString text, const WideString& report)
 {
@@ -153,7 +148,14 @@ int SendNow(const WideString& report, const TScreenShot& screenShot, TIKXSetting
         }
         files = CollectAttachments(*list);
         for (size_t i = 0; i < files.files.size(); ++i) {
-            r.mail.attachments.push_back({files.sendAs[i], ReadFile(files.files[i])});
+            // A file that cannot be read goes not at all rather than empty in its name.
+            std::string bytes;
+            if (!ReadRegularFile(WideStrToUtf8(files.files[i]), bytes)) {
+                qWarning("Bug report: attachment %s left out (no regular file, or it cannot be read)",
+                         WideStrToUtf8(files.files[i]).c_str());
+                continue;
+            }
+            r.mail.attachments.push_back({files.sendAs[i], std::move(bytes)});
             r.attachmentFields.push_back(files.fields[i]);
         }
     }

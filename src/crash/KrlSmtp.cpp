@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -46,6 +47,41 @@ AnsiString FirstLine(const AnsiString& reply)
 bool ContainsNoCase(const AnsiString& text, const AnsiString& sub)
 {
     return FindTextA(sub, text, 1, static_cast<int>(text.size())) > 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineFromNow() { return Clock::now() + std::chrono::seconds(SmtpTimeoutSecs.load()); }
+
+// Waits until the socket is ready for events; false once the deadline passed.
+bool WaitForSocket(int fd, short events, Clock::time_point deadline)
+{
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int rc = poll(&p, 1, int(std::min<long long>(left, 60000)));
+        if (rc > 0)
+            return true;
+        if (rc < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// After an OpenSSL call on the non-blocking socket: waits for what it asks
+// for; false for any other outcome or once the deadline passed.
+bool WaitForTls(SSL* ssl, int fd, int rc, Clock::time_point deadline)
+{
+    switch (SSL_get_error(ssl, rc)) {
+    case SSL_ERROR_WANT_READ:
+        return WaitForSocket(fd, POLLIN, deadline);
+    case SSL_ERROR_WANT_WRITE:
+        return WaitForSocket(fd, POLLOUT, deadline);
+    default:
+        ERR_clear_error();
+        return false;
+    }
 }
 
 // SIGPIPE blocked for this thread while OpenSSL writes to a socket the peer
@@ -144,9 +180,8 @@ bool TSmtp::connectTo(const AnsiString& server, int port)
     FSocket = ConnectTcp(server, port, SmtpTimeoutSecs.load() * 1000, &FLastErrorStr);
     if (FSocket < 0)
         return false;
-    timeval timeout{SmtpTimeoutSecs.load(), 0};
-    setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // Every wait below (handshake, write, reply) polls against its own deadline.
+    fcntl(FSocket, F_SETFL, fcntl(FSocket, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -205,28 +240,36 @@ bool TSmtp::NegotiateTls()
     in6_addr numeric6{};
     if (inet_pton(AF_INET, name.c_str(), &numeric) != 1 && inet_pton(AF_INET6, name.c_str(), &numeric6) != 1)
         SSL_set_tlsext_host_name(FTls->ssl, name.c_str());
+    // The whole handshake gets the time of one reply.
+    const auto deadline = DeadlineFromNow();
     TNoSigPipe guard;
-    if (SSL_connect(FTls->ssl) != 1) {
-        ERR_clear_error();
-        return false;
-    }
+    int rc;
+    while ((rc = SSL_connect(FTls->ssl)) != 1)
+        if (!WaitForTls(FTls->ssl, FSocket, rc, deadline))
+            return false;
     FSslOk = true;
     return true;
 }
 
+// Each chunk must be taken by the server within SmtpTimeoutSecs.
 bool TSmtp::SendText(const AnsiString& text)
 {
     size_t done = 0;
     while (done < text.size()) {
-        size_t n = std::min(ChunkSize, text.size() - done);
+        const size_t n = std::min(ChunkSize, text.size() - done);
+        const auto deadline = DeadlineFromNow();
         long sent;
         if (FSslOk) {
             TNoSigPipe guard;
-            sent = SSL_write(FTls->ssl, text.data() + done, static_cast<int>(n));
+            int rc;
+            while ((rc = SSL_write(FTls->ssl, text.data() + done, static_cast<int>(n))) <= 0)
+                if (!WaitForTls(FTls->ssl, FSocket, rc, deadline))
+                    return false;
+            sent = rc;
         } else {
-            do
-                sent = ::send(FSocket, text.data() + done, n, MSG_NOSIGNAL);
-            while (sent < 0 && errno == EINTR);
+            while ((sent = ::send(FSocket, text.data() + done, n, MSG_NOSIGNAL)) < 0)
+                if (errno != EINTR && (errno != EAGAIN || !WaitForSocket(FSocket, POLLOUT, deadline)))
+                    return false;
         }
         if (sent <= 0)
             return false;
@@ -243,45 +286,39 @@ bool TSmtp::Transact(const AnsiString& command, const char* expectedCode, AnsiSt
     return ReadReply(expectedCode, reply);
 }
 
-long TSmtp::receive(char* buffer, size_t size)
+long TSmtp::receive(char* buffer, size_t size, std::chrono::steady_clock::time_point deadline)
 {
     if (FSslOk) {
-        int n = SSL_read(FTls->ssl, buffer, static_cast<int>(size));
-        if (n <= 0)
-            ERR_clear_error();
+        TNoSigPipe guard;
+        int n;
+        while ((n = SSL_read(FTls->ssl, buffer, static_cast<int>(size))) <= 0) {
+            if (SSL_get_error(FTls->ssl, n) == SSL_ERROR_ZERO_RETURN) {
+                ERR_clear_error();
+                return 0;
+            }
+            if (!WaitForTls(FTls->ssl, FSocket, n, deadline))
+                return -1;
+        }
         return n;
     }
     long n;
-    do
-        n = ::recv(FSocket, buffer, size, 0);
-    while (n < 0 && errno == EINTR);
+    while ((n = ::recv(FSocket, buffer, size, 0)) < 0)
+        if (errno != EINTR && (errno != EAGAIN || !WaitForSocket(FSocket, POLLIN, deadline)))
+            return -1;
     return n;
 }
 
 // A close, or no complete reply within SmtpTimeoutSecs (also when it comes
-// a byte at a time), is a failure.
+// a byte at a time, and also when a TLS record does), is a failure.
 bool TSmtp::ReadReply(const char* expectedCode, AnsiString& reply)
 {
     reply.clear();
     if (FSocket < 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SmtpTimeoutSecs.load());
+    const auto deadline = DeadlineFromNow();
     char buffer[4096];
     while (!ReplyComplete(reply)) {
-        if (!(FSslOk && SSL_pending(FTls->ssl) > 0)) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p{FSocket, POLLIN, 0};
-            int rc;
-            do
-                rc = poll(&p, 1, int(left.count()));
-            while (rc < 0 && errno == EINTR);
-            if (rc <= 0)
-                return false;
-        }
-        long n = receive(buffer, sizeof buffer);
+        const long n = receive(buffer, sizeof buffer, deadline);
         if (n <= 0)
             return false;
         reply.append(buffer, static_cast<size_t>(n));
@@ -351,9 +388,11 @@ bool TSmtp::Finalize()
         FFinalDone = true;
         result = Transact("\r\n.", "250", reply);
     }
+    // The mail is the server's once it took the data: what QUIT gets does not
+    // undo that (a sender who thought otherwise would deliver it twice).
     if (FServerOk && !FQuitDone) {
         FQuitDone = true;
-        result = Transact("QUIT", "221", reply) && result;
+        Transact("QUIT", "221", reply);
     }
     return result;
 }

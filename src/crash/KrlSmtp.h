@@ -6,6 +6,7 @@
 #include "crash/KrlMailText.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ public:
 
     // Envelope and the whole message; true when DATA was accepted and written.
     bool SendMail(const TMailMessage& message, const TAttachmentProgress& progress = {});
-    // Ends the data and quits; true when the server confirmed both.
+    // Ends the data and quits; true when the server took the data (250),
+    // whatever it answers to QUIT.
     bool Finalize();
 
 private:
@@ -54,7 +56,7 @@ private:
     bool SendText(const AnsiString& text);
     bool Transact(const AnsiString& command, const char* expectedCode, AnsiString& reply);
     bool ReadReply(const char* expectedCode, AnsiString& reply);
-    long receive(char* buffer, size_t size);
+    long receive(char* buffer, size_t size, std::chrono::steady_clock::time_point deadline);
 
     AnsiString FServer;
     int FSocket = -1;

@@ -1,5 +1,6 @@
 #include "crash/KrlTrackerXml.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace krl {
@@ -7,6 +8,8 @@ namespace krl {
 namespace {
 
 constexpr size_t None = AnsiString::npos;
+
+AnsiString DecodedEntities(const AnsiString& raw);
 
 // Case-insensitive search of sub in [from, end): its index, or None.
 size_t FindNoCase(const AnsiString& text, const AnsiString& sub, size_t from, size_t end)
@@ -122,7 +125,8 @@ struct TWalk {
             }
             AnsiString value;
             if (ElementValue(start, close, value)) {
-                if (!name.empty() && EqualsNoCaseA(name, value)) {
+                // Compared as the text the element holds, whichever entities the server wrote.
+                if (!name.empty() && EqualsNoCaseA(name, DecodedEntities(value))) {
                     if (d == extractIndex)
                         result = ElementText(data, start + s.size(), close);
                     return true;
@@ -193,6 +197,21 @@ size_t DecodeEntity(const AnsiString& text, size_t i, AnsiString& out)
     return k + 1 - i;
 }
 
+// Raw UTF-8 element text with its entities decoded once.
+AnsiString DecodedEntities(const AnsiString& raw)
+{
+    AnsiString out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        const size_t used = raw[i] == '&' ? DecodeEntity(raw, i, out) : 0;
+        if (used == 0)
+            out += raw[i++];
+        else
+            i += used;
+    }
+    return out;
+}
+
 } // namespace
 
 AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int extractIndex,
@@ -220,35 +239,41 @@ AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int ex
     return walk.Walk(1, 0, data.size()) ? walk.result : AnsiString();
 }
 
-WideString XmlText(const AnsiString& raw)
+WideString XmlText(const AnsiString& raw) { return Utf8ToWideStr(DecodedEntities(raw)); }
+
+namespace {
+
+// The characters an XML 1.0 document can hold.
+bool XmlChar(std::uint32_t cp)
 {
-    AnsiString out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size();) {
-        const size_t used = raw[i] == '&' ? DecodeEntity(raw, i, out) : 0;
-        if (used == 0)
-            out += raw[i++];
-        else
-            i += used;
-    }
-    return Utf8ToWideStr(out);
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
 }
+
+} // namespace
 
 AnsiString XmlEscape(const WideString& text)
 {
-    const AnsiString utf8 = WideStrToUtf8(text);
     AnsiString out;
-    out.reserve(utf8.size());
-    for (char c : utf8)
-        switch (c) {
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        // Control characters, lone surrogates and non-characters are left out:
+        // no parser would take the document with them.
+        if (!XmlChar(cp))
+            continue;
+        switch (cp) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
         case '\r': out += "&#13;"; break; // kept: a parser turns a bare CR LF into LF
-        default: out += c;
+        default: AppendUtf8(out, cp);
         }
+    }
     return out;
 }
 

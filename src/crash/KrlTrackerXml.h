@@ -11,7 +11,7 @@ namespace krl {
 
 // The raw content of an element of the path (extractIndex: its depth, 1-based;
 // 0 the deepest). name: only the element whose nameElement child holds it
-// (ignoring case). resolveName: the nameElement child must hold nameElement
+// (plain UTF-8 text, compared with the child's decoded text ignoring case). resolveName: the nameElement child must hold nameElement
 // itself, and the value is the first "<string>" behind it (XML-RPC members).
 // names: collects the (decoded) values of all qualifying deepest elements.
 AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int extractIndex = 0,
@@ -19,7 +19,8 @@ AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int ex
                       std::vector<WideString>* names = nullptr);
 // The text of an extracted leaf value: entities decoded once, UTF-8 to text.
 WideString XmlText(const AnsiString& raw);
-// UTF-8 of the text with "&", "<", ">", '"', "'" and CR written as entities.
+// UTF-8 of the text with "&", "<", ">", '"', "'" and CR written as entities; characters
+// XML 1.0 cannot hold (control characters, lone surrogates, U+FFFE, U+FFFF) left out.
 AnsiString XmlEscape(const WideString& text);
 
 // The first entry equal to value (ignoring case) makes value the entry of ids

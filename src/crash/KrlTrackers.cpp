@@ -195,7 +195,7 @@ void TTrackerClient::ReadProductMembers(const AnsiString& reply, const WideStrin
                                         std::vector<WideString>& names)
 {
     const AnsiString productStruct =
-        ExtractXml(reply, "<struct>|<struct>|<member>", 2, "name", XmlEscape(product), true);
+        ExtractXml(reply, "<struct>|<struct>|<member>", 2, "name", WideStrToUtf8(product), true);
     const AnsiString member = ExtractXml(productStruct, "<member>", 0, "name", memberName);
     std::vector<WideString> found;
     ExtractXml(member, "<member>", 0, "name", {}, true, &found);

@@ -37,6 +37,9 @@ public:
     bool readUntil(const std::string& marker, std::string& text);
     bool readBytes(size_t count, std::string& text);
     void close();
+    int fd() const { return FFd; }
+    // The TLS session once startTls succeeded, else null.
+    SSL* ssl() const { return FSsl; }
 
 private:
     bool fill();

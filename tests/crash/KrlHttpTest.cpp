@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -110,6 +111,20 @@ TEST(KrlHttp, MultipartBodyByteForByte)
                           "Content-Type: application/octet-stream\r\n\r\n")
                   .size(),
               3u + 3u + 9u + 102u);
+}
+
+// Without the UTF-8 forms, names that hold quotes or line breaks still stay
+// inside their quotes on their header line.
+TEST(KrlHttp, Latin1NamesStayInsideTheirQuotes)
+{
+    const bool utf8 = AlwaysUseUtf8.exchange(false);
+    const WideString evil = u"x\"\r\nX-Injected: yes\r\n\r\n";
+    const std::string body = MultipartBody("BND", {{evil, u"v"}}, {{evil, evil + u".txt", "data"}});
+    AlwaysUseUtf8 = utf8;
+    EXPECT_EQ(body.find("X-Injected"), std::string::npos) << body;
+    const std::regex head("\r\n--BND\r\nContent-Disposition: form-data; name=\"[^\"\r\n]*\""
+                          "(; filename=\"[^\"\r\n]*\")?\r\nContent-Type: [^\r\n]*\r\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(body.begin(), body.end(), head), std::sregex_iterator()), 2);
 }
 
 TEST_F(KrlHttpTest, PostSendsTheDeclaredLength)
@@ -311,6 +326,34 @@ TEST_F(KrlHttpTest, UploadLeavesTheScriptsAnswerOrItsReason)
         EXPECT_EQ(seen[0].head.rfind("POST /bugs/upload.php HTTP/1.1\r\n", 0), 0u);
     }
     HttpLastErrorText.clear();
+    HttpLastPostReply.clear();
+}
+
+// A reply whose head the server never ended is no answer of the script; a
+// body that runs until the server closes is.
+TEST_F(KrlHttpTest, ReplyCutShortInItsHeadIsAFailure)
+{
+    struct Case {
+        const char* reply;
+        bool ok;
+    };
+    for (const Case& c : {Case{"HTTP/1.1 200 OK\r\n", false}, Case{"HTTP/1.1 200 OK\r\nServer: fake\r\n", false},
+                          Case{"HTTP/1.0 200 OK\r\n\r\ncase filed", true}}) {
+        SCOPED_TRACE(c.reply);
+        TFakeServer server([&](TFakeConn& conn) {
+            std::string head, body;
+            if (!conn.readUntil("\r\n\r\n", head))
+                return;
+            const size_t at = head.find("Content-Length: ");
+            if (at != std::string::npos && !conn.readBytes(std::stoul(head.substr(at + 16)), body))
+                return;
+            conn.write(c.reply);
+        });
+        THttp http("http://127.0.0.1/bugs/upload.php", false, server.port());
+        EXPECT_EQ(http.Post(u"", {{u"Note", u"x"}}, {{u"BugReport", u"report.txt", "report"}}), c.ok);
+        EXPECT_EQ(HttpLastPostReply, c.ok ? "case filed" : "");
+        EXPECT_EQ(http.lastError().empty(), c.ok) << http.lastError();
+    }
     HttpLastPostReply.clear();
 }
 

@@ -180,3 +180,36 @@ TEST(KrlMailBody, CutBodyEndsWithAVisibleNote)
     const WideString note = u"[report truncated \u2014 full report saved in /home/u/bugreport.txt]";
     EXPECT_EQ(cut.substr(cut.size() - note.size()), note);
 }
+
+// Without the UTF-8 forms a name still stays inside its quotes and its header
+// line, and the 8-bit body goes with CR LF line ends only.
+TEST_F(KrlMail, Latin1NamesAndBodyKeepToTheirLines)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    AlwaysUseUtf8 = false;
+    TMailMessage m;
+    m.sender = u"a@b.c";
+    m.recipients = u"d@e.f";
+    m.subject = u"s";
+    m.body = u"one\ntwo\rthree\r\nfour\n.\n";
+    const WideString evil = u"r\"\r\nX-Injected: yes\r\n\r\n.txt";
+    m.attachments = {{u"plain.txt", "p"}, {evil, "e"}};
+    const std::string program = R"(
+import sys, email, email.policy
+from email.header import decode_header, make_header
+raw = open(sys.argv[1], 'rb').read()
+assert b'\r' not in raw.replace(b'\r\n', b''), 'bare CR'
+assert b'\n' not in raw.replace(b'\r\n', b''), 'bare LF'
+m = email.message_from_bytes(raw, policy=email.policy.compat32)
+parts = [p for p in m.walk() if not p.is_multipart()]
+print(repr(parts[0].get_payload(decode=True).decode('latin-1')))
+for p in parts[1:]:
+    print(sorted(p.keys()), repr(str(make_header(decode_header(p.get_filename())))), p.get_payload(decode=True))
+)";
+    EXPECT_EQ(Python(program, ComposeMailMessage(m)),
+              "'one\\r\\ntwo\\r\\nthree\\r\\nfour\\r\\n.\\r\\n'\n"
+              "['Content-Disposition', 'Content-Transfer-Encoding', 'Content-Type'] 'plain.txt' b'p'\n"
+              "['Content-Disposition', 'Content-Transfer-Encoding', 'Content-Type'] "
+              "'r\"\\r\\nX-Injected: yes\\r\\n\\r\\n.txt' b'e'\n");
+}

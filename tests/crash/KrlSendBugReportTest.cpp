@@ -513,3 +513,32 @@ TEST_F(KrlSendBugReportTest, ScreenshotDepthPicksThePicturesFormat)
         }
     }
 }
+
+// An attachment that exists but cannot be read is left out, not sent as an
+// empty file in its name; the readable ones still go.
+TEST_F(KrlSendBugReportTest, UnreadableAttachmentIsLeftOut)
+{
+    fs::create_directories(folder / "unreadable.txt"); // no file: it cannot be read as one
+    std::ofstream(folder / "extra.txt") << "extra";
+    report->GetAdditionalAttachments()->Add(Utf8ToWideStr((folder / "unreadable.txt").string()), u"unreadable.txt",
+                                            u"", u"Unreadable");
+    report->GetAdditionalAttachments()->Add(Utf8ToWideStr((folder / "extra.txt").string()), u"extra.txt", u"",
+                                            u"Extra");
+    report->SetAttachBugReport(false);
+    std::string data;
+    TFakeServer server([&](TFakeConn& conn) { MailServer(conn, true, data); }, 2);
+    report->SetMailAsSmtpClient(true);
+    report->SetSmtpServer("localhost");
+    report->SetSmtpPort(std::uint32_t(server.port()));
+    ASSERT_EQ(SendBugReportNow(Utf8ToWideStr(Report), nullptr, report, false, true), scSent);
+    std::vector<std::string> attached;
+    for (size_t at = data.find("Content-Disposition: attachment"); at != std::string::npos;
+         at = data.find("Content-Disposition: attachment", at + 1)) {
+        const size_t body = data.find("\r\n\r\n", at) + 4;
+        std::string lines = data.substr(body, data.find("\r\n--", body) - body);
+        std::erase(lines, '\r');
+        std::erase(lines, '\n');
+        attached.push_back(Base64DecodeStr(lines));
+    }
+    EXPECT_EQ(attached, std::vector<std::string>{"extra"});
+}

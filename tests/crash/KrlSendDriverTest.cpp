@@ -174,6 +174,44 @@ TEST_F(KrlSendDriverTest, FailedRoutesShowTheFailureAndMailProgramIsOnlyAHandOff
     EXPECT_NE(argumentsOf(MailClientProgram).find("--attach\n"), std::string::npos);
 }
 
+// A mail the server took (250 after the data) is delivered, whatever the
+// server answers to QUIT: it is not handed to the mail program as well.
+TEST_F(KrlSendDriverTest, MailTakenByTheServerIsDeliveredOnceWhateverQuitGets)
+{
+    for (const char* quitReply : {"", "554 no\r\n"}) {
+        SCOPED_TRACE(quitReply);
+        int mails = 0;
+        TFakeServer server(
+            [&](TFakeConn& c) {
+                c.write("220 ready\r\n");
+                std::string line;
+                while (c.readLine(line)) {
+                    if (line == "QUIT") {
+                        c.write(quitReply);
+                        return;
+                    }
+                    if (line == "DATA") {
+                        c.write("354 go\r\n");
+                        c.readUntil("\r\n.\r\n", line);
+                        ++mails;
+                        c.write("250 queued\r\n");
+                    } else {
+                        c.write("250 ok\r\n");
+                    }
+                }
+            },
+            2); // the connectivity probe, then the mail
+        request.viaSmtpClient = true;
+        request.smtpServer = "127.0.0.1";
+        request.smtpPort = server.port();
+        request.viaMailClient = true;
+        MailClientProgram = fakeProgram("xdg-email");
+        EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
+        EXPECT_EQ(mails, 1);
+        EXPECT_FALSE(fs::exists(MailClientProgram + ".args"));
+    }
+}
+
 TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
 {
     struct Case {

@@ -4,6 +4,8 @@
 #include "crash/KrlCrypt.h"
 
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -336,4 +339,59 @@ TEST_F(KrlSmtpTest, AttachmentsReportTheirProgressAndArriveWhole)
     EXPECT_EQ(first.back(), 1000);
     EXPECT_EQ(reports.back(), (std::pair<int, int>{1, 1000}));
     EXPECT_EQ(ParsedByPython(log.data, dir), "Bug report|Line one\n.leading dot\n|bugreport.txt|" + big);
+}
+
+namespace {
+
+// Writes bytes to the socket one at a time, every half second, until all are
+// out, stop is set, the peer is gone or ten seconds have passed.
+void Trickle(int fd, const std::string& bytes, const std::atomic<bool>& stop)
+{
+    for (size_t i = 0; i < bytes.size() && i < 20 && !stop; ++i) {
+        if (::send(fd, bytes.data() + i, 1, MSG_NOSIGNAL) != 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
+} // namespace
+
+// A server that passes its bytes slowly holds the client no longer than the
+// time a reply may take, during the TLS handshake and inside a TLS record.
+TEST_F(KrlSmtpTest, SlowTlsServerIsGivenUpInTime)
+{
+    struct Case {
+        const char* name;
+        bool handshakeDone;
+    };
+    for (const Case& c : {Case{"handshake", false}, Case{"record", true}}) {
+        SCOPED_TRACE(c.name);
+        const int timeout = SmtpTimeoutSecs.exchange(2);
+        std::atomic<bool> stop{false};
+        TFakeServer server([&](TFakeConn& conn) {
+            if (!c.handshakeDone) {
+                std::string hello;
+                conn.readBytes(5, hello);
+                // The head of a 16 KB handshake record, then its body a byte at a time.
+                Trickle(conn.fd(), std::string("\x16\x03\x03\x40\x00", 5) + std::string(0x4000, '\0'), stop);
+                return;
+            }
+            if (!conn.startTls(cert))
+                return;
+            // The greeting as one record, its bytes passed on slowly.
+            BIO* record = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(conn.ssl(), record);
+            SSL_write(conn.ssl(), "220 fake ESMTP ready\r\n", 22);
+            char* bytes = nullptr;
+            const long n = BIO_get_mem_data(record, &bytes);
+            Trickle(conn.fd(), std::string(bytes, size_t(n)), stop);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SendViaSmtp(message, "localhost", server.port(), true, false, {}, {}, &error));
+        const auto took = std::chrono::steady_clock::now() - start;
+        stop = true;
+        SmtpTimeoutSecs = timeout;
+        EXPECT_LT(took, std::chrono::milliseconds(3500));
+        EXPECT_EQ(error, c.handshakeDone ? "HELO failed ()" : "SSL failed");
+    }
 }

@@ -1,5 +1,9 @@
 #include "crash/KrlTrackerXml.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
 using namespace krl;
@@ -35,6 +39,11 @@ TEST(KrlTrackerXml, PathsNamesAndNesting)
                              "</struct>";
     EXPECT_EQ(ExtractXml(ExtractXml(reply, "<member>", 0, "name", "VERSION"), "<string>"), "5.0.4");
     EXPECT_EQ(ExtractXml(reply, "<member>", 0, "name", "release"), "");
+    // A name is matched as the text the element holds, however the server wrote it.
+    for (const char* written : {"Tom's &amp; Co", "Tom&apos;s &#38; Co", "Tom&#39;s &amp; Co"})
+        EXPECT_EQ(ExtractXml("<s><member><name>" + AnsiString(written) + "</name><v>1</v></member></s>", "<member>", 0,
+                             "name", "tom's & co"),
+                  "<name>" + AnsiString(written) + "</name><v>1</v>");
 
     // The inner member lies inside the outer one's value: the outer is taken.
     const AnsiString nested = "<member><name>outer</name><value><member><name>inner</name></member></value></member>";
@@ -58,6 +67,19 @@ TEST(KrlTrackerXml, TextIsDecodedOnceAfterExtraction)
     for (const Case& c : cases)
         EXPECT_EQ(XmlText(ExtractXml(c.xml, "<token>")), c.text) << c.xml;
     EXPECT_EQ(XmlEscape(u"<a & \"b\" 'c'>\u00e9"), "&lt;a &amp; &quot;b&quot; &apos;c&apos;&gt;\xC3\xA9");
+}
+
+// Characters XML 1.0 cannot hold are left out; the rest reads back as it was.
+TEST(KrlTrackerXml, EscapedTextIsWellFormedXml)
+{
+    const WideString text = WideString(u"a\x01\x08\t\n\r\x1b\x7f\uFFFE\uFFFF") + char16_t(0xD800) + u"z\U0001F600";
+    QXmlStreamReader reader(QByteArray::fromStdString("<v>" + XmlEscape(text) + "</v>"));
+    QString read;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            read = reader.readElementText();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(read.toStdU16String(), u"a\t\n\r\x7fz\U0001F600");
 }
 
 TEST(KrlTrackerXml, ValuesAreFittedToTheTrackersLists)

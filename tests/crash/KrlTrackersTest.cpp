@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const WideString Title = u"Calidrex <2.1> & \"crash\" in 'Save'";
-const WideString Description = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9";
+// Control characters XML cannot carry reach the trackers' XML calls as nothing.
+const WideString Description = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9 \x1b[1mbold\x1b[0m\x01";
+const WideString DescriptionInXml = u"error details: a < b && c > d \"quoted\"\r\nline 2 \u00e9 [1mbold[0m";
 
 TTrackerIssue Issue()
 {
@@ -179,7 +181,7 @@ class Handler:
             return {'products': [
                 {'id': 1, 'name': 'Calidrex', 'components': [{'name': 'Solver'}, {'name': 'GUI'}],
                  'versions': [{'name': 'unspecified'}, {'name': '2.1'}]},
-                {'id': 2, 'name': 'Other', 'components': [{'name': 'Misc'}], 'versions': [{'name': '1.0'}]}]}
+                {'id': 2, 'name': "Tom's & <Co>", 'components': [{'name': 'Misc'}], 'versions': [{'name': '1.0'}]}]}
         if method == 'Bug.fields':
             return {'fields': [{'name': 'priority', 'values': [{'name': 'P1'}, {'name': 'P2'}]},
                                {'name': 'severity', 'values': [{'name': 'critical'}, {'name': 'normal'}]},
@@ -222,6 +224,10 @@ TEST_F(KrlTrackersTest, BugzillaAgainstAnXmlRpcServer)
     ASSERT_TRUE(uploaded) << http.lastError();
     EXPECT_EQ(client.FVersion, u"5.0.4");
     EXPECT_EQ(client.FSeverities, (std::vector<WideString>{u"critical", u"normal"}));
+    // Components and versions of every product, whatever its name holds.
+    EXPECT_EQ(client.FAreas, (std::vector<WideString>{u"Solver", u"GUI", u"Misc"}));
+    EXPECT_EQ(client.FAreaProjects, (std::vector<WideString>{u"Calidrex", u"Calidrex", u"Tom's & <Co>"}));
+    EXPECT_EQ(client.FVersionProjects, (std::vector<WideString>{u"Calidrex", u"Calidrex", u"Tom's & <Co>"}));
 
     const std::string check = R"PY(
 import json, sys, base64
@@ -232,7 +238,7 @@ assert methods == ['Bugzilla.version', 'Bugzilla.version', 'Product.get_enterabl
 bug = calls[5][1]
 expected = {'Bugzilla_login': 'bert', 'Bugzilla_password': 'pw<&>', 'product': 'Calidrex', 'component': 'GUI',
             'summary': 'Calidrex <2.1> & "crash" in \'Save\'',
-            'description': 'error details: a < b && c > d "quoted"\r\nline 2 \u00e9', 'version': '2.1',
+            'description': 'error details: a < b && c > d "quoted"\r\nline 2 \u00e9 [1mbold[0m', 'version': '2.1',
             'op_sys': 'other', 'alias': '$11111111$22222222$33333333', 'priority': 'P2', 'severity': 'normal',
             'platform': 'PC'}
 assert bug == expected, bug
@@ -317,10 +323,17 @@ std::vector<std::string> ElementTexts(const std::string& xml, const QString& nam
 
 TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
 {
+    // Project items as Mantis sends them: status, view state and access level
+    // are references with an id and a name of their own.
+    const auto refs = [](const std::string& n) {
+        return "<status><id>10</id><name>development</name></status><enabled>true</enabled><view_state><id>" + n +
+               "0</id><name>public</name></view_state><access_min><id>10</id><name>viewer</name></access_min>";
+    };
     const std::string tree =
-        "<item><id>1</id><name>Calidrex</name><subprojects><item><id>3</id><name>Solver</name><subprojects>"
-        "<item><id>4</id><name>Grid</name><subprojects/></item></subprojects></item></subprojects></item>"
-        "<item><id>2</id><name>Other</name><subprojects/></item>";
+        "<item><id>1</id><name>Calidrex</name>" + refs("1") + "<subprojects><item>" + refs("2") +
+        "<id>3</id><name>Solver</name><subprojects><item><id>4</id><name>Grid</name>" + refs("3") +
+        "<subprojects/></item></subprojects></item></subprojects></item>"
+        "<item><name>Other</name><subprojects/>" + refs("4") + "<id> 2 </id></item>";
     const std::map<std::string, std::string> replies = {
         {"mc_version", "2.25.0"},
         {"mc_projects_get_user_accessible", tree},
@@ -367,7 +380,7 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     }
     ASSERT_TRUE(add && attach);
     EXPECT_EQ(ElementTexts(add->body, "summary"), std::vector<std::string>{WideStrToUtf8(Title)});
-    EXPECT_EQ(ElementTexts(add->body, "description"), std::vector<std::string>{WideStrToUtf8(Description)});
+    EXPECT_EQ(ElementTexts(add->body, "description"), std::vector<std::string>{WideStrToUtf8(DescriptionInXml)});
     EXPECT_EQ(ElementTexts(add->body, "password"), std::vector<std::string>{"pw<&>"});
     EXPECT_EQ(ElementTexts(add->body, "os"), std::vector<std::string>{"Debian 12"});
     EXPECT_EQ(ElementTexts(add->body, "category"), std::vector<std::string>{"GUI"});
@@ -377,6 +390,29 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     EXPECT_EQ(ElementTexts(attach->body, "issue_id"), std::vector<std::string>{"99"});
     EXPECT_EQ(ElementTexts(attach->body, "content"), std::vector<std::string>{Base64EncodeStr("report")});
     EXPECT_EQ(ElementTexts(attach->body, "file_type"), std::vector<std::string>{"text/plain"});
+}
+
+// A tracker that gives the account no project gets no issue: a project name
+// is never sent as its id.
+TEST_F(KrlTrackersTest, MantisWithoutProjectsFilesNothing)
+{
+    TFakeServer server(
+        [&](TFakeConn& c) {
+            ServeHttp(c, [&](const THttpRequest& r) {
+                const auto is = [&](const char* method) { return r.body.find(method) != std::string::npos; };
+                return note(r, SoapReturn(is("mc_version")                        ? "2.25.0"
+                                          : is("mc_projects_get_user_accessible") ? "<item><name>Calidrex</name></item>"
+                                          : is("mc_issue_add")                    ? "99"
+                                                                                  : "<none/>"));
+            });
+        },
+        8);
+    THttp http("http://127.0.0.1/mantis", false, server.port());
+    TTrackerClient client(http, u"anna", u"pw");
+    EXPECT_FALSE(client.UploadBugToMantis(Issue(), {}));
+    for (const THttpRequest& r : requests)
+        EXPECT_EQ(r.body.find("mc_issue_add"), std::string::npos);
+    EXPECT_FALSE(http.lastError().empty());
 }
 
 TEST_F(KrlTrackersTest, MantisFaultEndsTheUpload)

@@ -76,6 +76,59 @@ private:
     std::thread fThread;
 };
 
+// A mail server that takes the connection and then passes the start of its
+// TLS handshake a byte every half second, never finishing it.
+class TStallingTlsServer {
+public:
+    TStallingTlsServer()
+    {
+        fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fListener < 0 || bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fListener, 4) != 0 || getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        fPort = ntohs(address.sin_port);
+        fThread = std::thread([this] {
+            pollfd p{fListener, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0)
+                return;
+            const int c = accept(fListener, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char hello[4096];
+            pollfd in{c, POLLIN, 0};
+            if (poll(&in, 1, 5000) > 0 && read(c, hello, sizeof hello) > 0) {
+                // The head of a 16 KB handshake record, then its body byte by byte.
+                const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(40, '\0');
+                for (size_t i = 0; i < record.size() && !fStop; ++i) {
+                    if (send(c, record.data() + i, 1, MSG_NOSIGNAL) != 1)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
+            }
+            close(c);
+        });
+    }
+    ~TStallingTlsServer()
+    {
+        fStop = true;
+        if (fThread.joinable())
+            fThread.join();
+        if (fListener >= 0)
+            close(fListener);
+    }
+    int port() const { return fPort; }
+
+private:
+    int fListener = -1;
+    int fPort = 0;
+    std::atomic<bool> fStop{false};
+    std::thread fThread;
+};
+
 class BackgroundSendRoad : public RoadTest {
 protected:
     void TearDown() override
@@ -138,4 +191,49 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     EXPECT_EQ(sent.get(), krl::TSendResult::Delivered);
     Pump(100);
     EXPECT_EQ(Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")), nullptr);
+}
+
+// A mail server that stalls its TLS handshake does not hold the send: the
+// progress window goes once the time for an answer has passed.
+TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
+{
+    StartProgram();
+    krl::SetWindows(krl::MakeGuiWindows());
+    krl::SocketLoopbackOnly = true;
+    krl::AssumeInternetConnection = true;
+    const int timeout = krl::SmtpTimeoutSecs.exchange(2);
+    TStallingTlsServer server;
+    krl::TSendRequest request;
+    request.silent = true;
+    request.progressWhenSilent = true;
+    request.progressTitle = u"Sending bug report...";
+    request.connectText = u"Connecting to server...";
+    request.sendMailText = u"Sending mail...";
+    request.finalText = u"Finalizing...";
+    request.mail = {u"crash@example.org", u"support@example.org", {}, u"Bug", u"Body", {}};
+    request.viaSmtpClient = true;
+    request.smtpServer = "localhost";
+    request.smtpPort = server.port();
+    request.smtpSsl = true;
+    const auto start = std::chrono::steady_clock::now();
+    auto sent = std::async(std::launch::async, [&] { return krl::SendReport(request, {}); });
+    const auto done = [&] { return !sent.valid() || sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const std::shared_ptr<void> finish(nullptr, [&](void*) {
+        WaitFor(done, 30000);
+        krl::SmtpTimeoutSecs = timeout;
+    });
+
+    krl::TProgressAlert* alert = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        alert = Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert"));
+        return alert && alert->windowHandle() && alert->windowHandle()->isExposed();
+    }));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("stalling-mail-server-progress"));
+    ASSERT_TRUE(WaitFor(done, 8000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    EXPECT_EQ(sent.get(), krl::TSendResult::Failed);
+    Pump(200);
+    EXPECT_EQ(Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")), nullptr);
+    SaveShot(Screen(), QStringLiteral("stalling-mail-server-given-up"));
 }
