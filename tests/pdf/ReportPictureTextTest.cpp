@@ -65,9 +65,10 @@ QByteArray Picture(TGDIPages& pages, QSize mm)
             p.drawText(QPointF(0, 0), QStringLiteral("Rot%1 é€").arg(a));
             p.restore();
         }
-        p.setClipRect(QRectF(w * kClipShare.x(), h * kClipShare.y(), w * kClipShare.width(),
-                             h * kClipShare.height()));
-        p.drawText(QPointF(w * kClippedX, h * kClippedY), QStringLiteral("Clipped text that runs past the edge"));
+        p.setClipRect(
+            QRectF(w * kClipShare.x(), h * kClipShare.y(), w * kClipShare.width(), h * kClipShare.height()));
+        p.drawText(QPointF(w * kClippedX, h * kClippedY),
+                   QStringLiteral("Clipped text that runs past the edge"));
     }
     return device->finish();
 }
@@ -87,8 +88,8 @@ void Compose(TGDIPages& pages)
 }
 
 struct TextRun {
-    double x = 0, y = 0;      // origin, points
-    double cos = 1, sin = 0;  // direction
+    double x = 0, y = 0;        // origin, points
+    double cos = 1, sin = 0;    // direction
     std::optional<QRectF> clip; // points, y up
 };
 
@@ -104,7 +105,8 @@ std::vector<std::vector<TextRun>> ContentTextRuns(const QString& qdf, double& pa
     std::vector<std::vector<TextRun>> pages;
     const QStringList parts = all.split(QStringLiteral("%% Contents for page "));
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString stream = parts[i].section(QStringLiteral("stream\n"), 1).section(QStringLiteral("endstream"), 0, 0);
+        const QString stream =
+            parts[i].section(QStringLiteral("stream\n"), 1).section(QStringLiteral("endstream"), 0, 0);
         std::vector<TextRun> runs;
         std::optional<QRectF> clip, lastRect;
         TextRun run;
@@ -173,12 +175,14 @@ TEST(ReportPictureText, TextRunsSitInTheFrameAtTheirAngle)
         const double left = Points(e.pages, kFrameLeftMm, false);
         const double top = pageHeight - Points(e.pages, kFrameTopMm, true);
         const double width = Points(e.pages, kFrameLeftMm + c.frameMm.width(), false) - left;
-        const double height = Points(e.pages, kFrameTopMm + c.frameMm.height(), true) - Points(e.pages, kFrameTopMm, true);
+        const double height =
+            Points(e.pages, kFrameTopMm + c.frameMm.height(), true) - Points(e.pages, kFrameTopMm, true);
         const auto at = [&](double sx, double sy) { return QPointF(left + sx * width, top - sy * height); };
         const std::vector<TextRun>& runs = pages[k];
         ASSERT_EQ(runs.size(), std::size(kAngles) + 1);
         constexpr double slack = 1.5; // points
-        const bool even = c.pictureMm.width() * c.frameMm.height() == c.pictureMm.height() * c.frameMm.width();
+        const bool even =
+            c.pictureMm.width() * c.frameMm.height() == c.pictureMm.height() * c.frameMm.width();
         for (std::size_t i = 0; i < std::size(kAngles); ++i) {
             SCOPED_TRACE(kAngles[i]);
             const QPointF anchor = at(kAnchorX, kAnchorY);
@@ -196,7 +200,8 @@ TEST(ReportPictureText, TextRunsSitInTheFrameAtTheirAngle)
         EXPECT_NEAR(clipped.x, start.x(), slack);
         EXPECT_NEAR(clipped.y, start.y(), slack);
         ASSERT_TRUE(clipped.clip);
-        const QRectF expected(at(kClipShare.left(), kClipShare.bottom()), at(kClipShare.right(), kClipShare.top()));
+        const QRectF expected(at(kClipShare.left(), kClipShare.bottom()),
+                              at(kClipShare.right(), kClipShare.top()));
         EXPECT_NEAR(clipped.clip->left(), expected.left(), slack);
         EXPECT_NEAR(clipped.clip->right(), expected.right(), slack);
         EXPECT_NEAR(clipped.clip->top(), expected.top(), slack);
@@ -239,9 +244,9 @@ TEST(ReportPictureText, PopplerShowsTheTextWhereThePlayerDoes)
         SCOPED_TRACE(kPlacements[k].what);
         const QString base = e.dir.filePath(QStringLiteral("page%1").arg(k));
         RunOutsideTool(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                        QStringLiteral("-f"), QString::number(k + 1), QStringLiteral("-l"), QString::number(k + 1),
-                        e.pdf, base});
+                       {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                        QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(k + 1),
+                        QStringLiteral("-l"), QString::number(k + 1), e.pdf, base});
         const QImage pdf = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(pdf.isNull());
         QImage played(pdf.size(), QImage::Format_RGB32);
@@ -290,9 +295,11 @@ TEST(ReportPictureText, GroupTextStaysOnItsLine)
     pages.EndGroup();
     pages.EndDoc();
     ASSERT_EQ(pages.PageCount(), 2);
-    const QString pdf = dir.filePath(QStringLiteral("groups.pdf")), qdf = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString pdf = dir.filePath(QStringLiteral("groups.pdf")),
+                  qdf = dir.filePath(QStringLiteral("plain.pdf"));
     ASSERT_TRUE(pages.ExportPDF(pdf, false, false)) << pages.ExportError().toStdString();
-    RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+    RunOutsideTool(QStringLiteral("qpdf"),
+                   {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
     double pageHeight = 0;
     const auto content = ContentTextRuns(qdf, pageHeight);
     ASSERT_EQ(content.size(), 2u);
