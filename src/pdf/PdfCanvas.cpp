@@ -408,16 +408,27 @@ double TPdfCanvas::WindowToViewportY(double y) const
                  fMap.ViewOrg.Y);
 }
 
+// The world transform comes first, then the window/viewport mapping: a viewport
+// origin moves the picture by device pixels whatever the world scale.
 double TPdfCanvas::ToPdfX(double x) const
 {
-    return (fMap.WorldFactorX * WindowToViewportX(x) + fMap.WorldOffsetX) * fMap.DevScaleX + fMap.OffsetXDef;
+    return PageToPdfX(fMap.WorldFactorX * x + fMap.WorldOffsetX);
 }
 
 double TPdfCanvas::ToPdfY(double y) const
 {
+    return PageToPdfY(fMap.WorldFactorY * y + fMap.WorldOffsetY);
+}
+
+double TPdfCanvas::PageToPdfX(double x) const
+{
+    return WindowToViewportX(x) * fMap.DevScaleX + fMap.OffsetXDef;
+}
+
+double TPdfCanvas::PageToPdfY(double y) const
+{
     const double height = FPage ? FPage->PageHeight() : 0;
-    return height - fMap.OffsetYDef -
-           (fMap.WorldFactorY * WindowToViewportY(y) + fMap.WorldOffsetY) * fMap.DevScaleY;
+    return height - fMap.OffsetYDef - WindowToViewportY(y) * fMap.DevScaleY;
 }
 
 TPdfRect TPdfCanvas::ToPdfRect(int left, int top, int right, int bottom, bool normalize) const

@@ -140,8 +140,12 @@ public:
     void SetFactor(float f) { FFactor = f; }   // until the next SetPage
     double WindowToViewportX(double x) const;
     double WindowToViewportY(double y) const;
+    // Logical units to points: world transform, window/viewport, device scale, offsets.
     double ToPdfX(double x) const;
     double ToPdfY(double y) const;
+    // The same for a point the world transform has already placed.
+    double PageToPdfX(double x) const;
+    double PageToPdfY(double y) const;
     TPdfRect ToPdfRect(int left, int top, int right, int bottom, bool normalize) const;
     void LogicalMoveTo(int x, int y);
     void LogicalLineTo(int x, int y);

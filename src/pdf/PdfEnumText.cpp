@@ -289,7 +289,8 @@ void TPdfEnum::PlaceText(TTextRun& run)
         const double tx = rx * wt.m11 + ry * wt.m21 + wt.dx, ty = rx * wt.m12 + ry * wt.m22 + wt.dy;
         // y runs down in the metafile and up on the page
         const double k = 1 / std::hypot(double(wt.m11), double(wt.m12));
-        Canvas.SetTextMatrix(k * wt.m11, -k * wt.m12, -k * wt.m21, k * wt.m22, Canvas.ToPdfX(tx), Canvas.ToPdfY(ty));
+        Canvas.SetTextMatrix(k * wt.m11, -k * wt.m12, -k * wt.m21, k * wt.m22, Canvas.PageToPdfX(tx),
+                             Canvas.PageToPdfY(ty));
     }
 }
 

@@ -266,6 +266,58 @@ TEST(PdfRenderEmf, ClippedTextAndCachesAfterIt)
     EXPECT_NE(after.find(" w\n"), std::string::npos) << "width written again after Q\n" << out;
 }
 
+// GDI places a logical point by the world transform first and the window and
+// viewport after it: a viewport origin is whole device pixels at any world scale.
+TEST(PdfRenderEmf, TextGoesThroughWorldThenWindowAndViewport)
+{
+    const auto world = [](EmfWriter& w, float m11, float m12, float m21, float m22, float dx, float dy) {
+        w.record(EMR_SETWORLDTRANSFORM, Ops().f32(m11).f32(m12).f32(m21).f32(m22).f32(dx).f32(dy).b);
+    };
+    struct Case {
+        const char* what;
+        Draw draw;
+        double x, y; // text origin, points
+    };
+    const Case cases[] = {
+        {"world scale, viewport origin",
+         [&](EmfWriter& w) {
+             world(w, 0.5f, 0, 0, 0.5f, 0, 0);
+             w.record(EMR_SETVIEWPORTORGEX, Ops().pt(100, 40).b);
+             w.text({200, 400}, QStringLiteral("A"), {}, QRect(), GM_ADVANCED); // device (200, 240)
+         },
+         150, 842 - 180},
+        {"world offset, window and viewport scale",
+         [&](EmfWriter& w) {
+             w.setValue(EMR_SETMAPMODE, MM_ANISOTROPIC);
+             w.record(EMR_SETWINDOWEXTEX, Ops().pt(100, 100).b);
+             w.record(EMR_SETVIEWPORTEXTEX, Ops().pt(200, 200).b);
+             world(w, 1, 0, 0, 1, 10, 20);
+             w.text({50, 100}, QStringLiteral("A"), {}, QRect(), GM_ADVANCED); // device (120, 240)
+         },
+         90, 842 - 180},
+        {"rotated world after a scaled one, viewport origin",
+         [&](EmfWriter& w) {
+             world(w, 0.5f, 0, 0, 0.5f, 0, 0);
+             world(w, 0, 1, -1, 0, 0, 0);
+             w.record(EMR_SETVIEWPORTORGEX, Ops().pt(100, 40).b);
+             w.text({200, 0}, QStringLiteral("A"), {}, QRect(), GM_ADVANCED); // device (100, 240)
+         },
+         75, 842 - 180},
+    };
+    const std::regex origin(R"(BT\n(?:[-\d. ]+ )?([-\d.]+) ([-\d.]+) (?:Td|Tm)\n)");
+    for (const Case& c : cases) {
+        const std::string out = Render([&](EmfWriter& w) {
+            Font(w, 1, -20);
+            w.setValue(EMR_SETTEXTALIGN, TA_BASELINE);
+            c.draw(w);
+        });
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, origin)) << c.what << "\n" << out;
+        EXPECT_NEAR(std::stod(m[1]), c.x, 0.01) << c.what << "\n" << out;
+        EXPECT_NEAR(std::stod(m[2]), c.y, 0.01) << c.what << "\n" << out;
+    }
+}
+
 namespace {
 
 // Advance sum of a text in the renderer's own font, in metafile units, measured
