@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 
@@ -220,13 +222,35 @@ void InstallGuiWindows()
 
 namespace {
 
-// A platform plugin is named, or a display is there to connect to: without
-// one, QApplication would end the process.
+bool IsSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// A display the user sees is there to connect to. A platform plugin named in
+// QT_QPA_PLATFORM (a list separated by ';', each with its options after ':')
+// is taken first, as Qt takes it: offscreen and minimal show nothing, xcb and
+// wayland need their display; without one, QApplication would end the process.
 bool DisplayAvailable()
 {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* v = std::getenv(name); v && *v)
-            return true;
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (!named || !*named)
+        return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    for (const QString& entry : QString::fromLocal8Bit(named).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("minimal")))
+            continue;
+        if (platform == QLatin1String("xcb")) {
+            if (IsSet("DISPLAY"))
+                return true;
+        } else if (platform.startsWith(QLatin1String("wayland"))) {
+            if (IsSet("WAYLAND_DISPLAY"))
+                return true;
+        } else {
+            return true; // a screen of its own (eglfs, linuxfb, vnc...)
+        }
+    }
     return false;
 }
 
