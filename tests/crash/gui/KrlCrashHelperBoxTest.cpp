@@ -229,3 +229,40 @@ TEST(KrlCrashHelperConsole, WithoutAVisibleDisplayTheCrashIsReportedWithoutBox)
         EXPECT_EQ(Lines(out), QStringList{QStringLiteral("action 0 gui 0")});
     }
 }
+
+// A thread's exception while the GUI thread waits for that thread (in join):
+// the GUI thread cannot show the box, so the helper shows it while the thread
+// waits; continue lets the thread end (with -1) and the program goes on.
+TEST(KrlCrashHelperBox, AThreadsExceptionWhileTheGuiThreadWaitsForItShowsItsBox)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    struct Case {
+        const char* mode;
+        QStringList after; // the program's lines after the box's
+    } cases[] = {{"joinworker", {QStringLiteral("joined")}},
+                 {"joinpthread", {QStringLiteral("joined"), QStringLiteral("result -1")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        QProcess target;
+        x.Use(target);
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.setWorkingDirectory(dir.path());
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, dir.filePath(QStringLiteral("box.png"))});
+        const bool ended = target.waitForFinished(60000);
+        if (!ended)
+            target.kill();
+        ASSERT_TRUE(ended) << "no box, the program hangs: " << qPrintable(Lines(out).join(QLatin1Char('|')));
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(target.exitCode(), 0);
+        const QStringList lines = Lines(out);
+        ASSERT_EQ(lines.size(), 2 + c.after.size()) << qPrintable(lines.join(QLatin1Char('|')));
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("box "))) << qPrintable(lines[0]);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" FContinue+ FRestart+ FClose+"))) << qPrintable(lines[0]);
+        EXPECT_EQ(lines[1], QStringLiteral("action 0 gui 1"));
+        EXPECT_EQ(lines.mid(2), c.after);
+    }
+}
