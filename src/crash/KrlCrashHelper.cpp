@@ -328,7 +328,10 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
         facts.stack.items.assign(frames.begin(), frames.end());
     if (!facts.stack.items.empty())
         facts.address = facts.stack.items[0];
+    // The report traces the frozen main thread as a plain thread: its frames
+    // go with those of the others read from outside.
     OtherThreadFrames(facts);
+    facts.threadStacks.emplace_back(facts.threadId, facts.stack);
     TEndAction action = TEndAction::eaContinue;
     // The program says when its main thread answers again: then the box of
     // the freeze closes by itself.
