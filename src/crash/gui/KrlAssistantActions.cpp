@@ -197,7 +197,8 @@ QStringList ImageEditorCommand(const QString& file)
             const QString desktop = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
             const QString entry = desktop.isEmpty() ? QString()
                 : QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktop);
-            if (!entry.isEmpty()) {
+            // Only a regular file: a pipe in its place would hold the form for ever.
+            if (!entry.isEmpty() && FileKindAt(entry) == TFileKind::Regular) {
                 QSettings d(entry, QSettings::IniFormat);
                 QStringList exec = QProcess::splitCommand(d.value(QStringLiteral("Desktop Entry/Exec")).toString());
                 bool placed = false;
