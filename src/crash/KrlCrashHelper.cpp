@@ -23,6 +23,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -48,6 +49,12 @@ constexpr std::uint32_t RequestMagic = 0x4b524c31; // "KRL1"
 constexpr int HelperFd = 199;                      // the helper's end, fixed across the exec
 // The signal number of a request to trace the threads of a live process.
 constexpr std::int32_t TraceThreadsRequest = -1;
+// The signal number of a request to report a C++ exception of a live process;
+// its source goes in the signal code, continuation in writeAccess. After the
+// request: class name and message (each a count and UTF-16 units), then the
+// raising thread's frames (a count and the addresses).
+constexpr std::int32_t ExceptionRequest = -2;
+constexpr std::uint32_t MaxRequestText = 1u << 20;
 constexpr std::uint32_t MaxTracedThreads = 4096;
 // The frame-pointer chain of an overflowed stack is long; a cycle ends here.
 constexpr std::size_t MaxFramePointerSteps = std::size_t(1) << 21;
@@ -288,6 +295,21 @@ void StartHelperWindows()
         start();
 }
 
+// The answer to a live process after its report: it goes on (0), or ends
+// closed, or restarted once its successor runs.
+std::uint8_t EndCodeOfLiveProcess(int pid, TEndAction action, bool continueAllowed)
+{
+    if (action == TEndAction::eaRestart) {
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
+            return RestartExitCode;
+        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
+    } else if (action == TEndAction::eaClose) {
+        return CloseExitCode;
+    }
+    return continueAllowed ? 0 : CloseExitCode;
+}
+
 // A frozen main thread: its frames as they are now.
 std::uint8_t ServeFreeze(const TCrashRequest& r)
 {
@@ -306,7 +328,10 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
         facts.stack.items.assign(frames.begin(), frames.end());
     if (!facts.stack.items.empty())
         facts.address = facts.stack.items[0];
+    // The report traces the frozen main thread as a plain thread: its frames
+    // go with those of the others read from outside.
     OtherThreadFrames(facts);
+    facts.threadStacks.emplace_back(facts.threadId, facts.stack);
     TEndAction action = TEndAction::eaContinue;
     // The program says when its main thread answers again: then the box of
     // the freeze closes by itself.
@@ -335,14 +360,56 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     answers.join();
     ServedPid = 0;
     FrozenProgramAnswersAgain = false;
-    if (action == TEndAction::eaRestart) {
-        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
-            return RestartExitCode;
-        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
-        return 0;
+    return EndCodeOfLiveProcess(pid, action, true);
+}
+
+// A C++ exception of a live process whose GUI thread cannot show it: the
+// raising thread's frames came with the request, the others are walked here.
+std::uint8_t ServeException(const TCrashRequest& r, TKXExceptionFacts& facts)
+{
+    const int pid = r.processId;
+    facts.type = TExceptType::etNormal;
+    facts.source = TExceptSource(r.signalCode);
+    facts.continueAllowed = r.writeAccess != 0;
+    facts.processId = pid;
+    facts.threadId = TThreadId(r.threadId);
+    facts.address = r.address;
+    ImportRemoteThreadTable(pid, r.threadTable);
+    facts.threads = RemoteThreads(pid);
+    OtherThreadFrames(facts);
+    TEndAction action = TEndAction::eaContinue;
+    ServedPid = pid;
+    try {
+        StartHelperWindows();
+        action = RunHandlingSequence(facts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: the exception report failed: %s\n", e.what());
     }
-    return action == TEndAction::eaClose ? CloseExitCode : 0;
+    ServedPid = 0;
+    return EndCodeOfLiveProcess(pid, action, facts.continueAllowed);
+}
+
+bool ReadText16(int fd, WideString& text)
+{
+    std::uint32_t length = 0;
+    if (!ReadAll(fd, &length, sizeof length) || length > MaxRequestText)
+        return false;
+    text.resize(length);
+    return ReadAll(fd, text.data(), length * sizeof(char16_t));
+}
+
+// The rest of an exception request: false when it is damaged.
+bool ReadExceptionRequest(int fd, TKXExceptionFacts& facts)
+{
+    std::uint32_t count = 0;
+    if (!ReadText16(fd, facts.className) || !ReadText16(fd, facts.message) ||
+        !ReadAll(fd, &count, sizeof count) || count > MaxSnapshotItems)
+        return false;
+    std::vector<std::uint64_t> frames(count);
+    if (!ReadAll(fd, frames.data(), count * sizeof frames[0]))
+        return false;
+    facts.stack.items.assign(frames.begin(), frames.end());
+    return true;
 }
 
 // The sender of a signal another process (or the program itself) sent.
@@ -471,12 +538,24 @@ bool ReadRequest(int fd, TCrashRequest& request)
                 break;
             continue;
         }
-        const std::uint8_t code = ServeRequest(request);
+        std::uint8_t code = 0;
+        if (request.signalNumber == ExceptionRequest) {
+            TKXExceptionFacts facts;
+            if (!ReadExceptionRequest(fd, facts))
+                break;
+            for (int i = 0; i < 10; ++i)
+                RecentExceptionTimes()[std::size_t(i)] = request.exceptionTimes[i];
+            SetExceptionCounter(request.exceptionCount);
+            code = ServeException(request, facts);
+        } else {
+            code = ServeRequest(request);
+        }
         if (!WriteAll(fd, &code, 1))
             break;
-        // The program goes on after a freeze: it counts on from the report made here.
+        // The program goes on after a freeze or an exception: it counts on
+        // from the report made here.
         const std::int64_t count = ExceptionCounterValue();
-        if (request.signalNumber == 0 && !WriteAll(fd, &count, sizeof count))
+        if (request.signalNumber <= 0 && !WriteAll(fd, &count, sizeof count))
             break;
     }
     // The files of the reports made here; a mail hand-off keeps the folder.
@@ -599,6 +678,52 @@ std::uint8_t ReportFreezeToCrashHelper()
         code = 0xFF;
     else
         SetExceptionCounter(count);
+    Crashing.store(0);
+    return code;
+}
+
+std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
+{
+    if (SocketFd < 0)
+        return 0xFF;
+    int expected = 0;
+    if (!Crashing.compare_exchange_strong(expected, 2))
+        return 0xFF; // a crash or a freeze is being reported
+    TCrashRequest request{};
+    request.magic = RequestMagic;
+    request.processId = int(getpid());
+    request.threadId = int(facts.threadId);
+    request.signalNumber = ExceptionRequest;
+    request.signalCode = std::int32_t(facts.source);
+    request.writeAccess = facts.continueAllowed ? 1 : 0;
+    request.address = facts.address;
+    request.threadTable = reinterpret_cast<std::uint64_t>(SharedThreadTable());
+    request.exceptionCount = ExceptionCounterValue();
+    const auto& times = RecentExceptionTimes();
+    for (int i = 0; i < 10; ++i)
+        request.exceptionTimes[i] = times[std::size_t(i)];
+    std::vector<char> extra;
+    auto append = [&extra](const void* data, std::size_t size) {
+        extra.insert(extra.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    };
+    for (const WideString* text : {&facts.className, &facts.message}) {
+        const auto length = std::uint32_t(std::min<std::size_t>(text->size(), MaxRequestText));
+        append(&length, sizeof length);
+        append(text->data(), length * sizeof(char16_t));
+    }
+    const auto count = std::uint32_t(std::min<std::size_t>(facts.stack.items.size(), MaxSnapshotItems));
+    append(&count, sizeof count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t frame = facts.stack.items[i];
+        append(&frame, sizeof frame);
+    }
+    std::uint8_t code = 0xFF;
+    std::int64_t reports = 0;
+    if (WriteAll(SocketFd, &request, sizeof request) && WriteAll(SocketFd, extra.data(), extra.size()) &&
+        ReadAll(SocketFd, &code, 1) && ReadAll(SocketFd, &reports, sizeof reports))
+        SetExceptionCounter(reports);
+    else
+        code = 0xFF;
     Crashing.store(0);
     return code;
 }

@@ -32,6 +32,14 @@ int ReportedProcessId();
 // 0xFF when no helper runs.
 std::uint8_t ReportFreezeToCrashHelper();
 
+// Asks the helper to report a C++ exception of this process that the program
+// cannot show itself (its GUI thread waits for the raising thread): the helper
+// builds the report from facts (class, message, address, the raising thread's
+// frames; the other threads it walks itself) and shows the box, while the
+// raising thread waits. The answer as for a freeze: the exit code the program
+// must end with, 0 to go on, 0xFF when no helper runs.
+std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts);
+
 // Asks the helper to walk the other threads of this process from outside (a
 // C++ exception is being handled): their frames go into facts.threadStacks,
 // the raising thread's excepted. False when no helper runs or the walk failed.

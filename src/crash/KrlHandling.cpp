@@ -7,6 +7,7 @@
 #include "crash/KrlHandlers.h"
 #include "crash/KrlRestart.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -70,6 +72,28 @@ constexpr std::size_t ReserveSizes[2] = {0x400000, 0x80000};
 void* Reserve[8] = {};
 bool Reserved = false;
 
+// How long the windows' thread has to take up a call before the report goes
+// to the crash helper.
+constexpr int WindowThreadProbeMs = 1500;
+
+// The windows' thread (the GUI thread) may itself wait for the raising thread
+// (a join): then it never takes up the box, and the crash helper shows it
+// instead while the raising thread waits. True when the helper did.
+bool ReportedByCrashHelper(const TKXExceptionFacts& facts)
+{
+    const std::shared_ptr<TKrlWindows> host = Windows();
+    if (!host || host->WindowThreadAnswers(WindowThreadProbeMs))
+        return false;
+    std::fprintf(stderr, "Krellix: the GUI thread does not answer; the crash helper shows the exception\n");
+    const std::uint8_t code = ReportExceptionToCrashHelper(facts);
+    if (code == 0xFF)
+        return false; // no helper: handled here, without the windows
+    if (code == CloseExitCode || code == RestartExitCode)
+        _exit(code); // the helper made the report and started the successor
+    CarryOutEndAction(TEndAction::eaContinue, facts.continueAllowed);
+    return true;
+}
+
 void HandleBlock(TRequestBlock* block)
 {
     TKXExceptionFacts& facts = block->facts;
@@ -81,6 +105,8 @@ void HandleBlock(TRequestBlock* block)
         }
         if (facts.type != etHidden)
             NoteExceptionTime();
+        if (facts.type == etNormal && ReportedByCrashHelper(facts))
+            return;
         // The report shows every thread: the others are walked from outside.
         if (facts.type == etNormal && facts.threadStacks.empty())
             TraceThreadsByCrashHelper(facts);

@@ -45,6 +45,9 @@ public:
     virtual TScreenShot CaptureScreen(bool appOnly) = 0;
     // The screen's mode as "1920x1080, 24 bit"; empty without a screen.
     virtual WideString DisplayMode() { return {}; }
+    // Whether the thread that owns the windows takes up a call within the
+    // time (it may be waiting for the very thread that asks).
+    virtual bool WindowThreadAnswers(int timeoutMs) { return timeoutMs >= 0; }
 };
 
 // Set while a freeze is shown once the frozen program answers again: the box

@@ -176,18 +176,34 @@ double TRegistryIni::ReadFloat(const QString& section, const QString& ident, dou
     return d;
 }
 
-bool TRegistryIni::Sync()
+bool TRegistryIni::Sync(const QString& key, const QVariant& expected)
 {
     settings_->sync();
-    if (settings_->status() != QSettings::NoError)
+    bool ok = settings_->status() == QSettings::NoError;
+    // A line of the file that did not parse marks the status for good, also
+    // after a write that went through: then the file itself tells.
+    if (!ok && settings_->status() == QSettings::FormatError && !settings_->fileName().isEmpty()) {
+        QSettings onDisk(settings_->fileName(), QSettings::IniFormat);
+        if (expected.isValid()) {
+            ok = onDisk.value(key) == expected;
+        } else {
+            onDisk.beginGroup(key);
+            ok = onDisk.allKeys().isEmpty();
+            onDisk.endGroup();
+            ok = ok && !onDisk.contains(key);
+        }
+        ok = ok && onDisk.status() == QSettings::NoError;
+    }
+    if (!ok)
         failed_ = true;
-    return settings_->status() == QSettings::NoError;
+    return ok;
 }
 
 bool TRegistryIni::Store(const QString& section, const QString& ident, const QVariant& value)
 {
-    settings_->setValue(ResolveKey(SectionGroup(section), ident), value);
-    return Sync();
+    const QString key = ResolveKey(SectionGroup(section), ident);
+    settings_->setValue(key, value);
+    return Sync(key, value);
 }
 
 bool TRegistryIni::WriteString(const QString& section, const QString& ident, const QString& value)
@@ -222,12 +238,14 @@ bool TRegistryIni::WriteFloat(const QString& section, const QString& ident, doub
 
 bool TRegistryIni::DeleteValue(const QString& section, const QString& ident)
 {
-    settings_->remove(ResolveKey(SectionGroup(section), ident));
-    return Sync();
+    const QString key = ResolveKey(SectionGroup(section), ident);
+    settings_->remove(key);
+    return Sync(key, QVariant());
 }
 
 bool TRegistryIni::EraseSection(const QString& section)
 {
-    settings_->remove(SectionGroup(section));
-    return Sync();
+    const QString group = SectionGroup(section);
+    settings_->remove(group);
+    return Sync(group, QVariant());
 }

@@ -59,7 +59,9 @@ private:
     QString ResolveKey(const QString& group, const QString& ident) const;
     QString SectionGroup(const QString& section) const;
     bool Store(const QString& section, const QString& ident, const QVariant& value);
-    bool Sync();
+    // Writes the changes out; true when the file holds `expected` under `key`
+    // (an invalid value: nothing there).
+    bool Sync(const QString& key, const QVariant& expected);
 
     QSettings* settings_;
     QStringList root_;

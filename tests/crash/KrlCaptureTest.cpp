@@ -713,6 +713,36 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
     }
 }
 
+// The report of a frozen main thread, made in the helper, traces that thread
+// where it hangs: its frames are read from outside.
+TEST_F(CrashTarget, SavedReportOfAFreezeTracesTheFrozenMainThread)
+{
+    const TRun run = Run("savefreeze");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("alive"));
+    int pid = 0;
+    for (const auto& l : run.lines)
+        if (l.rfind("helper=", 0) == 0)
+            pid = std::atoi(Field(l, "pid").c_str());
+    ASSERT_GT(pid, 0);
+    const fs::path bug = fFolder / "lines.txt.bug";
+    ASSERT_TRUE(fs::exists(bug)) << "no report saved";
+    const TSavedReport r = ReadSavedReport(bug);
+    // A freeze has no exception class, only its message.
+    EXPECT_EQ(r.Field("exception class"), "");
+    EXPECT_FALSE(r.Field("exception message").empty());
+    const std::string crc = r.Field("callstack crc");
+    EXPECT_EQ(crc.size(), 31u) << crc;
+    EXPECT_EQ(crc.find("$00000000, $00000000"), std::string::npos) << crc;
+    const std::string mainTitle = "main thread (" + HexPid(pid) + ")";
+    ASSERT_FALSE(r.sections.empty());
+    EXPECT_EQ(r.sections[0].first.rfind(mainTitle, 0), 0u) << r.sections[0].first;
+    const std::string main = r.SectionText(mainTitle);
+    EXPECT_EQ(main.find("stack not accessible"), std::string::npos) << main;
+    EXPECT_NE(main.find("StayFrozenForReport"), std::string::npos) << main;
+    EXPECT_NE(main.find("RunWholeReportMode"), std::string::npos) << main;
+}
+
 // The value of a "name=value" field of the lines a run wrote.
 std::string RunValue(const std::vector<std::string>& lines, const std::string& name)
 {

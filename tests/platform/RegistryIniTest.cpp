@@ -142,3 +142,35 @@ TEST(RegistryIni, SettingsFileThatIsNoRegularFileIsNotUsed)
     }
     EXPECT_TRUE(TRegistryIni::FileProblem().isEmpty());
 }
+
+TEST(RegistryIni, WriteAnswersWhetherTheValueReachedTheFile)
+{
+    const QString file = TRegistryIni::FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    struct Case {
+        const char* what;
+        QByteArray before; // the file as it was
+    };
+    // (A file that cannot be written: see the pipe test above; tests may run as root.)
+    const Case cases[] = {
+        {"a line that does not parse", "[Calidrex.Instel\r\nx\r\n"},
+        {"a good file", "[Calidrex.Instel]\r\nA=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        {
+            TRegistryIni reg(QStringLiteral("Calidrex.Instel"));
+            EXPECT_TRUE(reg.WriteString(QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("new")));
+            EXPECT_FALSE(reg.Failed());
+        }
+        const TRegistryIni after(QStringLiteral("Calidrex.Instel"));
+        EXPECT_EQ(after.ReadString(QStringLiteral("B"), QStringLiteral("C"), QString()), QStringLiteral("new"));
+        QFile::remove(file);
+    }
+}

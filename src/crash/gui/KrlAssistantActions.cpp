@@ -3,8 +3,10 @@
 #include "crash/KrlTools.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlGuiWindows.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,11 +20,21 @@ namespace krl {
 
 namespace {
 
+// The contact remembered between reports; null when its file (or the lock
+// file a write reads first) is no regular file, whose open would wait for ever.
 std::unique_ptr<QSettings> ContactMemory()
 {
-    if (!ContactMemoryFile.isEmpty())
-        return std::make_unique<QSettings>(ContactMemoryFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>();
+    const QString file = !ContactMemoryFile.isEmpty()
+        ? ContactMemoryFile
+        : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+            QCoreApplication::organizationName() + QLatin1Char('/') + QCoreApplication::applicationName() +
+            QStringLiteral(".conf");
+    for (const QString& path : {file, file + QStringLiteral(".lock")})
+        if (const QString why = NotRegularFileText(FileKindAt(path)); !why.isEmpty()) {
+            qWarning("Krellix: the contact is not remembered: %s: %s", qPrintable(path), qPrintable(why));
+            return nullptr;
+        }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 // A file's change stamp: modification time in nanoseconds and size.
@@ -82,7 +94,9 @@ bool TakeOverEdit(TNVForm& form, TScreenshotEdit& rec, const QString& path, cons
 void HandleContactForm(TNVForm& form, TNVAction action, TNVItem* item, const IKXException& exception)
 {
     if (action == nvaFormCreate) {
-        auto memory = ContactMemory();
+        const auto memory = ContactMemory();
+        if (!memory)
+            return;
         const QString name = memory->value(QStringLiteral("ContactForm/RememberName")).toString();
         const QString address = memory->value(QStringLiteral("ContactForm/RememberEmail")).toString();
         if (name.isEmpty() && address.isEmpty())
@@ -100,8 +114,8 @@ void HandleContactForm(TNVForm& form, TNVAction action, TNVItem* item, const IKX
             return;
         TNVItem* nameEdit = form.FindEdit(QStringLiteral("NameEdit"));
         TNVItem* mailEdit = form.FindEdit(QStringLiteral("EmailEdit"));
-        if (TNVItem* c = form.FindCheckBox(QStringLiteral("MemCheck"))) {
-            auto memory = ContactMemory();
+        TNVItem* c = form.FindCheckBox(QStringLiteral("MemCheck"));
+        if (const auto memory = c ? ContactMemory() : nullptr) {
             if (c->checked) {
                 if (nameEdit)
                     memory->setValue(QStringLiteral("ContactForm/RememberName"), form.Text(*nameEdit));
@@ -183,7 +197,8 @@ QStringList ImageEditorCommand(const QString& file)
             const QString desktop = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
             const QString entry = desktop.isEmpty() ? QString()
                 : QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktop);
-            if (!entry.isEmpty()) {
+            // Only a regular file: a pipe in its place would hold the form for ever.
+            if (!entry.isEmpty() && FileKindAt(entry) == TFileKind::Regular) {
                 QSettings d(entry, QSettings::IniFormat);
                 QStringList exec = QProcess::splitCommand(d.value(QStringLiteral("Desktop Entry/Exec")).toString());
                 bool placed = false;

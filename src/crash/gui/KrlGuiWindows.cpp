@@ -22,37 +22,98 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace krl {
 
 namespace {
 
-// Runs f on the GUI thread and hands back its result.
+// How long a call from another thread waits for the GUI thread to take it up.
+// The GUI thread may itself wait for the calling thread (in a join): then the
+// call is dropped and never runs.
+constexpr int GuiThreadPatienceMs = 5000;
+
+struct TGuiCall {
+    enum TState { csQueued, csRunning, csDone, csDropped };
+    std::mutex lock;
+    std::condition_variable changed;
+    TState state = csQueued;
+    void Set(TState to)
+    {
+        {
+            const std::lock_guard hold(lock);
+            state = to;
+        }
+        changed.notify_all();
+    }
+};
+
+// Runs f on the GUI thread and hands back its result; from another thread,
+// false in *taken (and an empty result) when the GUI thread did not take the
+// call up within the patience. Once taken up, the call runs to its end (a
+// modal box as long as the user keeps it).
 template <class F>
-auto OnGuiThread(F f) -> decltype(f())
+auto OnGuiThread(F f, int patienceMs = GuiThreadPatienceMs, bool* taken = nullptr) -> decltype(f())
 {
     using R = decltype(f());
+    if (taken)
+        *taken = true;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return f();
-    if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
-    } else {
-        R result{};
-        QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
+    auto call = std::make_shared<TGuiCall>();
+    std::conditional_t<std::is_void_v<R>, int, R> result{};
+    QMetaObject::invokeMethod(
+        app,
+        [call, &f, &result] {
+            {
+                const std::lock_guard hold(call->lock);
+                if (call->state == TGuiCall::csDropped)
+                    return; // the caller has gone on without it
+                call->state = TGuiCall::csRunning;
+            }
+            struct TDone {
+                TGuiCall& call;
+                ~TDone() { call.Set(TGuiCall::csDone); }
+            } done{*call};
+            if constexpr (std::is_void_v<R>) {
+                f();
+                result = 1;
+            } else {
+                result = f();
+            }
+        },
+        Qt::QueuedConnection);
+    std::unique_lock hold(call->lock);
+    if (!call->changed.wait_for(hold, std::chrono::milliseconds(patienceMs),
+                                [&] { return call->state != TGuiCall::csQueued; })) {
+        call->state = TGuiCall::csDropped;
+        if (taken)
+            *taken = false;
+        else
+            std::fprintf(stderr, "Krellix: the GUI thread does not answer; a window of the report is left out\n");
+        return R();
     }
+    call->changed.wait(hold, [&] { return call->state == TGuiCall::csDone; });
+    if constexpr (!std::is_void_v<R>)
+        return result;
 }
 
 class TGuiWindows final : public TKrlWindows {
@@ -179,6 +240,12 @@ public:
             return BitmapFromImage(CaptureScreenImage(appOnly));
         });
     }
+    bool WindowThreadAnswers(int timeoutMs) override
+    {
+        bool taken = false;
+        OnGuiThread([] {}, timeoutMs, &taken);
+        return taken;
+    }
     WideString DisplayMode() override
     {
         return OnGuiThread([]() -> WideString {
@@ -220,13 +287,35 @@ void InstallGuiWindows()
 
 namespace {
 
-// A platform plugin is named, or a display is there to connect to: without
-// one, QApplication would end the process.
+bool IsSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// A display the user sees is there to connect to. A platform plugin named in
+// QT_QPA_PLATFORM (a list separated by ';', each with its options after ':')
+// is taken first, as Qt takes it: offscreen and minimal show nothing, xcb and
+// wayland need their display; without one, QApplication would end the process.
 bool DisplayAvailable()
 {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* v = std::getenv(name); v && *v)
-            return true;
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (!named || !*named)
+        return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    for (const QString& entry : QString::fromLocal8Bit(named).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("minimal")))
+            continue;
+        if (platform == QLatin1String("xcb")) {
+            if (IsSet("DISPLAY"))
+                return true;
+        } else if (platform.startsWith(QLatin1String("wayland"))) {
+            if (IsSet("WAYLAND_DISPLAY"))
+                return true;
+        } else {
+            return true; // a screen of its own (eglfs, linuxfb, vnc...)
+        }
+    }
     return false;
 }
 

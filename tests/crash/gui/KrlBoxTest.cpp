@@ -10,6 +10,8 @@
 #include "crash/gui/KrlGuiWindows.h"
 #include "crash/gui/KrlProgressAlert.h"
 
+#include "PipeWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -17,6 +19,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -332,6 +337,31 @@ TEST_F(KrlBox, ContactFormValidatesAndRemembers)
     EXPECT_EQ(again->RunModal(nullptr), nvmOk);
     memory.sync();
     EXPECT_FALSE(memory.contains(QStringLiteral("ContactForm/RememberEmail")));
+}
+
+TEST_F(KrlBox, ContactMemoryThatIsNoRegularFileIsNotUsed)
+{
+    // A pipe in its place (or in place of its lock file) would hold the form
+    // for ever: the contact is then neither filled in nor remembered, and the
+    // form still goes on.
+    for (const QString& odd : {ContactMemoryFile, ContactMemoryFile + QStringLiteral(".lock")}) {
+        SCOPED_TRACE(odd.toStdString());
+        PipeWatchdog pipe(odd, std::chrono::milliseconds(1500));
+        ASSERT_TRUE(pipe.Made());
+        IKXException report = NewReport();
+        auto form = MakeDefaultForm(QStringLiteral("ContactForm"), report);
+        EXPECT_TRUE(form->FindEdit(QStringLiteral("NameEdit"))->text.isEmpty());
+        WhenShown<QDialog>("TNVForm_ContactForm", [](QDialog* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("EmailEdit"))->setText(QStringLiteral("jan@example.org"));
+            w->findChild<QCheckBox*>(QStringLiteral("MemCheck"))->click();
+            w->findChild<QPushButton*>(QStringLiteral("ContinueBtn"))->click();
+        });
+        EXPECT_EQ(form->RunModal(nullptr), nvmOk);
+        EXPECT_EQ(report->GetMailFrom(), u"jan@example.org");
+        EXPECT_FALSE(pipe.Fired()) << "the form waited on the pipe";
+        EXPECT_FALSE(QFileInfo(odd).isFile());
+        QFile::remove(odd);
+    }
 }
 
 TEST_F(KrlBox, DetailsAndScreenshotForms)

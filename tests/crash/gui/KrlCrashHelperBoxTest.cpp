@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <string>
+
 namespace {
 
 QStringList Lines(const QString& file)
@@ -26,8 +28,54 @@ QStringList Lines(const QString& file)
 
 } // namespace
 
+namespace {
+
+// An X server of the test's own; its display name is empty when Xvfb is missing.
+struct TTestXServer {
+    QProcess process;
+    QString display;
+    TTestXServer()
+    {
+        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!process.waitForStarted(5000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!process.canReadLine() && waited.elapsed() < 10000)
+            process.waitForReadyRead(200);
+        const QString number = QString::fromUtf8(process.readLine()).trimmed();
+        if (!number.isEmpty())
+            display = QLatin1Char(':') + number;
+    }
+    // The target on this display (xcb), or on none when it is empty.
+    void Use(QProcess& target) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X keyboard library reads its keymap names with strndup past their
+        // end within its buffer, which strict string checks report.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
+                                                       .replace(QStringLiteral("strict_string_checks=1"),
+                                                                QStringLiteral("strict_string_checks=0")));
+        target.setProcessEnvironment(env);
+    }
+    ~TTestXServer()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
 TEST(KrlCrashHelperBox, TheHelperShowsTheBoxAfterAFatalSignal)
 {
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
     struct Case {
         const char* mode;
         int exitCode;
@@ -43,6 +91,7 @@ TEST(KrlCrashHelperBox, TheHelperShowsTheBoxAfterAFatalSignal)
         const QString picture = gallery + QStringLiteral("/crash-helper-box-") + QLatin1String(c.mode) + QStringLiteral(".png");
         QFile::remove(picture);
         QProcess target;
+        x.Use(target);
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
@@ -71,10 +120,14 @@ TEST(KrlCrashHelperBox, TheHelperShowsTheBoxAfterAFatalSignal)
 
 TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
 {
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("freeze.txt"));
     const QString picture = dir.filePath(QStringLiteral("freeze.png"));
     QProcess target;
+    x.Use(target);
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.setWorkingDirectory(dir.path());
     target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("freeze"), out, picture});
@@ -90,35 +143,6 @@ TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
     EXPECT_FALSE(QImage(picture).isNull());
 }
 
-namespace {
-
-// An X server of the test's own; its display name is empty when Xvfb is missing.
-struct TTestXServer {
-    QProcess process;
-    QString display;
-    TTestXServer()
-    {
-        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        if (!process.waitForStarted(5000))
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        while (!process.canReadLine() && waited.elapsed() < 10000)
-            process.waitForReadyRead(200);
-        const QString number = QString::fromUtf8(process.readLine()).trimmed();
-        if (!number.isEmpty())
-            display = QLatin1Char(':') + number;
-    }
-    ~TTestXServer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
-
-} // namespace
 
 // The report made in the helper after a real crash shows the crashed program's
 // window, not the helper's own (it has none), in the screenshot of the
@@ -144,15 +168,7 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         const QString out = dir.filePath(QStringLiteral("window.txt"));
         const QString picture = dir.filePath(QStringLiteral("window.bmp"));
         QProcess target;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x.display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X keyboard library reads its keymap names with strndup past their
-        // end within its buffer, which strict string checks report.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
-                                                       .replace(QStringLiteral("strict_string_checks=1"),
-                                                                QStringLiteral("strict_string_checks=0")));
-        target.setProcessEnvironment(env);
+        x.Use(target);
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
@@ -175,5 +191,78 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         if (c.whiteAt.x() >= 0) {
             EXPECT_EQ(shot.pixel(c.whiteAt) & 0xFFFFFF, 0xFFFFFFu) << c.mode;
         }
+    }
+}
+
+// A platform that shows nothing (offscreen, minimal) is no display: the helper
+// reports the crash on the console, as without a display, and the program
+// ends instead of waiting for a box nobody sees.
+TEST(KrlCrashHelperConsole, WithoutAVisibleDisplayTheCrashIsReportedWithoutBox)
+{
+    struct Case {
+        const char* platform; // QT_QPA_PLATFORM, empty: not set
+        const char* display;  // DISPLAY, empty: not set
+    } cases[] = {{"offscreen", ":99"}, {"minimal;xcb", ""}}; // Qt takes the first of a list that loads
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + c.display);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        QProcess target;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+        if (*c.platform)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
+        if (*c.display)
+            env.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        target.setProcessEnvironment(env);
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.setWorkingDirectory(dir.path());
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("close"), out, dir.filePath(QStringLiteral("box.png"))});
+        // The whole report goes to the console first: slow under the sanitizers.
+        const bool ended = target.waitForFinished(90000);
+        if (!ended)
+            target.kill();
+        ASSERT_TRUE(ended) << "the box waited where nobody sees it";
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(target.exitCode(), 1);
+        EXPECT_EQ(Lines(out), QStringList{QStringLiteral("action 0 gui 0")});
+    }
+}
+
+// A thread's exception while the GUI thread waits for that thread (in join):
+// the GUI thread cannot show the box, so the helper shows it while the thread
+// waits; continue lets the thread end (with -1) and the program goes on.
+TEST(KrlCrashHelperBox, AThreadsExceptionWhileTheGuiThreadWaitsForItShowsItsBox)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    struct Case {
+        const char* mode;
+        QStringList after; // the program's lines after the box's
+    } cases[] = {{"joinworker", {QStringLiteral("joined")}},
+                 {"joinpthread", {QStringLiteral("joined"), QStringLiteral("result -1")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        QProcess target;
+        x.Use(target);
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.setWorkingDirectory(dir.path());
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, dir.filePath(QStringLiteral("box.png"))});
+        const bool ended = target.waitForFinished(60000);
+        if (!ended)
+            target.kill();
+        ASSERT_TRUE(ended) << "no box, the program hangs: " << qPrintable(Lines(out).join(QLatin1Char('|')));
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(target.exitCode(), 0);
+        const QStringList lines = Lines(out);
+        ASSERT_EQ(lines.size(), 2 + c.after.size()) << qPrintable(lines.join(QLatin1Char('|')));
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("box "))) << qPrintable(lines[0]);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" FContinue+ FRestart+ FClose+"))) << qPrintable(lines[0]);
+        EXPECT_EQ(lines[1], QStringLiteral("action 0 gui 1"));
+        EXPECT_EQ(lines.mid(2), c.after);
     }
 }

@@ -16,6 +16,12 @@
 // the picture (no box). "covered" does the same after another process (this
 // program in mode "cover") has put a black window over part of it.
 //
+// "joinworker" and "joinpthread" install the library's windows on a
+// QApplication of the program and let a std::thread or a pthread throw while
+// the GUI thread waits in join: the GUI thread cannot show the box then, the
+// helper shows it and continue is pressed; the program notes "joined" (with
+// "result <r>" of the pthread) and ends normally.
+//
 // krl_crash_gui_target <mode> <file> <picture>
 
 #include "crash/KrlCrashHelper.h"
@@ -24,17 +30,22 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 #include "crash/gui/KrlGuiInstall.h"
 
 #include "KrlCrashGuiTarget.h"
 
+#include <QApplication>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -102,6 +113,36 @@ int FreezeAndAnswerAgain()
     return closed ? 0 : 3;
 }
 
+__attribute__((noinline)) void ThrowInWorker() { throw std::runtime_error("thrown while the GUI thread waits"); }
+
+void* PthreadBody(void*)
+{
+    ThrowInWorker();
+    return nullptr;
+}
+
+// The GUI thread waits in join while the worker's exception is handled.
+int JoinThrowingWorker(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    krl::InstallGuiWindows();
+    if (Mode == "joinpthread") {
+        pthread_t worker;
+        void* result = nullptr;
+        if (pthread_create(&worker, nullptr, PthreadBody, nullptr) != 0)
+            return 5;
+        pthread_join(worker, &result);
+        AppendLine("joined");
+        AppendLine("result " + std::to_string(reinterpret_cast<std::intptr_t>(result)));
+    } else {
+        std::thread(ThrowInWorker).join();
+        AppendLine("joined");
+    }
+    krl::SetWindows(nullptr);
+    krl::StopCrashLibrary();
+    return 0;
+}
+
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadNear(volatile int* p) { return *p; }
 
 } // namespace
@@ -125,6 +166,8 @@ int main(int argc, char** argv)
     }
     if (Mode == "freeze" || Mode == "keys-freeze")
         return FreezeAndAnswerAgain();
+    if (Mode == "joinworker" || Mode == "joinpthread")
+        return JoinThrowingWorker(argc, argv);
     if (Mode == "window" || Mode == "covered")
         ShowColouredWindow();
     if (Mode == "covered") {

@@ -37,7 +37,10 @@ void BoxShown(QWidget* box, bool)
         if (BoxMode.rfind("keys", 0) == 0)
             AppendLine("window " + std::to_string(box->winId()));
         box->grab().save(QString::fromStdString(BoxPicture));
-        const QString press = BoxMode == "close" ? QStringLiteral("FClose") : BoxMode == "restart" ? QStringLiteral("FRestart") : QString();
+        const QString press = BoxMode == "close"                                ? QStringLiteral("FClose")
+                              : BoxMode == "restart"                            ? QStringLiteral("FRestart")
+                              : BoxMode == "joinworker" || BoxMode == "joinpthread" ? QStringLiteral("FContinue")
+                                                                                    : QString();
         if (!press.isEmpty())
             box->findChild<QPushButton*>(press)->click();
     });

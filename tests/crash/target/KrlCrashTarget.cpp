@@ -475,9 +475,27 @@ void MapDataFile()
         close(fd);
 }
 
+// The main thread stops answering the freeze watch here, until the helper has
+// saved the report of the freeze.
+__attribute__((noinline)) void StayFrozenForReport()
+{
+    const std::string bug = OutFile + ".bug";
+    for (int i = 0; i < 1200 && access(bug.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // saved whole
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
+    if (Mode == "savefreeze") {
+        krl::SetMainThreadPoster([](std::function<void()>) { return true; });
+        krl::StartFreezeWatch(300);
+        StayFrozenForReport();
+        krl::StopFreezeWatch();
+        AppendLine("alive");
+        return 0;
+    }
     if (Mode == "saveworker") {
         std::thread worker(ReportWorkerThrow);
         NoteFaultTime();
@@ -541,7 +559,7 @@ void SecondInstance(int argc, char** argv)
 
 int Run()
 {
-    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savelibfault" ||
+    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" || Mode == "savelibfault" ||
         Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
         Mode == "saveterminate")
         return RunWholeReportMode();
