@@ -258,7 +258,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
     Pump(300);
     // The visibility button opens the plot options.
     PlotGeometrie3D->SpeedButton7->click();
-    ASSERT_TRUE(WaitFor([this] { return Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen")) != nullptr; }));
     auto* options = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
     auto* gridLines = options->findChild<QCheckBox*>(QStringLiteral("CheckBox4"));
     ASSERT_TRUE(gridLines && gridLines->isEnabled());
