@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPolygon>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,15 @@ QRgb Mix(const QRgb (&C)[3], double w0, double w1, double w2)
 
 void FillTriangleGouraud(QImage& Image, const QPoint (&P)[3], const QRgb (&C)[3])
 {
+    FillTriangleGouraud(Image, P, C, Image.rect());
+}
+
+void FillTriangleGouraud(QImage& Image, const QPoint (&P)[3], const QRgb (&C)[3], const QRect& Clip)
+{
     if (Image.depth() != 32 || Image.isNull())
+        return;
+    const QRect bounds = Clip.intersected(Image.rect());
+    if (bounds.isEmpty())
         return;
     long long x[3], y[3];
     for (int i = 0; i < 3; ++i) {
@@ -52,10 +61,10 @@ void FillTriangleGouraud(QImage& Image, const QPoint (&P)[3], const QRgb (&C)[3]
     }
     const long long X0 = x[o[0]], Y0 = y[o[0]], X1 = x[o[1]], Y1 = y[o[1]], X2 = x[o[2]], Y2 = y[o[2]];
     const QRgb c[3] = {C[o[0]], C[o[1]], C[o[2]]};
-    const int minX = std::max(0, int(std::min({P[0].x(), P[1].x(), P[2].x()})));
-    const int maxX = std::min(Image.width() - 1, int(std::max({P[0].x(), P[1].x(), P[2].x()})));
-    const int minY = std::max(0, int(std::min({P[0].y(), P[1].y(), P[2].y()})));
-    const int maxY = std::min(Image.height() - 1, int(std::max({P[0].y(), P[1].y(), P[2].y()})));
+    const int minX = std::max(bounds.left(), std::min({P[0].x(), P[1].x(), P[2].x()}));
+    const int maxX = std::min(bounds.right(), std::max({P[0].x(), P[1].x(), P[2].x()}));
+    const int minY = std::max(bounds.top(), std::min({P[0].y(), P[1].y(), P[2].y()}));
+    const int maxY = std::min(bounds.bottom(), std::max({P[0].y(), P[1].y(), P[2].y()}));
     if (minX > maxX || minY > maxY)
         return;
     // Sample on an edge: inside only for the owning triangle.
@@ -124,10 +133,17 @@ void FillTriangleFlatSubdivided(QPainter& Painter, const QPoint (&P)[3], const Q
 bool PainterWritesImagePixels(const QPainter& Painter)
 {
     const QPaintDevice* dev = Painter.device();
-    if (!dev || dev->devType() != QInternal::Image || Painter.hasClipping())
+    if (!dev || dev->devType() != QInternal::Image)
         return false;
     if (Painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
+    if (Painter.hasClipping()) {
+        // One rectangle of whole pixels is honoured pixel by pixel; any other
+        // clip shape is left to the painter.
+        const QRegion region = Painter.clipRegion();
+        if (region.rectCount() > 1 || Painter.clipBoundingRect() != QRectF(region.boundingRect()))
+            return false;
+    }
     const QImage* img = static_cast<const QImage*>(dev);
     switch (img->format()) {
     case QImage::Format_RGB32:
@@ -147,8 +163,9 @@ void FillQuadGouraud(QPainter& Painter, const QPoint (&P)[4], const QRgb (&C)[4]
         QImage& img = *static_cast<QImage*>(Painter.device());
         const QPoint d = Painter.deviceTransform().map(QPoint(0, 0));
         const QPoint m1[3] = {t1[0] + d, t1[1] + d, t1[2] + d}, m2[3] = {t2[0] + d, t2[1] + d, t2[2] + d};
-        FillTriangleGouraud(img, m1, c1);
-        FillTriangleGouraud(img, m2, c2);
+        const QRect clip = Painter.hasClipping() ? Painter.clipRegion().boundingRect().translated(d) : img.rect();
+        FillTriangleGouraud(img, m1, c1, clip);
+        FillTriangleGouraud(img, m2, c2, clip);
     } else {
         FillTriangleFlatSubdivided(Painter, t1, c1);
         FillTriangleFlatSubdivided(Painter, t2, c2);

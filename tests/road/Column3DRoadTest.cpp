@@ -15,17 +15,22 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdint>
@@ -231,4 +236,80 @@ TEST_F(Column3DRoad, GenerateGridAsksBeforeTheNodeCategoriesGo)
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), 2), 462)
         << "Yes left other categories than the base material";
+}
+
+// Grid lines asked for in the grid picture's options: the temperature picture
+// after the calculation shows none, on the screen and on paper: the picture
+// printed to a file is the same with the option on as with it off.
+TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+    WriteDimensionSetting(true);
+    StartProgram({job});
+    ASSERT_TRUE(Mode3D);
+    Trigger(QStringLiteral("Grafischeweergaverooster1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(300);
+    // The visibility button opens the plot options.
+    PlotGeometrie3D->SpeedButton7->click();
+    ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen")) != nullptr; }));
+    auto* options = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
+    auto* gridLines = options->findChild<QCheckBox*>(QStringLiteral("CheckBox4"));
+    ASSERT_TRUE(gridLines && gridLines->isEnabled());
+    if (!gridLines->isChecked())
+        gridLines->click();
+    Pump(300);
+    ASSERT_TRUE(Model3D.Rasterlijnen);
+    SaveShot(OnScreen(PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("Image1"))),
+             QStringLiteral("grid-picture-with-grid-lines"));
+
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor(
+        [] { return PlotGeometrie3D && PlotGeometrie3D->Opened() && PlotGeometrie3D->TemperaturesShown(); },
+        180000));
+    Pump(500);
+    TPlotGeometrie3D* picture = PlotGeometrie3D;
+    ASSERT_TRUE(Model3D.Rasterlijnen) << "the grid lines asked for were lost";
+    auto* print = picture->findChild<QToolButton*>(QStringLiteral("SpeedButton12"));
+    auto* rescale = picture->findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    ASSERT_TRUE(print && rescale);
+    rescale->click(); // the view a printout leaves behind
+    picture->parentWidget()->raise();
+    Pump(300);
+    SaveShot(OnScreen(picture->findChild<QLabel*>(QStringLiteral("Image1"))), QStringLiteral("temperature-picture"));
+    const auto printed = [&](const QString& name) {
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        picture->RunPrintDialog = [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        print->click();
+        Pump(300);
+        QProcess p;
+        p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, dir.filePath(name)});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QImage(dir.filePath(name + QStringLiteral(".png")));
+    };
+    const QImage asked = printed(QStringLiteral("grid-lines-asked"));
+    ASSERT_FALSE(asked.isNull());
+    SaveShot(asked, QStringLiteral("temperature-picture-printed"));
+    EXPECT_GT(InkPixels(asked, asked.rect()), 1000) << "the printed page is blank";
+    EXPECT_TRUE(Model3D.Rasterlijnen) << "printing changed the option";
+    // Off is not offered over temperatures: the option is put off directly.
+    Model3D.Rasterlijnen = false;
+    const QImage without = printed(QStringLiteral("grid-lines-off"));
+    ASSERT_EQ(asked.size(), without.size());
+    int differing = 0;
+    for (int y = 0; y < asked.height(); ++y)
+        for (int x = 0; x < asked.width(); ++x)
+            differing += asked.pixel(x, y) != without.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "grid lines were printed over the temperatures";
 }

@@ -5,6 +5,8 @@
 #include "views3d/GouraudFill3D.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,63 @@ TEST(GouraudFill3D, NeighbouringCellsLeaveNoGap)
                 ASSERT_NE(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
             }
     EXPECT_GT(inside, 3000);
+}
+
+// A painter clipped to a rectangle (also moved by a translation) writes the
+// same smooth pixels as an unclipped one inside the rectangle and none outside.
+TEST(GouraudFill3D, ClippedPainterFillsSmoothlyWithinItsRectangle)
+{
+    const QPoint q[4] = {{4, 6}, {70, 10}, {66, 64}, {8, 58}};
+    const QRgb c[4] = {qRgb(0, 160, 0), qRgb(255, 140, 0), qRgb(250, 60, 0), qRgb(20, 200, 40)};
+    QImage whole(80, 80, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::white);
+    {
+        QPainter p(&whole);
+        FillQuadGouraud(p, q, c);
+    }
+    struct Case { QPoint shift; QRect clip; } cases[] = {
+        {{0, 0}, QRect(10, 12, 40, 30)},
+        {{5, -3}, QRect(0, 0, 30, 70)},  // clip given in moved coordinates
+        {{0, 0}, QRect(60, 0, 20, 80)},  // reaches past the quad's right corner
+        {{0, 0}, QRect(200, 200, 5, 5)}, // outside the image: nothing painted
+    };
+    for (const Case& k : cases) {
+        QImage img(80, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.translate(k.shift);
+            p.setClipRect(k.clip);
+            ASSERT_TRUE(PainterWritesImagePixels(p));
+            const QPoint moved[4] = {q[0] - k.shift, q[1] - k.shift, q[2] - k.shift, q[3] - k.shift};
+            FillQuadGouraud(p, moved, c);
+        }
+        const QRect onImage = k.clip.translated(k.shift);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const QRgb want = onImage.contains(x, y) ? whole.pixel(x, y) : qRgb(255, 255, 255);
+                ASSERT_EQ(img.pixel(x, y), want) << x << "," << y << " clip " << k.clip.x() << "," << k.clip.y();
+            }
+    }
+}
+
+// Clips the pixels cannot follow exactly are left to the painter.
+TEST(GouraudFill3D, OtherClipsAreLeftToThePainter)
+{
+    QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    EXPECT_TRUE(PainterWritesImagePixels(p));
+    p.setClipRect(QRectF(2.5, 3, 20, 20));
+    EXPECT_FALSE(PainterWritesImagePixels(p));
+    p.setClipRegion(QRegion(0, 0, 10, 10) + QRegion(20, 20, 10, 10));
+    EXPECT_FALSE(PainterWritesImagePixels(p));
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, 30, 30));
+    p.setClipPath(circle);
+    EXPECT_FALSE(PainterWritesImagePixels(p));
+    p.setClipping(false);
+    p.scale(2, 2);
+    EXPECT_FALSE(PainterWritesImagePixels(p));
 }
 
 TEST(GouraudFill3D, VectorTargetsGetFlatPiecesBetweenTheCornerColours)

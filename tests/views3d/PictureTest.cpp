@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -216,6 +218,37 @@ TEST(Picture3D, CellOfAHiddenCornerOneIsNotPainted)
     ASSERT_EQ(cells.size(), 6u);
     for (const auto& c : cells)
         EXPECT_EQ(c.TekenenCategorie, c.VlakNummer % 2 == 0) << c.VlakNummer;
+}
+
+// The cells of a picture drawn on an image are shaded pixel by pixel, not in
+// flat pieces: along a row, neighbouring pixels of the field differ by a step
+// of the linear mix only.
+TEST(Picture3D, CellsOnAnImageAreShadedSmoothly)
+{
+    MakeBoxModel3D(2, 2, 2, 1, 1, 1);
+    Model3D.KnoopnummersIndicatie = false;
+    SetTemperatures3D(1, [](double x, double, double, int) { return 100 * x; });
+    PlotTemperatures3D = true;
+    DrawAxes3D = false;
+    QImage img = WhiteImage3D(800, 600);
+    Draw(img, 800, 600);
+    DrawAxes3D = true;
+    const TViewport3D v = Viewport3D(800, 600);
+    // White around the body, black along its edges; the legend's texts may
+    // reach a little past the legend column.
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    int pairs = 0, largest = 0;
+    for (int y = v.TopBand + 1; y < 600 - 6; ++y)
+        for (int x = 2 * v.LeftMargin; x < 800 - 6; ++x) {
+            const QRgb a = img.pixel(x, y), b = img.pixel(x + 1, y);
+            if (a == white || b == white || a == black || b == black)
+                continue;
+            ++pairs;
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    ASSERT_GT(pairs, 20000); // the body covers a good part of the picture
+    EXPECT_LE(largest, 6);
 }
 
 TEST(Picture3D, GridModeTitleAndCategoryLegend)

@@ -313,6 +313,74 @@ TEST_F(PlotWindowTest, CopyPutsTheImageAndAnSvg)
     EXPECT_TRUE(svg.contains("</svg>"));
 }
 
+// Grid lines asked for in the options: the temperature picture on the screen
+// shows none, and neither does any output of it.
+class PlotWindowOutputTest : public PlotWindowTest {
+protected:
+    // The picture printed to a PDF file, rendered back to pixels.
+    static QImage Printed(TPlotGeometrie3D& w, const QString& pdftoppm, const QString& folder, const QString& name)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(w.PrintOn(printer));
+        QProcess p;
+        p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), printer.outputFileName(), folder + QLatin1Char('/') + name});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QImage(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    static QByteArray CopiedSvg(TPlotGeometrie3D& w)
+    {
+        w.CopyToClipboard();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        return data ? data->data(QStringLiteral("image/svg+xml")) : QByteArray();
+    }
+};
+
+TEST_F(PlotWindowOutputTest, ClipboardShowsNoGridLinesOverTemperatures)
+{
+    Model3D.Rasterlijnen = false;
+    TPlotGeometrie3D& w = Open(true);
+    const QImage screen = w.Picture();
+    const QByteArray without = CopiedSvg(w);
+    ASSERT_FALSE(without.isEmpty());
+    Model3D.Rasterlijnen = true;
+    w.Redraw();
+    EXPECT_EQ(w.Picture(), screen);
+    EXPECT_TRUE(CopiedSvg(w) == without) << "the copy differs from the screen's picture";
+    EXPECT_TRUE(Model3D.Rasterlijnen); // the option itself is kept
+    // The grid picture draws them, on the screen and in the copy alike.
+    delete PlotGeometrie3D;
+    Model3D.Rasterlijnen = false;
+    const QByteArray gridWithout = CopiedSvg(Open(false));
+    delete PlotGeometrie3D;
+    Model3D.Rasterlijnen = true;
+    EXPECT_FALSE(CopiedSvg(Open(false)) == gridWithout) << "the grid picture's copy has no grid lines";
+}
+
+TEST_F(PlotWindowOutputTest, PrintShowsNoGridLinesOverTemperatures)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    Model3D.Rasterlijnen = false;
+    TPlotGeometrie3D& w = Open(true);
+    w.Rescale(); // the view a printout leaves behind
+    const QImage without = Printed(w, pdftoppm, dir.path(), QStringLiteral("without"));
+    ASSERT_FALSE(without.isNull());
+    Model3D.Rasterlijnen = true;
+    const QImage with = Printed(w, pdftoppm, dir.path(), QStringLiteral("with"));
+    ASSERT_EQ(with.size(), without.size());
+    int differing = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            differing += with.pixel(x, y) != without.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Model3D.Rasterlijnen);
+}
+
 TEST_F(PlotWindowTest, Gallery)
 {
     const QString folder = QStringLiteral(CALIDREX_GALLERY_DIR);

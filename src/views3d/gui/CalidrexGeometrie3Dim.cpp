@@ -192,6 +192,15 @@ void TPlotGeometrie3D::ShowView(const std::array<QString, 10>& fields)
 
 void TPlotGeometrie3D::DrawOn(QPainter& painter, int width, int height)
 {
+    // Every output (screen, metafile, printer, clipboard) is drawn here, so
+    // each shows what the screen shows: never grid lines over a temperature field.
+    struct TGridLinesOff {
+        bool Saved = Model3D.Rasterlijnen;
+        explicit TGridLinesOff(bool off) { Model3D.Rasterlijnen = Saved && !off; }
+        ~TGridLinesOff() { Model3D.Rasterlijnen = Saved; }
+        TGridLinesOff(const TGridLinesOff&) = delete;
+        TGridLinesOff& operator=(const TGridLinesOff&) = delete;
+    } gridLines(TemperatureMode);
     TPicture3DWindow window;
     window.Printing = Printing;
     window.TimeIndex = TemperatureMode ? std::max(0, TabSet1->currentIndex()) : 0;
@@ -233,14 +242,11 @@ void TPlotGeometrie3D::Redraw()
     if (Writing)
         return;
     Rasterlijn = Model3D.Rasterlijnen;
-    if (TemperatureMode)
-        Model3D.Rasterlijnen = false; // never grid lines over a temperature field
     try {
         DrawPicture();
     } catch (const std::exception& e) {
         qWarning("3D picture: drawing ended: %s", e.what());
     }
-    Model3D.Rasterlijnen = Rasterlijn;
     Image1->setPixmap(QPixmap::fromImage(Image));
     ShowHiddenCategories();
 }

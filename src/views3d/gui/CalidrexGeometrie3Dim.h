@@ -164,6 +164,7 @@ private:
     void LayoutPicture();
     void FollowPictureSize();
     void ShowView(const std::array<QString, 10>& fields);
+    // Draws the picture with the window's settings; every output goes through it.
     void DrawOn(QPainter& painter, int width, int height);
     void DrawPicture();
     void SetField(int field, const QString& text);
