@@ -184,7 +184,7 @@ TEST(KrlDetails, DumpAndDisassemblyFollowTheAddressWidth)
 {
     const WideString bytes = u"b0 1e eb 19 fc 7f 00 00 - 41 42 43 44 00 00 00 00 ";
     const std::string hex = "b0 1e eb 19 fc 7f 00 00 - 41 42 43 44 00 00 00 00";
-    for (const WideString address : {WideString(u"00007ffc19eb1ec0"), WideString(u"0019fe40")}) {
+    for (const WideString& address : {WideString(u"00007ffc19eb1ec0"), WideString(u"0019fe40")}) {
         const WideString line = address + u"  " + bytes + u" ........ABCD....";
         const TDetailsPage dump = BuildDetailsPage(u"stack dump", line + u"\r\n" + line, 3);
         ASSERT_EQ(dump.items.size(), 2u);
