@@ -106,6 +106,9 @@ struct TGroupRow {
 extern const std::array<TGroupRow, 10> GroupTable;
 const TGroupRow* GroupRowOf(std::uint8_t opcode);
 bool Is3DNowSuffix(std::uint8_t suffix);
+// The flag word that the operand text follows: the decoder's word, or for opcodes whose
+// operand classes depend on the mandatory prefix (0x66, 0xF2, 0xF3) the word of that form.
+std::uint16_t TextFlags(const TDecoderState& state);
 // Mnemonic list and index tables.
 std::uint8_t MnemonicIndexOf(std::uint16_t opcode);
 const std::string& MnemonicEntry(std::uint8_t index);

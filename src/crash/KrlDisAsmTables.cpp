@@ -179,7 +179,10 @@ std::array<std::uint16_t, 256> MakeTwoByte()
     t[0x29] = 0x023F;
     t[0x2A] = 0x002F;
     t[0x2B] = 0x023F;
-    Fill(t, 0x2C, 0x2F, 0x003F);
+    t[0x2C] = 0x003D; // cvttps2pi mm, xmm/m64 (the F2/F3 forms: TextFlags)
+    t[0x2D] = 0x003D;
+    t[0x2E] = 0x003F;
+    t[0x2F] = 0x003F;
     t[0x30] = 0;
     Fill(t, 0x31, 0x33, 0x8000);
     t[0x34] = 0;
@@ -233,7 +236,7 @@ std::array<std::uint16_t, 256> MakeTwoByte()
     t[0xC1] = 0xA2E4;
     t[0xC2] = 0x043F;
     t[0xC3] = 0x02E4;
-    t[0xC4] = 0x045D;
+    t[0xC4] = 0x0465; // pinsrw mm, r32/m16, imm8
     t[0xC5] = 0x24AC;
     t[0xC6] = 0x043F;
     t[0xC7] = 0x8128;
@@ -307,5 +310,36 @@ const std::bitset<184> k3DNowSet = Make3DNowSet();
 } // namespace
 
 bool Is3DNowSuffix(std::uint8_t suffix) { return suffix >= 8 && suffix < 192 && k3DNowSet.test(suffix - 8u); }
+
+namespace {
+
+// Two-byte opcodes whose operand classes change with the mandatory prefix, by prefix
+// (none, 0x66, 0xF2, 0xF3); X keeps the opcode table's word. Only the register kinds,
+// operand sizes and order differ from the table's word, never the instruction's length.
+struct TPrefixFlags {
+    std::uint16_t Opcode;
+    std::array<std::uint16_t, 4> Flags;
+};
+constexpr TPrefixFlags kPrefixFlags[] = {
+    {0x0F2A, {X, X, 0x00A7, 0x00A7}}, // cvtsi2sd/ss xmm, r/m32
+    {0x0F2C, {X, X, 0x003C, 0x003C}}, // cvttsd2si/cvttss2si r32, xmm/m
+    {0x0F2D, {X, X, 0x003C, 0x003C}}, // cvtsd2si/cvtss2si r32, xmm/m
+    {0x0F6F, {X, X, X, 0x003F}},      // movdqu xmm, xmm/m128
+    {0x0F70, {X, X, 0x043F, 0x043F}}, // pshuflw/pshufhw xmm, xmm/m128, imm8
+    {0x0F7E, {X, X, X, 0x003F}},      // movq xmm, xmm/m64
+    {0x0F7F, {X, X, X, 0x023F}},      // movdqu xmm/m128, xmm
+    {0x0FD6, {X, X, 0x003D, 0x002F}}, // movdq2q mm, xmm; movq2dq xmm, mm
+};
+
+} // namespace
+
+std::uint16_t TextFlags(const TDecoderState& s)
+{
+    const std::size_t slot = s.Rep ? 3 : s.Repne ? 2 : s.OperandSizePrefix ? 1 : 0;
+    for (const TPrefixFlags& p : kPrefixFlags)
+        if (p.Opcode == s.Opcode && p.Flags[slot] != X)
+            return p.Flags[slot];
+    return s.Flags;
+}
 
 } // namespace krl::disasm

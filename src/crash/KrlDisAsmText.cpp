@@ -88,8 +88,21 @@ std::string RegisterOperand(const TDecoderState& s)
     case 2: return GeneralRegister(0, size, s);
     case 4: return GeneralRegister(opReg, 1, s);
     case 5: return GeneralRegister(opReg, size, s);
-    case 6: return GeneralRegister(0, size, s) + ", " + GeneralRegister(opReg, size, s);
-    case 7: return (s.Opcode & 1) ? GeneralRegister(0, size, s) + ", dx" : "al, dx";
+    case 6: return GeneralRegister(0, size, s);
+    case 7: return (s.Opcode & 1) ? GeneralRegister(0, size, s) : "al";
+    default: return {};
+    }
+}
+
+// Without a ModR/M byte, the operand that stands beside the register: the opcode's
+// register of xchg eax, r32 and the dx of in and out.
+std::string SecondRegisterOperand(const TDecoderState& s)
+{
+    if (s.HasModRm)
+        return {};
+    switch (s.Flags & 7) {
+    case 6: return GeneralRegister((s.Opcode & 7) | ((s.Rex & 1) ? 8 : 0), RegisterSize(s, s.Flags & 0x40), s);
+    case 7: return "dx";
     default: return {};
     }
 }
@@ -185,7 +198,9 @@ std::string MemoryOperand(const TDecoderState& s, TAddress next)
 std::string ModRmOperand(const TDecoderState& s, TAddress next)
 {
     if (!s.HasModRm || !(s.Flags & 0x38))
-        return {};
+        return SecondRegisterOperand(s);
+    if (s.Opcode == 0x0FAE && !s.MemOperand)
+        return {}; // lfence, mfence, sfence
     if (s.MemOperand)
         return MemoryOperand(s, next);
     const bool follows = s.Flags & 0x80;
@@ -270,17 +285,19 @@ std::string MnemonicText(const TDecoderState& s, const std::uint8_t* suffix)
     return name;
 }
 
-std::vector<std::string> OperandTexts(const TDecoderState& s, TAddress next)
+std::vector<std::string> OperandTexts(const TDecoderState& state, TAddress next)
 {
+    TDecoderState s = state;
+    s.Flags = disasm::TextFlags(state);
     std::string reg = RegisterOperand(s);
     std::string rm = ModRmOperand(s, next);
     std::string imm = ImmediateOperand(s, next);
     std::vector<std::string> ops;
     if (s.Flags & 0x200) {
-        if (s.HasModRm)
-            std::swap(reg, rm);
+        if (s.HasModRm || !rm.empty())
+            std::swap(reg, rm); // out dx, al
         else
-            std::swap(reg, imm);
+            std::swap(reg, imm); // out $40, al
     }
     for (const std::string* o : {&reg, &rm, &imm})
         if (!o->empty())

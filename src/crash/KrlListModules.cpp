@@ -72,6 +72,16 @@ std::vector<TLoadedModule> LoadedModulesOf(int pid)
     return modules;
 }
 
+// A file name or folder as one line of the list: control characters (a path may
+// hold line breaks) become "?".
+WideString OneLinePath(WideString text)
+{
+    for (char16_t& c : text)
+        if (c < u' ' || c == 0x7F)
+            c = u'?';
+    return text;
+}
+
 } // namespace
 
 WideString ModuleListText(int pid)
@@ -82,7 +92,7 @@ WideString ModuleListText(int pid)
         WideString folder = FolderOfPath(m.path);
         if (folder.size() > 1)
             folder.pop_back();
-        items.push_back({m.base, FileNameOfPath(m.path), folder, GetFileVersionText(m.path)});
+        items.push_back({m.base, OneLinePath(FileNameOfPath(m.path)), OneLinePath(folder), GetFileVersionText(m.path)});
     }
     size_t nameW = 0;
     size_t verW = 0;

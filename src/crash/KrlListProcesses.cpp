@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace krl {
@@ -52,6 +53,16 @@ long Number(std::string_view field)
     return std::strtol(std::string(field).c_str(), nullptr, 10);
 }
 
+// A file or command name as one line of the list: control characters (a name may
+// hold line breaks) become "?".
+WideString OneLineName(WideString text)
+{
+    for (char16_t& c : text)
+        if (c < u' ' || c == 0x7F)
+            c = u'?';
+    return text;
+}
+
 void AddProcessItem(std::vector<TProcessItem>& items, std::uint32_t pid)
 {
     const std::string dir = "/proc/" + std::to_string(pid);
@@ -79,6 +90,8 @@ void AddProcessItem(std::vector<TProcessItem>& items, std::uint32_t pid)
     }
     if (item.name.empty())
         return; // ended meanwhile
+    item.name = OneLineName(std::move(item.name));
+    item.folder = OneLineName(std::move(item.folder));
     items.push_back(std::move(item));
 }
 

@@ -230,6 +230,8 @@ void FillFinalOutput(TTraceState& s, TTraceOutput* output)
                     if (p.IsValid) {
                         o.PublicName = Utf8ToWideStr(p.Name);
                         o.PublicAddr = p.Address;
+                        WideString unused;
+                        ReadableSymbolW(o.PublicName, unused);
                     }
                 }
                 const std::string unit = mf->FindSegment(true, o.Addr).Unit_;
@@ -297,7 +299,10 @@ WideString FormatStackLine(TAddress address, bool relativeAddrs, bool relativeLi
         if (functionLine > 0 && functionLine <= info.Line) // else no sound distance: left out
             s += u"+" + Dec(info.Line - functionLine) + u" ";
     }
-    return s + Utf8ToWideStr(info.PublicName);
+    // The function is named as in the call stack ("::" as ".").
+    WideString name = Utf8ToWideStr(info.PublicName), unused;
+    ReadableSymbolW(name, unused);
+    return s + name;
 }
 
 WideString StackInternalErrorText(const WideString& stepName, bool relativeAddrs,

@@ -6,9 +6,12 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
@@ -204,10 +207,52 @@ std::string UnpackString(const std::string& packed)
     return out;
 }
 
+namespace {
+
+// A new file beside `path`, open for writing; its name goes to `tempPath`.
+FilePtr CreateFileBeside(const std::string& path, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (std::FILE* f = fdopen(fd, "wb"))
+                return FilePtr(f);
+            close(fd);
+            unlink(tempPath.c_str());
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    tempPath.clear();
+    return FilePtr();
+}
+
+// Whether `path` names the same file as one of `files`.
+bool IsOneOfFiles(const std::string& path, const std::vector<std::string>& files)
+{
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0)
+        return false;
+    for (const std::string& f : files) {
+        struct stat info {};
+        if (stat(f.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CreateZipFile(const std::string& archive, const std::vector<std::string>& files,
                    const std::vector<std::u16string>& names)
 {
-    FilePtr zip(std::fopen(archive.c_str(), "wb"));
+    // Written beside the archive and renamed when complete, so that an input that is
+    // the archive itself is read whole before it is replaced.
+    std::string temp;
+    FilePtr zip = CreateFileBeside(archive, temp);
     if (!zip)
         return false;
     std::string central;
@@ -269,8 +314,13 @@ bool CreateZipFile(const std::string& archive, const std::vector<std::string>& f
         ok = false;
     }
     ok = std::fclose(zip.release()) == 0 && ok;
-    if (!ok)
-        std::remove(archive.c_str());
+    ok = ok && std::rename(temp.c_str(), archive.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        // No failed archive stays behind, yet an input is never removed.
+        if (!IsOneOfFiles(archive, files))
+            std::remove(archive.c_str());
+    }
     return ok;
 }
 

@@ -29,7 +29,8 @@ std::string UnpackString(const std::string& packed);
 
 // Packs `files` (paths) into the archive `archive`; entry i is named names[i]
 // when given, else the file name without folders. Unreadable files are skipped;
-// fails (and leaves no archive) when a write fails or no entry was written.
+// fails (and leaves no archive) when a write fails or no entry was written. The
+// archive replaces an existing file only when complete; it may be one of the inputs.
 bool CreateZipFile(const std::string& archive, const std::vector<std::string>& files,
                    const std::vector<std::u16string>& names);
 

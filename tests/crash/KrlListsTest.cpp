@@ -11,8 +11,10 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace krl;
@@ -143,6 +145,38 @@ TEST(SystemLists, ProcessesHoldOurOwnPid)
     const size_t idWidth = lines.front().find(' ');
     for (const std::string& line : lines)
         EXPECT_EQ(line.find(' '), idWidth) << line;
+}
+
+// A program file whose name and folder hold line breaks still gives one line.
+TEST(SystemLists, ProcessNameWithLineBreaksStaysOneLine)
+{
+    const fs::path folder = fs::temp_directory_path() / ("krlproc-" + std::to_string(getpid())) / "line\nbreak";
+    fs::create_directories(folder);
+    const fs::path program = folder / "sl\reep\nx";
+    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Until the child runs the copied program.
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int i = 0; i < 200 && !(fs::is_symlink(exe) && fs::read_symlink(exe) == program); ++i)
+        usleep(10000);
+    const std::vector<std::string> lines = Lines(ProcessListText());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    fs::remove_all(folder.parent_path());
+    char pidHex[16];
+    std::snprintf(pidHex, sizeof pidHex, "%x", unsigned(child));
+    const std::regex theChild("0*" + std::string(pidHex) + " sl\\?eep\\?x .*/line\\?break");
+    int found = 0;
+    for (const std::string& line : lines) {
+        found += std::regex_match(line, theChild);
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9a-f]+ \\S.*"))) << line;
+    }
+    EXPECT_EQ(found, 1);
 }
 
 TEST(SystemLists, PriorityClasses)

@@ -261,6 +261,42 @@ TEST(KrlStackTrace, FormatStackLineWithoutDebugInformation)
     EXPECT_EQ(Utf8(FormatStackLine(0x10, false, false)), "00000010 ???");
 }
 
+} // namespace
+
+namespace krltest_names {
+struct Widget {
+    [[gnu::noinline]] static int Top(int n);
+};
+int Widget::Top(int n) { return n * 3 + 1; }
+} // namespace krltest_names
+
+namespace {
+
+// A C++ name reads alike in the call stack and in a single stack line: "::" as ".".
+TEST(KrlStackTrace, StackLinesNameFunctionsAlike)
+{
+    volatile int keep = krltest_names::Widget::Top(2);
+    (void)keep;
+    const std::string line =
+        Utf8(FormatStackLine(reinterpret_cast<TAddress>(&krltest_names::Widget::Top) + 1, false, false));
+    EXPECT_EQ(line.substr(line.rfind(' ') + 1), "krltest_names.Widget.Top(int)") << line;
+
+    auto mf = std::make_shared<TMapFile>();
+    mf->AddSegment(true, false, 0x1000, 0x800, "main.cpp", false, false);
+    mf->AddPublic(true, "probe_ns::Widget::Top()", false, 0x1000);
+    mf->AddPublic(true, "std::vector<int, std::allocator<int> >::size() const", false, 0x1100);
+    mf->AddLineEntry(10, 0x1000, false);
+    mf->AddLineEntry(20, 0x1100, false);
+    TFixedModules modules;
+    modules.Add({0x1000, 0x2000, u"prog", mf});
+    TTraceInput in;
+    in.exceptAddr = 0x1104;
+    in.exceptThread = true;
+    EXPECT_EQ(Utf8(TraceStack({0x1104, 0x1021}, modules, in)),
+              "00001104 prog main.cpp 20 std.vector<int, std.allocator<int> >.size() const\r\n"
+              "00001020 prog main.cpp 10 probe_ns.Widget.Top()");
+}
+
 TEST(KrlStackTrace, FaultInAStepGivesTheInternalErrorLine)
 {
     const char* steps[] = {"CollectPossibleStackItems", "RemoveRecursiveStackAreas",

@@ -192,3 +192,31 @@ TEST_F(KrlZipFiles, NoReadableInputLeavesNoArchive)
     EXPECT_FALSE(CreateZipFile((dir / "no-such-folder" / "x.zip").string(),
                                {(dir / "check.py").string()}, {}));
 }
+
+TEST_F(KrlZipFiles, ArchiveNamedLikeItsInputHoldsTheInput)
+{
+    const fs::path file = dir / "x.txt";
+    const std::string text = std::string(500, 'x') + " and the rest";
+    WriteFile(file, text);
+    ASSERT_TRUE(CreateZipFile(file.string(), {file.string()}, {}));
+    const std::string zip = ReadFile(file);
+    const auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | std::uint8_t(zip[at + std::size_t(i)]);
+        return v;
+    };
+    // Local header: CRC at 14, packed and plain sizes at 18 and 22, name at 30.
+    ASSERT_GT(zip.size(), 35u);
+    EXPECT_EQ(zip.substr(0, 4), "PK\x03\x04");
+    EXPECT_EQ(zip.substr(30, 5), "x.txt");
+    EXPECT_EQ(word(14), Crc32Of(text.data(), text.size()));
+    ASSERT_EQ(word(22), text.size());
+    std::string back(text.size(), '\0');
+    ASSERT_LE(35 + std::size_t(word(18)), zip.size());
+    EXPECT_EQ(InflateBuffer(zip.data() + 35, back.data(), word(18), std::int64_t(back.size())),
+              std::int64_t(text.size()));
+    EXPECT_EQ(back, text);
+    // Nothing is left beside the archive.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
