@@ -230,18 +230,18 @@ FilePtr CreateFileBeside(const std::string& path, std::string& tempPath)
     return FilePtr();
 }
 
-// Whether `path` names the same file as one of `files`.
-bool IsOneOfFiles(const std::string& path, const std::vector<std::string>& files)
+// Removes the plain file at `path` unless it is one of `files` (an input stays).
+void RemoveUnlessInput(const std::string& path, const std::vector<std::string>& files)
 {
     struct stat target {};
-    if (stat(path.c_str(), &target) != 0)
-        return false;
+    if (lstat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+        return;
     for (const std::string& f : files) {
         struct stat info {};
         if (stat(f.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
-            return true;
+            return;
     }
-    return false;
+    std::remove(path.c_str());
 }
 
 } // namespace
@@ -318,8 +318,7 @@ bool CreateZipFile(const std::string& archive, const std::vector<std::string>& f
     if (!ok) {
         std::remove(temp.c_str());
         // No failed archive stays behind, yet an input is never removed.
-        if (!IsOneOfFiles(archive, files))
-            std::remove(archive.c_str());
+        RemoveUnlessInput(archive, files);
     }
     return ok;
 }

@@ -220,3 +220,13 @@ TEST_F(KrlZipFiles, ArchiveNamedLikeItsInputHoldsTheInput)
     // Nothing is left beside the archive.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
+
+TEST_F(KrlZipFiles, ArchiveThatCannotReplaceAFolderLeavesItAlone)
+{
+    WriteFile(dir / "in.txt", "input");
+    fs::create_directories(dir / "folder.zip");
+    EXPECT_FALSE(CreateZipFile((dir / "folder.zip").string(), {(dir / "in.txt").string()}, {}));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.zip"));
+    EXPECT_EQ(ReadFile(dir / "in.txt"), "input");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
