@@ -238,8 +238,9 @@ TEST_F(KrlBugReportFile, NoRegularFileIsRefusedAtOnceAndLeftAlone)
         EXPECT_EQ(fs::symlink_status(file).type(), kind == TOccupant::Pipe     ? fs::file_type::fifo
                                                    : kind == TOccupant::Folder ? fs::file_type::directory
                                                                                : fs::file_type::symlink);
-        if (kind == TOccupant::Link)
+        if (kind == TOccupant::Link) {
             EXPECT_EQ(ReadFileBytes(target), "not a report\r\n");
+        }
         EXPECT_EQ(LeftBeside(file), std::vector<std::string>{});
     }
 }

@@ -160,8 +160,9 @@ TEST_F(LayerFormTest, LookingChangesNothing)
         ProcessEvents();
         EXPECT_EQ(Form4, nullptr);
         EXPECT_EQ(messages->Count(), c.closeBox ? 1 : 0);
-        if (!c.closeBox)
+        if (!c.closeBox) {
             EXPECT_TRUE(Job == before) << "after Cancel";
+        }
         EXPECT_FALSE(JobModified);
         EXPECT_TRUE(ResultsUpToDate);
         form.reset();

@@ -166,12 +166,14 @@ TEST_F(CalculationCommandsTest, EveryRoadKeepsTheNameTheJobWasReadFrom)
             messages->Clear();
             for (const char* command : road) {
                 // The save writes the job anew.
-                if (QByteArray(command) == CommandId::Save)
+                if (QByteArray(command) == CommandId::Save) {
                     ASSERT_TRUE(QFile::remove(job));
+                }
                 RunMainCommand(QString::fromLatin1(command));
                 ProcessEvents();
-                if (EditForm)
+                if (EditForm) {
                     EXPECT_EQ(EditForm->Filename, dir.filePath(QString::fromLatin1(reportName)));
+                }
             }
             EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? qPrintable(messages->messages[0].text) : "");
             EXPECT_FALSE(graphKinds.empty());

@@ -278,8 +278,9 @@ TEST_F(EditorTest, SaveOfAPlainFileLosesNothing)
         ASSERT_TRUE(form->Schrijventekstbestand1Click());
         const QByteArray bytes = ReadBytes(path);
         EXPECT_EQ(bytes.startsWith("{\\rtf1"), !c.plain) << bytes.left(80).toStdString();
-        if (c.plain)
+        if (c.plain) {
             EXPECT_TRUE(bytes.endsWith("old text\r\nline 2\r\n")) << bytes.toStdString();
+        }
         TEditForm* again = OpenEditor(path);
         EXPECT_EQ(PicturesIn(again->RichEdit1->document()), QByteArray(c.name) == "figure" ? 1 : 0);
         QTextCursor at(again->RichEdit1->document());

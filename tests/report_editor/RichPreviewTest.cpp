@@ -418,8 +418,9 @@ TEST_F(RichPreviewTest, PreviewHasItsOwnSizeAndTheFacingWindowStandsBesideIt)
     EXPECT_EQ(f->size(), QSize(s.ClientWidth, s.ClientHeight));
     EXPECT_TRUE(f->rect().contains(f->Panel->geometry())) << "the panel reaches below the window";
     for (const QWidget* w : f->Panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisibleTo(f->Panel))
+        if (w->isVisibleTo(f->Panel)) {
             EXPECT_TRUE(f->Panel->rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
     ASSERT_TRUE(f->Preview2);
     EXPECT_EQ(f->Preview2->y(), f->y()) << "the facing window stands at another top";
     EXPECT_EQ(f->Preview2->x(), f->x() + f->frameGeometry().width());
@@ -451,12 +452,14 @@ TEST_F(RichPreviewTest, PanelControlsStayWholeWithinTheWindow)
             for (QWidget* w : shown) {
                 const std::string name = w->objectName().toStdString();
                 EXPECT_TRUE(f->Panel->rect().contains(w->geometry())) << name;
-                if (qobject_cast<QToolButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w))
+                if (qobject_cast<QToolButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLabel*>(w)) {
                     EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+                }
                 for (QWidget* other : shown)
-                    if (other != w)
+                    if (other != w) {
                         EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                             << name << " and " << other->objectName().toStdString();
+                    }
             }
             EXPECT_GE(f->Label5->width(), f->Label5->sizeHint().width()) << "the unit in the rulers' corner";
             if (f->Preview2) {

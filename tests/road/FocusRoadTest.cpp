@@ -283,8 +283,9 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
         }
         refuseThenCorrect(r.field, r.refused, r.corrected);
         EXPECT_EQ(*r.stored, r.expected) << r.field->objectName().toStdString();
-        if (r.field == layers->MaskEdit4)
+        if (r.field == layers->MaskEdit4) {
             EXPECT_EQ(LayerDensity[1], density) << "the thickness went into the density";
+        }
     }
     SaveShot(Screen(), QStringLiteral("focus-refused-layer-field"));
     layers->BitBtn2->click();

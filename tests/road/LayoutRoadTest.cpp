@@ -721,8 +721,9 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
         // Room for the name on the screen (on a screen scaled to 150 % even the
         // first name is too long).
         const bool room = textWidth + 100 < screen.width() * 9 / 10;
-        if (name == longerThanTheScreen)
+        if (name == longerThanTheScreen) {
             ASSERT_FALSE(room);
+        }
         if (room) {
             ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton},
                          QStringLiteral("layout-recent-files-long-name"));

@@ -124,9 +124,10 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
     SaveShot(Screen(), QStringLiteral("new-job-3d-faces-editor"));
     const QWidget* editorFrame = editor->parentWidget();
     const QWidget* pictureFrame = PlotGeometrie3D->parentWidget();
-    if (form->Workspace->viewport()->width() >= 1400)
+    if (form->Workspace->viewport()->width() >= 1400) {
         EXPECT_FALSE(editorFrame->geometry().intersects(pictureFrame->geometry()))
             << "the picture does not stand beside the editor";
+    }
     EXPECT_EQ(UnreachableButtons(editor, {editor->BitBtn1, editor->BitBtn2}).join(QStringLiteral("; ")).toStdString(),
               "");
 

@@ -200,8 +200,9 @@ TEST(Frame, DivergenceShowsTheTemperatureOutsideTheRange)
         const QString shown = text.mid(from, text.indexOf(QStringLiteral(" °C"), from) - from).trimmed();
         const double value = StrToReal(shown);
         EXPECT_TRUE(value < c.low || value > c.high) << qPrintable(text);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        }
     }
 }
 

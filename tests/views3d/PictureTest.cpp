@@ -752,8 +752,9 @@ TEST(Picture3D, FrameTextsKeepApartInASmallPicture)
         // The headings, the output time and the categories stay in the column (the
         // scale's labels start further right and may reach past it in the smallest font).
         for (const Box& b : legend)
-            if (!b.text.contains(QStringLiteral("°C")))
+            if (!b.text.contains(QStringLiteral("°C"))) {
                 EXPECT_LE(b.rect.right(), vp.LeftMargin) << b.text.toStdString();
+            }
         // The two headings stand between the band and the line below them.
         for (const Box& b : legend)
             if (b.text == LoadUIText(c.temperatures ? 848 : 847) || b.text == LoadUIText(c.temperatures ? 850 : 849)) {
@@ -764,9 +765,10 @@ TEST(Picture3D, FrameTextsKeepApartInASmallPicture)
         QFont smallest(QStringLiteral("Courier new"));
         smallest.setPointSize(MinimumTextPoints3D - 1);
         smallest.setBold(true);
-        if (4 * QFontMetrics(smallest, &dev).height() <= vp.TopBand - 2)
+        if (4 * QFontMetrics(smallest, &dev).height() <= vp.TopBand - 2) {
             for (const Box& b : range)
                 EXPECT_LE(b.rect.bottom(), vp.TopBand - 1 + Slack) << b.text.toStdString();
+        }
     }
     LanguageOffset = language;
     FigureFontSize = figureFont;

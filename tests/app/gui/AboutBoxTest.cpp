@@ -400,8 +400,9 @@ TEST(FileDialog, RequiredSuffixIsAppendedBeforeTheReplaceQuestion)
             EXPECT_TRUE(text.contains(QStringLiteral("slab 0.3.Calidrex"))) << text.toStdString();
         const bool accepted = dialog->result() == QDialog::Accepted;
         EXPECT_EQ(accepted, QByteArray(c.chosen) != "");
-        if (accepted)
+        if (accepted) {
             EXPECT_EQ(FileDialogChoice(*dialog, true).FileName, dir.filePath(QString::fromLatin1(c.chosen)));
+        }
         EXPECT_TRUE(QFile::exists(existing));
     }
 

@@ -246,8 +246,9 @@ TEST_F(CategoryGenerator3DTest, RefusedShapesKeepTheCategoriesOfAnOpenedJob)
         c.command->click();
         ProcessEvents();
         ASSERT_EQ(messages->Count(), 1) << Messages().join(QLatin1Char('\n')).toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(messages->messages[0].text.contains(T(c.message))) << messages->messages[0].text.toStdString();
+        }
         EXPECT_EQ(Model3D.CategorieNummer, stored);
         EXPECT_EQ(pictures, 0);
     }
