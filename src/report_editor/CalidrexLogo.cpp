@@ -115,7 +115,7 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
     adjustSize(); // as large as its contents, no larger
 }
 
-void TForm85::ShowPicture(const QString& file)
+QImage ReadLogoPicture(const QString& file)
 {
     QFile picture(file);
     QString why;
@@ -125,9 +125,15 @@ void TForm85::ShowPicture(const QString& file)
         image = reader.read();
         why = reader.errorString();
     }
-    fHasPicture = !image.isNull();
-    if (!fHasPicture)
+    if (image.isNull())
         qWarning("Company logo %s: %s", qPrintable(file), qPrintable(why));
+    return image;
+}
+
+void TForm85::ShowPicture(const QString& file)
+{
+    const QImage image = ReadLogoPicture(file);
+    fHasPicture = !image.isNull();
     Image1->setPixmap(fHasPicture ? QPixmap::fromImage(image.scaled(PictureSize)) : QPixmap());
 }
 

@@ -4,9 +4,16 @@
 
 #include "app/gui/DialogSupport.h"
 
+#include <QImage>
+#include <QString>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// The company logo read from its file; a null image, with a warning naming
+// the file and the reason, when it cannot be read.
+QImage ReadLogoPicture(const QString& file);
 
 class TForm85 : public TCalidrexForm {
     Q_OBJECT

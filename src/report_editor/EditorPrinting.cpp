@@ -6,7 +6,6 @@
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
 #include "charts/Calidrexsgr_sprint.h"
-#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 #include "report_editor/CalidrexEditor.h"
 #include "report_editor/CalidrexKopt.h"
@@ -16,9 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -69,17 +66,8 @@ void TEditForm::ApplyPrintLayout()
         RichPrinter1->LogoWidth = WidthLogo;
         RichPrinter1->LogoHeight = HeightLogo;
         if (QFileInfo::exists(LogoFileName)) {
-            QFile picture(LogoFileName);
-            QString why;
-            QImage logo;
-            if (OpenRegularFile(picture, &why)) {
-                QImageReader reader(&picture);
-                logo = reader.read();
-                why = reader.errorString();
-            }
-            if (logo.isNull())
-                qWarning("Company logo %s: %s", qPrintable(LogoFileName), qPrintable(why));
-            else
+            const QImage logo = ReadLogoPicture(LogoFileName);
+            if (!logo.isNull())
                 RichPrinter1->BitmapLogo = logo;
         }
     } else if (PrintNoLogo) {
