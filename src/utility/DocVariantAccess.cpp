@@ -1,8 +1,10 @@
 // Document members by type, by dotted path and by property value; merging,
 // renaming, nesting.
 #include "utility/DocVariant.h"
-
+#include "utility/FormatUTF8.h"
 #include "utility/Json.h"
+#include "utility/JsonInternal.h"
+#include "utility/QulException.h"
 #include "utility/TextCompare.h"
 #include "utility/TypeInfo.h"
 
@@ -240,6 +242,9 @@ void TDocVariantData::AddOrUpdateObject(const TVariant& newValues, bool onlyAddM
     const TDocVariantData& source = DocVariantSafe(newValues);
     if (Kind() == TDocVariantKind::dvArray || source.Kind() == TDocVariantKind::dvArray)
         return;
+    const json_detail::TJSONNesting level; // documents built by code may nest deeper than the stack allows
+    if (!level.Ok())
+        throw EQulException(FormatUTF8("JSON nesting deeper than % levels", {JSON_MAX_DEPTH}));
     for (int i = 0; i < source.VCount; ++i) {
         const std::string& name = source.VName[size_t(i)];
         const TVariant& value = source.VValue[size_t(i)];

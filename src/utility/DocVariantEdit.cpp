@@ -1,9 +1,12 @@
 // Documents edited: values added, updated and deleted, members sorted, documents
 // reduced to some of their members.
 #include "utility/DocVariant.h"
-
 #include "utility/ArrayRoutines.h"
+#include "utility/FormatUTF8.h"
 #include "utility/ItemCompare.h"
+#include "utility/Json.h"
+#include "utility/JsonInternal.h"
+#include "utility/QulException.h"
 #include "utility/TextCompare.h"
 
 #include <algorithm>
@@ -254,6 +257,10 @@ void TDocVariantData::Reverse()
 void TDocVariantData::Reduce(const std::vector<std::string>& names, bool caseSensitive, TDocVariantData& result,
                              bool skipVoid) const
 {
+    // Documents built by code may nest deeper than the stack allows.
+    const json_detail::TJSONNesting level;
+    if (!level.Ok())
+        throw EQulException(FormatUTF8("JSON nesting deeper than % levels", {JSON_MAX_DEPTH}));
     result.InitFast();
     if (Kind() == TDocVariantKind::dvObject) {
         for (const std::string& name : names)

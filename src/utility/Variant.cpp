@@ -417,7 +417,7 @@ uint16_t NumberTextKind(std::string_view t, bool allowDouble)
         ++i;
     if (i >= t.size() || t[i] < '0' || t[i] > '9')
         return varString;
-    if (t[i] == '0' && i + 1 < t.size() && t[i + 1] != '.' && !(allowDouble && (t[i + 1] | 0x20) == 'e'))
+    if (t[i] == '0' && i + 1 < t.size() && t[i + 1] != '.')
         return varString;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9')
         ++i;

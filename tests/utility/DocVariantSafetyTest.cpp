@@ -204,3 +204,38 @@ TEST(DocVariantSafety, ADeepCopyRefusesADocumentInsideItself)
     EXPECT_EQ(SafetyError([&] { copy.InitCopy(v, 0); }), "A document cannot hold itself");
     v.DocPtr()->VValue[0].Clear(); // break the cycle so the document is freed
 }
+
+// Reducing nested arrays and merging nested objects go down one level per
+// call: documents built deeper than JSON allows are refused, not a stack overflow.
+TEST(DocVariantSafety, ReducingAndMergingStopAtTheDepthLimit)
+{
+    RunOnStack(size_t(8) << 20, [] {
+        for (const int depth : {JSON_MAX_DEPTH - 1, 100000}) {
+            SCOPED_TRACE(depth);
+            const bool refused = depth > JSON_MAX_DEPTH;
+            // [[...[{"a":1}]...]], built from the outside in
+            TVariant arrays = TDocVariant::NewFast();
+            TDocVariantData* inner = arrays.DocPtr();
+            for (int i = 0; i < depth; ++i) {
+                inner->AddItem(TDocVariant::NewFast());
+                inner = inner->VValue[0].DocPtr();
+            }
+            inner->AddValue("a", TVariant::Integer(1));
+            TDocVariantData reduced;
+            EXPECT_EQ(SafetyError([&] { arrays.DocPtr()->Reduce({"a"}, false, reduced); }),
+                      refused ? "JSON nesting deeper than 512 levels" : "no exception");
+
+            TDocVariantData mine;
+            mine.InitObjectFromPath(SegmentPath(depth), TVariant::Integer(5));
+            TDocVariantData theirs;
+            theirs.InitObjectFromPath(SegmentPath(depth), TVariant::Integer(6));
+            EXPECT_EQ(SafetyError([&] { mine.AddOrUpdateObject(TVariant::Doc(std::move(theirs)), false, true); }),
+                      refused ? "JSON nesting deeper than 512 levels" : "no exception");
+            if (!refused) {
+                TVariant found;
+                ASSERT_TRUE(mine.GetValueByPath(SegmentPath(depth), found));
+                EXPECT_EQ(VariantToJSONText(found), "6");
+            }
+        }
+    });
+}

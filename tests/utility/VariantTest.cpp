@@ -114,6 +114,8 @@ TEST(Variant, NumberKinds)
         // Exponents of more than 3 digits are no number, however many digits follow.
         {"0e1111111111", true, false, 0},                {"1e-99999999999999999999", true, false, 0},
         {"1e-323", true, true, varDouble},               {"1e0307", true, false, 0},
+        // A leading 0 is followed by the point or nothing, exponent or not.
+        {"0e5", true, false, 0},                         {"-0.5e2", true, true, varDouble},
     };
     for (const auto& c : cases) {
         TVariant v;
