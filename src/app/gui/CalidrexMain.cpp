@@ -1294,7 +1294,7 @@ void TMDIAppForm::MRUGDisplay()
             QString shown = entry;
             shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
             MRUG[k]->setText(QStringLiteral("&%1 ").arg(number) + shown);
-            MRUG[k]->setStatusTip(QFileInfo::exists(entry) ? LoadUIText(1187) : LoadUIText(1188));
+            MRUG[k]->setStatusTip(QFileInfo(entry).isFile() ? LoadUIText(1187) : LoadUIText(1188));
             MRUG[k]->setToolTip(entry);
         }
         Wissenlijst1->setVisible(number > 0);

@@ -179,7 +179,7 @@ private:
     void DrawItem(const QStyleOptionMenuItem& item, int k, QPainter* painter) const
     {
         const QString entry = fForm->RecentFiles.value(k);
-        const bool missing = entry.isEmpty() || !QFileInfo::exists(entry);
+        const bool missing = entry.isEmpty() || !QFileInfo(entry).isFile(); // a folder is no job
         // The colour of an inactive title bar's gradient.
         const QColor band(215, 228, 242);
         const QRect r = item.rect;

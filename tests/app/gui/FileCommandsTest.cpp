@@ -114,11 +114,14 @@ TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
 {
     const QString first = Path(QStringLiteral("first.Calidrex")), last = Path(QStringLiteral("last.Calidrex"));
     const QString missing = Path(QStringLiteral("gone/missing.Calidrex"));
+    const QString folder = Path(QStringLiteral("folder.Calidrex")); // a folder is no job either
     WriteJob(first, 1);
     WriteJob(last, 1);
+    QDir().mkpath(folder);
     QStringList entries(10);
     entries[0] = first;
     entries[4] = missing;
+    entries[6] = folder;
     entries[9] = last;
     WriteRecentFiles(entries);
     Start();
@@ -131,7 +134,8 @@ TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
     };
     const Shown shown[] = {{0, QStringLiteral("&1 ") + first, 1187, false},
                            {4, QStringLiteral("&2 ") + missing, 1188, true},
-                           {9, QStringLiteral("&3 ") + last, 1187, false}};
+                           {6, QStringLiteral("&3 ") + folder, 1188, true},
+                           {9, QStringLiteral("&4 ") + last, 1187, false}};
     for (const Shown& s : shown) {
         QAction* item = form->MRUG[s.entry];
         EXPECT_TRUE(item->isVisible()) << s.entry;
@@ -143,7 +147,7 @@ TEST_F(FileCommandsTest, UsedEntriesAreNumberedInOrderAndMissingFilesAreGreyed)
         else
             EXPECT_LT(darkest, 0x40) << "entry " << s.entry << " is not black";
     }
-    for (int k : {1, 2, 3, 5, 6, 7, 8})
+    for (int k : {1, 2, 3, 5, 7, 8})
         EXPECT_FALSE(form->MRUG[k]->isVisible()) << k;
 
     // A file that goes away is greyed, with its hint, the next time the menu opens.
