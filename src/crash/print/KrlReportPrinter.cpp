@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRectF>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QtGlobal>
 
@@ -34,27 +37,36 @@ bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString
     font.setPointSizeF(8);
     painter.setFont(font);
     // Wrapped between words; a word longer than the line is broken inside it,
-    // so that every character lands on the page.
+    // and a line longer than a page goes on over the next pages, so that every
+    // character lands on paper.
     QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QString text = QString::fromStdU16String(report);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     int y = top;
     bool ok = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size() && ok; ++i) {
         if (i == lines.size() - 1 && lines[i].isEmpty())
             break;
-        const QString line = lines[i].isEmpty() ? QStringLiteral(" ") : lines[i];
-        const int height = int(std::ceil(painter.boundingRect(QRectF(left, 0, width, bottom), line, wrap).height()));
-        if (y + height > bottom && y > top) {
-            if (!printer.newPage()) {
-                ok = false;
-                break;
+        QTextLayout layout(lines[i].isEmpty() ? QStringLiteral(" ") : lines[i], font, &printer);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+            row.setLineWidth(width);
+        layout.endLayout();
+        for (int r = 0; r < layout.lineCount(); ++r) {
+            const QTextLine row = layout.lineAt(r);
+            const int height = int(std::ceil(row.height()));
+            if (y + height > bottom && y > top) {
+                if (!printer.newPage()) {
+                    ok = false;
+                    break;
+                }
+                y = top;
             }
-            y = top;
+            row.draw(&painter, QPointF(left, y - row.y()));
+            y += height;
         }
-        painter.drawText(QRectF(left, y, width, height), line, wrap);
-        y += height;
     }
     return painter.end() && ok;
 }

@@ -56,24 +56,29 @@ TEST(KrlReportPrinter, PdfHoldsTheReportText)
     EXPECT_FALSE(lines.contains(QString::fromStdU16String(longLine)));
 }
 
-// A word longer than the line is broken inside the page: every character prints.
+// A word longer than the line is broken inside the page, and one longer than a
+// page goes on over the next pages: every character prints.
 TEST(KrlReportPrinter, WordLongerThanTheLinePrintsWhole)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    const QString word = QString(300, QLatin1Char('Z'));
-    const WideString report = u"date/time : 2024-03-05\r\n\r\nmodules:\r\n" + word.toStdU16String() +
-                              u"\r\nshort words after it";
-    ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
-    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    EXPECT_EQ(text.count(QLatin1Char('Z')), 300) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("short words after it")));
+    for (const int length : {300, 25000}) {
+        SCOPED_TRACE(length);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QString word = QString(length, QLatin1Char('Z'));
+        const WideString report = u"date/time : 2024-03-05\r\n\r\nmodules:\r\n" + word.toStdU16String() +
+                                  u"TAIL\r\nshort words after it";
+        ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_EQ(text.count(QLatin1Char('Z')), length);
+        EXPECT_TRUE(text.contains(QStringLiteral("TAIL")));
+        EXPECT_TRUE(text.contains(QStringLiteral("short words after it")));
+    }
 }
 
 TEST(KrlReportPrinter, DocumentThatCannotStartIsAFailure)
