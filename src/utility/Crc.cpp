@@ -90,6 +90,14 @@ __attribute__((target("rdrnd"))) bool RdrandLooksSane()
     return _rdrand32_step(&r1) && _rdrand32_step(&r2) && r1 != r2;
 }
 
+// XGETBV(0); the instruction exists only where OSXSAVE is set.
+std::uint64_t ReadXcr0()
+{
+    std::uint32_t lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (std::uint64_t {hi} << 32) | lo;
+}
+
 std::uint32_t Crc32cHasher(std::uint32_t seed, const void* buf, std::size_t len)
 {
     return Crc32cSse42(seed, buf, len);
@@ -270,6 +278,14 @@ std::uint32_t crc32cBy4SSE42(std::uint32_t crc, std::uint32_t value)
 }
 #endif
 
+void DropUnsavedVectorFeatures(TCpuFeatures& features, std::uint64_t xcr0)
+{
+    if (features.Osxsave() && (xcr0 & 6) == 6)
+        return;
+    features.Leaf1Ecx &= ~((1u << 12) | (1u << 28));
+    features.Leaf7Ebx &= ~(1u << 5);
+}
+
 void InitCpuDependentFunctions()
 {
     std::uint32_t a = 0, b = 0, c = 0, d = 0;
@@ -289,6 +305,7 @@ void InitCpuDependentFunctions()
         f.Leaf7Edx = d;
     }
 #ifdef QUL_X86
+    DropUnsavedVectorFeatures(f, f.Osxsave() ? ReadXcr0() : 0);
     if (f.Sse42()) {
         try {
             if (crc32cBy4SSE42(0, 1) != 0xDD45AAB8u)

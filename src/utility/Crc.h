@@ -24,8 +24,17 @@ struct TCpuFeatures {
     bool Sse42() const { return Leaf1Ecx & (1u << 20); }
     bool Popcnt() const { return Leaf1Ecx & (1u << 23); }
     bool Rdrand() const { return Leaf1Ecx & (1u << 30); }
+    bool Fma() const { return Leaf1Ecx & (1u << 12); }
+    bool Osxsave() const { return Leaf1Ecx & (1u << 27); }
+    bool Avx() const { return Leaf1Ecx & (1u << 28); }
+    bool Avx2() const { return Leaf7Ebx & (1u << 5); }
 };
 extern TCpuFeatures CpuFeatures;
+
+// Clears FMA, AVX and AVX2 unless the system saves the vector registers: OSXSAVE
+// set and `xcr0` (extended control register 0, read only when OSXSAVE is set)
+// with bits 1 (SSE state) and 2 (AVX state).
+void DropUnsavedVectorFeatures(TCpuFeatures& features, std::uint64_t xcr0);
 
 // Runs the processor identification with ECX 0; leaves the outputs unchanged
 // where the instruction does not exist.

@@ -9,6 +9,7 @@
 #include "utility/LzCodec.h"
 #include "utility/Persistent.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -226,13 +227,16 @@ public:
     // Removes the entries whose deadline has passed; at most one sweep per tick.
     int DeleteDeprecated()
     {
-        if (fTimeoutSeconds == 0 || fTimeOutCount == 0)
+        if (fTimeoutSeconds == 0)
             return 0;
         const uint32_t now = fClock();
-        if (now == fLastSweep)
+        if (now == fLastSweep.load(std::memory_order_relaxed))
             return 0;
         std::lock_guard g(fSafe);
-        fLastSweep = now;
+        // The deadlines change under the lock only; a sweep of another thread in
+        // the same tick may have come first.
+        if (fTimeOutCount == 0 || fLastSweep.exchange(now, std::memory_order_relaxed) == now)
+            return 0;
         int removed = 0;
         for (int i = fKeyCount - 1; i >= 0; --i) {
             const uint32_t deadline = fTimeOutStore[size_t(i)];
@@ -562,7 +566,7 @@ private:
     TDynArray<V> fValues;
     TDynArray<uint32_t> fTimeOuts;
     uint32_t fTimeoutSeconds;
-    uint32_t fLastSweep = 0;
+    std::atomic<uint32_t> fLastSweep {0};  // tick of the last sweep, read before the lock
     TAlgoCompress* fAlgo;
     Clock fClock;
 };

@@ -13,11 +13,14 @@ bool TMemoryMap::Map(int fileHandle, std::uint64_t customSize, std::int64_t cust
     fFileHandle = fileHandle;
     fFileIsOwned = false;
     struct stat st {};
-    if (fileHandle < 0 || fstat(fileHandle, &st) != 0)
+    if (fileHandle < 0 || fstat(fileHandle, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     fFileSize = st.st_size;
-    if (fFileSize == 0)
-        return true;
+    if (fFileSize == 0) {
+        // A pseudo-file reports no size and has content: it cannot be mapped.
+        char probe;
+        return pread(fileHandle, &probe, 1, 0) == 0;
+    }
     if (fFileSize < 0 || customOffset < 0 || customOffset > fFileSize)
         return false;
     const auto remaining = static_cast<std::uint64_t>(fFileSize - customOffset);
@@ -42,7 +45,8 @@ bool TMemoryMap::Map(int fileHandle, std::uint64_t customSize, std::int64_t cust
 bool TMemoryMap::MapFile(const std::string& fileName)
 {
     Close();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; Map refuses it.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     if (!Map(fd)) {
@@ -50,6 +54,9 @@ bool TMemoryMap::MapFile(const std::string& fileName)
         fFileHandle = -1;
         return false;
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fFileIsOwned = true;
     return true;
 }

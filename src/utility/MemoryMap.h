@@ -1,5 +1,12 @@
 #pragma once
-// Read-only memory map of a whole file or a window of it.
+// Read-only memory map of a whole regular file or a window of it.
+//
+// Reading a mapped page that lies beyond the end of a file another process has
+// shrunk meanwhile raises SIGBUS, which a program cannot recover from (a file
+// lock does not stop the shrinking). Map only files that nobody shortens while
+// they are mapped, such as this process's own private files; read every other
+// file, the user's documents and anything shared, with ReadRegularFile
+// (utility/SystemInfo.h) instead. The library's text and JSON file readers do.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +23,11 @@ public:
 
     // Maps `customSize` bytes (0 = up to the end) from `customOffset` of an open
     // file; the descriptor stays the caller's. An empty file answers true with
-    // nothing mapped.
+    // nothing mapped. False for anything but a regular file, and for a file that
+    // reports no size but has content (a /proc file).
     bool Map(int fileHandle, std::uint64_t customSize = 0, std::int64_t customOffset = 0);
     // Opens and maps a whole file; the descriptor is then owned and closed by Close.
+    // Never waits on the open of a FIFO.
     bool MapFile(const std::string& fileName);
     // Unmaps; closes the descriptor when owned.
     void Close();

@@ -1,6 +1,6 @@
 #include "utility/RawUTF8List.h"
 
-#include "utility/MemoryMap.h"
+#include "utility/SystemInfo.h"
 #include "utility/QulException.h"
 
 #include <cstdio>
@@ -427,10 +427,10 @@ void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<
 
 bool TRawUTF8List::LoadFromFile(const std::string& fileName)
 {
-    TMemoryMap map;
-    if (!map.MapFile(fileName) || map.Size() == 0)
+    std::string bytes;
+    if (!ReadRegularFile(fileName, bytes) || bytes.empty())
         return false;
-    std::string_view text(map.Buffer(), map.Size());
+    std::string_view text(bytes);
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     SetText(text, "\r\n");

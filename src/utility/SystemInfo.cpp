@@ -1,9 +1,9 @@
 #include "utility/SystemInfo.h"
 
 #include "utility/CodePage1252.h"
-#include "utility/MemoryMap.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -12,7 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -430,22 +433,54 @@ int DetectTextEncoding(const void* text, std::size_t len)
     return 2;
 }
 
+bool ReadRegularFile(const std::string& fileName, std::string& bytes)
+{
+    bytes.clear();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::size_t length = 0;
+    if (ok) {
+        // One byte beyond the size the file reports, so the end shows at once.
+        bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+        for (;;) {
+            if (length == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+            if (n > 0)
+                length += static_cast<std::size_t>(n);
+            else if (n == 0)
+                break;
+            else if (errno != EINTR) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    bytes.resize(ok ? length : 0);
+    return ok;
+}
+
 RawUTF8 AnyTextFileToRawUTF8(const std::string& fileName, bool assumeUtf8)
 {
-    TMemoryMap map;
-    if (!map.MapFile(fileName) || map.Size() == 0)
+    std::string bytes;
+    if (!ReadRegularFile(fileName, bytes) || bytes.empty())
         return {};
-    const auto* p = reinterpret_cast<const unsigned char*>(map.Buffer());
-    const std::size_t n = map.Size();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     switch (DetectTextEncoding(p, n)) {
     case 0:
         return Utf16LeToUtf8(p + 2, (n - 2) / 2);
     case 1:
-        return RawUTF8(map.Buffer() + 3, n - 3);
+        return bytes.substr(3);
     default:
         if (assumeUtf8)
-            return RawUTF8(map.Buffer(), n);
-        return cp1252::DecodeToUtf8(std::string_view(map.Buffer(), n));
+            return bytes;
+        return cp1252::DecodeToUtf8(bytes);
     }
 }
 

@@ -100,9 +100,15 @@ void SplitFileNameExt(std::string_view fileName, std::string& ext, std::string& 
 // 0 UTF-16 LE signature, 1 UTF-8 signature, 2 anything else (also under 4 bytes).
 int DetectTextEncoding(const void* text, std::size_t len);
 
+// The whole content of a regular file, read up to its end (its size may change
+// meanwhile, and pseudo-files report none). False, with `bytes` empty, when the
+// file cannot be opened or read or is not a regular file (a FIFO, a device or a
+// folder); opening never waits for a writer.
+bool ReadRegularFile(const std::string& fileName, std::string& bytes);
+
 // The file's text as UTF-8: signatures removed, UTF-16 converted, other text
 // taken as UTF-8 when `assumeUtf8` else converted from Windows-1252. Empty when
-// the file cannot be mapped.
+// the file cannot be read (ReadRegularFile).
 RawUTF8 AnyTextFileToRawUTF8(const std::string& fileName, bool assumeUtf8);
 
 // One found file.

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -64,6 +68,29 @@ TEST(Dictionary, DeadlinesOnAnInjectedClock)
     now += 10;
     EXPECT_EQ(d.DeleteDeprecated(), 1);
     EXPECT_EQ(d.Count(), 0);
+}
+
+TEST(Dictionary, SweepWaitsForAThreadThatHoldsTheLock)
+{
+    // The sweep reads the deadlines only under the lock: a thread that holds it
+    // while it adds entries is never raced.
+    TQulDictionary<int32_t, std::string> d(false, 1, nullptr, [] { return uint32_t(100); });
+    std::atomic<bool> finished {false};
+    int removed = -1;
+    std::thread sweeper;
+    {
+        std::lock_guard g(d.Safe());
+        sweeper = std::thread([&] {
+            removed = d.DeleteDeprecated();
+            finished = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(finished.load()) << "the sweep went ahead while another thread held the lock";
+        d.Add(1, "one");
+    }
+    sweeper.join();
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(d.Exists(1));
 }
 
 TEST(Dictionary, ExpiredLockedObjectsStayWhileHeld)

@@ -1,5 +1,6 @@
 // String streams, lists, interning, and the library's start-up and shutdown.
 #include "utility/Interning.h"
+#include "utility/Crc.h"
 #include "utility/DateTime.h"
 #include "utility/Emoji.h"
 #include "utility/HexBase64.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -208,7 +210,34 @@ TEST(Startup, ProcessorFeatures)
     // The hardware crc32c step gives the known value, so SSE4.2 stays when present.
     EXPECT_EQ(CpuFeatures.Sse42(), bool(__builtin_cpu_supports("sse4.2")));
     EXPECT_EQ(CpuFeatures.Popcnt(), bool(__builtin_cpu_supports("popcnt")));
+    // The compiler's own check also asks whether the system saves the vector registers.
+    EXPECT_EQ(CpuFeatures.Avx(), bool(__builtin_cpu_supports("avx")));
+    EXPECT_EQ(CpuFeatures.Avx2(), bool(__builtin_cpu_supports("avx2")));
+    EXPECT_EQ(CpuFeatures.Fma(), bool(__builtin_cpu_supports("fma")));
 #endif
+}
+
+TEST(Startup, VectorFeaturesNeedTheSystemToSaveTheRegisters)
+{
+    constexpr std::uint32_t fma = 1u << 12, sse42 = 1u << 20, osxsave = 1u << 27, avx = 1u << 28;
+    constexpr std::uint32_t avx2 = 1u << 5, bmi1 = 1u << 3;
+    struct Case {
+        bool osxsave;
+        std::uint64_t xcr0;  // bit 1 SSE state, bit 2 AVX state
+        bool kept;
+    };
+    const Case cases[] = {{true, 0x6, true},  {true, 0xE7, true}, {true, 0x2, false},
+                          {true, 0x4, false}, {true, 0x0, false}, {false, 0x6, false}};
+    for (const Case& c : cases) {
+        TCpuFeatures f;
+        f.Leaf1Ecx = fma | sse42 | avx | (c.osxsave ? osxsave : 0);
+        f.Leaf7Ebx = avx2 | bmi1;
+        DropUnsavedVectorFeatures(f, c.xcr0);
+        EXPECT_EQ(f.Fma(), c.kept) << c.osxsave << " " << c.xcr0;
+        EXPECT_EQ(f.Avx(), c.kept) << c.osxsave << " " << c.xcr0;
+        EXPECT_EQ(f.Avx2(), c.kept) << c.osxsave << " " << c.xcr0;
+        EXPECT_TRUE(f.Sse42() && (f.Leaf7Ebx & bmi1)) << "other features stay";
+    }
 }
 
 TEST(Startup, TablesAndRegistrations)

@@ -1,13 +1,20 @@
 // System and executable description, file routines and the memory map.
 
+#include "utility/DocVariant.h"
 #include "utility/MemoryMap.h"
+#include "utility/RawUTF8List.h"
 #include "utility/SystemInfo.h"
 
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qul;
@@ -199,4 +206,78 @@ TEST(MemoryMap, FilesBeyondTwoGigabytes)
     EXPECT_EQ(map.Size(), static_cast<std::uint64_t>(size));
     EXPECT_EQ(map.FileSize(), size);
     EXPECT_EQ(map.Buffer()[size - 1], 0);
+}
+
+namespace {
+
+// Runs `read` on another thread. A reader still blocked after 5 s (in the open of
+// a FIFO) is released by opening the FIFO for writing, so the test fails instead
+// of hanging.
+bool AnswersPromptly(const std::function<bool()>& read, bool& answer, const std::string& fifo)
+{
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        answer = done.get();
+        return true;
+    }
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    answer = done.get();
+    return false;
+}
+
+} // namespace
+
+TEST(FileReaders, RefuseWhatIsNotARegularFile)
+{
+    utiltest::TempFolder dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Reader {
+        const char* name;
+        std::function<bool(const std::string&)> read;  // true when the file was taken
+    };
+    const Reader readers[] = {
+        {"TMemoryMap::MapFile",
+         [](const std::string& f) {
+             TMemoryMap map;
+             const bool ok = map.MapFile(f);
+             EXPECT_TRUE(ok || map.FileHandle() == -1) << f;
+             return ok;
+         }},
+        {"TMemoryMap::Map",
+         [](const std::string& f) {
+             const int fd = ::open(f.c_str(), O_RDONLY | O_NONBLOCK);
+             TMemoryMap map;
+             const bool ok = fd >= 0 && map.Map(fd);
+             map.Close();
+             if (fd >= 0)
+                 ::close(fd);
+             return ok;
+         }},
+        {"TRawUTF8List::LoadFromFile", [](const std::string& f) { return TRawUTF8List().LoadFromFile(f); }},
+        {"AnyTextFileToRawUTF8", [](const std::string& f) { return !AnyTextFileToRawUTF8(f, true).empty(); }},
+        {"TDocVariantData::InitJSONFromFile", [](const std::string& f) { return TDocVariantData().InitJSONFromFile(f); }},
+    };
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.Path()}) {
+        for (const Reader& r : readers) {
+            bool taken = true;
+            EXPECT_TRUE(AnswersPromptly([&] { return r.read(path); }, taken, fifo)) << r.name << " blocks on " << path;
+            EXPECT_FALSE(taken) << r.name << " takes " << path;
+        }
+    }
+}
+
+TEST(FileReaders, TextReadersReadPseudoFilesOfUnknownSize)
+{
+    // /proc files report a size of 0 and have content: the text readers read
+    // until the end instead of trusting the size; a memory map cannot take them.
+    const std::string status = "/proc/self/status";
+    EXPECT_EQ(AnyTextFileToRawUTF8(status, true).rfind("Name:", 0), 0u);
+    TRawUTF8List list;
+    ASSERT_TRUE(list.LoadFromFile(status));
+    EXPECT_EQ(list.Get(0).rfind("Name:", 0), 0u);
+    TMemoryMap map;
+    EXPECT_FALSE(map.MapFile(status));
 }
