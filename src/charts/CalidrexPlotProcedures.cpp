@@ -1,12 +1,20 @@
 #include "charts/CalidrexPlotProcedures.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
-#include <QPaintEngine>
+#include <QTransform>
 
+#include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 void CanvasLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 {
+    // Without its end point a line of length zero has no pixels.
+    if (X1 == X2 && Y1 == Y2)
+        return;
     QPainter& p = Canvas.Painter;
     // A flat-capped cosmetic line leaves out its last pixel.
     QPen pen = p.pen();
@@ -18,29 +26,44 @@ void CanvasLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
     p.setPen(pen);
 }
 
-void FloodFillImage(QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyle, QRgb FillColor)
+namespace {
+
+bool Is32BitRgb(QImage::Format Format)
 {
+    return Format == QImage::Format_RGB32 || Format == QImage::Format_ARGB32 ||
+           Format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+std::vector<QRect> FloodFillRuns(const QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyle)
+{
+    std::vector<QRect> runs;
     if (Image.isNull() || X < 0 || Y < 0 || X >= Image.width() || Y >= Image.height())
-        return;
-    if (Image.format() != QImage::Format_ARGB32_Premultiplied && Image.format() != QImage::Format_ARGB32 &&
-        Image.format() != QImage::Format_RGB32)
-        Image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const int w = Image.width(), h = Image.height();
-    const QRgb fill = Image.format() == QImage::Format_ARGB32 ? FillColor : qPremultiply(FillColor);
-    const QRgb target = Image.format() == QImage::Format_ARGB32 ? Color : qPremultiply(Color);
-    const auto px = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(Image.scanLine(y))[x]; };
+        return runs;
+    // 32-bit pixels are read in place; other formats from a 32-bit copy. The
+    // image itself may have a painter open on it: it is only read.
+    const bool direct = Is32BitRgb(Image.format());
+    const QImage converted = direct ? QImage() : Image.convertToFormat(QImage::Format_ARGB32);
+    const QImage& source = direct ? Image : converted;
+    // The colour as a pixel of this image holds it (fewer bits round it).
+    QImage one(1, 1, Image.format());
+    one.fill(QColor::fromRgba(Color));
+    if (!direct)
+        one = one.convertToFormat(QImage::Format_ARGB32);
+    const QRgb target = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+    const int w = source.width(), h = source.height();
+    std::vector<bool> visited(std::size_t(w) * std::size_t(h), false);
     const auto fillable = [&](int x, int y) {
-        const QRgb c = px(x, y);
-        if (c == fill)
+        if (visited[std::size_t(y) * std::size_t(w) + std::size_t(x)])
             return false;
+        const QRgb c = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
         return FillStyle == fsBorder ? c != target : c == target;
     };
-    if (!fillable(X, Y))
-        return;
-    // Scanline fill: fill a run, remember the runs above and below.
+    // Scanline fill: take a run, remember the runs above and below.
     std::vector<std::pair<int, int>> stack{{X, Y}};
     while (!stack.empty()) {
-        auto [x, y] = stack.back();
+        const auto [x, y] = stack.back();
         stack.pop_back();
         if (!fillable(x, y))
             continue;
@@ -50,8 +73,9 @@ void FloodFillImage(QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyl
         while (r < w - 1 && fillable(r + 1, y))
             ++r;
         for (int i = l; i <= r; ++i)
-            px(i, y) = fill;
-        for (int ny : {y - 1, y + 1}) {
+            visited[std::size_t(y) * std::size_t(w) + std::size_t(i)] = true;
+        runs.emplace_back(l, y, r - l + 1, 1);
+        for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
             bool inRun = false;
@@ -63,19 +87,35 @@ void FloodFillImage(QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyl
             }
         }
     }
+    return runs;
 }
 
 void CanvasFill(TCanvas& Canvas, int X, int Y, const QColor& Color, TFillStyle FillStyle, const QColor& BrushColor,
                 Qt::BrushStyle BrushStyle, const QPolygon* Outline)
 {
     QPainter& p = Canvas.Painter;
-    p.setBrush(QBrush(BrushColor, BrushStyle));
-    QPaintDevice* dev = p.device();
-    const bool raster = dev && dev->devType() == QInternal::Image && p.transform().type() <= QTransform::TxTranslate;
+    const QBrush brush(BrushColor, BrushStyle);
+    p.setBrush(brush);
+    const QPaintDevice* dev = p.device();
+    const QTransform device = p.deviceTransform();
+    const bool raster = dev && dev->devType() == QInternal::Image && device.type() <= QTransform::TxScale;
     if (BrushStyle != Qt::NoBrush) {
         if (raster) {
-            const QPoint d = p.transform().map(QPoint(X, Y));
-            FloodFillImage(*static_cast<QImage*>(dev), d.x(), d.y(), Color.rgba(), FillStyle, BrushColor.rgba());
+            // The fill is found on the image's pixels and painted through the
+            // painter, in device pixels; the image itself is never changed here.
+            const QPointF d = device.map(QPointF(X, Y));
+            const std::vector<QRect> runs =
+                FloodFillRuns(*static_cast<const QImage*>(dev), int(std::floor(d.x())),
+                              int(std::floor(d.y())), Color.rgba(), FillStyle);
+            if (!runs.empty()) {
+                p.save();
+                p.setWorldTransform(device.inverted() * p.worldTransform());
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setPen(Qt::NoPen);
+                p.setBrush(brush);
+                p.drawRects(runs.data(), int(runs.size()));
+                p.restore();
+            }
         } else if (Outline) {
             const QPen old = p.pen();
             p.setPen(Qt::NoPen);
@@ -89,9 +129,13 @@ void CanvasFill(TCanvas& Canvas, int X, int Y, const QColor& Color, TFillStyle F
 void CanvasText(TCanvas& Canvas, int X, int Y, const QString& Text)
 {
     QPainter& p = Canvas.Painter;
+    const QFontMetrics metrics = p.fontMetrics();
+    // A brush that is not clear lies under the text's cell.
+    if (p.brush().style() != Qt::NoBrush)
+        p.fillRect(QRect(X, Y, metrics.horizontalAdvance(Text), metrics.height()), p.brush().color());
     const QPen old = p.pen();
     p.setPen(Canvas.FontColor);
-    p.drawText(X, Y + p.fontMetrics().ascent(), Text);
+    p.drawText(X, Y + metrics.ascent(), Text);
     p.setPen(old);
 }
 

@@ -7,9 +7,13 @@
 #include "charts/PlotGeometry.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QRect>
 #include <QString>
+
+#include <vector>
 
 // A canvas: the painter and the colour its texts are written in (a painter
 // writes text with its pen).
@@ -29,7 +33,8 @@ void CanvasLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2);
 // (printer, SVG) the Outline polygon is filled instead, when given.
 void CanvasFill(TCanvas& Canvas, int X, int Y, const QColor& Color, TFillStyle FillStyle, const QColor& BrushColor,
                 Qt::BrushStyle BrushStyle, const QPolygon* Outline = nullptr);
-// Text with its top-left corner at (X, Y), in the current font and font colour.
+// Text with its top-left corner at (X, Y), in the current font and font colour,
+// on the brush's colour unless the brush is clear.
 void CanvasText(TCanvas& Canvas, int X, int Y, const QString& Text);
 void CanvasBrush(TCanvas& Canvas, Qt::BrushStyle Style, const QColor& Color);
 // Ellipse in CircleRect(X, Y, Diameter) with the current pen and brush.
@@ -39,5 +44,7 @@ void CanvasRectangle(TCanvas& Canvas, int X1, int Y1, int X2, int Y2);
 void CanvasFont(TCanvas& Canvas, const QString& Name, int Size, const QColor& Color, bool Bold);
 void CanvasPen(TCanvas& Canvas, const QColor& Color, Qt::PenStyle Style, TPenMode Mode, int Width);
 
-// Flood fill of an image from (X, Y) with FillColor (exposed for tests).
-void FloodFillImage(QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyle, QRgb FillColor);
+// The pixels a flood fill of Image from (X, Y) covers, one rectangle per run of
+// a row: fsBorder takes every pixel reached without crossing the colour Color,
+// fsSurface every pixel of that colour reached. The image is only read.
+std::vector<QRect> FloodFillRuns(const QImage& Image, int X, int Y, QRgb Color, TFillStyle FillStyle);

@@ -153,7 +153,9 @@ QUrl TLabel3D::LinkUrl(TLabelStyle style, const QString& address)
         return IsMailUrl(u) ? u : QUrl();
     }
     if (style == lsWWWAddress) {
-        const QUrl u(address, QUrl::StrictMode);
+        // A web address without a scheme ("www.example.com") is opened over http.
+        const bool bare = address.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+        const QUrl u(bare ? QStringLiteral("http://") + address : address, QUrl::StrictMode);
         if (!u.isValid())
             return {};
         if ((u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"))

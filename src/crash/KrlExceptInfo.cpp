@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <typeinfo>
 
 namespace krl {
 
@@ -64,9 +66,28 @@ void ReplaceFolder(WideString& text, const WideString& placeholder, int csidl)
 
 } // namespace
 
+namespace {
+
+// std::throw_with_nested throws a class of the standard library that derives
+// from the program's exception and from std::nested_exception; the exception's
+// class is the program's one.
+const std::type_info* ThrownClass(const std::type_info* type)
+{
+    const auto* vmi = dynamic_cast<const abi::__vmi_class_type_info*>(type);
+    if (!vmi || vmi->__base_count != 2)
+        return type;
+    const abi::__base_class_type_info* bases = vmi->__base_info; // __base_count entries
+    if (*bases[1].__base_type != typeid(std::nested_exception) ||
+        DemangledClassName(*type).rfind("std::", 0) != 0)
+        return type;
+    return bases[0].__base_type;
+}
+
+} // namespace
+
 const std::type_info* ExceptTypeInfo(const std::exception_ptr& object)
 {
-    return object ? object.__cxa_exception_type() : nullptr;
+    return object ? ThrownClass(object.__cxa_exception_type()) : nullptr;
 }
 
 AnsiString DemangledClassName(const std::type_info& type)

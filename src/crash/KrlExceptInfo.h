@@ -12,7 +12,8 @@
 
 namespace krl {
 
-// The type of the thrown object; null for an empty pointer.
+// The class of the thrown object (the program's own class for one that
+// std::throw_with_nested wrapped); null for an empty pointer.
 const std::type_info* ExceptTypeInfo(const std::exception_ptr& object);
 // The demangled name of a class type; empty for a type that is no class.
 AnsiString DemangledClassName(const std::type_info& type);

@@ -123,7 +123,11 @@ TEST(Label3D, OnlyWellFormedLinksAreOpened)
         {lsWWWAddress, "https://www.example.com/help", "https://www.example.com/help"},
         {lsWWWAddress, "http://example.nl", "http://example.nl"},
         {lsWWWAddress, "mailto:info@example.com", "mailto:info@example.com"},
-        {lsWWWAddress, "www.example.com", ""},
+        // A web address without a scheme is opened over http; other text without
+        // one is no web address.
+        {lsWWWAddress, "www.example.com", "http://www.example.com"},
+        {lsWWWAddress, "WWW.example.com/help?page=2", "http://www.example.com/help?page=2"},
+        {lsWWWAddress, "example.com", ""},
         {lsWWWAddress, "https://", ""},
         {lsWWWAddress, "file:///etc/passwd", ""},
         {lsWWWAddress, "javascript:alert(1)", ""},

@@ -266,6 +266,7 @@ TEST_F(CrashTarget, NestedExceptionIsListedAsInner)
     const TRun run = Run("nested");
     const auto requests = run.Requests();
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Field(requests[0], "class"), "std::logic_error");
     EXPECT_EQ(Field(requests[0], "message"), "outer text");
     EXPECT_NE(requests[0].find(" inner=std::runtime_error:inner cause "), std::string::npos);
 }
@@ -883,6 +884,7 @@ TEST_F(CrashTarget, ReportOfANestedExceptionIsComplete)
     const std::string text = SavedText(fFolder / "lines.txt.bug");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\nexception class +: std::logic_error\r?\n"))) << text;
     const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
     std::string inner;
     for (const auto& [title, lines] : r.sections)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <exception>
 #include <regex>
 #include <stdexcept>
 #include <typeinfo>
@@ -56,8 +57,23 @@ TEST(ExceptInfo, ClassNameAndMessageFallBacks)
         const char* className;
         const char* message;
     };
+    // A wrapper of the standard library around a nested exception bears the name
+    // of the class the program threw.
+    const auto nested = [] {
+        try {
+            try {
+                throw std::runtime_error("inner");
+            } catch (...) {
+                std::throw_with_nested(krl::KrlException(u"outer"));
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
     const TCase cases[] = {
         {nullptr, "Unknown", "Unknown"},
+        {nested(), "krl::KrlException", "outer"},
         {std::make_exception_ptr(42), "Unknown", "Unknown"},
         {std::make_exception_ptr(krltest::PlainRecord{}), "krltest::PlainRecord",
          "krltest::PlainRecord"},

@@ -570,7 +570,9 @@ TEST(Picture3D, VolumeOutlines)
         }
     }
     EXPECT_EQ(green, 8);
-    EXPECT_EQ(blue, 37 * 3);
+    // Of the cylinder's 37 pieces only the axis segments have a length: the arcs
+    // at its ends shrink to points, and a line of length zero paints nothing.
+    EXPECT_EQ(blue, 37);
 }
 
 // A model turned or zoomed into the title band and the legend column is cut
