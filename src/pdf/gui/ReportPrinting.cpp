@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace qpdf {
 
@@ -120,23 +121,27 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
     // printer, which takes the file's place only when the whole PDF reached the
     // disk: a print that fails part-way keeps the old file and the printer.
     const QString target = printer.outputFileName();
+    std::optional<TReplacementFile> file;
+    std::unique_ptr<QPrinter> copy;
+    // The new file goes before the user is told.
     const auto failToFile = [&](const QString& reason) {
+        copy.reset();
+        file.reset();
         return fail(QStringLiteral("Unable to print to %1: %2")
                         .arg(target, reason.isEmpty() ? QStringLiteral("the file was written incompletely") : reason));
     };
-    TReplacementFile file;
-    std::unique_ptr<QPrinter> copy;
     if (!target.isEmpty()) {
-        if (QString reason; !file.Open(target, false, &reason))
+        file.emplace();
+        if (QString reason; !file->Open(target, false, &reason))
             return failToFile(reason);
-        copy = PdfCopy(printer, file.TemporaryPath());
+        copy = PdfCopy(printer, file->TemporaryPath());
     }
     QPrinter& device = copy ? *copy : printer;
 
     QPainter painter;
     if (!painter.begin(&device)) {
         if (copy)
-            return failToFile(WriteFailureReason(file.TemporaryPath()));
+            return failToFile(WriteFailureReason(file->TemporaryPath()));
         return fail(QStringLiteral("The printer \"%1\" could not start").arg(printer.printerName()));
     }
     bool pagesAdded = true;
@@ -160,13 +165,13 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
             return fail(QStringLiteral("The printer \"%1\" could not print the report").arg(printer.printerName()));
         return true;
     }
-    const QString written = file.TemporaryPath();
+    const QString written = file->TemporaryPath();
     copy.reset(); // the copy lets go of its file
     QByteArray bytes;
     QString reason;
     if (!ReadExistingFile(written, bytes, &reason) || !PdfBytesWhole(bytes))
         return failToFile(reason.isEmpty() ? WriteFailureReason(written) : reason);
-    if (!file.Commit(&reason))
+    if (!file->Commit(&reason))
         return failToFile(reason);
     return true;
 }

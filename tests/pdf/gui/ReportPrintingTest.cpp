@@ -199,8 +199,11 @@ TEST(ReportPrinting, FailedPrintToAFileKeepsTheOldFile)
     TGDIPagesPreview preview;
     preview.SetPages(&report);
     preview.SetPrinter(PdfPrinter(file));
-    QStringList errors;
-    preview.PrintOptions.ShowError = [&](const QString& message) { errors << message; };
+    QStringList errors, filesWhileTold;
+    preview.PrintOptions.ShowError = [&](const QString& message) {
+        errors << message;
+        filesWhileTold = QDir(dir.path()).entryList(QDir::Files);
+    };
     bool printed = true;
     {
         NoFileGrowth full(20 * 1024);
@@ -213,6 +216,7 @@ TEST(ReportPrinting, FailedPrintToAFileKeepsTheOldFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old print"));
     kept.close();
+    EXPECT_EQ(filesWhileTold, QStringList(QStringLiteral("old.pdf")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("old.pdf")));
     EXPECT_EQ(preview.Printer().outputFileName(), file);
 
