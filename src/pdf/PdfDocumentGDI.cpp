@@ -50,7 +50,7 @@ QSize TPdfDocumentGDI::OvelCanvasSize()
 {
     TPdfPage* page = CurrentPage();
     if (!page)
-        return {};
+        return {0, 0};
     const double ppi = ScreenLogPixels();
     return {int(std::lround(page->PageWidth() * ppi / 72)), int(std::lround(page->PageHeight() * ppi / 72))};
 }

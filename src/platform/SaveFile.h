@@ -101,6 +101,12 @@ private:
 // (InstallTerminationCleanup ignores SIGXFSZ).
 QString WriteFailureReason(const QString& path);
 
+// Whether `bytes` are a whole PDF file: it starts as one, ends with its
+// end-of-file mark, and its last cross-reference offset points at a
+// cross-reference section (a write lost on the way moves it). A printer that
+// wrote a PDF file by name is checked with it before the file is put in place.
+bool PdfBytesWhole(const QByteArray& bytes);
+
 // Reads the whole file `path` (its bytes as given); no file there reads as
 // empty. On failure `reason` (when given) says why.
 bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);

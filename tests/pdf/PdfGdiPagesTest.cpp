@@ -220,3 +220,14 @@ TEST(PdfGdiPages, DirectSaveWritesEachPageWhenFlushed)
             expected << kLines[i] + (i == 0 ? QStringLiteral(" (page %1)").arg(page) : QString());
     EXPECT_EQ(PdfTextLines(path), expected);
 }
+
+// Without a page there is nothing to record on: no canvas, and a size of
+// (0, 0); the first page is A4 at screen resolution.
+TEST(PdfGdiPages, CanvasSizeWithoutAPage)
+{
+    TPdfDocumentGDI doc;
+    EXPECT_EQ(doc.OvelCanvasSize(), QSize(0, 0));
+    EXPECT_EQ(doc.OvelCanvas(), nullptr);
+    doc.AddPage();
+    EXPECT_EQ(doc.OvelCanvasSize(), QSize(793, 1123));
+}

@@ -32,26 +32,6 @@ std::unique_ptr<QPrinter> PdfCopy(const QPrinter& p, const QString& file)
 
 } // namespace
 
-bool PdfBytesWhole(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("%PDF-"))
-        return false;
-    QByteArray tail = bytes.right(1024).trimmed();
-    if (!tail.endsWith("%%EOF"))
-        return false;
-    tail.chop(5);
-    const qsizetype at = tail.lastIndexOf("startxref");
-    if (at < 0)
-        return false;
-    bool ok = false;
-    const qlonglong offset = tail.mid(at + 9).trimmed().toLongLong(&ok);
-    if (!ok || offset < 0 || offset >= bytes.size())
-        return false;
-    // A cross-reference table, or a cross-reference stream object.
-    const QByteArray there = bytes.mid(offset, 32);
-    return there.startsWith("xref") || there.contains(" obj");
-}
-
 TPrintToFile::TPrintToFile(QPrinter* printer) : fPrinter(printer)
 {
     if (printer)

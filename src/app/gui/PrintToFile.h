@@ -51,8 +51,3 @@ private:
     TReplacementFile fFile;
     QString fFailure;
 };
-
-// Whether `bytes` are a whole PDF file: it starts as one, ends with its
-// end-of-file mark, and its last cross-reference offset points at a
-// cross-reference section (a write lost on the way moves it).
-bool PdfBytesWhole(const QByteArray& bytes);

@@ -155,30 +155,34 @@ void TGDIPagesPreview::FillGotoPageMenu(QMenu* menu)
     }
 }
 
+// An entry with entries under it holds them in a submenu of its title, and
+// comes first in it itself: a menu item that opens a submenu is not chosen.
 void TGDIPagesPreview::FillBookmarksMenu(QMenu* menu)
 {
     ClearMenu(menu);
     const QVector<TReportOutlineEntry> outline = fPages ? fPages->Outline() : QVector<TReportOutlineEntry>();
     struct Open {
         int Level;
-        QAction* Item;
+        QMenu* Menu; // where the entries under it go
     };
     QVector<Open> open; // the chain of entries a later one may nest under
     for (int k = 0; k < outline.size(); ++k) {
         while (!open.isEmpty() && open.last().Level >= outline[k].Level)
             open.removeLast();
-        QMenu* parent = menu;
-        if (!open.isEmpty()) {
-            QAction* owner = open.last().Item;
-            if (!owner->menu()) {
-                auto* sub = new QMenu(owner->text(), menu);
-                owner->setMenu(sub);
-            }
-            parent = owner->menu();
+        QMenu* parent = open.isEmpty() ? menu : open.last().Menu;
+        const bool hasEntriesUnder = k + 1 < outline.size() && outline[k + 1].Level > outline[k].Level;
+        if (hasEntriesUnder) {
+            auto* sub = new QMenu(outline[k].Title, parent);
+            QAction* holder = parent->addMenu(sub);
+            holder->setObjectName(QStringLiteral("OutlineGroup%1").arg(k));
+            parent = sub;
         }
         QAction* item = NewPopupMenuItem(outline[k].Title, PreviewTag::Outline - k, parent);
         item->setObjectName(QStringLiteral("Outline%1").arg(k));
-        open.push_back({outline[k].Level, item});
+        if (hasEntriesUnder) {
+            parent->addSeparator();
+            open.push_back({outline[k].Level, parent});
+        }
     }
 }
 

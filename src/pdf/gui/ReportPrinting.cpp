@@ -1,6 +1,7 @@
 #include "pdf/gui/ReportPrinting.h"
 
 #include "pdf/ReportPreviewPages.h"
+#include "platform/SaveFile.h"
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
@@ -13,6 +14,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace qpdf {
 
@@ -38,6 +41,23 @@ void DrawPage(const emf::EmfReader& page, int index, QPainter& painter, const QR
     }
     if (!played)
         qWarning("printing: page %d not drawn whole: %s", index + 1, qPrintable(player.error()));
+}
+
+// A PDF printer set up as `p` (paper, resolution, title), writing `file`.
+std::unique_ptr<QPrinter> PdfCopy(const QPrinter& p, const QString& file)
+{
+    auto copy = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    copy->setOutputFormat(QPrinter::PdfFormat);
+    copy->setResolution(p.resolution());
+    copy->setFullPage(p.fullPage());
+    copy->setPageLayout(p.pageLayout());
+    copy->setDocName(p.docName());
+    copy->setCreator(p.creator());
+    copy->setColorMode(p.colorMode());
+    copy->setPdfVersion(p.pdfVersion());
+    copy->setFontEmbeddingEnabled(p.fontEmbeddingEnabled());
+    copy->setOutputFileName(file);
+    return copy;
 }
 
 } // namespace
@@ -85,35 +105,74 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
             for (int k = 0; k < (collate ? 1 : copies); ++k)
                 order.push_back(i);
 
+    const auto fail = [&options](const QString& message) {
+        qWarning("printing: %s", qPrintable(message));
+        if (options.ShowError)
+            options.ShowError(message);
+        return false;
+    };
+
     // Every page is read before the job starts: a job with a page missing is no report.
-    for (int i = first; i <= last; ++i) {
-        if (!emf::EmfReader(pages.PageMetaFile(i)).ok()) {
-            const QString message =
-                QStringLiteral("Page %1 of the report could not be read; nothing was printed.").arg(i + 1);
-            qWarning("printing: %s", qPrintable(message));
-            if (options.ShowError)
-                options.ShowError(message);
-            return false;
-        }
+    for (int i = first; i <= last; ++i)
+        if (!emf::EmfReader(pages.PageMetaFile(i)).ok())
+            return fail(QStringLiteral("Page %1 of the report could not be read; nothing was printed.").arg(i + 1));
+
+    // A print to a file goes to a new file beside it, written by a copy of the
+    // printer, which takes the file's place only when the whole PDF reached the
+    // disk: a print that fails part-way keeps the old file and the printer.
+    const QString target = printer.outputFileName();
+    std::optional<TReplacementFile> file;
+    std::unique_ptr<QPrinter> copy;
+    // The new file goes before the user is told.
+    const auto failToFile = [&](const QString& reason) {
+        copy.reset();
+        file.reset();
+        return fail(QStringLiteral("Unable to print to %1: %2")
+                        .arg(target, reason.isEmpty() ? QStringLiteral("the file was written incompletely") : reason));
+    };
+    if (!target.isEmpty()) {
+        file.emplace();
+        if (QString reason; !file->Open(target, false, &reason))
+            return failToFile(reason);
+        copy = PdfCopy(printer, file->TemporaryPath());
     }
+    QPrinter& device = copy ? *copy : printer;
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        qWarning("printing: the printer \"%s\" could not start", qPrintable(printer.printerName()));
-        return false;
+    if (!painter.begin(&device)) {
+        if (copy)
+            return failToFile(WriteFailureReason(file->TemporaryPath()));
+        return fail(QStringLiteral("The printer \"%1\" could not start").arg(printer.printerName()));
     }
-    struct BusyCursor {
-        BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    } busy;
-    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect().translated(
-        -printer.pageRect(QPrinter::DevicePixel).toRect().topLeft());
-    for (int n = 0; n < order.size(); ++n) {
-        if (n > 0)
-            printer.newPage();
-        DrawPage(emf::EmfReader(pages.PageMetaFile(order[n])), order[n], painter, paper, options);
+    bool pagesAdded = true;
+    {
+        struct BusyCursor {
+            BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+        } busy;
+        const QRect paper = device.paperRect(QPrinter::DevicePixel).toRect().translated(
+            -device.pageRect(QPrinter::DevicePixel).toRect().topLeft());
+        for (int n = 0; n < order.size() && pagesAdded; ++n) {
+            if (n > 0)
+                pagesAdded = device.newPage();
+            if (pagesAdded)
+                DrawPage(emf::EmfReader(pages.PageMetaFile(order[n])), order[n], painter, paper, options);
+        }
     }
-    painter.end();
+    const bool ended = painter.end();
+    if (!copy) {
+        if (!pagesAdded || !ended || printer.printerState() == QPrinter::Error)
+            return fail(QStringLiteral("The printer \"%1\" could not print the report").arg(printer.printerName()));
+        return true;
+    }
+    const QString written = file->TemporaryPath();
+    copy.reset(); // the copy lets go of its file
+    QByteArray bytes;
+    QString reason;
+    if (!ReadExistingFile(written, bytes, &reason) || !PdfBytesWhole(bytes))
+        return failToFile(reason.isEmpty() ? WriteFailureReason(written) : reason);
+    if (!file->Commit(&reason))
+        return failToFile(reason);
     return true;
 }
 

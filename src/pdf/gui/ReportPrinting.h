@@ -29,9 +29,11 @@ bool PrinterInstalled();
 // Prints pages `printFrom`..`printTo` (1-based; `printTo` 0: the last page; the
 // range is clamped to the pages) with the printer's copies. Each sheet is
 // stretched over the printer's whole paper; a PDF printer takes the sheet's
-// size. False when there is nothing to print, a page of the range cannot be
-// read (then nothing is printed and ShowError says which) or the printer
-// cannot start.
+// size. A printer with an output file writes a new file beside it, which takes
+// its place only when the whole PDF reached the disk (the printer itself keeps
+// its settings). False when there is nothing to print, or, with ShowError
+// saying why, when a page of the range cannot be read (then nothing is
+// printed), the file cannot be written (the old one stays) or the printer fails.
 bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int printFrom, int printTo,
                       const TReportPrintOptions& options = {});
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qpdf;
 
 namespace {
@@ -203,13 +205,14 @@ TEST(GDIPagesPreview, PageTurnArrows)
 }
 
 // The outline fills the Bookmarks menu, each entry under the nearest earlier
-// one of a lower level; an entry goes to its page and position.
+// one of a lower level; every entry, one with entries under it too, can be
+// chosen and goes to its page and position.
 TEST(GDIPagesPreview, BookmarksMenuNestsTheOutline)
 {
     TReportPageList report = MakeReport(4);
     report.Outlines = true;
     report.OutlineEntries = {{"Input", 1, 1, 100}, {"Layers", 2, 1, 400}, {"Loads", 2, 2, 200},
-                             {"Results", 1, 3, 0},  {"Tables", 2, 4, 561}};
+                             {"Results", 1, 3, 0},  {"Tables", 2, 4, 561}, {"Notes", 1, 2, 0}};
     ShownPreview preview(report);
     TGDIPagesPreview& view = preview.View;
     view.SetZoom(100);
@@ -217,11 +220,32 @@ TEST(GDIPagesPreview, BookmarksMenuNestsTheOutline)
     QAction* bookmarks = view.findChild<QAction*>(QStringLiteral("rBookmarks"));
     ASSERT_TRUE(bookmarks->isEnabled());
     const QMenu* top = bookmarks->menu();
-    EXPECT_EQ(Texts(top), QStringList({"Input", "Results"}));
-    EXPECT_EQ(Texts(top->actions()[0]->menu()), QStringList({"Layers", "Loads"}));
-    EXPECT_EQ(Texts(top->actions()[1]->menu()), QStringList({"Tables"}));
-    top->actions()[1]->menu()->actions()[0]->trigger();
-    EXPECT_EQ(view.CurrentPreviewPage(), 4);
+    EXPECT_EQ(Texts(top), QStringList({"Input", "Results", "Notes"}));
+    ASSERT_NE(top->actions()[0]->menu(), nullptr);
+    ASSERT_NE(top->actions()[1]->menu(), nullptr);
+    // an entry with entries under it comes first in its own submenu
+    EXPECT_EQ(Texts(top->actions()[0]->menu()), QStringList({"Input", "", "Layers", "Loads"}));
+    EXPECT_EQ(Texts(top->actions()[1]->menu()), QStringList({"Results", "", "Tables"}));
+
+    // The items a click chooses (no submenu, no separator), in menu order.
+    QVector<QAction*> chosen;
+    const std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (a->menu())
+                collect(a->menu());
+            else if (!a->isSeparator())
+                chosen << a;
+    };
+    collect(top);
+    ASSERT_EQ(chosen.size(), report.OutlineEntries.size());
+    for (int k = 0; k < chosen.size(); ++k) {
+        const TReportOutlineEntry& entry = report.OutlineEntries[k];
+        EXPECT_EQ(chosen[k]->text(), entry.Title);
+        view.SetCurrentPreviewPage(entry.Page == 1 ? 2 : 1);
+        chosen[k]->trigger();
+        EXPECT_EQ(view.CurrentPreviewPage(), entry.Page) << entry.Title.toStdString();
+    }
+    chosen[4]->trigger(); // Tables
     // Half-way down the sheet: half the surface's height, within the bar's range.
     EXPECT_EQ(view.verticalScrollBar()->value(),
               std::min(view.SurfaceGeometry().height() / 2, view.verticalScrollBar()->maximum()));

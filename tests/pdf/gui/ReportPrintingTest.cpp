@@ -2,6 +2,7 @@
 // the sheet's size, and the PDF file asked for when no printer is installed.
 // The files are read with pdfinfo and pdftotext.
 
+#include "NoFileGrowth.h"
 #include "OutsideTool.h"
 #include "PreviewFixture.h"
 
@@ -9,12 +10,17 @@
 
 #include <QAbstractPrintDialog>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace qpdf;
 
@@ -173,4 +179,50 @@ TEST(ReportPrinting, CancelledPrintDialogPrintsNothing)
     EXPECT_EQ(minPage, 1);
     EXPECT_EQ(maxPage, 4);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A print to a file that the disk cannot take part-way is reported with the
+// file and the system's reason, keeps the old file and leaves no other behind;
+// the printer prints as before once there is room, and then replaces the file.
+TEST(ReportPrinting, FailedPrintToAFileKeepsTheOldFile)
+{
+    if (!HasProgram(QStringLiteral("pdfinfo")))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    TReportPageList report = MakeReport(8);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.pdf"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old print");
+    }
+    TGDIPagesPreview preview;
+    preview.SetPages(&report);
+    preview.SetPrinter(PdfPrinter(file));
+    QStringList errors, filesWhileTold;
+    preview.PrintOptions.ShowError = [&](const QString& message) {
+        errors << message;
+        filesWhileTold = QDir(dir.path()).entryList(QDir::Files);
+    };
+    bool printed = true;
+    {
+        NoFileGrowth full(20 * 1024);
+        printed = preview.PrintPages(1, 0);
+    }
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(errors, QStringList(QStringLiteral("Unable to print to %1: %2")
+                                      .arg(file, QString::fromLocal8Bit(std::strerror(EFBIG)))));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old print"));
+    kept.close();
+    EXPECT_EQ(filesWhileTold, QStringList(QStringLiteral("old.pdf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("old.pdf")));
+    EXPECT_EQ(preview.Printer().outputFileName(), file);
+
+    errors.clear();
+    ASSERT_TRUE(preview.PrintPages(1, 0));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(PdfInfo(file, "Pages"), QStringLiteral("8"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("old.pdf")));
 }
