@@ -154,14 +154,17 @@ void Playback::applyTransform()
 
 void Playback::applyClip()
 {
+    // Clipping is switched off with the NoClip operation, never with
+    // setClipping(false): the raster engine keeps a disabled clip that the next
+    // replacing clip would reuse, still disabled.
     m_painter.setTransform(m_callerTransform);
     if (m_callerClipped)
         m_painter.setClipPath(m_callerClip);
-    else
-        m_painter.setClipping(false);
     if (m_dc.clip) {
         m_painter.setTransform(m_base * m_callerTransform);
         m_painter.setClipRegion(*m_dc.clip, m_callerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    } else if (!m_callerClipped) {
+        m_painter.setClipRegion(QRegion(), Qt::NoClip);
     }
     m_transformDirty = true;
 }
