@@ -29,9 +29,10 @@ bool CodecsInstalled()
     return true;
 }
 
-void Play(const emf::EmfReader& source, QPainter& dest, const QRectF& target)
+void Play(const emf::EmfReader& source, QPainter& dest, const QRectF& target, bool fontFallback = false)
 {
     emf::EmfPlayer player;
+    player.setFontFallback(fontFallback);
     if (!player.play(source, dest, target))
         qWarning("image engine: recording not drawn whole: %s", qPrintable(player.error()));
 }
@@ -92,7 +93,7 @@ void TGDIPlusFull::DrawAntiAliased(const emf::EmfReader& source, QPainter& dest,
     dest.setRenderHint(QPainter::Antialiasing, smooth);
     dest.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     dest.setRenderHint(QPainter::TextAntialiasing, smoothText);
-    Play(source, dest, QRectF(r));
+    Play(source, dest, QRectF(r), fUseDrawString);
     dest.restore();
 }
 

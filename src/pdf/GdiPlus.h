@@ -100,6 +100,7 @@ public:
     bool NativeConvertToEmfPlus() const { return false; }
     bool ForceInternalConvertToEmfPlus() const { return fForceInternalConvertToEmfPlus; }
     void SetForceInternalConvertToEmfPlus(bool v) { fForceInternalConvertToEmfPlus = v; }
+    // Text with characters beyond Hebrew is drawn with font fallback.
     bool ForceUseDrawString() const { return fUseDrawString; }
     void SetForceUseDrawString(bool v) { fUseDrawString = v; }
 

@@ -40,7 +40,7 @@ bool EmfPlayer::play(const EmfReader& file, QPainter& painter, const QRectF& tar
         m_error = QStringLiteral("the painter is not active");
         return false;
     }
-    Playback playback(file, painter, target);
+    Playback playback(file, painter, target, m_fontFallback);
     return playback.run(m_error, m_excessSaves);
 }
 
@@ -56,8 +56,8 @@ bool PlayEmf(const QByteArray& bytes, QPainter& painter, const QRectF& target, Q
 
 // ---- one play
 
-Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target)
-    : m_file(file), m_painter(painter)
+Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target, bool fontFallback)
+    : m_file(file), m_painter(painter), m_fontFallback(fontFallback)
 {
     m_painter.save();
     m_callerTransform = painter.transform();
