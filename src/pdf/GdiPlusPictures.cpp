@@ -1,6 +1,7 @@
 #include "pdf/GdiPlusPictures.h"
 
 #include "platform/RegularFile.h"
+#include "platform/gif/GifEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -213,11 +214,17 @@ TGdipStatus TQulPicture::SaveAs(QIODevice& stream, TGDIPPictureType format, int 
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
     }
+    if (format == TGDIPPictureType::gptGIF) {
+        const QByteArray bytes = gif::EncodePicture(image);
+        if (bytes.isEmpty())
+            return TGdipStatus::stGenericError;
+        return stream.write(bytes) == bytes.size() ? TGdipStatus::stOk : TGdipStatus::stWin32Error;
+    }
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     QImageWriter writer(&encoded, CodecName(format));
     if (!writer.canWrite())
-        return TGdipStatus::stNotImplemented; // no encoder (GIF is read only)
+        return TGdipStatus::stNotImplemented;
     if (format == TGDIPPictureType::gptJPG && compressionQuality >= 0)
         writer.setQuality(compressionQuality);
     if (format == TGDIPPictureType::gptTIF) {

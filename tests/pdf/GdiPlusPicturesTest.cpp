@@ -1,5 +1,5 @@
 // The picture classes: loaded bytes saved back unchanged, JPEG re-encoded at
-// its quality, TIFF compression codes, GIF read, the size limit rectangle and
+// its quality, TIFF compression codes, GIF read and written, the size limit rectangle and
 // loads from files, streams and memory. Encoded files are checked by reading
 // their own structures (JPEG quantisation table, TIFF tags).
 
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 
 using namespace qpdf;
@@ -259,18 +261,49 @@ TEST(GdiPlusPictures, TiffPages)
     EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(3, 2)) << "page 1 stays chosen";
 }
 
-// A GIF is read; there is no GIF encoder, so saving as GIF reports it, while
-// the loaded bytes are still saved unchanged.
-TEST(GdiPlusPictures, GifIsRead)
+// A GIF is read and its loaded bytes are saved unchanged; pictures are encoded
+// as GIF: exactly when they hold at most 256 colours, else reduced to 256.
+TEST(GdiPlusPictures, GifIsReadAndWritten)
 {
     TGifImage picture;
     ASSERT_EQ(picture.LoadFromBuffer(kTinyGif.constData(), kTinyGif.size()), TGdipStatus::stOk);
     EXPECT_EQ(picture.GetImageFormat(), TGDIPPictureType::gptGIF);
     EXPECT_EQ(picture.ToBitmap().pixel(0, 0), qRgb(255, 255, 255));
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    EXPECT_EQ(picture.SaveAs(sink, TGDIPPictureType::gptGIF), TGdipStatus::stNotImplemented);
     EXPECT_EQ(Saved([&](QIODevice& d) { picture.SaveToStream(d); }), kTinyGif);
+
+    QImage few(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < few.height(); ++y)
+        for (int x = 0; x < few.width(); ++x)
+            few.setPixel(x, y, qRgb(x * 8, 255 - y % 8 * 30, 77));  // 240 colours
+    const QImage many = Gradient(64, 48);
+    for (const bool exact : {true, false}) {
+        const QImage& bitmap = exact ? few : many;
+        TGifImage gif;
+        gif.Assign(bitmap);
+        const QByteArray saved = Saved([&](QIODevice& d) { gif.SaveToStream(d); });
+        ASSERT_TRUE(saved.startsWith("GIF8")) << saved.size() << " bytes";
+        EXPECT_EQ(Saved([&](QIODevice& d) { EXPECT_EQ(gif.SaveAs(d, TGDIPPictureType::gptGIF, 80), TGdipStatus::stOk); }),
+                  saved);
+        TGifImage back;
+        ASSERT_EQ(back.LoadFromBuffer(saved.constData(), saved.size()), TGdipStatus::stOk);
+        EXPECT_EQ(back.GetImageFormat(), TGDIPPictureType::gptGIF);
+        const QImage decoded = back.ToBitmap().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), bitmap.size());
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const QRgb a = bitmap.pixel(x, y), b = decoded.pixel(x, y);
+                const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, off);
+                total += off;
+            }
+        if (exact)
+            EXPECT_EQ(worst, 0) << "at most 256 colours are kept exactly";
+        else
+            EXPECT_LE(total / (bitmap.width() * bitmap.height()), 16) << "many colours are reduced to near ones";
+    }
 }
 
 TEST(GdiPlusPictures, RectNotBiggerThan)
