@@ -192,3 +192,30 @@ TEST(GdiPlusDraw, FontFallbackDrawsCharactersTheFontLacks)
     EXPECT_EQ(DifferentPixels(DrawnSmoothed(latin, true), DrawnSmoothed(latin, false)), 0);
     ReplaceGdiPlusEngine(nullptr);
 }
+
+// The overload with rectangles draws a part of the smoothed picture, adjusted
+// by the attributes.
+TEST(GdiPlusDraw, PartOfThePictureWithAttributes)
+{
+    const emf::EmfReader file(Scene(QSize(200, 150)));
+    TColorMatrix toRed{};
+    toRed[3][3] = 1;
+    toRed[4][0] = 1;  // red added to every colour: black becomes red
+    TImageAttributes attributes;
+    ASSERT_EQ(attributes.SetColorMatrix(toRed), TGdipStatus::stOk);
+    const auto drawn = [&](const TGDIPlusFull& engine, const TImageAttributes* a) {
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        engine.DrawAntiAliased(file, painter, QRect(0, 0, 200, 150), QRect(0, 0, 100, 75), a, TUnit::uPixel);
+        return image;
+    };
+    TGDIPlusFull engine;
+    const QImage adjusted = drawn(engine, &attributes);
+    // The top left quarter doubled: the disc's middle (80, 70) lands at (160, 140).
+    EXPECT_EQ(adjusted.pixel(160, 140), qRgb(255, 0, 0));
+    EXPECT_EQ(adjusted.pixel(10, 10), qRgb(255, 255, 255)) << "outside the shapes stays as it was";
+    const QImage plain = drawn(engine, nullptr);
+    EXPECT_EQ(plain.pixel(160, 140), qRgb(0, 0, 0));
+    EXPECT_EQ(plain.pixel(10, 10), qRgb(255, 255, 255));
+}
