@@ -3,7 +3,7 @@
 # One static library per source folder; a folder joins the build (and its test
 # folder the tests) once it has its CMakeLists.txt.
 set(CALIDREX_LIBRARY_FOLDERS
-  utility platform platform/fonts platform/emf platform/richtext app solver1d solver3d report controls app/gui editors charts report_editor pdf pdf/gui crash
+  utility platform platform/fonts platform/emf platform/richtext platform/gif app solver1d solver3d report controls app/gui editors charts report_editor pdf pdf/gui crash
   model3d model3d/gui views3d views3d/gui)
 
 add_library(calidrex_options INTERFACE)

@@ -1,13 +1,17 @@
 #include "pdf/GdiPlusPictures.h"
 
 #include "platform/RegularFile.h"
+#include "platform/gif/GifEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutexLocker>
 #include <QPainter>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -63,15 +67,36 @@ TGdipStatus TQulPicture::LoadFromFile(const QString& fileName)
     return LoadFromStream(file);
 }
 
+TGdipStatus TQulPicture::LoadFromResourceName(const QString& resourceName)
+{
+    Clear();
+    if (!resourceName.startsWith(u':'))
+        return TGdipStatus::stInvalidParameter;
+    QFile resource(resourceName);
+    if (!resource.open(QIODevice::ReadOnly))
+        return TGdipStatus::stFileNotFound;
+    return LoadFromStream(resource);
+}
+
 TGdipStatus TQulPicture::LoadFromStream(QIODevice& stream)
 {
     Clear();
     if (!EngineReady())
         return TGdipStatus::stInvalidParameter;
-    const QByteArray bytes = stream.readAll();
-    if (bytes.isEmpty())
+    return LoadFromIStream(stream);
+}
+
+TGdipStatus TQulPicture::LoadFromIStream(QIODevice& stream)
+{
+    if (!EngineReady())
         return TGdipStatus::stInvalidParameter;
+    const QByteArray bytes = stream.readAll();
+    if (bytes.isEmpty()) {
+        Clear();
+        return TGdipStatus::stInvalidParameter;
+    }
     fGlobal = bytes;
+    fAssignedFromBitmap = false;
     return Decode(0);
 }
 
@@ -151,6 +176,13 @@ void TQulPicture::Draw(QPainter& canvas, const QRect& dst, const QRect& src) con
         canvas.drawImage(dst, fImage, src);
 }
 
+void TQulPicture::Draw(QPainter& canvas, const QRect& dst, const QRect& src, const TImageAttributes* attributes,
+                       TUnit unit) const
+{
+    if (fHasContent && EngineReady())
+        DrawImageRectRect(canvas, fImage, dst, src, attributes, unit);
+}
+
 TGDIPPictureType TQulPicture::GetImageFormat() const
 {
     if (!fHasContent || !EngineReady())
@@ -213,11 +245,17 @@ TGdipStatus TQulPicture::SaveAs(QIODevice& stream, TGDIPPictureType format, int 
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
     }
+    if (format == TGDIPPictureType::gptGIF) {
+        const QByteArray bytes = gif::EncodePicture(image);
+        if (bytes.isEmpty())
+            return TGdipStatus::stGenericError;
+        return stream.write(bytes) == bytes.size() ? TGdipStatus::stOk : TGdipStatus::stWin32Error;
+    }
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
     QImageWriter writer(&encoded, CodecName(format));
     if (!writer.canWrite())
-        return TGdipStatus::stNotImplemented; // no encoder (GIF is read only)
+        return TGdipStatus::stNotImplemented;
     if (format == TGDIPPictureType::gptJPG && compressionQuality >= 0)
         writer.setQuality(compressionQuality);
     if (format == TGDIPPictureType::gptTIF) {
@@ -310,6 +348,61 @@ void TTiffImage::ExtractPage(int index, QImage& bitmap)
     encoded.open(QIODevice::ReadWrite);
     SaveAs(encoded, TGDIPPictureType::gptBMP, kDefaultQuality, 0);
     bitmap.loadFromData(encoded.data(), "BMP");
+}
+
+namespace {
+
+std::vector<TRegisteredPicture>& Registry()
+{
+    static std::vector<TRegisteredPicture> registry;
+    return registry;
+}
+
+} // namespace
+
+QString PictureClassDescription(TPictureClass pictureClass)
+{
+    switch (pictureClass) {
+    case TPictureClass::Bitmap: return QStringLiteral("Bitmap");
+    case TPictureClass::Metafile: return QStringLiteral("Metafile");
+    case TPictureClass::Icon: return QStringLiteral("Icon");
+    case TPictureClass::Jpeg: return QStringLiteral("Jpeg");
+    case TPictureClass::Png: return QStringLiteral("Png");
+    case TPictureClass::Gif: return QStringLiteral("Gif");
+    case TPictureClass::Tiff: return QStringLiteral("Tiff");
+    case TPictureClass::None: break;
+    }
+    return {};
+}
+
+void RegisterPictures()
+{
+    GdiPlusEngine(); // made when there is none
+    QMutexLocker lock(&GdiPlusLock());
+    std::vector<TRegisteredPicture>& registry = Registry();
+    if (std::any_of(registry.begin(), registry.end(),
+                    [](const TRegisteredPicture& r) { return r.pictureClass == TPictureClass::Tiff; }))
+        return;
+    const std::pair<const char*, TPictureClass> extensions[] = {
+        {"jpg", TPictureClass::Jpeg}, {"jpeg", TPictureClass::Jpeg}, {"png", TPictureClass::Png},
+        {"gif", TPictureClass::Gif},  {"tif", TPictureClass::Tiff},  {"tiff", TPictureClass::Tiff},
+    };
+    for (const auto& [extension, pictureClass] : extensions)
+        registry.push_back({QString::fromLatin1(extension), pictureClass, PictureClassDescription(pictureClass)});
+}
+
+const std::vector<TRegisteredPicture>& RegisteredPictures()
+{
+    return Registry();
+}
+
+TPictureClass RegisteredPictureClass(const QString& fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    for (const TRegisteredPicture& r : Registry())
+        if (r.extension == extension)
+            return r.pictureClass;
+    return TPictureClass::None;
 }
 
 } // namespace qpdf

@@ -1,6 +1,6 @@
 #pragma once
 // Pictures decoded and encoded through the image engine: PNG, JPEG (with a
-// quality), BMP, GIF (read) and TIFF (compression codes, pages). A picture keeps
+// quality), BMP, GIF and TIFF (compression codes, pages). A picture keeps
 // the encoded bytes it was loaded from, so saving it writes them back unchanged.
 
 #include "pdf/GdiPlus.h"
@@ -10,7 +10,9 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 class QPainter;
@@ -28,10 +30,32 @@ public:
     TQulPicture(const TQulPicture&) = delete;
     TQulPicture& operator=(const TQulPicture&) = delete;
 
+    // A new picture of class T, loaded (empty when the load failed).
+    template <class T = TQulPicture>
+    static std::unique_ptr<T> CreateFromFile(const QString& fileName)
+    {
+        auto picture = std::make_unique<T>();
+        picture->LoadFromFile(fileName);
+        return picture;
+    }
+    template <class T = TQulPicture>
+    static std::unique_ptr<T> CreateFromBuffer(const void* buffer, qsizetype length)
+    {
+        auto picture = std::make_unique<T>();
+        picture->LoadFromBuffer(buffer, length);
+        return picture;
+    }
+
     TGdipStatus LoadFromFile(const QString& fileName);
+    // A resource of the program (a Qt resource path such as ":/images/logo.png");
+    // a missing one clears the picture.
+    TGdipStatus LoadFromResourceName(const QString& resourceName);
     // The bytes from the device's position to its end.
     TGdipStatus LoadFromStream(QIODevice& stream);
     TGdipStatus LoadFromBuffer(const void* buffer, qsizetype length);
+    // Decodes the device's bytes from its position on, without clearing first;
+    // a failure clears the picture.
+    TGdipStatus LoadFromIStream(QIODevice& stream);
 
     // From a decoded bitmap (saved freshly encoded later).
     void Assign(const QImage& bitmap);
@@ -39,6 +63,9 @@ public:
 
     void Draw(QPainter& canvas, const QRect& rect) const;
     void Draw(QPainter& canvas, const QRect& dst, const QRect& src) const;
+    // The part `src` (in `unit`) into `dst`, adjusted by `attributes` (none when null).
+    void Draw(QPainter& canvas, const QRect& dst, const QRect& src, const TImageAttributes* attributes,
+              TUnit unit) const;
 
     bool Empty() const { return !fHasContent; }
     int Width() const { return int(fWidth); }
@@ -118,5 +145,23 @@ private:
     void CheckPageIndex(int index) const;
     int fActivePage = 0;
 };
+
+// The picture kinds registered for file extensions (by RegisterPictures).
+struct TRegisteredPicture {
+    QString extension;  // without the dot, lower case
+    TPictureClass pictureClass;
+    QString description;
+};
+
+// The class name without its leading "T" ("Bitmap", "Metafile", "Icon") and,
+// for the picture classes of this unit, without its trailing "Image" ("Jpeg").
+QString PictureClassDescription(TPictureClass pictureClass);
+
+// Makes the engine when there is none, then registers jpg, jpeg, png, gif, tif
+// and tiff with their classes, once.
+void RegisterPictures();
+const std::vector<TRegisteredPicture>& RegisteredPictures();
+// The class registered for a file's extension (ignoring case); None when unregistered.
+TPictureClass RegisteredPictureClass(const QString& fileName);
 
 } // namespace qpdf

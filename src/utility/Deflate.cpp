@@ -71,7 +71,10 @@ std::uint64_t CompressStream(const void* src, std::size_t srcLen, std::ostream& 
     z_stream strm {};
     const int init = deflateInit2(&strm, compressionLevel, Z_DEFLATED,
                                   zlibFormat ? MAX_WBITS : -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    CheckZlibResult(init, {Z_OK}, "CompressStream");
+    if (init == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (init != Z_OK)
+        return 0; // zlib refused to start (a level or format it does not know): nothing written
     std::unique_ptr<z_stream, int (*)(z_streamp)> guard(&strm, deflateEnd);
 
     const auto* in = static_cast<const Bytef*>(src);

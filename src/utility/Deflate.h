@@ -38,8 +38,9 @@ int CheckZlibResult(int code, std::initializer_list<int> allowed, const char* co
 bool DeflateInitStream(z_stream& stream, int level, bool zlibFormat);
 
 // Deflates `srcLen` bytes into `dest` in chunks of max(tempBufSize, 128 KB).
-// Returns the number of compressed bytes written. Throws EQulZipException when
-// zlib fails (also when it refuses to start) or `dest` fails to write.
+// Returns the number of compressed bytes written; 0, with nothing written, when
+// zlib refuses to start (e.g. an unknown level). Throws EQulZipException when
+// zlib fails while compressing or `dest` fails to write.
 std::uint64_t CompressStream(const void* src, std::size_t srcLen, std::ostream& dest,
                              int compressionLevel, bool zlibFormat, std::size_t tempBufSize = 0);
 

@@ -2,6 +2,8 @@
 // An animated GIF built frame by frame: every frame a picture of the same size
 // with its own 256-colour table, one common delay, looping without end.
 
+#include "platform/gif/GifEncoder.h"
+
 #include <QImage>
 #include <QString>
 
@@ -30,11 +32,7 @@ public:
     QByteArray Encode() const;
 
 private:
-    struct TFrame {
-        std::vector<std::uint8_t> Pixels;  // one palette index per pixel, rows top down
-        std::vector<std::uint8_t> Palette; // 256 × red, green, blue
-    };
     QSize Size;
     std::uint16_t DelayGif = 0;
-    std::vector<TFrame> Frames;
+    std::vector<gif::TGifFrame> Frames;
 };

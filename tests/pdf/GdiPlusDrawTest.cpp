@@ -6,9 +6,12 @@
 
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfReader.h"
+#include "platform/emf/EmfWriter.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,41 @@ bool Uniform(const QImage& image, int x, int y, int radius)
 bool Grey(QRgb c)
 {
     return qGray(c) > 20 && qGray(c) < 235;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// One line of text in a 28-pixel font at (10, 20), its top left corner.
+QByteArray TextPage(const QString& face, const QString& text)
+{
+    emf::EmfWriter w(QSize(300, 80), 96);
+    emf::LogFont lf;
+    lf.height = -28;
+    lf.weight = 400;
+    lf.faceName = face;
+    const std::uint32_t font = w.newHandle();
+    w.createFont(font, lf);
+    w.selectObject(font);
+    w.setValue(emf::EMR_SETBKMODE, emf::TRANSPARENT);
+    w.text(QPoint(10, 20), text, {}, QRect(0, 0, 300, 80), emf::GM_COMPATIBLE);
+    return w.finish();
+}
+
+QImage DrawnSmoothed(const QByteArray& page, bool fontFallback)
+{
+    const emf::EmfReader file(page);
+    QImage image(300, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawMetafileAntiAliased(painter, file, image.rect(), true, fontFallback);
+    return image;
 }
 
 } // namespace
@@ -115,4 +153,69 @@ TEST(GdiPlusDraw, FirstSmoothedDrawingMakesTheEngineFull)
     EXPECT_TRUE(full->ForceUseDrawString());
     EXPECT_EQ(image.pixel(40, 35), qRgb(0, 0, 0));
     ReplaceGdiPlusEngine(nullptr);
+}
+
+// With font fallback, text that the selected font cannot show (Arabic in
+// Liberation Sans) is drawn as QPainter draws it, the missing characters taken
+// from another font; without it, from the selected font alone. Latin text is
+// the same either way.
+TEST(GdiPlusDraw, FontFallbackDrawsCharactersTheFontLacks)
+{
+    const QString face = QStringLiteral("Liberation Sans");
+    const QString arabic = QString::fromUtf8("\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85");
+    QFont font(face);
+    font.setPixelSize(28);
+    font.setWeight(QFont::Normal);
+    const QRawFont raw = QRawFont::fromFont(font);
+    bool covered = false;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Arabic))
+        covered = covered || QRawFont::fromFont(QFont(family)).supportsCharacter(arabic[0]);
+    if (!raw.isValid() || raw.familyName() != face || raw.supportsCharacter(arabic[0]) || !covered)
+        GTEST_SKIP() << "needs Liberation Sans without Arabic and a font with it";
+
+    QImage reference(300, 80, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.drawText(QPointF(10, 20 + raw.ascent()), arabic);
+    }
+    const QByteArray page = TextPage(face, arabic);
+    const QImage withFallback = DrawnSmoothed(page, true);
+    const QImage without = DrawnSmoothed(page, false);
+    EXPECT_EQ(DifferentPixels(withFallback, reference), 0);
+    EXPECT_GT(DifferentPixels(without, reference), 100);
+
+    const QByteArray latin = TextPage(face, QStringLiteral("Ab cd"));
+    EXPECT_EQ(DifferentPixels(DrawnSmoothed(latin, true), DrawnSmoothed(latin, false)), 0);
+    ReplaceGdiPlusEngine(nullptr);
+}
+
+// The overload with rectangles draws a part of the smoothed picture, adjusted
+// by the attributes.
+TEST(GdiPlusDraw, PartOfThePictureWithAttributes)
+{
+    const emf::EmfReader file(Scene(QSize(200, 150)));
+    TColorMatrix toRed{};
+    toRed[3][3] = 1;
+    toRed[4][0] = 1;  // red added to every colour: black becomes red
+    TImageAttributes attributes;
+    ASSERT_EQ(attributes.SetColorMatrix(toRed), TGdipStatus::stOk);
+    const auto drawn = [&](const TGDIPlusFull& engine, const TImageAttributes* a) {
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        engine.DrawAntiAliased(file, painter, QRect(0, 0, 200, 150), QRect(0, 0, 100, 75), a, TUnit::uPixel);
+        return image;
+    };
+    TGDIPlusFull engine;
+    const QImage adjusted = drawn(engine, &attributes);
+    // The top left quarter doubled: the disc's middle (80, 70) lands at (160, 140).
+    EXPECT_EQ(adjusted.pixel(160, 140), qRgb(255, 0, 0));
+    EXPECT_EQ(adjusted.pixel(10, 10), qRgb(255, 255, 255)) << "outside the shapes stays as it was";
+    const QImage plain = drawn(engine, nullptr);
+    EXPECT_EQ(plain.pixel(160, 140), qRgb(0, 0, 0));
+    EXPECT_EQ(plain.pixel(10, 10), qRgb(255, 255, 255));
 }

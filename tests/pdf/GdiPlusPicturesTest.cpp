@@ -1,17 +1,22 @@
 // The picture classes: loaded bytes saved back unchanged, JPEG re-encoded at
-// its quality, TIFF compression codes, GIF read, the size limit rectangle and
+// its quality, TIFF compression codes, GIF read and written, image attributes
+// applied when drawing, the picture registry, the size limit rectangle and
 // loads from files, streams and memory. Encoded files are checked by reading
 // their own structures (JPEG quantisation table, TIFF tags).
 
 #include "pdf/GdiPlusPictures.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QPainter>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 
 using namespace qpdf;
@@ -259,18 +264,49 @@ TEST(GdiPlusPictures, TiffPages)
     EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(3, 2)) << "page 1 stays chosen";
 }
 
-// A GIF is read; there is no GIF encoder, so saving as GIF reports it, while
-// the loaded bytes are still saved unchanged.
-TEST(GdiPlusPictures, GifIsRead)
+// A GIF is read and its loaded bytes are saved unchanged; pictures are encoded
+// as GIF: exactly when they hold at most 256 colours, else reduced to 256.
+TEST(GdiPlusPictures, GifIsReadAndWritten)
 {
     TGifImage picture;
     ASSERT_EQ(picture.LoadFromBuffer(kTinyGif.constData(), kTinyGif.size()), TGdipStatus::stOk);
     EXPECT_EQ(picture.GetImageFormat(), TGDIPPictureType::gptGIF);
     EXPECT_EQ(picture.ToBitmap().pixel(0, 0), qRgb(255, 255, 255));
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    EXPECT_EQ(picture.SaveAs(sink, TGDIPPictureType::gptGIF), TGdipStatus::stNotImplemented);
     EXPECT_EQ(Saved([&](QIODevice& d) { picture.SaveToStream(d); }), kTinyGif);
+
+    QImage few(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < few.height(); ++y)
+        for (int x = 0; x < few.width(); ++x)
+            few.setPixel(x, y, qRgb(x * 8, 255 - y % 8 * 30, 77));  // 240 colours
+    const QImage many = Gradient(64, 48);
+    for (const bool exact : {true, false}) {
+        const QImage& bitmap = exact ? few : many;
+        TGifImage gif;
+        gif.Assign(bitmap);
+        const QByteArray saved = Saved([&](QIODevice& d) { gif.SaveToStream(d); });
+        ASSERT_TRUE(saved.startsWith("GIF8")) << saved.size() << " bytes";
+        EXPECT_EQ(Saved([&](QIODevice& d) { EXPECT_EQ(gif.SaveAs(d, TGDIPPictureType::gptGIF, 80), TGdipStatus::stOk); }),
+                  saved);
+        TGifImage back;
+        ASSERT_EQ(back.LoadFromBuffer(saved.constData(), saved.size()), TGdipStatus::stOk);
+        EXPECT_EQ(back.GetImageFormat(), TGDIPPictureType::gptGIF);
+        const QImage decoded = back.ToBitmap().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), bitmap.size());
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const QRgb a = bitmap.pixel(x, y), b = decoded.pixel(x, y);
+                const int off = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, off);
+                total += off;
+            }
+        if (exact)
+            EXPECT_EQ(worst, 0) << "at most 256 colours are kept exactly";
+        else
+            EXPECT_LE(total / (bitmap.width() * bitmap.height()), 16) << "many colours are reduced to near ones";
+    }
 }
 
 TEST(GdiPlusPictures, RectNotBiggerThan)
@@ -354,4 +390,227 @@ TEST(GdiPlusPictures, IsPictureByExtension)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQulPicture::IsPicture(QString::fromLatin1(c.name)), c.expected) << c.name;
+}
+
+// Construction with a load, loads from the program's resources and from a
+// device at its position.
+TEST(GdiPlusPictures, CreateAndLoadFromEverySource)
+{
+    const QByteArray png = Encode(Gradient(6, 4), "png");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("a.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    const auto fromFile = TQulPicture::CreateFromFile<TPngImage>(path);
+    EXPECT_EQ(fromFile->Width(), 6);
+    const auto fromBuffer = TQulPicture::CreateFromBuffer<TGifImage>(kTinyGif.constData(), kTinyGif.size());
+    EXPECT_EQ(fromBuffer->Width(), 1);
+    EXPECT_TRUE(TQulPicture::CreateFromFile(folder.filePath(QStringLiteral("missing.png")))->Empty());
+
+    TPngImage picture;
+    EXPECT_EQ(picture.LoadFromResourceName(QStringLiteral(":/testpictures/tiny.png")), TGdipStatus::stOk);
+    EXPECT_EQ(picture.Width(), 2);
+    EXPECT_NE(picture.LoadFromResourceName(QStringLiteral(":/testpictures/none.png")), TGdipStatus::stOk);
+    EXPECT_TRUE(picture.Empty());
+
+    QByteArray bytes = QByteArray("skip") + png;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    device.seek(4);
+    EXPECT_EQ(picture.LoadFromIStream(device), TGdipStatus::stOk);
+    EXPECT_EQ(picture.Width(), 6);
+    EXPECT_EQ(Saved([&](QIODevice& d) { picture.SaveInternalToStream(d); }), png);
+    EXPECT_NE(picture.LoadFromIStream(device), TGdipStatus::stOk) << "nothing left to read";
+    EXPECT_TRUE(picture.Empty());
+}
+
+namespace {
+
+// A 4 x 1 picture of red, a grey, orange and blue drawn through `attributes` onto white.
+std::array<QRgb, 4> DrawnThrough(const TImageAttributes* attributes)
+{
+    QImage source(4, 1, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(128, 128, 128), qRgb(200, 100, 30), qRgb(0, 0, 255)};
+    for (int x = 0; x < 4; ++x)
+        source.setPixel(x, 0, colours[x]);
+    TPngImage picture;
+    picture.Assign(source);
+    QImage target(4, 1, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        picture.Draw(painter, QRect(0, 0, 4, 1), QRect(0, 0, 4, 1), attributes, TUnit::uPixel);
+    }
+    return {target.pixel(0, 0), target.pixel(1, 0), target.pixel(2, 0), target.pixel(3, 0)};
+}
+
+} // namespace
+
+// Each adjustment changes the drawn pixels as it says; settings of the bitmap
+// category replace the default ones for pictures, other categories leave them.
+TEST(GdiPlusPictures, ImageAttributesAdjustTheDrawnPixels)
+{
+    using A = TColorAdjustType;
+    const QRgb red = qRgb(255, 0, 0), grey = qRgb(128, 128, 128), orange = qRgb(200, 100, 30),
+               blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    TColorMatrix swapRedBlue{};
+    swapRedBlue[0][2] = swapRedBlue[1][1] = swapRedBlue[2][0] = swapRedBlue[3][3] = swapRedBlue[4][4] = 1;
+    TColorMatrix halfPlusOffset{};
+    halfPlusOffset[0][0] = halfPlusOffset[1][1] = halfPlusOffset[2][2] = 0.5f;
+    halfPlusOffset[3][3] = 1;
+    halfPlusOffset[4][0] = 0.2f;
+    const struct {
+        const char* name;
+        std::function<void(TImageAttributes&)> set;
+        std::array<QRgb, 4> expected;
+    } cases[] = {
+        {"identity", [](TImageAttributes& a) { a.SetToIdentity(); }, {red, grey, orange, blue}},
+        {"matrix", [&](TImageAttributes& a) { a.SetColorMatrix(swapRedBlue); }, {blue, grey, qRgb(30, 100, 200), red}},
+        {"matrix with offset", [&](TImageAttributes& a) { a.SetColorMatrix(halfPlusOffset); },
+         {qRgb(179, 0, 0), qRgb(115, 64, 64), qRgb(151, 50, 15), qRgb(51, 0, 128)}},
+        {"matrix skipping greys",
+         [&](TImageAttributes& a) { a.SetColorMatrix(swapRedBlue, TColorMatrixFlags::ColorMatrixFlagsSkipGrays); },
+         {blue, grey, qRgb(30, 100, 200), red}},
+        {"threshold", [](TImageAttributes& a) { a.SetThreshold(0.45f); }, {red, white, qRgb(255, 0, 0), blue}},
+        {"gamma", [](TImageAttributes& a) { a.SetGamma(2); }, {red, qRgb(64, 64, 64), qRgb(157, 39, 4), blue}},
+        {"colour key", [](TImageAttributes& a) { a.SetColorKey(qRgb(100, 100, 0), qRgb(220, 140, 40)); },
+         {red, grey, white, blue}},
+        {"cyan channel", [](TImageAttributes& a) { a.SetOutputChannel(TColorChannelFlags::ColorChannelFlagsC); },
+         {white, grey, qRgb(200, 200, 200), black}},
+        {"black channel", [](TImageAttributes& a) { a.SetOutputChannel(TColorChannelFlags::ColorChannelFlagsK); },
+         {white, grey, qRgb(200, 200, 200), white}},
+        {"remap table", [&](TImageAttributes& a) { a.SetRemapTable({{orange, qRgb(1, 2, 3)}, {blue, red}}); },
+         {red, grey, qRgb(1, 2, 3), red}},
+        {"no-op for bitmaps",
+         [&](TImageAttributes& a) {
+             a.SetColorMatrix(swapRedBlue);
+             a.SetNoOp(A::ColorAdjustTypeBitmap);
+         },
+         {red, grey, orange, blue}},
+        {"brush category only", [](TImageAttributes& a) { a.SetThreshold(0.5f, A::ColorAdjustTypeBrush); },
+         {red, grey, orange, blue}},
+        {"bitmap category replaces the default",
+         [](TImageAttributes& a) {
+             a.SetThreshold(0.45f);
+             a.SetGamma(2, A::ColorAdjustTypeBitmap);
+         },
+         {red, qRgb(64, 64, 64), qRgb(157, 39, 4), blue}},
+        {"reset bitmap category",
+         [](TImageAttributes& a) {
+             a.SetThreshold(0.45f);
+             a.SetGamma(2, A::ColorAdjustTypeBitmap);
+             a.Reset(A::ColorAdjustTypeBitmap);
+         },
+         {red, white, red, blue}},
+        {"cleared", [](TImageAttributes& a) {
+             a.SetGamma(2);
+             a.ClearGamma();
+         },
+         {red, grey, orange, blue}},
+    };
+    for (const auto& c : cases) {
+        TImageAttributes attributes;
+        c.set(attributes);
+        EXPECT_EQ(DrawnThrough(&attributes), c.expected) << c.name;
+        TImageAttributes copy(attributes);
+        EXPECT_EQ(DrawnThrough(&copy), c.expected) << c.name << " (a clone)";
+    }
+    EXPECT_EQ(DrawnThrough(nullptr), (std::array<QRgb, 4>{red, grey, orange, blue}));
+
+    TImageAttributes attributes;
+    attributes.SetThreshold(0.45f);
+    std::vector<QRgb> palette = {orange, qRgb(100, 200, 50)};
+    EXPECT_EQ(attributes.GetAdjustedPalette(palette, A::ColorAdjustTypeDefault), TGdipStatus::stOk);
+    EXPECT_EQ(palette, (std::vector<QRgb>{red, qRgb(0, 255, 0)}));
+    EXPECT_EQ(attributes.SetGamma(0), TGdipStatus::stInvalidParameter);
+    EXPECT_EQ(attributes.SetThreshold(0.5f, A::ColorAdjustTypeAny), TGdipStatus::stInvalidParameter);
+    EXPECT_EQ(attributes.SetOutputChannel(TColorChannelFlags::ColorChannelFlagsLast), TGdipStatus::stInvalidParameter);
+    EXPECT_EQ(attributes.SetColorMatrix(swapRedBlue, TColorMatrixFlags::ColorMatrixFlagsAltGray),
+              TGdipStatus::stInvalidParameter);
+    EXPECT_EQ(attributes.SetOutputChannelColorProfile(QStringLiteral("sRGB Color Space Profile.icm")), TGdipStatus::stOk);
+    EXPECT_EQ(attributes.OutputChannelColorProfile(A::ColorAdjustTypeBitmap), "sRGB Color Space Profile.icm");
+}
+
+// A source rectangle past the picture is filled by the wrap mode; source
+// rectangles in other units go through the picture's resolution.
+TEST(GdiPlusPictures, WrapModesAndSourceUnits)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
+    QImage pair(2, 1, QImage::Format_RGB32);
+    pair.setPixel(0, 0, red);
+    pair.setPixel(1, 0, blue);
+    TPngImage picture;
+    picture.Assign(pair);
+    const auto drawn = [&](const TImageAttributes* attributes) {
+        QImage target(6, 1, QImage::Format_RGB32);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        picture.Draw(painter, QRect(0, 0, 6, 1), QRect(-2, 0, 6, 1), attributes, TUnit::uPixel);
+        painter.end();
+        std::vector<QRgb> row;
+        for (int x = 0; x < 6; ++x)
+            row.push_back(target.pixel(x, 0));
+        return row;
+    };
+    const struct {
+        TWrapMode mode;
+        std::vector<QRgb> expected;
+    } cases[] = {
+        {TWrapMode::WrapModeTile, {red, blue, red, blue, red, blue}},
+        {TWrapMode::WrapModeTileFlipX, {blue, red, red, blue, blue, red}},
+        {TWrapMode::WrapModeTileFlipY, {red, blue, red, blue, red, blue}},
+        {TWrapMode::WrapModeClamp, {green, green, red, blue, green, green}},
+    };
+    for (const auto& c : cases) {
+        TImageAttributes attributes;
+        ASSERT_EQ(attributes.SetWrapMode(c.mode, green), TGdipStatus::stOk);
+        EXPECT_EQ(drawn(&attributes), c.expected) << int(c.mode);
+    }
+    TImageAttributes transparentClamp;  // the default: clamped, transparent
+    EXPECT_EQ(drawn(&transparentClamp), (std::vector<QRgb>{white, white, red, blue, white, white}));
+
+    // 192 x 96 pixels at 96 dpi: the left inch red, the right one blue.
+    QImage inches(192, 96, QImage::Format_RGB32);
+    inches.setDotsPerMeterX(3780);
+    inches.setDotsPerMeterY(3780);
+    inches.fill(red);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 96; x < 192; ++x)
+            inches.setPixel(x, y, blue);
+    TPngImage wide;
+    wide.Assign(inches);
+    for (const auto& [unit, src] : {std::pair{TUnit::uInch, QRect(1, 0, 1, 1)}, std::pair{TUnit::uPoint, QRect(72, 0, 72, 72)},
+                                    std::pair{TUnit::uDocument, QRect(300, 0, 300, 300)},
+                                    std::pair{TUnit::uPixel, QRect(96, 0, 96, 96)}}) {
+        QImage target(10, 10, QImage::Format_RGB32);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        wide.Draw(painter, QRect(0, 0, 10, 10), src, nullptr, unit);
+        painter.end();
+        EXPECT_EQ(target.pixel(0, 0), blue) << int(unit);
+        EXPECT_EQ(target.pixel(9, 9), blue) << int(unit);
+    }
+}
+
+// The six picture extensions are registered once, with their descriptions.
+TEST(GdiPlusPictures, PicturesAreRegisteredOnce)
+{
+    RegisterPictures();
+    RegisterPictures();
+    const auto& registered = RegisteredPictures();
+    ASSERT_EQ(registered.size(), 6u);
+    EXPECT_EQ(RegisteredPictureClass(QStringLiteral("x.JPEG")), TPictureClass::Jpeg);
+    EXPECT_EQ(RegisteredPictureClass(QStringLiteral("x.tif")), TPictureClass::Tiff);
+    EXPECT_EQ(RegisteredPictureClass(QStringLiteral("x.bmp")), TPictureClass::None);
+    EXPECT_EQ(registered.front().description, "Jpeg");
+    const std::pair<TPictureClass, const char*> descriptions[] = {
+        {TPictureClass::Bitmap, "Bitmap"}, {TPictureClass::Metafile, "Metafile"}, {TPictureClass::Icon, "Icon"},
+        {TPictureClass::Png, "Png"},       {TPictureClass::Gif, "Gif"},           {TPictureClass::Tiff, "Tiff"},
+    };
+    for (const auto& [pictureClass, text] : descriptions)
+        EXPECT_EQ(PictureClassDescription(pictureClass), text);
 }

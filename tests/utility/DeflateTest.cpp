@@ -105,14 +105,14 @@ TEST(Deflate, TextShrinksAndALargerChunkIsHonoured)
     EXPECT_TRUE(back == text);
 }
 
-TEST(Deflate, FailuresRaiseInsteadOfAnEmptySuccess)
+// A level zlib refuses to start with gives 0 and writes nothing; a destination
+// that fails while writing raises.
+TEST(Deflate, RefusedStartGivesNothingAndAFailingDestinationRaises)
 {
-    std::ostringstream out;
-    try {
-        CompressStream("abc", 3, out, 42, true);  // no such level
-        FAIL() << "an invalid level was accepted";
-    } catch (const EQulZipException& e) {
-        EXPECT_STREQ(e.what(), "Error Z_STREAM_ERROR during CompressStream process");
+    for (int level : {10, 42, -2}) {
+        std::ostringstream out;
+        EXPECT_EQ(CompressStream("abc", 3, out, level, true), 0u) << level;
+        EXPECT_TRUE(out.str().empty()) << level;
     }
     std::ostringstream broken;
     broken.setstate(std::ios::badbit);

@@ -1,8 +1,11 @@
 // Text records of a play: glyphs placed by the record's advances (or the font's
-// own when it has none), anchored by the text alignment.
+// own when it has none), anchored by the text alignment; with font fallback,
+// text beyond Hebrew laid out by QPainter.
 
 #include "platform/emf/EmfPlayback.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 
 #include <algorithm>
@@ -15,8 +18,33 @@ namespace {
 constexpr double MaxEmSize = 20000;
 constexpr double CellToEm = 1.15;  // cell height over em size of common fonts
 constexpr double MaxGlyphImagePixels = 1024;
+// Characters up to here (Latin to Hebrew) are drawn from the selected font alone.
+constexpr char16_t LastCodeWithoutFallback = 0x05FF;
+
+double EmSize(const LogFont& lf)
+{
+    const double em = lf.height == 0 ? 12 : lf.height < 0 ? -double(lf.height) : lf.height / CellToEm;
+    return std::clamp(em, 0.5, MaxEmSize);
+}
+
+QFont LogicalFont(const LogFont& lf)
+{
+    QFont font(lf.faceName.isEmpty() ? QStringLiteral("Sans Serif") : lf.faceName);
+    font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 100, 900)));
+    font.setItalic(lf.italic != 0);
+    font.setPixelSize(std::max(1, int(std::lround(EmSize(lf)))));
+    return font;
+}
 
 }  // namespace
+
+QFont Playback::logicalFont() const
+{
+    QFont font = LogicalFont(m_dc.font->logFont);
+    font.setUnderline(m_dc.font->logFont.underline != 0);
+    font.setStrikeOut(m_dc.font->logFont.strikeOut != 0);
+    return font;
+}
 
 QRawFont& Playback::rawFont()
 {
@@ -24,16 +52,8 @@ QRawFont& Playback::rawFont()
     if (f.made)
         return f.raw;
     f.made = true;
-    const LogFont& lf = f.logFont;
-    double em = lf.height < 0 ? -double(lf.height) : lf.height / CellToEm;
-    if (lf.height == 0)
-        em = 12;
-    em = std::clamp(em, 0.5, MaxEmSize);
-    QFont font(lf.faceName.isEmpty() ? QStringLiteral("Sans Serif") : lf.faceName);
-    font.setWeight(QFont::Weight(std::clamp(lf.weight == 0 ? 400 : lf.weight, 100, 900)));
-    font.setItalic(lf.italic != 0);
-    font.setPixelSize(std::max(1, int(std::lround(em))));
-    f.raw = QRawFont::fromFont(font);
+    const double em = EmSize(f.logFont);
+    f.raw = QRawFont::fromFont(LogicalFont(f.logFont));
     if (f.raw.isValid())
         f.raw.setPixelSize(em);
     return f.raw;
@@ -86,11 +106,18 @@ bool Playback::text(const EmfRecord& r)
         return true;
     const LogFont& lf = m_dc.font->logFont;
     const QString& s = t->text;
+    const bool fallback = m_fontFallback && !(t->options & ETO_GLYPH_INDEX) &&
+                          std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > LastCodeWithoutFallback; });
 
     // Glyphs and the first text unit of each.
     QList<quint32> glyphs;
     std::vector<qsizetype> units;
-    if (t->options & ETO_GLYPH_INDEX) {
+    QList<QPointF> positions;
+    double x = 0;
+    const QFont fallbackFont = fallback ? logicalFont() : QFont();
+    if (fallback) {
+        x = QFontMetricsF(fallbackFont).horizontalAdvance(s);
+    } else if (t->options & ETO_GLYPH_INDEX) {
         for (qsizetype i = 0; i < s.size(); ++i) {
             glyphs.append(s[i].unicode());
             units.push_back(i);
@@ -105,8 +132,7 @@ bool Playback::text(const EmfRecord& r)
         if (qsizetype(units.size()) != glyphs.size())
             return true;
     }
-    QList<QPointF> positions(glyphs.size());
-    double x = 0;
+    positions.resize(glyphs.size());  // none with fallback: x is the measured width
     if (!t->dx.empty()) {
         for (qsizetype k = 0; k < glyphs.size(); ++k) {
             positions[k] = QPointF(x, 0);
@@ -159,7 +185,10 @@ bool Playback::text(const EmfRecord& r)
 
     m_painter.setPen(QPen(m_dc.textColor));
     const QTransform full = m_painter.transform();
-    if (!local && full.type() <= QTransform::TxScale && full.m11() > 0 && full.m22() > 0) {
+    if (fallback) {
+        m_painter.setFont(fallbackFont);
+        m_painter.drawText(origin, s);
+    } else if (!local && full.type() <= QTransform::TxScale && full.m11() > 0 && full.m22() > 0) {
         // Upright text goes in target pixels on a whole-pixel baseline, as text
         // drawn there directly does.
         PlayFont& f = *m_dc.font;

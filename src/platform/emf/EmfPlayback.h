@@ -5,6 +5,7 @@
 #include "platform/emf/EmfReader.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -61,7 +62,7 @@ using PlayObject = std::variant<std::monostate, PlayPen, PlayBrush, std::shared_
 
 class Playback {
 public:
-    Playback(const EmfReader& file, QPainter& painter, const QRectF& target);
+    Playback(const EmfReader& file, QPainter& painter, const QRectF& target, bool fontFallback = false);
     ~Playback();
 
     // Plays every record; false with the reason in `error` at a bad record.
@@ -101,6 +102,7 @@ private:
     bool text(const EmfRecord& r);
     void fillDeviceRect(const QRectF& logical, const QColor& c);
     QRawFont& rawFont();
+    QFont logicalFont() const;  // the selected font as a QFont, for laying out with fallback
     void drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                     const QPointF& origin, double width, const LogFont& lf, bool onPixels);
 
@@ -118,6 +120,7 @@ private:
     int m_excessDepth = 0;  // of those, not yet restored
     std::vector<PlayObject> m_objects;
     bool m_transformDirty = true;
+    bool m_fontFallback = false;
     bool m_usable = true;  // the current mapping can be drawn with
 
     bool m_inPath = false;

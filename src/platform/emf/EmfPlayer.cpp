@@ -40,7 +40,7 @@ bool EmfPlayer::play(const EmfReader& file, QPainter& painter, const QRectF& tar
         m_error = QStringLiteral("the painter is not active");
         return false;
     }
-    Playback playback(file, painter, target);
+    Playback playback(file, painter, target, m_fontFallback);
     return playback.run(m_error, m_excessSaves);
 }
 
@@ -56,8 +56,8 @@ bool PlayEmf(const QByteArray& bytes, QPainter& painter, const QRectF& target, Q
 
 // ---- one play
 
-Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target)
-    : m_file(file), m_painter(painter)
+Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target, bool fontFallback)
+    : m_file(file), m_painter(painter), m_fontFallback(fontFallback)
 {
     m_painter.save();
     m_callerTransform = painter.transform();
@@ -154,14 +154,17 @@ void Playback::applyTransform()
 
 void Playback::applyClip()
 {
+    // Clipping is switched off with the NoClip operation, never with
+    // setClipping(false): the raster engine keeps a disabled clip that the next
+    // replacing clip would reuse, still disabled.
     m_painter.setTransform(m_callerTransform);
     if (m_callerClipped)
         m_painter.setClipPath(m_callerClip);
-    else
-        m_painter.setClipping(false);
     if (m_dc.clip) {
         m_painter.setTransform(m_base * m_callerTransform);
         m_painter.setClipRegion(*m_dc.clip, m_callerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    } else if (!m_callerClipped) {
+        m_painter.setClipRegion(QRegion(), Qt::NoClip);
     }
     m_transformDirty = true;
 }

@@ -21,6 +21,13 @@ public:
 
     bool play(const EmfReader& file, QPainter& painter, const QRectF& target);
 
+    // With font fallback, text holding characters above U+05FF (Hebrew and
+    // below take the selected font alone) is laid out by QPainter, which takes
+    // the characters the selected font lacks from other fonts; the record's
+    // advances are then not used.
+    void setFontFallback(bool on) { m_fontFallback = on; }
+    bool fontFallback() const { return m_fontFallback; }
+
     const QString& error() const { return m_error; }
     // Saves beyond MaxSavedStates met during the last play.
     int excessSaves() const { return m_excessSaves; }
@@ -28,6 +35,7 @@ public:
 private:
     QString m_error;
     int m_excessSaves = 0;
+    bool m_fontFallback = false;
 };
 
 // Reads and plays in one step. Returns false (and the reason in *error) for an

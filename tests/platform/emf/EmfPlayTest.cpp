@@ -266,3 +266,60 @@ TEST(EmfPlay, GradientRectanglesShadeBetweenTheirVertices)
         EXPECT_EQ(across, start) << mode << ": no change across the shading";
     }
 }
+
+// Clip records that follow one another combine with the clip before them: a
+// second record never switches clipping off. A green rectangle (180,100)-(280,190)
+// is drawn under each sequence, with and without a clip of the caller's.
+TEST(EmfPlay, ClipRecordsCombineWithTheClipBefore)
+{
+    constexpr std::uint32_t SaveDC = 33, RestoreDC = 34, ExcludeClipRect = 29, IntersectClipRect = 30,
+                            ExtSelectClipRgn = 75, CreateBrush = 39, SelectObject = 37, Rectangle = 43,
+                            NullPen = 0x80000008, RgnCopy = 5;
+    const std::vector<std::uint32_t> hole = {200, 120, 250, 170};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> records;
+        bool rightCut;  // x >= 230 stays white
+    };
+    const Case cases[] = {
+        {"intersect then exclude", {{IntersectClipRect, {0, 0, 230, 190}}, {ExcludeClipRect, hole}}, true},
+        {"two excludes", {{ExcludeClipRect, {0, 0, 5, 5}}, {ExcludeClipRect, hole}}, false},
+        {"intersect, save, restore, exclude",
+         {{SaveDC, {}}, {IntersectClipRect, {0, 0, 50, 50}}, {RestoreDC, {std::uint32_t(-1)}}, {ExcludeClipRect, hole}},
+         false},
+        {"clip removed, then intersect and exclude",
+         {{IntersectClipRect, {0, 0, 50, 50}}, {ExtSelectClipRgn, {0, RgnCopy}}, {IntersectClipRect, {0, 0, 230, 190}},
+          {ExcludeClipRect, hole}},
+         true},
+        {"three intersects",
+         {{IntersectClipRect, {0, 0, 290, 195}}, {IntersectClipRect, {0, 0, 260, 190}},
+          {IntersectClipRect, {0, 0, 230, 190}}, {ExcludeClipRect, hole}},
+         true},
+    };
+    for (const Case& c : cases) {
+        RawEmf f(300, 200);
+        f.add(CreateBrush, {1, 0, 0x0000FF00, 0}).add(SelectObject, {1}).add(SelectObject, {NullPen});
+        for (const auto& [type, operands] : c.records)
+            f.add(type, operands);
+        f.add(Rectangle, {180, 100, 280, 190});
+        for (bool callerClip : {false, true}) {
+            const emf::EmfReader reader(f.bytes());
+            ASSERT_TRUE(reader.ok()) << reader.error().toStdString();
+            QImage image = WhiteImage(300, 200);
+            QPainter p(&image);
+            if (callerClip)
+                p.setClipRect(QRect(0, 0, 300, 180));  // the bottom rows stay white
+            emf::EmfPlayer player;
+            EXPECT_TRUE(player.play(reader, p, QRectF(0, 0, 300, 200))) << player.error().toStdString();
+            p.end();
+            const QString what = QString("%1%2").arg(c.name, callerClip ? " (caller's clip)" : "");
+            EXPECT_EQ(image.pixel(190, 110), qRgb(0, 255, 0)) << what.toStdString();
+            EXPECT_EQ(image.pixel(225, 145), qRgb(255, 255, 255)) << what.toStdString() << ": the hole";
+            EXPECT_EQ(image.pixel(210, 175), qRgb(0, 255, 0)) << what.toStdString() << ": below the hole";
+            EXPECT_EQ(image.pixel(260, 110), c.rightCut ? qRgb(255, 255, 255) : qRgb(0, 255, 0))
+                << what.toStdString() << ": right of 230";
+            EXPECT_EQ(image.pixel(190, 185), callerClip ? qRgb(255, 255, 255) : qRgb(0, 255, 0))
+                << what.toStdString() << ": the caller's clip";
+        }
+    }
+}
