@@ -21,7 +21,8 @@ bool TMemoryMap::Map(int fileHandle, std::uint64_t customSize, std::int64_t cust
         char probe;
         return pread(fileHandle, &probe, 1, 0) == 0;
     }
-    if (fFileSize < 0 || customOffset < 0 || customOffset > fFileSize)
+    // Files of 2 GiB and more are not mapped.
+    if (fFileSize < 0 || fFileSize >= (std::int64_t(1) << 31) || customOffset < 0 || customOffset > fFileSize)
         return false;
     const auto remaining = static_cast<std::uint64_t>(fFileSize - customOffset);
     std::uint64_t size = customSize == 0 ? remaining : (customSize < remaining ? customSize : remaining);

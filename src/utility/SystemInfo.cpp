@@ -9,6 +9,8 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -433,6 +435,32 @@ int DetectTextEncoding(const void* text, std::size_t len)
     return 2;
 }
 
+namespace {
+
+// Reads an open file to its end into bytes; false on a read error. Throws
+// std::bad_alloc for a file larger than the memory.
+bool ReadToEnd(int fd, std::size_t reportedSize, std::string& bytes)
+{
+    // One byte beyond the size the file reports, so the end shows at once.
+    bytes.resize(reportedSize > 0 ? reportedSize + 1 : 4096);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+        if (n > 0)
+            length += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            return false;
+    }
+    bytes.resize(length);
+    return true;
+}
+
+} // namespace
+
 bool ReadRegularFile(const std::string& fileName, std::string& bytes)
 {
     bytes.clear();
@@ -442,26 +470,16 @@ bool ReadRegularFile(const std::string& fileName, std::string& bytes)
         return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::size_t length = 0;
     if (ok) {
-        // One byte beyond the size the file reports, so the end shows at once.
-        bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
-        for (;;) {
-            if (length == bytes.size())
-                bytes.resize(bytes.size() * 2);
-            const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
-            if (n > 0)
-                length += static_cast<std::size_t>(n);
-            else if (n == 0)
-                break;
-            else if (errno != EINTR) {
-                ok = false;
-                break;
-            }
+        try {
+            ok = ReadToEnd(fd, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes);
+        } catch (const std::bad_alloc&) { // a file larger than the memory
+            ok = false;
         }
     }
     ::close(fd);
-    bytes.resize(ok ? length : 0);
+    if (!ok)
+        std::string().swap(bytes);
     return ok;
 }
 

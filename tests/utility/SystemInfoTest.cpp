@@ -195,17 +195,24 @@ TEST(MemoryMap, EmptyMissingAndWindows)
     ::close(fd);
 }
 
-TEST(MemoryMap, FilesBeyondTwoGigabytes)
+// Files of 2 GiB and more are not mapped (sparse files: no disk space used).
+TEST(MemoryMap, FilesOfTwoGigabytesAndMoreAreRefused)
 {
     utiltest::TempFolder dir;
     const std::string path = dir.File("sparse", "");
-    const std::int64_t size = (std::int64_t{1} << 31) + 10;
-    ASSERT_EQ(truncate(path.c_str(), size), 0);
-    TMemoryMap map;
-    ASSERT_TRUE(map.MapFile(path));
-    EXPECT_EQ(map.Size(), static_cast<std::uint64_t>(size));
-    EXPECT_EQ(map.FileSize(), size);
-    EXPECT_EQ(map.Buffer()[size - 1], 0);
+    for (const std::int64_t size : {(std::int64_t{1} << 31) - 1, std::int64_t{1} << 31, std::int64_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        TMemoryMap map;
+        const bool below = size < (std::int64_t{1} << 31);
+        ASSERT_EQ(map.MapFile(path), below);
+        if (below) {
+            EXPECT_EQ(map.Size(), static_cast<std::uint64_t>(size));
+            EXPECT_EQ(map.Buffer()[size - 1], 0);
+        } else {
+            EXPECT_EQ(map.FileHandle(), -1);
+        }
+    }
 }
 
 namespace {

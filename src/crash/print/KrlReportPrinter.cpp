@@ -36,9 +36,9 @@ bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(8);
     painter.setFont(font);
-    // Wrapped between words; a word longer than the line is broken inside it,
-    // and a line longer than a page goes on over the next pages, so that every
-    // character lands on paper.
+    // Wrapped between words; a word longer than the line is broken inside it.
+    // A line that does not fit below the last goes whole to the next page; only
+    // a line taller than a page goes on over pages, so every character lands on paper.
     QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QString text = QString::fromStdU16String(report);
@@ -54,6 +54,16 @@ bool PrintReportOn(QPrinter& printer, const WideString& report, const WideString
         for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
             row.setLineWidth(width);
         layout.endLayout();
+        int lineHeight = 0;
+        for (int r = 0; r < layout.lineCount(); ++r)
+            lineHeight += int(std::ceil(layout.lineAt(r).height()));
+        if (y + lineHeight > bottom && y > top && top + lineHeight <= bottom) {
+            if (!printer.newPage()) {
+                ok = false;
+                break;
+            }
+            y = top;
+        }
         for (int r = 0; r < layout.lineCount(); ++r) {
             const QTextLine row = layout.lineAt(r);
             const int height = int(std::ceil(row.height()));

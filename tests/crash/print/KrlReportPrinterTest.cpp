@@ -81,6 +81,43 @@ TEST(KrlReportPrinter, WordLongerThanTheLinePrintsWhole)
     }
 }
 
+// A wrapped line that fits on a page is not split over two: it goes whole to
+// the next page, wherever the page ends.
+TEST(KrlReportPrinter, WrappedLineIsNotSplitOverPages)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    WideString wrapped;
+    for (int w = 0; w < 80; ++w)
+        wrapped += (w ? u" y" : u"y") + IntToDecW(100 + w);
+    for (int shortLines = 70; shortLines <= 100; shortLines += 3) {
+        SCOPED_TRACE(shortLines);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        WideString report;
+        for (int i = 0; i < shortLines; ++i)
+            report += u"line " + IntToDecW(i) + u"\r\n";
+        report += wrapped + u"\r\nend";
+        ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+        int firstPage = 0, lastPage = 0;
+        for (int page = 1; page <= 3; ++page) {
+            const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+                                                                      QStringLiteral("-l"), QString::number(page), pdf,
+                                                                      QStringLiteral("-")});
+            if (text.contains(QStringLiteral("y100")))
+                firstPage = page;
+            if (text.contains(QStringLiteral("y179")))
+                lastPage = page;
+        }
+        ASSERT_NE(firstPage, 0);
+        EXPECT_EQ(firstPage, lastPage);
+    }
+}
+
 TEST(KrlReportPrinter, DocumentThatCannotStartIsAFailure)
 {
     QPrinter printer;
