@@ -122,8 +122,15 @@ private:
     // which a line of the bold font is at most Pitch pixels high and each of Texts
     // at most Room wide (the smallest when none is); the font is left set in that size.
     int FittingPoints(const QString& Family, int Wanted, double Pitch, double Room, const QStringList& Texts);
-    // The line height of the current font.
+    // The line height of the current font, whole pixels.
     int LineHeight() const;
+    // Draws Text at its top-left corner (X, Y) in the current font; where it is
+    // wider than Room it loses its outer blanks, then its end (marked by an ellipsis).
+    void FrameText(int X, int Y, double Room, const QString& Text);
+    // The title band's split line, and the band's room for texts between its lines.
+    int SplitX() const;
+    int BandTop() const;
+    int BandBottom() const;
 
     // Category of a node when it is one of 1..NCategorien, else 0 (such nodes are left out).
     int NodeCategory(std::uint32_t Node) const;

@@ -9,7 +9,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 constexpr int TextPointInTime = TextNo(161), TextCategory = TextNo(782), TextMinTemperature = TextNo(845),
@@ -33,6 +34,38 @@ int Round(double v)
 
 const QString TimesNewRoman = QStringLiteral("Times New Roman");
 const QString CourierNew = QStringLiteral("Courier New");
+
+// Tops of lines of the given heights, stacked downwards: each at its wanted top
+// or below the line before it, moved up where the last would reach past Bottom,
+// never above Top.
+std::vector<int> StackLines(int Top, int Bottom, const std::vector<int>& Wanted,
+                            const std::vector<int>& Heights)
+{
+    const size_t n = Wanted.size();
+    std::vector<int> y(n);
+    for (size_t i = 0; i < n; ++i)
+        y[i] = std::max(Wanted[i], i ? y[i - 1] + Heights[i - 1] : Top);
+    for (size_t i = n; i-- > 0;)
+        y[i] = std::min(y[i], (i + 1 < n ? y[i + 1] : Bottom) - Heights[i]);
+    for (size_t i = 0; i < n; ++i)
+        y[i] = std::max(y[i], i ? y[i - 1] + Heights[i - 1] : Top);
+    return y;
+}
+
+// The texts without the leading blanks they all have.
+QStringList WithoutCommonLeadingBlanks(QStringList Texts)
+{
+    qsizetype common = -1;
+    for (const QString& t : Texts) {
+        qsizetype blanks = 0;
+        while (blanks < t.size() && t[blanks] == QLatin1Char(' '))
+            ++blanks;
+        common = common < 0 ? blanks : std::min(common, blanks);
+    }
+    for (QString& t : Texts)
+        t.remove(0, std::max<qsizetype>(common, 0));
+    return Texts;
+}
 } // namespace
 
 void TRender3D::DrawTemperatureRange3D()
@@ -59,26 +92,28 @@ void TRender3D::DrawTemperatureRange3D()
     Painter_.save();
     Painter_.setClipping(false);
     const int x = Round(0.55 * Vp_.Width), b = Round(0.0175 * Vp_.Height), y0 = Round(0.1 * Vp_.TopBand);
-    const QString texts[] = {LoadUIText(TextMinTemperature), RealToStr(8, 8, 2, Min_) + QStringLiteral(" °C"),
-                             LoadUIText(TextMaxTemperature), RealToStr(8, 8, 2, Max_) + QStringLiteral(" °C")};
-    // Four lines above the band's lower edge, each below the one before.
+    const QStringList texts = {
+        LoadUIText(TextMinTemperature), RealToStr(8, 8, 2, Min_) + QStringLiteral(" °C"),
+        LoadUIText(TextMaxTemperature), RealToStr(8, 8, 2, Max_) + QStringLiteral(" °C")};
+    // Four lines above the band's lower edge, each below the one before, left of the split line.
     const QString courier = QStringLiteral("Courier new");
+    const double room = SplitX() - x - PenWidth(1, 3);
     const int size = FittingPoints(courier, std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3) - 1),
-                                   (Vp_.TopBand - 1 - y0) / 4.0, Vp_.Width, {});
-    const int h = LineHeight(), top = std::max(1, std::min(y0, Vp_.TopBand - 1 - 4 * h));
-    int y = top;
+                                   (BandBottom() - y0) / 4.0, room, texts);
+    const int h = LineHeight();
+    const std::vector<int> y =
+        StackLines(BandTop(), BandBottom(), {y0, y0 + b, y0 + 2 * b, y0 + 3 * b}, {h, h, h, h});
     for (int i = 0; i < 4; ++i) {
         if (i % 2 == 0)
             CanvasFont(Canvas_, courier, size, TemperatureColour3D(i / 2), true);
-        CanvasText(Canvas_, x, y, texts[i]);
-        y = std::max(y + h, top + (i + 1) * b);
+        FrameText(x, y[size_t(i)], room, texts[i]);
     }
     Painter_.restore();
 }
 
 int TRender3D::LineHeight() const
 {
-    return Painter_.fontMetrics().height();
+    return int(std::ceil(QFontMetricsF(Painter_.font(), Painter_.device()).height()));
 }
 
 int TRender3D::FittingPoints(const QString& Family, int Wanted, double Pitch, double Room, const QStringList& Texts)
@@ -88,8 +123,8 @@ int TRender3D::FittingPoints(const QString& Family, int Wanted, double Pitch, do
     int size = std::max(Wanted, Smallest);
     for (;; --size) {
         CanvasFont(Canvas_, Family, size, Qt::black, true);
-        const QFontMetrics metrics = Painter_.fontMetrics();
-        const bool fits = metrics.height() <= Pitch &&
+        const QFontMetricsF metrics(Painter_.font(), Painter_.device());
+        const bool fits = std::ceil(metrics.height()) <= Pitch &&
                           std::all_of(Texts.begin(), Texts.end(),
                                       [&](const QString& t) { return metrics.horizontalAdvance(t) <= Room; });
         if (fits || size <= Smallest)
@@ -97,35 +132,82 @@ int TRender3D::FittingPoints(const QString& Family, int Wanted, double Pitch, do
     }
 }
 
+void TRender3D::FrameText(int X, int Y, double Room, const QString& Text)
+{
+    const QFontMetricsF metrics(Painter_.font(), Painter_.device());
+    QString shown = Text;
+    if (metrics.horizontalAdvance(shown) > Room) {
+        shown = shown.trimmed();
+        if (metrics.horizontalAdvance(shown) > Room)
+            shown = metrics.elidedText(shown, Qt::ElideRight, std::max(0.0, Room));
+    }
+    if (!shown.isEmpty())
+        CanvasText(Canvas_, X, Y, shown);
+}
+
+int TRender3D::SplitX() const
+{
+    return -Vp_.LeftMargin + Round(0.8 * (Vp_.AreaRight - Vp_.AreaLeft));
+}
+
+int TRender3D::BandTop() const
+{
+    return PenWidth(1, 3);
+}
+
+int TRender3D::BandBottom() const
+{
+    return Vp_.TopBand - PenWidth(1, 3);
+}
+
 void TRender3D::DrawTitleBlock3D()
 {
-    const int L = Vp_.LeftMargin, T = Vp_.TopBand, W = Vp_.Width;
-    CanvasPen(Canvas_, ToQColor(Red3D), Qt::SolidLine, pmCopy, PenWidth(1, 3));
+    const int L = Vp_.LeftMargin, T = Vp_.TopBand, W = Vp_.Width, pen = PenWidth(1, 3);
+    CanvasPen(Canvas_, ToQColor(Red3D), Qt::SolidLine, pmCopy, pen);
     CanvasRectangle(Canvas_, -L, 0, W - 4, T - 1);
     CanvasLine(Canvas_, -L, T - 1, W - 2, T - 1);
-    const int xs = -L + Round(0.8 * (Vp_.AreaRight - Vp_.AreaLeft));
+    const int xs = SplitX();
     CanvasLine(Canvas_, xs, 0, xs, T - 1);
-    // The title keeps clear of the temperature range (or of the file name) to its
-    // right, also where the picture is small for the figure font.
+    // The title (and the grid's second line) keeps clear of the temperature range
+    // to its right and of the split line, also where the picture is small for the
+    // figure font; the second line stands below the title, both above the band's line.
     const QString title = LoadUIText(PlotTemperatures3D ? TextTitleTemperatures : TextTitleGrid);
-    const int right = PlotTemperatures3D ? Round(0.55 * W) : -L + Round(0.85 * (Vp_.AreaRight - Vp_.AreaLeft));
-    const int room = right - Round(1.2 * L) - Round(0.01 * W);
-    int size = TextPoints(FigureFontSize + 1);
-    CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(Red3D), true);
-    while (size > MinimumTextPoints3D && Painter_.fontMetrics().horizontalAdvance(title) > room)
-        CanvasFont(Canvas_, TimesNewRoman, --size, ToQColor(Red3D), true);
-    CanvasText(Canvas_, Round(1.2 * L), Round(0.3 * T), title);
+    const int titleX = Round(1.2 * L);
+    const int right = PlotTemperatures3D ? Round(0.55 * W) : xs;
+    const double room = right - titleX - std::max(Round(0.01 * W), pen);
+    const int band = BandBottom() - BandTop();
+    int subtitleSize = 0, subtitleHeight = 0;
+    const QString subtitle = QStringLiteral("(") + LoadUIText(TextGridPointCount) + QStringLiteral(" ") +
+                             QString::number(N_) + QStringLiteral(")");
     if (!PlotTemperatures3D) {
-        CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize - 3), ToQColor(Red3D), true);
-        CanvasText(Canvas_, Round(1.2 * L), Round(0.6 * T),
-                   QStringLiteral("(") + LoadUIText(TextGridPointCount) + QStringLiteral(" ") +
-                       QString::number(N_) + QStringLiteral(")"));
+        subtitleSize =
+            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 3), band / 2.0, room, {subtitle});
+        subtitleHeight = LineHeight();
+    }
+    const int titleSize =
+        FittingPoints(TimesNewRoman, TextPoints(FigureFontSize + 1), band - subtitleHeight, room, {title});
+    const int titleHeight = LineHeight();
+    const std::vector<int> y =
+        StackLines(BandTop(), BandBottom(), {Round(0.3 * T), Round(0.6 * T)}, {titleHeight, subtitleHeight});
+    CanvasFont(Canvas_, TimesNewRoman, titleSize, ToQColor(Red3D), true);
+    FrameText(titleX, y[0], room, title);
+    if (!PlotTemperatures3D) {
+        CanvasFont(Canvas_, TimesNewRoman, subtitleSize, ToQColor(Red3D), true);
+        FrameText(titleX, y[1], room, subtitle);
     }
     if (!JobFileName.isEmpty()) {
+        // Two lines between the split line and the frame's right edge.
         const int xf = -L + Round(0.85 * (Vp_.AreaRight - Vp_.AreaLeft));
-        CanvasFont(Canvas_, TimesNewRoman, TextPoints(FigureFontSize - 2), ToQColor(Blue3D), true);
-        CanvasText(Canvas_, xf, Round(0.25 * T), LoadUIText(TextFileName));
-        CanvasText(Canvas_, xf, Round(0.45 * T), QFileInfo(JobFileName).fileName());
+        const double fileRoom = W - 4 - xf - pen;
+        const QStringList texts = {LoadUIText(TextFileName), QFileInfo(JobFileName).fileName()};
+        const int size =
+            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 2), band / 2.0, fileRoom, texts);
+        const int h = LineHeight();
+        const std::vector<int> at =
+            StackLines(BandTop(), BandBottom(), {Round(0.25 * T), Round(0.45 * T)}, {h, h});
+        CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(Blue3D), true);
+        FrameText(xf, at[0], fileRoom, texts[0]);
+        FrameText(xf, at[1], fileRoom, texts[1]);
     }
 }
 
@@ -138,35 +220,58 @@ void TRender3D::DrawLegend3D()
         CanvasRectangle(Canvas_, 0, T, L, H - 4);
         CanvasLine(Canvas_, 0, Round(1.6 * T), L, Round(1.6 * T));
         // The texts keep to the column and each stands below the one before, in a
-        // smaller font where the picture is small for them (a scaled screen).
-        const QString headings[] = {LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial),
-                                    LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend)};
+        // smaller font where the picture is small for them (a scaled screen), and
+        // cut at their end where even that is too wide.
+        const int pen = PenWidth(1, 3);
+        const QStringList headings = {LoadUIText(PlotTemperatures3D ? TextTemperature : TextMaterial),
+                                      LoadUIText(PlotTemperatures3D ? TextDistribution : TextLegend)};
         const int headingTop = Round(1.05 * T), rule = Round(1.6 * T);
-        const int headingSize = FittingPoints(TimesNewRoman, 10, (rule - headingTop - 1) / 2.0, L - 4,
-                                              {headings[0], headings[1]});
+        const double headingRoom = L - 2 - pen;
+        const int headingSize =
+            FittingPoints(TimesNewRoman, 10, (rule - headingTop - 1) / 2.0, headingRoom, headings);
+        const int headingHeight = LineHeight();
+        const std::vector<int> headingY =
+            StackLines(T, rule, {headingTop, Round(1.3 * T)}, {headingHeight, headingHeight});
         CanvasFont(Canvas_, TimesNewRoman, headingSize, ToQColor(Red3D), true);
-        CanvasText(Canvas_, 2, headingTop, headings[0]);
-        CanvasText(Canvas_, 2, std::max(Round(1.3 * T), headingTop + LineHeight()), headings[1]);
+        FrameText(2, headingY[0], headingRoom, headings[0]);
+        FrameText(2, headingY[1], headingRoom, headings[1]);
         const int s = Round(H / 40.0), x0 = Round(0.005 * W);
         if (PlotTemperatures3D) {
-            const QString time[] = {LoadUIText(TextPointInTime), Window_.TimeText, LoadUIText(TextTemperatureScale)};
+            const QStringList time = {LoadUIText(TextPointInTime), Window_.TimeText,
+                                      LoadUIText(TextTemperatureScale)};
             const int top = Round(1.7 * T);
-            const int size = FittingPoints(TimesNewRoman, 10, (Round(2.4 * T) - top) / 2.0, L - x0 - 2,
-                                           {time[0], time[1], time[2]});
+            const double timeRoom = L - x0 - pen - 1;
+            const int size = FittingPoints(TimesNewRoman, 10, (Round(2.4 * T) - top) / 2.0, timeRoom, time);
             CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(Blue3D), true);
             const int h = LineHeight();
-            CanvasText(Canvas_, x0, top, time[0]);
+            FrameText(x0, top, timeRoom, time[0]);
             const int timeY = std::max(Round(1.9 * T), top + h);
-            CanvasText(Canvas_, x0, timeY, time[1]);
+            FrameText(x0, timeY, timeRoom, time[1]);
             CanvasFont(Canvas_, TimesNewRoman, size, Qt::black, true);
             const int scaleY = std::max(Round(2.4 * T), timeY + h);
-            CanvasText(Canvas_, x0, scaleY, time[2]);
+            FrameText(x0, scaleY, timeRoom, time[2]);
             const int labelX = x0 + Round(0.02 * W);
+            const double labelRoom = L - labelX - pen;
             QStringList labels;
             for (int i = 1; i <= 8; ++i)
                 labels << QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * (i - 1) / 7.0) +
                               QStringLiteral("°C");
-            const int labelSize = FittingPoints(CourierNew, TextPoints(FigureFontSize - 3), s, L - labelX - 1, labels);
+            const int labelSize =
+                FittingPoints(CourierNew, TextPoints(FigureFontSize - 3), s, labelRoom, labels);
+            // Where even the smallest font is too wide the labels give up the
+            // blanks before their numbers (all alike, so they stay aligned),
+            // then the unit, before a number is cut.
+            const QFontMetricsF labelMetrics(Painter_.font(), Painter_.device());
+            const auto tooWide = [&] {
+                return std::any_of(labels.begin(), labels.end(), [&](const QString& t) {
+                    return labelMetrics.horizontalAdvance(t) > labelRoom;
+                });
+            };
+            if (tooWide())
+                labels = WithoutCommonLeadingBlanks(labels);
+            if (tooWide())
+                for (QString& t : labels)
+                    t.chop(2); // "°C"
             const int pitch = std::max(s, LineHeight());
             // The first label (5 pixels above its bar) below the scale's heading.
             int y = std::max(Round(2.6 * T), scaleY + h + 5 - pitch);
@@ -177,18 +282,19 @@ void TRender3D::DrawLegend3D()
                 y += pitch;
                 CanvasLine(Canvas_, x0, y, x0 + Round(0.015 * W), y);
                 CanvasFont(Canvas_, CourierNew, labelSize, c, true);
-                CanvasText(Canvas_, labelX, y - 5, labels[i - 1]);
+                FrameText(labelX, y - 5, labelRoom, labels[i - 1]);
             }
         } else {
             QStringList names;
             for (int i = 1; i <= M_.NCategorien; ++i)
                 names << LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i);
-            const int size = FittingPoints(TimesNewRoman, 9, s, L - 4, names);
+            const double nameRoom = L - 2 - pen;
+            const int size = FittingPoints(TimesNewRoman, 9, s, nameRoom, names);
             const int pitch = std::max(s, LineHeight());
             int y = Round(1.9 * T);
             for (int i = 1; i <= M_.NCategorien; ++i) {
                 CanvasFont(Canvas_, TimesNewRoman, size, ToQColor(CategoryColour(i)), true);
-                CanvasText(Canvas_, 2, y, names[i - 1]);
+                FrameText(2, y, nameRoom, names[i - 1]);
                 y += pitch;
             }
         }

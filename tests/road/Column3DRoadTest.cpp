@@ -18,12 +18,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
@@ -135,6 +137,44 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
                   "");
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+
+    // Dragged by its corner to its smallest, the window keeps its picture and
+    // its controls whole.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    picture = PlotGeometrie3D;
+    frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    frame->raise();
+    Pump(200);
+    const int widthBefore = frame->width();
+    // The X server counts device pixels.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QPoint corner = frame->mapToGlobal(QPoint(frame->width() - 2, frame->height() - 2)) * ratio;
+    const QPoint origin = frame->mapToGlobal(QPoint(20, 20)) * ratio;
+    const auto mouse = [](QStringList arguments) {
+        EXPECT_TRUE(Xdotool(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
+        Pump(100);
+    };
+    mouse({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y())});
+    mouse({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 8; ++k) {
+        const QPoint at = corner + (origin - corner) * k / 8;
+        mouse({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    }
+    mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
+    Pump(500);
+    EXPECT_LT(frame->width(), widthBefore) << "the drag did not reach the window";
+    SaveShot(OnScreen(frame), QStringLiteral("picture3d-window-smallest"));
+    image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->width(), 200) << "the picture is a strip";
+    EXPECT_EQ(ClippedTexts(picture).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                           picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                  .join(QStringLiteral("; "))
+                  .toStdString(),
+              "");
 }
 
 // The column calculated in one explicit step of an hour: the step is far

@@ -1,8 +1,10 @@
 // The 3D picture drawn headless: layout, projection, the plotted box, the face
 // cells, the frame texts and the mended faults.
+#include "FrameTextCheck.h"
 #include "Model3DFixture.h"
 #include "RecordingDevice.h"
 
+#include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "views3d/CalidrexTeken3D.h"
 #include "views3d/Render3D.h"
@@ -64,6 +66,15 @@ Vec Unit(Vec a)
 {
     const double l = std::sqrt(Dot(a, a));
     return {a.x / l, a.y / l, a.z / l};
+}
+
+// The first recorded text that shows Text, or nullptr.
+const TRecordedText* FindShown(TRecordingDevice& Device, const QString& Text)
+{
+    for (const TRecordedText& t : Device.Engine().Texts)
+        if (ShownAs3D(t.Text, Text))
+            return &t;
+    return nullptr;
 }
 
 } // namespace
@@ -671,7 +682,7 @@ TEST(Picture3D, TitleKeepsClearOfTheTextsBesideIt)
         window.TimeIndex = 1;
         Draw(dev, c.width, c.height, window);
         const TRecordedText* title = dev.FindText(QString::fromLatin1(c.title));
-        const TRecordedText* beside = dev.FindText(QString::fromLatin1(c.beside));
+        const TRecordedText* beside = FindShown(dev, QString::fromLatin1(c.beside));
         ASSERT_NE(title, nullptr);
         ASSERT_NE(beside, nullptr);
         const double right = title->Baseline.x() + QFontMetricsF(title->Font).horizontalAdvance(title->Text);
@@ -693,86 +704,66 @@ TEST(Picture3D, TitleKeepsClearOfTheTextsBesideIt)
     PlotTemperatures3D = false;
 }
 
-// A small picture (a window on a screen scaled to 150 %, say) in both languages:
-// the texts of the legend column keep apart and inside the column, and the
-// temperature range keeps apart above the title band's line.
-TEST(Picture3D, FrameTextsKeepApartInASmallPicture)
+// Every text of the frame keeps apart from the others and inside its box, at
+// the window's first size, on a screen scaled to 150 %, in the smallest picture
+// the window allows and in an even narrower one, in both languages and both
+// kinds of picture; from a picture 420 pixels wide on, the bar labels keep every
+// digit of their numbers.
+TEST(Picture3D, FrameTextsKeepApartAndInsideTheirBoxes)
 {
     MakeBoxModel3D(5, 5, 5, 1, 1, 1, 12);
-    SetTemperatures3D(2, [](double x, double, double z, int) { return 20 + 350 * x + 350 * z; });
+    // 16 .. 820 degrees, as a calculated column shows them.
+    SetTemperatures3D(2, [](double x, double, double z, int) { return 16 + 402 * x + 402 * z; });
     UseFixedEnglishNumbers();
-    const int figureFont = FigureFontSize, language = LanguageOffset;
+    const int figureFont = FigureFontSize, language = LanguageOffset, format = NumberFormatCode;
+    const QString align = AlignPrefix;
     const bool axes = DrawAxes3D;
     DrawAxes3D = false;
+    JobFileName = QStringLiteral("/tmp/jobs/column.Calidrex3D");
     struct Case {
         int language;
         bool temperatures;
         int width, height;
+        int numbers; // 0 scientific, 1 fixed
     } cases[] = {
-        {20000, true, 630, 441}, {10000, true, 630, 441}, {10000, true, 540, 380},
-        {20000, false, 630, 441}, {10000, false, 540, 380}, {10000, true, 1000, 800},
+        {20000, true, 630, 441, 1},  {10000, true, 630, 441, 1},  {10000, true, 540, 380, 1},
+        {20000, false, 630, 441, 1}, {10000, false, 540, 380, 1}, {10000, true, 1000, 800, 1},
+        {20000, true, 515, 560, 0},  {10000, true, 515, 560, 0},  // the window's first size
+        {10000, false, 760, 470, 0}, {20000, false, 760, 470, 0}, // a screen scaled to 150 %
+        {20000, true, 420, 330, 0},  {10000, true, 420, 330, 1},  {10000, false, 420, 330, 0},
+        {20000, true, 240, 330, 0},  {10000, true, 240, 330, 1},  // the smallest window
+        {10000, false, 240, 330, 0}, {20000, false, 240, 330, 0},
+        {20000, true, 190, 580, 0},  {10000, true, 190, 580, 0},  {10000, false, 190, 580, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.language << (c.temperatures ? " temperatures " : " grid ")
                                         << c.width << "x" << c.height);
         LanguageOffset = c.language;
         PlotTemperatures3D = c.temperatures;
+        NumberFormatCode = c.numbers;
+        AlignPrefix = c.numbers == 0 ? QStringLiteral("-") : QString();
         FigureFontSize = int(std::lround((c.width + c.height) / 300.0)) + 5; // as the window sets it
-        const TViewport3D vp = Viewport3D(c.width, c.height);
         TRecordingDevice dev(c.width, c.height);
         TPicture3DWindow window;
         window.TimeIndex = 1;
         window.TimeText = QStringLiteral("  60 min.");
         Draw(dev, c.width, c.height, window);
-        struct Box {
-            QString text;
-            QRectF rect;
-        };
-        std::vector<Box> legend, range;
-        for (const TRecordedText& t : dev.Engine().Texts) {
-            const QFontMetricsF m(t.Font, &dev);
-            const QRectF r(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
-                           m.ascent() + m.descent());
-            const bool frameFont = t.Font.family() == QStringLiteral("Times New Roman") || t.Text.contains(QStringLiteral("°C"));
-            if (frameFont && t.Baseline.x() < vp.LeftMargin && t.Baseline.y() > vp.TopBand)
-                legend.push_back({t.Text, r});
-            else if (std::abs(t.Baseline.x() - 0.55 * c.width) <= 1 && t.Baseline.y() < 1.6 * vp.TopBand)
-                range.push_back({t.Text, r});
-        }
-        ASSERT_GE(legend.size(), c.temperatures ? 13u : 14u);
-        EXPECT_EQ(range.size(), c.temperatures ? 4u : 0u);
-        constexpr double Slack = 0.5;
-        for (const auto* boxes : {&legend, &range})
-            for (size_t i = 0; i < boxes->size(); ++i)
-                for (size_t j = i + 1; j < boxes->size(); ++j) {
-                    const Box &a = (*boxes)[i], &b = (*boxes)[j];
-                    const bool apart = a.rect.bottom() <= b.rect.top() + Slack ||
-                                       b.rect.bottom() <= a.rect.top() + Slack ||
-                                       a.rect.right() <= b.rect.left() || b.rect.right() <= a.rect.left();
-                    EXPECT_TRUE(apart) << a.text.toStdString() << " and " << b.text.toStdString();
-                }
-        // The headings, the output time and the categories stay in the column (the
-        // scale's labels start further right and may reach past it in the smallest font).
-        for (const Box& b : legend)
-            if (!b.text.contains(QStringLiteral("°C"))) {
-                EXPECT_LE(b.rect.right(), vp.LeftMargin) << b.text.toStdString();
-            }
-        // The two headings stand between the band and the line below them.
-        for (const Box& b : legend)
-            if (b.text == LoadUIText(c.temperatures ? 848 : 847) || b.text == LoadUIText(c.temperatures ? 850 : 849)) {
-                EXPECT_GE(b.rect.top(), vp.TopBand - Slack) << b.text.toStdString();
-                EXPECT_LE(b.rect.bottom(), std::lround(1.6 * vp.TopBand) + Slack) << b.text.toStdString();
-            }
-        // Below the band's line only where four lines of the smallest font cannot fit in the band.
-        QFont smallest(QStringLiteral("Courier new"));
-        smallest.setPointSize(MinimumTextPoints3D - 1);
-        smallest.setBold(true);
-        if (4 * QFontMetrics(smallest, &dev).height() <= vp.TopBand - 2) {
-            for (const Box& b : range)
-                EXPECT_LE(b.rect.bottom(), vp.TopBand - 1 + Slack) << b.text.toStdString();
-        }
+        TFrameTexts3D expected;
+        expected.TimeText = window.TimeText;
+        expected.Min = 16;
+        expected.Max = 820;
+        expected.FileName = QStringLiteral("column.Calidrex3D");
+        expected.NumbersWhole = c.width >= 420;
+        const std::vector<std::string> faults = FrameTextFaults3D(dev, c.width, c.height, expected);
+        std::string all;
+        for (const std::string& f : faults)
+            all += "\n  " + f;
+        EXPECT_TRUE(faults.empty()) << all;
     }
+    JobFileName.clear();
     LanguageOffset = language;
+    NumberFormatCode = format;
+    AlignPrefix = align;
     FigureFontSize = figureFont;
     DrawAxes3D = axes;
     PlotTemperatures3D = false;

@@ -1,7 +1,9 @@
 // The 3D picture window: view controls, picking, printing, copying, gallery.
 
+#include "FrameTextCheck.h"
 #include "Model3DFixture.h"
 #include "NoFileGrowth.h"
+#include "RecordingDevice.h"
 
 #include "TestEnvironment.h"
 #include "app/CalidrexDecla.h"
@@ -9,6 +11,7 @@
 #include "app/gui/GraphWindowHooks.h"
 #include "charts/GraphCurves.h"
 #include "controls/ERombBtn.h"
+#include "views3d/CalidrexTeken3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -379,6 +383,46 @@ TEST_F(PlotWindowOutputTest, PrintShowsNoGridLinesOverTemperatures)
             differing += with.pixel(x, y) != without.pixel(x, y);
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(Model3D.Rasterlijnen);
+}
+
+// Shrunk as far as it goes, the window keeps a picture in which the texts
+// around the model are shown, apart and inside their boxes, in both languages
+// and both kinds of picture.
+TEST_F(PlotWindowTest, SmallestWindowKeepsRoomForTheFrameTexts)
+{
+    MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.2, 4);
+    SetTemperatures3D(3, [](double x, double, double, int row) { return 16 + row * 2000 * x; });
+    Model3D.OverallesSchalen = true;
+    JobFileName = QStringLiteral("/tmp/jobs/column.Calidrex3D");
+    for (const int language : {20000, 10000})
+        for (const bool temperatures : {true, false}) {
+            SCOPED_TRACE(testing::Message() << language << (temperatures ? " temperatures" : " grid"));
+            LanguageOffset = language;
+            TPlotGeometrie3D& w = Open(temperatures);
+            w.resize(100, 100);
+            QApplication::processEvents();
+            const QSize size = w.Picture().size();
+            TRecordingDevice dev(size.width(), size.height());
+            TPicture3DWindow window;
+            window.TimeIndex = temperatures ? 2 : 0;
+            window.TimeText = temperatures ? w.TabSet1->tabText(2) : QString();
+            {
+                QPainter painter(&dev);
+                Draw3DPicture(painter, size.width(), size.height(), window);
+            }
+            TFrameTexts3D expected;
+            expected.TimeText = window.TimeText;
+            expected.Min = 16;
+            expected.Max = 16 + 2 * 2000 * 0.4;
+            expected.FileName = QStringLiteral("column.Calidrex3D");
+            std::string faults;
+            for (const std::string& f : FrameTextFaults3D(dev, size.width(), size.height(), expected))
+                faults += "\n  " + f;
+            EXPECT_EQ(faults, "") << "picture " << size.width() << " x " << size.height();
+            delete PlotGeometrie3D;
+        }
+    JobFileName.clear();
+    LanguageOffset = 20000;
 }
 
 TEST_F(PlotWindowTest, Gallery)

@@ -45,6 +45,10 @@ constexpr int ToolBarHeight = 28;
 constexpr int AnimationHeight = 106; // five rows: title, axes, output times, speed, GIF
 constexpr int Panel3Height = 30;
 constexpr int HelpContextPlot3D = 520;
+// The smallest picture: as wide as the window can be placed beside the faces
+// editor (its texts cut where need be), high enough for the legend's two
+// headings one below the other and the title band's two lines.
+constexpr int MinimumPictureWidth = 240, MinimumPictureHeight = 330;
 
 QLabel* NewLabel(TWindowTexts& texts, QWidget* parent, TTextSource text, int x, int y, int w = 180)
 {
@@ -422,18 +426,13 @@ void TPlotGeometrie3D::LayOut()
     place(Panel7, frameLeft, bottomTop, S(FrameWidth) - 5, S(124));
     // The small icon in the free corner of the bottom panel, under Help and above Cancel.
     Image2->setGeometry(S(FrameWidth) - 5 - 26, S(64), 20, 20);
-    // The bottom panel stays below the animation panel.
-    int minimum = menu + S(528 + AnimationHeight + 4 + 128);
-    // In the workspace never more than the workspace can hold.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
-        minimum = std::min(minimum, frame->mdiArea()->viewport()->height() - (frame->height() - height()));
-    if (PanelAnimatie->isVisibleTo(this) && minimumHeight() != minimum)
-        setMinimumHeight(minimum);
 
     const int pictureWidth = W - 200 - bar;
     const int barHeight = PlaceCategoriesNotice(std::max(0, pictureWidth));
     place(ToolBar1, 0, 0, std::max(0, pictureWidth), barHeight);
-    const int boxHeight = H - 60 - (Panel3->isVisibleTo(this) ? Panel3Height : 0) - (barHeight - ToolBarHeight);
+    const int belowPicture =
+        60 + (Panel3->isVisibleTo(this) ? Panel3Height : 0) + (barHeight - ToolBarHeight);
+    const int boxHeight = H - belowPicture;
     place(ScrollBox1, 0, barHeight, std::max(1, pictureWidth), std::max(1, boxHeight));
     // Below the picture side by side: the tabs, the output-time list and the single pass.
     const bool panel3Shown = Panel3->isVisibleTo(this);
@@ -451,4 +450,16 @@ void TPlotGeometrie3D::LayOut()
     }
     if (panel3Shown)
         place(Panel3, panel3Left, H - Panel3Height - 5, S(90), Panel3Height);
+
+    // The picture keeps room for the texts around it, and the bottom panel stays
+    // below the animation panel; in the workspace never more than it can hold.
+    const int boxFrame = 2 * ScrollBox1->frameWidth();
+    QSize minimum(200 + bar + boxFrame + MinimumPictureWidth,
+                  menu + belowPicture + boxFrame + MinimumPictureHeight);
+    if (PanelAnimatie->isVisibleTo(this))
+        minimum.setHeight(std::max(minimum.height(), menu + S(528 + AnimationHeight + 4 + 128)));
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
+        minimum = minimum.boundedTo(frame->mdiArea()->viewport()->size() - (frame->size() - size()));
+    if (minimumSize() != minimum)
+        setMinimumSize(minimum);
 }
