@@ -754,9 +754,12 @@ private:
         int low = 0, high = Count() - 1;
         while (low <= high) {
             const int mid = (low + high) >> 1;
-            const int c = compare(Addr(at(mid)), &item);
+            const int i = at(mid);
+            if (unsigned(i) >= unsigned(Count()))
+                return -1; // an index entry naming no item: the index does not fit the array
+            const int c = compare(Addr(i), &item);
             if (c == 0)
-                return at(mid);
+                return i;
             if (c < 0)
                 low = mid + 1;
             else
