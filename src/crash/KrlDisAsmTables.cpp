@@ -345,7 +345,8 @@ std::uint16_t TextFlags(const TDecoderState& s)
     // sldt, str, smsw, lar and lsl read or write a word in memory, but a register of
     // the operand size (eax, ax, rax).
     const bool wordOrRegister = s.Opcode == 0x0F02 || s.Opcode == 0x0F03 ||
-                                (s.Opcode == 0x0F00 && (s.Reg & 7) <= 1) || (s.Opcode == 0x0F01 && (s.Reg & 7) == 4);
+                                (s.Opcode == 0x0F00 && (s.Reg & 7) <= 1) ||
+                                (s.Opcode == 0x0F01 && (s.Reg & 7) == 4);
     if (wordOrRegister && s.HasModRm && !s.MemOperand)
         return std::uint16_t((s.Flags & ~0x38) | 0x20 | 0x80);
     return s.Flags;

@@ -248,7 +248,8 @@ public:
             return false; // items of std::vector<bool> are copies, never references into it
         } else {
             const std::less<const T*> before;
-            return !fValue.empty() && !before(&item, fValue.data()) && before(&item, fValue.data() + fValue.size());
+            return !fValue.empty() && !before(&item, fValue.data()) &&
+                   before(&item, fValue.data() + fValue.size());
         }
     }
     static void CopyItem(const T& source, T& dest) { dest = source; }

@@ -137,9 +137,9 @@ void TDynArray<T>::BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortC
     if (!compare || n == 0)
         return;
     // A short index, or one naming items the array no longer holds, is made anew.
-    const bool stale = index.size() < size_t(n) || std::any_of(index.begin(), index.begin() + n, [n](int32_t i) {
-                           return unsigned(i) >= unsigned(n);
-                       });
+    const bool stale =
+        index.size() < size_t(n) ||
+        std::any_of(index.begin(), index.begin() + n, [n](int32_t i) { return unsigned(i) >= unsigned(n); });
     if (stale) {
         index.assign(size_t(n), 0);
         for (int i = 0; i < n; ++i)

@@ -328,7 +328,8 @@ int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive)
         // without case only ASCII letters fold, as in the hash.
         case varOleStr:
         case varUString:
-            return caseInsensitive ? CompareWideAsciiI(a.WideText(), b.WideText()) : Sign(a.WideText(), b.WideText());
+            return caseInsensitive ? CompareWideAsciiI(a.WideText(), b.WideText())
+                                   : Sign(a.WideText(), b.WideText());
         case varString:
             return caseInsensitive ? StrICompA(std::string_view(a.Text()), std::string_view(b.Text()))
                                    : StrCompA(std::string_view(a.Text()), std::string_view(b.Text()));

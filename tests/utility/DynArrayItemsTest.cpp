@@ -420,7 +420,7 @@ TEST(DynArrayItems, ItemsOfTheSameArrayAreCopiedFirst)
         {"insert sorted", false, [](auto& a, auto& v) { a.InsertSorted(0, v[0]); }, {A, A, B}},
         {"find or add", false, [&](auto& a, auto& v) { a.FindOrAdd(v[1], nullptr, never); }, {A, B, B}},
         {"add its own array", false, [](auto& a, auto& v) { a.AddArray(v); }, {A, B, A, B}},
-        {"add its own slots, spare room", true, [](auto& a, auto& v) { a.AddArray(v, 0, 3); }, {A, B, A, B, ""}},
+        {"own slots, spare room", true, [](auto& a, auto& v) { a.AddArray(v, 0, 3); }, {A, B, A, B, ""}},
         {"copy from its own array", false, [](auto& a, auto& v) { a.CopyFrom(v, 1); }, {A}},
     };
     for (const Case& c : cases) {

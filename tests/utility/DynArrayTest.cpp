@@ -343,7 +343,8 @@ TEST(DynArrayHashed, CaseInsensitiveVariantsFindTheSameWithAndWithoutTable)
         EXPECT_EQ(h.TableBuilt(), n > 32);
         EXPECT_EQ(h.FindOrReserve(TVariant::Wide(u"\u00E9T\u00E9"), added), n) << n;
         EXPECT_FALSE(added) << n;
-        EXPECT_EQ(h.FindOrReserve(TVariant::Wide(u"\u00C9T\u00C9"), added), n + 1) << n; // no fold beyond ASCII
+        // No letter beyond ASCII folds.
+        EXPECT_EQ(h.FindOrReserve(TVariant::Wide(u"\u00C9T\u00C9"), added), n + 1) << n;
         EXPECT_TRUE(added) << n;
     }
 }

@@ -193,6 +193,7 @@ TEST(Variant, Compare)
 TEST(Variant, TextsThatCompareEqualHashAlike)
 {
     using namespace std::string_literals;
+    const std::u16string ete = u"\u00E9t\u00E9", ETE = u"\u00C9T\u00C9"; // accented letters
     struct Case {
         const char* what;
         TVariant a, b;
@@ -201,12 +202,12 @@ TEST(Variant, TextsThatCompareEqualHashAlike)
     };
     const Case cases[] = {
         {"wide, ASCII letters fold", TVariant::Wide(u"abc"), TVariant::Wide(u"ABC"), true, 0},
-        {"wide, accented letters do not fold", TVariant::Wide(u"\u00E9t\u00E9"), TVariant::Wide(u"\u00C9T\u00C9"), true, 1},
+        {"wide, accents do not fold", TVariant::Wide(ete), TVariant::Wide(ETE), true, 1},
         {"wide, folded order", TVariant::Wide(u"a"), TVariant::Wide(u"B"), true, -1},
         {"wide, a prefix first", TVariant::Wide(u"ab"), TVariant::Wide(u"ABC"), true, -1},
         {"wide, past a zero unit", TVariant::Wide(u"a\0b"s), TVariant::Wide(u"A\0B"s), true, 0},
         {"wide, differing past a zero unit", TVariant::Wide(u"a\0b"s), TVariant::Wide(u"a\0c"s), true, -1},
-        {"8-bit, accented letters do not fold", TVariant::UTF8("\xC3\xA9"), TVariant::UTF8("\xC3\x89"), true, 1},
+        {"8-bit, accents do not fold", TVariant::UTF8("\xC3\xA9"), TVariant::UTF8("\xC3\x89"), true, 1},
         {"8-bit, differing past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("a\0c"s), false, -1},
         {"8-bit, without case past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("A\0C"s), true, -1},
         {"8-bit, folded past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("A\0B"s), true, 0},
