@@ -339,6 +339,16 @@ std::uint16_t TextFlags(const TDecoderState& s)
     for (const TPrefixFlags& p : kPrefixFlags)
         if (p.Opcode == s.Opcode && p.Flags[slot] != X)
             return p.Flags[slot];
+    // movd with REX.W is movq with a 64-bit general register: its size follows REX.W.
+    if ((s.Opcode == 0x0F6E || s.Opcode == 0x0F7E) && (s.Rex & 8))
+        return std::uint16_t(s.Flags | 0x80);
+    // sldt, str, smsw, lar and lsl read or write a word in memory, but a register of
+    // the operand size (eax, ax, rax).
+    const bool wordOrRegister = s.Opcode == 0x0F02 || s.Opcode == 0x0F03 ||
+                                (s.Opcode == 0x0F00 && (s.Reg & 7) <= 1) ||
+                                (s.Opcode == 0x0F01 && (s.Reg & 7) == 4);
+    if (wordOrRegister && s.HasModRm && !s.MemOperand)
+        return std::uint16_t((s.Flags & ~0x38) | 0x20 | 0x80);
     return s.Flags;
 }
 

@@ -24,6 +24,7 @@
 #include "utility/VarInt.h"
 #include "utility/Variant.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -152,6 +153,11 @@ public:
 
     int Add(const T& item)
     {
+        // An item of this array would dangle once the storage grows: copy it first.
+        if (HoldsItem(item)) {
+            const T copy(item);
+            return Add(copy);
+        }
         const int i = Count();
         SetCount(i + 1);
         fValue[size_t(i)] = item;
@@ -167,6 +173,12 @@ public:
     }
     void Insert(int index, const T& item)
     {
+        // An item of this array would dangle or be moved away: copy it first.
+        if (HoldsItem(item)) {
+            const T copy(item);
+            Insert(index, copy);
+            return;
+        }
         const int n = Count();
         SetCount(n + 1);
         if (unsigned(index) < unsigned(n)) {
@@ -228,6 +240,17 @@ public:
             return false;
         fValue[size_t(index)] = source;
         return true;
+    }
+    // Whether item lies in the vector's storage (spare slots included).
+    bool HoldsItem(const T& item) const
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            return false; // items of std::vector<bool> are copies, never references into it
+        } else {
+            const std::less<const T*> before;
+            return !fValue.empty() && !before(&item, fValue.data()) &&
+                   before(&item, fValue.data() + fValue.size());
+        }
     }
     static void CopyItem(const T& source, T& dest) { dest = source; }
     static void ClearItem(T& item) { item = T{}; }
@@ -303,6 +326,11 @@ public:
             count = c - startIndex;
         if (count <= 0)
             return 0;
+        if (&source == &fValue) {
+            // Its own items: copied first, as the storage may grow under them.
+            const std::vector<T> items(source.begin() + startIndex, source.begin() + startIndex + count);
+            return AddArray(items);
+        }
         const int n = Count();
         SetCount(n + count);
         for (int i = 0; i < count; ++i)
@@ -346,6 +374,11 @@ public:
     // From the first maxCount items of a caller's array.
     void CopyFrom(const std::vector<T>& items, int maxCount)
     {
+        if (&items == &fValue) {
+            const std::vector<T> copy(items); // Clear would empty the source
+            CopyFrom(copy, maxCount);
+            return;
+        }
         Clear();
         AddArray(items, 0, std::min<int>(maxCount, int(items.size())));
     }
@@ -722,9 +755,12 @@ private:
         int low = 0, high = Count() - 1;
         while (low <= high) {
             const int mid = (low + high) >> 1;
-            const int c = compare(Addr(at(mid)), &item);
+            const int i = at(mid);
+            if (unsigned(i) >= unsigned(Count()))
+                return -1; // an index entry naming no item: the index does not fit the array
+            const int c = compare(Addr(i), &item);
             if (c == 0)
-                return at(mid);
+                return i;
             if (c < 0)
                 low = mid + 1;
             else

@@ -178,6 +178,11 @@ public:
             if (i < 0) {
                 if (!addIfAbsent)
                     return i;
+                if (fArray.HoldsItem(item)) {
+                    // The storage may grow under an item of this array.
+                    const T copy(item);
+                    return FindHashedUpdate(copy, addIfAbsent);
+                }
                 i = HashAdd(h, item, i);
                 fArray.SetCount(i + 1);
             }

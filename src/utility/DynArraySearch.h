@@ -5,6 +5,8 @@
 
 #include "utility/DynArray.h"
 
+#include <algorithm>
+
 namespace qul {
 
 template <typename T>
@@ -108,7 +110,10 @@ void TDynArray<T>::SortRange(int start, int stop, TDynArraySortCompare compare)
 {
     if (!compare)
         compare = fCompare;
-    if (start >= stop || !compare || Count() == 0)
+    // Only items within the count are sorted.
+    start = std::max(start, 0);
+    stop = std::min(stop, Count() - 1);
+    if (start >= stop || !compare)
         return;
     QuickSort(start, stop, [&](int a, int b) { return compare(Addr(a), Addr(b)); },
               [&](int a, int b) { SwapItems(a, b); }, false);
@@ -131,7 +136,11 @@ void TDynArray<T>::BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortC
     const int n = Count();
     if (!compare || n == 0)
         return;
-    if (index.size() < size_t(n)) {
+    // A short index, or one naming items the array no longer holds, is made anew.
+    const bool stale =
+        index.size() < size_t(n) ||
+        std::any_of(index.begin(), index.begin() + n, [n](int32_t i) { return unsigned(i) >= unsigned(n); });
+    if (stale) {
         index.assign(size_t(n), 0);
         for (int i = 0; i < n; ++i)
             index[size_t(i)] = i;

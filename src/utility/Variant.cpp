@@ -1,5 +1,6 @@
 #include "utility/Variant.h"
 
+#include "utility/ArrayRoutines.h"
 #include "utility/Crc.h"
 #include "utility/DateTime.h"
 #include "utility/DocVariant.h"
@@ -12,6 +13,7 @@
 #include "utility/Utf8.h"
 #include "utility/VarInt.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -285,6 +287,19 @@ int CompareAsText(const TVariant& a, const TVariant& b, bool caseInsensitive)
     return caseInsensitive ? StrICompA(ta.c_str(), tb.c_str()) : StrCompA(ta.c_str(), tb.c_str());
 }
 
+// Code units below 256 through AsciiUpperTable, others as they are.
+int CompareWideAsciiI(const std::u16string& a, const std::u16string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned x = a[i] < 256 ? AsciiUpperTable[a[i]] : a[i];
+        const unsigned y = b[i] < 256 ? AsciiUpperTable[b[i]] : b[i];
+        if (x != y)
+            return int(x) - int(y);
+    }
+    return Sign(a.size(), b.size());
+}
+
 bool IsNumericKind(uint16_t t)
 {
     return IsIntegerKind(t) || t == varSingle || t == varDouble || t == varDate || t == varCurrency ||
@@ -309,14 +324,15 @@ int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive)
             VariantToDouble(b, y);
             return Sign(x, y);
         }
+        // Texts compare whole, so that equal texts are those VariantHash hashes alike;
+        // without case only ASCII letters fold, as in the hash.
         case varOleStr:
-        case varUString: {
-            const std::string x = UnicodeToUTF8(a.WideText()), y = UnicodeToUTF8(b.WideText());
-            return caseInsensitive ? UTF8ICompare(x.c_str(), y.c_str()) : Sign(a.WideText(), b.WideText());
-        }
+        case varUString:
+            return caseInsensitive ? CompareWideAsciiI(a.WideText(), b.WideText())
+                                   : Sign(a.WideText(), b.WideText());
         case varString:
-            return caseInsensitive ? StrICompA(a.Text().c_str(), b.Text().c_str())
-                                   : StrCompA(a.Text().c_str(), b.Text().c_str());
+            return caseInsensitive ? StrICompA(std::string_view(a.Text()), std::string_view(b.Text()))
+                                   : StrCompA(std::string_view(a.Text()), std::string_view(b.Text()));
         default:
             if (IsIntegerKind(ta) || ta == varCurrency || ta == varBoolean) {
                 const int r = Sign(a.AsInt64Bits(), b.AsInt64Bits());

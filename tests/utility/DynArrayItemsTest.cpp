@@ -2,12 +2,15 @@
 // stack and whole-array operations, single items, streams and the JSON forms.
 
 #include "utility/DynArray.h"
+#include "utility/DynArrayHashed.h"
 #include "utility/JsonSerializers.h"
 #include "utility/TextStreams.h"
 
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qul;
 using utiltest::Hex;
@@ -393,4 +396,63 @@ TEST(DynArrayItems, BinaryHeadAndLoadCallback)
     const auto* p = reinterpret_cast<const uint8_t*>(form.data());
     EXPECT_EQ(b.LoadFrom(p, p + form.size(), false, [&](std::string& s) { seen += s + ";"; }), p + form.size());
     EXPECT_EQ(seen, "ab;c;");
+}
+
+TEST(DynArrayItems, ItemsOfTheSameArrayAreCopiedFirst)
+{
+    // Texts past the short-string buffer, so that a dangling item shows.
+    const std::string A = "alpha-long-text-beyond-sso-buffer", B = "beta-long-text-beyond-the-sso-buffer";
+    using Items = std::vector<std::string>;
+    using Op = std::function<void(TDynArray<std::string>&, Items&)>;
+    const auto never = [](const void*, const void*) { return 1; };
+    struct Case {
+        const char* what;
+        bool externalCount;
+        Op op;
+        Items expected;
+    };
+    const Case cases[] = {
+        {"add, growing", false, [](auto& a, auto& v) { a.Add(v[0]); }, {A, B, A}},
+        {"insert before it, growing", false, [](auto& a, auto& v) { a.Insert(0, v[1]); }, {B, A, B}},
+        {"insert after it, growing", false, [](auto& a, auto& v) { a.Insert(1, v[0]); }, {A, A, B}},
+        {"insert at it, spare room", true, [](auto& a, auto& v) { a.Insert(0, v[0]); }, {A, A, B}},
+        {"insert before it, spare room", true, [](auto& a, auto& v) { a.Insert(0, v[1]); }, {B, A, B}},
+        {"insert sorted", false, [](auto& a, auto& v) { a.InsertSorted(0, v[0]); }, {A, A, B}},
+        {"find or add", false, [&](auto& a, auto& v) { a.FindOrAdd(v[1], nullptr, never); }, {A, B, B}},
+        {"add its own array", false, [](auto& a, auto& v) { a.AddArray(v); }, {A, B, A, B}},
+        {"own slots, spare room", true, [](auto& a, auto& v) { a.AddArray(v, 0, 3); }, {A, B, A, B, ""}},
+        {"copy from its own array", false, [](auto& a, auto& v) { a.CopyFrom(v, 1); }, {A}},
+    };
+    for (const Case& c : cases) {
+        Items v;
+        int count = 0;
+        TDynArray<std::string> a(v, c.externalCount ? &count : nullptr);
+        a.Add(A);
+        a.Add(B);
+        c.op(a, v);
+        EXPECT_EQ(Items(v.begin(), v.begin() + a.Count()), c.expected) << c.what;
+    }
+
+    // An external count at a full block of 64: the next add moves the storage.
+    Items v;
+    int count = 0;
+    TDynArray<std::string> a(v, &count);
+    for (int i = 0; i < 64; ++i)
+        a.Add(i % 2 ? B : A);
+    ASSERT_EQ(a.Capacity(), 64);
+    a.Add(v[1]);
+    EXPECT_EQ(v[64], B);
+
+    // The same through a hashed array whose comparison finds no item equal.
+    Items w;
+    int hashedCount = 0;
+    TDynArrayHashed<std::string> h(
+        w, &hashedCount, [](const std::string& s) { return uint32_t(s.size()); },
+        [](const std::string&, const std::string&) { return 1; });
+    for (int i = 0; i < 64; ++i)
+        h.FindHashedUpdate(i % 2 ? B : A, true);
+    h.ReHash(true);
+    ASSERT_EQ(h.Array().Capacity(), 64);
+    EXPECT_EQ(h.FindHashedUpdate(w[1], true), 64);
+    EXPECT_EQ(w[64], B);
 }

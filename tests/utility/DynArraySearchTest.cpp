@@ -122,6 +122,46 @@ TEST(DynArraySearch, QuickSortMatchesAReferenceSort)
     EXPECT_EQ(w[size_t(idx[2])], 30);
 }
 
+TEST(DynArraySearch, RangesStayWithinTheCount)
+{
+    struct Case {
+        int start, stop;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {0, 10, {1, 2, 3, 5}}, {1, 10, {5, 1, 2, 3}}, {-5, 1, {3, 5, 2, 1}},
+        {4, 10, {5, 3, 2, 1}}, {3, 1, {5, 3, 2, 1}},  {-5, -1, {5, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> v{5, 3, 2, 1};
+        TDynArray<int32_t> a(v);
+        a.SortRange(c.start, c.stop);
+        EXPECT_EQ(v, c.expected) << c.start << ".." << c.stop;
+    }
+    // With an external count the spare slots beyond it are left alone.
+    std::vector<int32_t> w;
+    int count = 0;
+    TDynArray<int32_t> b(w, &count);
+    for (const int32_t x : {3, 1, 2})
+        b.Add(x);
+    w[3] = -1;
+    b.SortRange(0, 10);
+    EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 4), (std::vector<int32_t>{1, 2, 3, -1}));
+
+    // An ordered index kept from a longer array names items that are gone: it is
+    // made anew, and a search through it finds nothing outside the items.
+    std::vector<int32_t> items(20);
+    std::iota(items.rbegin(), items.rend(), 0); // 19, 18, ..., 0
+    TDynArray<int32_t> c(items);
+    std::vector<int32_t> index;
+    c.BuildOrderedIndex(index);
+    c.SetCount(15); // 19 .. 5 stay
+    EXPECT_EQ(c.Find(2, index, CompareInteger), -1);
+    c.BuildOrderedIndex(index);
+    EXPECT_EQ(index.size(), 15u);
+    EXPECT_EQ(c.Find(7, index, CompareInteger), 12);
+}
+
 TEST(ItemCompare, Family)
 {
     const std::u16string e1 = u"\u00e9a", e2 = u"\u00c9a", ab = u"ab", AB = u"AB", abc = u"abc";

@@ -328,6 +328,27 @@ TEST(DynArrayHashed, HashesByKind)
     EXPECT_THROW(TDynArrayHashed<std::u16string>(v, djNone), EQulException);
 }
 
+TEST(DynArrayHashed, CaseInsensitiveVariantsFindTheSameWithAndWithoutTable)
+{
+    // Found or added alike whether the array is scanned (5 items) or hashed (40).
+    for (const int n : {5, 40}) {
+        std::vector<TVariant> v;
+        TDynArrayHashed<TVariant> h(v, djVariant, nullptr, true);
+        bool added = false;
+        for (int i = 0; i < n; ++i)
+            v[size_t(h.FindOrReserve(TVariant::UTF8("v" + std::to_string(i)), added))] =
+                TVariant::UTF8("v" + std::to_string(i));
+        const TVariant ete = TVariant::Wide(u"\u00E9t\u00E9");
+        v[size_t(h.FindOrReserve(ete, added))] = ete;
+        EXPECT_EQ(h.TableBuilt(), n > 32);
+        EXPECT_EQ(h.FindOrReserve(TVariant::Wide(u"\u00E9T\u00E9"), added), n) << n;
+        EXPECT_FALSE(added) << n;
+        // No letter beyond ASCII folds.
+        EXPECT_EQ(h.FindOrReserve(TVariant::Wide(u"\u00C9T\u00C9"), added), n + 1) << n;
+        EXPECT_TRUE(added) << n;
+    }
+}
+
 namespace {
 
 std::vector<std::pair<std::string, int>> Members(const TJSONRecordNode& node)

@@ -192,6 +192,36 @@ TEST(Variant, Compare)
     EXPECT_EQ(VariantHash(TVariant::UTF8("Ab"), true), VariantHash(TVariant::UTF8("aB"), true));
 }
 
+TEST(Variant, TextsThatCompareEqualHashAlike)
+{
+    using namespace std::string_literals;
+    const std::u16string ete = u"\u00E9t\u00E9", ETE = u"\u00C9T\u00C9"; // accented letters
+    struct Case {
+        const char* what;
+        TVariant a, b;
+        bool caseInsensitive;
+        int sign; // of VariantCompare (a, b)
+    };
+    const Case cases[] = {
+        {"wide, ASCII letters fold", TVariant::Wide(u"abc"), TVariant::Wide(u"ABC"), true, 0},
+        {"wide, accents do not fold", TVariant::Wide(ete), TVariant::Wide(ETE), true, 1},
+        {"wide, folded order", TVariant::Wide(u"a"), TVariant::Wide(u"B"), true, -1},
+        {"wide, a prefix first", TVariant::Wide(u"ab"), TVariant::Wide(u"ABC"), true, -1},
+        {"wide, past a zero unit", TVariant::Wide(u"a\0b"s), TVariant::Wide(u"A\0B"s), true, 0},
+        {"wide, differing past a zero unit", TVariant::Wide(u"a\0b"s), TVariant::Wide(u"a\0c"s), true, -1},
+        {"8-bit, accents do not fold", TVariant::UTF8("\xC3\xA9"), TVariant::UTF8("\xC3\x89"), true, 1},
+        {"8-bit, differing past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("a\0c"s), false, -1},
+        {"8-bit, without case past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("A\0C"s), true, -1},
+        {"8-bit, folded past a zero byte", TVariant::UTF8("a\0b"s), TVariant::UTF8("A\0B"s), true, 0},
+    };
+    for (const Case& c : cases) {
+        const int r = VariantCompare(c.a, c.b, c.caseInsensitive);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.what;
+        if (c.sign == 0)
+            EXPECT_EQ(VariantHash(c.a, c.caseInsensitive), VariantHash(c.b, c.caseInsensitive)) << c.what;
+    }
+}
+
 TEST(DocVariant, ParsingAndPseudoMembers)
 {
     TDocVariantData d;
