@@ -88,6 +88,15 @@ TImageAttributes::Settings* TImageAttributes::Category(TColorAdjustType type)
     return &fSettings[std::size_t(i)];
 }
 
+template <class F> TGdipStatus TImageAttributes::Change(TColorAdjustType type, F&& change)
+{
+    Settings* s = Category(type);
+    if (!s)
+        return TGdipStatus::stInvalidParameter;
+    change(*s);
+    return TGdipStatus::stOk;
+}
+
 const TImageAttributes::Settings& TImageAttributes::InForce(TColorAdjustType type) const
 {
     const int i = CategoryIndex(type);
@@ -117,96 +126,60 @@ TGdipStatus TImageAttributes::SetColorMatrix(const TColorMatrix& matrix, TColorM
 {
     if (flags == TColorMatrixFlags::ColorMatrixFlagsAltGray)
         return TGdipStatus::stInvalidParameter;
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->matrix = matrix;
-    s->skipGrays = flags == TColorMatrixFlags::ColorMatrixFlagsSkipGrays;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) {
+        s.matrix = matrix;
+        s.skipGrays = flags == TColorMatrixFlags::ColorMatrixFlagsSkipGrays;
+    });
 }
 
 TGdipStatus TImageAttributes::ClearColorMatrix(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->matrix.reset();
-    s->skipGrays = false;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) {
+        s.matrix.reset();
+        s.skipGrays = false;
+    });
 }
 
 TGdipStatus TImageAttributes::SetThreshold(float threshold, TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->threshold = threshold;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.threshold = threshold; });
 }
 
 TGdipStatus TImageAttributes::ClearThreshold(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->threshold.reset();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.threshold.reset(); });
 }
 
 TGdipStatus TImageAttributes::SetGamma(float gamma, TColorAdjustType type)
 {
     if (!(gamma > 0) || !std::isfinite(gamma))
         return TGdipStatus::stInvalidParameter;
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->gamma = gamma;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.gamma = gamma; });
 }
 
 TGdipStatus TImageAttributes::ClearGamma(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->gamma.reset();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.gamma.reset(); });
 }
 
 TGdipStatus TImageAttributes::SetNoOp(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->noOp = true;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.noOp = true; });
 }
 
 TGdipStatus TImageAttributes::ClearNoOp(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->noOp = false;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.noOp = false; });
 }
 
 TGdipStatus TImageAttributes::SetColorKey(QRgb colorLow, QRgb colorHigh, TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->colorKey = std::make_pair(colorLow, colorHigh);
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.colorKey = std::make_pair(colorLow, colorHigh); });
 }
 
 TGdipStatus TImageAttributes::ClearColorKey(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->colorKey.reset();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.colorKey.reset(); });
 }
 
 TGdipStatus TImageAttributes::SetOutputChannel(TColorChannelFlags channel, TColorAdjustType type)
@@ -214,40 +187,24 @@ TGdipStatus TImageAttributes::SetOutputChannel(TColorChannelFlags channel, TColo
     if (channel == TColorChannelFlags::ColorChannelFlagsLast || int(channel) < 0 ||
         int(channel) > int(TColorChannelFlags::ColorChannelFlagsLast))
         return TGdipStatus::stInvalidParameter;
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->channel = channel;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.channel = channel; });
 }
 
 TGdipStatus TImageAttributes::ClearOutputChannel(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->channel.reset();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.channel.reset(); });
 }
 
 TGdipStatus TImageAttributes::SetOutputChannelColorProfile(const QString& name, TColorAdjustType type)
 {
     if (name.isEmpty())
         return TGdipStatus::stInvalidParameter;
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->profile = name;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.profile = name; });
 }
 
 TGdipStatus TImageAttributes::ClearOutputChannelColorProfile(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->profile.clear();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.profile.clear(); });
 }
 
 const QString& TImageAttributes::OutputChannelColorProfile(TColorAdjustType type) const
@@ -259,20 +216,12 @@ TGdipStatus TImageAttributes::SetRemapTable(const std::vector<TColorMap>& map, T
 {
     if (map.empty())
         return TGdipStatus::stInvalidParameter;
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->remap = map;
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.remap = map; });
 }
 
 TGdipStatus TImageAttributes::ClearRemapTable(TColorAdjustType type)
 {
-    Settings* s = Category(type);
-    if (!s)
-        return TGdipStatus::stInvalidParameter;
-    s->remap.clear();
-    return TGdipStatus::stOk;
+    return Change(type, [&](Settings& s) { s.remap.clear(); });
 }
 
 TGdipStatus TImageAttributes::SetWrapMode(TWrapMode wrap, QRgb color, bool)

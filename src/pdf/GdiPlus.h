@@ -168,6 +168,8 @@ private:
         std::vector<TColorMap> remap;
     };
     Settings* Category(TColorAdjustType type);
+    // Applies change to the settings of the category (invalid parameter without one).
+    template <class F> TGdipStatus Change(TColorAdjustType type, F&& change);
     const Settings& InForce(TColorAdjustType type) const;
 
     std::array<Settings, 5> fSettings;

@@ -21,6 +21,16 @@ QString RunTool(const QString& tool, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Prints the report to an A4 PDF file.
+bool PrintToPdf(const QString& pdf, const WideString& report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    return PrintReportOn(printer, report, u"print bug report");
+}
+
 } // namespace
 
 TEST(KrlReportPrinter, PdfHoldsTheReportText)
@@ -30,17 +40,13 @@ TEST(KrlReportPrinter, PdfHoldsTheReportText)
         GTEST_SKIP() << "pdftotext/pdfinfo (poppler-utils) are not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
     WideString report = u"date/time : 2024-03-05, 07:08:09, 45ms\r\n\r\nmain thread ($1a2c):\r\n";
     const WideString longLine = u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
                                 u"omicron pi rho sigma tau upsilon phi chi psi omega and so on to the end";
     report += longLine;
     for (int i = 0; i < 120; ++i)
         report += u"\r\nline " + IntToDecW(i);
-    ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+    ASSERT_TRUE(PrintToPdf(pdf, report));
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
@@ -66,14 +72,10 @@ TEST(KrlReportPrinter, WordLongerThanTheLinePrintsWhole)
         SCOPED_TRACE(length);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
         const QString word = QString(length, QLatin1Char('Z'));
         const WideString report = u"date/time : 2024-03-05\r\n\r\nmodules:\r\n" + word.toStdU16String() +
                                   u"TAIL\r\nshort words after it";
-        ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+        ASSERT_TRUE(PrintToPdf(pdf, report));
         const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         EXPECT_EQ(text.count(QLatin1Char('Z')), length);
         EXPECT_TRUE(text.contains(QStringLiteral("TAIL")));
@@ -94,15 +96,11 @@ TEST(KrlReportPrinter, WrappedLineIsNotSplitOverPages)
         SCOPED_TRACE(shortLines);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
         WideString report;
         for (int i = 0; i < shortLines; ++i)
             report += u"line " + IntToDecW(i) + u"\r\n";
         report += wrapped + u"\r\nend";
-        ASSERT_TRUE(PrintReportOn(printer, report, u"print bug report"));
+        ASSERT_TRUE(PrintToPdf(pdf, report));
         int firstPage = 0, lastPage = 0;
         for (int page = 1; page <= 3; ++page) {
             const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
