@@ -217,8 +217,9 @@ TEST(Variant, TextsThatCompareEqualHashAlike)
     for (const Case& c : cases) {
         const int r = VariantCompare(c.a, c.b, c.caseInsensitive);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.what;
-        if (c.sign == 0)
+        if (c.sign == 0) {
             EXPECT_EQ(VariantHash(c.a, c.caseInsensitive), VariantHash(c.b, c.caseInsensitive)) << c.what;
+        }
     }
 }
 
