@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,10 +30,13 @@
 
 namespace {
 
-// An upload script on 127.0.0.1 that answers its one request after a while.
-class TSlowScript {
+// A server on 127.0.0.1 that takes one connection and hands it to its script;
+// the script is told to stop when the server goes.
+class TLoopbackServer {
 public:
-    explicit TSlowScript(int holdMs)
+    using TScript = std::function<void(int client, const std::atomic<bool>& stop)>;
+
+    explicit TLoopbackServer(TScript script)
     {
         fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -43,76 +47,18 @@ public:
             listen(fListener, 4) != 0 || getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         fPort = ntohs(address.sin_port);
-        fThread = std::thread([this, holdMs] {
+        fThread = std::thread([this, script = std::move(script)] {
             pollfd p{fListener, POLLIN, 0};
             if (poll(&p, 1, 20000) <= 0)
                 return;
             const int c = accept(fListener, nullptr, nullptr);
             if (c < 0)
                 return;
-            char buffer[4096];
-            pollfd in{c, POLLIN, 0};
-            // Read what comes, then keep the client waiting.
-            while (poll(&in, 1, 300) > 0 && read(c, buffer, sizeof buffer) > 0) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-            [[maybe_unused]] const ssize_t n = write(c, reply.data(), reply.size());
+            script(c, fStop);
             close(c);
         });
     }
-    ~TSlowScript()
-    {
-        if (fThread.joinable())
-            fThread.join();
-        if (fListener >= 0)
-            close(fListener);
-    }
-    int port() const { return fPort; }
-
-private:
-    int fListener = -1;
-    int fPort = 0;
-    std::thread fThread;
-};
-
-// A mail server that takes the connection and then passes the start of its
-// TLS handshake a byte every half second, never finishing it.
-class TStallingTlsServer {
-public:
-    TStallingTlsServer()
-    {
-        fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fListener < 0 || bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(fListener, 4) != 0 || getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        fPort = ntohs(address.sin_port);
-        fThread = std::thread([this] {
-            pollfd p{fListener, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0)
-                return;
-            const int c = accept(fListener, nullptr, nullptr);
-            if (c < 0)
-                return;
-            char hello[4096];
-            pollfd in{c, POLLIN, 0};
-            if (poll(&in, 1, 5000) > 0 && read(c, hello, sizeof hello) > 0) {
-                // The head of a 16 KB handshake record, then its body byte by byte.
-                const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(40, '\0');
-                for (size_t i = 0; i < record.size() && !fStop; ++i) {
-                    if (send(c, record.data() + i, 1, MSG_NOSIGNAL) != 1)
-                        break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                }
-            }
-            close(c);
-        });
-    }
-    ~TStallingTlsServer()
+    ~TLoopbackServer()
     {
         fStop = true;
         if (fThread.joinable())
@@ -128,6 +74,38 @@ private:
     std::atomic<bool> fStop{false};
     std::thread fThread;
 };
+
+// An upload script that answers its one request after a while.
+TLoopbackServer::TScript SlowScript(int holdMs)
+{
+    return [holdMs](int c, const std::atomic<bool>&) {
+        char buffer[4096];
+        pollfd in{c, POLLIN, 0};
+        // Read what comes, then keep the client waiting.
+        while (poll(&in, 1, 300) > 0 && read(c, buffer, sizeof buffer) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        [[maybe_unused]] const ssize_t n = write(c, reply.data(), reply.size());
+    };
+}
+
+// A mail server that takes the connection and then passes the start of its
+// TLS handshake a byte every half second, never finishing it.
+void StallingTlsServer(int c, const std::atomic<bool>& stop)
+{
+    char hello[4096];
+    pollfd in{c, POLLIN, 0};
+    if (poll(&in, 1, 5000) > 0 && read(c, hello, sizeof hello) > 0) {
+        // The head of a 16 KB handshake record, then its body byte by byte.
+        const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(40, '\0');
+        for (size_t i = 0; i < record.size() && !stop; ++i) {
+            if (send(c, record.data() + i, 1, MSG_NOSIGNAL) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+}
 
 class BackgroundSendRoad : public RoadTest {
 protected:
@@ -151,7 +129,7 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     krl::SetWindows(krl::MakeGuiWindows());
     krl::SocketLoopbackOnly = true;
     krl::AssumeInternetConnection = true;
-    TSlowScript script(1500);
+    TLoopbackServer script(SlowScript(1500));
     krl::TSendRequest request;
     request.silent = true;
     request.progressWhenSilent = true;
@@ -202,7 +180,7 @@ TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
     krl::SocketLoopbackOnly = true;
     krl::AssumeInternetConnection = true;
     const int timeout = krl::SmtpTimeoutSecs.exchange(2);
-    TStallingTlsServer server;
+    TLoopbackServer server(StallingTlsServer);
     krl::TSendRequest request;
     request.silent = true;
     request.progressWhenSilent = true;
