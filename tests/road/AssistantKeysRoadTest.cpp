@@ -168,12 +168,19 @@ public:
         return true;
     }
     // Tab presses until the widget has the keyboard.
+    // Each Tab is waited for (its focus note) before the next, so that a slow
+    // machine does not tab past the widget.
     bool TabTo(const QString& widget) const
     {
         for (int i = 0; i < 12; ++i) {
             if (WaitFocus(widget, 400))
                 return true;
+            const qsizetype moves = WaitForLines(file_, QStringLiteral("focus "), 0, 0).size();
             Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+            QElapsedTimer waited;
+            waited.start();
+            while (WaitForLines(file_, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 5000)
+                QThread::msleep(50);
         }
         return false;
     }
