@@ -346,7 +346,9 @@ TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pdf);
     editor->RunPrintDialog = [](QPrinter*) { return true; };
+    // The shortcut reaches only the active window.
     editor->activateWindow();
+    ASSERT_TRUE(WaitFor([editor] { return editor->isActiveWindow(); }));
     editor->RichEdit1->setFocus();
     Pump(100);
     messages->Clear();
@@ -362,6 +364,7 @@ TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
     SaveShot(Screen(), QStringLiteral("print-to-full-disk"));
     messages->Clear();
+    ASSERT_TRUE(WaitFor([editor] { return editor->isActiveWindow(); }));
     QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
     Pump(300);
     EXPECT_EQ(messages->Count(), 0);
