@@ -80,12 +80,13 @@ bool ProcessAlive(int pid)
     return close == std::string::npos || close + 2 >= all.size() || all[close + 2] != 'Z';
 }
 
-// Waits at most 60 s for a condition (a loaded machine makes a sanitized crash
-// target take seconds to read its own debug information).
+// Waits at most three minutes for a condition (a loaded machine makes a
+// sanitized crash target take seconds to read its own debug information, for
+// each report it makes).
 template <typename F>
 bool WaitFor(F condition)
 {
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 3600; ++i) {
         if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

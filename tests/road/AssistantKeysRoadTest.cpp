@@ -144,11 +144,18 @@ public:
         const QStringList focus = WaitForLines(file_, QStringLiteral("focus "), 0, 0);
         return focus.isEmpty() ? QString() : focus.back();
     }
-    bool WaitFocus(const QString& widget, int ms = 10000) const
+    // Until the widget has the keyboard; in the named window when one is given
+    // (forms have widgets of the same name).
+    bool WaitFocus(const QString& widget, int ms = 10000, const QString& window = {}) const
     {
+        const auto there = [&] {
+            const QString focus = Focus();
+            return focus.section(QLatin1Char(' '), 1, 1) == widget &&
+                   (window.isEmpty() || focus.section(QLatin1Char(' '), 2, 2) == window);
+        };
         QElapsedTimer waited;
         waited.start();
-        while (Focus().section(QLatin1Char(' '), 1, 1) != widget) {
+        while (!there()) {
             if (waited.elapsed() > ms)
                 return false;
             QThread::msleep(50);
@@ -276,9 +283,15 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
     ASSERT_TRUE(key("KP_Enter"));
     ASSERT_TRUE(notes.WaitCount(QStringLiteral("item ContinueBtn"), 2));
 
-    // The screenshot form, when the report has a picture, starts on Continue.
-    if (notes.WaitCount(QStringLiteral("form ScrShotForm"), 1, 3000)) {
-        ASSERT_TRUE(notes.WaitFocus(QStringLiteral("ContinueBtn")));
+    // The screenshot form, when the report has a picture, starts on Continue;
+    // without one the report goes to the mail program at once.
+    const QString mailed = dir.filePath(QStringLiteral("mailed"));
+    waited.restart();
+    while (notes.Count(QStringLiteral("form ScrShotForm")) == 0 && !QFile::exists(mailed) && waited.elapsed() < 30000)
+        QThread::msleep(50);
+    if (notes.Count(QStringLiteral("form ScrShotForm")) > 0) {
+        ASSERT_TRUE(notes.WaitFocus(QStringLiteral("ContinueBtn"), 10000, QStringLiteral("TNVForm_ScrShotForm")))
+            << notes.Focus().toStdString();
         SaveShot(Screen(), QStringLiteral("assistant-crash-screenshot"));
         ASSERT_TRUE(key("KP_Enter"));
         ASSERT_TRUE(notes.WaitCount(QStringLiteral("item ContinueBtn"), 3));

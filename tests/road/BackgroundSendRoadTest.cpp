@@ -75,16 +75,17 @@ private:
     std::thread fThread;
 };
 
-// An upload script that answers its one request after a while.
-TLoopbackServer::TScript SlowScript(int holdMs)
+// An upload script that answers its one request once `answer` is set.
+TLoopbackServer::TScript HeldScript(const std::atomic<bool>& answer)
 {
-    return [holdMs](int c, const std::atomic<bool>&) {
+    return [&answer](int c, const std::atomic<bool>& stop) {
         char buffer[4096];
         pollfd in{c, POLLIN, 0};
         // Read what comes, then keep the client waiting.
         while (poll(&in, 1, 300) > 0 && read(c, buffer, sizeof buffer) > 0) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        while (!answer && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
         [[maybe_unused]] const ssize_t n = write(c, reply.data(), reply.size());
     };
@@ -129,7 +130,9 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     krl::SetWindows(krl::MakeGuiWindows());
     krl::SocketLoopbackOnly = true;
     krl::AssumeInternetConnection = true;
-    TLoopbackServer script(SlowScript(1500));
+    // The send waits for its answer until the progress window has been looked at.
+    std::atomic<bool> answer{false};
+    TLoopbackServer script(HeldScript(answer));
     krl::TSendRequest request;
     request.silent = true;
     request.progressWhenSilent = true;
@@ -145,7 +148,10 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     auto sent = std::async(std::launch::async, [&] { return krl::SendReport(request, {}); });
     const auto done = [&] { return !sent.valid() || sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     // The send's window calls wait for this thread: it pumps until the send ends, whatever happens.
-    const std::shared_ptr<void> finish(nullptr, [&](void*) { WaitFor(done, 20000); });
+    const std::shared_ptr<void> finish(nullptr, [&](void*) {
+        answer = true;
+        WaitFor(done, 20000);
+    });
 
     krl::TProgressAlert* alert = nullptr;
     ASSERT_TRUE(WaitFor([&] {
@@ -165,6 +171,7 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     SaveShot(screen, QStringLiteral("background-send-progress"));
     EXPECT_GT(InkPixels(screen, frame.adjusted(4, 4, -4, -4)), 50);
 
+    answer = true;
     ASSERT_TRUE(WaitFor(done, 20000));
     EXPECT_EQ(sent.get(), krl::TSendResult::Delivered);
     Pump(100);

@@ -158,11 +158,17 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     };
     mouse({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y())});
     mouse({QStringLiteral("mousedown"), QStringLiteral("1")});
+    // The X server's events come in their own time, in order: the press has
+    // arrived before the moves, the release after them.
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }, 30000))
+        << "the press did not arrive";
     for (int k = 1; k <= 8; ++k) {
         const QPoint at = corner + (origin - corner) * k / 8;
         mouse({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     }
     mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 30000))
+        << "the release did not arrive";
     Pump(500);
     EXPECT_LT(frame->width(), widthBefore) << "the drag did not reach the window";
     SaveShot(OnScreen(frame), QStringLiteral("picture3d-window-smallest"));

@@ -243,11 +243,13 @@ TMDIAppForm& RoadTest::StartProgram(const QStringList& arguments)
     form->showMaximized();
     // Without a window manager nobody maximizes: the window takes the screen's room itself.
     const QRect room = form->screen()->availableGeometry();
-    WaitFor([this] { return form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed(); });
+    EXPECT_TRUE(WaitFor([this] { return form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed(); },
+                        30000))
+        << "the main window was not shown";
     if (form->frameGeometry().size() != room.size())
         form->setGeometry(room);
     form->activateWindow();
-    WaitFor([this] { return form->isActiveWindow(); });
+    EXPECT_TRUE(WaitFor([this] { return form->isActiveWindow(); }, 30000)) << "the main window was not activated";
     Pump(100);
     return *form;
 }
@@ -299,7 +301,10 @@ void RoadTest::OnNextModal(const std::function<void(QWidget*)>& action, int ms)
         timer->stop();
         timer->deleteLater();
         if (modal) {
-            // Let the window lay itself out and paint before it is used.
+            // The X server activates the new window in its own time; its
+            // widgets take the keyboard only then. Let it lay itself out and
+            // paint before it is used.
+            RoadTest::WaitFor([modal] { return modal->isActiveWindow(); }, 10000);
             RoadTest::Pump(200);
             action(modal);
         } else {
