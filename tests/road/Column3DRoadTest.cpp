@@ -39,7 +39,19 @@
 #include <vector>
 
 // The column jobs through the real main window.
-class Column3DRoad : public RoadTest {};
+class Column3DRoad : public RoadTest {
+protected:
+    // No text of the picture window is cut, and its buttons can be reached.
+    static void ExpectWholeControls(const TPlotGeometrie3D* picture)
+    {
+        EXPECT_EQ(ClippedTexts(picture).join(QStringLiteral("; ")).toStdString(), "");
+        EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                                               picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
+    }
+};
 
 // The picture window of a calculated column opens at a size that shows its
 // picture and controls, and the picture is drawn.
@@ -129,12 +141,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
         SaveShot(OnScreen(picture->parentWidget()), QStringLiteral("picture3d-window-panels") +
                                                          (dutch ? QStringLiteral("-nl") : QString()));
         EXPECT_TRUE(workspace.contains(picture->parentWidget()->geometry()));
-        EXPECT_EQ(ClippedTexts(picture).join(QStringLiteral("; ")).toStdString(), "");
-        EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
-                                               picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
-                      .join(QStringLiteral("; "))
-                      .toStdString(),
-                  "");
+        ExpectWholeControls(picture);
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 
@@ -175,12 +182,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
     ASSERT_TRUE(image);
     EXPECT_GE(image->width(), 200) << "the picture is a strip";
-    EXPECT_EQ(ClippedTexts(picture).join(QStringLiteral("; ")).toStdString(), "");
-    EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
-                                           picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))})
-                  .join(QStringLiteral("; "))
-                  .toStdString(),
-              "");
+    ExpectWholeControls(picture);
 }
 
 // The column calculated in one explicit step of an hour: the step is far
