@@ -2,9 +2,9 @@
 
 #include "crash/KrlSmtp.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -123,7 +123,8 @@ bool ReadDnsRecords(const std::string& m, size_t& pos, int count, std::uint16_t 
 }
 
 // Addresses of the additional section (A records of class IN).
-bool ReadDnsGlue(const std::string& m, size_t& pos, int count, std::vector<std::pair<AnsiString, AnsiString>>& glue)
+bool ReadDnsGlue(const std::string& m, size_t& pos, int count,
+                 std::vector<std::pair<AnsiString, AnsiString>>& glue)
 {
     for (int i = 0; i < count; ++i) {
         AnsiString owner;

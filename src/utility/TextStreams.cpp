@@ -1,7 +1,7 @@
 #include "utility/TextStreams.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -42,7 +42,8 @@ int64_t TRawByteStringStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
-    if (count > int64_t(std::min<size_t>(fDataString.max_size(), std::numeric_limits<int64_t>::max())) - fPosition)
+    if (count >
+        int64_t(std::min<size_t>(fDataString.max_size(), std::numeric_limits<int64_t>::max())) - fPosition)
         throw EStreamError("TRawByteStringStream: too large");
     // The bytes may come from this string, which the resize moves or cuts.
     std::string copy;

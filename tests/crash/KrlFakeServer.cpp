@@ -290,8 +290,9 @@ std::string DnsRecord(const std::string& owner, int type, const std::string& dat
     return r + data;
 }
 
-std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers, int idDelta,
-                          const std::vector<std::string>& authority, const std::vector<std::string>& additional)
+std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers,
+                          int idDelta, const std::vector<std::string>& authority,
+                          const std::vector<std::string>& additional)
 {
     const int id = ((static_cast<unsigned char>(query[0]) << 8) | static_cast<unsigned char>(query[1])) + idDelta;
     std::string r;

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace krl;
 
@@ -279,10 +279,12 @@ TEST(KrlMapFile, JdbgFixtures)
 // beside it, then TD32 of either form.
 TEST(KrlMapFile, SourcesWithoutLinesLetTheNextAnswer)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("krl-nolines-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("krl-nolines-" + std::to_string(::getpid()));
     std::string tdsOld = ReadData("sample.tds");
     tdsOld.replace(0, 4, "FB09");
-    const std::string jdbg = ReadData("sample.jdbg"), map = ReadData("sample.map"), tds = ReadData("sample.tds");
+    const std::string jdbg = ReadData("sample.jdbg"), map = ReadData("sample.map"),
+                      tds = ReadData("sample.tds");
     const struct {
         std::vector<std::pair<const char*, std::string>> beside;
         bool valid;

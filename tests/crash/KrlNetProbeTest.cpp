@@ -184,8 +184,10 @@ TEST_F(KrlDnsTest, WithoutNameServerTheRootServersLeadTheWay)
     } cases[] = {
         {"root, registry, domain", {rootRefers, registryRefers, domainNames}, "mx.example.org", 3},
         // a referral without addresses goes through the platform's resolver
-        {"referral by name", {rootRefers, {{}, {Ns("example.org", "localhost")}, {}}, domainNames},
-         "mx.example.org", 3},
+        {"referral by name",
+         {rootRefers, {{}, {Ns("example.org", "localhost")}, {}}, domainNames},
+         "mx.example.org",
+         3},
         {"the last referral serves", {rootRefers, registryRefers, nothing}, "mx.example.org", 3},
         {"no referral from the root", {nothing}, "", 1},
         {"referrals without end", {rootRefers}, "mx.example.org", 12},
@@ -198,12 +200,15 @@ TEST_F(KrlDnsTest, WithoutNameServerTheRootServersLeadTheWay)
         int nsQueries = 0;
         TFakeDns dns([&](const std::string& q) {
             std::lock_guard guard(lock);
-            const std::uint16_t type = std::uint16_t((std::uint8_t(q[q.size() - 4]) << 8) | std::uint8_t(q[q.size() - 3]));
+            const std::uint16_t type =
+                std::uint16_t((std::uint8_t(q[q.size() - 4]) << 8) | std::uint8_t(q[q.size() - 3]));
             asked.push_back((type == DnsTypeNs ? "NS " : "MX ") + AskedName(q));
             if (type != DnsTypeNs)
-                return std::vector<TDnsOut>{{DnsReplyBytes(q, 0, {Mx(QuestionName, 10, "\x02mx" + QuestionName)})}};
+                return std::vector<TDnsOut>{
+                    {DnsReplyBytes(q, 0, {Mx(QuestionName, 10, "\x02mx" + QuestionName)})}};
             const TStep& step = c.nsReplies[std::min<size_t>(size_t(nsQueries++), c.nsReplies.size() - 1)];
-            return std::vector<TDnsOut>{{DnsReplyBytes(q, 0, step.answers, 0, step.authority, step.additional)}};
+            return std::vector<TDnsOut>{
+                {DnsReplyBytes(q, 0, step.answers, 0, step.authority, step.additional)}};
         });
         RootNameServers = {"127.0.0.1"};
         EXPECT_EQ(lookUp(dns, "support@example.org", {}), c.mx);

@@ -1,14 +1,14 @@
 // String streams, lists, interning, and the library's start-up and shutdown.
-#include "utility/Interning.h"
 #include "utility/Crc.h"
 #include "utility/DateTime.h"
 #include "utility/Emoji.h"
 #include "utility/HexBase64.h"
+#include "utility/Interning.h"
 #include "utility/JsonSerializers.h"
 #include "utility/LibraryStartup.h"
-#include "utility/SystemInfo.h"
 #include "utility/Persistent.h"
 #include "utility/QulException.h"
+#include "utility/SystemInfo.h"
 #include "utility/TextStreams.h"
 #include "utility/TextWriter.h"
 
@@ -99,21 +99,20 @@ TEST(Streams, SeeksFarOutStayInside)
         int64_t stringPosition; // from the end the string stream counts back
         int64_t memoryPosition;
     } cases[] = {
-        {5, Max, TSeekOrigin::Current, 10, 10},
-        {5, Min, TSeekOrigin::Current, 0, 0},
-        {5, Min, TSeekOrigin::End, 10, 0},
-        {5, Max, TSeekOrigin::End, 0, 10},
-        {5, Min, TSeekOrigin::Beginning, 0, 0},
-        {5, Max, TSeekOrigin::Beginning, 10, 10},
+        {5, Max, TSeekOrigin::Current, 10, 10}, {5, Min, TSeekOrigin::Current, 0, 0},
+        {5, Min, TSeekOrigin::End, 10, 0},      {5, Max, TSeekOrigin::End, 0, 10},
+        {5, Min, TSeekOrigin::Beginning, 0, 0}, {5, Max, TSeekOrigin::Beginning, 10, 10},
     };
     for (const auto& c : cases) {
         TRawByteStringStream s(std::string(10, 'x'));
         s.Seek(c.start, TSeekOrigin::Beginning);
-        EXPECT_EQ(s.Seek(c.offset, c.origin), c.stringPosition) << c.start << " " << c.offset << " " << int(c.origin);
+        EXPECT_EQ(s.Seek(c.offset, c.origin), c.stringPosition)
+            << c.start << " " << c.offset << " " << int(c.origin);
         TMemoryStream m;
         m.Write("0123456789", 10);
         m.Seek(c.start, TSeekOrigin::Beginning);
-        EXPECT_EQ(m.Seek(c.offset, c.origin), c.memoryPosition) << c.start << " " << c.offset << " " << int(c.origin);
+        EXPECT_EQ(m.Seek(c.offset, c.origin), c.memoryPosition)
+            << c.start << " " << c.offset << " " << int(c.origin);
     }
     TRawByteStringStream s("abc");
     s.Seek(0, TSeekOrigin::End);
@@ -123,7 +122,8 @@ TEST(Streams, SeeksFarOutStayInside)
 
 TEST(Streams, NegativeCountsMoveNothing)
 {
-    const std::string name = (std::filesystem::temp_directory_path() / "calidrex-negative-count.txt").string();
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "calidrex-negative-count.txt").string();
     {
         TReplacingFileStream file(name);
         char byte = 'z';
