@@ -281,6 +281,8 @@ bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model)
     Dwarf* dwarf = dwarf_begin(fd.Get(), DWARF_C_READ);
     if (dwarf == nullptr)
         return false;
+    const std::size_t segmentsBefore = model.FSItems.size(), publicsBefore = model.FPItems.size(),
+                      linesBefore = model.FLItems.size();
     TFunctionSink sink{&model, {}, {}};
     for (TFunctionSymbol& symbol : ReadElfFunctionSymbols(elfPath))
         sink.symbols.emplace(symbol.Start, std::move(symbol.Name));
@@ -305,6 +307,12 @@ bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model)
         offset = next;
     }
     dwarf_end(dwarf);
+    // Without line tables the module has nothing here: the next source answers.
+    if (model.FLItems.size() == linesBefore) {
+        model.FSItems.resize(segmentsBefore);
+        model.FPItems.resize(publicsBefore);
+        return false;
+    }
     model.OrderAllSegments();
     model.CompactSegments(true);
     for (auto& [address, name] : sink.publics)

@@ -44,9 +44,12 @@ TMapFile::TMapFile(bool valid, const std::string& streamBuf, const std::string& 
         FModuleFileName = moduleFileName;
         FTopOfCode = FBaseOfCode + top;
     }
+    // The sources in turn; one that has nothing leaves the model to the next.
     std::string packed;
     bool found = top != 0 && ReadElfSection(moduleFileName, kPackedSectionName, packed)
         && ReadPackedDebugInfo(*this, packed);
+    if (!found && !onlyAcceptKrlFile)
+        found = ReadTd32(true, 1, 0, *this);
     if (!found && !onlyAcceptKrlFile && top != 0)
         found = ReadDwarfDebugInfo(moduleFileName, *this);
     if (!found)

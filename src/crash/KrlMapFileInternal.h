@@ -56,6 +56,7 @@ struct TMapsLine {
 };
 std::vector<TMapsLine> ParseMapsText(std::string_view text);
 // DWARF of an ELF file; addresses are link addresses plus the model's code base.
+// Without any line table: false, and the model is left as it was.
 bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model);
 // Contents of a named section of an ELF file; false when absent.
 // End of the executable load segments (link addresses); 0 when unknown.

@@ -2,9 +2,9 @@
 
 #include "crash/KrlSmtp.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace krl {
 
@@ -24,6 +26,7 @@ std::atomic<bool> AssumeInternetConnection{false};
 std::string ResolvConfPath = "/etc/resolv.conf";
 std::atomic<int> DnsPort{53};
 std::atomic<int> DnsTimeoutMs{5000};
+std::vector<AnsiString> RootNameServers{"198.41.0.4", "170.247.170.2"};
 
 namespace {
 
@@ -117,6 +120,53 @@ bool ReadDnsRecords(const std::string& m, size_t& pos, int count, std::uint16_t 
         pos = end;
     }
     return true;
+}
+
+// Addresses of the additional section (A records of class IN).
+bool ReadDnsGlue(const std::string& m, size_t& pos, int count,
+                 std::vector<std::pair<AnsiString, AnsiString>>& glue)
+{
+    for (int i = 0; i < count; ++i) {
+        AnsiString owner;
+        if (!ReadDnsName(m, pos, m.size(), owner) || pos + 10 > m.size())
+            return false;
+        const size_t length = Word(m, pos + 8);
+        const size_t data = pos + 10;
+        if (data + length > m.size())
+            return false;
+        if (Word(m, pos) == 1 && Word(m, pos + 2) == 1 && length == 4 && !owner.empty()) {
+            char text[INET_ADDRSTRLEN] = {};
+            if (inet_ntop(AF_INET, m.data() + data, text, sizeof text))
+                glue.emplace_back(owner, text);
+        }
+        pos = data + length;
+    }
+    return true;
+}
+
+bool SameNameA(const AnsiString& a, const AnsiString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToUpperCharA(a[i]) != ToUpperCharA(b[i]))
+            return false;
+    return true;
+}
+
+// The hosts to ask, each by its address where the reply that named it gave one.
+std::vector<AnsiString> WithGlue(const std::vector<AnsiString>& hosts, const TDnsReply& reply)
+{
+    std::vector<AnsiString> servers;
+    for (const AnsiString& host : hosts) {
+        const size_t before = servers.size();
+        for (const auto& [name, address] : reply.glue)
+            if (SameNameA(name, host))
+                servers.push_back(address);
+        if (servers.size() == before)
+            servers.push_back(host);
+    }
+    return servers;
 }
 
 bool SameQuestion(const std::string& reply, const std::string& query)
@@ -302,6 +352,9 @@ bool ParseDnsReply(const std::string& m, const std::string& query, TDnsReply& ou
         return false;
     out.answers = std::move(answers);
     out.authority = std::move(authority);
+    // Addresses are a help only: a reply cut off in them still counts.
+    if (!ReadDnsGlue(m, pos, Word(m, 10), out.glue))
+        out.glue.clear();
     return true;
 }
 
@@ -359,13 +412,33 @@ TDnsReply QueryDns(const AnsiString& domain, const std::vector<AnsiString>& serv
 
 AnsiString FindMailServer(const AnsiString& email) { return FindMailServer(email, GetDnsServers()); }
 
+namespace {
+
+// The name servers of base, from the root name servers down the referrals;
+// the last referral when none names them.
+std::vector<AnsiString> NameServersFromTheRoot(const AnsiString& base)
+{
+    TDnsReply reply = QueryDns(base, RootNameServers, DnsTypeNs);
+    if (reply.authority.empty())
+        return {};
+    std::vector<AnsiString> referral = WithGlue(reply.authority, reply);
+    reply = QueryDns(base, referral, DnsTypeNs);
+    for (int round = 0; round < 10 && reply.answers.empty() && !reply.authority.empty(); ++round) {
+        referral = WithGlue(reply.authority, reply);
+        reply = QueryDns(base, referral, DnsTypeNs);
+    }
+    return reply.answers.empty() ? referral : WithGlue(reply.answers, reply);
+}
+
+} // namespace
+
 AnsiString FindMailServer(const AnsiString& email, const std::vector<AnsiString>& servers)
 {
     const size_t at = email.find('@');
     AnsiString domain = at == AnsiString::npos ? email : email.substr(at + 1);
     if (!domain.empty() && domain.back() == '>')
         domain.pop_back();
-    if (domain.empty() || servers.empty())
+    if (domain.empty())
         return {};
     AnsiString base = domain;
     int dots = 0;
@@ -374,9 +447,12 @@ AnsiString FindMailServer(const AnsiString& email, const std::vector<AnsiString>
             base.erase(0, i + 1);
             break;
         }
-    TDnsReply reply = QueryDns(domain, servers, DnsTypeMx);
+    const std::vector<AnsiString> asked = servers.empty() ? NameServersFromTheRoot(base) : servers;
+    if (asked.empty())
+        return {};
+    TDnsReply reply = QueryDns(domain, asked, DnsTypeMx);
     if (reply.answers.empty() && base != domain)
-        reply = QueryDns(base, servers, DnsTypeMx);
+        reply = QueryDns(base, asked, DnsTypeMx);
     return reply.answers.empty() ? AnsiString() : reply.answers.front();
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -23,6 +24,9 @@ extern std::string ResolvConfPath;
 extern std::atomic<int> DnsPort;
 // Milliseconds to wait for each DNS reply.
 extern std::atomic<int> DnsTimeoutMs;
+// The root name servers asked when no name server is set up (a.root-servers.net
+// and b.root-servers.net of the root hints; tests put their own here).
+extern std::vector<AnsiString> RootNameServers;
 
 inline constexpr std::uint16_t DnsTypeNs = 2;
 inline constexpr std::uint16_t DnsTypeCname = 5;
@@ -54,6 +58,8 @@ struct TDnsReply {
     int rcode = 0;
     std::vector<AnsiString> answers;   // host names of the records of the asked type, in reply order
     std::vector<AnsiString> authority; // NS host names of the authority section
+    // IPv4 addresses (dotted) of host names, from the additional section.
+    std::vector<std::pair<AnsiString, AnsiString>> glue;
 };
 // Reads a reply to query; false when it is not a well-formed answer to it
 // (other id, not a response, other question, truncated or bad names).
@@ -64,7 +70,8 @@ bool ParseDnsReply(const std::string& reply, const std::string& query, TDnsReply
 TDnsReply QueryDns(const AnsiString& domain, const std::vector<AnsiString>& servers, std::uint16_t qtype);
 
 // The host name of a mail exchanger of the address's domain (retried with the
-// last three labels of the domain); empty when none was found.
+// last three labels of the domain); empty when none was found. Without servers
+// the domain's own name servers are found from the root name servers down.
 AnsiString FindMailServer(const AnsiString& email);
 AnsiString FindMailServer(const AnsiString& email, const std::vector<AnsiString>& servers);
 

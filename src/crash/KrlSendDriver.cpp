@@ -131,7 +131,7 @@ bool SendBySmtp(const TSendRequest& r, const std::function<void(int, int)>& prog
     if (r.mail.recipients.empty())
         return false;
     if (r.viaSmtpServer)
-        return !GetDnsServers().empty() && SendViaSmtpServer(r.mail, nullptr, progress);
+        return SendViaSmtpServer(r.mail, nullptr, progress);
     if (!r.viaSmtpClient || r.smtpServer.empty())
         return false;
     const bool login = !r.smtpAccount.empty() || !r.smtpPassword.empty();

@@ -4,8 +4,11 @@
 #include "crash/KrlMapFile.h"
 #include "crash/KrlMapFileInternal.h"
 
+#include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace krl {
 
@@ -182,6 +185,20 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether the file can hold TD32 data: a PE image or a ".tds" body. Looks at its
+// first bytes only, so that a large module of another kind is never read whole.
+bool MayHoldTd32(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char head[4] = {};
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    const std::string_view start(head, n > 0 ? std::size_t(n) : 0);
+    return start.substr(0, 2) == "MZ" || start == "FB09" || start == "FB0A";
+}
+
 } // namespace
 
 bool ParseTd32(std::string_view data, bool firstPass, int codeSections, TAddress sectionDistance,
@@ -265,7 +282,7 @@ bool ReadTd32(bool firstPass, int codeSections, TAddress sectionDistance, TMapFi
             file = moduleName;
     }
     std::string bytes;
-    if (!FileExists(file) || TdsOlderThanMap(file) || !ReadWholeFile(file, bytes))
+    if (!FileExists(file) || TdsOlderThanMap(file) || !MayHoldTd32(file) || !ReadWholeFile(file, bytes))
         return false;
     if (bytes.size() >= 2 && bytes.compare(0, 2, "MZ") == 0) {
         const std::string_view td32 = Td32InPeImage(bytes, codeSections, sectionDistance);

@@ -415,7 +415,7 @@ void TPdfDocument::WritePendingObjects(bool skipSaveAtTheEnd)
     for (int i = 1; i < FXref->ItemCount(); ++i) {
         TPdfXrefEntry* e = FXref->Items(i);
         TPdfObject* o = e->Value();
-        if (e->ByteOffset() > 0 || o == crossReference || (skipSaveAtTheEnd && o->SaveAtTheEnd()))
+        if (!o || e->ByteOffset() > 0 || o == crossReference || (skipSaveAtTheEnd && o->SaveAtTheEnd()))
             continue;
         e->SetByteOffset(w.Position());
         o->WriteValueTo(w);

@@ -220,12 +220,13 @@ TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* aParent, int topPosition)
         throw EPdfInvalidValue("CreateEntry");
     FParent = aParent;
     FDoc = aParent->FDoc;
+    // refused before anything is registered
+    if (topPosition >= 0 && !FDoc->CurrentPage())
+        throw EPdfInvalidOperation("TPdfDocument.Document is null");
     auto* dict = new TPdfDictionary(FDoc->Xref());
     FDoc->Xref()->AddObject(dict);
     SetData(dict);
     if (topPosition >= 0) {
-        if (!FDoc->CurrentPage())
-            throw EPdfInvalidOperation("TPdfDocument.Document is null");
         FDest = FDoc->CreateDestination();
         FDest->SetZoom(0);
         FDest->SetLeft(0);

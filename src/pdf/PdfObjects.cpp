@@ -1,6 +1,7 @@
 #include "pdf/PdfObjects.h"
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfXref.h"
 #include "utility/CodePages.h"
 #include "utility/Deflate.h"
 #include "utility/Utf8.h"
@@ -11,6 +12,12 @@
 namespace qpdf {
 
 // ---- base -------------------------------------------------------------------
+
+TPdfObject::~TPdfObject()
+{
+    if (FListedIn)
+        FListedIn->Withdraw(this);
+}
 
 void TPdfObject::SetObjectNumber(int value)
 {
@@ -372,11 +379,11 @@ TPdfStream::TPdfStream(TPdfDocument* aDoc, bool dontAddToFXref)
     : FDoc(aDoc), FAttributes(std::make_unique<TPdfDictionary>(aDoc ? aDoc->Xref() : nullptr)),
       FMemory(std::make_unique<TPdfMemoryStream>()), FWriter(std::make_unique<TPdfWrite>(aDoc, FMemory.get()))
 {
-    if (aDoc && !dontAddToFXref)
-        aDoc->Xref()->AddObject(this);
     FAttributes->AddItem("Length", 0);
     if (!aDoc || aDoc->CompressionMethod() == TPdfCompressionMethod::cmFlateDecode)
         FFilter = "FlateDecode";
+    if (aDoc && !dontAddToFXref)
+        aDoc->Xref()->AddObject(this);
 }
 
 TPdfStream::~TPdfStream() = default;

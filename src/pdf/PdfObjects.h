@@ -15,11 +15,14 @@
 namespace qpdf {
 
 class TPdfDocument;
+class TPdfXref;
 
 class TPdfObject {
 public:
     TPdfObject() = default;
-    virtual ~TPdfObject() = default;
+    // An object freed while its table entry still holds it (a constructor that failed
+    // after the object registered itself) leaves the table.
+    virtual ~TPdfObject();
     TPdfObject(const TPdfObject&) = delete;
     TPdfObject& operator=(const TPdfObject&) = delete;
 
@@ -46,6 +49,10 @@ protected:
     int FObjectNumber = -1;
     int FGenerationNumber = 0;
     bool FSaveAtTheEnd = false;
+
+private:
+    friend class TPdfXref;
+    TPdfXref* FListedIn = nullptr; // the table whose entry owns this object
 };
 
 // Stands for an indirect object by number.

@@ -2,6 +2,9 @@
 
 #include "pdf/PdfDocument.h"
 
+#include <memory>
+#include <new>
+
 namespace qpdf {
 
 TPdfXrefEntry::TPdfXrefEntry(TPdfObject* aValue) : FValue(aValue)
@@ -25,12 +28,46 @@ TPdfXref::TPdfXref()
     FXrefEntries.push_back(std::move(free));
 }
 
+TPdfXref::~TPdfXref()
+{
+    for (auto& entry : FXrefEntries) {
+        const std::unique_ptr<TPdfObject> value = std::move(entry->FValue);
+        if (value)
+            value->FListedIn = nullptr;
+    }
+}
+
 void TPdfXref::AddObject(TPdfObject* aObject)
 {
     if (!aObject || aObject->ObjectType() != TPdfObjectType::otDirectObject)
         throw EPdfInvalidOperation("AddObject");
-    aObject->SetObjectNumber(ItemCount());
-    FXrefEntries.push_back(std::make_unique<TPdfXrefEntry>(aObject));
+    // the entry exists before it owns the object, so a failure here frees nothing
+    FXrefEntries.push_back(std::make_unique<TPdfXrefEntry>(nullptr));
+    TPdfXrefEntry& entry = *FXrefEntries.back();
+    aObject->SetObjectNumber(ItemCount() - 1);
+    entry.FGenerationNumber = aObject->GenerationNumber();
+    entry.FValue.reset(aObject);
+    aObject->FListedIn = this;
+}
+
+void TPdfXref::Withdraw(TPdfObject* aObject) noexcept
+{
+    const int number = aObject ? aObject->ObjectNumber() : -1;
+    if (number <= 0 || number >= ItemCount() || FXrefEntries[std::size_t(number)]->FValue.get() != aObject)
+        return;
+    aObject->FListedIn = nullptr;
+    TPdfXrefEntry& entry = *FXrefEntries[std::size_t(number)];
+    static_cast<void>(entry.FValue.release());
+    if (number == ItemCount() - 1) {
+        FXrefEntries.pop_back();
+        return;
+    }
+    auto* placeholder = new (std::nothrow) TPdfNull;
+    if (placeholder) {
+        placeholder->SetObjectNumber(number);
+        placeholder->FListedIn = this;
+    }
+    entry.FValue.reset(placeholder);
 }
 
 TPdfObject* TPdfXref::GetObject(int objectId) const

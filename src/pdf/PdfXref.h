@@ -36,8 +36,12 @@ private:
 class TPdfXref : public TPdfObjectMgr {
 public:
     TPdfXref();
+    ~TPdfXref() override;
     // Registers the object under the next number and takes ownership of it.
     void AddObject(TPdfObject* aObject) override;
+    // Gives up a listed object without freeing it. The last entry goes; an earlier
+    // one holds a null object instead, so the numbers after it stay.
+    void Withdraw(TPdfObject* aObject) noexcept;
     TPdfObject* GetObject(int objectId) const override;
     TPdfXrefEntry* Items(int objectId) const { return FXrefEntries[std::size_t(objectId)].get(); }
     int ItemCount() const { return int(FXrefEntries.size()); }

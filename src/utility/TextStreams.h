@@ -25,6 +25,12 @@ public:
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
 };
 
+// base + offset (base - offset when backwards), clamped to 0..size without overflowing.
+int64_t ClampedSeekPosition(int64_t base, int64_t offset, bool backwards, int64_t size);
+
+// Whether [buffer, buffer + count) shares bytes with [block, block + blockSize).
+bool BuffersOverlap(const void* buffer, int64_t count, const void* block, size_t blockSize);
+
 // The whole content is one string. A write cuts off whatever followed it.
 class TRawByteStringStream : public TStream {
 public:

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <vector>
 
 namespace qul {
 
@@ -20,7 +23,7 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count)
 {
     int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(fData.size()) - fPosition));
     if (n > 0)
-        std::memcpy(buffer, fData.data() + fPosition, size_t(n));
+        std::memmove(buffer, fData.data() + fPosition, size_t(n));
     fPosition += n;
     return n;
 }
@@ -29,9 +32,17 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (count > int64_t(std::min<size_t>(fData.max_size(), std::numeric_limits<int64_t>::max())) - fPosition)
+        throw EStreamError("TMemoryStream: too large");
+    // The bytes may come from this block, which growing moves.
+    std::vector<char> copy;
+    if (BuffersOverlap(buffer, count, fData.data(), fData.capacity())) {
+        copy.assign(static_cast<const char*>(buffer), static_cast<const char*>(buffer) + count);
+        buffer = copy.data();
+    }
     if (size_t(fPosition + count) > fData.size())
         fData.resize(size_t(fPosition + count));
-    std::memcpy(fData.data() + fPosition, buffer, size_t(count));
+    std::memmove(fData.data() + fPosition, buffer, size_t(count));
     fPosition += count;
     return count;
 }
@@ -39,7 +50,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? fPosition : int64_t(fData.size());
-    fPosition = std::clamp<int64_t>(base + offset, 0, int64_t(fData.size()));
+    fPosition = ClampedSeekPosition(base, offset, false, int64_t(fData.size()));
     return fPosition;
 }
 
@@ -58,12 +69,12 @@ TReplacingFileStream::~TReplacingFileStream()
 
 int64_t TReplacingFileStream::Read(void* buffer, int64_t count)
 {
-    return fFile ? int64_t(std::fread(buffer, 1, size_t(count), fFile)) : 0;
+    return fFile && count > 0 ? int64_t(std::fread(buffer, 1, size_t(count), fFile)) : 0;
 }
 
 int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
 {
-    if (!fFile)
+    if (!fFile || count <= 0)
         return 0;
     size_t n = std::fwrite(buffer, 1, size_t(count), fFile);
     if (n != size_t(count))

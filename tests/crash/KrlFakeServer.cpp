@@ -290,7 +290,9 @@ std::string DnsRecord(const std::string& owner, int type, const std::string& dat
     return r + data;
 }
 
-std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers, int idDelta)
+std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers,
+                          int idDelta, const std::vector<std::string>& authority,
+                          const std::vector<std::string>& additional)
 {
     const int id = ((static_cast<unsigned char>(query[0]) << 8) | static_cast<unsigned char>(query[1])) + idDelta;
     std::string r;
@@ -299,12 +301,14 @@ std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector
     r += char(0x81); // response, recursion desired
     r += char(0x80 | rcode);
     r += std::string("\x00\x01", 2);
-    r += char(0);
-    r += char(answers.size());
-    r += std::string(4, '\0');
+    for (const auto* section : {&answers, &authority, &additional}) {
+        r += char(0);
+        r += char(section->size());
+    }
     r += query.substr(12);
-    for (const std::string& a : answers)
-        r += a;
+    for (const auto* section : {&answers, &authority, &additional})
+        for (const std::string& record : *section)
+            r += record;
     return r;
 }
 

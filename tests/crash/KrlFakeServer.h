@@ -105,9 +105,10 @@ private:
 };
 
 // Reply bytes written by hand: header with the query's id, the question copied,
-// then the records as given (each a complete resource record).
+// then the records of each section as given (each a complete resource record).
 std::string DnsReplyBytes(const std::string& query, int rcode, const std::vector<std::string>& answers,
-                          int idDelta = 0);
+                          int idDelta = 0, const std::vector<std::string>& authority = {},
+                          const std::vector<std::string>& additional = {});
 // A resource record: owner name bytes, type, class IN, TTL, data.
 std::string DnsRecord(const std::string& owner, int type, const std::string& data);
 // A name in label form ("mx.example.org" -> 2mx7example3org0).

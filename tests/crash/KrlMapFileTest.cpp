@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace krl;
 
@@ -268,6 +272,54 @@ TEST(KrlMapFile, JdbgFixtures)
         EXPECT_EQ(m.FindLine(0x210), 40);
     }
     EXPECT_FALSE(ParseJdbg(ReadData("sample.jdbg").substr(0, 32), *std::make_unique<TMapFile>()));
+}
+
+// A module whose DWARF has no line table leaves the answer to the next source:
+// the TD32 first pass (newer form only), the ".map", ".krl" and ".jdbg" files
+// beside it, then TD32 of either form.
+TEST(KrlMapFile, SourcesWithoutLinesLetTheNextAnswer)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("krl-nolines-" + std::to_string(::getpid()));
+    std::string tdsOld = ReadData("sample.tds");
+    tdsOld.replace(0, 4, "FB09");
+    const std::string jdbg = ReadData("sample.jdbg"), map = ReadData("sample.map"),
+                      tds = ReadData("sample.tds");
+    const struct {
+        std::vector<std::pair<const char*, std::string>> beside;
+        bool valid;
+        TAddress address;
+        const char* name;
+        int line;
+    } cases[] = {
+        {{}, false, 0, "", 0},
+        {{{".jdbg", jdbg}}, true, 0x124, "Button1Click", 12},
+        {{{".map", map}, {".jdbg", jdbg}}, true, 0x118, "TForm1.Button1Click", 31},
+        {{{".tds", tds}, {".map", map}}, true, 0x110, "TForm1.Button1Click", 11},
+        {{{".tds", tdsOld}, {".jdbg", jdbg}}, true, 0x124, "Button1Click", 12},
+        {{{".tds", tdsOld}}, true, 0x110, "", 11}, // its publics are of the newer form
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string module = (folder / "nolines").string();
+        std::filesystem::copy_file(KRL_NOLINES_TARGET, module);
+        std::string names;
+        for (const auto& [extension, bytes] : c.beside) {
+            std::ofstream(module + extension, std::ios::binary) << bytes;
+            names += extension;
+        }
+        const TMapFile m(true, std::string(), module, 0, true, false);
+        ASSERT_EQ(m.IsValid(), c.valid) << names;
+        if (!c.valid) {
+            EXPECT_EQ(m.SegmentCount() + m.PublicCount() + m.LineCount(), 0) << names;
+            continue;
+        }
+        EXPECT_GT(m.LineCount(), 0) << names;
+        EXPECT_EQ(m.FindPublic(c.address).Name, c.name) << names;
+        EXPECT_EQ(m.FindLine(c.address), c.line) << names;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // /proc/<pid>/maps lines with numbers that do not parse are left out, never thrown at.

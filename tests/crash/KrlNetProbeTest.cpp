@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace krl;
 using namespace krltest;
@@ -146,6 +150,77 @@ TEST_F(KrlDnsTest, LongDomainIsRetriedWithItsLastThreeLabels)
     EXPECT_EQ(names, (std::vector<std::string>{"dept.corp.example.org", "corp.example.org"}));
 }
 
+namespace {
+
+std::string Ns(const std::string& owner, const std::string& host)
+{
+    return DnsRecord(DnsName(owner), DnsTypeNs, DnsName(host));
+}
+
+std::string Loopback(const std::string& host)
+{
+    return DnsRecord(DnsName(host), 1, std::string("\x7F\x00\x00\x01", 4));
+}
+
+} // namespace
+
+// Without a name server of its own the lookup starts at the root name servers
+// and follows their referrals to the domain's name servers, which give the
+// mail exchanger. One fake on 127.0.0.1 plays root, registry and the domain.
+TEST_F(KrlDnsTest, WithoutNameServerTheRootServersLeadTheWay)
+{
+    struct TStep {
+        std::vector<std::string> answers, authority, additional;
+    };
+    const TStep rootRefers{{}, {Ns("org", "a0.org-servers.test")}, {Loopback("a0.org-servers.test")}};
+    const TStep registryRefers{{}, {Ns("example.org", "ns1.example.org")}, {Loopback("ns1.example.org")}};
+    const TStep domainNames{{Ns("example.org", "ns1.example.org")}, {}, {Loopback("ns1.example.org")}};
+    const TStep nothing{};
+    const struct {
+        const char* what;
+        std::vector<TStep> nsReplies; // in turn; the last one repeats
+        const char* mx;
+        int nsQueries;
+    } cases[] = {
+        {"root, registry, domain", {rootRefers, registryRefers, domainNames}, "mx.example.org", 3},
+        // a referral without addresses goes through the platform's resolver
+        {"referral by name",
+         {rootRefers, {{}, {Ns("example.org", "localhost")}, {}}, domainNames},
+         "mx.example.org",
+         3},
+        {"the last referral serves", {rootRefers, registryRefers, nothing}, "mx.example.org", 3},
+        {"no referral from the root", {nothing}, "", 1},
+        {"referrals without end", {rootRefers}, "mx.example.org", 12},
+    };
+    const std::vector<AnsiString> roots = RootNameServers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex lock;
+        std::vector<std::string> asked;
+        int nsQueries = 0;
+        TFakeDns dns([&](const std::string& q) {
+            std::lock_guard guard(lock);
+            const std::uint16_t type =
+                std::uint16_t((std::uint8_t(q[q.size() - 4]) << 8) | std::uint8_t(q[q.size() - 3]));
+            asked.push_back((type == DnsTypeNs ? "NS " : "MX ") + AskedName(q));
+            if (type != DnsTypeNs)
+                return std::vector<TDnsOut>{
+                    {DnsReplyBytes(q, 0, {Mx(QuestionName, 10, "\x02mx" + QuestionName)})}};
+            const TStep& step = c.nsReplies[std::min<size_t>(size_t(nsQueries++), c.nsReplies.size() - 1)];
+            return std::vector<TDnsOut>{
+                {DnsReplyBytes(q, 0, step.answers, 0, step.authority, step.additional)}};
+        });
+        RootNameServers = {"127.0.0.1"};
+        EXPECT_EQ(lookUp(dns, "support@example.org", {}), c.mx);
+        RootNameServers = roots;
+        std::vector<std::string> expected(size_t(c.nsQueries), "NS example.org");
+        if (*c.mx)
+            expected.push_back("MX example.org");
+        std::lock_guard guard(lock);
+        EXPECT_EQ(asked, expected);
+    }
+}
+
 TEST(KrlDns, ServersComeFromResolvConf)
 {
     const fs::path file = fs::temp_directory_path() / ("krl-resolv-" + std::to_string(getpid()));
@@ -155,6 +230,7 @@ TEST(KrlDns, ServersComeFromResolvConf)
     EXPECT_EQ(GetDnsServers(), (std::vector<AnsiString>{"127.0.0.1", "10.0.0.53"}));
     ResolvConfPath = "/nonexistent/resolv.conf";
     EXPECT_TRUE(GetDnsServers().empty());
+    SocketLoopbackOnly = true; // the root name servers are not asked from here
     EXPECT_EQ(FindMailServer("a@example.org"), "");
     ResolvConfPath = "/etc/resolv.conf";
     fs::remove(file);

@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const krl::AnsiString& name : names)
                     if (name.empty() || name.size() > 253)
                         FuzzFail("a host name of impossible length");
+        for (const auto& [host, address] : out.glue)
+            if (host.empty() || host.size() > 253 || address.size() < 7 || address.size() > 15)
+                FuzzFail("an address entry of impossible length");
         return 0;
     }
     const std::string xml = size > 0 ? bytes.substr(1) : bytes;

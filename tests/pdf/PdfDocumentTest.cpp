@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 
 using namespace qpdf;
@@ -71,6 +72,54 @@ TEST_F(PdfDocumentTest, OnePageEqualsTheGoldenFile)
     ASSERT_NE(xref, std::string::npos);
     const std::size_t rows = xref + 9, trailer = bytes.find("trailer\n");
     EXPECT_EQ(trailer - rows, 6u * 20u);
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0);
+}
+
+namespace {
+// Registers another stream, then refuses to be made.
+class RefusedAfterAnother : public TPdfXObject {
+public:
+    explicit RefusedAfterAnother(TPdfDocument* doc) : TPdfXObject(doc)
+    {
+        new TPdfStream(doc);
+        throw EPdfInvalidValue("refused");
+    }
+};
+} // namespace
+
+// An object refused by its constructor leaves the table it had registered in.
+TEST_F(PdfDocumentTest, RefusedObjectsLeaveTheTable)
+{
+    const QImage noColours(3, 2, QImage::Format_Indexed8);
+    ASSERT_TRUE(noColours.colorTable().isEmpty());
+    const TPdfBox at{10, 10, 30, 20};
+    const std::function<void(TPdfDocument&)> refusals[] = {
+        [&](TPdfDocument& doc) { new TPdfImage(&doc, noColours); },
+        [&](TPdfDocument& doc) { doc.CreateOrGetImage(noColours, &at); },
+    };
+    for (const auto& refuse : refusals) {
+        TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+        doc.AddPage();
+        try {
+            refuse(doc);
+            ADD_FAILURE() << "a palette without colours accepted";
+        } catch (const EPdfInvalidValue& e) {
+            EXPECT_STREQ(e.what(), "TPdfImage");
+        }
+        EXPECT_EQ(doc.Xref()->ItemCount(), 6);
+        EXPECT_EQ(doc.XObjectCount(), 0);
+        EXPECT_EQ(ReadFile(Save(doc, "refused.pdf")), ReadFile(DataDir() + "/pdf/one-page.pdf"));
+    }
+
+    // Objects registered after the refused one keep their numbers.
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.AddPage();
+    EXPECT_THROW(new RefusedAfterAnother(&doc), EPdfInvalidValue);
+    ASSERT_EQ(doc.Xref()->ItemCount(), 8);
+    EXPECT_EQ(doc.Xref()->GetObject(7)->ObjectNumber(), 7);
+    const std::string file = Save(doc, "refused-middle.pdf");
+    EXPECT_NE(ReadFile(file).find("\n6 0 obj\nnull\nendobj\n"), std::string::npos);
     REQUIRE_TOOL("qpdf");
     EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0);
 }

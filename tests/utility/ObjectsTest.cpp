@@ -1,19 +1,23 @@
 // String streams, lists, interning, and the library's start-up and shutdown.
-#include "utility/Interning.h"
 #include "utility/Crc.h"
 #include "utility/DateTime.h"
 #include "utility/Emoji.h"
 #include "utility/HexBase64.h"
+#include "utility/Interning.h"
 #include "utility/JsonSerializers.h"
 #include "utility/LibraryStartup.h"
-#include "utility/SystemInfo.h"
 #include "utility/Persistent.h"
 #include "utility/QulException.h"
+#include "utility/SystemInfo.h"
 #include "utility/TextStreams.h"
+#include "utility/TextWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,78 @@ TEST(Streams, SeekOrigins)
     TFakeWriterStream fake;
     EXPECT_EQ(fake.Write(nullptr, 12), 12);
     EXPECT_EQ(fake.Seek(7, TSeekOrigin::End), 7);
+}
+
+TEST(Streams, WritesFromTheirOwnContent)
+{
+    TRawByteStringStream grown(std::string(20, 'a'));
+    grown.Seek(0, TSeekOrigin::End);
+    EXPECT_EQ(grown.Write(grown.DataString().data(), 20), 20);
+    EXPECT_EQ(grown.DataString(), std::string(40, 'a'));
+
+    // Cutting the string must not spoil the bytes still to be copied.
+    TRawByteStringStream cut("0123456789");
+    EXPECT_EQ(cut.Write(cut.DataString().data() + 2, 3), 3);
+    EXPECT_EQ(cut.DataString(), "234");
+
+    TMemoryStream memory;
+    memory.Write("0123456789", 10);
+    EXPECT_EQ(memory.Write(memory.Memory().data(), 10), 10);
+    EXPECT_EQ(std::string(memory.Memory().begin(), memory.Memory().end()), "01234567890123456789");
+    memory.Seek(0, TSeekOrigin::Beginning);
+    char head[4] = {};
+    EXPECT_EQ(memory.Read(head, 3), 3);
+    EXPECT_STREQ(head, "012");
+}
+
+TEST(Streams, SeeksFarOutStayInside)
+{
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    const struct {
+        int64_t start;
+        int64_t offset;
+        TSeekOrigin origin;
+        int64_t stringPosition; // from the end the string stream counts back
+        int64_t memoryPosition;
+    } cases[] = {
+        {5, Max, TSeekOrigin::Current, 10, 10}, {5, Min, TSeekOrigin::Current, 0, 0},
+        {5, Min, TSeekOrigin::End, 10, 0},      {5, Max, TSeekOrigin::End, 0, 10},
+        {5, Min, TSeekOrigin::Beginning, 0, 0}, {5, Max, TSeekOrigin::Beginning, 10, 10},
+    };
+    for (const auto& c : cases) {
+        TRawByteStringStream s(std::string(10, 'x'));
+        s.Seek(c.start, TSeekOrigin::Beginning);
+        EXPECT_EQ(s.Seek(c.offset, c.origin), c.stringPosition)
+            << c.start << " " << c.offset << " " << int(c.origin);
+        TMemoryStream m;
+        m.Write("0123456789", 10);
+        m.Seek(c.start, TSeekOrigin::Beginning);
+        EXPECT_EQ(m.Seek(c.offset, c.origin), c.memoryPosition)
+            << c.start << " " << c.offset << " " << int(c.origin);
+    }
+    TRawByteStringStream s("abc");
+    s.Seek(0, TSeekOrigin::End);
+    EXPECT_THROW(s.Write("x", Max), EStreamError);
+    EXPECT_EQ(s.DataString(), "abc");
+}
+
+TEST(Streams, NegativeCountsMoveNothing)
+{
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "calidrex-negative-count.txt").string();
+    {
+        TReplacingFileStream file(name);
+        char byte = 'z';
+        EXPECT_EQ(file.Write("abc", 3), 3);
+        EXPECT_EQ(file.Write("abc", -1), 0);
+        file.Seek(0, TSeekOrigin::Beginning);
+        EXPECT_EQ(file.Read(&byte, -1), 0);
+        EXPECT_EQ(byte, 'z');
+        EXPECT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(std::filesystem::file_size(name), 3u);
+    std::filesystem::remove(name);
 }
 
 namespace {
