@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -69,6 +70,8 @@ public:
 
     // The plot the kind is drawn on (XYPlot2 for kind 2).
     Tsp_XYPlot* VisiblePlot() const;
+    // The curves of the plot's active series in pixels (a point alone where only markers show).
+    static std::vector<std::vector<QPoint>> CurvesInPixels(Tsp_XYPlot* Plot);
     // Where the plane numbers of kind 1 are written on `Plot`, plane 1 first.
     std::vector<QRect> PlaneNumberBoxes(const Tsp_XYPlot* Plot) const;
     // Title the visible plot writes.

@@ -312,12 +312,16 @@ void TForm2::DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells)
     }
     const QRect field = Plot->FieldRect();
     const int h = fm.height(), d = h + 2, m = d / 2 + d + 1;
-    const int right = field.x() + field.width() - 6, top = field.y() + 6;
-    const int left = right - (W + m + 7), bottom = top + int(entries.size()) * d;
-    if (entries.empty() || left < field.x() - 2 || bottom > field.y() + field.height() - 2) {
+    const int right0 = field.x() + field.width() - 6, top0 = field.y() + 6;
+    const int width = W + m + 7, height = int(entries.size()) * d;
+    if (entries.empty() || right0 - width < field.x() - 2 || top0 + height > field.y() + field.height() - 2) {
         c->restore();
         return;
     }
+    // In the field's top right corner; where the box would cover a curve there,
+    // in the first other corner that leaves every curve free.
+    const QRect box = ClearLegendCorner(QSize(width, height), field, 6, CurvesInPixels(Plot));
+    const int left = box.left(), top = box.top(), right = left + width, bottom = top + height;
     c->setBrush(Qt::white);
     c->setPen(QPen(Qt::black, 1));
     c->drawRect(left, top, right - left - 1, bottom - top - 1);
@@ -330,6 +334,34 @@ void TForm2::DrawLegendBox(Tsp_XYPlot* Plot, int Count, bool TallCells)
         cell.translate(0, d);
     }
     c->restore();
+}
+
+std::vector<std::vector<QPoint>> TForm2::CurvesInPixels(Tsp_XYPlot* Plot)
+{
+    std::vector<std::vector<QPoint>> curves;
+    for (int i = 0; i < Plot->SeriesCount(); ++i) {
+        auto* s = dynamic_cast<Tsp_XYLine*>(Plot->GetSeriesPtr(i));
+        if (!s || !s->Active() || s->Count() == 0)
+            continue;
+        const Tsp_Axis* xa = s->XAxis() == dsxTop ? Plot->TopAxis() : Plot->BottomAxis();
+        const Tsp_Axis* ya = s->YAxis() == dsyRight ? Plot->RightAxis() : Plot->LeftAxis();
+        if (!xa || !ya)
+            continue;
+        const bool lines = s->LineAttr().Visible() && s->LineAttr().Style() != Qt::NoPen;
+        if (!lines && !s->PointAttr().Visible())
+            continue;
+        std::vector<QPoint> points;
+        for (int k = 0; k < s->Count(); ++k) {
+            const QPoint p(xa->V2P(s->GetX(k)), ya->V2P(s->GetY(k)));
+            if (lines)
+                points.push_back(p);
+            else
+                curves.push_back({p}); // markers alone: each point on its own
+        }
+        if (!points.empty())
+            curves.push_back(std::move(points));
+    }
+    return curves;
 }
 
 void TForm2::DrawInfoBox(Tsp_XYPlot* Plot, int Count, const QColor& Colour, const QStringList& Lines)

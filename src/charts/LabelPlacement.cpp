@@ -1,5 +1,8 @@
 #include "charts/LabelPlacement.h"
 
+#include <QLineF>
+#include <QRectF>
+
 #include <algorithm>
 
 namespace {
@@ -44,4 +47,46 @@ std::vector<QRect> PlaceLabelsAlongLine(const std::vector<int>& Anchors, const s
         placed.push_back(FreeRow(box, Field, placed));
     }
     return placed;
+}
+
+namespace {
+
+// The segment from a to b passes through the box (its edges included).
+bool Crosses(const QPoint& a, const QPoint& b, const QRect& box)
+{
+    const QRectF r(box.left(), box.top(), box.width() - 1, box.height() - 1);
+    if (r.contains(a) || r.contains(b))
+        return true;
+    const QLineF line(a, b);
+    const QLineF edges[] = {{r.topLeft(), r.topRight()}, {r.topRight(), r.bottomRight()},
+                            {r.bottomRight(), r.bottomLeft()}, {r.bottomLeft(), r.topLeft()}};
+    return std::any_of(std::begin(edges), std::end(edges),
+                       [&](const QLineF& e) { return line.intersects(e, nullptr) == QLineF::BoundedIntersection; });
+}
+
+bool CrossedByAny(const QRect& box, const std::vector<std::vector<QPoint>>& curves)
+{
+    for (const std::vector<QPoint>& curve : curves) {
+        if (curve.size() == 1 && Crosses(curve[0], curve[0], box))
+            return true;
+        for (std::size_t i = 1; i < curve.size(); ++i)
+            if (Crosses(curve[i - 1], curve[i], box))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QRect ClearLegendCorner(const QSize& Size, const QRect& Field, int Inset,
+                        const std::vector<std::vector<QPoint>>& Curves)
+{
+    const int left = Field.x() + Inset, right = Field.x() + Field.width() - Inset - Size.width();
+    const int top = Field.y() + Inset, bottom = Field.y() + Field.height() - Inset - Size.height();
+    const QRect corners[] = {QRect(QPoint(right, top), Size), QRect(QPoint(right, bottom), Size),
+                             QRect(QPoint(left, top), Size), QRect(QPoint(left, bottom), Size)};
+    for (const QRect& box : corners)
+        if (!CrossedByAny(box, Curves))
+            return box;
+    return corners[0];
 }

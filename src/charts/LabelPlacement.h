@@ -2,6 +2,7 @@
 // Placement of short texts inside the plot field, apart from each other and from
 // the tick labels around the field.
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -16,3 +17,10 @@
 // box: its text is not shown.
 std::vector<QRect> PlaceLabelsAlongLine(const std::vector<int>& Anchors, const std::vector<QSize>& Sizes, int BaseY,
                                         const QRect& Field);
+
+// A box of `Size` in a corner of `Field`, `Inset` pixels from its edges: the top
+// right corner, unless a curve (a polyline, or a single point) passes through the
+// box there; then the first of the bottom right, top left and bottom left corners
+// that no curve passes through (the top right one when every corner is crossed).
+QRect ClearLegendCorner(const QSize& Size, const QRect& Field, int Inset,
+                        const std::vector<std::vector<QPoint>>& Curves);

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -94,14 +95,12 @@ QString ConvertTableFormat(const QString& format, double factor)
     QStringList out;
     const QLocale locale;
     for (const QString& spec : format.split(QLatin1Char('|'))) {
-        QString sign, width = spec;
-        if (!width.isEmpty() && QStringLiteral("<>^").contains(width.front())) {
-            sign = width.front();
+        QString width = spec;
+        if (!width.isEmpty() && QStringLiteral("<>^").contains(width.front()))
             width.remove(0, 1);
-        }
         bool ok = false;
         const double w = locale.toDouble(width.trimmed(), &ok);
-        out << (ok ? sign + locale.toString(w * factor, 'f', 3).rightJustified(8) : spec);
+        out << (ok ? QLatin1Char('>') + locale.toString(w * factor, 'f', 3).rightJustified(8) : spec);
     }
     return out.join(QLatin1Char('|'));
 }
@@ -504,13 +503,10 @@ void TRichPrinter::WriteTableLine(const QString& line)
     int x = LeftBand();
     const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
     for (int i = 0; i < columns.size(); ++i) {
-        int w = UnitsToPixelsX(columns[i].Width);
+        const int w = UnitsToPixelsX(columns[i].Width);
         QString text = i < cells.size() ? cells[i] : QString();
         if (text.contains(QLatin1String("{$")))
             text = ExpandMacros(text);
-        // The last column widens to its text, up to the text area's right edge.
-        if (i == columns.size() - 1)
-            w = std::max(w, std::min(int(std::ceil(measure(text))), LeftBand() + TextAreaWidth() - x));
         text = FitText(text, w, measure);
         const int tw = int(std::ceil(measure(text)));
         int offset = 0;
@@ -530,15 +526,34 @@ void TRichPrinter::WriteTableLine(const QString& line)
     ++fLineNumber;
 }
 
-void TRichPrinter::DrawLogo(int top)
+QRect TRichPrinter::LogoRect() const
 {
+    if (Header.isEmpty() || BitmapLogo.isNull())
+        return {};
+    const int top = std::max(TopBand(), fLineSpace);
     const int y0 = (top - fLineSpace) / 2 + fLineSpace;
     const int x0 = LeftBand();
     const int t = y0 + int(RoundedReal(LogoTop / PhysicalPageHeight() * TextAreaHeight()));
     const int l = x0 + int(RoundedReal(LogoLeft / PhysicalPageWidth() * TextAreaWidth()));
     const int r = l + int(RoundedReal(LogoWidth / PhysicalPageWidth() * TextAreaWidth()));
     const int b = t + int(RoundedReal(LogoHeight / PhysicalPageHeight() * TextAreaHeight()));
-    const QRect rect(QPoint(l, t), QPoint(r - 1, b - 1));
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+int TRichPrinter::TextTop() const
+{
+    // The text (and a frame line above it) starts below a logo that reaches
+    // into the text area, but keeps at least half of that area.
+    const QRect logo = LogoRect();
+    if (logo.isEmpty() || logo.bottom() < TopBand())
+        return TopBand();
+    const int below = logo.bottom() + 1 + UnitsToPixelsY(BorderOffset) + std::max(1, (LogPixelsY() / 600) * 2);
+    return std::min(std::max(TopBand(), below), TopBand() + TextAreaHeight() / 2);
+}
+
+void TRichPrinter::DrawLogo()
+{
+    const QRect rect = LogoRect();
     fCanvas->save();
     fCanvas->setPen(QPen(Qt::gray, 0, Qt::DotLine));
     fCanvas->setBrush(Qt::NoBrush);
@@ -549,7 +564,7 @@ void TRichPrinter::DrawLogo(int top)
 
 void TRichPrinter::DrawFrameLines()
 {
-    const int L = LeftBand(), T = TopBand(), W = TextAreaWidth(), H = TextAreaHeight();
+    const int L = LeftBand(), T = TextTop(), W = TextAreaWidth(), H = TopBand() + TextAreaHeight() - T;
     QPainter& c = *fCanvas;
     c.save();
     c.setPen(QPen(Qt::black, (LogPixelsY() / 600) * 2));
@@ -581,7 +596,7 @@ void TRichPrinter::PrintHeaderFooter()
         TableFormat = HeaderFormat;
         WriteTableLine(Header);
         if (!BitmapLogo.isNull())
-            DrawLogo(top);
+            DrawLogo();
     }
     if (!Footer.isEmpty()) {
         fCurrentY = (BottomBand() - fLineSpace) / 2 + TextAreaHeight();
@@ -707,10 +722,12 @@ void TRichPrinter::PrintRichEdit(const QTextDocument& PRichEditorTrans, int Star
             measure = std::make_unique<emf::EmfPaintDevice>(fPreviewDevice->pageSize(), fPreviewDevice->dpi());
             device = measure.get();
         }
-        TRichTextPaginator pages(PRichEditorTrans, device, QSizeF(TextAreaWidth(), TextAreaHeight()));
+        const int textTop = TextTop();
+        TRichTextPaginator pages(PRichEditorTrans, device,
+                                 QSizeF(TextAreaWidth(), TopBand() + TextAreaHeight() - textTop));
         int next = 0;
         while (true) {
-            next = pages.formatRange(next, fCanvas, QPointF(LeftBand(), TopBand()));
+            next = pages.formatRange(next, fCanvas, QPointF(LeftBand(), textTop));
             if (next >= pages.textLength())
                 break;
             NewPage();

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -52,8 +53,9 @@ struct TTableColumn {
 };
 // The columns of a "|"-separated format; a missing or unreadable width gives `defaultWidth`.
 QVector<TTableColumn> ParseTableFormat(const QString& format, double defaultWidth);
-// The format with each column's width multiplied by `factor`, its alignment sign
-// kept, written "%8.3f" (an empty column or a bare sign stays as it is).
+// The format with each column's width multiplied by `factor`, written ">%8.3f":
+// right-aligned, whatever its alignment was (an empty column or a bare sign stays
+// as it is).
 QString ConvertTableFormat(const QString& format, double factor);
 // The longest prefix of `text` not wider than `width` (the whole text when it fits).
 QString FitText(const QString& text, double width, const std::function<double(const QString&)>& measure);
@@ -126,6 +128,10 @@ public:
     int TextAreaWidth() const;
     int TextAreaHeight() const;
     int LineSpace() const { return fLineSpace; }
+    // The logo's rectangle below the header row; empty when no logo is printed.
+    QRect LogoRect() const;
+    // Top of the page's text: the text area's, or below a logo that reaches into it.
+    int TextTop() const;
 
     // Prints the whole text, the first page numbered `StartPage`; in preview
     // mode records the pages instead. Throws ELinePrinter.
@@ -150,7 +156,7 @@ private:
     void UpdateLineSpace();
     void PrintHeaderFooter();
     void DrawFrameLines();
-    void DrawLogo(int top);
+    void DrawLogo();
     void MakePreviewMap();
     void StorePreviewPage(bool moreToFollow);
     void ShowStatus(const QString& text);

@@ -289,7 +289,16 @@ void TRender3D::DrawLegend3D()
             for (int i = 1; i <= M_.NCategorien; ++i)
                 names << LoadUIText(TextCategory) + QStringLiteral(" ") + QString::number(i);
             const double nameRoom = L - 2 - pen;
-            const int size = FittingPoints(TimesNewRoman, 9, s, nameRoom, names);
+            int size = FittingPoints(TimesNewRoman, 9, s, nameRoom, names);
+            // Where even the smallest font is too wide the entries show their
+            // numbers alone, which tell the categories apart, rather than cut.
+            const QFontMetricsF nameMetrics(Painter_.font(), Painter_.device());
+            if (std::any_of(names.begin(), names.end(),
+                            [&](const QString& t) { return nameMetrics.horizontalAdvance(t) > nameRoom; })) {
+                for (int i = 1; i <= M_.NCategorien; ++i)
+                    names[i - 1] = QString::number(i);
+                size = FittingPoints(TimesNewRoman, 9, s, nameRoom, names);
+            }
             const int pitch = std::max(s, LineHeight());
             int y = Round(1.9 * T);
             for (int i = 1; i <= M_.NCategorien; ++i) {

@@ -5,6 +5,10 @@
 
 #include "app/CalidrexDecla.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,5 +149,36 @@ TEST(Geometry, LabelsAlongALineStayInTheFieldAndApart)
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << j << " and " << i;
         }
+    }
+}
+
+// The legend box stands in the top right corner of the field unless a curve
+// crosses it there; then in the first free corner of bottom right, top left,
+// bottom left; in the top right one when every corner is crossed.
+TEST(Geometry, LegendCornerLeavesTheCurvesFree)
+{
+    const QRect field(10, 20, 400, 300); // x 10..409, y 20..319
+    const QSize box(100, 40);
+    const QPoint topRight(404 - 100, 26), bottomRight(304, 314 - 40), topLeft(16, 26), bottomLeft(16, 274);
+    const std::vector<QPoint> riseToTheTop{{130, 319}, {160, 40}, {409, 21}};  // along the top to the end
+    const std::vector<QPoint> fallFromTheTop{{10, 40}, {200, 50}, {409, 319}}; // top left to bottom right
+    const std::vector<QPoint> diagonal{{10, 319}, {300, 20}};                  // left of the top right corner
+    struct {
+        const char* name;
+        std::vector<std::vector<QPoint>> curves;
+        QPoint expected;
+    } const cases[] = {
+        {"no curve", {}, topRight},
+        {"a diagonal", {diagonal}, topRight},
+        {"a curve along the top", {riseToTheTop}, bottomRight},
+        {"along the top and falling to the right", {riseToTheTop, fallFromTheTop}, bottomLeft},
+        {"along the top, a marker in the bottom right corner", {riseToTheTop, {QPoint(350, 300)}}, topLeft},
+        {"a marker alone in the top right corner", {{QPoint(350, 40)}}, bottomRight},
+        {"every corner crossed", {{{10, 30}, {409, 30}}, {{10, 300}, {409, 300}}}, topRight},
+    };
+    for (const auto& c : cases) {
+        const QRect at = ClearLegendCorner(box, field, 6, c.curves);
+        EXPECT_EQ(at.topLeft(), c.expected) << c.name;
+        EXPECT_EQ(at.size(), box) << c.name;
     }
 }

@@ -791,6 +791,67 @@ TEST(GraphWindow, FigurePlaneNumbersStandClearOfTheTickLabels)
     }
 }
 
+// The legend box leaves the curves free: a plane's history that rises steeply
+// and then runs along the top of the field to its end keeps its legend off
+// that end, also in a figure the size of a screen scaled to 150 %.
+TEST(GraphWindow, LegendLeavesTheCurvesFree)
+{
+    MakeResults({{0.2, 20}}, {30}, Linear, 40);
+    for (std::size_t r = 1; r < InterfaceHistory.size(); ++r)
+        InterfaceHistory[r][1] = float(20 + 1200 * (1 - std::exp(-double(r) / 3)) + (r == 10 ? 63 : 0));
+    AllLinesBlack = false;
+    DrawLegend = true;
+    auto f = OpenKind(2);
+    f->TabControl1->setCurrentIndex(0);
+    for (const QSize size : {QSize(475, 420), QSize(712, 630)}) {
+        SCOPED_TRACE(size.width());
+        Tsp_XYPlot* plot = f->VisiblePlot();
+        ASSERT_EQ(plot, f->XYPlot2);
+        plot->resize(size);
+        if (size.width() > 475) {
+            QFont font = plot->font();
+            if (font.pixelSize() > 0)
+                font.setPixelSize(font.pixelSize() * 3 / 2);
+            else
+                font.setPointSizeF(font.pointSizeF() * 1.5);
+            plot->setFont(font);
+        }
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        plot->DrawPlot(&painter, size.width(), size.height());
+        painter.end();
+        const QRect inside = plot->FieldRect().adjusted(3, 3, -3, -3);
+        const auto reddish = [&](QPoint p) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QColor c = image.pixelColor(p + QPoint(dx, dy));
+                    if (c.red() > 150 && c.green() < 110 && c.blue() < 110)
+                        return true;
+                }
+            return false;
+        };
+        int covered = 0, sampled = 0;
+        for (const std::vector<QPoint>& curve : TForm2::CurvesInPixels(plot))
+            for (std::size_t i = 1; i < curve.size(); ++i)
+                for (double t : {0.25, 0.5, 0.75}) {
+                    const QPoint p = curve[i - 1] + (curve[i] - curve[i - 1]) * t;
+                    if (!inside.contains(p))
+                        continue;
+                    ++sampled;
+                    covered += reddish(p) ? 0 : 1;
+                }
+        ASSERT_GT(sampled, 30);
+        EXPECT_EQ(covered, 0) << "of " << sampled << " points along the curve";
+        // The legend is drawn: its text stands in the figure.
+        bool dark = false;
+        for (int y = inside.top(); y <= inside.bottom() && !dark; ++y)
+            for (int x = inside.left(); x <= inside.right() && !dark; ++x)
+                dark = qGray(image.pixel(x, y)) < 60;
+        EXPECT_TRUE(dark) << "no legend";
+    }
+}
+
 // After a pan the numbers of the planes out of sight are left out; those in
 // sight stand at their planes, not piled up at an edge of the field.
 TEST(GraphWindow, PannedPlotNumbersOnlyThePlanesInSight)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -157,23 +159,85 @@ TEST_F(RichPrintJobTest, PictureTallerThanTheTextArea)
     }
 }
 
-// A header wider than its column prints whole, whatever the column's alignment.
-TEST_F(RichPrintJobTest, HeaderWiderThanItsColumnPrintsWhole)
+// A header wider than its column is cut to the column's width, whatever the
+// column's alignment; the text before it fills the column.
+TEST_F(RichPrintJobTest, HeaderWiderThanItsColumnIsCut)
 {
     const QString title = QStringLiteral("Calidrex -- Calculation of temperature distribution -- Tunnel");
     QTextDocument doc(QStringLiteral("only the text"));
-    for (const char* format : {">  90", "^40", "<20", "<30|>60"}) {
-        SCOPED_TRACE(format);
+    struct Case {
+        const char* format;
+        int chars; // of the title that fit in its column (Courier, 10 points: 2.117 mm each)
+    };
+    for (const Case& c : {Case{">  90", 42}, Case{"^40", 18}, Case{"<20", 9}, Case{"<30|>60", 28}}) {
+        SCOPED_TRACE(c.format);
         pdf = TestUserFolder() + QStringLiteral("/wide-header.pdf");
         printer = PdfPrinter(pdf);
         SetSystemPrinter(printer.get());
         TRichPrinter p;
         p.ShowProgress = false;
         p.SetTitle(title);
-        p.HeaderFormat = QString::fromLatin1(format);
+        p.HeaderFormat = QString::fromLatin1(c.format);
         p.Header = p.HeaderFormat.contains(QLatin1Char('|')) ? QStringLiteral("Left|{$TITLE}") : QStringLiteral("{$TITLE}");
         p.PrintRichEdit(doc, 1);
-        EXPECT_TRUE(PdfPageTexts(pdf).value(0).contains(title)) << PdfPageTexts(pdf).value(0).toStdString();
+        const QString page = PdfPageTexts(pdf).value(0);
+        EXPECT_FALSE(page.contains(title.left(c.chars + 2))) << page.toStdString();
+        EXPECT_TRUE(page.contains(title.left(c.chars - 1).trimmed())) << page.toStdString();
+    }
+}
+
+// The logo below the header row covers no text: the text of every page starts
+// below it, also with frame lines.
+TEST_F(RichPrintJobTest, LogoCoversNoText)
+{
+    const QString render = Tool(QStringLiteral("pdftoppm"));
+    if (render.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int i = 1; i <= 120; ++i) {
+        if (i > 1)
+            c.insertBlock();
+        c.insertText(QStringLiteral("Layer Temp. XXXXXXXXXXXXXXXXXXXXXXXXXXXX %1").arg(i));
+    }
+    pdf = TestUserFolder() + QStringLiteral("/logo.pdf");
+    printer = PdfPrinter(pdf);
+    SetSystemPrinter(printer.get());
+    TRichPrinter p;
+    p.ShowProgress = false;
+    p.SetTitle(QStringLiteral("Calidrex"));
+    p.PageBorders = pbTop | pbBottom | pbLeft | pbRight;
+    QImage logo(250, 200, QImage::Format_RGB32); // 25 x 20 mm, as the logo window's defaults
+    logo.fill(QColor(0, 255, 0));
+    p.BitmapLogo = logo;
+    p.PrintRichEdit(doc, 1);
+    ASSERT_GE(p.PagesPrinted(), 2);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const QString base = TestUserFolder() + QStringLiteral("/logo-page");
+        QProcess ppm;
+        ppm.start(render, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QString::number(page),
+                           QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, base});
+        ASSERT_TRUE(ppm.waitForFinished(60000));
+        const QImage shown(base + QStringLiteral(".png"));
+        ASSERT_FALSE(shown.isNull());
+        // The logo's green, and the dark pixels of text (or a frame line) inside it.
+        QRect green;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor px = shown.pixelColor(x, y);
+                if (px.green() > 200 && px.red() < 60 && px.blue() < 60)
+                    green |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(green.isEmpty()) << "no logo";
+        int dark = 0;
+        for (int y = green.top() + 1; y < green.bottom(); ++y)
+            for (int x = green.left() + 1; x < green.right(); ++x)
+                if (qGray(shown.pixel(x, y)) < 100)
+                    ++dark;
+        EXPECT_EQ(dark, 0) << "in the logo at " << green.x() << "," << green.y() << " " << green.width() << "x"
+                           << green.height();
     }
 }
 

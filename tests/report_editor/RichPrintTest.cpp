@@ -120,14 +120,15 @@ TEST_F(RichPrintTest, UnitChangeConvertsMarginsAndEveryColumn)
     EXPECT_NEAR(p.LogoWidth, 25 / 25.4, 1e-9);
     EXPECT_NEAR(p.BorderOffset, 2 / 25.4, 1e-9);
     EXPECT_EQ(p.HeaderFormat, QStringLiteral(">   3.937"));
-    EXPECT_EQ(p.FooterFormat, QStringLiteral("<   1.969|>   1.969"));
+    EXPECT_EQ(p.FooterFormat, QStringLiteral(">   1.969|>   1.969"));
 
     struct Case {
         QString in, out;
     };
     const Case cases[] = {
-        {QStringLiteral("^100"), QStringLiteral("^   3.937")},
-        {QStringLiteral("100"), QStringLiteral("   3.937")},
+        {QStringLiteral("^100"), QStringLiteral(">   3.937")}, // converted columns are right-aligned
+        {QStringLiteral("<100"), QStringLiteral(">   3.937")},
+        {QStringLiteral("100"), QStringLiteral(">   3.937")},
         {QStringLiteral("<|>"), QStringLiteral("<|>")}, // bare signs take the default width
         {QStringLiteral(""), QStringLiteral("")},
     };

@@ -10,6 +10,7 @@
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "app/gui/ChildWindows.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
+#include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
 #include "TestEnvironment.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSize>
 #include <QTableView>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -423,4 +425,44 @@ TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->isVisible());
     EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("after.Calidrex3D")), read), "");
+}
+
+// A double click on a node of the small grid picture beside the faces opens the
+// dialog of the node's category, as large as its contents; the picture's legend
+// tells the categories apart by their numbers.
+TEST_F(FacesRoad, NodeCategoryDialogIsAsLargeAsItsContents)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    TRandvoorwaarden* editor = OpenFacesEditor();
+    ASSERT_TRUE(editor);
+    TPlotGeometrie3D& picture = *PlotGeometrie3D;
+    ASSERT_FALSE(picture.TemperaturesShown());
+    SaveShot(OnScreen(&picture), QStringLiteral("faces-picture-legend"));
+    const auto& P = NodeValuePositions;
+    int node = -1;
+    for (size_t k = 0; k < P.X.size() && node < 0; ++k) {
+        if (k >= Model3D.TekenenKnopen.size() || !Model3D.TekenenKnopen[k] || P.X[k] < 0.15 * picture.Picture().width())
+            continue;
+        picture.PickAt(P.X[k], P.Y[k]);
+        if (picture.NodeFound() && picture.KnoopNr == k)
+            node = int(k);
+    }
+    ASSERT_GE(node, 0) << "no node to pick";
+    auto* image = picture.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_TRUE(image);
+    QTest::mouseDClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(P.X[size_t(node)], P.Y[size_t(node)]));
+    ASSERT_TRUE(WaitFor([] { return CalidrexMateriaalCategorie && CalidrexMateriaalCategorie->isVisible(); }));
+    Pump(300);
+    TCalidrexMateriaalCategorie& dialog = *CalidrexMateriaalCategorie;
+    SaveShot(Screen(), QStringLiteral("node-category-dialog"));
+    const QSize size = dialog.size(), wanted = dialog.sizeHint();
+    EXPECT_LE(size.width(), wanted.width() + 8) << size.width() << " x " << size.height();
+    EXPECT_LE(size.height(), wanted.height() + 8) << size.width() << " x " << size.height();
+    EXPECT_TRUE(ClippedTexts(&dialog).isEmpty()) << ClippedTexts(&dialog).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(UnreachableButtons(&dialog, {dialog.BitBtn1, dialog.BitBtn2, dialog.BitBtn3}).isEmpty());
+    dialog.BitBtn2->click(); // Cancel
+    ASSERT_TRUE(WaitFor([] { return CalidrexMateriaalCategorie == nullptr; }));
+    editor->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr && PlotGeometrie3D == nullptr; }));
 }

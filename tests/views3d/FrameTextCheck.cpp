@@ -92,8 +92,9 @@ std::vector<std::string> FrameTextFaults3D(TRecordingDevice& Device, int Width, 
                     t.Font.family().compare(QStringLiteral("Courier New"), Qt::CaseInsensitive) == 0;
                 const bool courier =
                     t.Font.family().compare(QStringLiteral("Courier New"), Qt::CaseInsensitive) == 0;
-                const bool shows =
-                    ShownAs3D(t.Text, text) || (unitMayGo && courier && ShownAs3D(t.Text, text.chopped(2)));
+                const bool shows = ShownAs3D(t.Text, text) ||
+                                   (unitMayGo && courier && ShownAs3D(t.Text, text.chopped(2))) ||
+                                   (!PlotTemperatures3D && inLegend && t.Text == text.section(QLatin1Char(' '), -1));
                 const bool there = (t.Baseline.x() < L) == inLegend;
                 if (!shown && frameFont && there && !used.count(&t) && shows)
                     shown = &t;
@@ -110,6 +111,15 @@ std::vector<std::string> FrameTextFaults3D(TRecordingDevice& Device, int Width, 
         }
         return boxes;
     };
+    // A category is told by its number: an entry shows it, with its word or alone.
+    if (!PlotTemperatures3D)
+        for (const TRecordedText& t : Device.Engine().Texts)
+            if (t.Baseline.x() == 2 && t.Font.family() == QStringLiteral("Times New Roman") &&
+                !std::any_of(legend.begin(), legend.end(), [&](const QString& name) {
+                    return t.Text.trimmed() == name.trimmed() || t.Text == name.section(QLatin1Char(' '), -1);
+                }) &&
+                !std::any_of(headings.begin(), headings.end(), [&](const QString& h) { return ShownAs3D(t.Text, h); }))
+                faults.push_back("a category shown without its number: " + Std(t.Text));
     const std::vector<TTextBox> headingBoxes = boxesOf(headings, true, false);
     std::vector<TTextBox> legendBoxes = boxesOf(legend, true, false);
     const std::vector<TTextBox> labelBoxes = boxesOf(labels, true, true);

@@ -35,6 +35,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QSize>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -266,6 +267,11 @@ TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)
     Mouse(Picture(w), QEvent::MouseButtonDblClick, QPoint(NodeValuePositions.X[size_t(k)], NodeValuePositions.Y[size_t(k)]));
     ASSERT_TRUE(CalidrexMateriaalCategorie);
     EXPECT_TRUE(CalidrexMateriaalCategorie->Label2->text().endsWith(QStringLiteral("2")));
+    // As large as its contents, no larger.
+    const QSize size = CalidrexMateriaalCategorie->size(), wanted = CalidrexMateriaalCategorie->sizeHint();
+    EXPECT_LE(size.width(), wanted.width() + 8) << size.width() << " x " << size.height();
+    EXPECT_LE(size.height(), wanted.height() + 8) << size.width() << " x " << size.height();
+    EXPECT_GE(size.width(), CalidrexMateriaalCategorie->minimumSizeHint().width());
     EXPECT_TRUE(graphKinds.empty());
     // The dialog changes the category of the picked node through the hooks.
     CalidrexMateriaalCategorie->ComboBox1->setCurrentIndex(2);

@@ -69,6 +69,7 @@ TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
     for (int c = 1; c <= Model3D.NCategorien; ++c)
         ComboBox1->addItem(QString::number(c));
     ComboBox1->setCurrentIndex(0);
+    adjustSize(); // as large as its contents, no larger
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TCalidrexMateriaalCategorie::ComboBox1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn1Click);
@@ -128,6 +129,7 @@ TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, int cate
                                    TWindowKind::Dialog);
     dialog->Label2->setText(LoadUIText(TextExisting) + QString::number(category));
     dialog->Label2->setStyleSheet(ColourStyle(category));
+    dialog->adjustSize();
     if (owner) {
         // The dialog belongs to the picture window and closes with it.
         QPointer<TCalidrexMateriaalCategorie> guard(dialog);
