@@ -4,6 +4,7 @@
 #include "RoadSupport.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
 #include "app/JobFile1D.h"
 #include "app/ResourceLocalizer.h"
 #include "report_editor/CalidrexEditor.h"
