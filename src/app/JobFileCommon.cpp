@@ -764,6 +764,8 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
 
 bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
+    // The one writer that may write over a job file.
+    const TJobWriterSave jobWriter;
     return ReplaceFileBytes(fileName, bytes, reason);
 }
 
@@ -809,10 +811,6 @@ bool IsJobFile1DName(const QString& FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("Calidrex"), Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-// What the first lines of a file say it is: 1 a one-dimensional job, 3 a
-// three-dimensional one, 0 neither; -1 when it does not open as a file.
 int JobKindByContent(const QString& FileName)
 {
     QString reason;
@@ -835,8 +833,6 @@ int JobKindByContent(const QString& FileName)
     }
     return 0;
 }
-
-} // namespace
 
 bool IsJobFile3D(const QString& FileName)
 {

@@ -253,6 +253,12 @@ QString FileInUseReason(const QString& FileName);
 // ".Calidrex" in any letter case. Every other name is a three-dimensional job.
 bool IsJobFile1DName(const QString& FileName);
 
+// What the first lines of a file say it holds: 1 a one-dimensional job (its
+// first line begins with "Windowsversie"), 3 a three-dimensional one (a
+// "&HeaderText" section line among its first lines), 0 neither; -1 when it
+// does not open as a file (a folder, a pipe, a missing file).
+int JobKindByContent(const QString& FileName);
+
 // True when the file is a three-dimensional job. Its content decides where it
 // is clear (a one-dimensional file begins with "Windowsversie", a
 // three-dimensional one has a "&HeaderText" section line near its start); a

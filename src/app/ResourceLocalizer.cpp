@@ -1,6 +1,7 @@
 #include "app/ResourceLocalizer.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobFileGuard.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
@@ -84,6 +85,8 @@ QString SaveRefusalUIText(TSaveRefusal refusal)
         return LoadUIText(3892);
     case TSaveRefusal::NameNotText:
         return LoadUIText(3949);
+    case TSaveRefusal::JobFile:
+        return LoadUIText(3988);
     case TSaveRefusal::None:
         break;
     }
@@ -109,6 +112,7 @@ QString NotRegularFileUIText(TFileKind kind)
 
 [[maybe_unused]] const bool SaveRefusalUITextsSet = [] {
     SetSaveRefusalTexts(SaveRefusalUIText);
+    SetJobFileGuard(JobFileWriteFault);
     SetNotRegularFileTexts(NotRegularFileUIText);
     return true;
 }();

@@ -2,7 +2,10 @@
 
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
+#include "platform/SaveFile.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -159,7 +162,7 @@ private:
     int fFd = -1;
 };
 
-enum class TRewrite { Written, Unusable, Failed };
+enum class TRewrite { Written, Unusable, Failed, Refused };
 
 // Replaces the file by a complete new one: temporary file in the same folder,
 // fsync, rename, fsync of the folder. The caller holds the folder's lock.
@@ -208,6 +211,11 @@ bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
 // the new content could not be written (the old file stays).
 TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings)
 {
+    // A job's file is never a bug-report file.
+    if (const QString fault = JobFileSaveFault(QString::fromStdString(path)); !fault.isEmpty()) {
+        qWarning("Bug report: not saved to %s: %s", path.c_str(), qPrintable(fault));
+        return TRewrite::Refused;
+    }
     const TFolderLock lock(path);
     if (!lock.Held())
         return TRewrite::Unusable;
@@ -336,6 +344,13 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
     }
     TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)
                                               : TRewrite::Unusable;
+    if (result == TRewrite::Refused) {
+        // The user chose a job's file: said so; nothing is written elsewhere.
+        if (!automatic)
+            if (auto host = Windows())
+                host->ErrorBox({}, JobFileSaveFault(QString::fromStdU16String(name)).toStdU16String());
+        return false;
+    }
     if (result == TRewrite::Unusable && setting.find_first_of(u"/\\") == WideString::npos) {
         name = FallbackBugReportFile(setting);
         result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)

@@ -211,7 +211,10 @@ bool TGDIPages::ExportPDF(const QString& aPdfFileName, bool ShowErrorOnScreen, b
                 probe.cancelWriting();
                 break;
             }
-            const QString message = QStringLiteral("Unable to write to %1").arg(fileName);
+            QString message = QStringLiteral("Unable to write to %1").arg(fileName);
+            // A job's file is named as such.
+            if (const QString job = JobFileSaveFault(fileName); !job.isEmpty())
+                message += QLatin1Char('\n') + job;
             if (!services.ShowError) // nobody to tell: do not ask again
                 return fail(message);
             services.ShowError(message);

@@ -20,6 +20,8 @@
 namespace {
 
 QString (*RefusalTexts)(TSaveRefusal) = nullptr;
+QString (*JobFileGuard)(const QString&) = nullptr;
+thread_local bool JobWriterSaving = false;
 QString ProtectedPath;
 
 bool StatPath(const QString& path, struct stat& st)
@@ -38,20 +40,35 @@ bool SameFileOnDisk(const QString& a, const QString& b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-TSaveRefusal SaveTargetRefusal(const QString& path)
+namespace {
+
+// The refusal of a save to `path`; a job file's reason (the guard's) in `jobFault`.
+TSaveRefusal TargetRefusal(const QString& path, QString& jobFault)
 {
     if (!ProtectedPath.isEmpty() && SameFileOnDisk(path, ProtectedPath))
         return TSaveRefusal::ProtectedFile;
     struct stat st;
-    if (!StatPath(path, st))
-        return TSaveRefusal::None; // a new file (or one the save itself will fail on)
-    if (!S_ISREG(st.st_mode))
+    const bool exists = StatPath(path, st);
+    if (exists && !S_ISREG(st.st_mode))
         return TSaveRefusal::NotRegular;
+    jobFault = JobFileSaveFault(path);
+    if (!jobFault.isEmpty())
+        return TSaveRefusal::JobFile;
+    if (!exists)
+        return TSaveRefusal::None; // a new file (or one the save itself will fail on)
     // The mode bits count also for the superuser, whom access() lets write anything.
     const QByteArray name = PathToBytes(path);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0)
         return TSaveRefusal::ReadOnly;
     return TSaveRefusal::None;
+}
+
+} // namespace
+
+TSaveRefusal SaveTargetRefusal(const QString& path)
+{
+    QString jobFault;
+    return TargetRefusal(path, jobFault);
 }
 
 QString SaveRefusalText(TSaveRefusal refusal)
@@ -69,6 +86,8 @@ QString SaveRefusalText(TSaveRefusal refusal)
         return QStringLiteral("This is the job file being calculated.");
     case TSaveRefusal::NameNotText:
         return QStringLiteral("This file name is not UTF-8 text; this save cannot write under it.");
+    case TSaveRefusal::JobFile:
+        return QStringLiteral("This is a job file; only saving the job writes it.");
     case TSaveRefusal::None:
         break;
     }
@@ -82,7 +101,29 @@ void SetSaveRefusalTexts(QString (*text)(TSaveRefusal))
 
 QString SaveTargetFault(const QString& path)
 {
-    return SaveRefusalText(SaveTargetRefusal(path));
+    QString jobFault;
+    const TSaveRefusal refusal = TargetRefusal(path, jobFault);
+    return refusal == TSaveRefusal::JobFile ? jobFault : SaveRefusalText(refusal);
+}
+
+void SetJobFileGuard(QString (*guard)(const QString&))
+{
+    JobFileGuard = guard;
+}
+
+QString JobFileSaveFault(const QString& path)
+{
+    return JobFileGuard && !JobWriterSaving ? JobFileGuard(path) : QString();
+}
+
+TJobWriterSave::TJobWriterSave() : previous_(JobWriterSaving)
+{
+    JobWriterSaving = true;
+}
+
+TJobWriterSave::~TJobWriterSave()
+{
+    JobWriterSaving = previous_;
 }
 
 TProtectedFromSaves::TProtectedFromSaves(const QString& path) : previous_(ProtectedPath)

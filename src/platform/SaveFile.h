@@ -11,9 +11,10 @@
 
 // Why a save may not go to a path. A save goes only over a regular file that
 // may be written, or to a new path; never over a folder, a device, a pipe or a
-// socket, a read-only file, or the file protected for the run (the job being
-// calculated). Every save of the program checks its target here first.
-enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile, NameNotText };
+// socket, a read-only file, the file protected for the run (the job being
+// calculated), or a job file (the job-file guard's answer). Every save of the
+// program checks its target here first.
+enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile, NameNotText, JobFile };
 
 TSaveRefusal SaveTargetRefusal(const QString& path);
 // True when both names lead to one file (through links, or as one name). Two
@@ -23,8 +24,29 @@ bool SameFileOnDisk(const QString& a, const QString& b);
 QString SaveRefusalText(TSaveRefusal refusal);
 // Sets where the reasons come from (the program's text tables).
 void SetSaveRefusalTexts(QString (*text)(TSaveRefusal));
-// The reason a save to `path` is refused; empty when it is allowed.
+// The reason a save to `path` is refused; empty when it is allowed. A job
+// file's reason is the guard's, which names the job.
 QString SaveTargetFault(const QString& path);
+
+// The program's guard of job files: the reason a writer other than the job
+// writer may not write `path` (it is a job's file), or empty.
+void SetJobFileGuard(QString (*guard)(const QString& path));
+// The guard's answer for `path`: empty without a guard, and for the saves of a
+// thread inside a TJobWriterSave.
+QString JobFileSaveFault(const QString& path);
+
+// The saves of this thread are the job writer's while it lives: the job-file
+// guard lets them through (all other checks stay).
+class TJobWriterSave {
+public:
+    TJobWriterSave();
+    ~TJobWriterSave();
+    TJobWriterSave(const TJobWriterSave&) = delete;
+    TJobWriterSave& operator=(const TJobWriterSave&) = delete;
+
+private:
+    bool previous_;
+};
 
 // No save goes over `path` (followed through links) while the guard lives.
 // One file at a time: a guard replaces the file of an outer one until it ends.

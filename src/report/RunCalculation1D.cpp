@@ -4,6 +4,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
+#include "app/JobFileGuard.h"
 #include "app/JobFileName.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -11,20 +12,12 @@
 #include "platform/SaveFile.h"
 #include "solver1d/Solver1D.h"
 
-#include <QFileInfo>
 
 #include <new>
 
 bool ReportWouldReplaceJob(const QString& JobFile)
 {
-    if (JobFileOnDisk.isEmpty())
-        return false;
-    // The same file, also through a link; or the same name in another letter
-    // case, which a file system that ignores case takes for one.
-    const QString report = ReportFileOf(JobFile);
-    return SameFileOnDisk(report, JobFileOnDisk) ||
-           QFileInfo(report).absoluteFilePath().compare(QFileInfo(JobFileOnDisk).absoluteFilePath(),
-                                                         Qt::CaseInsensitive) == 0;
+    return IsOpenJobFile(ReportFileOf(JobFile));
 }
 
 bool CheckReportName(const QString& JobFile)

@@ -652,10 +652,21 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     const TFileChoice choice = ChooseFile(request);
     if (!choice.Accepted)
         return false;
+    // The text takes the new name only once it is written there: a refused
+    // or failed save leaves its name (and its file) as they were.
+    const QString previousName = Filename;
+    const TTextFileFormat previousFormat = FileFormat;
+    const QString previousTitle = windowTitle();
     Filename = choice.FileName;
     FileFormat = TTextFileFormat::Rtf; // whatever the name: the figures and the formatting stay
-    setWindowTitle(NameWithoutFolder(Filename));
-    return WriteFile();
+    if (WriteFile()) {
+        setWindowTitle(NameWithoutFolder(Filename));
+        return true;
+    }
+    Filename = previousName;
+    FileFormat = previousFormat;
+    setWindowTitle(previousTitle);
+    return false;
 }
 
 void TEditForm::Nieuwtekstbestand1Click()

@@ -101,6 +101,11 @@ std::pair<qint64, QDateTime> Stamp(const QString& path)
 
 bool MayReplaceFile(const QString& path)
 {
+    // No question about a file that may not be written (a job's file, say).
+    if (const QString fault = SaveTargetFault(path); !fault.isEmpty()) {
+        Warn(QDir::toNativeSeparators(path) + QLatin1Char('\n') + fault, mtError);
+        return false;
+    }
     if (!QFileInfo::exists(path))
         return true;
     const QString question = T(TextReplaceFile).arg(QDir::toNativeSeparators(path));
@@ -184,7 +189,9 @@ QString TEditForm::HandOffRtf(int inUseText)
     if (SaveTextFile(name, *RichEdit1->document(), TTextFileFormat::Rtf, &error))
         return name;
     const QString folder = QFileInfo(name).absolutePath();
-    if (!QFileInfo(folder).isWritable())
+    if (const QString fault = SaveTargetFault(name); !fault.isEmpty())
+        Warn(QDir::toNativeSeparators(name) + QLatin1Char('\n') + fault, mtError);
+    else if (!QFileInfo(folder).isWritable())
         Warn(T(TextFolderReadOnly) + QStringLiteral(" (") + folder + QLatin1Char(')'));
     else
         Warn(T(inUseText) + QStringLiteral(" (") + name + QLatin1Char(')'));

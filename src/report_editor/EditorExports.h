@@ -19,8 +19,8 @@ bool OpenReportFile(const QString& path);
 // without a file.
 QString HandOffFileName(const QString& reportFile);
 
-// True when `path` may be written: it does not exist, or the user agrees to
-// replace it.
+// True when `path` may be written: a save may go there (SaveTargetFault; a
+// refusal is shown), and it does not exist or the user agrees to replace it.
 bool MayReplaceFile(const QString& path);
 
 // The document as one HTML file: blanks kept, pictures embedded as PNG, `title`

@@ -173,13 +173,13 @@ TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialPropertie
     return ParseMaterialFile(bytes, material);
 }
 
-bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material)
+bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material, QString* reason)
 {
     for (const auto& table : material.Tables)
         if (table.size() > size_t(MaxMaterialPoints))
             return false;
     QSaveFile file(FileName);
-    if (!OpenSaveFile(file))
+    if (!OpenSaveFile(file, reason))
         return false;
     const QByteArray bytes = FormatMaterialFile(material);
     if (file.write(bytes) != bytes.size()) {
@@ -223,9 +223,11 @@ TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form)
 
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material)
 {
-    if (WriteMaterialFile(FileName, Material))
+    QString reason;
+    if (WriteMaterialFile(FileName, Material, &reason))
         return true;
-    LocalizedMessageDlg(LoadUIText(1304) + FileName, mtError, mbOK);
+    LocalizedMessageDlg(LoadUIText(1304) + FileName + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
+                        mtError, mbOK);
     return false;
 }
 

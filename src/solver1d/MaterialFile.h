@@ -67,8 +67,9 @@ QByteArray FormatMaterialFile(const TMaterialProperties& material);
 // `material` is changed only when the result is Ok.
 TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material);
 // Writes through a temporary file; false (and an existing file untouched) when
-// that fails or a table holds more than 50 points.
-bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material);
+// that fails, the file may not be written (SaveTargetFault: a job's file, say;
+// `reason` then says why) or a table holds more than 50 points.
+bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material, QString* reason = nullptr);
 
 // The file a material save writes for the name the user chose: a name ending
 // in ".TempData" (in any letter case) as it is, one ending in ".txt" with that
