@@ -187,11 +187,15 @@ void TRandvoorwaarden::CreateFacePanels()
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Punt n"), QStringLiteral("α(n)"), QStringLiteral("β(n)")});
+    // The sketch beside the points, so the page is no taller than the quadrilateral's.
     poly->addWidget(Label49, 0, 0);
     poly->addWidget(Edit1, 0, 1);
     poly->addWidget(StringGrid1, 1, 0, 1, 2);
-    poly->addWidget(Label48, 2, 0, 1, 2);
-    poly->addWidget(Image8, 3, 0, 1, 2);
+    poly->addWidget(Label48, 0, 2);
+    poly->addWidget(Image8, 1, 2, Qt::AlignTop);
+    poly->setColumnStretch(0, 1);
+    poly->setRowStretch(2, 1);
+    StringGrid1->setMinimumWidth(210);
 
     Panel21 = Named(new QFrame(Panel20), QStringLiteral("Panel21"));
     RadioGroup3 = new TRadioGroup(Panel21, "RadioGroup3", 3);
