@@ -12,6 +12,7 @@
 #include "app/gui/SpinEdit.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "model3d/gui/Europa3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
@@ -355,7 +356,10 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, before.CategorieBeschrijvingen[2].Count);
     EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Lines, before.CategorieBeschrijvingen[2].Lines);
 
-    // A click on the title bar activates the window with the base material's page under its tab.
+    // A click on the title bar activates the window with the base material's
+    // page under its tab; the node table keeps its current cell.
+    const QModelIndex node = geometry->StringGrid2->model()->index(19, 2);
+    geometry->StringGrid2->setCurrentIndex(node);
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
     Pump(300);
@@ -372,6 +376,7 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     EXPECT_EQ(geometry->TabControl1->currentIndex(), 1);
     EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("2"))) << "the page is not the tab's";
     EXPECT_EQ(StrToReal(geometry->MaskEdit3->text()), before.SM[2]);
+    EXPECT_EQ(geometry->StringGrid2->currentIndex(), node) << "the activation moved the node table's current cell";
     SaveShot(Screen(), QStringLiteral("input3d-title-bar-activation"));
 }
 
