@@ -223,6 +223,8 @@ public:
     std::array<QLabel*, 8> FractionCaptions{};
     std::array<TFaceCopyArrows*, 4> UpDown{};     // UpDown1..UpDown4
     QLabel* Image7;              // face sketch
+    QLabel* Image8;              // the same sketch on the polygon page
+    QLabel* Label49;             // caption of the number of polygon points
     QCheckBox* CheckBox6;        // whole surface
     QLabel *Label42, *Label47, *Label48, *Label39, *Label40;
     QTableWidget* StringGrid1;   // polygon points

@@ -4,6 +4,7 @@
 #include "editors/CalidrexRandvoorwaarden.h"
 
 #include "app/FacePolygon3D.h"
+#include "app/gui/FieldExit.h"
 #include "app/gui/Named.h"
 #include "app/Faces3D.h"
 #include "app/JobView3D.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 class TFaceCopyArrows : public QWidget {
 public:
@@ -62,6 +64,9 @@ protected:
 namespace {
 
 constexpr int PolygonPointsKept = 4; // the job file keeps four points per face
+
+// "Number of polygon points"
+constexpr int TextPolygonPoints = 2906;
 
 QLineEdit* NewFaceEdit(QWidget* parent, const QString& name)
 {
@@ -173,15 +178,24 @@ void TRandvoorwaarden::CreateFacePanels()
     PageControl1->setMinimumHeight(Vierhoek->sizeHint().height() + PageControl1->tabBar()->sizeHint().height() + 8);
 
     auto* poly = new QGridLayout(Polygoon);
+    Label49 = Named(new QLabel(Polygoon), QStringLiteral("Label49"));
     Label48 = Named(new QLabel(Polygoon), QStringLiteral("Label48"));
+    Image8 = Named(new QLabel(Polygoon), QStringLiteral("Image8"));
+    Image8->setFixedSize(Image7->size());
     Edit1 = NewFaceEdit(Polygoon, QStringLiteral("Edit1"));
     StringGrid1 = Named(new QTableWidget(0, 3, Polygoon), QStringLiteral("StringGrid1"));
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Punt n"), QStringLiteral("α(n)"), QStringLiteral("β(n)")});
-    poly->addWidget(Label48, 0, 0);
+    // The sketch beside the points, so the page is no taller than the quadrilateral's.
+    poly->addWidget(Label49, 0, 0);
     poly->addWidget(Edit1, 0, 1);
     poly->addWidget(StringGrid1, 1, 0, 1, 2);
+    poly->addWidget(Label48, 0, 2);
+    poly->addWidget(Image8, 1, 2, Qt::AlignTop);
+    poly->setColumnStretch(0, 1);
+    poly->setRowStretch(2, 1);
+    StringGrid1->setMinimumWidth(210);
 
     Panel21 = Named(new QFrame(Panel20), QStringLiteral("Panel21"));
     RadioGroup3 = new TRadioGroup(Panel21, "RadioGroup3", 3);
@@ -231,6 +245,7 @@ void TRandvoorwaarden::SetFaceTexts()
     Label41->setText(t(1207));
     Label47->setText(t(1208));
     Label48->setText(t(1208));
+    Label49->setText(t(TextPolygonPoints));
     CheckBox6->setText(t(1209));
     Label42->setText(t(1209));
     LabelEffect16->SetCaption(FaceCaption(Side()));
@@ -357,7 +372,9 @@ void TRandvoorwaarden::DrawFaceSketch()
             corners << QPoint(int(std::lround(W * m.α[size_t(k)][f])), int(std::lround((1 - m.β[size_t(k)][f]) * H)));
         g.drawPolygon(corners);
     }
+    // Both pages show the loaded part.
     Image7->setPixmap(sketch);
+    Image8->setPixmap(sketch);
     const bool whole = CheckBox6->isChecked() && CheckBox6->isHidden();
     if (Picture3DOpen() && !whole) {
         KeepJobView3D(); // the face is shown, not stored as the job's section
@@ -399,6 +416,12 @@ void TRandvoorwaarden::FractionChange(int k)
         fFraction = true;
         edit->setText(RealToStr(6, 6, 3, v));
         fFraction = false;
+    }
+    // The polygon page shows the same point.
+    if (QTableWidgetItem* cell = StringGrid1->item(k % 4, k < 4 ? 1 : 2)) {
+        const bool filling = std::exchange(fFilling, true);
+        cell->setText(RealToStr(6, 6, 3, v));
+        fFilling = filling;
     }
     ControleBrandOpp(int(f));
 }
@@ -532,17 +555,20 @@ void TRandvoorwaarden::PolygonCellChanged(int Row, int Column)
     ClampFraction(v, changed);
     double& target = Column == 1 ? Model3D.α[size_t(Row + 1)][f] : Model3D.β[size_t(Row + 1)][f];
     Put(target, v);
-    if (changed) {
-        const bool filling = std::exchange(fFilling, true);
+    // This page, the quadrilateral page and the sketches show the stored point.
+    const bool filling = std::exchange(fFilling, true);
+    if (changed)
         item->setText(RealToStr(6, 6, 3, v));
-        fFilling = filling;
-    }
+    LabeledEdit3to10[size_t((Column == 1 ? 0 : 4) + Row)]->setText(RealToStr(6, 6, 3, v));
+    fFilling = filling;
+    ControleBrandOpp(int(f));
 }
 
 // The face additions of StoreSide.
 void TRandvoorwaarden::StoreFace(int Face)
 {
     const size_t f = size_t(Face);
+    CommitOpenEditor(StringGrid1);
     Put(Model3D.BrandInclBoltzMannStraling[f], CheckBox4->isChecked());
     RestOfFaceExit();
 }

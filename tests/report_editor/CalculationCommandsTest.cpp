@@ -181,7 +181,7 @@ TEST_F(CalculationCommandsTest, EveryRoadKeepsTheNameTheJobWasReadFrom)
             QStringList files = QDir(dir.path()).entryList(QDir::Files);
             files.removeAll(QString::fromLatin1(reportName));
             EXPECT_EQ(files, QStringList{QString::fromLatin1(name)});
-            EXPECT_EQ(form->RecentFiles.value(0), job);
+            EXPECT_EQ(form->RecentFiles, QStringList(10)) << "only Open adds a name";
             EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
             QList<QPointer<TEditForm>> editors;
             for (QWidget* w : QApplication::allWidgets())

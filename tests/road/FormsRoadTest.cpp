@@ -285,6 +285,44 @@ TEST_F(FormsRoad, OutputTimeOutOfOrderIsRefusedInItsRow)
     Pump(200);
 }
 
+// The generator's values typed, another window in front: a click on
+// "Generate" that activates the window generates from the values it showed.
+TEST_F(FormsRoad, GenerateClickedFromAnotherWindowUsesTheValuesShown)
+{
+    StartProgram({job});
+    ClickToolButton("SpeedButton5");
+    TStuurgrootheden* d = Stuurgrootheden;
+    ASSERT_NE(d, nullptr);
+    TypeInto(d->Edit1, QStringLiteral("30"));
+    TypeInto(d->Edit2, QStringLiteral("10"));
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Pump(300);
+    auto* frame = qobject_cast<QMdiSubWindow*>(d->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    auto* description = qobject_cast<QMdiSubWindow*>(Form3->parentWidget());
+    ASSERT_NE(description, nullptr);
+    const QRect button(d->BitBtn4->mapTo(form->Workspace->viewport(), QPoint(0, 0)), d->BitBtn4->size());
+    if (description->geometry().intersects(button))
+        description->move(button.right() + 20, description->y());
+    Pump(200);
+
+    // Through the window system, at the button.
+    const QPoint global = d->BitBtn4->mapToGlobal(d->BitBtn4->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(global), d->BitBtn4);
+    QWindow* window = form->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(global));
+    Pump(300);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(d->Edit1->text(), QStringLiteral("30"));
+    EXPECT_EQ(OutputTimeCount, 3) << "generated from other values than shown";
+    EXPECT_EQ(OutputTimes[3], 30.0);
+    SaveShot(Screen(), QStringLiteral("forms-generate-clicked-from-another-window"));
+    d->CancelButton->click();
+    Pump(200);
+}
+
 // "60" typed key by key into a count with the real message box: the field, the
 // grid and the job end on the same count (50 where the count is cut to 50, the
 // count kept where it is kept).

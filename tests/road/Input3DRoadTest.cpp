@@ -11,7 +11,10 @@
 #include "app/gui/CalidrexBeschrijving.h"
 #include "app/gui/SpinEdit.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
+#include "editors/CalidrexRandvoorwaarden.h"
+#include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
+#include "model3d/gui/Europa3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "TestEnvironment.h"
 
@@ -20,12 +23,16 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -70,6 +77,18 @@ protected:
             WaitFor([w] { return w->isActiveWindow(); });
         }
         Pump(100);
+    }
+
+    // A left click through the window system at the middle of `w`, as the X
+    // server hands it to the program: it lands on what stands there.
+    static void SystemClick(QWidget* w)
+    {
+        QWindow* window = w->window()->windowHandle();
+        ASSERT_TRUE(window);
+        const QPoint global = w->mapToGlobal(w->rect().center());
+        ASSERT_EQ(QApplication::widgetAt(global), w) << "another widget covers " << w->objectName().toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(global));
+        Pump(300);
     }
 
     // Keys as the keyboard gives them, to the window that has the keyboard.
@@ -284,4 +303,136 @@ TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPictu
     EXPECT_EQ(Model3D.CategorieNummer[7], 1);
     SaveShot(Screen(), QStringLiteral("input3d-generator-second-node-list"));
     ExpectInFront(PlotGeometrie3D, "the picture of the second node list");
+}
+
+// A click that activates the geometry window acts on the category page the
+// user saw: with the description window in front, "EC" above the specific heat
+// of category 1 opens the concrete window for category 1, and "Pastoe" fills
+// category 1, not the base material's category 2. Activation by the title bar
+// brings up the base material's page under its tab.
+TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
+{
+    StartProgram({job});
+    ASSERT_EQ(Model3D.BasisMatCat, 2);
+    ASSERT_GE(Model3D.NCategorien, 2);
+    const TData3D before = Model3D;
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    ASSERT_EQ(geometry->TabControl1->currentIndex(), 1) << "the geometry window opens on the base material";
+    ClickTab(geometry->TabControl1, 0);
+    Pump(200);
+    ASSERT_EQ(geometry->TabControl1->currentIndex(), 0);
+    ASSERT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("1")));
+
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    auto* description = qobject_cast<QMdiSubWindow*>(Form3->parentWidget());
+    ASSERT_TRUE(description);
+    auto* frame = qobject_cast<QMdiSubWindow*>(geometry->parentWidget());
+    ASSERT_TRUE(frame);
+    Pump(300);
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    // The description window away from the button.
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn15);
+    Pump(100);
+    const QRect button(geometry->BitBtn15->mapTo(form->Workspace->viewport(), QPoint(0, 0)), geometry->BitBtn15->size());
+    if (description->geometry().intersects(button))
+        description->move(button.right() + 20, description->y());
+    Pump(200);
+
+    SystemClick(geometry->BitBtn15);
+    ASSERT_TRUE(WaitFor([] { return VolgensEurocode3D != nullptr && VolgensEurocode3D->isVisible(); }));
+    Pump(300);
+    EXPECT_EQ(geometry->TabControl1->currentIndex(), 0) << "the click flipped the category";
+    EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("1")));
+    SaveShot(Screen(), QStringLiteral("input3d-ec-clicked-on-category-1"));
+    VolgensEurocode3D->BitBtn1->click(); // Pastoe
+    Pump(300);
+    EXPECT_DOUBLE_EQ(Model3D.SM[1], 2400.0);
+    EXPECT_EQ(Model3D.SWN[1], 15);
+    EXPECT_DOUBLE_EQ(Model3D.SM[2], before.SM[2]) << "the base material's density was replaced";
+    EXPECT_EQ(Model3D.SWN[2], before.SWN[2]) << "the base material's specific heat was replaced";
+    EXPECT_EQ(Model3D.SW[2], before.SW[2]);
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Count, before.CategorieBeschrijvingen[2].Count);
+    EXPECT_EQ(Model3D.CategorieBeschrijvingen[2].Lines, before.CategorieBeschrijvingen[2].Lines);
+
+    // A click on the title bar activates the window with the base material's
+    // page under its tab; the node table keeps its current cell.
+    const QModelIndex node = geometry->StringGrid2->model()->index(19, 2);
+    geometry->StringGrid2->setCurrentIndex(node);
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Pump(300);
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    frame->raise();
+    Pump(100);
+    const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    QWindow* window = form->windowHandle();
+    const QPoint title = frame->mapToGlobal(QPoint(frame->width() / 3, titleHeight / 2));
+    ASSERT_EQ(QApplication::widgetAt(title), frame);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(title));
+    Pump(300);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(geometry->TabControl1->currentIndex(), 1);
+    EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("2"))) << "the page is not the tab's";
+    EXPECT_EQ(StrToReal(geometry->MaskEdit3->text()), before.SM[2]);
+    EXPECT_EQ(geometry->StringGrid2->currentIndex(), node) << "the activation moved the node table's current cell";
+    SaveShot(Screen(), QStringLiteral("input3d-title-bar-activation"));
+}
+
+// The loaded part of a face: the quadrilateral page, the polygon page and the
+// sketches show the stored fractions at every moment, and OK keeps them.
+TEST_F(Input3DRoad, BothPagesOfAFaceShowTheStoredFractions)
+{
+    StartProgram({job});
+    const auto openEditor = [this] {
+        Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+        EXPECT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
+        Pump(300);
+        return Randvoorwaarden;
+    };
+    TRandvoorwaarden* editor = openEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->TabControl1->currentIndex(), 0);
+    QTabBar* pages = editor->PageControl1->tabBar();
+    ClickTab(pages, 0);
+    QLineEdit* alpha1 = editor->LabeledEdit3to10[0];
+    QTableWidget* points = editor->StringGrid1;
+
+    TypeKeys(alpha1, QStringLiteral("0.4"));
+    Pump(200);
+    EXPECT_DOUBLE_EQ(Model3D.α[1][0], 0.4);
+    const QImage typedSketch = editor->Image7->pixmap().toImage();
+    ClickTab(pages, 1);
+    Pump(200);
+    ASSERT_EQ(editor->PageControl1->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(StrToReal(points->item(0, 1)->text()), 0.4) << "the polygon page shows another α1";
+    EXPECT_EQ(editor->Image8->pixmap().toImage(), typedSketch) << "the polygon page's sketch";
+    EXPECT_EQ(editor->Label49->text(), LoadUIText(2906));
+    EXPECT_EQ(editor->Label48->text(), LoadUIText(1208));
+    EXPECT_LT(editor->Label48->geometry().bottom(), editor->Image8->geometry().top() + 1)
+        << "the caption stands above its picture";
+
+    // α1 of point 1 typed on the polygon page.
+    points->scrollToTop();
+    Click(points->viewport(), points->visualRect(points->model()->index(0, 1)).center());
+    TypeText(QStringLiteral("0.6"));
+    Type(Qt::Key_Return);
+    Pump(200);
+    EXPECT_DOUBLE_EQ(Model3D.α[1][0], 0.6);
+    EXPECT_DOUBLE_EQ(StrToReal(alpha1->text()), 0.6) << "the quadrilateral page shows another α1";
+    const QImage polygonSketch = editor->Image8->pixmap().toImage();
+    EXPECT_NE(polygonSketch, typedSketch) << "the sketch still shows the old α1";
+    EXPECT_EQ(editor->Image7->pixmap().toImage(), polygonSketch);
+    SaveShot(Screen(), QStringLiteral("input3d-face-polygon-page-typed"));
+
+    editor->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
+    EXPECT_DOUBLE_EQ(Model3D.α[1][0], 0.6);
+    editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_DOUBLE_EQ(StrToReal(editor->LabeledEdit3to10[0]->text()), 0.6);
+    EXPECT_DOUBLE_EQ(StrToReal(editor->StringGrid1->item(0, 1)->text()), 0.6);
+    editor->BitBtn2->click();
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
 }

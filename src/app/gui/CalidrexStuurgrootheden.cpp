@@ -304,8 +304,11 @@ void TStuurgrootheden::FormActivate()
 
     ShowMethodChoice();
     RadioGroup1Click();
-    Edit1->setText(QStringLiteral("120"));
-    Edit2->setText(QStringLiteral("5"));
+    // A click on the window (on Generate, say) acts on the generator values it showed.
+    if (!ActivatedByClickInside()) {
+        Edit1->setText(QStringLiteral("120"));
+        Edit2->setText(QStringLiteral("5"));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QMdiSubWindow>
@@ -24,10 +28,51 @@
 
 #include <utility>
 
+namespace {
+
+// The widget under the mouse press the window system is delivering. A press
+// gives the keyboard to the pressed field (which activates its window) before
+// the field sees it; the filter sees it first, at the press's window.
+class TPressWatch final : public QObject {
+public:
+    using QObject::QObject;
+    QPointer<QWidget> Pressed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+            Pressed = QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return false;
+    }
+};
+
+TPressWatch* g_pressWatch = nullptr;
+
+void WatchPresses()
+{
+    if (g_pressWatch || !qApp)
+        return;
+    g_pressWatch = new TPressWatch(qApp);
+    qApp->installEventFilter(g_pressWatch);
+}
+
+// True while a mouse button is held that was pressed on `form` or a widget in it.
+bool PressedInside(const QWidget* form)
+{
+    if (!g_pressWatch || QGuiApplication::mouseButtons() == Qt::NoButton)
+        return false;
+    const QWidget* pressed = g_pressWatch->Pressed;
+    return pressed && (pressed == form || form->isAncestorOf(pressed));
+}
+
+} // namespace
+
 TCalidrexForm::TCalidrexForm(const QString& name, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(name);
+    WatchPresses();
     PJRegWdwState1 = TPJRegWdwState::Create(this);
     if (PJRegWdwState1) {
         PJRegWdwState1->AutoSaveRestore = true;
@@ -45,6 +90,7 @@ void TCalidrexForm::CloseChecked()
 void TCalidrexForm::Activated()
 {
     fActivatedOnce = true;
+    fClickActivation = PressedInside(this);
     try {
         if (ScaleAtActivation)
             ScaleControlsForDpi(this);
@@ -52,6 +98,7 @@ void TCalidrexForm::Activated()
     } catch (...) {
         LogCaughtException("TCalidrexForm::Activated");
     }
+    fClickActivation = false;
 }
 
 bool TCalidrexForm::event(QEvent* event)

@@ -58,6 +58,10 @@ protected:
     void GuardClosing() { Guarded = true; EmergencyClose = true; }
     // Scales controls for the screen resolution at each activation (default on).
     bool ScaleAtActivation = true;
+    // True within FormActivate when a mouse press on the window's own content
+    // (not its title bar) activates it: the press is to act on what the window
+    // showed, so the activation changes no tab, page or current cell.
+    bool ActivatedByClickInside() const { return fClickActivation; }
 
     bool EmergencyClose = false;
 
@@ -70,6 +74,7 @@ private:
     QSize fDesignSize; // the size the window asked for before it got a workspace frame
     bool fActivatedOnce = false;
     bool fWatchingFrame = false;
+    bool fClickActivation = false;
 };
 
 // A group of radio buttons, one column. Setting the index in code does not run

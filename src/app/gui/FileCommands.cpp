@@ -59,12 +59,16 @@ void ShowDimension()
     MDIAppForm->Label5->setText(DimensionLabelText());
 }
 
-// A job that was just read or written under `FileName`: it is the current file
-// and heads the recent-files list.
+// A job that was just read or written under `FileName`: it is the current file.
 void TakeOverFileName(const QString& FileName)
 {
     JobFileName = FileName;
     JobModified = false;
+}
+
+// An opened job heads the recent-files list; saving adds no name to it.
+void AddRecentFile(const QString& FileName)
+{
     if (MDIAppForm) {
         MRUGUpdate(MDIAppForm->RecentFiles, FileName);
         MDIAppForm->MRUGDisplay();
@@ -313,6 +317,7 @@ void OpenItemClick()
     ResultsUpToDate = false;
     SuppressAutoSave = false;
     TakeOverFileName(choice.FileName);
+    AddRecentFile(choice.FileName);
     SaveInputFolder(choice.FileName);
     // Only the example job itself tells where the examples are.
     if (QFileInfo(choice.FileName).fileName().compare(ExampleJobName, Qt::CaseInsensitive) == 0)

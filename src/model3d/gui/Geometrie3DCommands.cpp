@@ -90,8 +90,11 @@ void TGeometrie3D::FormActivate()
     FillNodeTable(false);
     FillListChoice();
     FillBaseChoice();
-    // The page of the base material, under its tab.
-    fCategory = std::clamp(ComboBox1->currentIndex() + 1, 1, m.NCategorien);
+    // The page of the base material, under its tab; a click on the window's
+    // content acts on the page it showed, which stays.
+    if (!ActivatedByClickInside())
+        fCategory = ComboBox1->currentIndex() + 1;
+    fCategory = std::clamp(fCategory, 1, m.NCategorien);
     {
         const QSignalBlocker quiet(TabControl1);
         TabControl1->setCurrentIndex(fCategory - 1);
@@ -116,7 +119,14 @@ void TGeometrie3D::FillNodeTable(bool withCoordinates)
     const TData3D& m = Model3D;
     const long long nodes = (long long)m.NX * m.NY * m.NZ;
     Label5->setText(LoadUIText(TextNodeCount) + QString::number(nodes));
+    // The current cell and the rows in view stay where they were when they still exist.
+    const QModelIndex current = StringGrid2->currentIndex();
+    const int scrolled = StringGrid2->verticalScrollBar()->value();
     fNodes->Refill(withCoordinates);
+    if (current.isValid() && current.row() < fNodes->rowCount() && current.column() < fNodes->columnCount()) {
+        StringGrid2->setCurrentIndex(fNodes->index(current.row(), current.column()));
+        StringGrid2->verticalScrollBar()->setValue(scrolled);
+    }
     FitNodeTableWidth();
 }
 

@@ -494,7 +494,7 @@ TEST_F(FileCommandsTest, SaveWritesTheJobUnderItsJobFileName)
     EXPECT_EQ(JobFileName, job);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
                                        QStringLiteral("   (64 bits)") + job);
-    EXPECT_EQ(form->RecentFiles.value(0), job);
+    EXPECT_EQ(form->RecentFiles, QStringList(10)) << "only Open adds a name";
     EXPECT_EQ(messages->Count(), 0);
 }
 
@@ -594,7 +594,7 @@ TEST_F(FileCommandsTest, SaveAsWritesUnderTheChosenNameOnlyWhenTheWriteSucceeds)
     EXPECT_EQ(LayersInFile(chosen), 3);
     EXPECT_EQ(JobFileName, chosen);
     EXPECT_FALSE(JobModified);
-    EXPECT_EQ(form->RecentFiles.value(0), chosen);
+    EXPECT_EQ(form->RecentFiles, QStringList(10)) << "only Open adds a name";
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
                                        QStringLiteral("   (64 bits)") + chosen);
     // Save As does not move the example folder.
@@ -609,8 +609,49 @@ TEST_F(FileCommandsTest, SaveAsWritesUnderTheChosenNameOnlyWhenTheWriteSucceeds)
     EXPECT_TRUE(messages->Has(80));
     EXPECT_EQ(JobFileName, chosen);
     EXPECT_TRUE(JobModified);
-    EXPECT_EQ(form->RecentFiles.value(0), chosen);
+    EXPECT_EQ(form->RecentFiles, QStringList(10));
     EXPECT_EQ(LayersInFile(chosen), 3);
+}
+
+// Save and Save As of a one- or three-dimensional job write the file and leave
+// the recent-files list and its menu as Open left them.
+TEST_F(FileCommandsTest, SaveAndSaveAsLeaveTheRecentFilesAlone)
+{
+    struct Case {
+        bool threeDimensional;
+        bool saveAs;
+        const char* written;
+    };
+    for (const Case& c : {Case{false, false, "job.Calidrex"}, Case{false, true, "copy.Calidrex"},
+                          Case{true, false, "job.Calidrex3D"}, Case{true, true, "copy.Calidrex3D"}}) {
+        SCOPED_TRACE(std::string(c.written) + (c.saveAs ? " by Save As" : " by Save"));
+        for (const QString& old : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(Path(old));
+        Start();
+        Mode3D = c.threeDimensional;
+        InitializeJobData();
+        const QString opened = Path(QStringLiteral("opened.Calidrex"));
+        form->RecentFiles = QStringList{opened} + QStringList(9);
+        form->MRUGDisplay();
+        JobFileName = Path(c.threeDimensional ? QStringLiteral("job.Calidrex3D") : QStringLiteral("job.Calidrex"));
+        JobModified = true;
+        if (c.saveAs) {
+            chooser->Choose(Path(QString::fromLatin1(c.written)), c.threeDimensional ? 2 : 1);
+            form->BewaarAls1->trigger();
+        } else {
+            form->SaveItem->trigger();
+        }
+        EXPECT_TRUE(QFile::exists(Path(QString::fromLatin1(c.written))));
+        EXPECT_EQ(JobFileName, Path(QString::fromLatin1(c.written)));
+        EXPECT_FALSE(JobModified);
+        EXPECT_EQ(form->RecentFiles, QStringList{opened} + QStringList(9));
+        EXPECT_TRUE(form->MRUG[0]->isVisible());
+        EXPECT_FALSE(form->MRUG[1]->isVisible());
+        form->close();
+        form.reset();
+    }
+    Mode3D = false;
+    InitializeJobData();
 }
 
 // A name chosen with a dot at its end takes the job's extension after that dot.
