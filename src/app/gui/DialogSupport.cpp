@@ -78,6 +78,20 @@ bool TCalidrexForm::event(QEvent* event)
             fDesignSize = QSize();
         }
         break;
+    case QEvent::LanguageChange:
+        try {
+            RetranslateTexts();
+        } catch (...) {
+            LogCaughtException("TCalidrexForm::RetranslateTexts");
+        }
+        // Longer texts widen the frame as far as the workspace holds it, once
+        // every control has its new text.
+        if (qobject_cast<QMdiSubWindow*>(parentWidget()))
+            QTimer::singleShot(0, this, [this] {
+                if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                    FitFrameIntoWorkspace(frame, frame->size().expandedTo(frame->sizeHint()));
+            });
+        break;
     default:
         break;
     }
