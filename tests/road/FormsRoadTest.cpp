@@ -197,6 +197,48 @@ TEST_F(FormsRoad, FormCommandBringsTheOpenFormForward)
     }
 }
 
+// The layer form, the boundary editor and the control form open, the language
+// switched: each takes the new language at once (caption, captions of its
+// controls, Ok and Cancel), and so does the hint in the status bar of the
+// control under the mouse, without a click on any of them.
+TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("GroothedenLagen"));
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Form4 && Randvoorwaarden && Stuurgrootheden && Stuurgrootheden->isVisible(); }));
+    Form4->parentWidget()->raise();
+    Pump(200);
+    auto* statusHint = form->findChild<QLabel*>(QStringLiteral("StatusHint"));
+    ASSERT_NE(statusHint, nullptr);
+    QTest::mouseMove(Form4->Label3);
+    ASSERT_TRUE(WaitFor([&] { return statusHint->text() == LoadUIText(259); })) << qPrintable(statusHint->text());
+
+    for (const bool dutch : {true, false}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        messages->Clear();
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        Pump(200);
+        ASSERT_EQ(LanguageOffset, dutch ? 10000 : 20000);
+        EXPECT_EQ(Form4->windowTitle(), LoadUIText(258));
+        EXPECT_EQ(Form4->TabbedNotebook1->tabText(0), LoadUIText(302));
+        EXPECT_EQ(Form4->TabControl1->tabText(0), LoadUIText(238) + QStringLiteral("1"));
+        EXPECT_EQ(Form4->BitBtn1->text(), LoadUIText(1179));
+        EXPECT_EQ(Form4->BitBtn2->text(), LoadUIText(290));
+        EXPECT_EQ(Randvoorwaarden->windowTitle(), LoadUIText(348));
+        EXPECT_EQ(Randvoorwaarden->BitBtn1->text(), LoadUIText(1179));
+        EXPECT_EQ(Randvoorwaarden->BitBtn2->text(), LoadUIText(290));
+        EXPECT_EQ(Stuurgrootheden->windowTitle(), LoadUIText(392));
+        EXPECT_EQ(Stuurgrootheden->OKButton->text(), LoadUIText(1179));
+        EXPECT_EQ(Stuurgrootheden->CancelButton->text(), LoadUIText(290));
+        EXPECT_EQ(statusHint->text(), LoadUIText(259));
+        // The longer Dutch captions fit the boundary editor's frame.
+        EXPECT_EQ(ClippedTexts(Randvoorwaarden), QStringList());
+        SaveShot(Screen(), QStringLiteral("forms-language-%1").arg(dutch ? QStringLiteral("nl") : QStringLiteral("en")));
+    }
+}
+
 // The layer form open with a thickness typed and not confirmed: Calculate says
 // so and brings the form forward, writing neither the job nor a report; after
 // Cancel the calculation runs on the job as it was.

@@ -88,8 +88,16 @@ bool TCalidrexForm::event(QEvent* event)
         // every control has its new text.
         if (qobject_cast<QMdiSubWindow*>(parentWidget()))
             QTimer::singleShot(0, this, [this] {
-                if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                    FitFrameIntoWorkspace(frame, frame->size().expandedTo(frame->sizeHint()));
+                auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+                if (!frame)
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                for (QWidget* w : findChildren<QWidget*>())
+                    if (w->layout())
+                        w->layout()->activate();
+                if (layout())
+                    layout()->activate();
+                FitFrameIntoWorkspace(frame, frame->size().expandedTo(frame->sizeHint()));
             });
         break;
     default:
