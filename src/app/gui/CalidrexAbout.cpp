@@ -4,6 +4,7 @@
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
+#include "app/gui/ShippedExamples.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FlameAnimation.h"
@@ -349,9 +350,11 @@ void TAboutBox::SpeedButton1Click()
         // A changed job goes only with the user's word; without it the box stays.
         if (!MayDiscardJob(DiscardQuestion::OtherJob))
             return;
+        // The shipped example stays as shipped: its copy is the job.
+        const QString job = UserCopyOfShippedJob(path);
         // A file that does not read leaves the current job, its name and the display alone.
-        if (ReplaceJob([&path] { return Read1DJobFile(path); })) {
-            JobFileName = path;
+        if (ReplaceJob([&job] { return Read1DJobFile(job); })) {
+            JobFileName = job;
             JobModified = false;
             ResultsUpToDate = false;
             if (MDIAppForm) {
