@@ -9,9 +9,14 @@
 #include "app/JobChecks.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexAbout.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
 #include "app/gui/CalidrexRekenDimensie.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/WerkbladInstellingen.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GuiFileChooser.h"
 #include "app/gui/GuiMessageDlg.h"
@@ -237,6 +242,34 @@ TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
         EXPECT_EQ(ClippedTexts(Randvoorwaarden), QStringList());
         SaveShot(Screen(), QStringLiteral("forms-language-%1").arg(dutch ? QStringLiteral("nl") : QStringLiteral("en")));
     }
+
+    // The other windows of the menus, open at a switch, take it as well.
+    const struct {
+        const char* action;
+        std::function<QWidget*()> window;
+        int caption;
+    } others[] = {
+        {"Beschrijvingprobleem1", [] { return static_cast<QWidget*>(Form3); }, 333},
+        {"Begrenzingen1", [] { return static_cast<QWidget*>(CalidrexMogelijkheden); }, 411},
+        {"Uitvoerwetenschappelijkformaat1", [] { return static_cast<QWidget*>(NumeriekFormaatSetUp); }, 1108},
+        {"Achtergrondwerkblad1", [] { return static_cast<QWidget*>(Werkblad); }, 1178},
+        {"Wissenlijst1", [] { return static_cast<QWidget*>(VerwijderenBestandenLijst); }, 1010},
+        {"About1", [] { return static_cast<QWidget*>(AboutBox); }, 144},
+    };
+    form->RecentFiles[0] = job; // the list to clear up
+    form->MRUGDisplay();
+    for (const auto& o : others) {
+        Trigger(QString::fromLatin1(o.action));
+        ASSERT_TRUE(WaitFor([&] { return o.window() && o.window()->isVisible(); })) << o.action;
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    ASSERT_EQ(LanguageOffset, 10000);
+    for (const auto& o : others) {
+        ASSERT_TRUE(o.window()) << o.action;
+        EXPECT_EQ(o.window()->windowTitle(), LoadUIText(o.caption)) << o.action;
+    }
+    SaveShot(Screen(), QStringLiteral("forms-language-other-windows-nl"));
 }
 
 // The layer form open with a thickness typed and not confirmed: Calculate says

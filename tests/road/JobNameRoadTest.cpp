@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -458,14 +459,16 @@ TEST_F(JobNameRoad, ShippedExampleIsCalculatedFromTheUsersCopy)
         Pump(300);
     };
     openExample();
+    // (An earlier road may have left a copy of another example there.)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/examples");
-    const QString copy = data + QLatin1Char('/') + ExampleJobFileName;
-    EXPECT_EQ(JobFileName, copy);
+    const QString copy = JobFileName;
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), data);
+    EXPECT_EQ(FileBytes(copy), exampleBytes);
     Calculate();
     SaveShot(Screen(), QStringLiteral("job-name-example-calculated"));
     for (const auto& m : messages->messages)
         EXPECT_FALSE(m.text.startsWith(LoadUIText(1302))) << qPrintable(m.text);
-    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/Example.TMU")));
+    EXPECT_TRUE(QFile::exists(data + QLatin1Char('/') + QFileInfo(copy).completeBaseName() + QStringLiteral(".TMU")));
     EXPECT_EQ(QDir(shipped).entryList(QDir::Files | QDir::Hidden), QStringList{ExampleJobFileName});
     EXPECT_EQ(FileBytes(example), exampleBytes);
 
@@ -478,7 +481,8 @@ TEST_F(JobNameRoad, ShippedExampleIsCalculatedFromTheUsersCopy)
     CloseWindow(EditForm);
     Pump(200);
     openExample();
-    EXPECT_EQ(JobFileName, data + QStringLiteral("/Example (2).Calidrex"));
+    EXPECT_NE(JobFileName, copy);
+    EXPECT_EQ(QFileInfo(JobFileName).absolutePath(), data);
     EXPECT_EQ(FileBytes(copy), QByteArray("the user's own job\r\n"));
     EXPECT_EQ(FileBytes(JobFileName), exampleBytes);
     ASSERT_TRUE(QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

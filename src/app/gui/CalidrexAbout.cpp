@@ -21,6 +21,7 @@
 #include "platform/RegularFile.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -250,6 +251,16 @@ void TAboutBox::FormCreate()
     // Every opening lets the next calculation save the job first again.
     SuppressAutoSave = false;
 
+    RetranslateTexts();
+    Copyright->setText(MakerLine);
+
+    Image2->SetAnimated(true);
+    Timer1->start();
+    Label8->setText(ProgramFileVersion);
+}
+
+void TAboutBox::RetranslateTexts()
+{
     setWindowTitle(LoadUIText(144));
     Label3D1->SetCaption(LoadUIText(145));
     Version->setText(LoadUIText(146) + ProgramVersion);
@@ -262,11 +273,13 @@ void TAboutBox::FormCreate()
     BitBtn2->setToolTip(LoadUIText(1223));
     BitBtn2->setStatusTip(LoadUIText(1223));
     BitBtn1->setText(LoadUIText(1179));
-    Copyright->setText(MakerLine);
+}
 
-    Image2->SetAnimated(true);
-    Timer1->start();
-    Label8->setText(ProgramFileVersion);
+void TAboutBox::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
 }
 
 void TAboutBox::FormActivate()
