@@ -267,8 +267,8 @@ void ReportDivergence(int node, double temperature, bool beep, double low, doubl
     // range and what bounds it are named.
     if (std::isfinite(temperature) && temperature >= LowestPlausible1D && temperature <= 10000.0) {
         constexpr int TextOutsideLoadRange = 4902;
-        QString shown = RealToStr(8, 8, 2, temperature), lowest = RealToStr(8, 8, 2, low),
-                highest = RealToStr(8, 8, 2, high);
+        QString shown = RealToStr(8, 8, 2, temperature).trimmed(), lowest = RealToStr(8, 8, 2, low).trimmed(),
+                highest = RealToStr(8, 8, 2, high).trimmed();
         // Where the format shows the temperature within the range, all three
         // get the digits that show it outside.
         if (const double value = StrToReal(shown); value >= StrToReal(lowest) && value <= StrToReal(highest)) {

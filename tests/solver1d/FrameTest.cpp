@@ -237,8 +237,9 @@ TEST(Frame, TemperatureOutsideTheLoadsRangeNamesTheRange)
         EXPECT_TRUE(text.endsWith(LoadUIText(1008))) << qPrintable(text);
         if (c.loadRange) {
             EXPECT_TRUE(text.startsWith(LoadUIText(4902)
-                                            .arg(RealToStr(8, 8, 2, c.temperature), QStringLiteral("1"), QStringLiteral("2"),
-                                                 RealToStr(8, 8, 2, c.low), RealToStr(8, 8, 2, c.high))))
+                                            .arg(RealToStr(8, 8, 2, c.temperature).trimmed(), QStringLiteral("1"),
+                                                 QStringLiteral("2"), RealToStr(8, 8, 2, c.low).trimmed(),
+                                                 RealToStr(8, 8, 2, c.high).trimmed())))
                 << qPrintable(text);
         }
         EXPECT_TRUE(StopRequested);
