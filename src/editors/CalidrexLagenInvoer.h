@@ -36,6 +36,7 @@ public:
     ~TForm4() override;
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     bool HasUnconfirmedChanges() const override;
     bool EditsJob() const override { return true; }
     void SetTexts();

@@ -538,6 +538,20 @@ void TRandvoorwaarden::ArrangeWindow()
     form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
 }
 
+void TRandvoorwaarden::RetranslateTexts()
+{
+    SetTexts();
+    LabelEffect13->SetCaption(LoadUIText(844));
+    Zijde->setText(fFaces ? QString() : LoadUIText(1028));
+    // What the texts show of the side: the type of the load and the chosen curve.
+    if (!fFaces && RadioGroup2->ItemIndex() == 0)
+        GroupBox1->setTitle(LoadUIText(337));
+    if (fFaces) {
+        const QRadioButton* curve = CheckedTemperatureButton();
+        Label45->setText(CheckBox3->isChecked() || !curve ? QString() : curve->text());
+    }
+}
+
 void TRandvoorwaarden::SetTexts()
 {
     const auto t = [](int n) { return LoadUIText(n); };

@@ -77,6 +77,7 @@ public:
     void MakeBackup();
     void RestoreBackup();
     bool HasUnconfirmedChanges() const override;
+    void RetranslateTexts() override;
     bool EditsJob() const override { return true; }
     void CopySide(int Source, int Target);
     void RefreshGraph();

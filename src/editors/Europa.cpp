@@ -150,6 +150,24 @@ void TVolgensEurocode::SetUp()
     }
 }
 
+void TVolgensEurocode::RetranslateTexts()
+{
+    const auto t = [](int n) { return LoadUIText(n); };
+    const auto property = concrete::TProperty(fCode);
+    const bool specificHeat = property == concrete::TProperty::SpecificHeat;
+    LabelEffect2->SetCaption(specificHeat ? t(669) : t(677) + QStringLiteral(" 20 °C"));
+    LabelEffect1->SetCaption(t(HeadlineText(fCode)));
+    if (specificHeat)
+        Label1->setText(t(670));
+    SetButtonTexts(BitBtn1, t(673));
+    SetButtonTexts(BitBtn2, t(329));
+    SetButtonTexts(BitBtn11, t(33), t(1223));
+    RadioGroup1->setTitle(t(674));
+    RadioGroup1->SetItems({t(TextSiliceous), t(TextCalcareous)});
+    if (property == concrete::TProperty::EModulus)
+        SetButtonTexts(CheckBox1, t(1216), t(1217));
+}
+
 void TVolgensEurocode::CheckBox1Click()
 {
     VergelijkenMetEN_1992_1_1 = CheckBox1->isChecked();

@@ -18,6 +18,7 @@ class TVolgensEurocode : public TCalidrexForm {
 public:
     explicit TVolgensEurocode(QWidget* parent = nullptr);
     ~TVolgensEurocode() override;
+    void RetranslateTexts() override;
 
     bool EditsJob() const override { return true; }
 

@@ -97,6 +97,30 @@ void TForm4::FormActivate()
     fFilling = false;
 }
 
+void TForm4::RetranslateTexts()
+{
+    SetTexts();
+    // The texts that name the layer in view, its tables and its tabs.
+    const int L = fLayer;
+    Label6->setText(LoadUIText(TextLayerNo) + QString::number(L));
+    Label12->setText(LoadUIText(237) + QString::number(L));
+    Label25->setText(LoadUIText(TextLayerNo) + QString::number(L));
+    Label31->setText(LoadUIText(237) + QString::number(L));
+    Label22->setText(LoadUIText(L > 1 ? 240 : 239));
+    Label49->setText(LoadUIText(L == LayerCount ? 239 : 240));
+    if (HyperGrid1->isEnabled()) {
+        HyperGrid1->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(243));
+        HyperGrid2->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(244));
+    }
+    const QString temperature = LoadUIText(246) + QStringLiteral(" [°C]");
+    HyperGrid3->SetHeaders(LoadUIText(242), temperature, LoadUIText(169));
+    HyperGrid6->SetHeaders(LoadUIText(242), temperature, LoadUIText(248));
+    StringGrid1->SetHeaders(LoadUIText(242), temperature, LoadUIText(170));
+    for (QTabBar* row : {TabControl1, TabControl2})
+        for (int k = 0; k < row->count(); ++k)
+            row->setTabText(k, LoadUIText(TextLayerNo) + QString::number(k + 1));
+}
+
 void TForm4::RebuildTabs()
 {
     for (QTabBar* row : {TabControl1, TabControl2}) {

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -243,14 +244,17 @@ void ArrangeResults3D()
 }
 
 // The graph of the results beside the report where the workspace holds both;
-// else it leaves the report's title bar and its tool bars (with Help, Close
-// and the exports) in sight.
+// else it leaves the report's title bar, its tool bars (with Help, Close and
+// the exports) and the scroll bars of its text in sight.
 void ArrangeResults1D()
 {
     QMdiSubWindow* graph = FrameOf(Form2);
     if (!graph || !EditForm || !FrameOf(EditForm))
         return;
-    PlaceBeside(graph, EditForm, {}, {EditForm->SpeedBar, EditForm->FigureBar}, QSize(400, 300));
+    QList<const QWidget*> controls = {EditForm->SpeedBar, EditForm->FigureBar};
+    if (EditForm->RichEdit1)
+        controls << EditForm->RichEdit1->verticalScrollBar() << EditForm->RichEdit1->horizontalScrollBar();
+    PlaceBeside(graph, EditForm, {}, controls, QSize(400, 300));
 }
 
 // The run and its report once the job is saved and its report's editors are closed.

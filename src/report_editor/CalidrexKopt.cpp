@@ -84,13 +84,7 @@ TForm77::TForm77(QWidget* parent) : TCalidrexForm(QStringLiteral("Form77"), pare
     layout->addLayout(RightAlignedButtons({BitBtn1, BitBtn2, BitBtn3}));
 
     ScaleFormToScreen(this);
-    setWindowTitle(LoadUIText(699));
-    setToolTip(LoadUIText(699));
-    Label1->setText(LoadUIText(700));
-    BitBtn4->setText(LoadUIText(701));
-    BitBtn1->setText(LoadUIText(1179));
-    BitBtn2->setText(LoadUIText(290));
-    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
+    RetranslateTexts();
     SetHelpContext(this, 175);
 
     PrintHeaderText = LoadUIText(59);
@@ -125,6 +119,17 @@ TForm77::TForm77(QWidget* parent) : TCalidrexForm(QStringLiteral("Form77"), pare
     connect(BitBtn1, &QPushButton::clicked, this, &TForm77::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseChecked(); });
     adjustSize(); // as large as its contents, no larger
+}
+
+void TForm77::RetranslateTexts()
+{
+    setWindowTitle(LoadUIText(699));
+    setToolTip(LoadUIText(699));
+    Label1->setText(LoadUIText(700));
+    BitBtn4->setText(LoadUIText(701));
+    BitBtn1->setText(LoadUIText(1179));
+    BitBtn2->setText(LoadUIText(290));
+    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
 }
 
 void TForm77::ShowFont()

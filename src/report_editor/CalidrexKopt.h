@@ -17,6 +17,7 @@ class TForm77 : public TCalidrexForm {
     Q_OBJECT
 public:
     explicit TForm77(QWidget* parent = nullptr);
+    void RetranslateTexts() override;
 
     void BitBtn4Click(); // font dialog
     void BitBtn1Click(); // OK: store and close

@@ -77,19 +77,7 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
         buttons->addWidget(b);
     grid->addLayout(buttons, row, 0, 1, 2);
 
-    setWindowTitle(LoadUIText(702));
-    setToolTip(LoadUIText(702));
-    Label5->setText(LoadUIText(703));
-    Label1->setText(LoadUIText(704));
-    Label2->setText(LoadUIText(705));
-    Label3->setText(LoadUIText(706));
-    Label4->setText(LoadUIText(707));
-    Label6->setText(LoadUIText(708));
-    Label7->setText(LoadUIText(711));
-    BitBtn1->setText(LoadUIText(709));
-    BitBtn3->setText(LoadUIText(710));
-    BitBtn2->setText(LoadUIText(153));
-    SetButtonTexts(BitBtn4, LoadUIText(33), LoadUIText(1223));
+    RetranslateTexts();
     SetHelpContext(this, 1645);
 
     // A missing or unreadable value reads as its default.
@@ -128,6 +116,23 @@ QImage ReadLogoPicture(const QString& file)
     if (image.isNull())
         qWarning("Company logo %s: %s", qPrintable(file), qPrintable(why));
     return image;
+}
+
+void TForm85::RetranslateTexts()
+{
+    setWindowTitle(LoadUIText(702));
+    setToolTip(LoadUIText(702));
+    Label5->setText(LoadUIText(703));
+    Label1->setText(LoadUIText(704));
+    Label2->setText(LoadUIText(705));
+    Label3->setText(LoadUIText(706));
+    Label4->setText(LoadUIText(707));
+    Label6->setText(LoadUIText(708));
+    Label7->setText(LoadUIText(711));
+    BitBtn1->setText(LoadUIText(709));
+    BitBtn3->setText(LoadUIText(710));
+    BitBtn2->setText(LoadUIText(153));
+    SetButtonTexts(BitBtn4, LoadUIText(33), LoadUIText(1223));
 }
 
 void TForm85::ShowPicture(const QString& file)

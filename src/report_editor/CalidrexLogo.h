@@ -19,6 +19,7 @@ class TForm85 : public TCalidrexForm {
     Q_OBJECT
 public:
     explicit TForm85(QWidget* parent = nullptr);
+    void RetranslateTexts() override;
 
     void BitBtn1Click(); // load a bitmap
     void BitBtn3Click(); // no logo

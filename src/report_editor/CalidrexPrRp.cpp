@@ -85,6 +85,20 @@ TForm81::TForm81(QWidget* parent) : TCalidrexForm(QStringLiteral("Form81"), pare
     Image2 = FrameGlyph(false);
 
     ScaleFormToScreen(this);
+    RetranslateTexts();
+    SetHelpContext(this, 1377);
+    adjustSize(); // as large as its contents, no larger
+
+    // Windows of their own in the workspace; closing this window closes them.
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { PlaceOpened(OpenHeaderText()); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { PlaceOpened(OpenCompanyLogo()); });
+    connect(BitBtn7, &QPushButton::clicked, this, &TForm81::BitBtn7Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm81::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { CloseChecked(); });
+}
+
+void TForm81::RetranslateTexts()
+{
     setWindowTitle(LoadUIText(694));
     setToolTip(LoadUIText(694));
     GroupBox2->setTitle(LoadUIText(695));
@@ -97,15 +111,6 @@ TForm81::TForm81(QWidget* parent) : TCalidrexForm(QStringLiteral("Form81"), pare
     BitBtn2->setText(QStringLiteral("&OK"));
     BitBtn1->setText(LoadUIText(290));
     SetButtonTexts(BitBtn4, LoadUIText(33), LoadUIText(1223));
-    SetHelpContext(this, 1377);
-    adjustSize(); // as large as its contents, no larger
-
-    // Windows of their own in the workspace; closing this window closes them.
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { PlaceOpened(OpenHeaderText()); });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { PlaceOpened(OpenCompanyLogo()); });
-    connect(BitBtn7, &QPushButton::clicked, this, &TForm81::BitBtn7Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm81::BitBtn2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { CloseChecked(); });
 }
 
 void TForm81::PlaceOpened(QWidget* opened)

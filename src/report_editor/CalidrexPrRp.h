@@ -16,6 +16,7 @@ class TForm81 : public TCalidrexForm {
     Q_OBJECT
 public:
     explicit TForm81(QWidget* parent = nullptr);
+    void RetranslateTexts() override;
 
     void FormActivate() override;
     void ReadSettings();

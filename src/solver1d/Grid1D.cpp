@@ -92,13 +92,40 @@ int GridNodes(double timeStep)
     return nodes;
 }
 
-// Text 231 advises fewer time steps; when even one step over the whole time
-// gives too many nodes, the time itself is too short.
+// "The grid of this job allows at most %1 time steps."
+constexpr int TextMostTimeSteps = 4901;
+
+// The time step of `steps` steps up to the last output time, as SetUpGrid1D takes it.
+double TimeStepOf(long long steps)
+{
+    return OutputTimes[std::clamp(OutputTimeCount, 1, MaxOutputTimes)] / double(steps) * 60;
+}
+
+// The largest number of time steps below `tooMany` whose grid holds no more
+// nodes than the limit, or 0 when not even one step fits. The node count grows
+// with the number of steps, so the bound is found by halving.
+long long MostTimeStepsForGrid(long long tooMany)
+{
+    if (GridNodes(TimeStepOf(1)) > MaxNodes1D)
+        return 0;
+    long long fits = 1;
+    while (tooMany - fits > 1) {
+        const long long middle = fits + (tooMany - fits) / 2;
+        (GridNodes(TimeStepOf(middle)) > MaxNodes1D ? tooMany : fits) = middle;
+    }
+    return fits;
+}
+
+// Text 231 advises fewer time steps, and says how many the grid allows; when
+// even one step over the whole time gives too many nodes, the time itself is
+// too short.
 QString TooManyNodesText()
 {
-    const bool oneStepTooMany = GridNodes(TimeStep * TimeStepCount) > MaxNodes1D;
-    return LoadUIText(230) + QString::number(MaxNodes1D) +
-           LoadUIText(oneStepTooMany ? TextTimeTooShortForGrid : 231);
+    const long long most = MostTimeStepsForGrid(TimeStepCount);
+    const QString text = LoadUIText(230) + QString::number(MaxNodes1D);
+    if (most == 0)
+        return text + LoadUIText(TextTimeTooShortForGrid);
+    return text + LoadUIText(231) + QStringLiteral(". ") + LoadUIText(TextMostTimeSteps).arg(most);
 }
 
 // Texts of the refusal of an explicit run whose time step is too long.

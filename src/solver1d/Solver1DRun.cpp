@@ -260,6 +260,32 @@ void ReportDivergence(int node, double temperature, bool beep, double low, doubl
 {
     if (beep && BeepOnMessages)
         MessageBeep(TBeepKind::Error);
+    // "Enlarging the number of time steps will help perhaps ...", while there is room for more.
+    constexpr int TextMoreTimeSteps = 1008;
+    const bool moreSteps = TimeStepCount < 25000000;
+    // A temperature that a body can have, only not under these loads: the
+    // range and what bounds it are named.
+    if (std::isfinite(temperature) && temperature >= LowestPlausible1D && temperature <= 10000.0) {
+        constexpr int TextOutsideLoadRange = 4902;
+        QString shown = RealToStr(8, 8, 2, temperature).trimmed(), lowest = RealToStr(8, 8, 2, low).trimmed(),
+                highest = RealToStr(8, 8, 2, high).trimmed();
+        // Where the format shows the temperature within the range, all three
+        // get the digits that show it outside.
+        if (const double value = StrToReal(shown); value >= StrToReal(lowest) && value <= StrToReal(highest)) {
+            const int digits = DigitsOutsideRange(temperature, low, high, 3);
+            shown = SignificantText(temperature, digits);
+            lowest = SignificantText(low, digits);
+            highest = SignificantText(high, digits);
+        }
+        QString msg = LoadUIText(TextOutsideLoadRange)
+                          .arg(shown, QString::number(node), QString::number(StepNumber), lowest, highest);
+        if (moreSteps)
+            msg += QLatin1Char(' ') + LoadUIText(TextMoreTimeSteps);
+        LocalizedMessageDlg(msg, mtError, mbOK);
+        RestoreCursor();
+        StopRequested = true;
+        return;
+    }
     QString shown = RealToStr(8, 8, 2, temperature);
     // A temperature just outside the range that reads as one inside it gets
     // the digits that show it outside.
@@ -267,10 +293,8 @@ void ReportDivergence(int node, double temperature, bool beep, double low, doubl
         shown = SignificantText(temperature, DigitsOutsideRange(temperature, low, high, 3));
     const QString where = QString::number(node) + LoadUIText(233) + shown + QStringLiteral(" °C ") +
                           LoadUIText(234) + QString::number(StepNumber);
-    // "Enlarging the number of time steps will help perhaps ...", while there is room for more.
-    constexpr int TextMoreTimeSteps = 1008;
-    const QString msg = TimeStepCount < 25000000 ? LoadUIText(232) + where + QLatin1Char(' ') + LoadUIText(TextMoreTimeSteps)
-                                                 : LoadUIText(235) + LoadUIText(236) + where;
+    const QString msg = moreSteps ? LoadUIText(232) + where + QLatin1Char(' ') + LoadUIText(TextMoreTimeSteps)
+                                  : LoadUIText(235) + LoadUIText(236) + where;
     LocalizedMessageDlg(msg, mtError, mbOK);
     RestoreCursor();
     StopRequested = true;

@@ -9,9 +9,14 @@
 #include "app/JobChecks.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexAbout.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/CalidrexGrenzen.h"
+#include "app/gui/CalidrexNumeriekScheidingsteken.h"
 #include "app/gui/CalidrexRekenDimensie.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/CalidrexVerwijderenBestandenVanLijst.h"
+#include "app/gui/WerkbladInstellingen.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/GuiFileChooser.h"
 #include "app/gui/GuiMessageDlg.h"
@@ -195,6 +200,76 @@ TEST_F(FormsRoad, FormCommandBringsTheOpenFormForward)
         EXPECT_TRUE(opened.isNull());
         EXPECT_TRUE(Job == before) << "Cancel left a change in the job";
     }
+}
+
+// The layer form, the boundary editor and the control form open, the language
+// switched: each takes the new language at once (caption, captions of its
+// controls, Ok and Cancel), and so does the hint in the status bar of the
+// control under the mouse, without a click on any of them.
+TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("GroothedenLagen"));
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    Trigger(QStringLiteral("Stuurgrootheden1"));
+    ASSERT_TRUE(WaitFor([] { return Form4 && Randvoorwaarden && Stuurgrootheden && Stuurgrootheden->isVisible(); }));
+    Form4->parentWidget()->raise();
+    Pump(200);
+    auto* statusHint = form->findChild<QLabel*>(QStringLiteral("StatusHint"));
+    ASSERT_NE(statusHint, nullptr);
+    QTest::mouseMove(Form4->Label3);
+    ASSERT_TRUE(WaitFor([&] { return statusHint->text() == LoadUIText(259); })) << qPrintable(statusHint->text());
+
+    for (const bool dutch : {true, false}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        messages->Clear();
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        Pump(200);
+        ASSERT_EQ(LanguageOffset, dutch ? 10000 : 20000);
+        EXPECT_EQ(Form4->windowTitle(), LoadUIText(258));
+        EXPECT_EQ(Form4->TabbedNotebook1->tabText(0), LoadUIText(302));
+        EXPECT_EQ(Form4->TabControl1->tabText(0), LoadUIText(238) + QStringLiteral("1"));
+        EXPECT_EQ(Form4->BitBtn1->text(), LoadUIText(1179));
+        EXPECT_EQ(Form4->BitBtn2->text(), LoadUIText(290));
+        EXPECT_EQ(Randvoorwaarden->windowTitle(), LoadUIText(348));
+        EXPECT_EQ(Randvoorwaarden->BitBtn1->text(), LoadUIText(1179));
+        EXPECT_EQ(Randvoorwaarden->BitBtn2->text(), LoadUIText(290));
+        EXPECT_EQ(Stuurgrootheden->windowTitle(), LoadUIText(392));
+        EXPECT_EQ(Stuurgrootheden->OKButton->text(), LoadUIText(1179));
+        EXPECT_EQ(Stuurgrootheden->CancelButton->text(), LoadUIText(290));
+        EXPECT_EQ(statusHint->text(), LoadUIText(259));
+        // The longer Dutch captions fit the boundary editor's frame.
+        EXPECT_EQ(ClippedTexts(Randvoorwaarden), QStringList());
+        SaveShot(Screen(), QStringLiteral("forms-language-%1").arg(dutch ? QStringLiteral("nl") : QStringLiteral("en")));
+    }
+
+    // The other windows of the menus, open at a switch, take it as well.
+    const struct {
+        const char* action;
+        std::function<QWidget*()> window;
+        int caption;
+    } others[] = {
+        {"Beschrijvingprobleem1", [] { return static_cast<QWidget*>(Form3); }, 333},
+        {"Begrenzingen1", [] { return static_cast<QWidget*>(CalidrexMogelijkheden); }, 411},
+        {"Uitvoerwetenschappelijkformaat1", [] { return static_cast<QWidget*>(NumeriekFormaatSetUp); }, 1108},
+        {"Achtergrondwerkblad1", [] { return static_cast<QWidget*>(Werkblad); }, 1178},
+        {"Wissenlijst1", [] { return static_cast<QWidget*>(VerwijderenBestandenLijst); }, 1010},
+        {"About1", [] { return static_cast<QWidget*>(AboutBox); }, 144},
+    };
+    form->RecentFiles[0] = job; // the list to clear up
+    form->MRUGDisplay();
+    for (const auto& o : others) {
+        Trigger(QString::fromLatin1(o.action));
+        ASSERT_TRUE(WaitFor([&] { return o.window() && o.window()->isVisible(); })) << o.action;
+    }
+    Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+    Pump(200);
+    ASSERT_EQ(LanguageOffset, 10000);
+    for (const auto& o : others) {
+        ASSERT_TRUE(o.window()) << o.action;
+        EXPECT_EQ(o.window()->windowTitle(), LoadUIText(o.caption)) << o.action;
+    }
+    SaveShot(Screen(), QStringLiteral("forms-language-other-windows-nl"));
 }
 
 // The layer form open with a thickness typed and not confirmed: Calculate says

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -399,4 +401,89 @@ TEST_F(JobNameRoad, NumericalOutputAfterAChangeShowsTheJobAsItIs)
     EXPECT_TRUE(shown.contains(stepsLine(steps + 500))) << "the earlier report is shown";
     EXPECT_FALSE(shown.contains(stepsLine(steps)));
     EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
+}
+
+// A recent file that was deleted, chosen with the job changed: the program
+// says at once that it is not there, names it and how to take it off the
+// list, and puts no question about the changed job, which stays.
+TEST_F(JobNameRoad, MissingRecentFileIsNamedBeforeAnyQuestion)
+{
+    const QString job = SmallJob(QStringLiteral("wall.Calidrex"));
+    const QString gone = SmallJob(QStringLiteral("gone.Calidrex"));
+    WriteDimensionSetting(false);
+    StartProgram();
+    Open(gone, 1);
+    Open(job, 1);
+    ASSERT_EQ(form->RecentFiles.value(1), gone);
+    ASSERT_TRUE(QFile::remove(gone));
+    ChangeTheJob(QStringLiteral("changed wall"));
+    const TJobData changed = Job;
+
+    messages->Clear();
+    messages->Answer(mrYes);
+    Trigger(QStringLiteral("MRUG2"));
+    Pump(200);
+    SaveShot(Screen(), QStringLiteral("job-name-missing-recent-file"));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(1012) + QLatin1Char('\n') + gone + QLatin1Char('\n') +
+                                              LoadUIText(4903).arg(LoadUIText(1).remove(QLatin1Char('&')),
+                                                                   LoadUIText(1107).remove(QLatin1Char('&'))));
+    EXPECT_TRUE(Job == changed);
+    EXPECT_TRUE(JobModified);
+    EXPECT_EQ(JobFileName, job);
+}
+
+// The example where the program is installed read-only: About > Example opens
+// the user's copy of it, whose report the calculation writes into the user's
+// data folder; the installed folder stays as installed. A copy that the user
+// changed stays, and the example comes beside it.
+TEST_F(JobNameRoad, ShippedExampleIsCalculatedFromTheUsersCopy)
+{
+    const QString shipped = dir.filePath(QStringLiteral("share/calidrex/examples"));
+    ASSERT_TRUE(QDir().mkpath(shipped));
+    const QString example = shipped + QLatin1Char('/') + ExampleJobFileName;
+    ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex"), example));
+    const QByteArray exampleBytes = FileBytes(example);
+    ASSERT_TRUE(QFile::setPermissions(example, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    WriteDimensionSetting(false);
+    WriteExampleDirectory(example);
+    StartProgram();
+    ExampleFolder = shipped + QLatin1Char('/');
+
+    const auto openExample = [this] {
+        Trigger(QStringLiteral("About1"));
+        ASSERT_TRUE(WaitFor([] { return AboutBox != nullptr && AboutBox->isVisible(); }));
+        messages->Answer(mrYes);
+        AboutBox->SpeedButton1->click();
+        Pump(300);
+    };
+    openExample();
+    // (An earlier road may have left a copy of another example there.)
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/examples");
+    const QString copy = JobFileName;
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), data);
+    EXPECT_EQ(FileBytes(copy), exampleBytes);
+    Calculate();
+    SaveShot(Screen(), QStringLiteral("job-name-example-calculated"));
+    for (const auto& m : messages->messages)
+        EXPECT_FALSE(m.text.startsWith(LoadUIText(1302))) << qPrintable(m.text);
+    EXPECT_TRUE(QFile::exists(data + QLatin1Char('/') + QFileInfo(copy).completeBaseName() + QStringLiteral(".TMU")));
+    EXPECT_EQ(QDir(shipped).entryList(QDir::Files | QDir::Hidden), QStringList{ExampleJobFileName});
+    EXPECT_EQ(FileBytes(example), exampleBytes);
+
+    // The user's changed copy stays; the example opens from a new one.
+    {
+        QFile own(copy);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write("the user's own job\r\n");
+    }
+    CloseWindow(EditForm);
+    Pump(200);
+    openExample();
+    EXPECT_NE(JobFileName, copy);
+    EXPECT_EQ(QFileInfo(JobFileName).absolutePath(), data);
+    EXPECT_EQ(FileBytes(copy), QByteArray("the user's own job\r\n"));
+    EXPECT_EQ(FileBytes(JobFileName), exampleBytes);
+    ASSERT_TRUE(QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }

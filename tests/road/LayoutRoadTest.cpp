@@ -366,6 +366,19 @@ TEST_F(LayoutRoad, WindowsOfACalculationKeepTheirTitleBarsAndButtonsInReach)
     EXPECT_EQ(Joined(UnreachableTitleBar(report) + UnreachableTitleBar(graph)), "");
     EXPECT_EQ(Joined(UnreachableButtons(report, {report->BitBtn3, report->BitBtn1})), "");
     EXPECT_EQ(Joined(UnreachableButtons(graph, {graph->BitBtn1, graph->BitBtn2})), "");
+    // The report's text scrolls: the graph leaves its scroll bars free, their
+    // arrows at both ends too.
+    for (const QScrollBar* bar : {report->RichEdit1->verticalScrollBar(), report->RichEdit1->horizontalScrollBar()}) {
+        if (!bar->isVisible())
+            continue;
+        const QRect r = bar->rect().adjusted(2, 2, -3, -3);
+        for (const QPoint p : {r.topLeft(), r.center(), r.bottomRight()}) {
+            const QWidget* hit = QApplication::widgetAt(bar->mapToGlobal(p));
+            EXPECT_TRUE(hit == bar || bar->isAncestorOf(hit))
+                << (bar->orientation() == Qt::Vertical ? "vertical" : "horizontal") << " scroll bar covered at "
+                << p.x() << "," << p.y() << " by " << (hit ? hit->metaObject()->className() : "nothing");
+        }
+    }
     ExpectWithinWorkspace(report);
     ExpectWithinWorkspace(graph);
 }

@@ -90,6 +90,53 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
     EXPECT_EQ(EditForm, nullptr);
 }
 
+// In Dutch, whose captions make the geometry window and the faces editor
+// wider: where the workspace is wide enough, the grid picture still stands
+// beside each of them, leaving their controls ("Genereer rooster", the block
+// and material columns, OK and Cancel) free.
+TEST_F(NewJob3DRoad, GridPictureStandsBesideTheDutchInputWindows)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    WriteLanguageSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    ASSERT_EQ(LanguageOffset, 10000);
+    Trigger(QStringLiteral("Nieuwprobleem1"));
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
+    Pump(300);
+    Geometrie3D->BitBtn4->click(); // generate the grid
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(300);
+    SaveShot(Screen(), QStringLiteral("new-job-3d-grid-picture-nl"));
+    // Side by side where the workspace holds both; a narrower one keeps OK and Cancel free.
+    const bool wide = form->Workspace->viewport()->width() >= 1400;
+    if (wide) {
+        EXPECT_FALSE(Geometrie3D->parentWidget()->geometry().intersects(PlotGeometrie3D->parentWidget()->geometry()))
+            << "the picture covers the geometry window";
+        EXPECT_EQ(UnreachableButtons(Geometrie3D, {Geometrie3D->BitBtn4}).join(QStringLiteral("; ")).toStdString(), "");
+    }
+    EXPECT_EQ(UnreachableButtons(Geometrie3D, {Geometrie3D->BitBtn1, Geometrie3D->BitBtn2})
+                  .join(QStringLiteral("; ")).toStdString(), "");
+    CloseWindow(PlotGeometrie3D);
+    Geometrie3D->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
+
+    Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
+    ASSERT_TRUE(WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    Pump(500);
+    TRandvoorwaarden* editor = Randvoorwaarden;
+    SaveShot(Screen(), QStringLiteral("new-job-3d-faces-editor-nl"));
+    if (wide) {
+        EXPECT_FALSE(editor->parentWidget()->geometry().intersects(PlotGeometrie3D->parentWidget()->geometry()))
+            << "the picture covers the faces editor";
+    }
+    EXPECT_EQ(UnreachableButtons(editor, {editor->BitBtn1, editor->BitBtn2}).join(QStringLiteral("; ")).toStdString(),
+              "");
+}
+
 // A new job, its grid generated, calculated through the faces editor: a face
 // without a curve shows none chosen, the picture beside the editor leaves its
 // OK and Cancel in sight, and once every face has a curve the job calculates,

@@ -197,9 +197,10 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
 }
 
 // The example wall in 24 time steps of 5 minutes: the first steps heat the
-// fire side beyond the fire. Calculate says that the calculation diverges and
-// asks for more time steps; no report opens, the results are not up to date,
-// and the report says that it holds no results.
+// fire side beyond the fire. Calculate says that a temperature left the range
+// that the start, gas and prescribed temperatures allow, and asks for more
+// time steps; no report opens, the results are not up to date, and the report
+// says that it holds no results.
 TEST_F(ReliabilityRoad, TooFewTimeStepsGiveNoResults)
 {
     QByteArray fewSteps = FileBytes(job);
@@ -212,7 +213,7 @@ TEST_F(ReliabilityRoad, TooFewTimeStepsGiveNoResults)
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
     Pump(500);
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(shown[0].startsWith(LoadUIText(232))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith(LoadUIText(4902).section(QStringLiteral("%1"), 0, 0))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(LoadUIText(1008))) << shown[0].toStdString();
     EXPECT_EQ(EditForm, nullptr) << "no report was shown";
     EXPECT_FALSE(ResultsUpToDate);

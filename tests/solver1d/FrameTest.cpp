@@ -196,13 +196,53 @@ TEST(Frame, DivergenceShowsTheTemperatureOutsideTheRange)
         solver1d::ReportDivergence(7, c.temperature, false, c.low, c.high);
         ASSERT_EQ(messages.Count(), 1);
         const QString text = messages.messages[0].text;
-        const qsizetype from = text.indexOf(LoadUIText(233)) + LoadUIText(233).size();
+        // The temperature follows text 233, or the start of the text that names the loads' range.
+        const QString before = text.startsWith(LoadUIText(232)) ? LoadUIText(233)
+                                                                : LoadUIText(4902).section(QStringLiteral("%1"), 0, 0);
+        const qsizetype from = text.indexOf(before) + before.size();
         const QString shown = text.mid(from, text.indexOf(QStringLiteral(" °C"), from) - from).trimmed();
         const double value = StrToReal(shown);
         EXPECT_TRUE(value < c.low || value > c.high) << qPrintable(text);
         if (c.shown) {
             EXPECT_EQ(shown, QString::fromLatin1(c.shown));
         }
+    }
+}
+
+// A temperature that only left the range the loads allow is not called a
+// divergence: the message names the range and what bounds it, and asks for
+// more time steps. Text 232 is kept for temperatures beyond 10000 °C, below
+// absolute zero, or not a number.
+TEST(Frame, TemperatureOutsideTheLoadsRangeNamesTheRange)
+{
+    UseFixedEnglishNumbers();
+    StepNumber = 2;
+    const struct {
+        double temperature, low, high;
+        bool loadRange;
+    } cases[] = {
+        {16.2, 20, 1000, true},
+        {1100, 20, 1020, true},
+        {10000.5, 20, 10000, false},
+        {-300, -273.15, 10000, false},
+        {std::nan(""), 20, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temperature);
+        MessageRecorder messages;
+        solver1d::ReportDivergence(1, c.temperature, false, c.low, c.high);
+        ASSERT_EQ(messages.Count(), 1);
+        const QString text = messages.messages[0].text;
+        EXPECT_EQ(text.startsWith(LoadUIText(232)), !c.loadRange) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(LoadUIText(1008))) << qPrintable(text);
+        if (c.loadRange) {
+            EXPECT_TRUE(text.startsWith(LoadUIText(4902)
+                                            .arg(RealToStr(8, 8, 2, c.temperature).trimmed(), QStringLiteral("1"),
+                                                 QStringLiteral("2"), RealToStr(8, 8, 2, c.low).trimmed(),
+                                                 RealToStr(8, 8, 2, c.high).trimmed())))
+                << qPrintable(text);
+        }
+        EXPECT_TRUE(StopRequested);
     }
 }
 

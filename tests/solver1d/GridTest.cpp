@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -116,10 +117,66 @@ TEST(Grid, NodeLimit)
     Calculate1D();
     EXPECT_TRUE(StopRequested);
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, LoadUIText(230) + QStringLiteral("5000") + LoadUIText(231));
+    EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(230) + QStringLiteral("5000") + LoadUIText(231)));
     EXPECT_EQ(messages.messages[0].type, mtError);
     EXPECT_EQ(progress.opened, 0);
     EXPECT_EQ(StoredRowCount, -3);
+}
+
+// The refusal of too many nodes names the largest number of time steps that
+// the grid allows for the job: with that number the grid is set up, with one
+// more it is refused.
+TEST(Grid, NodeLimitNamesTheMostTimeStepsThatFit)
+{
+    const struct {
+        const char* what;
+        std::function<void()> job;
+        int steps;
+    } cases[] = {
+        {"one layer of 0.50005 m in 0.1 min", [] {
+             SetLayers({{.thickness = 0.50005, .k = 1, .rho = 1000, .c = 1000}});
+             SetTimes({0.1}, 600);
+         }, 600},
+        {"25 layers, 23 of 0.1 m at 0.2 W/m°C, in 60 min", [] {
+             std::vector<TTestLayer> layers(25, {.thickness = 0.1, .k = 0.2, .rho = 1000, .c = 1000});
+             layers[0] = {.thickness = 0.05, .k = 1.5, .rho = 2300, .c = 1000};
+             layers[1] = {.thickness = 0.02, .k = 0.5, .rho = 1200, .c = 900};
+             SetLayers(layers);
+             SetTimes({60}, 30000);
+         }, 30000},
+    };
+    const QString refusal = LoadUIText(230) + QStringLiteral("5000") + LoadUIText(231) + QStringLiteral(". ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.job();
+        long long most = 0;
+        {
+            MessageRecorder messages;
+            bool failed = false;
+            SetUpGrid1D(failed);
+            ASSERT_TRUE(failed);
+            ASSERT_EQ(messages.Count(), 1);
+            const QString text = messages.messages[0].text;
+            ASSERT_TRUE(text.startsWith(refusal)) << qPrintable(text);
+            const QString named = text.mid(refusal.size());
+            const QString sentence = LoadUIText(4901);
+            const qsizetype at = sentence.indexOf(QStringLiteral("%1"));
+            const QString number = named.mid(at, named.size() - (sentence.size() - 2));
+            EXPECT_EQ(named, sentence.arg(number)) << qPrintable(text);
+            most = number.toLongLong();
+            ASSERT_GT(most, 0) << qPrintable(text);
+            ASSERT_LT(most, c.steps);
+        }
+        for (const long long steps : {most, most + 1}) {
+            MessageRecorder messages;
+            TimeStepCount = int(steps);
+            bool failed = true;
+            SetUpGrid1D(failed);
+            EXPECT_EQ(failed, steps > most) << steps << " steps, " << NodeCount << " nodes";
+            if (steps == most)
+                EXPECT_LE(NodeCount, 5000);
+        }
+    }
 }
 
 // A total time so short that even one step needs too many nodes does not

@@ -152,14 +152,15 @@ TEST(Run1DJobReport, PlainTextAndRefusedJobs)
     EXPECT_EQ(PartFiles(dir.path()), QStringList());
 
     // The explicit job in two time steps: its surface would pass the gas
-    // temperature. The run stops, asking for more time steps, and the report
-    // says that it holds no results.
+    // temperature. The run stops, naming the range the loads allow and asking
+    // for more time steps, and the report says that it holds no results.
     const QString twoSteps = CopyJob(dir, QStringLiteral("convection_slab_explicit.Calidrex"));
     bytes = FileBytes(twoSteps);
     PutFileBytes(twoSteps, bytes.replace("\r\n10800 2 ", "\r\n2 2 "));
     ASSERT_EQ(RunDriver({QStringLiteral("--plain"), twoSteps}, errors), 1);
-    EXPECT_TRUE(errors.startsWith("The calculation process diverges. The temperature at grid point 1 is sized: "))
-        << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("A temperature of ")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("has been calculated at grid point 1 at time step no. ")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("that the start, gas and prescribed temperatures allow")) << errors.toStdString();
     EXPECT_TRUE(errors.contains("Enlarging the number of time steps")) << errors.toStdString();
     EXPECT_TRUE(FileBytes(dir.filePath(QStringLiteral("convection_slab_explicit.TMU")))
                     .endsWith("\r\n*** The calculation was stopped; the report holds no results\r\n"));

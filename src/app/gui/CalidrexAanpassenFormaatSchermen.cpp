@@ -74,6 +74,11 @@ TAanpassenFormaatSchermen::TAanpassenFormaatSchermen(QWidget* parent)
     Edit1->setEnabled(!designSize);
     Label1->setEnabled(!designSize);
 
+    RetranslateTexts();
+}
+
+void TAanpassenFormaatSchermen::RetranslateTexts()
+{
     const auto t = [](int n) { return LoadUIText(n); };
     LabelEffect1->SetCaption(t(998));
     setWindowTitle(t(998));

@@ -19,6 +19,7 @@ class TAanpassenFormaatSchermen : public TCalidrexForm {
 public:
     explicit TAanpassenFormaatSchermen(QWidget* parent = nullptr);
     ~TAanpassenFormaatSchermen() override;
+    void RetranslateTexts() override;
 
     void CheckBox1Click();
     void CheckBox2Click();

@@ -4,6 +4,7 @@
 #include "app/gui/ButtonGlyphs.h"
 #include "app/CalidrexDecla.h"
 #include "app/gui/CalidrexMain.h"
+#include "app/gui/ShippedExamples.h"
 #include "app/gui/ChildWindows.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FlameAnimation.h"
@@ -20,6 +21,7 @@
 #include "platform/RegularFile.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -249,6 +251,16 @@ void TAboutBox::FormCreate()
     // Every opening lets the next calculation save the job first again.
     SuppressAutoSave = false;
 
+    RetranslateTexts();
+    Copyright->setText(MakerLine);
+
+    Image2->SetAnimated(true);
+    Timer1->start();
+    Label8->setText(ProgramFileVersion);
+}
+
+void TAboutBox::RetranslateTexts()
+{
     setWindowTitle(LoadUIText(144));
     Label3D1->SetCaption(LoadUIText(145));
     Version->setText(LoadUIText(146) + ProgramVersion);
@@ -261,11 +273,13 @@ void TAboutBox::FormCreate()
     BitBtn2->setToolTip(LoadUIText(1223));
     BitBtn2->setStatusTip(LoadUIText(1223));
     BitBtn1->setText(LoadUIText(1179));
-    Copyright->setText(MakerLine);
+}
 
-    Image2->SetAnimated(true);
-    Timer1->start();
-    Label8->setText(ProgramFileVersion);
+void TAboutBox::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateTexts();
 }
 
 void TAboutBox::FormActivate()
@@ -349,9 +363,11 @@ void TAboutBox::SpeedButton1Click()
         // A changed job goes only with the user's word; without it the box stays.
         if (!MayDiscardJob(DiscardQuestion::OtherJob))
             return;
+        // The shipped example stays as shipped: its copy is the job.
+        const QString job = UserCopyOfShippedJob(path);
         // A file that does not read leaves the current job, its name and the display alone.
-        if (ReplaceJob([&path] { return Read1DJobFile(path); })) {
-            JobFileName = path;
+        if (ReplaceJob([&job] { return Read1DJobFile(job); })) {
+            JobFileName = job;
             JobModified = false;
             ResultsUpToDate = false;
             if (MDIAppForm) {

@@ -50,9 +50,12 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
+    // The box's texts in the program's language (again after a switch).
+    void RetranslateTexts();
     void FormActivate();
     bool fFramed = false;
 };

@@ -59,6 +59,11 @@ TForm3::~TForm3()
 
 void TForm3::FormActivate()
 {
+    RetranslateTexts();
+}
+
+void TForm3::RetranslateTexts()
+{
     setWindowTitle(LoadUIText(333));
     setToolTip(LoadUIText(333));
     Label1->setText(LoadUIText(334));

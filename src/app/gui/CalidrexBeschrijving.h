@@ -14,6 +14,7 @@ public:
     ~TForm3() override;
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     bool HasUnconfirmedChanges() const override;
     bool EditsJob() const override { return true; }
     void OKButtonClick();

@@ -105,6 +105,11 @@ TCalidrexMogelijkheden::~TCalidrexMogelijkheden()
         CalidrexMogelijkheden = nullptr;
 }
 
+void TCalidrexMogelijkheden::RetranslateTexts()
+{
+    FormActivate();
+}
+
 void TCalidrexMogelijkheden::FormActivate()
 {
     setWindowTitle(LoadUIText(411));

@@ -19,6 +19,7 @@ public:
     ~TCalidrexMogelijkheden() override;
 
     void FormActivate() override;
+    void RetranslateTexts() override;
 
     QPlainTextEdit* Memo1;
     QPushButton* BitBtn1;

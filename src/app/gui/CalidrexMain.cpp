@@ -20,6 +20,7 @@
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/ShippedExamples.h"
 #include "app/Settings.h"
 #include "app/gui/ShellCommands.h"
 #include "app/ShellHooks.h"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -637,10 +639,14 @@ void TMDIAppForm::FormCreate()
 void TMDIAppForm::JobFromCommandLine()
 {
     // The path as given (the rest of the command line).
-    const QString path = fArguments.mid(1).join(QLatin1Char(' '));
-    JobFileName = path;
-    if (path.isEmpty())
+    const QString given = fArguments.mid(1).join(QLatin1Char(' '));
+    if (given.isEmpty()) {
+        JobFileName = given;
         return;
+    }
+    // A shipped example is opened from the user's copy.
+    const QString path = UserCopyOfShippedJob(given);
+    JobFileName = path;
     bool loaded = false;
     const bool oneDimensional = path.endsWith(QStringLiteral(".Calidrex"), Qt::CaseInsensitive);
     const bool threeDimensional = path.endsWith(QStringLiteral(".Calidrex3D"), Qt::CaseInsensitive);
@@ -786,6 +792,19 @@ void TMDIAppForm::Timer1Timer()
 void TMDIAppForm::ShowHint(const QString& hint)
 {
     StatusHint->setText(hint);
+}
+
+QString TMDIAppForm::HintUnderCursor() const
+{
+    // The hint of the widget under the mouse, or of the nearest one around it
+    // that has one, as hovering shows it.
+    for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget()) {
+        if (!w->statusTip().isEmpty())
+            return w->statusTip();
+        if (w->isWindow())
+            break;
+    }
+    return QString();
 }
 
 bool TMDIAppForm::event(QEvent* event)
@@ -970,6 +989,7 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     QEvent change(QEvent::LanguageChange);
     for (QWidget* w : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(w, &change);
+    ShowHint(HintUnderCursor());
     LocalizedMessageDlg(LoadUIText(62), mtInformation, mbOK);
 }
 

@@ -123,6 +123,8 @@ public:
     void FormResize();
     void Timer1Timer();
     void ShowHint(const QString& hint);
+    // The hint that hovering shows where the mouse is now (empty: none).
+    QString HintUnderCursor() const;
     void WerkBladAchtergrondMouseDown(Qt::MouseButton button);
     void WerkBladAchtergrondMouseMove(int X);
     void FormAfterMonitorDpiChanged(int NewDPI);

@@ -177,6 +177,21 @@ TNumeriekFormaatSetUp::TNumeriekFormaatSetUp(QWidget* parent)
     RadioGroup2->SetItemIndex(ItemOfFormatCode(NumberFormatCode));
     Panel2->setVisible(NumberFormatCode != 0);
 
+    RetranslateTexts();
+
+    TestVariableG = std::numbers::pi;
+    TestVariableGBool = false;
+    if (AlignPrefix == QLatin1String("-"))
+        RadioButton1->setChecked(true);
+    else
+        RadioButton2->setChecked(true);
+    CloseAboutBox();
+    ShowExamples();
+    Timer1->start();
+}
+
+void TNumeriekFormaatSetUp::RetranslateTexts()
+{
     const auto t = [](int n) { return LoadUIText(n); };
     setWindowTitle(t(1108));
     SetButtonTexts(HelpButton, t(33), t(1223));
@@ -191,16 +206,6 @@ TNumeriekFormaatSetUp::TNumeriekFormaatSetUp(QWidget* parent)
     LabelEffect1->SetCaption(t(1123));
     Label5->setText(t(1124));
     Image1->setToolTip(t(1125));
-
-    TestVariableG = std::numbers::pi;
-    TestVariableGBool = false;
-    if (AlignPrefix == QLatin1String("-"))
-        RadioButton1->setChecked(true);
-    else
-        RadioButton2->setChecked(true);
-    CloseAboutBox();
-    ShowExamples();
-    Timer1->start();
 }
 
 TNumeriekFormaatSetUp::~TNumeriekFormaatSetUp()

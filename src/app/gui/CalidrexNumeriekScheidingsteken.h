@@ -16,6 +16,7 @@ class TNumeriekFormaatSetUp : public TCalidrexForm {
 public:
     explicit TNumeriekFormaatSetUp(QWidget* parent = nullptr);
     ~TNumeriekFormaatSetUp() override;
+    void RetranslateTexts() override;
 
     void ShowExamples();
     void RadioGroup1Click();

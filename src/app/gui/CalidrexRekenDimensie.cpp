@@ -55,6 +55,11 @@ TCalidrexRekenDimensie::~TCalidrexRekenDimensie()
 void TCalidrexRekenDimensie::FormActivate()
 {
     RadioGroup1->SetItemIndex(Mode3D ? 1 : 0);
+    RetranslateTexts();
+}
+
+void TCalidrexRekenDimensie::RetranslateTexts()
+{
     setWindowTitle(LoadUIText(739));
     RadioGroup1->setTitle(LoadUIText(739));
     SetButtonTexts(BitBtn2, LoadUIText(290));

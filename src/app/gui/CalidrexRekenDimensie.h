@@ -15,6 +15,7 @@ public:
     bool EditsJob() const override { return true; }
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     void BitBtn1Click(); // OK
     void BitBtn2Click(); // Cancel
 

@@ -79,6 +79,11 @@ void TSchattingTijdstappen::FormActivate()
     SetTexts();
 }
 
+void TSchattingTijdstappen::RetranslateTexts()
+{
+    SetTexts();
+}
+
 void TSchattingTijdstappen::SetTexts()
 {
     setWindowTitle(LoadUIText(406));

@@ -18,6 +18,7 @@ public:
     ~TSchattingTijdstappen() override;
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     void SetTexts();
 
     QLabel* Label1;

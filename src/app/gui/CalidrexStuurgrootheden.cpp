@@ -232,6 +232,14 @@ bool TStuurgrootheden::eventFilter(QObject* watched, QEvent* event)
     return TCalidrexForm::eventFilter(watched, event);
 }
 
+void TStuurgrootheden::RetranslateTexts()
+{
+    SetTexts();
+    HyperGrid1->setHorizontalHeaderLabels({QStringLiteral("Nr."), LoadUIText(400) + QStringLiteral(" [min.]")});
+    if (!MethodChoiceEnabled)
+        Label10->setText(LoadUIText(Mode3D ? 1197 : 1048));
+}
+
 void TStuurgrootheden::SetTexts()
 {
     const auto t = [](int n) { return LoadUIText(n); };

@@ -27,6 +27,7 @@ public:
     ~TStuurgrootheden() override;
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     bool HasUnconfirmedChanges() const override;
     bool EditsJob() const override { return true; }
     void SetTexts();

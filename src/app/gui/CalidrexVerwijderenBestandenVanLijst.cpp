@@ -96,11 +96,7 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
     resize(600, 330);
 
     ScaleFormToScreen(this);
-    setWindowTitle(LoadUIText(1010));
-    StaticText1->setText(LoadUIText(1010));
-    SetButtonTexts(CancelButton, LoadUIText(290));
-    SetButtonTexts(BitBtn4, LoadUIText(1011));
-    SetButtonTexts(OKButton, LoadUIText(1179));
+    RetranslateTexts();
     if (MDIAppForm) {
         for (const QString& entry : MDIAppForm->RecentFiles) {
             if (entry.isEmpty())
@@ -129,6 +125,15 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
                 move(pos() + inside - frame.topLeft());
         };
     }
+}
+
+void TVerwijderenBestandenLijst::RetranslateTexts()
+{
+    setWindowTitle(LoadUIText(1010));
+    StaticText1->setText(LoadUIText(1010));
+    SetButtonTexts(CancelButton, LoadUIText(290));
+    SetButtonTexts(BitBtn4, LoadUIText(1011));
+    SetButtonTexts(OKButton, LoadUIText(1179));
 }
 
 TVerwijderenBestandenLijst::~TVerwijderenBestandenLijst()

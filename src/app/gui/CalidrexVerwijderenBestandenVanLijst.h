@@ -12,6 +12,7 @@ class TVerwijderenBestandenLijst : public TCalidrexForm {
 public:
     explicit TVerwijderenBestandenLijst(QWidget* parent = nullptr);
     ~TVerwijderenBestandenLijst() override;
+    void RetranslateTexts() override;
 
     void BitBtn4Click(); // tick or untick all
     void OKButtonClick();

@@ -125,6 +125,28 @@ bool TCalidrexForm::event(QEvent* event)
             fDesignSize = QSize();
         }
         break;
+    case QEvent::LanguageChange:
+        try {
+            RetranslateTexts();
+        } catch (...) {
+            LogCaughtException("TCalidrexForm::RetranslateTexts");
+        }
+        // Longer texts widen the frame as far as the workspace holds it, once
+        // every control has its new text.
+        if (qobject_cast<QMdiSubWindow*>(parentWidget()))
+            QTimer::singleShot(0, this, [this] {
+                auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+                if (!frame)
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                for (QWidget* w : findChildren<QWidget*>())
+                    if (w->layout())
+                        w->layout()->activate();
+                if (layout())
+                    layout()->activate();
+                FitFrameIntoWorkspace(frame, frame->size().expandedTo(frame->sizeHint()));
+            });
+        break;
     default:
         break;
     }

@@ -53,6 +53,10 @@ public:
     // took it).
     virtual bool EditsJob() const { return false; }
 
+    // Sets the window's texts and hints in the program's language, at once
+    // when the language is switched while the window is open.
+    virtual void RetranslateTexts() {}
+
 protected:
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }

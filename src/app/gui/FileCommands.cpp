@@ -11,6 +11,7 @@
 #include "app/JobFile3D.h"
 #include "app/JobFileName.h"
 #include "app/gui/MainCommands.h"
+#include "app/gui/ShippedExamples.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -38,6 +39,9 @@
 namespace {
 
 const QString ExampleJobName = QStringLiteral("Example.Calidrex");
+
+// "%1 > %2 removes the entry from the list." (the menu and its item)
+constexpr int TextClearListRemoves = 4903;
 
 bool WriteJob(const QString& FileName)
 {
@@ -307,17 +311,19 @@ void OpenItemClick()
     LastOpenedName() = choice.FileName;
 
     CloseInstance(AboutBox);
+    // A shipped example is opened from the user's copy.
+    const QString job = UserCopyOfShippedJob(choice.FileName);
     // The reader keeps the current job when the file cannot be read.
-    const bool read = ReadJobOfItsKind(choice.FileName);
+    const bool read = ReadJobOfItsKind(job);
     if (!read)
         return;
 
     ShowDimension();
-    SetCaption(OpenedJobCaption(choice.FileName));
+    SetCaption(OpenedJobCaption(job));
     ResultsUpToDate = false;
     SuppressAutoSave = false;
-    TakeOverFileName(choice.FileName);
-    AddRecentFile(choice.FileName);
+    TakeOverFileName(job);
+    AddRecentFile(job);
     SaveInputFolder(choice.FileName);
     // Only the example job itself tells where the examples are.
     if (QFileInfo(choice.FileName).fileName().compare(ExampleJobName, Qt::CaseInsensitive) == 0)
@@ -372,33 +378,41 @@ void MRUGOpenChild(int Index)
         return;
     try {
         const QString entry = MDIAppForm->RecentFiles.value(Index);
-        if (entry.isEmpty() || !MayDiscardJob(DiscardQuestion::OtherJob))
+        if (entry.isEmpty())
             return;
-        CloseInstance(AboutBox);
-        // Nothing there: not present. A folder, a pipe, a device or a link
-        // that leads nowhere goes to the reader, which says what it is.
+        // Nothing there: not present, said before the job is put at stake. A
+        // folder, a pipe, a device or a link that leads nowhere goes to the
+        // reader, which says what it is.
         const QFileInfo info(entry);
         if (!info.exists() && !info.isSymLink()) {
-            PlainMessageDlg(LoadUIText(1012), mtWarning, mbOK);
+            const QString menu = WithoutMnemonics(MDIAppForm->FileMenu->title()).remove(QStringLiteral("|| ")).trimmed();
+            PlainMessageDlg(LoadUIText(1012) + QLatin1Char('\n') + entry + QLatin1Char('\n') +
+                                LoadUIText(TextClearListRemoves).arg(menu, WithoutMnemonics(MDIAppForm->Wissenlijst1->text())),
+                            mtWarning, mbOK);
             return;
         }
-        if (info.isFile() && CheckRecentFileAccess(entry)) {
+        if (!MayDiscardJob(DiscardQuestion::OtherJob))
+            return;
+        CloseInstance(AboutBox);
+        // A shipped example is opened from the user's copy.
+        const QString job = UserCopyOfShippedJob(entry);
+        if (job == entry && info.isFile() && CheckRecentFileAccess(entry)) {
             PlainMessageDlg(LoadUIText(1013), mtWarning, mbOK);
             return;
         }
         // The reader keeps the current job when the file cannot be read.
-        const bool read = ReadJobOfItsKind(entry);
+        const bool read = ReadJobOfItsKind(job);
         SaveInputFolder(entry);
         if (!read || JobReadFailed)
             return;
         MDIAppForm->MRUGDisplay();
-        JobFileName = entry;
+        JobFileName = job;
         JobModified = false;
         ResultsUpToDate = false;
         SuppressAutoSave = false;
-        LocalizedMessageDlg(LoadUIText(1014) + entry, mtInformation, mbOK);
+        LocalizedMessageDlg(LoadUIText(1014) + job, mtInformation, mbOK);
         SetCaption(MainCaptionPrefix() + (Mode3D ? QStringLiteral("3 ") : QStringLiteral("1 ")) + LoadUIText(738) +
-                   QStringLiteral("  ") + entry);
+                   QStringLiteral("  ") + job);
         CloseChildWindows();
     } catch (const std::exception& e) {
         if (BeepOnMessages)

@@ -93,14 +93,7 @@ TWerkblad::TWerkblad(QWidget* parent)
     SetHelpContext(this, 200);
     ScaleFormToScreen(this);
 
-    setWindowTitle(LoadUIText(1178));
-    setToolTip(LoadUIText(1178));
-    RadioGroup1->setTitle(LoadUIText(1180));
-    RadioGroup1->SetItems({LoadUIText(1181), LoadUIText(1186), LoadUIText(1182), LoadUIText(1183)});
-    SetButtonTexts(BitBtn1, LoadUIText(1184));
-    SetButtonTexts(OKButton, LoadUIText(1179));
-    SetButtonTexts(HelpButton, LoadUIText(33), LoadUIText(1223));
-    Label1->setText(LoadUIText(1428));
+    RetranslateTexts();
 
     if (MDIAppForm)
         fPicture = MDIAppForm->WorkspacePicture();
@@ -114,6 +107,18 @@ TWerkblad::TWerkblad(QWidget* parent)
         ShowPicture(fPicture);
     if (!name.trimmed().isEmpty())
         PictureFileName = name;
+}
+
+void TWerkblad::RetranslateTexts()
+{
+    setWindowTitle(LoadUIText(1178));
+    setToolTip(LoadUIText(1178));
+    RadioGroup1->setTitle(LoadUIText(1180));
+    RadioGroup1->SetItems({LoadUIText(1181), LoadUIText(1186), LoadUIText(1182), LoadUIText(1183)});
+    SetButtonTexts(BitBtn1, LoadUIText(1184));
+    SetButtonTexts(OKButton, LoadUIText(1179));
+    SetButtonTexts(HelpButton, LoadUIText(33), LoadUIText(1223));
+    Label1->setText(LoadUIText(1428));
 }
 
 TWerkblad::~TWerkblad()

@@ -24,6 +24,7 @@ class TWerkblad : public TCalidrexForm {
 public:
     explicit TWerkblad(QWidget* parent = nullptr);
     ~TWerkblad() override;
+    void RetranslateTexts() override;
 
     // `ByUser`: a choice of the user (a missing wallpaper is then reported).
     void RadioGroup1Click(bool ByUser = true);

@@ -31,6 +31,7 @@ public:
     bool EditsJob() const override { return true; }
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     // What is typed into the shapes' grids and the radius, as leaving them stores it.
     bool StoreTypedInput() override;
 

@@ -60,6 +60,7 @@ public:
     bool EditsJob() const override { return true; }
 
     void FormActivate() override;
+    void RetranslateTexts() override;
     // The block table, the shown category page and a typed number of
     // categories, as leaving them stores them; false when the blocks are refused.
     bool StoreTypedInput() override;

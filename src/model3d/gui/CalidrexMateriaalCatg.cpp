@@ -59,12 +59,7 @@ TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
     form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
 
     ScaleFormToScreen(this);
-    setWindowTitle(LoadUIText(TextCaption));
-    LabelEffect1->SetCaption(LoadUIText(TextCaption));
-    Label3->setText(LoadUIText(TextNew));
-    SetButtonTexts(BitBtn1, LoadUIText(1179));
-    SetButtonTexts(BitBtn2, LoadUIText(290));
-    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
+    RetranslateTexts();
     SetHelpContext(this, 550);
     for (int c = 1; c <= Model3D.NCategorien; ++c)
         ComboBox1->addItem(QString::number(c));
@@ -74,6 +69,16 @@ TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TCalidrexMateriaalCategorie::ComboBox1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn2Click);
+}
+
+void TCalidrexMateriaalCategorie::RetranslateTexts()
+{
+    setWindowTitle(LoadUIText(TextCaption));
+    LabelEffect1->SetCaption(LoadUIText(TextCaption));
+    Label3->setText(LoadUIText(TextNew));
+    SetButtonTexts(BitBtn1, LoadUIText(1179));
+    SetButtonTexts(BitBtn2, LoadUIText(290));
+    SetButtonTexts(BitBtn3, LoadUIText(33), LoadUIText(1223));
 }
 
 TCalidrexMateriaalCategorie::~TCalidrexMateriaalCategorie()

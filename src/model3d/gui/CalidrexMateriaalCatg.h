@@ -13,6 +13,7 @@ class TCalidrexMateriaalCategorie : public TCalidrexForm {
 public:
     explicit TCalidrexMateriaalCategorie(QWidget* parent = nullptr);
     ~TCalidrexMateriaalCategorie() override;
+    void RetranslateTexts() override;
 
     bool EditsJob() const override { return true; }
 

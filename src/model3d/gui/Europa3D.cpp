@@ -74,14 +74,8 @@ TVolgensEurocode3D::TVolgensEurocode3D(QWidget* parent)
     // The caption and the apply button have fixed texts.
     setWindowTitle(QStringLiteral("VolgensEurocode3D"));
     SetButtonTexts(BitBtn1, QStringLiteral("Pastoe"));
-    SetButtonTexts(BitBtn2, t(329));
-    SetButtonTexts(BitBtn11, t(33), t(1223));
-    RadioGroup1->setTitle(t(674));
-    RadioGroup1->SetItems({t(TextSiliceous), t(TextCalcareous)});
+    RetranslateTexts();
     RadioGroup1->SetItemIndex(0);
-    LabelEffect1->SetCaption(t(fCode == 2 ? 168 : 167));
-    LabelEffect2->SetCaption(t(669));
-    Label1->setText(t(670));
     Panel1->setVisible(fCode == 2);
     if (fCode == 2)
         Edit1->setText(QStringLiteral("0"));
@@ -96,6 +90,18 @@ TVolgensEurocode3D::TVolgensEurocode3D(QWidget* parent)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseWindow(this); });
     resize(300, 300);
     ScaleFormToScreen(this);
+}
+
+void TVolgensEurocode3D::RetranslateTexts()
+{
+    const auto t = [](int n) { return LoadUIText(n); };
+    SetButtonTexts(BitBtn2, t(329));
+    SetButtonTexts(BitBtn11, t(33), t(1223));
+    RadioGroup1->setTitle(t(674));
+    RadioGroup1->SetItems({t(TextSiliceous), t(TextCalcareous)});
+    LabelEffect1->SetCaption(t(fCode == 2 ? 168 : 167));
+    LabelEffect2->SetCaption(t(669));
+    Label1->setText(t(670));
 }
 
 TVolgensEurocode3D::~TVolgensEurocode3D()

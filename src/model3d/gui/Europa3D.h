@@ -17,6 +17,7 @@ class TVolgensEurocode3D : public TCalidrexForm {
 public:
     explicit TVolgensEurocode3D(QWidget* parent = nullptr);
     ~TVolgensEurocode3D() override;
+    void RetranslateTexts() override;
 
     bool EditsJob() const override { return true; }
 

@@ -362,6 +362,11 @@ void TGeneratieCategorien::LayOut(QWidget* layers, QWidget* volumes, QWidget* li
     form->addLayout(buttons);
 }
 
+void TGeneratieCategorien::RetranslateTexts()
+{
+    SetGeneratorCaptions();
+}
+
 void TGeneratieCategorien::SetGeneratorCaptions()
 {
     const auto t = [](int n) { return LoadUIText(n); };

@@ -447,6 +447,11 @@ void TGeometrie3D::showEvent(QShowEvent* event)
     });
 }
 
+void TGeometrie3D::RetranslateTexts()
+{
+    SetCaptions();
+}
+
 void TGeometrie3D::SetCaptions()
 {
     const auto t = [](int n) { return LoadUIText(n); };

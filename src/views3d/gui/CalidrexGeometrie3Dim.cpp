@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 TPlotOptionsHooks3D& PlotOptionsHooks3D()
@@ -135,7 +136,20 @@ void TPlotGeometrie3D::PlaceBesideOpener()
         if (const auto* b = opener->widget()->findChild<QPushButton*>(QString::fromLatin1(name)))
             buttons << b;
     // Beside it the picture needs room for its controls and a picture beside them.
-    PlaceBeside(frame, opener, {}, buttons, QSize(450, 400));
+    const QSize least(450, 400);
+    // Where neither side of the opener leaves that room (its texts are long, in
+    // Dutch say), the opener moves to the workspace's left edge and gives up
+    // width, as far as its controls allow, so that both stand side by side.
+    if (QMdiArea* area = frame->mdiArea(); area && !opener->isMaximized() && !opener->isMinimized()) {
+        const int room = area->viewport()->width();
+        const int wanted = std::max(least.width(), frame->minimumSizeHint().width());
+        if (opener->x() < wanted && room - opener->geometry().right() - 1 < wanted) {
+            const int narrowest = std::max(opener->minimumSizeHint().width(), opener->minimumWidth());
+            const int width = std::max(narrowest, std::min(opener->width(), room - wanted));
+            opener->setGeometry(0, opener->y(), width, opener->height());
+        }
+    }
+    PlaceBeside(frame, opener, {}, buttons, least);
 }
 
 void TPlotGeometrie3D::changeEvent(QEvent* e)
