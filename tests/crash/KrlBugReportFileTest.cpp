@@ -91,6 +91,50 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
     EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
 }
 
+// A report taken out again leaves the file as it was before the save: a
+// repeat gets the earlier report back, a file that held nothing else goes,
+// and reports saved since stay.
+TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
+{
+    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        bool append;
+        std::string later; // saved after it; empty: none
+    };
+    const Case cases[] = {
+        {"new report", {other}, true, ""},
+        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
+        {"alone in the file", {}, true, ""},
+        {"written over the file", {other}, false, ""},
+        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        settings->SetAppendBugReports(true);
+        for (const std::string& r : c.before)
+            ASSERT_TRUE(Save(r));
+        const std::string was = ReadFileBytes(file);
+        settings->SetAppendBugReports(c.append);
+        TSavedBugReport saved;
+        ASSERT_TRUE(SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(Report(CrcA)), *settings, true, &saved));
+        ASSERT_NE(ReadFileBytes(file), was);
+        if (!c.later.empty())
+            ASSERT_TRUE(Save(c.later));
+        const std::string now = ReadFileBytes(file);
+        EXPECT_TRUE(WithdrawBugReport(saved));
+        if (c.later.empty())
+            EXPECT_EQ(ReadFileBytes(file), was);
+        else
+            EXPECT_EQ(ReadFileBytes(file), now.substr(0, now.size() - c.later.size() - 4 - saved.entry.size()) +
+                                               c.later + "\r\n\r\n");
+        EXPECT_EQ(fs::exists(file), !was.empty() || !c.later.empty());
+        EXPECT_FALSE(WithdrawBugReport(saved)) << "taken out twice";
+    }
+}
+
 TEST_F(KrlBugReportFile, DuplicateDefinitionsAndBuilds)
 {
     struct Case {
