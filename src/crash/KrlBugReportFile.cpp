@@ -6,11 +6,17 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace krl {
 
@@ -165,11 +171,45 @@ private:
 
 enum class TRewrite { Written, Unusable, Failed };
 
+// The temporary file of a save: the file's name, this mark and six random characters.
+const std::string TempMark = ".krl-";
+
+// Removes the temporary files that saves of the file killed halfway left. No
+// save runs now: the caller holds the folder's lock, which every save holds.
+void RemoveKilledSaves(const std::string& path, int dirFd)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + TempMark;
+    const int listFd = dup(dirFd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        return;
+    }
+    rewinddir(dir);
+    std::vector<std::string> left;
+    while (const dirent* e = readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() == name.size() + 6 && entry.compare(0, name.size(), name) == 0 &&
+            std::all_of(entry.begin() + std::ptrdiff_t(name.size()), entry.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            left.push_back(entry);
+    }
+    closedir(dir);
+    for (const std::string& entry : left) {
+        struct stat st {};
+        if (fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirFd, entry.c_str(), 0);
+    }
+}
+
 // Replaces the file by a complete new one: temporary file in the same folder,
 // fsync, rename, fsync of the folder. The caller holds the folder's lock.
 TRewrite ReplaceFile(const std::string& path, const std::string& content, mode_t mode, int dirFd)
 {
-    std::string temp = path + ".XXXXXX";
+    RemoveKilledSaves(path, dirFd);
+    std::string temp = path + TempMark + "XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return TRewrite::Unusable;

@@ -6,6 +6,7 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -199,6 +200,18 @@ TEST_F(KrlBugReportFile, WriteKilledHalfWayLeavesTheOldFile)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFileBytes(file), before);
+    // The next save removes the half-written temporary file, and only that.
+    const auto beside = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(beside().size(), 2u) << "no temporary file left by the kill";
+    std::ofstream(file.string() + ".backup") << "user's";
+    ASSERT_TRUE(Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc")));
+    EXPECT_EQ(beside(), (std::vector<std::string>{"bugreport.txt", "bugreport.txt.backup"}));
 }
 
 TEST_F(KrlBugReportFile, SavedFlagOnlyWhenWritten)
