@@ -70,6 +70,10 @@ TRtfLineCount CountRtfLines(const QByteArray& rtf, const TRtfReadLimits& limits)
             lastLines = nullptr;
         }
     };
+    // The outer group's brace (checked by LooksLikeRtf); its end ends the text.
+    while (p < end && (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t'))
+        ++p;
+    ++p;
     while (p < end) {
         const char c = *p++;
         if (c == '{') {
@@ -147,7 +151,10 @@ TRtfLineCount CountRtfLines(const QByteArray& rtf, const TRtfReadLimits& limits)
         const bool starred = std::exchange(star, false);
         switch (word) {
         case TRtfWord::Bin:
-            p += std::min<qsizetype>(std::max(param, 0), end - p);
+            if (param < 0 || param > end - p)
+                p = end; // the reader stops there
+            else
+                p += param;
             continue;
         case TRtfWord::Skipped:
             cur.Dest = TCountDest::Skip;
