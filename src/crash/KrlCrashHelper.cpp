@@ -101,9 +101,12 @@ std::atomic<pid_t> HelperPid{-1};
 // 0 idle, 1 a crash is being reported, 2 a freeze or an exception, 3 the
 // helper is being replaced.
 std::atomic<int> Crashing{0};
-// The thread that replaces a helper that has gone, and what stops it.
-std::thread HelperWatch;
+// The thread that replaces a helper that has gone, and what stops it. (Never
+// destroyed unjoined: a program that exits without stopping the library
+// leaves it to the end of the process.)
+std::thread* HelperWatch = nullptr;
 int WatchStopFd = -1;
+pid_t WatchOwner = -1; // a child forked later has no such thread
 std::atomic<int> ServedPid{0}; // in the helper: the process being reported
 
 std::function<void()>& WindowsStarter()
@@ -710,17 +713,20 @@ bool StartCrashHelper()
     SocketFd.store(fd);
     WatchStopFd = eventfd(0, EFD_CLOEXEC);
     if (WatchStopFd >= 0)
-        HelperWatch = std::thread(WatchHelper, WatchStopFd);
+        HelperWatch = new std::thread(WatchHelper, WatchStopFd);
+    WatchOwner = getpid();
     return true;
 }
 
 void StopCrashHelper()
 {
-    if (HelperWatch.joinable()) {
+    if (HelperWatch && WatchOwner == getpid()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = write(WatchStopFd, &one, sizeof one);
-        HelperWatch.join();
+        HelperWatch->join();
+        delete HelperWatch;
     }
+    HelperWatch = nullptr;
     if (WatchStopFd >= 0)
         close(WatchStopFd);
     WatchStopFd = -1;
