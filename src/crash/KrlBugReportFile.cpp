@@ -372,8 +372,8 @@ bool BugReportFileUsable(const WideString& path)
            faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
-bool SaveBugReportFile(const WideString& fileName, const WideString& report,
-                       TIKXSettings& settings, bool automatic, TSavedBugReport* saved)
+bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
+                       bool automatic, TSavedBugReport* saved)
 {
     if (report.empty())
         return false;

@@ -13,8 +13,8 @@
 #include "crash/KrlWindows.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -106,7 +106,7 @@ std::atomic<int> Crashing{0};
 // leaves it to the end of the process.)
 std::thread* HelperWatch = nullptr;
 int WatchStopFd = -1;
-pid_t WatchOwner = -1; // a child forked later has no such thread
+pid_t WatchOwner = -1;         // a child forked later has no such thread
 std::atomic<int> ServedPid{0}; // in the helper: the process being reported
 
 std::function<void()>& WindowsStarter()

@@ -272,8 +272,8 @@ QString CreateScratchFileBeside(const QString& path, const QString& suffix, QStr
     }
     QByteArray created;
     for (int attempt = 0;; ++attempt) {
-        const int fd =
-            CreateExclusively([&](const QByteArray& random) { return folder + ScratchPrefix + random + end; }, created);
+        const int fd = CreateExclusively(
+            [&](const QByteArray& random) { return folder + ScratchPrefix + random + end; }, created);
         if (fd < 0) {
             if (reason)
                 *reason = ErrorText(errno);

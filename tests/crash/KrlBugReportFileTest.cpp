@@ -120,7 +120,8 @@ TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
         const std::string was = ReadFileBytes(file);
         settings->SetAppendBugReports(c.append);
         TSavedBugReport saved;
-        ASSERT_TRUE(SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(Report(CrcA)), *settings, true, &saved));
+        ASSERT_TRUE(SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(Report(CrcA)), *settings,
+                                      true, &saved));
         ASSERT_NE(ReadFileBytes(file), was);
         if (!c.later.empty())
             ASSERT_TRUE(Save(c.later));
@@ -129,8 +130,9 @@ TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
         if (c.later.empty())
             EXPECT_EQ(ReadFileBytes(file), was);
         else
-            EXPECT_EQ(ReadFileBytes(file), now.substr(0, now.size() - c.later.size() - 4 - saved.entry.size()) +
-                                               c.later + "\r\n\r\n");
+            EXPECT_EQ(ReadFileBytes(file),
+                      now.substr(0, now.size() - c.later.size() - 4 - saved.entry.size()) + c.later +
+                          "\r\n\r\n");
         EXPECT_EQ(fs::exists(file), !was.empty() || !c.later.empty());
         EXPECT_FALSE(WithdrawBugReport(saved)) << "taken out twice";
     }

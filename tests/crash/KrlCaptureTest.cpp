@@ -419,7 +419,8 @@ TEST_F(CrashTarget, CrashReportIsSavedBeforeTheBoxAsks)
         const char* mode;
         bool kept;
     };
-    for (const Case c : {Case{"saveboxopen", true}, Case{"saveboxmailed", false}, Case{"saveboxclosed", true}}) {
+    for (const Case c :
+         {Case{"saveboxopen", true}, Case{"saveboxmailed", false}, Case{"saveboxclosed", true}}) {
         SCOPED_TRACE(c.mode);
         const fs::path out = fFolder / "lines.txt", bug = fFolder / "lines.txt.bug";
         fs::remove(out);
@@ -467,7 +468,8 @@ TEST_F(CrashTarget, CrashReportIsSavedBeforeTheBoxAsks)
         EXPECT_EQ(report.rfind("date/time", 0), 0u) << report;
         EXPECT_EQ(report.find("\r\ndate/time"), std::string::npos) << "saved twice: " << report;
         EXPECT_TRUE(report.size() >= 4 && report.compare(report.size() - 4, 4, "\r\n\r\n") == 0);
-        EXPECT_TRUE(std::regex_search(report, std::regex("\r\nexception class +: EAccessViolation\r\n"))) << report;
+        EXPECT_TRUE(std::regex_search(report, std::regex("\r\nexception class +: EAccessViolation\r\n")))
+            << report;
         // Complete: the call stacks' hashes are filled in and the crashed thread's stack is there.
         EXPECT_TRUE(std::regex_search(
             report, std::regex(R"(\r\ncallstack crc +: \$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8}\r\n)")))

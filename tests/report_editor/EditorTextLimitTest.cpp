@@ -199,15 +199,17 @@ TEST_F(EditorTextLimitTest, EstimateBoundsTheLaidOutHeightFromAbove)
 // Paragraphs in a destination the reader skips count for nothing.
 TEST_F(EditorTextLimitTest, FarTooTallReportIsToldFromItsBytes)
 {
-    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil MS Sans Serif;}{\\f3\\fnil Courier New;}}"
-                            "{\\colortbl\\red0\\green0\\blue0;}\r\n\\par \\plain\\f3\\fs20\\cf0 \r\n";
+    const QByteArray head =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil MS Sans Serif;}{\\f3\\fnil Courier New;}}"
+        "{\\colortbl\\red0\\green0\\blue0;}\r\n\\par \\plain\\f3\\fs20\\cf0 \r\n";
     QByteArray text = head, empty = head;
     text.reserve(30 * 1000000);
     for (int i = 0; i < 1000000; ++i) {
         text += "\\par problem text line " + QByteArray::number(i).rightJustified(7, '0') + "\r\n";
         empty += "\\par \r\n";
     }
-    const QByteArray skipped = head + "{\\*\\generator " + QByteArray("\\par ").repeated(1000000) + "}\\par x\r\n}";
+    const QByteArray skipped =
+        head + "{\\*\\generator " + QByteArray("\\par ").repeated(1000000) + "}\\par x\r\n}";
     const struct {
         const char* what;
         QByteArray bytes;
@@ -222,7 +224,8 @@ TEST_F(EditorTextLimitTest, FarTooTallReportIsToldFromItsBytes)
         SCOPED_TRACE(c.what);
         const QString path = Path(QStringLiteral("long.TMU"));
         WriteBytes(path, c.bytes);
-        const double least = LeastFileTextHeight(path, *form->RichEdit1->document(), form->RichEdit1->viewport());
+        const double least =
+            LeastFileTextHeight(path, *form->RichEdit1->document(), form->RichEdit1->viewport());
         if (c.tooTall) {
             EXPECT_GT(least, 1.8 * MaxEditorTextHeight);
         } else {

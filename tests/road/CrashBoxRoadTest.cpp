@@ -160,8 +160,8 @@ TEST_F(CrashBoxRoad, ReportOfACrashKilledWhileTheBoxIsOpenIsSaved)
     EXPECT_TRUE(report.endsWith("\r\n\r\n"));
     EXPECT_TRUE(report.contains("EAccessViolation")) << report.left(2000).toStdString();
     // Complete: the stacks' hashes are there and the crashed thread's stack.
-    EXPECT_TRUE(QString::fromUtf8(report).contains(
-        QRegularExpression(QStringLiteral("\r\ncallstack crc +: \\$[0-9a-f]{8}, \\$[0-9a-f]{8}, \\$[0-9a-f]{8}\r\n"))))
+    EXPECT_TRUE(QString::fromUtf8(report).contains(QRegularExpression(
+        QStringLiteral("\r\ncallstack crc +: \\$[0-9a-f]{8}, \\$[0-9a-f]{8}, \\$[0-9a-f]{8}\r\n"))))
         << report.left(2000).toStdString();
     EXPECT_TRUE(report.contains("ReadNear"));
 }

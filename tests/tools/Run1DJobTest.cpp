@@ -332,9 +332,12 @@ TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
     // The new file of a replacement that was killed halfway.
     const QString halfway = dir.filePath(QStringLiteral("calidrex-deadbeef.TMU.part.x1y2z3w4.tmp"));
     PutFileBytes(halfway, "half");
-    const QStringList alike = {QStringLiteral("calidrex-ABCDEFGH.TMU.part"), QStringLiteral("calidrex-abcdefgh.TMU.part.bak"),
-                               QStringLiteral("calidrex-abcdefg.TMU.part"), QStringLiteral("job.TMU.part"),
-                               QStringLiteral("calidrex-abcdefgh.TMU.partx"), QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp~")};
+    const QStringList alike = {QStringLiteral("calidrex-ABCDEFGH.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part.bak"),
+                               QStringLiteral("calidrex-abcdefg.TMU.part"),
+                               QStringLiteral("job.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.partx"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp~")};
     for (const QString& name : alike)
         PutFileBytes(dir.filePath(name), "user's");
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));

@@ -221,12 +221,23 @@ TRtfLineCount CountRtfLines(const QByteArray& rtf, const TRtfReadLimits& limits)
         case TRtfWord::Uc:
             cur.Uc = std::clamp(param, 0, 10);
             break;
-        case TRtfWord::Plain: ch = TCountChar(); break;
-        case TRtfWord::F: ch.Font = param; break;
-        case TRtfWord::Fs: ch.HalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24; break;
-        case TRtfWord::B: ch.Bold = on; break;
-        case TRtfWord::I: ch.Italic = on; break;
-        default: break;
+        case TRtfWord::Plain:
+            ch = TCountChar();
+            break;
+        case TRtfWord::F:
+            ch.Font = param;
+            break;
+        case TRtfWord::Fs:
+            ch.HalfPoints = hasParam ? std::clamp(param, 2, 3276) : 24;
+            break;
+        case TRtfWord::B:
+            ch.Bold = on;
+            break;
+        case TRtfWord::I:
+            ch.Italic = on;
+            break;
+        default:
+            break;
         }
     }
     for (const auto& [state, n] : lines) {

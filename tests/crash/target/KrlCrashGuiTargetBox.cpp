@@ -4,8 +4,8 @@
 
 #include "crash/KrlBitmap.h"
 #include "crash/KrlHandlingSequence.h"
-#include "crash/KrlSettings.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSettings.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 

@@ -589,8 +589,7 @@ int Run()
     }
     if (Mode == "savehidden")
         CatchQuietly();
-    if (Mode == "segv" || Mode == "restartsegv" || StartsWith(Mode, "savebox"))
-    {
+    if (Mode == "segv" || Mode == "restartsegv" || StartsWith(Mode, "savebox")) {
         volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
     }
@@ -717,7 +716,8 @@ int main(int argc, char** argv)
         // The helper ends (killed); the crash that follows is still reported.
         const int helper = krl::CrashHelperProcessId();
         kill(helper, SIGKILL);
-        for (int i = 0; i < 100 && (krl::CrashHelperProcessId() == helper || krl::CrashHelperProcessId() <= 0); ++i)
+        for (int i = 0;
+             i < 100 && (krl::CrashHelperProcessId() == helper || krl::CrashHelperProcessId() <= 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (krl::CrashHelperProcessId() != helper)
             AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) + " replaced");
