@@ -9,11 +9,17 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstddef>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace krl {
 
@@ -79,8 +85,10 @@ WideString WithCount(const WideString& report, std::int64_t count)
     return report.substr(0, lineEnd) + line + report.substr(lineEnd);
 }
 
-// Cuts the earlier report that the new one repeats; the new report gets its count.
-void CutDuplicate(std::string& file, WideString& report, const WideString& key)
+// Cuts the earlier report that the new one repeats (into `cut`, which lay
+// `cutBefore` bytes before the end); the new report gets its count.
+void CutDuplicate(std::string& file, WideString& report, const WideString& key, std::string& cut,
+                  size_t& cutBefore)
 {
     const std::string needle = ": " + WideStrToUtf8(key);
     size_t pos = file.size();
@@ -104,7 +112,9 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key)
         const WideString countText = ReportHeaderValue(old, u"count");
         const std::int64_t n = countText.empty() ? 1 : std::atoll(WideStrToUtf8(countText).c_str());
         report = WithCount(report, (n > 0 ? n : 1) + 1);
+        cut = file.substr(start, end - start);
         file.erase(start, end - start);
+        cutBefore = file.size() - start;
         return;
     }
 }
@@ -164,11 +174,45 @@ private:
 
 enum class TRewrite { Written, Unusable, Failed, Refused };
 
+// The temporary file of a save: the file's name, this mark and six random characters.
+const std::string TempMark = ".krl-";
+
+// Removes the temporary files that saves of the file killed halfway left. No
+// save runs now: the caller holds the folder's lock, which every save holds.
+void RemoveKilledSaves(const std::string& path, int dirFd)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + TempMark;
+    const int listFd = dup(dirFd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        return;
+    }
+    rewinddir(dir);
+    std::vector<std::string> left;
+    while (const dirent* e = readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() == name.size() + 6 && entry.compare(0, name.size(), name) == 0 &&
+            std::all_of(entry.begin() + std::ptrdiff_t(name.size()), entry.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            left.push_back(entry);
+    }
+    closedir(dir);
+    for (const std::string& entry : left) {
+        struct stat st {};
+        if (fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirFd, entry.c_str(), 0);
+    }
+}
+
 // Replaces the file by a complete new one: temporary file in the same folder,
 // fsync, rename, fsync of the folder. The caller holds the folder's lock.
 TRewrite ReplaceFile(const std::string& path, const std::string& content, mode_t mode, int dirFd)
 {
-    std::string temp = path + ".XXXXXX";
+    RemoveKilledSaves(path, dirFd);
+    std::string temp = path + TempMark + "XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return TRewrite::Unusable;
@@ -209,7 +253,8 @@ bool ReadOldFile(const std::string& path, std::string& old, mode_t& mode)
 // Saves the report into the file under the folder's lock. Unusable when the
 // folder or the file cannot be used (then nothing was changed), Failed when
 // the new content could not be written (the old file stays).
-TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings)
+TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSettings& settings,
+                     TSavedBugReport* saved)
 {
     // A job's file is never a bug-report file.
     if (const QString fault = JobFileSaveFault(QString::fromStdString(path)); !fault.isEmpty()) {
@@ -223,7 +268,7 @@ TRewrite RewriteFile(const std::string& path, const WideString& report, TIKXSett
     mode_t mode = 0644;
     if (!ReadOldFile(path, old, mode))
         return TRewrite::Unusable;
-    return ReplaceFile(path, MergeBugReport(old, report, settings), mode, lock.Fd());
+    return ReplaceFile(path, MergeBugReport(old, report, settings, saved), mode, lock.Fd());
 }
 
 TBugReportFileState StateOf(const struct stat& st)
@@ -292,20 +337,32 @@ bool CreateFolderChain(const WideString& filePath)
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-std::string MergeBugReport(const std::string& old, const WideString& report, TIKXSettings& settings)
+std::string MergeBugReport(const std::string& old, const WideString& report, TIKXSettings& settings,
+                           TSavedBugReport* saved)
 {
     WideString entry = report;
-    if (!settings.GetAppendBugReports())
-        return WideStrToUtf8(entry + u"\r\n\r\n");
-    std::string file = old;
-    const WideString key = file.empty() ? WideString() : DuplicateKey(report, settings);
-    const std::uint32_t limit = settings.GetBugReportFileSize();
-    const bool trim = limit > 0 && limit < file.size();
-    if (!key.empty())
-        CutDuplicate(file, entry, key);
-    if (trim)
-        TrimToLimit(file, limit);
-    return file + WideStrToUtf8(entry + u"\r\n\r\n");
+    std::string cut;
+    size_t cutBefore = 0;
+    std::string file;
+    if (settings.GetAppendBugReports()) {
+        file = old;
+        const WideString key = file.empty() ? WideString() : DuplicateKey(report, settings);
+        const std::uint32_t limit = settings.GetBugReportFileSize();
+        const bool trim = limit > 0 && limit < file.size();
+        if (!key.empty())
+            CutDuplicate(file, entry, key, cut, cutBefore);
+        if (trim)
+            TrimToLimit(file, limit);
+    } else {
+        cut = old; // the report takes the file's place
+    }
+    const std::string written = WideStrToUtf8(entry + u"\r\n\r\n");
+    if (saved) {
+        saved->entry = written;
+        saved->replaced = cut;
+        saved->replacedBefore = cutBefore;
+    }
+    return file + written;
 }
 
 WideString FallbackBugReportFile(const WideString& setting)
@@ -323,8 +380,8 @@ bool BugReportFileUsable(const WideString& path)
            faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
-bool SaveBugReportFile(const WideString& fileName, const WideString& report,
-                       TIKXSettings& settings, bool automatic)
+bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
+                       bool automatic, TSavedBugReport* saved)
 {
     if (report.empty())
         return false;
@@ -342,7 +399,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
                 return false;
         }
     }
-    TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)
+    TRewrite result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
                                               : TRewrite::Unusable;
     if (result == TRewrite::Refused) {
         // The user chose a job's file: said so; nothing is written elsewhere.
@@ -353,7 +410,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
     }
     if (result == TRewrite::Unusable && setting.find_first_of(u"/\\") == WideString::npos) {
         name = FallbackBugReportFile(setting);
-        result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings)
+        result = CreateFolderChain(name) ? RewriteFile(WideStrToUtf8(name), report, settings, saved)
                                          : TRewrite::Unusable;
     }
     const bool written = result == TRewrite::Written;
@@ -362,7 +419,30 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report,
     if (written && fileName.empty() && automatic)
         if (auto* exception = dynamic_cast<TIKXException*>(&settings))
             exception->SetMailWasSaved(true);
+    if (written && saved)
+        saved->path = WideStrToUtf8(name);
     return written;
+}
+
+bool WithdrawBugReport(const TSavedBugReport& saved)
+{
+    if (saved.path.empty() || saved.entry.empty())
+        return false;
+    const TFolderLock lock(saved.path);
+    if (!lock.Held())
+        return false;
+    std::string now;
+    mode_t mode = 0644;
+    if (!ReadOldFile(saved.path, now, mode))
+        return false;
+    const size_t at = now.rfind(saved.entry);
+    if (at == std::string::npos)
+        return false;
+    now.erase(at, saved.entry.size());
+    now.insert(saved.replacedBefore <= at ? at - saved.replacedBefore : at, saved.replaced);
+    if (now.empty())
+        return unlink(saved.path.c_str()) == 0;
+    return ReplaceFile(saved.path, now, mode, lock.Fd()) == TRewrite::Written;
 }
 
 bool ReadBugReportFileForSending(const WideString& path, TBugReportFileState& state)

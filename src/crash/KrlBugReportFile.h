@@ -4,6 +4,7 @@
 
 #include "crash/KrlStrings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,10 +25,19 @@ WideString ProposedSaveName(const WideString& setting);
 // Makes sure the folder of a file path exists.
 bool CreateFolderChain(const WideString& filePath);
 
+// What a save put into a bug-report file, so that it can be taken out again.
+struct TSavedBugReport {
+    std::string path;
+    std::string entry;              // the report as written, its end included
+    std::string replaced;           // the earlier report that it repeats and replaced; empty when none
+    std::size_t replacedBefore = 0; // where that was: this many bytes before the entry
+};
+
 // The new content of a bug-report file holding `old` once `report` is saved by
 // the settings' rules (duplicates counted, size trimmed, appended or first).
-std::string MergeBugReport(const std::string& old, const WideString& report,
-                           TIKXSettings& settings);
+// `saved` (when given) gets the entry written and the report it replaced.
+std::string MergeBugReport(const std::string& old, const WideString& report, TIKXSettings& settings,
+                           TSavedBugReport* saved = nullptr);
 // Saves the report into fileName, or (empty) into the BugRepFile setting's
 // file, or, interactively, a file the user picks. The file is replaced by a
 // complete new one (temporary file, fsync, rename) under an exclusive lock of
@@ -36,8 +46,12 @@ std::string MergeBugReport(const std::string& old, const WideString& report,
 // a BugRepFile setting without folder the report then goes to the fallback
 // file. True only when the report was written. An automatic save of a report object
 // into its configured file marks it saved.
-bool SaveBugReportFile(const WideString& fileName, const WideString& report,
-                       TIKXSettings& settings, bool automatic);
+bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
+                       bool automatic, TSavedBugReport* saved = nullptr);
+// Takes a saved report out of its file again, under the lock every save
+// takes, and puts back the earlier report it replaced; a file left empty goes.
+// False when the file no longer holds the report (nothing is changed then).
+bool WithdrawBugReport(const TSavedBugReport& saved);
 // Where the reports go when the file a BugRepFile setting without folder
 // names cannot be used in the program's folder: the user's configuration
 // folder, a folder named after the program, the setting (":" made ".").

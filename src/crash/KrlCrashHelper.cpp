@@ -13,8 +13,9 @@
 #include "crash/KrlWindows.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,10 +94,19 @@ constexpr std::size_t AltStackSize = 64 * 1024;
 constexpr char AnswersAgain = 'A';
 static_assert((RequestMagic & 0xFF) != std::uint8_t(AnswersAgain));
 
-int SocketFd = -1;   // the program's end
+// The program's end; a helper that has gone is replaced and so is its socket.
+std::atomic<int> SocketFd{-1};
 int HelperSocket = -1; // the helper's end, in the helper
-pid_t HelperPid = -1;
+std::atomic<pid_t> HelperPid{-1};
+// 0 idle, 1 a crash is being reported, 2 a freeze or an exception, 3 the
+// helper is being replaced.
 std::atomic<int> Crashing{0};
+// The thread that replaces a helper that has gone, and what stops it. (Never
+// destroyed unjoined: a program that exits without stopping the library
+// leaves it to the end of the process.)
+std::thread* HelperWatch = nullptr;
+int WatchStopFd = -1;
+pid_t WatchOwner = -1;         // a child forked later has no such thread
 std::atomic<int> ServedPid{0}; // in the helper: the process being reported
 
 std::function<void()>& WindowsStarter()
@@ -178,8 +189,19 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
     std::uint8_t exitCode = 0;
-    if (SocketFd >= 0 && WriteAll(SocketFd, &request, sizeof request) &&
-        ReadAll(SocketFd, &exitCode, 1) && exitCode != 0)
+    int fd = SocketFd.load();
+    bool sent = fd >= 0 && WriteAll(fd, &request, sizeof request);
+    // A helper that had gone before the request is being replaced: the
+    // request goes to its successor.
+    for (int wait = 0; !sent && fd >= 0 && wait < 500; ++wait) {
+        timespec pauseTime{0, 10'000'000};
+        nanosleep(&pauseTime, nullptr);
+        const int next = SocketFd.load();
+        if (next != fd)
+            sent = next >= 0 && WriteAll(next, &request, sizeof request);
+        fd = next;
+    }
+    if (sent && ReadAll(fd, &exitCode, 1) && exitCode != 0)
         _exit(exitCode);
     // No helper: the system's default ends the process.
     signal(signalNumber, SIG_DFL);
@@ -575,10 +597,12 @@ bool RunCrashHelperIfAsked()
     HelperMain(fd);
 }
 
-bool StartCrashHelper()
+namespace {
+
+// Starts a helper: this program again, in helper mode, with the other end of
+// a new socket pair. False when it cannot be started.
+bool SpawnHelper(int& socketFd, pid_t& pid)
 {
-    if (SocketFd >= 0)
-        return true;
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return false;
@@ -612,21 +636,107 @@ bool StartCrashHelper()
         close(fds[0]);
         return false;
     }
-    SocketFd = fds[0];
-    HelperPid = child;
     prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
+    socketFd = fds[0];
+    pid = child;
+    return true;
+}
+
+// Reaps a helper that has gone (it closed its end, or was killed).
+void ReapHelper(pid_t pid)
+{
+    for (int i = 0; pid > 0 && i < 200; ++i) {
+        const pid_t done = waitpid(pid, nullptr, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Puts a new helper in place of one that has gone. While a crash is being
+// reported the new socket is only published (the signal handler may still
+// hold the old one); otherwise the old one is closed.
+void ReplaceHelper()
+{
+    const int oldFd = SocketFd.load();
+    const pid_t oldPid = HelperPid.load();
+    ReapHelper(oldPid);
+    int fd = -1;
+    pid_t pid = -1;
+    const bool started = SpawnHelper(fd, pid);
+    int expected = 0;
+    while (!Crashing.compare_exchange_strong(expected, 3)) {
+        if (expected == 1)
+            break; // the process is ending with its crash
+        expected = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    HelperPid.store(started ? pid : -1);
+    SocketFd.store(started ? fd : -1);
+    if (expected != 1) {
+        close(oldFd);
+        Crashing.store(0);
+    }
+    if (!started)
+        std::fprintf(stderr, "Krellix: the crash helper has gone and could not be started again\n");
+}
+
+// Watches the helper: when its end of the socket closes, another is started.
+void WatchHelper(int stopFd)
+{
+    for (;;) {
+        const int fd = SocketFd.load();
+        if (fd < 0)
+            return;
+        pollfd p[2] = {{fd, POLLRDHUP, 0}, {stopFd, POLLIN, 0}};
+        const int ready = poll(p, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (p[1].revents & POLLIN) != 0)
+            return;
+        if ((p[0].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+            ReplaceHelper();
+    }
+}
+
+} // namespace
+
+bool StartCrashHelper()
+{
+    if (SocketFd.load() >= 0)
+        return true;
+    int fd = -1;
+    pid_t pid = -1;
+    if (!SpawnHelper(fd, pid))
+        return false;
+    HelperPid.store(pid);
+    SocketFd.store(fd);
+    WatchStopFd = eventfd(0, EFD_CLOEXEC);
+    if (WatchStopFd >= 0)
+        HelperWatch = new std::thread(WatchHelper, WatchStopFd);
+    WatchOwner = getpid();
     return true;
 }
 
 void StopCrashHelper()
 {
-    if (SocketFd < 0)
+    if (HelperWatch && WatchOwner == getpid()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(WatchStopFd, &one, sizeof one);
+        HelperWatch->join();
+        delete HelperWatch;
+    }
+    HelperWatch = nullptr;
+    if (WatchStopFd >= 0)
+        close(WatchStopFd);
+    WatchStopFd = -1;
+    const int fd = SocketFd.exchange(-1);
+    if (fd < 0)
         return;
-    close(SocketFd); // the helper sees the end and leaves
-    SocketFd = -1;
-    if (HelperPid > 0)
-        waitpid(HelperPid, nullptr, 0);
-    HelperPid = -1;
+    close(fd); // the helper sees the end and leaves
+    const pid_t pid = HelperPid.exchange(-1);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
 }
 
 int CrashHelperProcessId() { return HelperPid; }
@@ -637,11 +747,12 @@ void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter(
 
 std::uint8_t ReportFreezeToCrashHelper()
 {
-    if (SocketFd < 0)
+    if (SocketFd.load() < 0)
         return 0xFF;
     int expected = 0;
     if (!Crashing.compare_exchange_strong(expected, 2))
         return 0; // a crash is being reported: it ends the process
+    const int fd = SocketFd.load();
     NoteExceptionTime();
     TCrashRequest request{};
     request.magic = RequestMagic;
@@ -657,9 +768,9 @@ std::uint8_t ReportFreezeToCrashHelper()
     // While the helper shows the freeze, the main thread is asked on; the
     // first answer goes to the helper, which closes its box.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    bool told = false, sent = WriteAll(SocketFd, &request, sizeof request);
+    bool told = false, sent = WriteAll(fd, &request, sizeof request);
     for (int round = 0; sent; ++round) {
-        pollfd p{SocketFd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, 100);
         if (ready < 0 && errno != EINTR)
             sent = false;
@@ -669,12 +780,12 @@ std::uint8_t ReportFreezeToCrashHelper()
             continue;
         if (answered->load()) {
             told = true;
-            sent = WriteAll(SocketFd, &AnswersAgain, 1);
+            sent = WriteAll(fd, &AnswersAgain, 1);
         } else if (round % 5 == 0) {
             PostToMainThread([answered] { answered->store(true); }); // asked again every half second
         }
     }
-    if (!sent || !ReadAll(SocketFd, &code, 1) || !ReadAll(SocketFd, &count, sizeof count))
+    if (!sent || !ReadAll(fd, &code, 1) || !ReadAll(fd, &count, sizeof count))
         code = 0xFF;
     else
         SetExceptionCounter(count);
@@ -684,11 +795,12 @@ std::uint8_t ReportFreezeToCrashHelper()
 
 std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
 {
-    if (SocketFd < 0)
+    if (SocketFd.load() < 0)
         return 0xFF;
     int expected = 0;
     if (!Crashing.compare_exchange_strong(expected, 2))
         return 0xFF; // a crash or a freeze is being reported
+    const int fd = SocketFd.load();
     TCrashRequest request{};
     request.magic = RequestMagic;
     request.processId = int(getpid());
@@ -719,8 +831,8 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
     }
     std::uint8_t code = 0xFF;
     std::int64_t reports = 0;
-    if (WriteAll(SocketFd, &request, sizeof request) && WriteAll(SocketFd, extra.data(), extra.size()) &&
-        ReadAll(SocketFd, &code, 1) && ReadAll(SocketFd, &reports, sizeof reports))
+    if (WriteAll(fd, &request, sizeof request) && WriteAll(fd, extra.data(), extra.size()) &&
+        ReadAll(fd, &code, 1) && ReadAll(fd, &reports, sizeof reports))
         SetExceptionCounter(reports);
     else
         code = 0xFF;
@@ -730,28 +842,29 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
 
 bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
 {
-    if (SocketFd < 0)
+    if (SocketFd.load() < 0)
         return false;
     int expected = 0;
     if (!Crashing.compare_exchange_strong(expected, 2))
         return false; // a crash or a freeze is being reported
+    const int fd = SocketFd.load();
     TCrashRequest request{};
     request.magic = RequestMagic;
     request.processId = int(getpid());
     request.threadId = int(CurrentThreadId());
     request.signalNumber = TraceThreadsRequest;
     std::uint64_t count = 0;
-    bool ok = WriteAll(SocketFd, &request, sizeof request) && ReadAll(SocketFd, &count, sizeof count) &&
+    bool ok = WriteAll(fd, &request, sizeof request) && ReadAll(fd, &count, sizeof count) &&
               count <= MaxTracedThreads;
     for (std::uint64_t i = 0; ok && i < count; ++i) {
         std::uint64_t head = 0;
-        ok = ReadAll(SocketFd, &head, sizeof head);
+        ok = ReadAll(fd, &head, sizeof head);
         TStackSnapshot stack;
         const std::size_t frameCount = std::size_t(head >> 32);
         ok = ok && frameCount <= MaxSnapshotItems;
         if (ok) {
             stack.items.resize(frameCount);
-            ok = ReadAll(SocketFd, stack.items.data(), frameCount * sizeof stack.items[0]);
+            ok = ReadAll(fd, stack.items.data(), frameCount * sizeof stack.items[0]);
         }
         const auto id = TThreadId(head & 0xFFFFFFFFu);
         if (ok && id != facts.threadId)

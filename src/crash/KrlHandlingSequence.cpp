@@ -42,6 +42,8 @@ struct TReportState {
     // A background send runs detached and signals its end here.
     std::map<const TIKXException*, std::shared_future<void>> sends;
     std::atomic<int> sending{0};
+    // Reports saved before the box asked, until the user's choice is known.
+    std::map<const TIKXException*, TSavedBugReport> saved;
 };
 TReportState& ReportState()
 {
@@ -128,6 +130,46 @@ void RunAutoActions(bool complete, const WideString& text, const IKXException& r
     } else {
         report->UnregisterBugReportCallback(RunAutoActions);
     }
+}
+
+bool TakeSaved(const IKXException& report, TSavedBugReport& saved)
+{
+    auto& s = ReportState();
+    std::lock_guard lock(s.lock);
+    const auto it = s.saved.find(report.get());
+    if (it == s.saved.end())
+        return false;
+    saved = std::move(it->second);
+    s.saved.erase(it);
+    return true;
+}
+
+// The automatic save, done as soon as the report is made and before the box
+// asks, so that a program killed while the box is open keeps its report. The
+// user's choice later keeps it, or takes it out again when it was sent and
+// only unsent reports are to be saved.
+void SaveReportAtOnce(const IKXException& report)
+{
+    if (!report->GetAutoSave() || !report->GetCreateBugReport())
+        return;
+    if (report->GetAutoSaveIfNotSent() && report->GetMailWasSent())
+        return;
+    if (!report->FirstAutoSave())
+        return;
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    if (text.empty())
+        return;
+    bool handled = false;
+    FireAction(eaSaveBugReport, report, handled);
+    if (handled)
+        return;
+    TSavedBugReport saved;
+    if (SaveBugReportFile(WideString(), text, *report, true, &saved)) {
+        std::lock_guard lock(ReportState().lock);
+        ReportState().saved[report.get()] = std::move(saved);
+    }
+    handled = false;
+    FireAction(eaSaveBugReport3, report, handled);
 }
 
 // The burst rule: 0 never, 1 always, N: the ten recent exceptions within N seconds.
@@ -335,6 +377,7 @@ TEndAction HandleExceptionRequest(TKXExceptionFacts& facts)
             if (!handled) {
                 if (report->GetAutoSave() || report->GetAutoSend() || report->GetAutoClipboard())
                     report->RegisterBugReportCallback(RunAutoActions, true);
+                SaveReportAtOnce(report);
                 report->Show();
             }
             TEndAction chosen;
@@ -375,6 +418,12 @@ void SaveReportIfDue(const IKXException& report, bool afterUserActions)
 {
     if (!report->GetAutoSave())
         return;
+    if (TSavedBugReport saved; afterUserActions && TakeSaved(report, saved)) {
+        // Saved before the box asked: a report sent meanwhile goes again.
+        if (report->GetAutoSaveIfNotSent() && report->GetMailWasSent())
+            WithdrawBugReport(saved);
+        return;
+    }
     if (report->GetAutoSaveIfNotSent() && (!afterUserActions || report->GetMailWasSent()))
         return;
     if (!report->FirstAutoSave())

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,9 +235,73 @@ int CreateBeside(const QByteArray& target, QByteArray& temporary)
         temporary);
 }
 
+// Takes the lock of a file just created, which marks it as in use. False when
+// it went before the lock was taken (a run that cleans up took it for a file
+// of a run that has ended).
+bool LockNewFile(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return true; // no locks here: the file stays unlocked, and no clean-up can take it
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+constexpr char ScratchPrefix[] = "calidrex-";
+
+bool IsRandomPart(const char* p)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!((p[i] >= 'a' && p[i] <= 'z') || (p[i] >= '0' && p[i] <= '9')))
+            return false;
+    return true;
+}
+
+// "calidrex-" eight random letters and digits `suffix`, or that name with the
+// ending of a replacement's new file.
+bool IsScratchName(const char* name, const QByteArray& suffix)
+{
+    const size_t prefix = sizeof ScratchPrefix - 1;
+    const size_t length = std::strlen(name);
+    const size_t base = prefix + 8 + size_t(suffix.size());
+    if (length < base || std::strncmp(name, ScratchPrefix, prefix) != 0 || !IsRandomPart(name + prefix) ||
+        std::memcmp(name + prefix + 8, suffix.constData(), size_t(suffix.size())) != 0)
+        return false;
+    if (length == base)
+        return true;
+    return length == base + 1 + 8 + 4 && name[base] == '.' && IsRandomPart(name + base + 1) &&
+           std::strcmp(name + base + 9, ".tmp") == 0;
+}
+
 } // namespace
 
-QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason)
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix)
+{
+    const QByteArray target = PathToBytes(path);
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
+    const QByteArray end = PathToBytes(suffix);
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!IsScratchName(e->d_name, end))
+            continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened, named;
+        // A live run holds the lock of its file; only a file still under this name goes.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason, int* lock)
 {
     const QByteArray target = PathToBytes(path);
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
@@ -246,19 +312,44 @@ QString CreateScratchFileBeside(const QString& path, const QString& suffix, QStr
         return QString();
     }
     QByteArray created;
-    const int fd = CreateExclusively([&](const QByteArray& random) { return folder + "calidrex-" + random + end; }, created);
-    if (fd < 0) {
-        if (reason)
-            *reason = ErrorText(errno);
-        return QString();
+    for (int attempt = 0;; ++attempt) {
+        const int fd = CreateExclusively(
+            [&](const QByteArray& random) { return folder + ScratchPrefix + random + end; }, created);
+        if (fd < 0) {
+            if (reason)
+                *reason = ErrorText(errno);
+            return QString();
+        }
+        if (!lock) {
+            ::close(fd);
+            break;
+        }
+        if (LockNewFile(fd)) {
+            *lock = fd;
+            break;
+        }
+        ::close(fd);
+        if (attempt == 10) {
+            if (reason)
+                *reason = ErrorText(ENOENT);
+            return QString();
+        }
     }
-    ::close(fd);
     return PathFromBytes(created);
 }
 
 TReplacementFile::~TReplacementFile()
 {
     Discard();
+    if (kept_ >= 0)
+        ::close(kept_);
+}
+
+int TReplacementFile::TakeLock()
+{
+    const int fd = kept_;
+    kept_ = -1;
+    return fd;
 }
 
 void TReplacementFile::Discard()
@@ -272,7 +363,7 @@ void TReplacementFile::Discard()
     cleanup_.Clear();
 }
 
-bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason)
+bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason, bool lock)
 {
     const auto fail = [reason](const QString& why) {
         if (reason)
@@ -306,10 +397,20 @@ bool TReplacementFile::Open(const QString& path, bool scratch, QString* reason)
             }
         }
     }
-    fd_ = CreateBeside(target_, temporary_);
-    if (fd_ < 0) {
+    locked_ = lock;
+    for (int attempt = 0;; ++attempt) {
+        fd_ = CreateBeside(target_, temporary_);
+        if (fd_ < 0) {
+            temporary_.clear();
+            return fail(ErrorText(errno));
+        }
+        if (!lock || LockNewFile(fd_))
+            break;
+        ::close(fd_); // removed before it was locked: a new one
+        fd_ = -1;
         temporary_.clear();
-        return fail(ErrorText(errno));
+        if (attempt == 10)
+            return fail(ErrorText(ENOENT));
     }
     // A file replaced keeps its permissions.
     struct stat existing;
@@ -335,9 +436,12 @@ bool TReplacementFile::Commit(QString* reason)
             *reason = ErrorText(EBADF);
         return false;
     }
-    if (::close(fd_) != 0 && error_ == 0)
-        error_ = errno;
-    fd_ = -1;
+    // A locked file stays open: its lock goes with the descriptor.
+    if (!locked_) {
+        if (::close(fd_) != 0 && error_ == 0)
+            error_ = errno;
+        fd_ = -1;
+    }
     if (error_ == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
         error_ = errno;
     if (error_ != 0) {
@@ -345,6 +449,10 @@ bool TReplacementFile::Commit(QString* reason)
             *reason = ErrorText(error_);
         Discard();
         return false;
+    }
+    if (locked_) {
+        kept_ = fd_;
+        fd_ = -1;
     }
     temporary_.clear();
     cleanup_.Clear();
@@ -387,13 +495,21 @@ QString WriteFailureReason(const QString& path)
     return error != 0 ? ErrorText(error) : QString();
 }
 
-bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason)
+bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason, int* lock)
 {
     TReplacementFile file;
-    if (!file.Open(path, true, reason))
+    if (!file.Open(path, true, reason, lock != nullptr))
         return false;
     file.Write(bytes);
-    return file.Commit(reason);
+    if (!file.Commit(reason))
+        return false;
+    // The new file holds its lock under the name before the old one lets go.
+    if (lock) {
+        if (*lock >= 0)
+            ::close(*lock);
+        *lock = file.TakeLock();
+    }
+    return true;
 }
 
 bool ReplaceFileBytes(const QString& path, const QByteArray& bytes, QString* reason)

@@ -97,7 +97,9 @@ public:
     // there has its target replaced. A `scratch` file is the program's own:
     // whatever has its name, a link too, is replaced, never written through;
     // only a folder there, or the protected file under that very name, is refused.
-    bool Open(const QString& path, bool scratch, QString* reason = nullptr);
+    // With `lock` the new file is locked (flock) before anything is written,
+    // and keeps its lock once in place (TakeLock).
+    bool Open(const QString& path, bool scratch, QString* reason = nullptr, bool lock = false);
     // False from the first failure on.
     bool Write(const QByteArray& bytes);
     // Puts the file in place. On failure `reason` says why and the target stays.
@@ -105,6 +107,9 @@ public:
     // The new file's own name while it is open: another writer (a printer) may
     // fill it by name before Commit.
     QString TemporaryPath() const;
+    // After a Commit of a locked file: the descriptor that holds its lock (the
+    // caller closes it to let the lock go); -1 otherwise.
+    int TakeLock();
 
 private:
     void Discard();
@@ -113,6 +118,8 @@ private:
     QByteArray temporary_;
     int fd_ = -1;
     int error_ = 0;
+    bool locked_ = false;
+    int kept_ = -1;
     TRemovedOnTermination cleanup_;
 };
 
@@ -136,12 +143,23 @@ bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = 
 // Creates an empty file of a new, short name in the folder of `path`
 // ("calidrex-" with eight random letters and digits, then `suffix`),
 // exclusively: never a name that something already has. Its path, or empty
-// when it cannot be created (`reason` says why).
-QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason = nullptr);
+// when it cannot be created (`reason` says why). With `lock`, the file is
+// locked while the run uses it: *lock gets the descriptor that holds the lock.
+QString CreateScratchFileBeside(const QString& path, const QString& suffix, QString* reason = nullptr,
+                                int* lock = nullptr);
 
 // Replaces the scratch file `path` by `bytes` (TReplacementFile, scratch). On
-// failure `reason` (when given) says why and `path` stays as it was.
-bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// failure `reason` (when given) says why and `path` stays as it was. With
+// `lock`, the new file is locked before it takes the name, and *lock (the
+// descriptor holding the old file's lock) is closed and replaced by its own.
+bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr,
+                        int* lock = nullptr);
+
+// Removes the scratch files of runs that have ended from the folder of `path`:
+// the files named as CreateScratchFileBeside names them with `suffix` (and the
+// new files of their replacement: that name, "." eight random letters and
+// digits, ".tmp"), regular files whose lock no live run holds. Nothing else.
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix);
 
 // Replaces `path` by `bytes` through a temporary file beside it (which has a
 // short name of its own where the name of `path` leaves no room). On failure

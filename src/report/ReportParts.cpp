@@ -31,6 +31,12 @@ TRemovedOnTermination& PartialReportCleanup()
     static TRemovedOnTermination cleanup;
     return cleanup;
 }
+
+// Holds the lock of the growing report's scratch file: a later run (of this
+// program or another) removes only scratch files whose run has ended.
+int ScratchLock = -1;
+
+const QString ScratchSuffix = QStringLiteral(".TMU.part");
 } // namespace
 
 bool ReportFailure(const QString& path, const QString& reason)
@@ -56,12 +62,14 @@ bool SaveDocument(bool whole)
         return saved || ReportFailure(Document.path, reason);
     }
     if (Document.scratch.isEmpty()) {
-        Document.scratch = CreateScratchFileBeside(Document.path, QStringLiteral(".TMU.part"), &reason);
+        // Those of killed runs would pile up.
+        RemoveEndedScratchFilesBeside(Document.path, ScratchSuffix);
+        Document.scratch = CreateScratchFileBeside(Document.path, ScratchSuffix, &reason, &ScratchLock);
         if (Document.scratch.isEmpty())
             return ReportFailure(Document.path, reason);
         PartialReportCleanup().Set(Document.scratch);
     }
-    if (!ReplaceScratchFile(Document.scratch, Document.bytes, &reason)) {
+    if (!ReplaceScratchFile(Document.scratch, Document.bytes, &reason, &ScratchLock)) {
         RemovePartialReport();
         return ReportFailure(Document.path, reason);
     }
@@ -72,6 +80,9 @@ void RemovePartialReport()
 {
     if (!Document.scratch.isEmpty())
         ::unlink(PathToBytes(Document.scratch).constData());
+    if (ScratchLock >= 0)
+        ::close(ScratchLock);
+    ScratchLock = -1;
     Document.scratch.clear();
     PartialReportCleanup().Clear();
 }

@@ -545,7 +545,21 @@ QTextDocument* NewDocumentLike(const QTextDocument& shown, QObject* owner)
 bool TEditForm::Open(const QString& AFilename)
 {
     QTextDocument* read = nullptr;
+    const QPaintDevice* screen = RichEdit1->viewport();
+    const auto tooLong = [&](double height) {
+        LocalizedMessageDlg(LoadUIText(EditorText::FileTooLong)
+                                .arg(AFilename)
+                                .arg(EditorLines(height, screen))
+                                .arg(EditorLines(MaxEditorTextHeight, screen)),
+                            mtWarning, mbOK);
+        return false;
+    };
     if (QFileInfo::exists(AFilename)) {
+        // A text far too tall is told at once: reading it into a document and
+        // measuring that would hold every window still for many seconds.
+        if (const double least = LeastFileTextHeight(AFilename, *RichEdit1->document(), screen);
+            least > MaxEditorTextHeight)
+            return tooLong(least);
         // The text is read and indented in a document of its own, which the
         // editor then lays out once. (Read into the document shown, a text
         // would be laid out while it is read, and again when it is indented.)
@@ -556,16 +570,10 @@ bool TEditForm::Open(const QString& AFilename)
             LocalizedMessageDlg(LoadUIText(1531) + load.Error, mtWarning, mbOK);
             return false;
         }
-        const double height = EstimatedTextHeight(*read, RichEdit1->viewport());
+        const double height = EstimatedTextHeight(*read, screen);
         if (height > MaxEditorTextHeight) {
             delete read;
-            const QPaintDevice* screen = RichEdit1->viewport();
-            LocalizedMessageDlg(LoadUIText(EditorText::FileTooLong)
-                                    .arg(AFilename)
-                                    .arg(EditorLines(height, screen))
-                                    .arg(EditorLines(MaxEditorTextHeight, screen)),
-                                mtWarning, mbOK);
-            return false;
+            return tooLong(height);
         }
         FileFormat = load.Format;
         if (load.Rtf.Status == TRtfReadResult::Partial)

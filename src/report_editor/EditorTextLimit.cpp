@@ -1,5 +1,10 @@
 #include "report_editor/EditorTextLimit.h"
 
+#include "platform/RegularFile.h"
+#include "platform/richtext/RtfReader.h"
+
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -147,6 +152,37 @@ private:
 double EstimatedTextHeight(const QTextDocument& doc, const QPaintDevice* device)
 {
     return THeightEstimate(doc, device).Frame(doc.rootFrame());
+}
+
+double LeastFileTextHeight(const QString& path, const QTextDocument& like, const QPaintDevice* device)
+{
+    QFile file(path);
+    const TRtfReadLimits limits;
+    if (!OpenRegularFile(file) || file.size() > limits.MaxInputBytes)
+        return 0;
+    const QByteArray bytes = file.readAll();
+    const QFont base = like.defaultFont();
+    if (!LooksLikeRtf(bytes)) // plain text: a line for each line end, in the default font
+        return double(bytes.count('\n')) * LineHeightOf(QFontMetricsF(base, device));
+    const TRtfLineCount count = CountRtfLines(bytes, limits);
+    if (count.Unknown)
+        return 0;
+    double height = 0;
+    for (const TRtfLineCount::TLines& lines : count.Lines) {
+        // The font as the reader sets it, completed by the document's.
+        QFont font = base;
+        if (lines.HalfPoints > 0) {
+            QFont set;
+            if (!lines.Family.isEmpty())
+                set.setFamilies({lines.Family});
+            set.setPointSizeF(lines.HalfPoints / 2.0);
+            set.setWeight(lines.Bold ? QFont::Bold : QFont::Normal);
+            set.setItalic(lines.Italic);
+            font = set.resolve(base);
+        }
+        height += double(lines.Count) * LineHeightOf(QFontMetricsF(font, device));
+    }
+    return height;
 }
 
 double EditorLineHeight(const QPaintDevice* device)

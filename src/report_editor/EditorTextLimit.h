@@ -6,6 +6,7 @@
 // that, and tells the user about a longer one instead of hanging.
 
 class QPaintDevice;
+class QString;
 class QTextDocument;
 
 // The tallest text the editor shows, in pixels of its screen (500,000 lines of
@@ -17,6 +18,14 @@ inline constexpr double MaxEditorTextHeight = 7.5e6;
 // line as tall as the tallest font or picture of its paragraph, a table row as
 // tall as its tallest cell.
 double EstimatedTextHeight(const QTextDocument& doc, const QPaintDevice* device);
+
+// A height that the text of the file `path` has at least once read into a
+// document like `like` (its default font) for `device`, found from the file's
+// bytes alone and fast: a line for each paragraph end and line break, in the
+// font of the text before it. 0 when that tells nothing (a table, a file that
+// cannot be read). Never above what EstimatedTextHeight gives for the
+// document read.
+double LeastFileTextHeight(const QString& path, const QTextDocument& like, const QPaintDevice* device);
 
 // One line of the editor's 10-point text on `device`: the unit in which the
 // limit is told to the user.

@@ -6,6 +6,7 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -91,6 +92,52 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
     EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
 }
 
+// A report taken out again leaves the file as it was before the save: a
+// repeat gets the earlier report back, a file that held nothing else goes,
+// and reports saved since stay.
+TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
+{
+    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        bool append;
+        std::string later; // saved after it; empty: none
+    };
+    const Case cases[] = {
+        {"new report", {other}, true, ""},
+        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
+        {"alone in the file", {}, true, ""},
+        {"written over the file", {other}, false, ""},
+        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        settings->SetAppendBugReports(true);
+        for (const std::string& r : c.before)
+            ASSERT_TRUE(Save(r));
+        const std::string was = ReadFileBytes(file);
+        settings->SetAppendBugReports(c.append);
+        TSavedBugReport saved;
+        ASSERT_TRUE(SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(Report(CrcA)), *settings,
+                                      true, &saved));
+        ASSERT_NE(ReadFileBytes(file), was);
+        if (!c.later.empty())
+            ASSERT_TRUE(Save(c.later));
+        const std::string now = ReadFileBytes(file);
+        EXPECT_TRUE(WithdrawBugReport(saved));
+        if (c.later.empty())
+            EXPECT_EQ(ReadFileBytes(file), was);
+        else
+            EXPECT_EQ(ReadFileBytes(file),
+                      now.substr(0, now.size() - c.later.size() - 4 - saved.entry.size()) + c.later +
+                          "\r\n\r\n");
+        EXPECT_EQ(fs::exists(file), !was.empty() || !c.later.empty());
+        EXPECT_FALSE(WithdrawBugReport(saved)) << "taken out twice";
+    }
+}
+
 TEST_F(KrlBugReportFile, DuplicateDefinitionsAndBuilds)
 {
     struct Case {
@@ -155,6 +202,18 @@ TEST_F(KrlBugReportFile, WriteKilledHalfWayLeavesTheOldFile)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFileBytes(file), before);
+    // The next save removes the half-written temporary file, and only that.
+    const auto beside = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(beside().size(), 2u) << "no temporary file left by the kill";
+    std::ofstream(file.string() + ".backup") << "user's";
+    ASSERT_TRUE(Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc")));
+    EXPECT_EQ(beside(), (std::vector<std::string>{"bugreport.txt", "bugreport.txt.backup"}));
 }
 
 TEST_F(KrlBugReportFile, SavedFlagOnlyWhenWritten)

@@ -399,6 +399,95 @@ TEST_F(CrashTarget, AutomaticSaveIfNotSentSkipsAMailedReport)
     }
 }
 
+// The whole content of a file; empty when it is missing.
+std::string FileContent(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A real crash: the report is in the bug-report file, whole, before the box
+// asks. Killed with its helper while the box is open, the program keeps it;
+// mailed from the box, it goes again and the file is as it was; closed from
+// the box, it stays once.
+TEST_F(CrashTarget, CrashReportIsSavedBeforeTheBoxAsks)
+{
+    const std::string earlier = "date/time          : 2020-01-02, 03:04:05:006\r\n"
+                                "exception class    : EEarlier\r\n"
+                                "exception message  : an earlier report\r\n\r\n";
+    struct Case {
+        const char* mode;
+        bool kept;
+    };
+    for (const Case c :
+         {Case{"saveboxopen", true}, Case{"saveboxmailed", false}, Case{"saveboxclosed", true}}) {
+        SCOPED_TRACE(c.mode);
+        const fs::path out = fFolder / "lines.txt", bug = fFolder / "lines.txt.bug";
+        fs::remove(out);
+        {
+            std::ofstream seed(bug, std::ios::binary | std::ios::trunc);
+            seed << earlier;
+        }
+        if (std::string(c.mode) == "saveboxopen") {
+            std::vector<std::string> args{KRL_CRASH_TARGET, c.mode, out.string()};
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addchdir_np(&actions, fFolder.c_str());
+            pid_t pid = -1;
+            ASSERT_EQ(posix_spawn(&pid, KRL_CRASH_TARGET, &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            const bool boxShown = WaitFor([&] {
+                const auto lines = ReadLines(out);
+                return std::find(lines.begin(), lines.end(), "box") != lines.end();
+            });
+            // The program and its helper end as a kill ends them: no clean-up at all.
+            for (const auto& l : ReadLines(out))
+                if (l.rfind("helper=", 0) == 0)
+                    kill(std::atoi(l.c_str() + 7), SIGKILL);
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(boxShown);
+        } else {
+            const TRun run = Run(c.mode);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.Has("box"));
+        }
+        const std::string saved = FileContent(bug);
+        ASSERT_EQ(saved.rfind(earlier, 0), 0u) << "the earlier report is gone";
+        if (!c.kept) {
+            EXPECT_EQ(saved, earlier);
+            continue;
+        }
+        const std::string report = saved.substr(earlier.size());
+        EXPECT_EQ(report.rfind("date/time", 0), 0u) << report;
+        EXPECT_EQ(report.find("\r\ndate/time"), std::string::npos) << "saved twice: " << report;
+        EXPECT_TRUE(report.size() >= 4 && report.compare(report.size() - 4, 4, "\r\n\r\n") == 0);
+        EXPECT_TRUE(std::regex_search(report, std::regex("\r\nexception class +: EAccessViolation\r\n")))
+            << report;
+        // Complete: the call stacks' hashes are filled in and the crashed thread's stack is there.
+        EXPECT_TRUE(std::regex_search(
+            report, std::regex(R"(\r\ncallstack crc +: \$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8}\r\n)")))
+            << report;
+        EXPECT_NE(report.find("ReadNear"), std::string::npos) << report;
+        EXPECT_EQ(report.find("will be calculated soon"), std::string::npos) << report;
+    }
+}
+
+// A helper that has gone (killed) is replaced: a crash after it is reported.
+TEST_F(CrashTarget, CrashAfterTheHelperHasGoneIsStillReported)
+{
+    const TRun run = Run("helpergone");
+    EXPECT_EQ(run.exitCode, 1) << "ended by the signal itself";
+    ASSERT_EQ(run.Requests().size(), 1u);
+    EXPECT_EQ(Field(run.Requests()[0], "class"), "EAccessViolation");
+}
+
 // Files beside `file` whose names begin with its name and a dot (temporary files of a save).
 std::vector<std::string> SaveLeftoversBeside(const fs::path& file)
 {

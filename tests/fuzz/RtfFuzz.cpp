@@ -1,12 +1,15 @@
 // The RTF reader on any bytes: it never crashes or hangs, a refused text leaves
-// the document as it was, and whatever it reads is written back in a form that
-// reads and writes again to the same bytes.
+// the document as it was, its lines counted from the bytes are never more than
+// it made, and whatever it reads is written back in a form that reads and
+// writes again to the same bytes.
 
 #include "FuzzSupport.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include <QChar>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <memory>
@@ -30,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (doc.toPlainText() != QLatin1String("before"))
             FuzzFail("a refused text changed the document");
         return 0;
+    }
+    // Its lines counted from the bytes alone are never more than it made.
+    const TRtfLineCount count = CountRtfLines(input, limits);
+    if (!count.Unknown) {
+        qint64 counted = 0, made = doc.blockCount() - 1;
+        for (const TRtfLineCount::TLines& lines : count.Lines)
+            counted += lines.Count;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            made += b.text().count(QChar(0x2028));
+        if (counted > made)
+            FuzzFail("more lines counted than read");
     }
     const QByteArray first = WriteRtf(doc);
     QTextDocument again;

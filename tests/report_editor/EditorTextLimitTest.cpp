@@ -181,8 +181,58 @@ TEST_F(EditorTextLimitTest, EstimateBoundsTheLaidOutHeightFromAbove)
         const double estimate = EstimatedTextHeight(doc, form->RichEdit1->viewport());
         EXPECT_GE(estimate, laidOut - 0.5);
         EXPECT_LE(estimate, 1.5 * laidOut + 20);
+        // What the file's bytes alone tell is never more, and (pictures aside)
+        // far from nothing.
+        const double least = LeastFileTextHeight(c.path, doc, form->RichEdit1->viewport());
+        EXPECT_LE(least, estimate);
+        if (least > 0 && QLatin1String(c.what) != QLatin1String("pictures")) {
+            EXPECT_GE(least, 0.5 * laidOut);
+        }
+        EXPECT_EQ(least == 0, QLatin1String(c.what) == QLatin1String("table"));
         delete form;
     }
+}
+
+// A report far taller than the editor shows is told from its bytes at once,
+// before it is read into a document (which would hold the windows still for
+// many seconds): a million lines of text, also when they are not empty.
+// Paragraphs in a destination the reader skips count for nothing.
+TEST_F(EditorTextLimitTest, FarTooTallReportIsToldFromItsBytes)
+{
+    const QByteArray head =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil MS Sans Serif;}{\\f3\\fnil Courier New;}}"
+        "{\\colortbl\\red0\\green0\\blue0;}\r\n\\par \\plain\\f3\\fs20\\cf0 \r\n";
+    QByteArray text = head, empty = head;
+    text.reserve(30 * 1000000);
+    for (int i = 0; i < 1000000; ++i) {
+        text += "\\par problem text line " + QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+        empty += "\\par \r\n";
+    }
+    const QByteArray skipped =
+        head + "{\\*\\generator " + QByteArray("\\par ").repeated(1000000) + "}\\par x\r\n}";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool tooTall;
+    } cases[] = {
+        {"lines of text", text + "\\par }\r\n", true},
+        {"empty lines", empty + "\\par }\r\n", true},
+        {"paragraphs in a skipped destination", skipped, false},
+    };
+    TEditForm* form = new TEditForm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QStringLiteral("long.TMU"));
+        WriteBytes(path, c.bytes);
+        const double least =
+            LeastFileTextHeight(path, *form->RichEdit1->document(), form->RichEdit1->viewport());
+        if (c.tooTall) {
+            EXPECT_GT(least, 1.8 * MaxEditorTextHeight);
+        } else {
+            EXPECT_LT(least, 0.01 * MaxEditorTextHeight);
+        }
+    }
+    delete form;
 }
 
 // A paste that would make the text taller than the editor shows is refused

@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -125,4 +128,40 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
         EXPECT_EQ(WaitForLines(out, QStringLiteral("box "), 0).size(), c.boxes);
         EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral("mailed"))), c.mailed);
     }
+}
+
+// A real crash: the library's own box shows, and the program and its crash
+// helper are then killed (SIGKILL) while it is open. The report was saved
+// before the box asked: it is in the bug-report file, whole.
+TEST_F(CrashBoxRoad, ReportOfACrashKilledWhileTheBoxIsOpenIsSaved)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString bug = dir.filePath(QStringLiteral("bugreport.txt"));
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("keys-kill"), out, bug});
+    ASSERT_TRUE(target.waitForStarted());
+    const QStringList boxes = WaitForLines(out, QStringLiteral("box "), 1);
+    const QStringList helpers = WaitForLines(out, QStringLiteral("helper "), 1);
+    if (!boxes.isEmpty())
+        SaveShot(Screen(), QStringLiteral("crash-box-killed"));
+    for (const QString& helper : helpers)
+        ::kill(pid_t(helper.mid(7).toInt()), SIGKILL);
+    target.kill();
+    target.waitForFinished();
+    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(helpers.size(), 1);
+    QFile file(bug);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no bug-report file";
+    const QByteArray report = file.readAll();
+    EXPECT_TRUE(report.startsWith("date/time")) << report.left(200).toStdString();
+    EXPECT_TRUE(report.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(report.contains("EAccessViolation")) << report.left(2000).toStdString();
+    // Complete: the stacks' hashes are there and the crashed thread's stack.
+    EXPECT_TRUE(QString::fromUtf8(report).contains(QRegularExpression(
+        QStringLiteral("\r\ncallstack crc +: \\$[0-9a-f]{8}, \\$[0-9a-f]{8}, \\$[0-9a-f]{8}\r\n"))))
+        << report.left(2000).toStdString();
+    EXPECT_TRUE(report.contains("ReadNear"));
 }

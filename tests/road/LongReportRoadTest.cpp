@@ -17,14 +17,15 @@ class LongReportRoad : public RoadTest {};
 
 TEST_F(LongReportRoad, JobWithAReportTooLongForTheEditorCalculatesAndSaysSo)
 {
-    // A problem text of 600,000 empty lines: far more than the editor shows.
+    // A problem text of 600,000 lines: far more than the editor shows. (Empty
+    // lines and lines of text are told alike.)
     QTemporaryDir dir;
     const QString job = dir.filePath(QStringLiteral("Long.Calidrex"));
     ASSERT_TRUE(
         Read1DJobFile(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex")));
     ProblemText.clear();
     for (int i = 0; i < 600000; ++i)
-        ProblemText << QString();
+        ProblemText << QStringLiteral("problem text line %1").arg(i, 7, 10, QLatin1Char('0'));
     ASSERT_TRUE(Write1DJobFile(job));
     InitializeJobData();
 
@@ -47,5 +48,7 @@ TEST_F(LongReportRoad, JobWithAReportTooLongForTheEditorCalculatesAndSaysSo)
     EXPECT_EQ(EditForm, nullptr);
     EXPECT_EQ(Find<TEditForm>(), nullptr);
     EXPECT_TRUE(ResultsUpToDate);
-    EXPECT_TRUE(FileBytes(report).contains("End of calculation"));
+    const QByteArray bytes = FileBytes(report);
+    EXPECT_TRUE(bytes.contains("End of calculation"));
+    EXPECT_TRUE(bytes.contains("problem text line 0599999"));
 }

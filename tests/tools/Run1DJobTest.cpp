@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,6 +300,64 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
         EXPECT_EQ(PartFiles(dir.path()), QStringList());
         EXPECT_EQ(FileBytes(report), QByteArray("earlier report\r\n"));
     }
+}
+
+// A run killed outright leaves the scratch file of its growing report. A later
+// run removes the scratch files of runs that have ended (and the new files of
+// their replacement), never one that a live run holds locked, and nothing
+// that only looks like one.
+TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
+{
+    QTemporaryDir dir;
+    const QString job = CopyJob(dir, QStringLiteral("convection_slab_implicit.Calidrex"));
+    const QString shortJob = dir.filePath(QStringLiteral("short.Calidrex"));
+    ASSERT_TRUE(QFile::copy(job, shortJob));
+    QByteArray bytes = FileBytes(job);
+    PutFileBytes(job, bytes.replace("\r\n3600 2 ", "\r\n300000 2 "));
+    QProcess p;
+    p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
+    ASSERT_TRUE(p.waitForStarted());
+    for (int i = 0; i < 600 && PartFiles(dir.path()).isEmpty() && p.state() == QProcess::Running; ++i)
+        p.waitForFinished(100);
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList killed = PartFiles(dir.path());
+    ASSERT_EQ(killed.size(), 1);
+
+    // The file of a live run (of another instance): this process holds its lock.
+    const QString live = dir.filePath(QStringLiteral("calidrex-live0000.TMU.part"));
+    PutFileBytes(live, "live run");
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+    // The new file of a replacement that was killed halfway.
+    const QString halfway = dir.filePath(QStringLiteral("calidrex-deadbeef.TMU.part.x1y2z3w4.tmp"));
+    PutFileBytes(halfway, "half");
+    const QStringList alike = {QStringLiteral("calidrex-ABCDEFGH.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part.bak"),
+                               QStringLiteral("calidrex-abcdefg.TMU.part"),
+                               QStringLiteral("job.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.partx"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp~")};
+    for (const QString& name : alike)
+        PutFileBytes(dir.filePath(name), "user's");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    PutFileBytes(victim, "user's");
+    const QString link = dir.filePath(QStringLiteral("calidrex-linklink.TMU.part"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("calidrex-folder00.TMU.part")));
+
+    QByteArray errors;
+    EXPECT_EQ(RunDriver({QStringLiteral("--plain"), shortJob}, errors), 0) << errors.toStdString();
+    ::close(liveFd);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(killed[0])));
+    EXPECT_FALSE(QFileInfo::exists(halfway));
+    EXPECT_EQ(FileBytes(live), QByteArray("live run"));
+    for (const QString& name : alike)
+        EXPECT_EQ(FileBytes(dir.filePath(name)), QByteArray("user's")) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(FileBytes(victim), QByteArray("user's"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("calidrex-folder00.TMU.part"))).isDir());
 }
 
 // A job file that does not fit in memory is refused with the memory message,

@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class QTextDocument;
 class QTextCursor;
 
@@ -53,6 +55,24 @@ struct TRtfReadResult {
 
 // True when the bytes start as rich text ("{\rtf", blanks before it allowed).
 bool LooksLikeRtf(const QByteArray& bytes);
+
+// The lines ReadRtf makes of a rich text, counted from its bytes without
+// reading them into a document (fast), by the font that each line has at
+// least: the font of the last text before its end (an empty paragraph takes
+// on the font of the text before it).
+struct TRtfLineCount {
+    struct TLines {
+        QString Family;     // empty: the document's default font
+        int HalfPoints = 0; // 0: the document's default font
+        bool Bold = false, Italic = false;
+        qint64 Count = 0;
+    };
+    std::vector<TLines> Lines;
+    // Table rows (their cells lie side by side), or groups deeper than the
+    // reader reads: the lines tell nothing then.
+    bool Unknown = false;
+};
+TRtfLineCount CountRtfLines(const QByteArray& rtf, const TRtfReadLimits& limits = {});
 
 // Replaces the content of `doc` by the rich text.
 TRtfReadResult ReadRtf(const QByteArray& rtf, QTextDocument& doc, const TRtfReadLimits& limits = {});

@@ -16,6 +16,10 @@
 // the picture (no box). "covered" does the same after another process (this
 // program in mode "cover") has put a black window over part of it.
 //
+// "keys-kill" runs the library's own handling sequence and box, the report
+// saved automatically to the file named by the third argument; the box is
+// left open (the program and its helper are killed from outside).
+//
 // "joinworker" and "joinpthread" install the library's windows on a
 // QApplication of the program and let a std::thread or a pthread throw while
 // the GUI thread waits in join: the GUI thread cannot show the box then, the
@@ -73,6 +77,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
+    if (Mode == "keys-kill")
+        return ShowRealCrashBox(f, Picture);
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);
@@ -164,6 +170,8 @@ int main(int argc, char** argv)
         krl::StopCrashLibrary();
         return 0;
     }
+    if (Mode == "keys-kill")
+        AppendLine("helper " + std::to_string(krl::CrashHelperProcessId()));
     if (Mode == "freeze" || Mode == "keys-freeze")
         return FreezeAndAnswerAgain();
     if (Mode == "joinworker" || Mode == "joinpthread")

@@ -2,6 +2,7 @@
 // The two halves of the crash target with windows: the crash and its handling
 // sequence, and the exception box the sequence shows.
 
+#include "crash/KrlHandlingTypes.h"
 #include "crash/KrlStrings.h"
 #include "crash/KrlThreads.h"
 
@@ -14,6 +15,11 @@ void AppendLine(const std::string& line);
 int ShowCrashBox(const std::string& mode, const std::string& picture, const krl::WideString& className,
                  const krl::WideString& message, std::uintptr_t address, krl::TThreadId threadId,
                  bool continueAllowed, bool frozen);
+
+// The library's own handling sequence and exception box, the report saved
+// automatically to `bugFile` (mode "keys-kill": the program and its helper are
+// killed while the box is open).
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile);
 
 // The colour of the window that the "window" mode shows before it crashes.
 constexpr std::uint32_t ColouredWindowRgb = 0xFF1E90A0;

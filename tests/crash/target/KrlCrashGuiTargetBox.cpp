@@ -3,7 +3,9 @@
 #include "KrlCrashGuiTarget.h"
 
 #include "crash/KrlBitmap.h"
+#include "crash/KrlHandlingSequence.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSettings.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
 
@@ -110,6 +112,20 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     return action;
 }
 
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile)
+{
+    BoxMode = "keys-kill";
+    BoxPicture = bugFile + ".png";
+    const krl::IKXModuleSettings settings = krl::SettingsOfModule(0);
+    settings->SetPropStr("Plugins", u"");
+    settings->SetGeneralShowSetting(krl::TKXShowSetting::ssFullBox);
+    settings->SetAutoSave(true);
+    settings->SetAutoSaveIfNotSent(true);
+    settings->SetBugReportFile(krl::Utf8ToWideStr(bugFile));
+    settings->SetSendAssistant(u"");
+    krl::ExceptionBoxShownHook = BoxShown;
+    return krl::HandleExceptionRequest(facts);
+}
 
 namespace {
 

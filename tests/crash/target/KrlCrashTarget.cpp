@@ -12,6 +12,7 @@
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlReportTypes.h"
 #include "crash/KrlStackTrace.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlThreads.h"
@@ -169,6 +170,19 @@ krl::TEndAction RealSequence(krl::TKXExceptionFacts& f)
     settings->SetGeneralNoBugReport(!StartsWith(Mode, "save")); // only the save needs the text
     krl::RegisterActionHandler(NoteAction, krl::stDontSync);
     krl::RegisterExceptionHandler(MainPhaseHandler, krl::stDontSync, krl::epMainPhase);
+    // "savebox...": the box is shown and answered here. "saveboxopen" keeps it
+    // open until the program and its helper are killed; "saveboxmailed" mails
+    // the report from it (as far as the report can tell); "saveboxclosed"
+    // closes the program.
+    if (StartsWith(Mode, "savebox"))
+        krl::ReportServices().presentException = [](const krl::IKXException& report) {
+            if (Mode == "saveboxmailed")
+                report->SetMailWasSent(true);
+            AppendLine("box");
+            if (Mode == "saveboxopen")
+                for (;;)
+                    pause();
+        };
     AppendLine("req source=" + std::to_string(int(f.source)) + " cont=" +
                std::to_string(int(f.continueAllowed)) + " message=" + krl::WideStrToUtf8(f.message));
     return krl::HandleExceptionRequest(f);
@@ -575,8 +589,7 @@ int Run()
     }
     if (Mode == "savehidden")
         CatchQuietly();
-    if (Mode == "segv" || Mode == "restartsegv")
-    {
+    if (Mode == "segv" || Mode == "restartsegv" || StartsWith(Mode, "savebox")) {
         volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
     }
@@ -699,6 +712,18 @@ int main(int argc, char** argv)
     }
     AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) +
                " pid=" + std::to_string(getpid()));
+    if (Mode == "helpergone") {
+        // The helper ends (killed); the crash that follows is still reported.
+        const int helper = krl::CrashHelperProcessId();
+        kill(helper, SIGKILL);
+        for (int i = 0;
+             i < 100 && (krl::CrashHelperProcessId() == helper || krl::CrashHelperProcessId() <= 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (krl::CrashHelperProcessId() != helper)
+            AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) + " replaced");
+        volatile std::uintptr_t nearNull = 16;
+        return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
     if (StartsWith(Mode, "restartfail")) {
         // A folder that is gone cannot be the new instance's folder.
         char folder[] = "/tmp/krl-gone-XXXXXX";
