@@ -266,6 +266,8 @@ TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)
     Mouse(Picture(w), QEvent::MouseButtonDblClick, QPoint(NodeValuePositions.X[size_t(k)], NodeValuePositions.Y[size_t(k)]));
     ASSERT_TRUE(CalidrexMateriaalCategorie);
     EXPECT_TRUE(CalidrexMateriaalCategorie->Label2->text().endsWith(QStringLiteral("2")));
+    // The choice starts at the node's own category: OK alone changes nothing.
+    EXPECT_EQ(CalidrexMateriaalCategorie->ComboBox1->currentText(), QStringLiteral("2"));
     EXPECT_TRUE(graphKinds.empty());
     // The dialog changes the category of the picked node through the hooks.
     CalidrexMateriaalCategorie->ComboBox1->setCurrentIndex(2);
