@@ -8,6 +8,7 @@
 #include "app/FormInstances.h"
 #include "app/Settings.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/DialogSupport.h"
 #include "app/gui/CalidrexNumeriekScheidingsteken.h"
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
@@ -307,6 +308,35 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
                  f->TabbedNotebook1->setCurrentIndex(1);
              Pump(100);
          }},
+        {"under the comma separator: layer form, boundary editor, control quantities, OK",
+         [](LookingRoad& r) {
+             const auto chooseSeparator = [&r](int item) {
+                 r.Command(QStringLiteral("Uitvoerwetenschappelijkformaat1"));
+                 ASSERT_TRUE(LookingRoad::Opened(NumeriekFormaatSetUp));
+                 NumeriekFormaatSetUp->RadioGroup1->Item(item)->click();
+                 NumeriekFormaatSetUp->OKButton->click();
+                 LookingRoad::Closed(NumeriekFormaatSetUp);
+             };
+             const int separator = DecimalSeparatorChoice;
+             chooseSeparator(2);
+             ASSERT_EQ(DecimalSeparator, QLatin1Char(','));
+             TForm4* f = r.OpenLayerForm();
+             ASSERT_TRUE(f);
+             LookingRoad::ClickEveryTab(f->TabControl1);
+             f->BitBtn1->click();
+             LookingRoad::Closed(Form4);
+             TRandvoorwaarden* b = r.OpenBoundaryEditor();
+             ASSERT_TRUE(b);
+             ClickTab(b->TabSet1, 1);
+             b->BitBtn1->click();
+             LookingRoad::Closed(Randvoorwaarden);
+             TStuurgrootheden* c = r.OpenControlQuantities();
+             ASSERT_TRUE(c);
+             c->OKButton->click();
+             LookingRoad::Closed(Stuurgrootheden);
+             chooseSeparator(separator);
+         },
+         true},
         {"boundary editor, both sides, OK",
          [](LookingRoad& r) {
              TRandvoorwaarden* w = r.OpenBoundaryEditor();
@@ -353,6 +383,16 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
             return Open(job);
         },
         [this] { return SaveAs(); });
+    closeAll();
+
+    // A calculation saves the job first: with the layer form only opened, the
+    // job file stays as it was.
+    ASSERT_TRUE(Open(QStringLiteral(CALIDREX_EXAMPLE_JOB)));
+    const QString job = JobFileName;
+    ASSERT_TRUE(OpenLayerForm());
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
+    EXPECT_EQ(Difference(FileBytes(job), FileBytes(QStringLiteral(CALIDREX_EXAMPLE_JOB))), "");
     closeAll();
 }
 
