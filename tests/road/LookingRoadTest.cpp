@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
+#include "app/JobFile1D.h"
 #include "app/Settings.h"
 #include "app/gui/CalidrexBeschrijving.h"
 #include "app/gui/DialogSupport.h"
@@ -199,8 +200,48 @@ QStringList DataJobs(std::initializer_list<const char*> names)
 
 } // namespace
 
+namespace {
+
+// The example job with values of more digits than any field shows, the
+// equivalent load asked for, a layer without description and a problem text
+// ending in an empty line, written by the program's own writer.
+QString FineDigitsJob(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/fine.Calidrex");
+    if (!Read1DJobFile(QStringLiteral(CALIDREX_EXAMPLE_JOB)))
+        return {};
+    LayerThickness[1] = 0.0123456789012;
+    LayerDensity[2] = 2351.23456789;
+    LayerStartTemperature[3] = 15.123456789;
+    PropertyValue(ConductivityTable, 1, 2) = 1.22971234567;
+    PropertyTemp(SpecificHeatTable, 2, 3) = 100.123456789;
+    EmissionLeft = 0.712345678901;
+    OutputTimes[1] = 5.123456789;
+    StabilityParameter = 3.14159265358979;
+    EquivalentLoadRequested = true;
+    for (int L = 1; L <= LayerCount; ++L) {
+        EModulusPoints[L] = 2;
+        PropertyTemp(EModulusTable, L, 1) = 20, PropertyValue(EModulusTable, L, 1) = 30123.456789;
+        PropertyTemp(EModulusTable, L, 2) = 700, PropertyValue(EModulusTable, L, 2) = 2345.6789012;
+        PropertyTemp(ExpansionTable, L, 1) = 20, PropertyValue(ExpansionTable, L, 1) = 0.912345678;
+    }
+    ReferencePoint = 0.123456789;
+    ExternalNormalForce = -12.3456789;
+    ExternalMoment = 1.23456789;
+    LayerDescriptions[2] = {};
+    ProblemText << QString();
+    BoundaryConditions[0].Alfa = 50.123456789;
+    BoundaryConditions[0].TEMPTNUL = 15.123456789;
+    BoundaryConditions[1].ConstanteTemp = 15.123456789;
+    return Write1DJobFile(path) ? path : QString();
+}
+
+} // namespace
+
 TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
 {
+    const QString fine = FineDigitsJob(dir.path());
+    ASSERT_FALSE(fine.isEmpty());
     WriteDimensionSetting(false);
     StartProgram();
     ASSERT_FALSE(Mode3D);
@@ -372,7 +413,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
     };
     WalkLooks(
         *this,
-        QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB)} +
+        QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB), fine} +
             DataJobs({"jobs/default.Calidrex", "jobs/older-layout.Calidrex",
                       "solver1d/convection_slab_explicit.Calidrex",
                       "solver1d/convection_slab_implicit.Calidrex",
