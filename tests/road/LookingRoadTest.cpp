@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -406,7 +408,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              LookingRoad::Closed(Randvoorwaarden);
          }},
     };
-    const auto closeAll = [this] {
+    const auto closeAll = [] {
         for (QWidget* w : std::initializer_list<QWidget*>{Form4, Randvoorwaarden, Stuurgrootheden, Form3})
             if (w)
                 w->close();
