@@ -570,6 +570,17 @@ TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
              w->BitBtn2->click();
              LookingRoad::Closed(Randvoorwaarden);
          }},
+        {"grid picture with its plot options, closed",
+         [](LookingRoad& r) {
+             TPlotGeometrie3D* p = r.OpenGridPicture();
+             ASSERT_TRUE(p);
+             p->SpeedButton7->click();
+             ASSERT_TRUE(LookingRoad::Opened(CalidrexZichtBareKnopen));
+             SaveShot(Screen(), QStringLiteral("looking-plot-options"));
+             p->findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click(); // the picture's Cancel
+             LookingRoad::Closed(PlotGeometrie3D);
+             EXPECT_TRUE(WaitFor([] { return !CalidrexZichtBareKnopen || !CalidrexZichtBareKnopen->isVisible(); }));
+         }},
         {"grid picture with its plot options, node category, OK",
          [](LookingRoad& r) {
              TPlotGeometrie3D* p = r.OpenGridPicture();
