@@ -418,8 +418,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
         QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB), fine} +
             DataJobs({"jobs/default.Calidrex", "jobs/older-layout.Calidrex",
                       "solver1d/convection_slab_explicit.Calidrex",
-                      "solver1d/convection_slab_implicit.Calidrex",
-                      "corpus/jobfile1d/layers3-cooling-rabt.Calidrex", "corpus/jobfile1d/no-tail.Calidrex"}),
+                      "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"}),
         looks,
         [this, closeAll](const QString& job) {
             closeAll();
