@@ -159,6 +159,7 @@ private:
     TTableParts Parts(int code) const;
     void ShowTable(int code, bool withCount = true);
     void StoreTable(int code);
+    void TableEdited(int code);
 
     TLayerBackup fBackup;
     bool fBackupTaken = false;

@@ -316,6 +316,7 @@ private:
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;
     bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing
+    std::vector<TTempRandvoorwaarden> fOpenedRecords; // the sides or faces as the editor found them
     // What the picture beside the faces shows of the job (its section plane),
     // as it was before the editor opened; given back when the editor closes.
     int fShownPlane = -1;

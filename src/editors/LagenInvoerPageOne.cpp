@@ -73,11 +73,6 @@ void TForm4::FormActivate()
         LayerDescriptionsBackup = LayerDescriptions;
         fBackupTaken = true;
     }
-    // Every layer shows one description line at least and ten at most. That
-    // is how the form shows the job, no change of the user's: the job is not
-    // marked changed, and Cancel puts the counts back.
-    for (int L = 1; L <= LayerCount; ++L)
-        LayerDescriptions[L].Count = std::clamp(LayerDescriptions[L].Count, 1, MaxDescriptionLines);
     fShownLayerCount = LayerCount;
     SpinEdit1->SetValue(LayerCount);
     HyperGrid1->SetHeaders(LoadUIText(242), LoadUIText(158) + QStringLiteral(" [°C]"), LoadUIText(243));
@@ -165,11 +160,8 @@ TForm4::TTableParts TForm4::Parts(int code) const
 void TForm4::ShowTable(int code, bool withCount)
 {
     const TTableParts p = Parts(code);
-    // The tables of page two show at least one point, and the job holds the
-    // point its page shows (a count typed in the field stays until it is left).
-    // Showing is no change of the user's: the job is not marked changed.
-    if (withCount && code >= 3 && (*p.Points)[fLayer] < 1)
-        (*p.Points)[fLayer] = 1;
+    // The tables of page two show one point at least; the job keeps its own
+    // count until the user changes the table.
     const int n = std::clamp((*p.Points)[fLayer], code >= 3 ? 1 : 0, MaxTablePoints);
     TPointList points;
     for (int k = 1; k <= n; ++k)
@@ -190,6 +182,16 @@ void TForm4::StoreTable(int code)
         StoreJobValue(PropertyTemp(*p.Table, fLayer, k), points[k - 1].first);
         StoreJobValue(PropertyValue(*p.Table, fLayer, k), points[k - 1].second);
     }
+}
+
+void TForm4::TableEdited(int code)
+{
+    StoreTable(code);
+    // A point typed into the row shown for an empty table is the table's point.
+    const TTableParts p = Parts(code);
+    const int shown = std::min(int(p.Grid->Points().size()), MaxTablePoints);
+    if ((*p.Points)[fLayer] < shown)
+        StoreJobValue((*p.Points)[fLayer], shown);
 }
 
 void TForm4::ShowLayer()
@@ -661,20 +663,7 @@ bool TForm4::HasUnconfirmedChanges() const
 {
     if (!fBackupTaken || fFilling)
         return false;
-    const TLayerBackup now = TLayerBackup::Take();
-    // The form shows each description with one line at least and each page-two
-    // table with one point at least, raising a count below one as it shows it:
-    // no change of the user's.
-    TLayerBackup opened = fBackup;
-    for (LayerInts TLayerBackup::*counts :
-         {&TLayerBackup::EModulusPoints, &TLayerBackup::ExpansionPoints, &TLayerBackup::CompressiveStrengthPoints})
-        for (std::size_t L = 0; L < (opened.*counts).size(); ++L)
-            if ((opened.*counts)[L] < 1 && (now.*counts)[L] == 1)
-                (opened.*counts)[L] = 1;
-    for (std::size_t L = 0; L < opened.LayerDescriptions.size() && L < now.LayerDescriptions.size(); ++L)
-        if (opened.LayerDescriptions[L].Count < 1 && now.LayerDescriptions[L].Count == 1)
-            opened.LayerDescriptions[L].Count = 1;
-    return !now.SameData(opened);
+    return !TLayerBackup::Take().SameData(fBackup);
 }
 
 void TForm4::BitBtn1Click()

@@ -271,7 +271,7 @@ void TForm4::ConnectHandlers()
             if (parts.Count->TypedValue().value_or(0) < 1)
                 parts.Count->SetValue(1);
         };
-        p.Grid->OnEdited = [this, code] { StoreTable(code); };
+        p.Grid->OnEdited = [this, code] { TableEdited(code); };
         connect(p.Picture, &QPushButton::clicked, this, [this, code] { PictureClick(code); });
     }
     const std::pair<QPushButton*, int> concreteButtons[] = {{BitBtn14, 1}, {BitBtn15, 2}, {BitBtn8, 3},

@@ -501,8 +501,13 @@ void TRandvoorwaarden::RestOfFaceExit()
         return;
     const size_t f = size_t(Side());
     TData3D& m = Model3D;
+    // Only a value the user typed: a field may still hold another face's
+    // value when the face shown has no rest of the face to show.
     const auto typed = [](QLineEdit* e, double stored) {
-        return e->text() == RealToStr(8, 8, 3, stored) ? stored : StrToReal(e->text());
+        if (!e->isModified() || e->text() == RealToStr(8, 8, 3, stored))
+            return stored;
+        e->setModified(false);
+        return StrToReal(e->text());
     };
     Put(m.Alpha[f], typed(MaskEdit27, m.Alpha[f]));
     Put(m.TempLucht[f], typed(MaskEdit31, m.TempLucht[f]));

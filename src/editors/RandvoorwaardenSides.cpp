@@ -262,7 +262,9 @@ void TRandvoorwaarden::RadiationButtonClick(QRadioButton* Button)
 void TRandvoorwaarden::RadioGroup2Click()
 {
     if (fFaces) {
-        Put(Record().TypeRandvoorwaarde, int(BcGasOnly));
+        // Showing a face leaves its type as the job has it.
+        if (!fFilling)
+            Put(Record().TypeRandvoorwaarde, int(BcGasOnly));
         UpdatePanels();
         return;
     }
@@ -347,10 +349,8 @@ void TRandvoorwaarden::ShowSide()
     if (bc.TypeRandvoorwaarde < BcGasOnly || bc.TypeRandvoorwaarde > BcGasAndRadiation)
         Put(bc.TypeRandvoorwaarde, int(BcGasOnly));
     RadioGroup2->SetItemIndex(bc.TypeRandvoorwaarde - 1);
-    // A face without a curve shows none checked and keeps its code until the
-    // user chooses one; a side of the wall takes the block curve.
-    if ((bc.TEMPVERLOOP < CurveBlock || bc.TEMPVERLOOP > CurveRabtZtv) && !fFaces)
-        Put(bc.TEMPVERLOOP, int(CurveBlock));
+    // A side or face without a curve (a new job's right side) shows none
+    // checked and keeps its code until the user chooses one.
     UncheckAll({RadioButton6, RadioButton7, RadioButton8});
     QRadioButton* const radiationButtons[] = {RadioButton6, RadioButton7, RadioButton8};
     if (bc.VERLOOPSTRALING >= RadiationBlock && bc.VERLOOPSTRALING <= RadiationHalfSine)
@@ -387,7 +387,9 @@ void TRandvoorwaarden::StoreSide(int Index)
         }
     }
     TTempRandvoorwaarden bc = target;
-    bc.VirtueleRand = false;
+    // A side of the wall keeps the flag as its job has it (nothing reads it there).
+    if (fFaces)
+        bc.VirtueleRand = false;
     if (RadioGroup2->ItemIndex() >= 0)
         bc.TypeRandvoorwaarde = RadioGroup2->ItemIndex() + 1;
     if (QRadioButton* curve = CheckedTemperatureButton())
@@ -425,10 +427,8 @@ void TRandvoorwaarden::TabSet1Change(int NewIndex)
 
 void TRandvoorwaarden::MakeBackup()
 {
-    if (fFaces)
-        for (TTempRandvoorwaarden& face : BoundaryConditions)
-            face.TypeRandvoorwaarde = BcGasOnly;
     BoundaryBackup = TBoundaryBackup::Take();
+    fOpenedRecords = BoundaryConditions;
 }
 
 bool TBoundaryBackup::SameData(const TBoundaryBackup& other) const
@@ -536,9 +536,12 @@ void TRandvoorwaarden::BitBtn1Click()
     if (!FieldsInUseValid())
         return;
     StoreSide(Side());
+    // A face the user changed carries the gas load the editor shows; a face
+    // only looked at keeps its record as the job has it.
     if (fFaces)
-        for (TTempRandvoorwaarden& face : BoundaryConditions)
-            face.TypeRandvoorwaarde = BcGasOnly;
+        for (std::size_t f = 0; f < BoundaryConditions.size() && f < fOpenedRecords.size(); ++f)
+            if (!(BoundaryConditions[f] == fOpenedRecords[f]))
+                BoundaryConditions[f].TypeRandvoorwaarde = BcGasOnly;
     ResultsUpToDate = false;
     JobModified = true;
     SuppressAutoSave = false;

@@ -531,32 +531,61 @@ TEST_F(BoundaryEditorTest, PanelsFollowTypeAndCurves)
 }
 
 // Fields that were not edited keep every digit of their stored value.
-TEST_F(BoundaryEditorTest, OkWithoutEditsKeepsEveryDigit)
+// OK after looking at both sides leaves the job as it was: every digit of the
+// values shown rounded, a side without a curve (a new job's right side), a side
+// flag that only faces use.
+TEST_F(BoundaryEditorTest, OkWithoutEditsKeepsTheJob)
 {
-    NumberFormatCode = 0; // scientific: four significant digits shown
-    for (int side : {0, 1}) {
-        TTempRandvoorwaarden& bc = SideRecord(side);
-        bc.TEMPVERLOOP = CurveTable;
-        bc.TypeRandvoorwaarde = BcGasAndRadiation;
-        bc.VERLOOPSTRALING = RadiationTable;
-        bc.TEMPTNUL = 12.3456789;
-        bc.Alfa = 23.456789;
-        bc.IsoQDUUR = 61.23456;
-        bc.WillekeurigTempVerloop.XBRANDL[2] = 5.4321;
-        bc.WillekeurigStralingVerloop.YBRANDSTR[3] = 35.12345;
-        bc.SinusvormigTempVerloop.DUURSinus = 12.3456;
+    const auto everyDigit = [] {
+        NumberFormatCode = 0; // scientific: four significant digits shown
+        for (int side : {0, 1}) {
+            TTempRandvoorwaarden& bc = SideRecord(side);
+            bc.TEMPVERLOOP = CurveTable;
+            bc.TypeRandvoorwaarde = BcGasAndRadiation;
+            bc.VERLOOPSTRALING = RadiationTable;
+            bc.TEMPTNUL = 12.3456789;
+            bc.Alfa = 23.456789;
+            bc.IsoQDUUR = 61.23456;
+            bc.WillekeurigTempVerloop.XBRANDL[2] = 5.4321;
+            bc.WillekeurigStralingVerloop.YBRANDSTR[3] = 35.12345;
+            bc.SinusvormigTempVerloop.DUURSinus = 12.3456;
+        }
+        SideRecord(0).TypeRandvoorwaarde = BcGasOnly; // shows the surface emission
+        EmissionLeft = 0.654321;
+        BackRadiationTemperature = 21.23456;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> job;
+        bool curveShown; // the right side shows a curve chosen
+    } cases[] = {
+        {"every digit", everyDigit, true},
+        {"new job: the right side has no curve", [] { ASSERT_EQ(SideRecord(1).TEMPVERLOOP, 0); }, false},
+        {"virtual-edge flag on a side", [] { SideRecord(1).VirtueleRand = true; }, false},
+    };
+    const auto CheckedTemperatureButtons = [] {
+        int checked = 0;
+        for (const char* b : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4", "RadioButton5",
+                              "RadioButton11", "RadioButton12", "RadioButton14", "RadioButton15"})
+            checked += Find<QRadioButton>(b)->isChecked();
+        return checked;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitializeJobData();
+        c.job();
+        JobModified = false;
+        const TJobData before = Job;
+        Open();
+        ShowSideTab(1);
+        EXPECT_EQ(CheckedTemperatureButtons(), c.curveShown ? 1 : 0);
+        EXPECT_TRUE(Job == before) << "looking changed the job";
+        ShowSideTab(0);
+        Choose("BitBtn1");
+        ProcessEvents();
+        EXPECT_EQ(Randvoorwaarden, nullptr);
+        EXPECT_TRUE(Job == before);
     }
-    SideRecord(0).TypeRandvoorwaarde = BcGasOnly; // shows the surface emission
-    EmissionLeft = 0.654321;
-    BackRadiationTemperature = 21.23456;
-    const TJobData before = Job;
-    Open();
-    ShowSideTab(1);
-    ShowSideTab(0);
-    Choose("BitBtn1");
-    ProcessEvents();
-    EXPECT_EQ(Randvoorwaarden, nullptr);
-    EXPECT_TRUE(Job == before);
 }
 
 TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)

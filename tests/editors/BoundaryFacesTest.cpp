@@ -246,6 +246,56 @@ TEST_F(BoundaryFacesTest, PolygonPointsAndRestOfFaceAreStored)
         EXPECT_EQ(face.TypeRandvoorwaarde, BcGasOnly);
 }
 
+// A face's type of load as the job file has it stays through looking, Cancel
+// and OK; a face whose curve the user chooses becomes a gas-temperature face.
+TEST_F(BoundaryFacesTest, LookingKeepsTheTypeOfEveryFace)
+{
+    for (const char* close : {"BitBtn2", "BitBtn1"}) {
+        SCOPED_TRACE(close);
+        InitializeJobData();
+        BoundaryConditions[2].TypeRandvoorwaarde = BcRadiationOnly;
+        BoundaryConditions[3].TypeRandvoorwaarde = BcGasAndRadiation;
+        BoundaryConditions[4].TypeRandvoorwaarde = BcGasAndRadiation;
+        const TJobData before = Job;
+        Open();
+        for (int face : {1, 2, 3, 4, 5, 0})
+            ShowFaceTab(face);
+        EXPECT_TRUE(Job == before) << "looking changed the job";
+        ShowFaceTab(4);
+        if (QString::fromLatin1(close) == QStringLiteral("BitBtn1"))
+            Choose("RadioButton2"); // the ISO curve on face 4
+        Choose(close);
+        ProcessEvents();
+        EXPECT_EQ(Randvoorwaarden, nullptr);
+        EXPECT_EQ(BoundaryConditions[2].TypeRandvoorwaarde, BcRadiationOnly);
+        EXPECT_EQ(BoundaryConditions[3].TypeRandvoorwaarde, BcGasAndRadiation);
+        EXPECT_EQ(BoundaryConditions[4].TypeRandvoorwaarde, close[6] == '1' ? BcGasOnly : BcGasAndRadiation);
+    }
+}
+
+// The rest-of-face fields still hold face 0's values while a virtual edge is
+// shown; the field that had the keyboard, left then, stores nothing of them.
+TEST_F(BoundaryFacesTest, RestOfFaceValuesStayWithTheirFace)
+{
+    TData3D& m = Model3D;
+    m.RestVanDeRand[0] = 0;
+    m.Alpha[0] = 30, m.TempLucht[0] = 25, m.TempVast[0] = 35;
+    m.RestVanDeRand[5] = 2;
+    m.Alpha[5] = 35, m.TempLucht[5] = 30, m.TempVast[5] = 40;
+    BoundaryConditions[5].VirtueleRand = true;
+    Open();
+    ShowFaceTab(5);
+    for (const char* field : {"MaskEdit27", "MaskEdit31", "MaskEdit29"})
+        emit Find<QLineEdit>(field)->editingFinished();
+    ShowFaceTab(0);
+    Choose("BitBtn1");
+    ProcessEvents();
+    EXPECT_EQ(m.Alpha[5], 35);
+    EXPECT_EQ(m.TempLucht[5], 30);
+    EXPECT_EQ(m.TempVast[5], 40);
+    EXPECT_EQ(m.Alpha[0], 30);
+}
+
 TEST_F(BoundaryFacesTest, CancelPutsTheFacesBack)
 {
     const TData3D before = Model3D;

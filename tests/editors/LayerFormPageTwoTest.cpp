@@ -528,10 +528,9 @@ TEST_F(LayerFormTest, EquivalentLoadValuesOutsideTheirRangesAreRefused)
 }
 
 // A page-two count of 0 (an old job; the example job's compressive strengths)
-// is shown as one point, and the job holds that point: what the page shows is
-// what the calculation reads. A layer not shown keeps its 0, and Cancel puts
-// the 0 back.
-TEST_F(LayerFormTest, PageTwoCountOfZeroIsStoredAsTheOnePointItShows)
+// is shown as one point, and the job keeps its 0 through looking, layer
+// changes and OK; a value typed into the point shown makes it the table's point.
+TEST_F(LayerFormTest, PageTwoCountOfZeroIsShownAsOnePointAndKeptUntilEdited)
 {
     for (int L = 1; L <= 3; ++L)
         for (int index : {2, 3, 4})
@@ -542,24 +541,30 @@ TEST_F(LayerFormTest, PageTwoCountOfZeroIsStoredAsTheOnePointItShows)
     TForm4& f = Open(3);
     f.TabbedNotebook1->setCurrentIndex(1);
     ProcessEvents();
-    const TPropertyGrid* grids[] = {f.HyperGrid3, f.HyperGrid6, f.StringGrid1};
+    TPropertyGrid* grids[] = {f.HyperGrid3, f.HyperGrid6, f.StringGrid1};
     for (int index : {2, 3, 4}) {
         SCOPED_TRACE(index);
-        EXPECT_EQ((*AllTables[index].counts)[1], 1);
-        EXPECT_EQ(grids[index - 2]->Points(), LayerTable(index, 1));
-        EXPECT_EQ((*AllTables[index].counts)[2], 0);
+        EXPECT_EQ(grids[index - 2]->Points(), JobPoints(*AllTables[index].table, 1, 1));
+        EXPECT_EQ((*AllTables[index].counts)[1], 0);
     }
-    EXPECT_EQ(LayerTable(4, 1), (Points{{20, 45}}));
-
+    EXPECT_EQ(f.StringGrid1->Points(), (Points{{20, 45}}));
     ShowLayer(f, 2);
+    ShowLayer(f, 1);
     ProcessEvents();
-    for (int index : {2, 3, 4})
-        EXPECT_EQ((*AllTables[index].counts)[2], 1) << index;
-
-    f.BitBtn2->click();
+    f.BitBtn1->click();
     ProcessEvents();
+    ASSERT_EQ(Form4, nullptr);
     for (int L = 1; L <= 3; ++L)
         for (int index : {2, 3, 4})
             EXPECT_EQ((*AllTables[index].counts)[L], 0) << L << " " << index;
-    EXPECT_FALSE(JobModified);
+
+    TForm4& g = Open(3);
+    g.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    EditCell(g.StringGrid1, 0, 2, QStringLiteral("50"));
+    EXPECT_EQ(LayerTable(4, 1), (Points{{20, 50}}));
+    EXPECT_EQ(EModulusPoints[1], 0);
+    g.BitBtn2->click();
+    ProcessEvents();
+    EXPECT_EQ(CompressiveStrengthPoints[1], 0);
 }

@@ -108,7 +108,7 @@ TEST_F(LayerFormTest, CancelRestoresLayersAndDescriptions)
 // Looking through the form (every layer, both pages) does not mark the job
 // changed nor its results old, though the form shows a description without
 // lines with one line and a page-two table without points with one point.
-// Cancel leaves the job as it was.
+// Cancel and OK leave the job as it was; OK marks it modified.
 TEST_F(LayerFormTest, LookingChangesNothing)
 {
     // Layer 2 as a job file may hold it: no description, no mechanical tables.
@@ -116,16 +116,20 @@ TEST_F(LayerFormTest, LookingChangesNothing)
         LayerCount = 3;
         EModulusPoints[2] = ExpansionPoints[2] = CompressiveStrengthPoints[2] = 0;
     };
+    static const auto Example = [] { ASSERT_TRUE(Read1DJobFile(QStringLiteral(CALIDREX_EXAMPLE_JOB))); };
+    enum class Close { Cancel, CloseBox, Ok };
     struct Case {
         const char* name;
         std::function<void()> job;
-        bool closeBox;
+        Close close;
         bool emptyLayer2; // layer 2 without description lines and page-two points
     };
     const Case cases[] = {
-        {"new job, three layers", ThreeLayersSecondBare, false, true},
-        {"new job, close box", ThreeLayersSecondBare, true, true},
-        {"example job", [] { ASSERT_TRUE(Read1DJobFile(QStringLiteral(CALIDREX_EXAMPLE_JOB))); }, false, false},
+        {"new job, three layers", ThreeLayersSecondBare, Close::Cancel, true},
+        {"new job, close box", ThreeLayersSecondBare, Close::CloseBox, true},
+        {"new job, OK", ThreeLayersSecondBare, Close::Ok, true},
+        {"example job", Example, Close::Cancel, false},
+        {"example job, OK", Example, Close::Ok, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,20 +155,27 @@ TEST_F(LayerFormTest, LookingChangesNothing)
         ProcessEvents();
         EXPECT_FALSE(JobModified);
         EXPECT_TRUE(ResultsUpToDate);
-        if (c.closeBox) {
+        EXPECT_TRUE(Job == before) << "while the form is open";
+        switch (c.close) {
+        case Close::CloseBox:
             messages->Answer(mrYes); // the question of every close by the close box
             CloseByFrame(&f);
-        } else {
+            break;
+        case Close::Cancel:
             f.BitBtn2->click();
+            break;
+        case Close::Ok:
+            f.BitBtn1->click();
+            break;
         }
         ProcessEvents();
         EXPECT_EQ(Form4, nullptr);
-        EXPECT_EQ(messages->Count(), c.closeBox ? 1 : 0);
-        if (!c.closeBox) {
-            EXPECT_TRUE(Job == before) << "after Cancel";
+        EXPECT_EQ(messages->Count(), c.close == Close::CloseBox ? 1 : 0);
+        if (c.close != Close::CloseBox) {
+            EXPECT_TRUE(Job == before) << "after OK or Cancel";
         }
-        EXPECT_FALSE(JobModified);
-        EXPECT_TRUE(ResultsUpToDate);
+        EXPECT_EQ(JobModified, c.close == Close::Ok);
+        EXPECT_EQ(ResultsUpToDate, c.close != Close::Ok);
         form.reset();
         ProcessEvents();
     }

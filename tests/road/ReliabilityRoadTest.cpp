@@ -292,9 +292,9 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
 }
 
 // The example job asks for no equivalent load and holds no compressive strength.
-// Ticking the request on page two shows layer 1 with one strength point, and the
-// job holds that point; Calculate then names layer 2, the first layer whose
-// page was never shown and that holds none, and writes no report.
+// Ticking the request on page two shows layer 1 with one strength point, which
+// the job does not hold until a value is entered; Calculate then names layer 1,
+// the first layer that holds none, and writes no report.
 TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStrength)
 {
     StartProgram({job});
@@ -307,8 +307,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStren
     ASSERT_EQ(layers->TabbedNotebook1->currentIndex(), 1);
     EXPECT_EQ(layers->SpinEdit5->Value(), 1);
     EXPECT_EQ(layers->StringGrid1->rowCount(), 1);
-    EXPECT_EQ(CompressiveStrengthPoints[1], 1);
-    EXPECT_EQ(CompressiveStrengthPoints[2], 0);
+    EXPECT_EQ(CompressiveStrengthPoints[1], 0);
     layers->CheckBox5->click();
     ASSERT_TRUE(EquivalentLoadRequested);
     layers->BitBtn1->click();
@@ -319,7 +318,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStren
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 60000));
     Pump(300);
-    EXPECT_EQ(shown, QStringList{LoadUIText(252) + QStringLiteral("2") + LoadUIText(1127)});
+    EXPECT_EQ(shown, QStringList{LoadUIText(252) + QStringLiteral("1") + LoadUIText(1127)});
     EXPECT_FALSE(QFile::exists(report));
     EXPECT_EQ(EditForm, nullptr) << "a report was shown";
 }

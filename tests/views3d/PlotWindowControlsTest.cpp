@@ -267,6 +267,8 @@ TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)
     Mouse(Picture(w), QEvent::MouseButtonDblClick, QPoint(NodeValuePositions.X[size_t(k)], NodeValuePositions.Y[size_t(k)]));
     ASSERT_TRUE(CalidrexMateriaalCategorie);
     EXPECT_TRUE(CalidrexMateriaalCategorie->Label2->text().endsWith(QStringLiteral("2")));
+    // The choice starts at the node's own category: OK alone changes nothing.
+    EXPECT_EQ(CalidrexMateriaalCategorie->ComboBox1->currentText(), QStringLiteral("2"));
     // As large as its contents, no larger.
     const QSize size = CalidrexMateriaalCategorie->size(), wanted = CalidrexMateriaalCategorie->sizeHint();
     EXPECT_LE(size.width(), wanted.width() + 8) << size.width() << " x " << size.height();

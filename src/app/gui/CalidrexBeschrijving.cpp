@@ -86,15 +86,18 @@ QStringList MemoLines(const QPlainTextEdit* memo)
 
 bool TForm3::HasUnconfirmedChanges() const
 {
-    return MemoLines(Memo1) != ProblemText;
+    return Memo1->toPlainText() != ProblemText.join(QLatin1Char('\n'));
 }
 
 void TForm3::OKButtonClick()
 {
-    ProblemText = MemoLines(Memo1);
+    // The text as it was shown stays as the job has it (also a single empty line).
+    if (HasUnconfirmedChanges()) {
+        ProblemText = MemoLines(Memo1);
+        JobModified = true;
+        ResultsUpToDate = false;
+    }
     SuppressAutoSave = false;
-    JobModified = true;
-    ResultsUpToDate = false;
     CloseChecked();
 }
 

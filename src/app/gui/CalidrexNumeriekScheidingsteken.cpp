@@ -272,7 +272,7 @@ void TNumeriekFormaatSetUp::OKButtonClick()
 {
     DecimalSeparatorChoice = std::max(0, RadioGroup1->ItemIndex());
     NumberFormatCode = FormatCodeOfItem(RadioGroup2->ItemIndex());
-    close();
+    CloseChecked();
 }
 
 void TNumeriekFormaatSetUp::closeEvent(QCloseEvent* event)

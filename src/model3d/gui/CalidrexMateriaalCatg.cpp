@@ -134,6 +134,9 @@ TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, int cate
                                    TWindowKind::Dialog);
     dialog->Label2->setText(LoadUIText(TextExisting) + QString::number(category));
     dialog->Label2->setStyleSheet(ColourStyle(category));
+    // The choice starts at the node's own category: OK without a choice changes nothing.
+    if (category >= 1 && category <= dialog->ComboBox1->count())
+        dialog->ComboBox1->setCurrentIndex(category - 1);
     dialog->adjustSize();
     if (owner) {
         // The dialog belongs to the picture window and closes with it.

@@ -109,6 +109,28 @@ TEST_F(DialogTest, ProblemDescriptionCancelChangesNothing)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// OK on the text as shown leaves the job as it was and unmarked, also a text
+// of empty lines.
+TEST_F(DialogTest, ProblemDescriptionOkWithoutEditKeepsTheJob)
+{
+    const QStringList texts[] = {{QStringLiteral("Tunnel A"), QString()}, {QString()}, {}};
+    StartShown();
+    for (const QStringList& text : texts) {
+        SCOPED_TRACE(text.join(QLatin1Char('|')).toStdString());
+        ProblemText = text;
+        JobModified = false;
+        ResultsUpToDate = true;
+        Run("Beschrijvingprobleem1Click");
+        ASSERT_NE(Form3, nullptr);
+        Form3->OKButton->click();
+        ProcessEvents();
+        EXPECT_EQ(Form3, nullptr);
+        EXPECT_EQ(ProblemText, text);
+        EXPECT_FALSE(JobModified);
+        EXPECT_TRUE(ResultsUpToDate);
+    }
+}
+
 // The memo of the problem text takes no character that a job file (Windows-1252)
 // cannot hold, however it comes, says which it left out, and takes the rest.
 TEST_F(DialogTest, ProblemDescriptionRefusesCharactersAJobFileCannotHoldAndSaysWhich)
