@@ -285,6 +285,8 @@ private:
     void FillTable(QTableWidget* Grid, int Count, const XYBEL& X, const XYBEL& Y, int TimeDecimals);
     void ReadTable(QTableWidget* Grid, int Count, XYBEL& X, XYBEL& Y);
     void ResizeTable(QTableWidget* Grid, int Count, const XYBEL& X, const XYBEL& Y);
+    // A cell of a point table the user typed into takes the number of its text.
+    void TableCellTyped(QTableWidgetItem* Item);
     int PointCount(TSpinEdit* Spin, bool Tell);
     void PointCountExit(TSpinEdit* Spin, int Count);
     void FieldExit(const TField& f);

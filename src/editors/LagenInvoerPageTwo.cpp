@@ -187,6 +187,12 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
             StoreJobValue(PropertyTemp(*p.Table, fLayer, k), points[k - 1].Temperature);
             StoreJobValue(PropertyValue(*p.Table, fLayer, k), points[k - 1].Value);
         }
+        // A table of page two shows one point at least: without points of the
+        // material that is (0, 0), not the point of the layer's previous material.
+        if (code >= 3 && n < 1) {
+            StoreJobValue(PropertyTemp(*p.Table, fLayer, 1), 0.0);
+            StoreJobValue(PropertyValue(*p.Table, fLayer, 1), 0.0);
+        }
         ShowTable(code);
     }
 }

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QVariant>
 
 #include <algorithm>
 #include <optional>
@@ -58,6 +59,29 @@ QTableWidgetItem* Cell(QTableWidget* grid, int row, int column)
 
 // Decimals of the times a grid shows.
 const char* const TimeDecimalsProperty = "timeDecimals";
+
+// The number a cell of a point table stands for: the cell shows it in the
+// output format, and only a cell typed into takes the number of its text.
+constexpr int PointNumberRole = Qt::UserRole + 1;
+
+void ShowPoint(QTableWidget* Grid, int Row, double X, double Y)
+{
+    const int timeDecimals = Grid->property(TimeDecimalsProperty).toInt();
+    Cell(Grid, Row - 1, 0)->setText(QString::number(Row).rightJustified(3));
+    const std::pair<double, int> shown[] = {{X, timeDecimals}, {Y, 2}};
+    for (int c = 1; c <= 2; ++c) {
+        QTableWidgetItem* cell = Cell(Grid, Row - 1, c);
+        cell->setText(RealToStr(8, 8, shown[c - 1].second, shown[c - 1].first));
+        cell->setData(PointNumberRole, shown[c - 1].first);
+    }
+}
+
+double CellNumber(QTableWidget* Grid, int Row, int Column)
+{
+    const QTableWidgetItem* cell = Cell(Grid, Row - 1, Column);
+    const QVariant number = cell->data(PointNumberRole);
+    return number.isValid() ? number.toDouble() : StrToReal(cell->text());
+}
 
 } // namespace
 
@@ -281,22 +305,27 @@ void TRandvoorwaarden::FillTable(QTableWidget* Grid, int Count, const XYBEL& X, 
     const int n = std::clamp(Count, 0, MaxTablePoints);
     Grid->setProperty(TimeDecimalsProperty, TimeDecimals);
     Grid->setRowCount(n);
-    for (int r = 1; r <= n; ++r) {
-        Cell(Grid, r - 1, 0)->setText(QString::number(r).rightJustified(3));
-        Cell(Grid, r - 1, 1)->setText(RealToStr(8, 8, TimeDecimals, X[std::size_t(r)]));
-        Cell(Grid, r - 1, 2)->setText(RealToStr(8, 8, 2, Y[std::size_t(r)]));
-    }
+    for (int r = 1; r <= n; ++r)
+        ShowPoint(Grid, r, X[std::size_t(r)], Y[std::size_t(r)]);
     fFilling = filling;
 }
 
 void TRandvoorwaarden::ReadTable(QTableWidget* Grid, int Count, XYBEL& X, XYBEL& Y)
 {
-    const int timeDecimals = Grid->property(TimeDecimalsProperty).toInt();
     const int n = std::min({Count, Grid->rowCount(), MaxTablePoints});
     for (int r = 1; r <= n; ++r) {
-        X[std::size_t(r)] = ShownOrTyped(Cell(Grid, r - 1, 1)->text(), X[std::size_t(r)], 8, timeDecimals);
-        Y[std::size_t(r)] = ShownOrTyped(Cell(Grid, r - 1, 2)->text(), Y[std::size_t(r)], 8, 2);
+        X[std::size_t(r)] = CellNumber(Grid, r, 1);
+        Y[std::size_t(r)] = CellNumber(Grid, r, 2);
     }
+}
+
+void TRandvoorwaarden::TableCellTyped(QTableWidgetItem* Item)
+{
+    if (fFilling || Item->column() == 0)
+        return;
+    const bool filling = std::exchange(fFilling, true);
+    Item->setData(PointNumberRole, StrToReal(Item->text()));
+    fFilling = filling;
 }
 
 void TRandvoorwaarden::HyperGrid1Exit()
@@ -344,11 +373,8 @@ void TRandvoorwaarden::ResizeTable(QTableWidget* Grid, int Count, const XYBEL& X
     fFilling = true;
     const int old = Grid->rowCount();
     Grid->setRowCount(Count);
-    for (int r = old + 1; r <= Count; ++r) {
-        Cell(Grid, r - 1, 0)->setText(QString::number(r).rightJustified(3));
-        Cell(Grid, r - 1, 1)->setText(RealToStr(8, 8, 1, X[std::size_t(r)]));
-        Cell(Grid, r - 1, 2)->setText(RealToStr(8, 8, 2, Y[std::size_t(r)]));
-    }
+    for (int r = old + 1; r <= Count; ++r)
+        ShowPoint(Grid, r, X[std::size_t(r)], Y[std::size_t(r)]);
     fFilling = filling;
 }
 

@@ -90,10 +90,13 @@ void TRandvoorwaarden::ConnectHandlers()
     SpinEdit1->OnChange = [this] { SpinEdit1Change(); };
     SpinEdit2->OnExit = [this] { PointCountExit(SpinEdit2, Record().WillekeurigTempVerloop.NPUNTENL); };
     SpinEdit1->OnExit = [this] { PointCountExit(SpinEdit1, Record().WillekeurigStralingVerloop.NPUNTENSTR); };
-    connect(HyperGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
-        if (!fFilling)
-            HyperGrid1Exit();
+    connect(HyperGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (fFilling)
+            return;
+        TableCellTyped(item);
+        HyperGrid1Exit();
     });
+    connect(HyperGrid2, &QTableWidget::itemChanged, this, &TRandvoorwaarden::TableCellTyped);
     ArrangeFaces();
 }
 

@@ -588,6 +588,50 @@ TEST_F(BoundaryEditorTest, OkWithoutEditsKeepsTheJob)
     }
 }
 
+// A table row the user did not type into keeps its stored point whole: after
+// rows were added to the grid, and after the number format changed while the
+// editor was open.
+TEST_F(BoundaryEditorTest, TableRowsNotTypedIntoKeepEveryDigit)
+{
+    const double times[] = {5.125, 12.25, 30.375, 60.0625};
+    const double values[] = {21.4375, 35.125, 812.5625, 1003.3125};
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        InitializeJobData();
+        NumberFormatCode = format;
+        TTempRandvoorwaarden& bc = SideRecord(0);
+        bc.TEMPVERLOOP = CurveTable;
+        bc.TypeRandvoorwaarde = BcGasAndRadiation;
+        bc.VERLOOPSTRALING = RadiationTable;
+        bc.WillekeurigTempVerloop.NPUNTENL = 4;
+        bc.WillekeurigStralingVerloop.NPUNTENSTR = 2;
+        for (std::size_t k = 1; k <= 4; ++k) {
+            bc.WillekeurigTempVerloop.XBRANDL[k] = times[k - 1];
+            bc.WillekeurigTempVerloop.YBRANDL[k] = values[k - 1];
+            bc.WillekeurigStralingVerloop.XBRANDSTR[k] = times[k - 1];
+            bc.WillekeurigStralingVerloop.YBRANDSTR[k] = values[k - 1] / 100;
+        }
+        const TTempRandvoorwaarden before = bc;
+        Open();
+        EnterCount("SpinEdit1", QStringLiteral("4"));
+        NumberFormatCode = 0;
+        Find<QTableWidget>("HyperGrid1")->item(1, 2)->setText(QStringLiteral("1111"));
+        Find<QTableWidget>("HyperGrid2")->item(2, 1)->setText(QStringLiteral("33"));
+        Choose("BitBtn1");
+        ProcessEvents();
+        ASSERT_EQ(Randvoorwaarden, nullptr);
+        TTempRandvoorwaarden expected = before;
+        expected.WillekeurigTempVerloop.YBRANDL[2] = 1111;
+        expected.WillekeurigStralingVerloop.XBRANDSTR[3] = 33;
+        const TTempRandvoorwaarden& after = SideRecord(0);
+        EXPECT_EQ(after.WillekeurigTempVerloop.XBRANDL, expected.WillekeurigTempVerloop.XBRANDL);
+        EXPECT_EQ(after.WillekeurigTempVerloop.YBRANDL, expected.WillekeurigTempVerloop.YBRANDL);
+        EXPECT_EQ(after.WillekeurigStralingVerloop.NPUNTENSTR, 4);
+        EXPECT_EQ(after.WillekeurigStralingVerloop.XBRANDSTR, expected.WillekeurigStralingVerloop.XBRANDSTR);
+        EXPECT_EQ(after.WillekeurigStralingVerloop.YBRANDSTR, expected.WillekeurigStralingVerloop.YBRANDSTR);
+    }
+}
+
 TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
 {
     static int fakeGraph;

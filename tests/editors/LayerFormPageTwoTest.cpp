@@ -413,6 +413,38 @@ TEST_F(LayerFormTest, MaterialLoadedIntoOneLayerKeepsAllFiveTablesAfterOk)
     EXPECT_EQ(LayerDescriptions[1].Lines[1], QStringLiteral("Brick"));
 }
 
+// A material whose file ends before its mechanical points gives those tables
+// one point (0, 0): nothing of the layer's previous material stays.
+TEST_F(LayerFormTest, MaterialWithoutMechanicalPointsLeavesNothingOfThePreviousOne)
+{
+    const QString name = TestUserFolder() + QStringLiteral("/window.TempData");
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Calidrex material properties for a certain material\r\nIsolatie\r\nSpecific mass\r\n"
+                   " 1.50000000000000E+0002\r\n"
+                   "Temperature   Heat conduction coefficients\r\n 2.0E+0001  0.04\r\n"
+                   "Temperature   Specific heat\r\n 2.0E+0001 840\r\n"
+                   "E-modulus\r\n");
+    }
+    for (int index : {2, 3, 4})
+        SetJobPoints(*AllTables[index].table, *AllTables[index].counts, 1, MadeUp(12, index));
+    QueuedChooser chooser;
+    chooser.names = {name};
+    TForm4& f = Open(1);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    ProcessEvents();
+    f.BitBtn18->click();
+    const TPropertyGrid* grids[] = {f.HyperGrid3, f.HyperGrid6, f.StringGrid1};
+    for (int index : {2, 3, 4}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(grids[index - 2]->Points(), (Points{{0, 0}}));
+        EXPECT_EQ(PropertyTemp(*AllTables[index].table, 1, 1), 0);
+        EXPECT_EQ(PropertyValue(*AllTables[index].table, 1, 1), 0);
+    }
+    EXPECT_EQ(LayerTable(0, 1), (Points{{20, 0.04}}));
+}
+
 TEST_F(LayerFormTest, UnreadableMaterialFileChangesNothing)
 {
     const QString name = TestUserFolder() + QStringLiteral("/empty.TempData");

@@ -436,3 +436,41 @@ TEST_F(Input3DRoad, BothPagesOfAFaceShowTheStoredFractions)
     editor->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden == nullptr; }));
 }
+
+// A layer of the generator shown again with four decimals: a cell typed into
+// changes only its own bound, and OK keeps the other bound whole.
+TEST_F(Input3DRoad, GeneratorCellsNotTypedIntoKeepTheirDigits)
+{
+    StartProgram({job});
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+    const auto typeInCell = [](QTableWidget* grid, int row, int column, const QString& text) {
+        grid->scrollToTop();
+        Click(grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center());
+        TypeText(text);
+        Type(Qt::Key_Return);
+        Pump(200);
+    };
+    generator->SpinEdit3->SetText(QStringLiteral("1"));
+    Pump(100);
+    generator->RadioGroup1->Item(2)->click();
+    typeInCell(generator->StringGrid3, 0, 0, QStringLiteral("0.123456"));
+    typeInCell(generator->StringGrid3, 0, 1, QStringLiteral("0.654321"));
+    generator->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return GeneratieCategorien == nullptr; }));
+    ASSERT_DOUBLE_EQ(Model3D.LagenVorm.LaagsteWaarde[0], 0.123456);
+
+    generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+    ASSERT_NE(StrToReal(generator->StringGrid3->item(0, 0)->text()), 0.123456) << "the cell shows every digit";
+    typeInCell(generator->StringGrid3, 0, 1, QStringLiteral("0.7"));
+    SaveShot(Screen(), QStringLiteral("input3d-generator-layer-typed"));
+    EXPECT_EQ(Model3D.LagenVorm.LaagsteWaarde[0], 0.123456);
+    EXPECT_EQ(Model3D.LagenVorm.HoogsteWaarde[0], 0.7);
+    generator->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([] { return GeneratieCategorien == nullptr; }));
+    EXPECT_EQ(Model3D.LagenVorm.LaagsteWaarde[0], 0.123456);
+    EXPECT_EQ(Model3D.LagenVorm.HoogsteWaarde[0], 0.7);
+}

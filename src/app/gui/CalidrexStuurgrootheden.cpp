@@ -33,6 +33,10 @@ TStuurgrootheden* Stuurgrootheden = nullptr;
 
 namespace {
 
+// The time a cell of the grid stands for: the grid shows it in the output
+// format, and only a cell typed into takes the number of its text.
+constexpr int OutputTimeRole = Qt::UserRole + 1;
+
 QLabel* NewLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
@@ -196,11 +200,11 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
             return;
         QString s = item->text();
         FilterRealText(s);
-        if (s != item->text()) {
-            fFilling = true;
+        fFilling = true;
+        if (s != item->text())
             item->setText(s);
-            fFilling = false;
-        }
+        item->setData(OutputTimeRole, StrToReal(s));
+        fFilling = false;
         if (OutputTimeTyped(item->row() + 1))
             HyperGrid1Exit();
     });
@@ -286,9 +290,16 @@ void TStuurgrootheden::FillGrid()
     HyperGrid1->setRowCount(rows);
     for (int k = 1; k <= rows; ++k) {
         Cell(k - 1, 0)->setText(QString::number(k).rightJustified(3));
-        Cell(k - 1, 1)->setText(RealToStr(8, 8, 1, OutputTimes[std::size_t(k)]));
+        ShowTime(k, OutputTimes[std::size_t(k)]);
     }
     fFilling = filling;
+}
+
+void TStuurgrootheden::ShowTime(int row, double time)
+{
+    QTableWidgetItem* cell = Cell(row - 1, 1);
+    cell->setText(RealToStr(8, 8, 1, time));
+    cell->setData(OutputTimeRole, time);
 }
 
 void TStuurgrootheden::FillCountField()
@@ -403,12 +414,12 @@ bool TStuurgrootheden::OutputTimeTyped(int row)
     if (row < 1 || row > OutputTimeCount)
         return true;
     std::array<double, MaxOutputTimes + 1> times = OutputTimes;
-    times[std::size_t(row)] = StrToReal(Cell(row - 1, 1)->text());
+    times[std::size_t(row)] = Cell(row - 1, 1)->data(OutputTimeRole).toDouble();
     const QString reason = OutputTimeRowFault(times.data(), OutputTimeCount, row);
     if (reason.isEmpty())
         return true;
     fFilling = true;
-    Cell(row - 1, 1)->setText(RealToStr(8, 8, 1, OutputTimes[std::size_t(row)]));
+    ShowTime(row, OutputTimes[std::size_t(row)]);
     fFilling = false;
     // Said once the grid has closed its editor; the keyboard then returns to the row.
     const QString message = TJobFault{JobField(JobText::OutputTime, row), reason}.Text();
@@ -425,7 +436,7 @@ void TStuurgrootheden::HyperGrid1Exit()
     ResultsUpToDate = false;
     const int rows = std::min(OutputTimeCount, HyperGrid1->rowCount());
     for (int k = 1; k <= rows; ++k)
-        OutputTimes[std::size_t(k)] = StrToReal(Cell(k - 1, 1)->text());
+        OutputTimes[std::size_t(k)] = Cell(k - 1, 1)->data(OutputTimeRole).toDouble();
 }
 
 // ---------------------------------------------------------------------------
@@ -508,7 +519,7 @@ void TStuurgrootheden::BitBtn4Click()
     fFilling = true;
     for (int k = 1; k <= std::min<int>(OutputTimeCount, int(generated.Times.size())); ++k) {
         Cell(k - 1, 0)->setText(QString::number(k).rightJustified(3));
-        Cell(k - 1, 1)->setText(RealToStr(8, 8, 1, generated.Times[std::size_t(k - 1)]));
+        ShowTime(k, generated.Times[std::size_t(k - 1)]);
     }
     fFilling = false;
     if (BeepOnMessages)

@@ -79,6 +79,8 @@ private:
     // `typed`: the count comes from a key in the count field.
     void SetOutputTimeCount(long long count, bool typed = false);
     QTableWidgetItem* Cell(int row, int column);
+    // Row `row` (1-based) shows `time` in the output format and holds it whole.
+    void ShowTime(int row, double time);
     // The time typed in row `row` (1-based): a time out of its range or out of
     // order is refused with its reason, naming the row, and the row shows its
     // stored time again. False when refused.

@@ -26,24 +26,35 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
 constexpr int TextNothingChosen = TextNo(921);
 constexpr int TextResetQuestion = TextNo(824);
 
-QString Cell(QTableWidget* grid, int row, int column)
+// The coordinate a cell stands for: the cell shows it with four decimals, and
+// only a cell typed into takes the number of its text.
+constexpr int CoordinateRole = Qt::UserRole + 1;
+
+double Number(QTableWidget* grid, int row, int column)
 {
     const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
+    if (!item)
+        return 0;
+    const QVariant number = item->data(CoordinateRole);
+    return number.isValid() ? number.toDouble() : StrToReal(item->text());
 }
 
 void SetCell(QTableWidget* grid, int row, int column, double value)
 {
-    grid->setItem(row, column, new QTableWidgetItem(RealToStr(8, 8, 4, value)));
+    auto* item = new QTableWidgetItem(RealToStr(8, 8, 4, value));
+    item->setData(CoordinateRole, value);
+    grid->setItem(row, column, item);
 }
 
 void SetPoint(QTableWidget* grid, int row, const VectorType& p)
@@ -55,7 +66,7 @@ void SetPoint(QTableWidget* grid, int row, const VectorType& p)
 
 VectorType Point(QTableWidget* grid, int row)
 {
-    return {StrToReal(Cell(grid, row, 0)), StrToReal(Cell(grid, row, 1)), StrToReal(Cell(grid, row, 2))};
+    return {Number(grid, row, 0), Number(grid, row, 1), Number(grid, row, 2)};
 }
 
 // Assigns a shape's value; true when it differs from the one stored.
@@ -101,10 +112,20 @@ void TGeneratieCategorien::ConnectHandlers()
     connect(BitBtn2, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn2Click);
     connect(Timer1, &QTimer::timeout, this, &TGeneratieCategorien::Animate);
     connect(Timer2, &QTimer::timeout, this, &TGeneratieCategorien::Blink);
-    // Grids store their shape when edited.
-    connect(StringGrid3, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreLayer(); });
-    connect(StringGrid1, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreVolume(); });
-    connect(StringGrid2, &QTableWidget::itemChanged, this, [this] { if (!fFilling) StoreCylinder(); });
+    // Grids store their shape when edited; the cell typed into takes its text's number.
+    const auto edited = [this](void (TGeneratieCategorien::*store)()) {
+        return [this, store](QTableWidgetItem* item) {
+            if (fFilling)
+                return;
+            const bool filling = std::exchange(fFilling, true);
+            item->setData(CoordinateRole, StrToReal(item->text()));
+            fFilling = filling;
+            (this->*store)();
+        };
+    };
+    connect(StringGrid3, &QTableWidget::itemChanged, this, edited(&TGeneratieCategorien::StoreLayer));
+    connect(StringGrid1, &QTableWidget::itemChanged, this, edited(&TGeneratieCategorien::StoreVolume));
+    connect(StringGrid2, &QTableWidget::itemChanged, this, edited(&TGeneratieCategorien::StoreCylinder));
     connect(Edit2, &QLineEdit::editingFinished, this, [this] { StoreCylinder(); });
     RadioGroup1->OnClick = [this] { StoreLayer(); };
 }
@@ -303,8 +324,8 @@ void TGeneratieCategorien::StoreLayer()
     const size_t l = size_t(fLayer);
     if (fFilling || m.NVolumesLagen <= 0 || l >= m.LagenVormCategorie.size())
         return;
-    bool changed = Store(m.LagenVorm.LaagsteWaarde[l], StrToReal(Cell(StringGrid3, 0, 0)));
-    changed |= Store(m.LagenVorm.HoogsteWaarde[l], StrToReal(Cell(StringGrid3, 0, 1)));
+    bool changed = Store(m.LagenVorm.LaagsteWaarde[l], Number(StringGrid3, 0, 0));
+    changed |= Store(m.LagenVorm.HoogsteWaarde[l], Number(StringGrid3, 0, 1));
     changed |= Store(m.LagenVorm.Richting[l], std::max(RadioGroup1->ItemIndex(), 0));
     changed |= Store(m.LagenVormCategorie[l], ValidCategory(ComboBox4->currentIndex() + 1));
     if (changed)
@@ -334,7 +355,10 @@ void TGeneratieCategorien::StoreCylinder()
     bool changed = false;
     for (int p = 0; p < 2; ++p)
         changed |= Store(m.CilinderVorm.Coordinaten[c][size_t(p)], Point(StringGrid2, p));
-    changed |= Store(m.CilinderVorm.Straal[c], StrToReal(Edit2->text()));
+    // The radius as shown keeps its digits; a radius typed takes its text's number.
+    const double radius = m.CilinderVorm.Straal[c];
+    changed |= Store(m.CilinderVorm.Straal[c],
+                     Edit2->text() == RealToStr(8, 8, 4, radius) ? radius : StrToReal(Edit2->text()));
     changed |= Store(m.CilinderCategorie[c], ValidCategory(ComboBox3->currentIndex() + 1));
     if (changed)
         JobModified = true;

@@ -11,6 +11,7 @@
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "app/gui/SpinEdit.h"
+#include "app/JobChecks.h"
 #include "app/JobFile1D.h"
 
 #include <QAction>
@@ -444,6 +445,70 @@ TEST_F(DialogTest, GridCellsKeepOnlyNumberCharactersAndAreStored)
     EXPECT_EQ(Stuurgrootheden->HyperGrid1->item(1, 1)->text(), QStringLiteral("90 "));
     EXPECT_EQ(OutputTimes[2], 90);
     EXPECT_FALSE(ResultsUpToDate);
+}
+
+// A cell typed into takes its typed time; every other row keeps the time the
+// job holds, with all its digits, whatever the grid shows of it.
+TEST_F(DialogTest, TypingOneOutputTimeKeepsTheOtherRowsWhole)
+{
+    OutputTimeCount = 3;
+    OutputTimes[1] = 5.125;
+    OutputTimes[2] = 60.0625;
+    OutputTimes[3] = 90.4375;
+    StartShown();
+    Run("Stuurgrootheden1Click");
+    ASSERT_NE(Stuurgrootheden, nullptr);
+    EXPECT_EQ(Stuurgrootheden->HyperGrid1->item(0, 1)->text(), RealToStr(8, 8, 1, 5.125));
+    Stuurgrootheden->HyperGrid1->item(1, 1)->setText(QStringLiteral("70"));
+    EXPECT_EQ(JobTimes(), (std::vector<double>{5.125, 70, 90.4375}));
+    // A refused time shows the stored one again, which stays whole as well.
+    Stuurgrootheden->HyperGrid1->item(2, 1)->setText(QStringLiteral("1"));
+    ProcessEvents();
+    Stuurgrootheden->HyperGrid1->item(0, 1)->setText(QStringLiteral("4"));
+    EXPECT_EQ(JobTimes(), (std::vector<double>{4, 70, 90.4375}));
+}
+
+// Generated times are held as generated (each the previous plus the step),
+// in every number format; the grid only shows them.
+TEST_F(DialogTest, GeneratedOutputTimesKeepTheirExactValues)
+{
+    struct Case {
+        int format;
+        const char* total;
+        const char* step;
+        double stepValue;
+        int count;
+    };
+    const Case cases[] = {
+        {0, "300", "7.5", 7.5, 40},
+        {1, "2", "0.04", 0.04, 50},
+        {2, "10", "0.125", 0.125, 50},
+    };
+    StartShown();
+    for (const Case& c : cases) {
+        InitializeJobData();
+        NumberFormatCode = c.format;
+        Run("Stuurgrootheden1Click");
+        ASSERT_NE(Stuurgrootheden, nullptr);
+        TStuurgrootheden& d = *Stuurgrootheden;
+        d.Edit1->setText(QString::fromLatin1(c.total));
+        d.Edit2->setText(QString::fromLatin1(c.step));
+        d.BitBtn4->click();
+        messages->Clear();
+        std::vector<double> expected;
+        double time = 0;
+        for (int k = 1; k <= c.count; ++k)
+            expected.push_back(time += c.stepValue);
+        EXPECT_EQ(JobTimes(), expected) << c.total << "/" << c.step;
+        EXPECT_EQ(d.HyperGrid1->item(c.count - 1, 1)->text(), RealToStr(8, 8, 1, expected.back()));
+        int which = 0;
+        const QString fault = OutputTimesFault(OutputTimes.data(), OutputTimeCount, TimeStepCount, which);
+        EXPECT_TRUE(fault.isEmpty()) << c.total << "/" << c.step << ": " << fault.toStdString() << " " << which;
+        messages->Answer(mrYes);
+        CloseByFrame(Stuurgrootheden);
+        ProcessEvents();
+    }
+    NumberFormatCode = 0;
 }
 
 // Cancel puts back every control quantity as it was when the window opened,

@@ -187,6 +187,50 @@ TEST_F(CategoryGenerator3DTest, OpeningTakesTheShownCylindersCategoryCutToTheCou
     EXPECT_EQ(w.ComboBox3->currentText(), QStringLiteral("5"));
 }
 
+// A cell typed into changes its own coordinate; the other cells of the shape,
+// shown with four decimals, keep every digit, also after OK.
+TEST_F(CategoryGenerator3DTest, ShapesKeepTheDigitsOfCellsNotTypedInto)
+{
+    TData3D& m = Model3D;
+    m.NVolumes8Point = 1;
+    TPrismaVorm8 corners;
+    for (std::size_t p = 0; p < corners.size(); ++p)
+        corners[p] = VectorType{0.1234567 + p / 64.0, 0.0765432, p < 4 ? 0.0123456 : 0.1876543};
+    m.PrismaVorm = {corners};
+    m.PrismaVormCategorie = {3};
+    m.NVolumesCilinder = 1;
+    m.CilinderVorm.Coordinaten = {{VectorType{0.3456789, 0.0987654, 0}, VectorType{0.3456789, 0.0987654, 0.1987654}}};
+    m.CilinderVorm.Straal = {0.0234567};
+    m.CilinderCategorie = {2};
+    m.NVolumesLagen = 1;
+    m.LagenVorm.Richting = {0};
+    m.LagenVorm.LaagsteWaarde = {0.1234567};
+    m.LagenVorm.HoogsteWaarde = {0.6543219};
+    m.LagenVormCategorie = {4};
+    TGeneratieCategorien& w = OpenGenerator();
+    ASSERT_EQ(w.StringGrid1->item(0, 1)->text().trimmed(), QStringLiteral("0.0765"));
+
+    std::vector<TPrismaVorm8> volumes = m.PrismaVorm;
+    TCilinderVorm cylinders = m.CilinderVorm;
+    TLagenVorm layers = m.LagenVorm;
+    w.StringGrid1->item(0, 0)->setText(QStringLiteral("0.5"));
+    volumes[0][0].x = 0.5;
+    w.StringGrid2->item(1, 2)->setText(QStringLiteral("0.2"));
+    cylinders.Coordinaten[0][1].z = 0.2;
+    w.StringGrid3->item(0, 1)->setText(QStringLiteral("0.7"));
+    layers.HoogsteWaarde[0] = 0.7;
+    ProcessEvents();
+    EXPECT_TRUE(m.PrismaVorm == volumes);
+    EXPECT_TRUE(m.CilinderVorm == cylinders);
+    EXPECT_TRUE(m.LagenVorm == layers);
+    w.BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(GeneratieCategorien, nullptr);
+    EXPECT_TRUE(m.PrismaVorm == volumes);
+    EXPECT_TRUE(m.CilinderVorm == cylinders);
+    EXPECT_TRUE(m.LagenVorm == layers);
+}
+
 TEST_F(CategoryGenerator3DTest, RefusedShapesChangeNothing)
 {
     TGeneratieCategorien& w = OpenGenerator();
