@@ -227,6 +227,9 @@ void TNumeriekFormaatSetUp::ShowExamples()
 void TNumeriekFormaatSetUp::RadioGroup1Click()
 {
     try {
+        // The chosen separator holds from the click on, not from the timer's next
+        // tick, which may come while a report is being written.
+        DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
         ShowExamples();
     } catch (...) {
         LogCaughtException("TNumeriekFormaatSetUp::RadioGroup1Click");

@@ -17,6 +17,10 @@ public:
     explicit TNumeriekFormaatSetUp(QWidget* parent = nullptr);
     ~TNumeriekFormaatSetUp() override;
 
+    // Its choices take effect at once and change the numbers of a report being
+    // written: no clicks while a calculation runs.
+    bool EditsJob() const override { return true; }
+
     void ShowExamples();
     void RadioGroup1Click();
     void RadioGroup2Click();
