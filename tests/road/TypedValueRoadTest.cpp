@@ -5,6 +5,7 @@
 // while it runs. One program start per window, its cases within it.
 #include "RoadSupport.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/JobFile1D.h"
@@ -20,17 +21,17 @@
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "model3d/gui/CalidrexGeometrie3D.h"
 #include "report_editor/CalidrexEditor.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTabBar>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -72,6 +73,10 @@ struct TWindowCase {
     // The window left alone leaves the job alone (the layer form raises empty
     // counts to one when it opens, which a save then writes: off until mended).
     bool untouchedKeepsJob = true;
+    // Numbers that a report written after the change must not hold (its format before the change).
+    QString formatBefore;
+    // The commands that calculate are run too.
+    bool calculations = true;
 };
 
 class TypedValueRoad : public WallJobRoadTest {
@@ -231,8 +236,11 @@ protected:
                 // Without a change the commands that replace the job or close the program just do so.
                 if ((state == TState::Untouched && !c.untouchedToo) || (state == TState::Left && !c.leftToo))
                     continue;
-                // A window that stores at once leaves nothing to ask about on the way out.
-                if (!w.asks && (c.kind == TKind::Replaces || c.kind == TKind::Exits))
+                // A window that stores at once asks nothing when the program closes,
+                // and its choices that are not the job's go with any job.
+                if (!w.asks && (c.kind == TKind::Exits || (c.kind == TKind::Replaces && !w.storesOnLeave)))
+                    continue;
+                if (c.calculates && !w.calculations)
                     continue;
                 SCOPED_TRACE(std::string(c.name) + ", " + StateName(state));
                 QFile::remove(ReportFileOf(job));
@@ -283,9 +291,16 @@ protected:
                         EXPECT_EQ(StrToReal(edit->text()), StrToReal(shown)) << "the field lost what was typed";
                 } else {
                     EXPECT_FALSE(AskedUnconfirmed(w)) << "asked about a change not made";
+                    if (c.kind == TKind::Replaces) { // a stored change
+                        EXPECT_TRUE(messages->Has(1402) || messages->Has(1410)) << "the job went without a question";
+                        EXPECT_EQ(JobFileOf(JobFileName), job) << "another job came in";
+                    }
                     if (c.kind == TKind::Confirms) {
-                        EXPECT_TRUE(files.requests.size() <= (c.name == std::string("Save As") ? 1u : 0u))
-                            << "a file dialog came";
+                        // A job changed by a stored field is saved under a name the user gives.
+                        const bool saveAs = c.name == std::string("Save As") || (changed && w.storesOnLeave);
+                        EXPECT_TRUE(files.requests.size() <= (saveAs ? 1u : 0u)) << "a file dialog came";
+                        if (changed && std::string(c.name).rfind("Save", 0) == 0)
+                            EXPECT_EQ(FileBytes(job) != file, w.storesOnLeave) << "the job file is not what the window shows";
                         if (!report.isEmpty())
                             EXPECT_EQ(report.contains(w.echoOfTyped), changed)
                                 << "the report's echo is not what the window shows";
@@ -298,8 +313,8 @@ protected:
                     }
                     // A report of one run speaks with one voice: its echo and its
                     // results are written in the same format.
-                    if (changed && c.calculates && !report.isEmpty())
-                        EXPECT_FALSE(report.contains(QRegularExpression(QStringLiteral("\\d\\.\\d+E[+-]\\d"))))
+                    if (changed && !w.formatBefore.isEmpty() && !report.isEmpty())
+                        EXPECT_FALSE(report.contains(QRegularExpression(w.formatBefore)))
                             << "the report changed its format during the run";
                 }
                 if (c.kind == TKind::Language)
@@ -309,7 +324,13 @@ protected:
                                                                           QString::fromLatin1(c.name).replace(' ', '-')));
                 w.cancel();
                 Pump(200);
-                EXPECT_TRUE(Job == opened) << "Cancel left a change in the job";
+                if (w.asks) {
+                    EXPECT_TRUE(Job == opened) << "Cancel left a change in the job";
+                } else { // a window without Cancel: the job back as opened
+                    Job = opened;
+                    QFile out(job);
+                    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+                }
                 JobModified = false;
             }
         }
@@ -331,7 +352,7 @@ TEST_F(TypedValueRoad, LayerForm)
               if (Form4)
                   Form4->BitBtn2->click();
           },
-          AllStates, false});
+          AllStates, false, QString(), true});
 }
 
 TEST_F(TypedValueRoad, BoundaryEditor)
@@ -342,7 +363,7 @@ TEST_F(TypedValueRoad, BoundaryEditor)
               if (Randvoorwaarden)
                   Randvoorwaarden->BitBtn2->click();
           },
-          AllStates});
+          AllStates, true, QString(), true});
 }
 
 TEST_F(TypedValueRoad, ControlQuantities)
@@ -354,7 +375,7 @@ TEST_F(TypedValueRoad, ControlQuantities)
               if (Stuurgrootheden)
                   Stuurgrootheden->CancelButton->click();
           },
-          AllStates});
+          AllStates, true, QString(), true});
 }
 
 TEST_F(TypedValueRoad, ProblemDescription)
@@ -365,7 +386,7 @@ TEST_F(TypedValueRoad, ProblemDescription)
               if (Form3)
                   Form3->CancelButton->click();
           },
-          AllStates});
+          AllStates, true, QString(), true});
 }
 
 // The separator takes effect with the click: the echo shows it at once, and a
@@ -382,5 +403,41 @@ TEST_F(TypedValueRoad, NumberFormat)
               QTest::mouseClick(point, Qt::LeftButton, Qt::NoModifier, QPoint(8, point->height() / 2));
               NumeriekFormaatSetUp->OKButton->click();
           },
-          {TState::Typed}});
+          {TState::Typed}, true, QStringLiteral("\\d\\.\\d+E[+-]\\d"), true});
+}
+
+namespace {
+
+// The same on the column, a three-dimensional job.
+class TypedValue3DRoad : public TypedValueRoad {
+protected:
+    void SetUp() override
+    {
+        TypedValueRoad::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(Features3DEnabled);
+        job = dir.filePath(QStringLiteral("column.Calidrex3D"));
+        ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+        QFile::setPermissions(job, QFile::permissions(job) | QFileDevice::WriteOwner);
+    }
+};
+
+} // namespace
+
+// The geometry window stores a field when it is left and has no Cancel: the
+// density of the base material typed is echoed and saved, and a job replaced
+// after it asks first.
+TEST_F(TypedValue3DRoad, GeometryWindow)
+{
+    TWindowCase w{"SpeedButton4", [] { return static_cast<TCalidrexForm*>(Geometrie3D); },
+                  [] { return Geometrie3D->MaskEdit3; }, QStringLiteral("2500"), true, false,
+                  RealToStr(8, 8, 3, 2500.0).trimmed(), // as the echo writes a density
+                  [] {
+                      if (Geometrie3D)
+                          Geometrie3D->BitBtn2->click();
+                  },
+                  {TState::Typed, TState::Untouched}, true, QString(),
+                  false}; // a three-dimensional run takes long and leaves its grid and results in the job
+    Walk(w);
 }
