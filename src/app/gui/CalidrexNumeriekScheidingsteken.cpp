@@ -227,9 +227,6 @@ void TNumeriekFormaatSetUp::ShowExamples()
 void TNumeriekFormaatSetUp::RadioGroup1Click()
 {
     try {
-        // The chosen separator holds from the click on, not from the timer's next
-        // tick, which may come while a report is being written.
-        DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
         ShowExamples();
     } catch (...) {
         LogCaughtException("TNumeriekFormaatSetUp::RadioGroup1Click");
@@ -264,6 +261,14 @@ void TNumeriekFormaatSetUp::Timer1Timer()
     TestVariableGBool = !TestVariableGBool;
     TestVariableG = TestVariableGBool ? ExampleValue : std::numbers::pi;
     Label4->setText(Formatted(2, 8, 3, TestVariableG));
+}
+
+bool TNumeriekFormaatSetUp::StoreTypedInput()
+{
+    // The separator chosen holds before a report is written, not from the
+    // timer's next tick, which may come in the middle of it.
+    DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
+    return true;
 }
 
 void TNumeriekFormaatSetUp::OKButtonClick()

@@ -17,9 +17,10 @@ public:
     explicit TNumeriekFormaatSetUp(QWidget* parent = nullptr);
     ~TNumeriekFormaatSetUp() override;
 
-    // Its choices take effect at once and change the numbers of a report being
-    // written: no clicks while a calculation runs.
+    // Its choices change the numbers of a report being written: no clicks while
+    // a calculation runs, and the separator chosen holds before a command writes one.
     bool EditsJob() const override { return true; }
+    bool StoreTypedInput() override;
 
     void ShowExamples();
     void RadioGroup1Click();
