@@ -506,7 +506,7 @@ void Numeriek1Click()
         ShowReport();
     } else {
         JobFileName = JobFileOf(full);
-        if (JobChangesConfirmed() && ReadJob(JobFileName))
+        if (ReadJob(JobFileName))
             Berekening1Click();
     }
     JobFileName = JobFileOf(JobFileName);
@@ -581,8 +581,15 @@ void RegisterCalculationCommands()
         if (JobChangesConfirmed())
             Berekening1Click();
     });
-    RegisterMainCommand(QStringLiteral("Echoinvoergegevens1Click"), [](int) { Echoinvoergegevens1Click(); });
-    RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) { Numeriek1Click(); });
+    // The echo and the numerical output show the job as confirmed, or ask first.
+    RegisterMainCommand(QStringLiteral("Echoinvoergegevens1Click"), [](int) {
+        if (JobChangesConfirmed())
+            Echoinvoergegevens1Click();
+    });
+    RegisterMainCommand(QStringLiteral("Numeriek1Click"), [](int) {
+        if (JobChangesConfirmed())
+            Numeriek1Click();
+    });
     RegisterMainCommand(QStringLiteral("GrafischeWeergaveRekenresultatenClick"), [](int) {
         if (JobChangesConfirmed())
             GrafischeWeergaveRekenresultatenClick();

@@ -979,6 +979,9 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     // The report of a running calculation is written in one language.
     if (RefusedWhileCalculating())
         return;
+    // The field being typed in stores its text now, not when the message takes the keyboard.
+    if (!StoreTypedInputOfWindows())
+        return;
     DutchTexts = !DutchTexts;
     LanguageOffset = DutchTexts ? 10000 : 20000;
     WriteLanguageSetting(DutchTexts);

@@ -268,6 +268,14 @@ void TNumeriekFormaatSetUp::Timer1Timer()
     Label4->setText(Formatted(2, 8, 3, TestVariableG));
 }
 
+bool TNumeriekFormaatSetUp::StoreTypedInput()
+{
+    // The separator chosen holds before a report is written, not from the
+    // timer's next tick, which may come in the middle of it.
+    DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
+    return true;
+}
+
 void TNumeriekFormaatSetUp::OKButtonClick()
 {
     DecimalSeparatorChoice = std::max(0, RadioGroup1->ItemIndex());

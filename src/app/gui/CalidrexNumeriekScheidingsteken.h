@@ -18,6 +18,11 @@ public:
     ~TNumeriekFormaatSetUp() override;
     void RetranslateTexts() override;
 
+    // Its choices change the numbers of a report being written: no clicks while
+    // a calculation runs, and the separator chosen holds before a command writes one.
+    bool EditsJob() const override { return true; }
+    bool StoreTypedInput() override;
+
     void ShowExamples();
     void RadioGroup1Click();
     void RadioGroup2Click();

@@ -131,8 +131,36 @@ void CloseFormsOfClass(const char* className)
             form->CloseChecked();
 }
 
+namespace {
+
+// The field being typed in, in an open window of the job, takes its text as
+// leaving it would, and keeps the keyboard; false when its window refused the
+// text (its message shown).
+bool LeaveFocusedField()
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus)
+        return true;
+    const TCalidrexForm* form = nullptr;
+    for (QWidget* w = focus; w && !form; w = w->parentWidget())
+        form = qobject_cast<TCalidrexForm*>(w);
+    if (!form || IsClosedWindow(form))
+        return true;
+    const unsigned long before = MessagesShown();
+    focus->clearFocus();
+    // A refused text has taken the keyboard back already; a cell editor that
+    // handed its text over has closed.
+    if (focus && !QApplication::focusWidget())
+        focus->setFocus(Qt::OtherFocusReason);
+    return MessagesShown() == before;
+}
+
+} // namespace
+
 bool StoreTypedInputOfWindows()
 {
+    if (!LeaveFocusedField())
+        return false;
     QList<QPointer<TCalidrexForm>> forms;
     for (QWidget* w : QApplication::allWidgets())
         if (auto* form = qobject_cast<TCalidrexForm*>(w); form && !IsClosedWindow(form))
@@ -146,29 +174,32 @@ bool StoreTypedInputOfWindows()
     return true;
 }
 
+TCalidrexForm* WindowWithUnconfirmedChanges()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TCalidrexForm*>(w);
+            form && !IsClosedWindow(form) && form->HasUnconfirmedChanges())
+            return form;
+    return nullptr;
+}
+
 bool JobChangesConfirmed()
 {
     if (!StoreTypedInputOfWindows())
         return false;
-    for (QWidget* w : QApplication::allWidgets()) {
-        auto* form = qobject_cast<TCalidrexForm*>(w);
-        if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())
-            continue;
-        BringToFront(form);
-        LocalizedMessageDlg(LoadUIText(TextUnconfirmedChanges).arg(form->windowTitle()), mtWarning, mbOK);
-        return false;
-    }
-    return true;
+    TCalidrexForm* form = WindowWithUnconfirmedChanges();
+    if (!form)
+        return true;
+    BringToFront(form);
+    LocalizedMessageDlg(LoadUIText(TextUnconfirmedChanges).arg(form->windowTitle()), mtWarning, mbOK);
+    return false;
 }
 
 bool MayCloseWithUnconfirmedChanges()
 {
     // The field being typed in stores its text, as leaving it would.
-    if (const QPointer<QWidget> focus = QApplication::focusWidget()) {
-        focus->clearFocus();
-        if (focus && !QApplication::focusWidget())
-            focus->setFocus(Qt::OtherFocusReason);
-    }
+    if (!LeaveFocusedField())
+        return false;
     for (QWidget* w : QApplication::allWidgets()) {
         auto* form = qobject_cast<TCalidrexForm*>(w);
         if (!form || IsClosedWindow(form) || !form->HasUnconfirmedChanges())

@@ -17,6 +17,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class TCalidrexForm;
 
 enum class TWindowKind {
     MdiChild, // a child window in the main window's workspace
@@ -91,8 +92,12 @@ void CloseJobWindows();
 void CloseFormsOfClass(const char* className);
 
 // Every open window stores what is typed into it but not stored yet (before a
-// command reads the job); false when a window refused it (its message shown).
+// command reads the job), the field being typed in as leaving it would; false
+// when a window refused it (its message shown).
 bool StoreTypedInputOfWindows();
+
+// An open window that holds changes its OK has not confirmed yet; null when none does.
+TCalidrexForm* WindowWithUnconfirmedChanges();
 
 // Before a command that takes the job as confirmed (a calculation, a save):
 // the open windows store what is typed into them; when one refuses it, or

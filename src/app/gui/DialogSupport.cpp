@@ -340,6 +340,8 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
+        case QEvent::InputMethod: // composed characters
+        case QEvent::Drop:        // a dragged text
             return JobWindowOf(watched) != nullptr;
         default:
             return false;

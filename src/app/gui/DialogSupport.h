@@ -128,6 +128,9 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
 void CloseAboutBox();
 
 // While a calculation runs, the windows that edit the job (EditsJob) take no
-// clicks, keys or wheel turns: a click or a key in one is refused with the
-// message that a calculation runs. Installed once at program start.
+// clicks, keys, wheel turns, composed characters or dropped texts: a click or a
+// key in one is refused with the message that a calculation runs. A run starts
+// only after the windows stored what was typed into them, so a field that
+// loses the keyboard during the run has nothing new to store. Installed once
+// at program start.
 void InstallJobInputLock();

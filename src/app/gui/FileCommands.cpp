@@ -213,9 +213,12 @@ private:
 
 bool MayDiscardJob(int question)
 {
-    // What is typed into the open windows counts as a change.
-    StoreTypedInputOfWindows();
-    return !JobModified || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
+    // What is typed into the open windows counts as a change, also where their
+    // OK has not confirmed it yet.
+    if (!StoreTypedInputOfWindows())
+        return false;
+    return (!JobModified && !WindowWithUnconfirmedChanges())
+           || LocalizedMessageDlg(LoadUIText(question), mtWarning, mbYes | mbNo, mbNo) == mrYes;
 }
 
 bool ReplaceJob(const std::function<bool()>& read)

@@ -21,7 +21,9 @@ inline constexpr int OtherJob = 1410; // "... Discard the changes and open anoth
 
 // True when the job in memory may be replaced: it has no unsaved changes, or
 // the user agrees to discard them (text `question`, default No). What is typed
-// into the open windows and not stored yet is stored first and counts.
+// into the open windows and not stored yet is stored first and counts, as do
+// changes a window's OK has not confirmed; false when a window refused what
+// was typed (its message shown).
 bool MayDiscardJob(int question);
 
 // Puts the job that `read` reads (true when it was read) in place of the
