@@ -70,8 +70,7 @@ struct TWindowCase {
     QString echoOfTyped;                // how the report's echo shows the typed value
     std::function<void()> cancel;       // puts the job back and closes the window
     std::vector<TState> states;
-    // The window left alone leaves the job alone (the layer form raises empty
-    // counts to one when it opens, which a save then writes: off until mended).
+    // The window left alone leaves the job alone.
     bool untouchedKeepsJob = true;
     // Numbers that a report written after the change must not hold (its format before the change).
     QString formatBefore;
@@ -352,7 +351,7 @@ TEST_F(TypedValueRoad, LayerForm)
               if (Form4)
                   Form4->BitBtn2->click();
           },
-          AllStates, false, QString(), true});
+          AllStates, true, QString(), true});
 }
 
 TEST_F(TypedValueRoad, BoundaryEditor)
