@@ -768,3 +768,38 @@ TEST(Picture3D, FrameTextsKeepApartAndInsideTheirBoxes)
     DrawAxes3D = axes;
     PlotTemperatures3D = false;
 }
+
+// Cells behind the eye, or reaching past it, are not painted (they would be
+// projected through the eye, mirrored), as lines and node symbols there are
+// clipped: with the model behind the eye the picture area shows no cell, and
+// with the eye inside the model only cells wholly in front of it remain.
+TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    const int W = 800, H = 600;
+    const TViewport3D v = Viewport3D(W, H);
+    const QRect area(v.LeftMargin, v.TopBand, W - v.LeftMargin, H - v.TopBand);
+    const auto picture = [&](bool temperatures) {
+        PlotTemperatures3D = temperatures;
+        QImage img = WhiteImage3D(W, H);
+        Draw(img, W, H);
+        return img.copy(area);
+    };
+    ViewFlags3D[12] = true;
+    ViewAngle3D = 0.5;
+    LookAtPoint3D = {0.1, 0.1, -10};
+    EyePoint3D = {0.1, 0.1, -3};
+    PlotTemperatures3D = true;
+    EXPECT_TRUE(CellsOf().empty());
+    EXPECT_EQ(picture(true), picture(false)) << "cells behind the eye are painted";
+
+    EyePoint3D = {0.5, 0.5, 0.5};
+    LookAtPoint3D = {0.5, 0.5, -10};
+    PlotTemperatures3D = true;
+    const std::vector<TGesorteerdeTriangles> cells = CellsOf();
+    EXPECT_FALSE(cells.empty());
+    for (const TGesorteerdeTriangles& c : cells)
+        for (const VectorType& p : c.Corner)
+            EXPECT_GT(p.z, 0);
+}
