@@ -803,3 +803,26 @@ TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
         for (const VectorType& p : c.Corner)
             EXPECT_GT(p.z, 0);
 }
+
+// An axis whose end reaches into the legend column keeps its caption whole,
+// right of the column, whichever way the picture is shifted.
+TEST(Picture3D, AxisCaptionStaysRightOfTheLegendColumn)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1);
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = true;
+    const int W = 800, H = 600;
+    const int left = Viewport3D(W, H).LeftMargin;
+    int seen = 0;
+    for (double pan : {0.0, -0.1, -0.2, -0.3, -0.4, -0.5}) {
+        PanX3D = pan;
+        TRecordingDevice dev(W, H);
+        Draw(dev, W, H);
+        if (const TRecordedText* text = dev.FindText(QStringLiteral("x-axis"))) {
+            ++seen;
+            EXPECT_GE(text->Baseline.x(), left) << "pan " << pan;
+        }
+    }
+    EXPECT_GT(seen, 0);
+    DrawAxes3D = axes;
+}
