@@ -771,8 +771,8 @@ TEST(Picture3D, FrameTextsKeepApartAndInsideTheirBoxes)
 
 // Cells behind the eye, or reaching past it, are not painted (they would be
 // projected through the eye, mirrored), as lines and node symbols there are
-// clipped: with the model behind the eye the picture area shows no cell, and
-// with the eye inside the model only cells wholly in front of it remain.
+// clipped: with the model behind the eye the picture area shows no cell and no
+// axis, and with the eye inside the model only cells wholly in front of it remain.
 TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
 {
     MakeBoxModel3D(5, 5, 5, 1, 1, 1);
@@ -786,6 +786,7 @@ TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
         Draw(img, W, H);
         return img.copy(area);
     };
+    picture(true); // the automatic view first: the axes take its box
     ViewFlags3D[12] = true;
     ViewAngle3D = 0.5;
     LookAtPoint3D = {0.1, 0.1, -10};
@@ -793,6 +794,12 @@ TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
     PlotTemperatures3D = true;
     EXPECT_TRUE(CellsOf().empty());
     EXPECT_EQ(picture(true), picture(false)) << "cells behind the eye are painted";
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = true;
+    TRecordingDevice dev(W, H);
+    Draw(dev, W, H);
+    EXPECT_EQ(dev.FindText(QStringLiteral("x-axis")), nullptr) << "an axis behind the eye is drawn";
+    DrawAxes3D = axes;
 
     EyePoint3D = {0.5, 0.5, 0.5};
     LookAtPoint3D = {0.5, 0.5, -10};
