@@ -129,6 +129,11 @@ int FaceFault3D(const TData3D& m, const std::vector<TTempRandvoorwaarden>& condi
         if (!(bc.Alfa >= 0) || !std::isfinite(bc.Alfa) || (radiation && !(eps >= 0 && eps <= 1)))
             return Text3D::BadTransfer;
     }
+    if (partial && m.RestVanDeRand[size_t(face)] == 0 && !bc.DirectOpgelegdeTemp) {
+        const double restAlpha = m.Alpha[size_t(face)];
+        if (!(restAlpha >= 0) || !std::isfinite(restAlpha))
+            return Text3D::BadTransfer;
+    }
     return 0;
 }
 
@@ -151,11 +156,11 @@ void TFaceBoundaries3D::Prepare(const TData3D& m, const std::vector<TTempRandvoo
         f.partial = PartialFace3D(m, face);
         if (!f.partial)
             continue;
-        // The rest: air (convective, or prescribed on a prescribed face), a
-        // fixed temperature, or a virtual continuation.
+        // The rest: air through its own transfer coefficient (or prescribed on
+        // a prescribed face), a fixed temperature, or a virtual continuation.
         switch (m.RestVanDeRand[size_t(face)]) {
         case 0:
-            f.rest = {f.inside.Kind, m.TempLucht[size_t(face)], bc.Alfa, epsSigma};
+            f.rest = {f.inside.Kind, m.TempLucht[size_t(face)], m.Alpha[size_t(face)], epsSigma};
             break;
         case 1:
             f.rest = {TBoundaryKind3D::Prescribed, m.TempVast[size_t(face)], 0, 0};

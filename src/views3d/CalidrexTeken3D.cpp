@@ -222,7 +222,9 @@ void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TCol
         return;
     const QPoint a = ProjectCamera(C1), b = ProjectCamera(C2);
     if (axis) {
-        if (DrawAxes3D)
+        // Unclipped, but an axis reaching behind the eye would be drawn
+        // through it, mirrored.
+        if (DrawAxes3D && C1.z > 0 && C2.z > 0)
             DrawAxis(Kind, a, b);
         return;
     }

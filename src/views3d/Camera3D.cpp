@@ -2,6 +2,7 @@
 
 #include "charts/PlotGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 double Dot3D(const VectorType& A, const VectorType& B)
@@ -92,8 +93,12 @@ double AutomaticViewAngle3D(const TBox3D& Box, const VectorType& Eye, const Vect
 TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up,
                         double& ViewAngle, const VectorType& PreviousW)
 {
-    if (!(std::fabs(ViewAngle) >= 1e-10))
-        ViewAngle = 0.087;
+    // An opening of 0 becomes 0.087 rad; one of π or more would turn the
+    // picture over (a negative one likewise), so the angle stays within
+    // 0.087 of π and is taken by its size.
+    if (!(std::fabs(ViewAngle) >= 1e-10) || !std::isfinite(ViewAngle))
+        ViewAngle = MinimumViewAngle3D;
+    ViewAngle = std::min(std::fabs(ViewAngle), M_PI - MinimumViewAngle3D);
     TCamera3D c;
     c.Scale = std::cos(ViewAngle / 2) / std::sin(ViewAngle / 2);
     const VectorType dv = Difference3D(LookAt, Eye);

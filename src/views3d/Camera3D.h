@@ -44,8 +44,12 @@ struct TCamera3D {
     }
 };
 
-// Sets up the camera. A view angle below 1e-10 in size becomes 0.087 (written
-// back). PreviousW is the viewing direction kept when eye and look-at point coincide.
+// The view angle given to a camera whose angle is 0 [rad].
+inline constexpr double MinimumViewAngle3D = 0.087;
+
+// Sets up the camera. A view angle below 1e-10 in size becomes 0.087, a negative
+// one its size, one of π - 0.087 or more π - 0.087 (written back). PreviousW is
+// the viewing direction kept when eye and look-at point coincide.
 TCamera3D SetUpCamera3D(const VectorType& Eye, const VectorType& LookAt, const VectorType& Up,
                         double& ViewAngle, const VectorType& PreviousW);
 

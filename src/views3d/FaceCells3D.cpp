@@ -235,6 +235,7 @@ void TRender3D::BuildFace(int Face, std::vector<TGesorteerdeTriangles>& Cells)
         for (int b = bMin + 1; b <= bMax; ++b) {
             TGesorteerdeTriangles cell;
             VectorType centroid;
+            bool inFront = true;
             for (int c = 0; c < 4; ++c) {
                 const int ca = a + CornerA[order][c], cb = b + CornerB[order][c];
                 const std::uint32_t node = nodeOf(ca, cb);
@@ -242,10 +243,15 @@ void TRender3D::BuildFace(int Face, std::vector<TGesorteerdeTriangles>& Cells)
                 const VectorType world = PlaneToWorld(Face, pa, pb, third0);
                 centroid = Sum3D(centroid, world);
                 cell.Corner[size_t(c)] = Camera_.ToCamera(world);
+                inFront = inFront && cell.Corner[size_t(c)].z > 0;
                 cell.Col[size_t(c)] = MakeColor(TemperatureToRGB((NodeTemperature(node) - Min_) / range));
                 if (c == 0)
                     cell.TekenenCategorie = CategoryShown(NodeCategory(node));
             }
+            // A cell not wholly in front of the eye would be projected through
+            // it, mirrored; like a clipped line it is left out.
+            if (!inFront)
+                continue;
             if (contours) {
                 cell.VlakNummer = Face;
                 cell.Temp1 = NodeTemperature(nodeOf(a - 1, b - 1));

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -50,8 +51,12 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
                                                             : TextZAxis;
         CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 2), ToQColor(Blue3D),
                    true);
-        CanvasText(Canvas_, xe + Round(0.0075 * Vp_.Width), ye + Round(0.0075 * Vp_.Height) - 5,
-                   LoadUIText(caption));
+        // A caption that would start in the legend column is moved right of
+        // it, so that it is not cut at the picture's edge.
+        int xc = xe + Round(0.0075 * Vp_.Width);
+        if (Painter_.hasClipping())
+            xc = std::max(xc, int(std::ceil(Painter_.clipBoundingRect().left())));
+        CanvasText(Canvas_, xc, ye + Round(0.0075 * Vp_.Height) - 5, LoadUIText(caption));
         if (!AxisDivisions3D)
             return;
         const double lo = Kind == TSegmentKind3D::AxisX   ? M_.MinXCoord

@@ -20,6 +20,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLineF>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -103,6 +106,53 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
         for (int x = 0; x < shown.width(); x += 3)
             colours.insert(shown.pixel(x, y));
     EXPECT_GT(colours.size(), 20) << "the picture is blank";
+
+    // Views typed into the view fields. The body behind the eye paints
+    // nothing (it was painted mirrored); an eye angle of a whole turn or more
+    // leaves the picture upright instead of turning it over or filling it.
+    {
+        const auto type = [&](int field, const QString& text) {
+            QLineEdit* edit = picture->Edit[field];
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            Pump(100);
+        };
+        const auto painted = [&] {
+            const QImage& p = picture->Picture();
+            const QRect area(int(0.1 * p.width()) + 2, int(0.082 * p.height()) + 2,
+                             p.width() - int(0.1 * p.width()) - 8, p.height() - int(0.082 * p.height()) - 8);
+            int n = 0, all = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2, ++all)
+                    n += p.pixel(x, y) != qRgb(255, 255, 255);
+            return double(n) / all;
+        };
+        // From the first node to the last.
+        const auto firstNodes = [] {
+            const size_t last = size_t(Model3D.NX) * Model3D.NY * Model3D.NZ - 1;
+            return QLineF(NodeValuePositions.X.at(0), NodeValuePositions.Y.at(0), NodeValuePositions.X.at(last),
+                          NodeValuePositions.Y.at(last));
+        };
+        type(10, QStringLiteral("30"));
+        const QLineF upright = firstNodes();
+        for (const char* angle : {"359", "360"}) {
+            type(10, QString::fromLatin1(angle));
+            const QLineF shown = firstNodes();
+            EXPECT_GT(shown.dx() * upright.dx() + shown.dy() * upright.dy(), 0) << "turned over at " << angle;
+            EXPECT_LT(painted(), 0.5) << "filled at " << angle;
+        }
+        type(10, QStringLiteral("30"));
+        type(3, QStringLiteral("-10"));
+        type(4, QStringLiteral("0.2"));
+        type(5, QStringLiteral("0.1"));
+        type(6, QStringLiteral("-3"));
+        SaveShot(OnScreen(image), QStringLiteral("picture3d-body-behind-the-eye"));
+        EXPECT_LT(painted(), 0.01) << "the body behind the eye is painted";
+        picture->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click(); // Rescale
+        Pump(300);
+    }
 
     // The visible-nodes dialog, opened with the picture: its texts are whole
     // and its rows stand apart.

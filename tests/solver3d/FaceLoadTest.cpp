@@ -283,3 +283,41 @@ TEST(FaceLoad3D, PolygonWithoutAreaLoadsNoNode)
 }
 
 } // namespace
+
+// A column along X whose face at X = 0 is all rest (its polygon holds no
+// node): the rest exchanges with its air through its own coefficient, not
+// through the face's, in every method. With the rest's α the column is the
+// series solution of a slab heated on one side; with α = 0 it stays as it was.
+TEST(FaceLoad3D, RestOfPartialFaceUsesItsOwnTransferCoefficient)
+{
+    const double L = 0.1, lambda = 1.0, rho = 1000, c = 1000, Tg = 100, T0 = 0;
+    const double minutes = 3000.0 / 60;
+    for (int method : {1, 2, 5}) {
+        for (double restAlpha : {50.0, 0.0}) {
+            NewJob3D();
+            Method3D = method;
+            SetGridCoordinates3D(Spaced(L, 20), {0, 0.01}, {0, 0.01});
+            SetCategory3D(1, lambda, rho, c, T0);
+            SetGasFace(2, 1000, 500); // the polygon's fire, which loads no node
+            TData3D& m = Model3D;
+            for (int p = 1; p <= 4; ++p)
+                m.α[size_t(p)][2] = m.β[size_t(p)][2] = 0;
+            m.RestVanDeRand[2] = 0;
+            m.TempLucht[2] = Tg;
+            m.Alpha[2] = restAlpha;
+            SetTimes({minutes}, 1000);
+            Calculate3D(m.TN3D);
+            ASSERT_FALSE(StopRequested) << "method " << method;
+            const double fourier = lambda / (rho * c) * minutes * 60 / (L * L);
+            for (int I = 1; I <= 21; ++I) {
+                const double x = L * (I - 1) / 20;
+                const double exact = restAlpha == 0
+                                         ? T0
+                                         : Tg + (T0 - Tg) * SlabRatio(restAlpha * L / lambda, (L - x) / L, fourier);
+                // h = L/20 and 1000 steps: well within 0.1 K of the 100 K rise.
+                EXPECT_NEAR(Result3D(1, I, 2, 2), exact, 0.1)
+                    << "method " << method << " rest α " << restAlpha << " x " << x;
+            }
+        }
+    }
+}

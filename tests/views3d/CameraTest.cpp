@@ -13,6 +13,25 @@ TEST(Camera3D, ZeroViewAngleBecomesFiveDegrees)
     EXPECT_DOUBLE_EQ(c.Scale, 1 / std::tan(0.087 / 2));
 }
 
+// The opening angle stays between 0 and π: a half angle of 90° or more would
+// give a scale of 0 or below, the picture upside down or gone.
+TEST(Camera3D, ViewAngleStaysBetweenZeroAndHalfATurn)
+{
+    const double deg = M_PI / 180, largest = M_PI - 0.087;
+    const struct {
+        double given, kept;
+    } cases[] = {{30 * deg, 30 * deg}, {-30 * deg, 30 * deg}, {175 * deg, 175 * deg},
+                 {176 * deg, largest}, {180 * deg, largest},  {359 * deg, largest},
+                 {360 * deg, largest}, {1e300, largest},      {NAN, 0.087}};
+    for (const auto& c : cases) {
+        double angle = c.given;
+        const TCamera3D cam = SetUpCamera3D({10, 8, 10}, {0, 0, 0}, {1, -1, 1}, angle, {});
+        EXPECT_DOUBLE_EQ(angle, c.kept) << c.given;
+        EXPECT_NEAR(cam.Scale, 1 / std::tan(c.kept / 2), 1e-12) << c.given;
+        EXPECT_GT(cam.Scale, 0) << c.given;
+    }
+}
+
 TEST(Camera3D, AllNodesInOnePoint)
 {
     TBox3D box;

@@ -768,3 +768,68 @@ TEST(Picture3D, FrameTextsKeepApartAndInsideTheirBoxes)
     DrawAxes3D = axes;
     PlotTemperatures3D = false;
 }
+
+// Cells behind the eye, or reaching past it, are not painted (they would be
+// projected through the eye, mirrored), as lines and node symbols there are
+// clipped: with the model behind the eye the picture area shows no cell and no
+// axis, and with the eye inside the model only cells wholly in front of it remain.
+TEST(Picture3D, CellsBehindTheEyeAreNotPainted)
+{
+    MakeBoxModel3D(5, 5, 5, 1, 1, 1);
+    SetTemperatures3D(1, Warm);
+    const int W = 800, H = 600;
+    const TViewport3D v = Viewport3D(W, H);
+    const QRect area(v.LeftMargin, v.TopBand, W - v.LeftMargin, H - v.TopBand);
+    const auto picture = [&](bool temperatures) {
+        PlotTemperatures3D = temperatures;
+        QImage img = WhiteImage3D(W, H);
+        Draw(img, W, H);
+        return img.copy(area);
+    };
+    picture(true); // the automatic view first: the axes take its box
+    ViewFlags3D[12] = true;
+    ViewAngle3D = 0.5;
+    LookAtPoint3D = {0.1, 0.1, -10};
+    EyePoint3D = {0.1, 0.1, -3};
+    PlotTemperatures3D = true;
+    EXPECT_TRUE(CellsOf().empty());
+    EXPECT_EQ(picture(true), picture(false)) << "cells behind the eye are painted";
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = true;
+    TRecordingDevice dev(W, H);
+    Draw(dev, W, H);
+    EXPECT_EQ(dev.FindText(QStringLiteral("x-axis")), nullptr) << "an axis behind the eye is drawn";
+    DrawAxes3D = axes;
+
+    EyePoint3D = {0.5, 0.5, 0.5};
+    LookAtPoint3D = {0.5, 0.5, -10};
+    PlotTemperatures3D = true;
+    const std::vector<TGesorteerdeTriangles> cells = CellsOf();
+    EXPECT_FALSE(cells.empty());
+    for (const TGesorteerdeTriangles& c : cells)
+        for (const VectorType& p : c.Corner)
+            EXPECT_GT(p.z, 0);
+}
+
+// An axis whose end reaches into the legend column keeps its caption whole,
+// right of the column, whichever way the picture is shifted.
+TEST(Picture3D, AxisCaptionStaysRightOfTheLegendColumn)
+{
+    MakeBoxModel3D(3, 3, 3, 1, 1, 1);
+    const bool axes = DrawAxes3D;
+    DrawAxes3D = true;
+    const int W = 800, H = 600;
+    const int left = Viewport3D(W, H).LeftMargin;
+    int seen = 0;
+    for (double pan : {0.0, -0.1, -0.2, -0.3, -0.4, -0.5}) {
+        PanX3D = pan;
+        TRecordingDevice dev(W, H);
+        Draw(dev, W, H);
+        if (const TRecordedText* text = dev.FindText(QStringLiteral("x-axis"))) {
+            ++seen;
+            EXPECT_GE(text->Baseline.x(), left) << "pan " << pan;
+        }
+    }
+    EXPECT_GT(seen, 0);
+    DrawAxes3D = axes;
+}
