@@ -8,10 +8,10 @@
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
-#include "app/gui/PJWdwState.h"
-#include "controls/RealSpin.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "controls/RealSpin.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -55,7 +55,8 @@ QString AxisLimitFault(const QString& text, double& value)
         t.remove(0, 1);
     const std::string s = t.toStdString();
     const char* end = s.data() + s.size();
-    const auto res = chars ? std::from_chars(s.data(), end, value) : std::from_chars_result{s.data(), std::errc::invalid_argument};
+    const auto res = chars ? std::from_chars(s.data(), end, value)
+                           : std::from_chars_result{s.data(), std::errc::invalid_argument};
     if (res.ptr != end || (res.ec != std::errc() && res.ec != std::errc::result_out_of_range))
         return LoadUIText(TextNotANumber).arg(shown);
     if (res.ec == std::errc::result_out_of_range) {
@@ -197,7 +198,8 @@ QString TFAxisLmtsDlg::LimitsFault(QLineEdit*& field) const
         if (a.Fit->isChecked())
             continue;
         double v[2] = {0, 0};
-        const std::pair<QLineEdit*, QString> fields[] = {{a.Min, QStringLiteral("Min")}, {a.Max, QStringLiteral("Max")}};
+        const std::pair<QLineEdit*, QString> fields[] = {{a.Min, QStringLiteral("Min")},
+                                                         {a.Max, QStringLiteral("Max")}};
         for (int i = 0; i < 2; ++i)
             if (const QString fault = AxisLimitFault(fields[i].first->text(), v[i]); !fault.isEmpty()) {
                 field = fields[i].first;

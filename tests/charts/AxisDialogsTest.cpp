@@ -8,8 +8,8 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
-#include "controls/RealSpin.h"
 #include "app/gui/SpinEdit.h"
+#include "controls/RealSpin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +120,8 @@ TEST_F(AxisDialogs, UnusableLimitsAreRefused)
         {"1e-30", "10", y + QStringLiteral("Min: ") + LoadUIText(3872).arg(QStringLiteral("1e-30"))},
         {"1,5.2", "10", y + QStringLiteral("Min: ") + LoadUIText(3721).arg(QStringLiteral("1,5.2"))},
         {"-1.7e308", "1.7e308",
-         LoadUIText(4941).arg(QStringLiteral("Y Axis"), QStringLiteral("-1.7e308"), QStringLiteral("1.7e308"))},
+         LoadUIText(4941).arg(QStringLiteral("Y Axis"), QStringLiteral("-1.7e308"),
+                              QStringLiteral("1.7e308"))},
     };
     TFAxisLmtsDlg* d = AxisLimitsDialog();
     for (const auto& c : cases) {
@@ -153,7 +154,8 @@ TEST_F(AxisDialogs, UnusableLimitsAreRefused)
     });
     EditAxisLimits(plot.get());
     ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.messages[0].text, x + QStringLiteral("Min: ") + LoadUIText(3721).arg(QStringLiteral("x")));
+    EXPECT_EQ(messages.messages[0].text,
+              x + QStringLiteral("Min: ") + LoadUIText(3721).arg(QStringLiteral("x")));
     EXPECT_DOUBLE_EQ(plot->LeftAxis()->Max(), 2e-28);
     EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 1e300);
     EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 2e300);
