@@ -13,6 +13,24 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+TResultsStaleHook ResultsStaleHook = nullptr;
+} // namespace
+
+TResultsFlag& TResultsFlag::operator=(bool value)
+{
+    const bool cleared = fValue && !value;
+    fValue = value;
+    if (cleared && ResultsStaleHook)
+        ResultsStaleHook();
+    return *this;
+}
+
+TResultsStaleHook SetResultsStaleHook(TResultsStaleHook hook)
+{
+    return std::exchange(ResultsStaleHook, hook);
+}
+
 TJobData Job;
 TSession Session;
 TRunResults Results;

@@ -427,6 +427,29 @@ inline const QString UntitledJobName = QStringLiteral("Naamloos");
 bool IsUntitledJobName(const QString& name);
 
 // ---------------------------------------------------------------------------
+// Whether the results in memory belong to the job: every job edit, a new or
+// read job and a starting calculation clear it. The moment it goes from set to
+// cleared, the stale hook tells the windows that show results.
+class TResultsFlag {
+public:
+    TResultsFlag() = default;
+    explicit TResultsFlag(bool value) : fValue(value) {}
+    TResultsFlag(const TResultsFlag&) = default;
+    TResultsFlag& operator=(bool value);
+    TResultsFlag& operator=(const TResultsFlag& other) { return *this = other.fValue; }
+    operator bool() const { return fValue; }
+    bool operator==(const TResultsFlag&) const = default;
+
+private:
+    bool fValue = false;
+};
+
+// Called each time the results flag is cleared while it was set.
+using TResultsStaleHook = void (*)();
+// Installs the hook; returns the one it replaces.
+TResultsStaleHook SetResultsStaleHook(TResultsStaleHook hook);
+
+// ---------------------------------------------------------------------------
 // The session: job identity, state flags and work values (not part of a job
 // file). The values below are those of a program that has just started.
 struct TSession {
@@ -437,7 +460,7 @@ struct TSession {
     QString JobFileOnDisk;
     bool JobFileOnDisk3D = false; // that file holds a three-dimensional job
     bool JobModified = false;
-    bool ResultsUpToDate = false;
+    TResultsFlag ResultsUpToDate;
     bool JobFailed = false;
     bool JobReadFailed = false;
     bool StopRequested = false;

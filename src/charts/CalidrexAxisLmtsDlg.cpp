@@ -3,13 +3,15 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/Named.h"
 #include "charts/sgr_def.h"
+#include "charts/sgr_scale.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
-#include "app/gui/PJWdwState.h"
-#include "controls/RealSpin.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "controls/RealSpin.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,9 +22,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+
 TFAxisLmtsDlg* FAxisLmtsDlg = nullptr;
 
 namespace {
+
+constexpr int TextNotANumber = 3721, TextTooLarge = 3723, TextTooSmall = 3872, TextLimitsTooFarApart = 4941;
 
 // Adds 1 (up) or subtracts 1 (down) to the number typed in the field.
 void Step(QLineEdit* edit, double delta)
@@ -31,6 +40,35 @@ void Step(QLineEdit* edit, double delta)
 }
 
 } // namespace
+
+QString AxisLimitFault(const QString& text, double& value)
+{
+    // Read as StrToReal reads (either separator), but a text it would take for 0
+    // while it is no 0 is refused.
+    const QString shown = text.trimmed();
+    QString t = shown;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool chars = !t.isEmpty() && t.count(QLatin1Char('.')) <= 1;
+    for (const QChar c : t)
+        chars = chars && QStringLiteral("+-0123456789.eE").contains(c);
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    const std::string s = t.toStdString();
+    const char* end = s.data() + s.size();
+    const auto res = chars ? std::from_chars(s.data(), end, value)
+                           : std::from_chars_result{s.data(), std::errc::invalid_argument};
+    if (res.ptr != end || (res.ec != std::errc() && res.ec != std::errc::result_out_of_range))
+        return LoadUIText(TextNotANumber).arg(shown);
+    if (res.ec == std::errc::result_out_of_range) {
+        long double wide = 0;
+        const bool read = std::from_chars(s.data(), end, wide).ec == std::errc();
+        const bool small = read ? std::fabs(wide) < 1 : t.contains(QLatin1String("e-"), Qt::CaseInsensitive);
+        return LoadUIText(small ? TextTooSmall : TextTooLarge).arg(shown);
+    }
+    if (value != 0 && std::fabs(value) < 1e-28) // StrToReal would make it 0
+        return LoadUIText(TextTooSmall).arg(shown);
+    return {};
+}
 
 QString AxisLimitText(double v)
 {
@@ -72,7 +110,7 @@ TFAxisLmtsDlg::TFAxisLmtsDlg(QWidget* parent) : QDialog(parent)
     OKBtn = Named(new QPushButton(this), "OKBtn");
     OKBtn->setDefault(true);
     CancelBtn = Named(new QPushButton(this), "CancelBtn");
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TFAxisLmtsDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbAutoY, &QCheckBox::clicked, this, [this] { cbAutoYClick(); });
     connect(cbAutoX, &QCheckBox::clicked, this, [this] { cbAutoXClick(); });
@@ -146,6 +184,46 @@ void TFAxisLmtsDlg::cbAutoXClick()
     for (QWidget* w : {static_cast<QWidget*>(rseMinX), static_cast<QWidget*>(SpinButton4),
                        static_cast<QWidget*>(rseMaxX), static_cast<QWidget*>(SpinButton3)})
         w->setEnabled(typed);
+}
+
+QString TFAxisLmtsDlg::LimitsFault(QLineEdit*& field) const
+{
+    const struct {
+        QCheckBox* Fit;
+        QGroupBox* Group;
+        QLineEdit* Min;
+        QLineEdit* Max;
+    } axes[] = {{cbAutoY, GroupBox1, rseMinY, rseMaxY}, {cbAutoX, GroupBox2, rseMinX, rseMaxX}};
+    for (const auto& a : axes) {
+        if (a.Fit->isChecked())
+            continue;
+        double v[2] = {0, 0};
+        const std::pair<QLineEdit*, QString> fields[] = {{a.Min, QStringLiteral("Min")},
+                                                         {a.Max, QStringLiteral("Max")}};
+        for (int i = 0; i < 2; ++i)
+            if (const QString fault = AxisLimitFault(fields[i].first->text(), v[i]); !fault.isEmpty()) {
+                field = fields[i].first;
+                return a.Group->title() + QLatin1Char(' ') + fields[i].second + QStringLiteral(": ") + fault;
+            }
+        if (!ScaleLimits(v[0], v[1])) {
+            field = a.Max;
+            return LoadUIText(TextLimitsTooFarApart)
+                .arg(a.Group->title(), a.Min->text().trimmed(), a.Max->text().trimmed());
+        }
+    }
+    return {};
+}
+
+void TFAxisLmtsDlg::OKBtnClick()
+{
+    QLineEdit* field = nullptr;
+    if (const QString fault = LimitsFault(field); !fault.isEmpty()) {
+        LocalizedMessageDlg(fault, mtWarning, mbOK);
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
+    accept();
 }
 
 void TFAxisLmtsDlg::LoadFrom(Tsp_XYPlot* Plot)

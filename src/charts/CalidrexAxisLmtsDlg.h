@@ -25,6 +25,11 @@ public:
     void ApplyTo(Tsp_XYPlot* Plot);
 
     void FormActivate();
+    // OK: closes the dialog only when each typed limit is a usable number.
+    void OKBtnClick();
+    // Why the typed limits cannot be taken, naming the field (put in `field`);
+    // empty when they can.
+    QString LimitsFault(QLineEdit*& field) const;
     void cbAutoYClick();
     void cbAutoXClick();
 
@@ -54,6 +59,10 @@ protected:
 
 // The number as the dialog writes it: "%8.3f" with the decimal separator in use.
 QString AxisLimitText(double v);
+
+// Why the text of a limit field gives no limit: no number, too large, or too
+// small (below 1e-28 but not 0); empty when it gives one, then in `value`.
+QString AxisLimitFault(const QString& text, double& value);
 
 // Shows the limits dialog for the plot and applies the result.
 void EditAxisLimits(Tsp_XYPlot* Plot);

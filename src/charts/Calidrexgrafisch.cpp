@@ -674,9 +674,7 @@ Tsp_XYPlot* TForm2::VisiblePlot() const
 
 int TForm2::GraphSideShown() const
 {
-    if (Randvoorwaarden && Randvoorwaarden->isVisible())
-        return Randvoorwaarden->Side();
-    return GraphSide;
+    return fSide;
 }
 
 // ---- set-up ------------------------------------------------------------------
@@ -702,6 +700,8 @@ void TForm2::Afbeelden()
     GraphLines.clear();
     GraphLines.resize(1);
     Shape = resultKind ? CurrentResultShape() : TResultShape{};
+    // The side of a load curve is taken once, so that title and curve describe one side.
+    fSide = Randvoorwaarden && Randvoorwaarden->isVisible() ? Randvoorwaarden->Side() : GraphSide;
 
     Panel1->setVisible(GraphKind != 2);
     Panel2->setVisible(GraphKind == 2);
@@ -914,6 +914,11 @@ void RegisterGraphWindow()
     hooks.Open = [](QWidget* owner) { OpenForm2(owner); };
     hooks.Close = [] { CloseInstance(Form2); };
     hooks.IsOpen = [] { return Form2 != nullptr; };
+    SetResultsStaleHook([] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* graph = qobject_cast<TForm2*>(w))
+                graph->ResultsWentStale();
+    });
 }
 
 void CreateChartDialogs()

@@ -74,6 +74,9 @@ public:
     static std::vector<std::vector<QPoint>> CurvesInPixels(Tsp_XYPlot* Plot);
     // Where the plane numbers of kind 1 are written on `Plot`, plane 1 first.
     std::vector<QRect> PlaneNumberBoxes(const Tsp_XYPlot* Plot) const;
+    // The results flag was cleared: a result graph shows the stale notice in
+    // place of its curves and values.
+    void ResultsWentStale();
     // Title the visible plot writes.
     QString Title() const;
     // The size file of the current GraphShowsInput, in the folder of the user's settings.
@@ -152,6 +155,7 @@ private:
     // The tab captions and line legends in the language of the moment.
     void RetranslateTabsAndLegends();
     void RebuildOutputTabs(bool WithAllTab);
+    // The side of kinds 3 and 4: the editor's side at the set-up, else GraphSide.
     int GraphSideShown() const;
     void DrawSeries();
     void DrawInputCurve();
@@ -185,6 +189,7 @@ private:
     int SelectedTab() const;
 
     int fOnScreenTop = 0; // top before a figure-mode placement below the screen
+    int fSide = 0;        // the side whose load curve is drawn (kinds 3 and 4)
 };
 
 // Display options that outlive the window: every line in black; legend and

@@ -269,12 +269,16 @@ void TForm2::XYPlotDrawEnd()
         return;
     const int t = SelectedTab();
     const bool single = t >= 0 && t < Shape.OutputTimeCount;
-    if (GraphKind == 1 && EquivalentLoadView && single && DrawLegend)
+    // Stale results: no box, legend or plane numbers of the old ones beside the notice.
+    const bool stale = (GraphKind == 1 || GraphKind == 13) && !ResultsAvailable();
+    if (GraphKind == 1 && EquivalentLoadView && single && DrawLegend && !stale)
         DrawInfoBox(XYPlot, 9, Qt::black, TekstArray);
     const QColor colour = GraphKind == 12 ? Label5->palette().color(QPalette::WindowText)
                         : AllLinesBlack   ? QColor(Qt::black)
                                           : Navy;
     DrawTitle(XYPlot, Title(), false, colour);
+    if (stale)
+        return;
     if (GraphKind == 1) {
         DrawLegendBox(XYPlot, single ? (EquivalentLoadView ? 4 : 2) : Shape.OutputTimeCount + 4, false);
         DrawPlaneNumbers(XYPlot);
@@ -288,6 +292,8 @@ void TForm2::XYPlot2DrawEnd()
     if (GraphKind != 2)
         return;
     DrawTitle(XYPlot2, Title(), true, AllLinesBlack ? QColor(Qt::black) : Navy);
+    if (!ResultsAvailable())
+        return;
     const bool single = SelectedTab() >= 0 && SelectedTab() < Shape.LayerCount + 1;
     DrawLegendBox(XYPlot2, single ? 1 : Shape.LayerCount + 2, true);
 }

@@ -43,6 +43,16 @@ void TForm2::ClearResultSeries()
     for (auto& line : GraphLines)
         if (line)
             line->Clear();
+    // Nothing read from the old results stays: the information box and the read-offs.
+    TekstArray.clear();
+    Label10->clear();
+    Label15->clear();
+}
+
+void TForm2::ResultsWentStale()
+{
+    if (GraphKind == 1 || GraphKind == 2 || GraphKind == 13)
+        TekenLijn();
 }
 
 void TForm2::TekenLijn()
@@ -481,8 +491,11 @@ void TForm2::MaskEdit1Change()
 
 void TForm2::ReadOffAtPlace(double X)
 {
-    const int t = SelectedTab();
-    const double value = GraphKind == 1 && ResultsAvailable() ? TemperatureAtPlace(Shape, t + 1, X) : 0;
+    if (GraphKind != 1 || !ResultsAvailable()) {
+        Label10->clear(); // no value and no point without results of this input
+        return;
+    }
+    const double value = TemperatureAtPlace(Shape, SelectedTab() + 1, X);
     Label10->setText(R3(value));
     // A longer value widens the read-off strip instead of squeezing its caption.
     if (Panel3->sizeHint().width() > Panel3->width())
@@ -517,8 +530,10 @@ void TForm2::MaskEdit2Change()
 
 void TForm2::ReadOffAtTime(double Tm)
 {
-    if (GraphKind != 2 || !ResultsAvailable())
+    if (GraphKind != 2 || !ResultsAvailable()) {
+        Label15->clear();
         return;
+    }
     Label15->setText(R3(PlaneTemperatureAt(Shape, SelectedTab() + 1, Tm)));
     if (Panel4->sizeHint().width() > Panel4->width())
         FormResize();

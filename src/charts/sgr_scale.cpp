@@ -115,25 +115,37 @@ void Tsp_Scale::SetFlag(int Index, bool Value)
     FlagChanged(Index, Value);
 }
 
+bool ScaleLimits(double& aMin, double& aMax)
+{
+    if (!std::isfinite(aMin) || !std::isfinite(aMax))
+        return false;
+    const double lo = std::min(aMin, aMax), hi = std::max(aMin, aMax);
+    aMin = lo;
+    aMax = hi;
+    if (aMin == aMax) {
+        const double v = aMin;
+        if (std::fabs(v) < 10) {
+            aMax = v + 1;
+            aMin = aMax - 1;
+        } else {
+            aMax = v + std::fabs(v) / 10;
+            aMin = aMax - std::fabs(aMax) / 10;
+        }
+    }
+    const double interval = aMax - aMin;
+    return std::isfinite(interval) && interval > 0;
+}
+
 void Tsp_Scale::SetLimits(double aMin, double aMax)
 {
     // Limits that are no numbers leave the scale as it was.
     if (!std::isfinite(aMin) || !std::isfinite(aMax))
         return;
-    fMin = std::min(aMin, aMax);
-    fMax = std::max(aMin, aMax);
-    if (fMin == fMax) {
-        const double v = fMin;
-        if (std::fabs(v) < 10) {
-            fMax = v + 1;
-            fMin = fMax - 1;
-        } else {
-            fMax = v + std::fabs(v) / 10;
-            fMin = fMax - std::fabs(fMax) / 10;
-        }
-    }
-    fInterval = fMax - fMin;
-    if (!std::isfinite(fInterval) || fInterval <= 0) {
+    fMin = aMin;
+    fMax = aMax;
+    if (ScaleLimits(fMin, fMax)) {
+        fInterval = fMax - fMin;
+    } else {
         // Beyond the range of doubles: fall back to the construction limits.
         fMin = 0;
         fMax = 10;

@@ -18,6 +18,10 @@ class QPainter;
 // digit always shown, "." the decimal separator in use).
 QString FormatTickLabel(const QString& Format, double Value);
 
+// The limits as a scale takes them: ordered, and widened when equal. False
+// when they are no numbers or lie too far apart for the range of doubles.
+bool ScaleLimits(double& aMin, double& aMax);
+
 class Tsp_CustomLineAttr {
 public:
     Tsp_CustomLineAttr() = default;

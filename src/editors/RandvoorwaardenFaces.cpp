@@ -294,6 +294,7 @@ void TRandvoorwaarden::TabControl1Change(int Face)
     LabelEffect16->SetCaption(FaceCaption(Face));
     ShowSide();
     ShowFace(Face);
+    RefreshGraph(); // an open load graph shows the face shown
 }
 
 // The face additions of ShowSide.

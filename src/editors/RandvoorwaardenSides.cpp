@@ -423,6 +423,7 @@ void TRandvoorwaarden::TabSet1Change(int NewIndex)
         return;
     StoreSide(fShownSide);
     ShowSide();
+    RefreshGraph(); // an open load graph shows the side shown
 }
 
 // ---------------------------------------------------------------------------

@@ -190,6 +190,7 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent)
     UpdateEditCommands();
     ReadFigureScale();
     StoppenAfbeeldingen = false;
+    ReportJob = JobOfFigures();
     SpeedButton8->setEnabled(ResultsUpToDate);
 
     Ruler->OnIndentsChanged = [this] { SelectionChange(); };

@@ -11,6 +11,7 @@
 
 #include "app/gui/ChildWindows.h"
 #include "platform/richtext/RichTextFile.h"
+#include "report_editor/FigureInsertion.h"
 
 #include <QFont>
 #include <QTextBlockFormat>
@@ -157,6 +158,8 @@ public:
     bool BewerkingGeheleTekst = true; // whole-text mode of the formatting commands
     int ToEndDocument = 0;            // characters right after opening
     bool StoppenAfbeeldingen = false;
+    // The job in memory when the window was made (the report's), as its figures draw it.
+    TJobData ReportJob;
     double TopLogo = 0, LeftLogo = 0, WidthLogo = 25.0, HeightLogo = 20.0;
     TTextFileFormat FileFormat = TTextFileFormat::Rtf;
     TEditorPrintLayout PrintLayout;

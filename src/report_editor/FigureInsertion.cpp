@@ -42,6 +42,7 @@ const QString FigureValue = QStringLiteral("SchaalFactorFiguren");
 
 constexpr int TextNotEnoughMemory = 1044;
 constexpr int TextFigureNotDrawn = 1591;
+constexpr int TextJobChangedSinceReport = 4942;
 
 int Rounded(double x)
 {
@@ -102,6 +103,21 @@ double FigureScaleFactor(int scale)
         screen = size.isValid() ? size.height() : DesignScreenHeight;
     }
     return double(screen) / DesignScreenHeight * scale / 100.0;
+}
+
+TJobData JobOfFigures()
+{
+    // The body's grid, view and results lie outside the figures; they are
+    // moved aside for the copy, not copied.
+    TData3D body;
+    std::swap(body, Model3D);
+    TJobData job = Job;
+    std::swap(body, Model3D);
+    job.Model3D.Labda = body.Labda;
+    job.Model3D.LabdaN = body.LabdaN;
+    job.Model3D.SW = body.SW;
+    job.Model3D.SWN = body.SWN;
+    return job;
 }
 
 // One figure command (or the all-pictures command) while it runs.
@@ -383,12 +399,18 @@ void TEditForm::SpinButton1DownClick()
 namespace {
 
 // Runs figure commands one after another as one busy period of the editor;
-// each that ran disables its button, also when it ends by an error.
-void RunFigureCommands(TEditForm* form, TFigureRun*& running,
+// each that ran disables its button, also when it ends by an error. False when
+// none could run.
+bool RunFigureCommands(TEditForm* form, TFigureRun*& running,
                        const std::vector<std::pair<QToolButton*, void (TFigureRun::*)()>>& commands)
 {
     if (running || form->Busy())
-        return;
+        return false;
+    // The figures draw the job in memory: it must be the one the report was made from.
+    if (!(JobOfFigures() == form->ReportJob)) {
+        LocalizedMessageDlg(T(TextJobChangedSinceReport), mtWarning, mbOK);
+        return false;
+    }
     TEditorBusy busy(form);
     TFigureRun run(form);
     struct TEnd {
@@ -414,6 +436,7 @@ void RunFigureCommands(TEditForm* form, TFigureRun*& running,
         run.StartPos = 0;
         (run.*body)();
     }
+    return true;
 }
 
 } // namespace
@@ -437,11 +460,11 @@ void TEditForm::SpeedButton6Click()
 {
     if (!SpeedButton6->isEnabled())
         return;
-    RunFigureCommands(this, fFigures,
-                      {{SpeedButton5, &TFigureRun::LayerFigures},
-                       {SpeedButton3, &TFigureRun::SideFigures},
-                       {SpeedButton8, &TFigureRun::ResultFigures}});
-    SpeedButton6->setEnabled(false);
+    if (RunFigureCommands(this, fFigures,
+                          {{SpeedButton5, &TFigureRun::LayerFigures},
+                           {SpeedButton3, &TFigureRun::SideFigures},
+                           {SpeedButton8, &TFigureRun::ResultFigures}}))
+        SpeedButton6->setEnabled(false);
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event)

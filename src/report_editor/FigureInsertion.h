@@ -2,6 +2,8 @@
 // The figure size of the results editor: a percentage of the graph sizes,
 // 1 to 300, stored under "EditForm"/"SchaalFactorFiguren".
 
+#include "app/CalidrexDecla.h"
+
 #include <QString>
 
 inline constexpr int MinFigureScale = 1, MaxFigureScale = 300, DefaultFigureScale = 100;
@@ -18,3 +20,8 @@ int StepFigureScale(int scale, int step);
 // Pixels of a figure per design pixel: the screen height in use over the design
 // height, times the figure size.
 double FigureScaleFactor(int scale);
+
+// The job as the figures of a report draw it, to tell whether the job in
+// memory is still the one a report was made from: everything a job stores but
+// the grid, view and results of a body (its material tables count).
+TJobData JobOfFigures();

@@ -4,9 +4,12 @@
 #include "charts/CalidrexAxisLmtsDlg.h"
 #include "charts/CalidrexAxisPrptsDlg.h"
 
+#include "MessageRecorder.h"
+
 #include "app/CalidrexDecla.h"
-#include "controls/RealSpin.h"
+#include "app/ResourceLocalizer.h"
 #include "app/gui/SpinEdit.h"
+#include "controls/RealSpin.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +102,63 @@ TEST_F(AxisDialogs, TypedLimitsApplyTogether)
     });
     EditAxisLimits(plot.get());
     EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 20);
+}
+
+// A limit that cannot be taken as typed is refused with a message that names
+// the field; the dialog stays open, and Cancel leaves the axes as they were.
+TEST_F(AxisDialogs, UnusableLimitsAreRefused)
+{
+    const QString y = QStringLiteral("Y Axis "), x = QStringLiteral("X Axis ");
+    const struct {
+        const char* min;
+        const char* max;
+        QString message;
+    } cases[] = {
+        {"0", "abc", y + QStringLiteral("Max: ") + LoadUIText(3721).arg(QStringLiteral("abc"))},
+        {" ", "10", y + QStringLiteral("Min: ") + LoadUIText(3721).arg(QString())},
+        {"1e400", "10", y + QStringLiteral("Min: ") + LoadUIText(3723).arg(QStringLiteral("1e400"))},
+        {"1e-30", "10", y + QStringLiteral("Min: ") + LoadUIText(3872).arg(QStringLiteral("1e-30"))},
+        {"1,5.2", "10", y + QStringLiteral("Min: ") + LoadUIText(3721).arg(QStringLiteral("1,5.2"))},
+        {"-1.7e308", "1.7e308",
+         LoadUIText(4941).arg(QStringLiteral("Y Axis"), QStringLiteral("-1.7e308"),
+                              QStringLiteral("1.7e308"))},
+    };
+    TFAxisLmtsDlg* d = AxisLimitsDialog();
+    for (const auto& c : cases) {
+        MessageRecorder messages;
+        bool stayedOpen = false;
+        WhenShown<TFAxisLmtsDlg>(d, [&](TFAxisLmtsDlg* d) {
+            d->rseMinY->setText(QString::fromLatin1(c.min));
+            d->rseMaxY->setText(QString::fromLatin1(c.max));
+            d->OKBtn->click();
+            stayedOpen = d->isVisible();
+            d->CancelBtn->click();
+        });
+        EditAxisLimits(plot.get());
+        ASSERT_EQ(messages.Count(), 1) << c.min << " " << c.max;
+        EXPECT_EQ(messages.messages[0].text, c.message);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_DOUBLE_EQ(plot->LeftAxis()->Min(), 0.769375);
+        EXPECT_DOUBLE_EQ(plot->LeftAxis()->Max(), 10.225);
+    }
+    // The X axis is named as well; 0, a tiny value in range and large limits close together pass.
+    MessageRecorder messages;
+    WhenShown<TFAxisLmtsDlg>(d, [&](TFAxisLmtsDlg* d) {
+        d->rseMinY->setText(QStringLiteral("0"));
+        d->rseMaxY->setText(QStringLiteral("2e-28"));
+        d->rseMinX->setText(QStringLiteral("x"));
+        d->OKBtn->click();
+        d->rseMinX->setText(QStringLiteral("1e300"));
+        d->rseMaxX->setText(QStringLiteral("2e300"));
+        d->OKBtn->click();
+    });
+    EditAxisLimits(plot.get());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].text,
+              x + QStringLiteral("Min: ") + LoadUIText(3721).arg(QStringLiteral("x")));
+    EXPECT_DOUBLE_EQ(plot->LeftAxis()->Max(), 2e-28);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Min(), 1e300);
+    EXPECT_DOUBLE_EQ(plot->BottomAxis()->Max(), 2e300);
 }
 
 TEST_F(AxisDialogs, FitToDataOnce)

@@ -289,6 +289,66 @@ TEST(GraphWindow, ChangedOutputCountShowsNoStaleCurve)
     EXPECT_FALSE(notice->isVisibleTo(f.get()));
 }
 
+// Points drawn on the plot of the window's kind, over all its series.
+int PointsDrawn(const TForm2& f)
+{
+    int n = 0;
+    Tsp_XYPlot* plot = f.VisiblePlot();
+    for (int i = 0; i < plot->SeriesCount(); ++i)
+        if (auto* s = qobject_cast<Tsp_XYDataSeries*>(plot->GetSeriesPtr(i)))
+            n += s->Count();
+    return n;
+}
+
+// A job edit clears the results flag: the open result graph at once shows the
+// notice in place of its curves, and nothing read from the old results stays or
+// comes back (the information box, the read-offs, a tab chosen later).
+TEST(GraphWindow, JobEditTurnsTheOpenResultGraphStale)
+{
+    RegisterGraphWindow();
+    const struct {
+        int Kind;
+        bool EquivalentLoad;
+        const char* Place; // typed into the place read-off before and after the edit
+        const char* Time;  // the same for the time read-off
+    } cases[] = {{1, true, "", ""}, {1, false, "0.1", ""}, {2, false, "", "5"}, {13, false, "", ""}};
+    for (const auto& c : cases) {
+        MakeResults({{0.2, 100}}, {30, 60}, Linear);
+        UniformLayerProperties();
+        auto f = OpenKind(c.Kind);
+        const QString place = QString::fromLatin1(c.Place), time = QString::fromLatin1(c.Time);
+        if (c.EquivalentLoad) {
+            f->PushBtn1->SetState(true);
+            f->PushBtn1PushBtnChanged(true);
+            ASSERT_EQ(f->TekstArray.size(), 9);
+        }
+        QTest::keyClicks(f->MaskEdit1, place);
+        QTest::keyClicks(f->MaskEdit2, time);
+        ASSERT_EQ(f->Label10->text().isEmpty(), place.isEmpty());
+        ASSERT_EQ(f->Label15->text().isEmpty(), time.isEmpty());
+        ASSERT_GT(PointsDrawn(*f), 0);
+
+        ResultsUpToDate = false; // as every job edit does
+        auto* notice = f->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisibleTo(f.get())) << c.Kind;
+        EXPECT_EQ(PointsDrawn(*f), 0) << c.Kind;
+        EXPECT_TRUE(f->TekstArray.isEmpty());
+        EXPECT_TRUE(f->Label10->text().isEmpty());
+        EXPECT_TRUE(f->Label15->text().isEmpty());
+
+        // Typed now, a read-off gives no value and no point; another tab draws nothing old.
+        QTest::keyClicks(f->MaskEdit1, place.isEmpty() ? QString() : QStringLiteral("5"));
+        QTest::keyClicks(f->MaskEdit2, time.isEmpty() ? QString() : QStringLiteral("0"));
+        f->TabControl1->setCurrentIndex(1);
+        EXPECT_TRUE(f->TekstArray.isEmpty());
+        EXPECT_TRUE(f->Label10->text().isEmpty());
+        EXPECT_TRUE(f->Label15->text().isEmpty());
+        EXPECT_EQ(PointsDrawn(*f), 0) << c.Kind;
+    }
+    EquivalentLoadRequested = false;
+}
+
 // ---- input curves ---------------------------------------------------------------
 
 void GasSide(int code, double duration)
@@ -300,6 +360,23 @@ void GasSide(int code, double duration)
     bc.TEMPTNUL = 20;
     bc.IsoQDUUR = bc.EuroCodeDuur = bc.DuurGemodificeerdeKromme = duration;
     GraphSide = 0;
+}
+
+// The side of a load curve is the one at the set-up: a later change of side
+// (an editor showing another side) does not put that side's name over this curve.
+TEST(GraphWindow, LoadCurveTitleNamesTheSideDrawn)
+{
+    GasSide(CurveIso, 60);
+    BoundaryConditions[1].TypeRandvoorwaarde = BcGasOnly;
+    BoundaryConditions[1].TEMPVERLOOP = CurveConstant;
+    const QString left = QStringLiteral(" (") + LoadUIText(1028) + QStringLiteral(")");
+    auto f = OpenKind(3);
+    ASSERT_GT(f->sp_XYLine1->Count(), 0);
+    ASSERT_TRUE(f->Title().endsWith(left)) << qPrintable(f->Title());
+    GraphSide = 1;
+    f->TekenLijn();
+    EXPECT_TRUE(f->Title().endsWith(left)) << qPrintable(f->Title());
+    EXPECT_GT(f->sp_XYLine1->Count(), 0);
 }
 
 TEST(GraphWindow, IsoCurve)

@@ -649,14 +649,15 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
     Open();
     ChooseType(2);
     Choose("BitBtn4");
+    // The open graph follows the side shown: its title and curve are of that side.
     ShowSideTab(1);
     ChooseType(2);
     Choose("BitBtn5");
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 0}, {4, 1}}));
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}, {4, 1}}));
     const int before = closed;
     // A stored value rebuilds an open graph; another curve closes it.
     Enter("MaskEdit17", QStringLiteral("15"));
-    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened.size(), 4u);
     Choose("RadioButton2");
     EXPECT_EQ(closed, before + 2);
     EXPECT_EQ(Form2, nullptr);

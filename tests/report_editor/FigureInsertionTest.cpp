@@ -330,6 +330,40 @@ TEST(FigureInsertion, EscapeAsksToStop)
     }
 }
 
+// The figures draw the job in memory: once it differs from the job the report
+// was made from (a value stored by an editor, confirmed or not), every figure
+// command says so and inserts nothing; the job as it was draws them again.
+TEST(FigureInsertion, ChangedJobInsertsNoFigures)
+{
+    struct Case {
+        const char* name;
+        std::function<void(bool)> change; // true: change, false: change back
+    };
+    const Case cases[] = {
+        {"duration of the fire curve", [](bool on) { BoundaryConditions[1].IsoQDUUR = on ? 60 : 120; }},
+        {"conductivity table", [](bool on) { PropertyValue(ConductivityTable, 1, 3) = on ? 0.9 : 0.8; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportFixture fixture;
+        TEditForm& e = *fixture.editor;
+        c.change(true);
+        ResultsUpToDate = false;
+        for (QToolButton* b : {e.SpeedButton3, e.SpeedButton5, e.SpeedButton6}) {
+            MessageRecorder messages;
+            b->click();
+            EXPECT_TRUE(messages.Has(4942)) << b->objectName().toStdString();
+            EXPECT_TRUE(b->isEnabled());
+        }
+        EXPECT_TRUE(Pictures(*e.RichEdit1->document()).empty());
+        c.change(false);
+        MessageRecorder messages;
+        e.SpeedButton3->click();
+        EXPECT_EQ(messages.Count(), 0);
+        EXPECT_EQ(Pictures(*e.RichEdit1->document()).size(), 3u);
+    }
+}
+
 TEST(FigureInsertion, EchoOnlyReportHasNoResultFigures)
 {
     TReportFixture fixture;

@@ -5,6 +5,7 @@
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexBeschrijving.h"
 #include "charts/Calidrexgrafisch.h"
 #include "charts/Calidrexsgr_sprint.h"
 #include "charts/sgr_def.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -162,6 +164,46 @@ TEST_F(ExampleRoad, LayersLookedAtChangeNothingAndOldResultsSaySo)
     ASSERT_TRUE(notice);
     EXPECT_FALSE(notice->isVisible());
     EXPECT_GT(Form2->sp_XYLine1->Count(), 0);
+}
+
+// A value read off the result graph, then the description changed and
+// confirmed: the graph says at once that its results are old, with no curve and
+// no value; a place typed now reads nothing off either.
+TEST_F(ExampleRoad, JobEditMakesTheOpenGraphSayItsResultsAreOld)
+{
+    StartAndCalculate();
+    TForm2* graph = Form2;
+    ASSERT_TRUE(graph);
+    auto* notice = graph->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
+    ASSERT_TRUE(notice);
+    graph->MaskEdit1->setFocus();
+    TypeKeys(graph->MaskEdit1, QStringLiteral("0.01"));
+    Pump(200);
+    ASSERT_FALSE(graph->Label10->text().trimmed().isEmpty());
+    ASSERT_EQ(graph->sp_XYLine2->Count(), 1); // the read-off point
+
+    Trigger(QStringLiteral("Beschrijvingprobleem1"));
+    ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
+    Form3->Memo1->setFocus();
+    Key(Form3->Memo1, Qt::Key_X);
+    Form3->OKButton->click();
+    ASSERT_TRUE(WaitFor([] { return Form3 == nullptr || !Form3->isVisible(); }));
+    Pump(300);
+    ASSERT_EQ(Form2, graph);
+    EXPECT_FALSE(ResultsUpToDate);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(graph->Label10->text().isEmpty());
+    EXPECT_EQ(graph->sp_XYLine1->Count(), 0);
+    EXPECT_EQ(graph->sp_XYLine2->Count(), 0);
+    graph->MaskEdit1->setFocus();
+    TypeKeys(graph->MaskEdit1, QStringLiteral("0.02"));
+    Pump(200);
+    EXPECT_TRUE(graph->Label10->text().isEmpty());
+    EXPECT_EQ(graph->sp_XYLine2->Count(), 0);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))
+        form->Workspace->setActiveSubWindow(frame);
+    Pump(300);
+    SaveShot(OnScreen(graph), QStringLiteral("graph-after-a-job-edit"));
 }
 
 // The preview of the calculated report: its buttons lie within their panel, and
