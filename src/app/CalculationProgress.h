@@ -18,6 +18,10 @@ public:
     virtual void ProcessMessages() = 0;
     // Closes (hides) the window.
     virtual void Close() = 0;
+    // A message box is about to show: the window (it stays on top of the
+    // others) steps out of its way, and comes back at the run's next poll of
+    // pending events. A run that ends after the message leaves it closed.
+    virtual void StepAside() {}
 };
 
 // Installs the progress window (nullptr: the silent stand-in). Returns the previous one.

@@ -1,5 +1,6 @@
 #include "app/MessageDlg.h"
 
+#include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
 #include "app/ResourceLocalizer.h"
 
@@ -13,6 +14,7 @@ unsigned long g_messagesShown = 0;
 int Present(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized)
 {
     ++g_messagesShown;
+    CalculationProgress().StepAside();
     if (g_presenter)
         return g_presenter->ShowMessage(msg, type, buttons, localized);
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
@@ -22,6 +24,7 @@ int Present(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool l
 int PresentQuestion(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, bool localized,
                     TMsgDlgBtn defaultButton)
 {
+    CalculationProgress().StepAside();
     if (g_presenter)
         return g_presenter->ShowQuestion(msg, type, buttons, localized, defaultButton);
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());

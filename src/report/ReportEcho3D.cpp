@@ -217,9 +217,11 @@ void EchoFaceLoad(TReportLines& r, int f, const TTempRandvoorwaarden& b)
     };
     switch (code) {
     case CurveBlock:
+        // The constant temperature is the one the face window edits and the
+        // calculation uses.
         EchoFaceTable(r, TextNo(1081), TextNo(1082), "      [°C]                  [°C]                 [min.]",
                       "-------------------+----------------------+-------------------",
-                      {Blanks(3) + R(b.TEMPTNUL, 8, 3) + Blanks(16) + R(b.BlokvormigTempVerloop.Q, 8, 3) + Blanks(12)
+                      {Blanks(3) + R(b.TEMPTNUL, 8, 3) + Blanks(16) + R(b.LUCHTTEMP, 8, 3) + Blanks(12)
                        + R(b.BlokvormigTempVerloop.Qduur, 8, 3)});
         break;
     case CurveIso:

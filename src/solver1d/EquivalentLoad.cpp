@@ -64,11 +64,26 @@ void EnsureRows(std::vector<Row>& rows, size_t count, size_t width)
             r.resize(width, 0);
 }
 
-void EnsureMinima(size_t width)
+// The lowest E-modulus and compressive strength of every node over outputs
+// 1 .. k, so that output k gets the same values in whatever order the outputs
+// are asked for.
+void NodeMinima(int k, int N, const std::vector<int>& layerOf)
 {
     for (std::vector<double>* v : {&NodeMinEModulus, &NodeMinCompressiveStrength})
-        if (v->size() < width)
-            v->resize(width, 1e30);
+        if (v->size() < size_t(N) + 1)
+            v->resize(size_t(N) + 1, 1e30);
+    for (int i = 1; i <= N; ++i) {
+        const int L = layerOf[size_t(i)];
+        double minE = 1e30, minFc = 1e30;
+        for (int j = 1; j <= k; ++j) {
+            const double T = TemperatureAtOutputs[size_t(j)][size_t(i)];
+            minE = std::min(minE, InterpolateProperty(EModulusTable, L, EModulusPoints[size_t(L)], T));
+            minFc = std::min(minFc,
+                             InterpolateProperty(CompressiveStrengthTable, L, CompressiveStrengthPoints[size_t(L)], T));
+        }
+        NodeMinEModulus[size_t(i)] = minE;
+        NodeMinCompressiveStrength[size_t(i)] = minFc;
+    }
 }
 
 } // namespace
@@ -88,7 +103,6 @@ void ComputeEquivalentTemperatureLoad(int k, double& d, double& Pn, double& Me, 
     const size_t width = size_t(N) + 1;
     EnsureRows(StressAtOutputs, size_t(std::max(OutputTimeCount, k)) + 1, width);
     EnsureRows(TemperatureAtOutputs, size_t(k) + 1, width);
-    EnsureMinima(width);
 
     d = 0;
     double thicknessAlpha = 0;
@@ -116,6 +130,7 @@ void ComputeEquivalentTemperatureLoad(int k, double& d, double& Pn, double& Me, 
         }
     }
     const double xr = ReferencePoint;
+    NodeMinima(k, N, layerOf);
 
     // Stiffness with the first E-modulus of every layer.
     EA = ES = EI = 0;
@@ -146,17 +161,13 @@ void ComputeEquivalentTemperatureLoad(int k, double& d, double& Pn, double& Me, 
 
             const double alpha = ExpansionAt(L, T);
             double fc = InterpolateProperty(CompressiveStrengthTable, L, CompressiveStrengthPoints[size_t(L)], T);
-            double& minFc = NodeMinCompressiveStrength[size_t(i)];
-            minFc = std::min(minFc, fc);
             if (cooling)
-                fc = minFc;
+                fc = NodeMinCompressiveStrength[size_t(i)];
             const double c1 = PropertyValue(CompressiveStrengthTable, L, 1);
             const double fct = TensileStrength(c1);
             double E = InterpolateProperty(EModulusTable, L, EModulusPoints[size_t(L)], T);
-            double& minE = NodeMinEModulus[size_t(i)];
-            minE = std::min(minE, E);
             if (cooling)
-                E = minE;
+                E = NodeMinEModulus[size_t(i)];
 
             const double epsT = 1e-5 * alpha * (T - LayerStartTemperature[size_t(L)]);
             const double eps = eps0 + kappa0 * e + epsT;

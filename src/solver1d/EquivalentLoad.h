@@ -6,8 +6,10 @@
 
 #include "solver1d/Solver1D.h"
 
-// Fills StressAtOutputs[k] and the running minima NodeMinEModulus and
-// NodeMinCompressiveStrength; sets SinglePassEquivalentLoad. Results (units of
+// Fills StressAtOutputs[k] and NodeMinEModulus and NodeMinCompressiveStrength
+// with each node's minima over outputs 1 .. k; sets SinglePassEquivalentLoad.
+// The results of output k do not depend on which outputs were asked for
+// before. Results (units of
 // the job: m, kN, kN·m, 1/°C):
 //  d   total thickness            Pn  -ExternalNormalForce     Me  ExternalMoment
 //  am  mean expansion coefficient EaA thermal stiffness (first table points)

@@ -80,11 +80,10 @@ private:
         const bool convection = bc.TypeRandvoorwaarde != BcRadiationOnly;
         const double flux = convection ? bc.Alfa * (Tg - Ts) + q : q;
         // Half cell: conduction to the inner node and the surface flux.
+        // With the change of conductivity over the half cell, its link conducts
+        // with the mean conductivity of its two ends, on either side.
         double dT = 2 * k * (T[inner] - Ts) / ld.dx2 + 2 * flux / ld.dx;
-        if (side == 0) {
-            // Change of conductivity over the half cell.
-            dT += (run.kOwn[inner] - k) * (T[inner] - Ts) / ld.dx2;
-        }
+        dT += (run.kOwn[inner] - k) * (T[inner] - Ts) / ld.dx2;
         Tn[node] = Ts + TimeStep / (ld.rho * c) * dT;
         const double total = convection ? bc.Alfa * (Tg - Tn[node]) + q : q;
         RecordHeatFlux(side, total, q);

@@ -31,20 +31,14 @@ public:
         for (int L = 1; L <= LayerCount; ++L) {
             const auto [ld, dtRho, inv, inv4, lo, hi, kBefore] = InteriorNodes(run, L, dt);
             double kLeft = kBefore;
-            // Next to an interface the gradient term uses the interface node's
-            // conductivity in this layer's table, as inside the layer.
-            const int last = L < LayerCount ? hi : hi - 1;
-            for (int i = lo; i <= last; ++i) {
+            // Next to an interface or the right surface the gradient term uses
+            // that node's conductivity in this layer's table, as inside the layer.
+            for (int i = lo; i <= hi; ++i) {
                 const double R = dtRho / cOwn[i];
                 const double K = kOwn[i] * inv;
                 const double G = (kOwn[i + 1] - kLeft) * inv4;
                 A[i] = {-R * (K - G), 1 + 2 * R * K, -R * (K + G)};
                 kLeft = kOwn[i];
-            }
-            if (lo <= hi && last < hi) {
-                const double R = dtRho / cOwn[hi];
-                const double K = kOwn[hi] * inv;
-                A[hi] = {-R * K, 1 + 2 * R * K, -R * K};
             }
             if (ld.max100)
                 HoldRowsAt100(lo, hi, T, A, d);

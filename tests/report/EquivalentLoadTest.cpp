@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,36 @@ TEST(EquivalentLoad, CoolingNodeKeepsItsLowestEModulusAndStrength)
     SetTemperatures(3, [](double) { return 395; });
     ComputeEquivalentTemperatureLoad(3);
     EXPECT_NEAR(StressAtOutputs[3][3], 15000 * 1e-5 * 375, 1e-9);
+}
+
+// Output k uses the lowest E-modulus and strength of outputs 1 .. k only, in
+// whatever order the outputs are asked for (a graph after the report, a single
+// output first).
+TEST(EquivalentLoad, OutputUsesTheMinimaOfItselfAndTheOutputsBefore)
+{
+    OneLayer(0.1, 4, 30000, 1.0, 1000);
+    EModulusPoints[1] = CompressiveStrengthPoints[1] = 2;
+    PropertyTemp(EModulusTable, 1, 2) = PropertyTemp(CompressiveStrengthTable, 1, 2) = 520;
+    PropertyValue(EModulusTable, 1, 2) = 10000;
+    PropertyValue(CompressiveStrengthTable, 1, 2) = 130;
+    // E = 30000 − 40·(T − 20), strength 1000 − 1.74·(T − 20); stress E·1e-5·(T − 20).
+    const double T[] = {0, 270, 145, 520, 395}; // heating, cooling, heating, cooling
+    const double stress[] = {0, 20000 * 1e-5 * 250, 20000 * 1e-5 * 125, 10000 * 1e-5 * 500, 10000 * 1e-5 * 375};
+    const double minE[] = {0, 20000, 20000, 10000, 10000};
+    const double minStrength[] = {0, 565, 565, 130, 130};
+    for (int k = 1; k <= 4; ++k)
+        SetTemperatures(k, [&](double) { return T[k]; });
+    for (const std::vector<int> order : {std::vector<int>{1, 2, 3, 4, 2}, {4, 3, 2, 1}, {2, 4, 1, 3}}) {
+        ResetNodeMinima(NodeCount + 1);
+        for (const int k : order) {
+            ComputeEquivalentTemperatureLoad(k);
+            for (int i = 1; i <= NodeCount; ++i) {
+                EXPECT_NEAR(StressAtOutputs[size_t(k)][size_t(i)], stress[k], 1e-9) << "output " << k << ", node " << i;
+                EXPECT_NEAR(NodeMinEModulus[size_t(i)], minE[k], 1e-9) << "output " << k;
+                EXPECT_NEAR(NodeMinCompressiveStrength[size_t(i)], minStrength[k], 1e-9) << "output " << k;
+            }
+        }
+    }
 }
 
 // With the first E-modulus, tension is limited by the tensile strength of the

@@ -186,6 +186,27 @@ TEST_F(Report3D, VirtualEdgeIsEchoedWhateverTheCurve)
     }
 }
 
+// A block-shaped curve is echoed with the constant temperature that the face
+// window edits and the calculation uses.
+TEST_F(Report3D, BlockCurveEchoesItsConstantTemperature)
+{
+    ReportAsRtf = false;
+    TTempRandvoorwaarden& b = BoundaryConditions[0];
+    b.VirtueleRand = false;
+    b.TEMPVERLOOP = CurveBlock;
+    b.TEMPTNUL = 20;
+    b.LUCHTTEMP = 800;
+    b.BlokvormigTempVerloop = {1200, 60};
+    ASSERT_TRUE(WriteReportInputEcho(false));
+    const QByteArray text = FileBytes(report);
+    const QByteArray separator = "-------------------+----------------------+-------------------\r\n";
+    const qsizetype at = text.indexOf(separator);
+    ASSERT_GT(at, 0);
+    const qsizetype from = at + separator.size();
+    const QByteArray row = text.mid(from, text.indexOf("\r\n", from) - from);
+    EXPECT_EQ(row.simplified().toStdString(), "20.000 800.000 60.000");
+}
+
 // Each kind of generation volume is echoed only when the model has some; with
 // none at all the grid blocks are followed by an empty line and the boundary
 // conditions.

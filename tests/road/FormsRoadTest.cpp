@@ -558,6 +558,42 @@ TEST_F(FormsRoad, DimensionChangeClosesTheEditorOfTheOtherDimension)
     Pump(200);
 }
 
+// The dimension window with "3-" chosen, the limits window in front: a click
+// on the dimension window's OK, which also activates it, takes the choice the
+// user saw.
+TEST_F(FormsRoad, DimensionOkClickedBehindAnotherWindowTakesTheChoiceShown)
+{
+    StartProgram({job});
+    ASSERT_FALSE(Mode3D);
+    Trigger(QStringLiteral("EenofDriedimensionaal1"));
+    ASSERT_TRUE(WaitFor([] { return CalidrexRekenDimensie && CalidrexRekenDimensie->isVisible(); }));
+    const QPointer<TCalidrexRekenDimensie> dimension = CalidrexRekenDimensie;
+    auto* frame = qobject_cast<QMdiSubWindow*>(dimension->parentWidget());
+    ASSERT_TRUE(frame);
+    dimension->RadioGroup1->Item(1)->click();
+    Trigger(QStringLiteral("Begrenzingen1"));
+    ASSERT_TRUE(WaitFor([] { return CalidrexMogelijkheden && CalidrexMogelijkheden->isVisible(); }));
+    Pump(300);
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    // The limits window away from the button.
+    auto* limits = qobject_cast<QMdiSubWindow*>(CalidrexMogelijkheden->parentWidget());
+    ASSERT_TRUE(limits);
+    if (limits->geometry().intersects(frame->geometry()))
+        limits->move(frame->geometry().right() + 20, limits->y());
+    Pump(200);
+    SaveShot(Screen(), QStringLiteral("forms-dimension-behind-limits"));
+
+    QWindow* window = form->windowHandle();
+    const QPoint ok = dimension->BitBtn1->mapToGlobal(dimension->BitBtn1->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(ok), dimension->BitBtn1) << "the OK button is covered";
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(ok));
+    Pump(300);
+    EXPECT_TRUE(dimension.isNull());
+    EXPECT_TRUE(Mode3D);
+    EXPECT_EQ(BoundaryConditions.size(), std::size_t(FaceCount3D));
+    SaveShot(Screen(), QStringLiteral("forms-dimension-ok-clicked"));
+}
+
 // The conductivity points of a material category of a body: "60" typed key by
 // key ends as the largest count, 25, in the field, the grid and the job.
 TEST_F(FormsRoad, CategoryPointCountAboveItsLimitShowsTheLargest)

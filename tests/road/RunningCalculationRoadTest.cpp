@@ -163,3 +163,34 @@ TEST_F(RunningCalculationRoad, CommandsDuringTheRunWaitAndTheReportKeepsItsFile)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.TMU*"), UntitledJobName + QLatin1Char('*')}, QDir::Files),
               QStringList{QStringLiteral("Wall.TMU")});
 }
+
+// A run that diverges (the example with 120 time steps): its message box is
+// shown with the progress window, which stays on top of the others, out of
+// the way; after OK the end of the run leaves the progress window closed.
+TEST_F(RunningCalculationRoad, DivergenceMessageIsNotUnderTheProgressWindow)
+{
+    QByteArray bytes = FileBytes(job);
+    ASSERT_TRUE(bytes.contains("\r\n30000 7 "));
+    ASSERT_TRUE(WriteLongJobBytes(job, bytes.replace("\r\n30000 7 ", "\r\n120 7 ")));
+    StartProgram({job});
+    ASSERT_EQ(TimeStepCount, 120);
+    messages.reset();
+    before = MessagePresenter();
+    presenter = &InstallGuiMessagePresenter();
+    bool progressOpen = false, progressVisible = true;
+    presenter->OnShown = [&](QMessageBox& box) {
+        Pump(200);
+        shown << box.text();
+        progressOpen = Voortgang != nullptr;
+        progressVisible = Voortgang && Voortgang->isVisible();
+        SaveShot(Screen(), QStringLiteral("running-calculation-divergence"));
+        box.buttons().value(0)->click();
+    };
+    Trigger(QStringLiteral("Berekening1"));
+    Pump(300);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(progressOpen) << "the run's progress window was not open at its message";
+    EXPECT_FALSE(progressVisible) << "the progress window stands over the message box";
+    EXPECT_EQ(Voortgang, nullptr);
+    EXPECT_TRUE(StopRequested);
+}

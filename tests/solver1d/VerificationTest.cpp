@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -292,6 +295,78 @@ TEST_P(Verification, SteadyWallWithConductingCavity)
     const size_t last = size_t(StoredRowCount - 1);
     EXPECT_NEAR(HeatFluxLeft[last], q, 0.005 * q); // 0.5 % of the flux
     EXPECT_NEAR(HeatFluxRight[last], -q, 0.005 * q);
+}
+
+// Steady wall with k = k0·(1 + β·T), with the hot side left and then right.
+// With U(T) = T + β·T²/2 the flux is k0·(U(Ta) − U(Tb)) / d and U is linear
+// through the wall, which gives the exact temperature at every place. The
+// mirrored job gives the mirrored temperatures.
+TEST_P(Verification, SteadyWallWithConductivityRisingWithTemperature)
+{
+    const double d = 0.1, k0 = 1, beta = 0.002, hot = 820, cold = 20, hHot = 25, hCold = 8;
+    const auto U = [&](double t) { return t + 0.5 * beta * t * t; };
+    const auto T = [&](double u) { return (std::sqrt(1 + 2 * beta * u) - 1) / beta; };
+    // The explicit scheme's grid follows the diffusivity at the table's first
+    // point; the hot part conducts up to 2.6 times better.
+    const double stability = std::exchange(StabilityParameter, 6.0);
+    for (const bool prescribed : {true, false}) {
+        std::vector<double> hotLeft;
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(std::string(prescribed ? "prescribed" : "convection") + (left ? ", hot left" : ", hot right"));
+            SetLayers({{.thickness = d, .k = k0, .rho = 2000, .c = 1000, .startTemperature = cold}});
+            ConductivityPoints[1] = 2;
+            PropertyTemp(ConductivityTable, 1, 1) = 0;
+            PropertyValue(ConductivityTable, 1, 1) = k0;
+            PropertyTemp(ConductivityTable, 1, 2) = 1000;
+            PropertyValue(ConductivityTable, 1, 2) = k0 * (1 + beta * 1000);
+            const int hotSide = left ? 0 : 1;
+            if (prescribed) {
+                SetPrescribedTemperature(hotSide, hot);
+                SetPrescribedTemperature(1 - hotSide, cold);
+            } else {
+                SetConstantGas(hotSide, hot, hHot);
+                SetConstantGas(1 - hotSide, cold, hCold);
+            }
+            SetTimes({6000}, StepsFor(5e-7, 0.004, 6000));
+            ASSERT_NO_FATAL_FAILURE(Run());
+
+            // Surface temperatures: the flux through the wall equals the flux
+            // at each surface (bisection on the flux).
+            double Ta = hot, Tb = cold;
+            if (!prescribed) {
+                double lo = 0, hi = (hot - cold) / (1 / hHot + 1 / hCold);
+                for (int it = 0; it < 200; ++it) {
+                    const double q = 0.5 * (lo + hi);
+                    Ta = hot - q / hHot;
+                    Tb = cold + q / hCold;
+                    (k0 * (U(Ta) - U(Tb)) / d > q ? lo : hi) = q;
+                }
+            }
+            double worst = 0;
+            int worstNode = 0;
+            for (int i = 1; i <= NodeCount; ++i) {
+                const double fromHot = left ? NodePlace(i) : d - NodePlace(i);
+                const double error = NodeTemp[size_t(i)] - T(U(Ta) + (U(Tb) - U(Ta)) * fromHot / d);
+                if (std::abs(error) > std::abs(worst)) {
+                    worst = error;
+                    worstNode = i;
+                }
+            }
+            // 0.1 % of the temperature difference inside, 0.2 % with the
+            // surface cells' first-order conduction.
+            const double tol = (prescribed ? 0.001 : 0.002) * (hot - cold);
+            EXPECT_LT(std::abs(worst), tol) << worst << " °C at node " << worstNode << " of " << NodeCount;
+
+            if (left) {
+                hotLeft.assign(NodeTemp.begin() + 1, NodeTemp.begin() + NodeCount + 1);
+                continue;
+            }
+            ASSERT_EQ(hotLeft.size(), size_t(NodeCount));
+            for (int i = 1; i <= NodeCount; ++i)
+                EXPECT_NEAR(NodeTemp[size_t(i)], hotLeft[size_t(NodeCount - i)], 1e-3) << "node " << i;
+        }
+    }
+    StabilityParameter = stability;
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Verification,

@@ -16,7 +16,17 @@
 #include <malloc.h>
 #include <unistd.h>
 
+// GCC says that the address sanitizer is on by __SANITIZE_ADDRESS__, clang by
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define CALIDREX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALIDREX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(CALIDREX_ADDRESS_SANITIZER)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -35,7 +45,7 @@ quint64 PhysicalMemory()
 // Bytes the program has allocated from its heap.
 quint64 HeapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CALIDREX_ADDRESS_SANITIZER)
     // The sanitizer's allocator keeps the heap; malloc's own figures stay empty.
     return quint64(__sanitizer_get_current_allocated_bytes());
 #endif

@@ -43,6 +43,10 @@ TCalidrexRekenDimensie::TCalidrexRekenDimensie(QWidget* parent)
 
     ScaleFormToScreen(this);
     GuardClosing();
+    // The job's dimension when the window opens; later activations (a click on
+    // OK while another window was in front, say) keep what the user chose. The
+    // window closes with the job, so the dimension cannot change under it.
+    RadioGroup1->SetItemIndex(Mode3D ? 1 : 0);
     FormActivate();
 }
 
@@ -54,7 +58,6 @@ TCalidrexRekenDimensie::~TCalidrexRekenDimensie()
 
 void TCalidrexRekenDimensie::FormActivate()
 {
-    RadioGroup1->SetItemIndex(Mode3D ? 1 : 0);
     RetranslateTexts();
 }
 

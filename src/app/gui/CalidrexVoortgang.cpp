@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 TProgressClock g_clock;
@@ -170,6 +172,7 @@ bool TVoortgang::event(QEvent* event)
 
 void TGuiCalculationProgress::Open()
 {
+    aside_ = false;
     if (!Voortgang)
         Voortgang = new TVoortgang;
     Voortgang->show();
@@ -198,6 +201,9 @@ void TGuiCalculationProgress::NogEvenGeduld()
 
 void TGuiCalculationProgress::ProcessMessages()
 {
+    // The run goes on after a message: the window is back.
+    if (std::exchange(aside_, false) && Voortgang)
+        Open();
     if (lastEvents_.isValid() && lastEvents_.elapsed() < EventIntervalMs)
         return;
     QCoreApplication::processEvents();
@@ -206,8 +212,17 @@ void TGuiCalculationProgress::ProcessMessages()
 
 void TGuiCalculationProgress::Close()
 {
+    aside_ = false;
     if (Voortgang)
         Voortgang->close();
+}
+
+void TGuiCalculationProgress::StepAside()
+{
+    if (!Voortgang || !Voortgang->isVisible())
+        return;
+    Voortgang->hide();
+    aside_ = true;
 }
 
 void InstallGuiCalculationProgress()

@@ -56,8 +56,11 @@ public:
     void NogEvenGeduld() override;
     void ProcessMessages() override;
     void Close() override;
+    void StepAside() override;
 
 private:
+    // The window was hidden for a message box.
+    bool aside_ = false;
     // Pending events are handled at most this often, so that a run of millions
     // of short steps does not spend its time in the event loop.
     static constexpr qint64 EventIntervalMs = 15;

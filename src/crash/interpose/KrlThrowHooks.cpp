@@ -12,7 +12,17 @@
 #include <cstdlib>
 #include <typeinfo>
 
+// GCC says that the address sanitizer is on by __SANITIZE_ADDRESS__, clang by
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KRL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(KRL_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -52,7 +62,7 @@ void* __cxa_allocate_exception(std::size_t size) noexcept
     // The return address lies after the call; one byte back is inside it.
     const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
     krl::NoteExceptionThrown(object, address);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KRL_ADDRESS_SANITIZER)
     __asan_handle_no_return();
 #endif
     real(object, type, destroy);

@@ -765,6 +765,9 @@ TEST_F(DialogTest, CapabilitiesBoxListsTheLimitsInEitherLanguage)
             EXPECT_TRUE(number) << qPrintable(lines[i]);
         }
         EXPECT_GT(lines[15].mid(T(422).size()).toULongLong(), 0u);
+        // The heap in use: this program has its windows on it, in every build
+        // (also under the address sanitizer, whose allocator keeps the heap).
+        EXPECT_GT(lines[16].mid(T(423).size()).toULongLong(), 0u) << qPrintable(lines[16]);
         EXPECT_TRUE(CalidrexMogelijkheden->Memo1->isReadOnly());
         form.reset();
         ProcessEvents();

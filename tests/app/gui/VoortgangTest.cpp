@@ -1,5 +1,6 @@
 #include "app/CalculationProgress.h"
 #include "app/CalidrexDecla.h"
+#include "app/MessageDlg.h"
 #include "app/gui/CalidrexVoortgang.h"
 #include "app/FormInstances.h"
 #include "MessageRecorder.h"
@@ -13,6 +14,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -184,4 +187,38 @@ TEST_F(Progress, EscReachesTheWindowThroughTheEventLoop)
     StopRequested = false;
     CalculationProgress().ProcessMessages();
     EXPECT_TRUE(StopRequested);
+}
+
+// The progress window stays on top of the other windows: it steps aside for a
+// message box of the run (a message or a question), and comes back when the
+// run polls again. A run that ends after its message leaves it closed.
+TEST_F(Progress, StepsAsideForAMessageBoxAndComesBackWhenTheRunGoesOn)
+{
+    struct TSeen final : IMessagePresenter {
+        int ShowMessage(const QString&, TMsgDlgType, TMsgDlgButtons, bool) override
+        {
+            progressVisible.push_back(Voortgang && Voortgang->isVisible());
+            return mrOk;
+        }
+        std::vector<bool> progressVisible;
+    } seen;
+    IMessagePresenter* before = SetMessagePresenter(&seen);
+
+    CalculationProgress().Open();
+    TVoortgang* window = Voortgang;
+    LocalizedMessageDlg(QStringLiteral("message"), mtError, mbOK);
+    LocalizedMessageDlg(QStringLiteral("question"), mtConfirmation, mbYes | mbNo, mbNo);
+    EXPECT_EQ(seen.progressVisible, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Voortgang, window);
+    EXPECT_FALSE(window->isVisible());
+    CalculationProgress().ProcessMessages();
+    EXPECT_EQ(Voortgang, window);
+    EXPECT_TRUE(window->isVisible());
+
+    LocalizedMessageDlg(QStringLiteral("the run ends"), mtError, mbOK);
+    EXPECT_EQ(seen.progressVisible.back(), false);
+    CalculationProgress().Close();
+    CalculationProgress().ProcessMessages();
+    EXPECT_EQ(Voortgang, nullptr);
+    SetMessagePresenter(before);
 }

@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -104,6 +106,33 @@ TEST_F(DialogTest, DimensionChoiceSwitchesBetweenTwoAndSixBoundaryRecords)
     EXPECT_EQ(OpenDialogSetup.Filter,
               QStringLiteral("Calidrex (*.Calidrex)|*.Calidrex|Calidrex3D(*.Calidrex3D)|*.Calidrex3D"));
     EXPECT_EQ(messages->Count(), 0);
+}
+
+// The choice is the job's dimension when the window opens; activating the
+// window again (by a click on its OK, say) keeps what the user chose and saw.
+TEST_F(DialogTest, DimensionChoiceSurvivesAnotherWindowInFront)
+{
+    if (!Features3DEnabled)
+        GTEST_SKIP() << "a build without the three-dimensional side";
+    StartShown();
+    ASSERT_FALSE(Mode3D);
+    Run("EenofDriedimensionaal1Click");
+    ASSERT_NE(CalidrexRekenDimensie, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(CalidrexRekenDimensie->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(CalidrexRekenDimensie->RadioGroup1->ItemIndex(), 0);
+    CalidrexRekenDimensie->RadioGroup1->Item(1)->click();
+
+    Run("Begrenzingen1Click");
+    ASSERT_NE(form->Workspace->activeSubWindow(), frame);
+    form->Workspace->setActiveSubWindow(frame);
+    ProcessEvents();
+    ASSERT_EQ(form->Workspace->activeSubWindow(), frame);
+    EXPECT_EQ(CalidrexRekenDimensie->RadioGroup1->ItemIndex(), 1);
+    CalidrexRekenDimensie->BitBtn1->click();
+    ProcessEvents();
+    EXPECT_EQ(CalidrexRekenDimensie, nullptr);
+    EXPECT_TRUE(Mode3D);
 }
 
 TEST_F(DialogTest, DimensionChoiceCancelAndCloseBox)
