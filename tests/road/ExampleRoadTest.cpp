@@ -33,6 +33,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QStatusTipEvent>
 #include <QFile>
 #include <QPrinter>
@@ -185,7 +186,8 @@ TEST_F(ExampleRoad, JobEditMakesTheOpenGraphSayItsResultsAreOld)
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
     Form3->Memo1->setFocus();
-    Key(Form3->Memo1, Qt::Key_X);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(Form3->Memo1, &typed);
     Form3->OKButton->click();
     ASSERT_TRUE(WaitFor([] { return Form3 == nullptr || !Form3->isVisible(); }));
     Pump(300);
