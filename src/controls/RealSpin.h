@@ -45,9 +45,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void TimerExpired();
+    // Still pressed: left button down, enabled, shown and not blocked by a modal window.
+    bool HoldsMouse() const;
+    // Ends the hold without a click.
+    void LetGo();
 
     QImage FGlyph;
     int FNumGlyphs = 1;
