@@ -102,14 +102,17 @@ void TTimerSpeedButton::TimerExpired()
     }
 }
 
+bool TTimerSpeedButton::CutOff() const
+{
+    if (!isEnabled() || !isVisible())
+        return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window();
+}
+
 bool TTimerSpeedButton::HoldsMouse() const
 {
-    if (!FMouseHeld || !isEnabled() || !isVisible())
-        return false;
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
-        return false;
-    const QWidget* modal = QApplication::activeModalWidget();
-    return !modal || modal == window();
+    return FMouseHeld && !CutOff() && (QGuiApplication::mouseButtons() & Qt::LeftButton);
 }
 
 void TTimerSpeedButton::LetGo()
@@ -152,8 +155,9 @@ void TTimerSpeedButton::mousePressEvent(QMouseEvent* e)
     FMouseHeld = true;
     update();
     FireMouseEvent(OnMouseDown, this, e);
-    // The handler may have opened a modal window that took the mouse.
-    if (!HoldsMouse()) {
+    // The handler may have opened a modal window that took the mouse. (The
+    // buttons are not asked here: a quick click may be over already.)
+    if (!FMouseHeld || CutOff()) {
         LetGo();
         return;
     }

@@ -50,7 +50,9 @@ protected:
 
 private:
     void TimerExpired();
-    // Still pressed: left button down, enabled, shown and not blocked by a modal window.
+    // Disabled, hidden or under a modal window of another window.
+    bool CutOff() const;
+    // Still pressed: held, not cut off, and the left button is down.
     bool HoldsMouse() const;
     // Ends the hold without a click.
     void LetGo();

@@ -144,6 +144,20 @@ TEST(SpinButton, ReleasingOutsideStopsWithoutAnotherClick)
     EXPECT_FALSE(timer->isActive());
 }
 
+TEST(SpinButton, PressHandledAfterTheButtonIsUpStillClicks)
+{
+    THost host;
+    TSpinButton s(&host);
+    host.ShowActive();
+    int ups = 0;
+    s.OnUpClick = [&](QObject*) { ++ups; };
+    // Sent straight to the widget: the application sees no button down, as with
+    // a quick click whose press is handled late.
+    ASSERT_FALSE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    MouseClick(s.UpButton(), {5, 5});
+    EXPECT_EQ(ups, 1);
+}
+
 TEST(SpinButton, RepeatStopsWhenTheButtonLosesTheMouse)
 {
     struct Case {
