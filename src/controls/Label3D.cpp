@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -91,6 +93,8 @@ void TLabel3D::SetEllipsesStyle(TEllipsesStyle v)
 
 void TLabel3D::SetShift(int v)
 {
+    // Beyond any widget's size the shadow is out of sight; bounded, positions stay in range.
+    v = std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (v != FShift) {
         FShift = v;
         update();

@@ -22,10 +22,18 @@ void TPixelLayer::Line(QPoint a, QPoint b, const QColor& c)
     const int dx = b.x() - a.x();
     const int dy = b.y() - a.y();
     const int n = std::max(std::abs(dx), std::abs(dy));
-    for (int i = 0; i < n; ++i) {
+    // Along the longer axis step i lies exactly i pixels from the start: only the
+    // steps inside the image are drawn.
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const long long from = alongX ? a.x() : a.y();
+    const long long last = (alongX ? FImage.width() : FImage.height()) - 1;
+    const bool forward = (alongX ? dx : dy) >= 0;
+    const long long first = std::max(0LL, forward ? -from : from - last);
+    const long long end = std::min<long long>(n, (forward ? last - from : from) + 1);
+    for (long long i = first; i < end; ++i) {
         // Rounded positions along the longer axis, halves away from the start.
-        const int x = a.x() + (2 * i * dx + (dx >= 0 ? n : -n)) / (2 * n);
-        const int y = a.y() + (2 * i * dy + (dy >= 0 ? n : -n)) / (2 * n);
+        const int x = a.x() + int((2 * i * dx + (dx >= 0 ? n : -n)) / (2LL * n));
+        const int y = a.y() + int((2 * i * dy + (dy >= 0 ? n : -n)) / (2LL * n));
         Pixel(x, y, c);
     }
 }

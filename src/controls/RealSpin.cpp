@@ -1,6 +1,8 @@
 #include "controls/RealSpin.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,8 +87,12 @@ void TTimerSpeedButton::Click()
 
 void TTimerSpeedButton::TimerExpired()
 {
+    if (!HoldsMouse()) {
+        LetGo();
+        return;
+    }
     FRepeatTimer->setInterval(100);
-    if (FDown && FMouseHeld) {
+    if (FDown) {
         try {
             Click();
         } catch (...) {
@@ -96,6 +102,47 @@ void TTimerSpeedButton::TimerExpired()
     }
 }
 
+bool TTimerSpeedButton::CutOff() const
+{
+    if (!isEnabled() || !isVisible())
+        return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window();
+}
+
+bool TTimerSpeedButton::HoldsMouse() const
+{
+    return FMouseHeld && !CutOff() && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+}
+
+void TTimerSpeedButton::LetGo()
+{
+    if (FRepeatTimer)
+        FRepeatTimer->stop();
+    if (FMouseHeld) {
+        qApp->removeEventFilter(this);
+        FMouseHeld = false;
+    }
+    if (FDown) {
+        FDown = false;
+        update();
+    }
+}
+
+// While held: a release delivered elsewhere (a message box, a disabled widget) or
+// a modal window blocking ours ends the hold.
+bool TTimerSpeedButton::eventFilter(QObject* watched, QEvent* e)
+{
+    if (FMouseHeld) {
+        // A release reaches the window first, then the widget that has the press.
+        const bool releasedElsewhere = e->type() == QEvent::MouseButtonRelease && watched->isWidgetType()
+            && watched != this && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        if (releasedElsewhere || e->type() == QEvent::WindowBlocked)
+            LetGo();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void TTimerSpeedButton::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
@@ -103,9 +150,17 @@ void TTimerSpeedButton::mousePressEvent(QMouseEvent* e)
         return;
     }
     FDown = true;
+    if (!FMouseHeld)
+        qApp->installEventFilter(this);
     FMouseHeld = true;
     update();
     FireMouseEvent(OnMouseDown, this, e);
+    // The handler may have opened a modal window that took the mouse. (The
+    // buttons are not asked here: a quick click may be over already.)
+    if (!FMouseHeld || CutOff()) {
+        LetGo();
+        return;
+    }
     if (FTimeBtnState & tbAllowTimer) {
         if (!FRepeatTimer) {
             FRepeatTimer = new QTimer(this);
@@ -135,6 +190,7 @@ void TTimerSpeedButton::mouseMoveEvent(QMouseEvent* e)
 void TTimerSpeedButton::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && FMouseHeld) {
+        qApp->removeEventFilter(this);
         FMouseHeld = false;
         const bool click = rect().contains(e->position().toPoint());
         FDown = false;
@@ -148,9 +204,18 @@ void TTimerSpeedButton::mouseReleaseEvent(QMouseEvent* e)
 
 void TTimerSpeedButton::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::EnabledChange)
+    if (e->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            LetGo();
         update();
+    }
     QWidget::changeEvent(e);
+}
+
+void TTimerSpeedButton::hideEvent(QHideEvent* e)
+{
+    LetGo();
+    QWidget::hideEvent(e);
 }
 
 void TTimerSpeedButton::paintEvent(QPaintEvent*)

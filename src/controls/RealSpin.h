@@ -45,9 +45,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void TimerExpired();
+    // Disabled, hidden or under a modal window of another window.
+    bool CutOff() const;
+    // Still pressed: held, not cut off, and the left button is down.
+    bool HoldsMouse() const;
+    // Ends the hold without a click.
+    void LetGo();
 
     QImage FGlyph;
     int FNumGlyphs = 1;

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -30,6 +31,12 @@ int DivRoundEven(int n, int d)
 int DensityRange(int v)
 {
     return std::clamp(v, 0, 100);
+}
+
+// Sizes and offsets beyond any widget's size draw the same; bounded, their sums stay in range.
+int PixelRange(int v, int lowest = -QWIDGETSIZE_MAX)
+{
+    return std::clamp(v, lowest, QWIDGETSIZE_MAX);
 }
 
 // The three-dimensional frame: `rings` rings inside (l, t, r, b), right and bottom
@@ -126,7 +133,7 @@ void TktMBevel::SetBevelOuter(TBevelStyle v)
 
 void TktMBevel::SetBevelWidth(int v)
 {
-    v = std::max(v, 1);
+    v = PixelRange(v, 1);
     if (v != FBevelWidth) {
         FBevelWidth = v;
         update();
@@ -135,7 +142,7 @@ void TktMBevel::SetBevelWidth(int v)
 
 void TktMBevel::SetBorderWidth(int v)
 {
-    v = std::max(v, 0);
+    v = PixelRange(v, 0);
     if (v != FBorderWidth) {
         FBorderWidth = v;
         update();
@@ -228,6 +235,7 @@ void TktMBevel::SetDensityDepended(bool v)
 
 void TktMBevel::SetEdgeSize(int v)
 {
+    v = PixelRange(v);
     if (v != FEdgeSize) {
         FEdgeSize = v;
         update();
@@ -261,6 +269,7 @@ void TktMBevel::SetShadowed(bool v)
 
 void TktMBevel::SetShadowOffsetX(int v)
 {
+    v = PixelRange(v);
     if (v != FShadowOffsetX) {
         FShadowOffsetX = v;
         update();
@@ -269,6 +278,7 @@ void TktMBevel::SetShadowOffsetX(int v)
 
 void TktMBevel::SetShadowOffsetY(int v)
 {
+    v = PixelRange(v);
     if (v != FShadowOffsetY) {
         FShadowOffsetY = v;
         update();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class TBevelProbe : public TktMultiBevel {
@@ -153,6 +155,30 @@ TEST(Bevel, ShadowLiesUnderTheShiftedBody)
     EXPECT_EQ(PixelAt(img, 38, 10), QColor(Qt::black)); // two rings wide
     EXPECT_EQ(PixelAt(img, 37, 10), HostColor);
     EXPECT_EQ(PixelAt(img, 2, 28), HostColor);
+}
+
+TEST(Bevel, ExtremeOffsetsAndEdgeDrawWithoutOverflow)
+{
+    struct Case {
+        TBevelShape shape;
+        int offset;
+        int edge;
+    };
+    for (const Case c : {Case{bspRect, INT_MAX, 0}, Case{bspRect, INT_MIN, 0}, Case{bspTopLine, INT_MAX, 0},
+                         Case{bspPortrait, -3, INT_MAX}, Case{bspPortrait, 3, INT_MIN}}) {
+        SCOPED_TRACE(testing::Message() << c.shape << " " << c.offset << " " << c.edge);
+        THost host;
+        TktMultiBevel b(&host);
+        b.setGeometry(0, 0, 40, 30);
+        b.SetShape(c.shape);
+        b.SetShadowed(true);
+        b.SetShadowOffsetX(c.offset);
+        b.SetShadowOffsetY(c.offset);
+        b.SetEdgeSize(c.edge);
+        b.show();
+        const QImage img = Grab(&host);
+        EXPECT_EQ(img.size(), host.size());
+    }
 }
 
 TEST(Bevel, ShadowStylesCombineWithTheBackground)

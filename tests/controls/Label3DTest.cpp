@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(Label3D, EscapementIsBroughtIntoRange)
 {
     const std::pair<int, int> cases[] = {{-10, 350}, {725, 5}, {360, 360}, {90, 90}, {-370, 350}};
@@ -37,6 +39,23 @@ TEST(Label3D, ShadowCopyLiesShiftDownAndRight)
     ASSERT_FALSE(text.isNull());
     EXPECT_EQ(copy.bottomRight(), text.bottomRight() + QPoint(3, 3));
     EXPECT_EQ(CountColor(img, Qt::green, area), 0);
+}
+
+TEST(Label3D, ExtremeShiftDrawsWithoutOverflow)
+{
+    for (const int shift : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(shift);
+        THost host;
+        TLabel3D l(&host);
+        l.SetAutoSize(false);
+        l.setGeometry(5, 5, 120, 40);
+        l.SetTextStyle(tsShadow);
+        l.SetShift(shift);
+        l.SetCaption(QStringLiteral("HHH"));
+        l.show();
+        const QImage img = Grab(&host);
+        EXPECT_EQ(img.size(), host.size());
+    }
 }
 
 TEST(Label3D, DisabledKeepsTheReliefAndWritesGrey)

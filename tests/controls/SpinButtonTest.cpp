@@ -2,10 +2,80 @@
 #include "controls/RealSpin.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Mouse events through the window, as the window system delivers them, so the
+// application knows which buttons are down.
+QWindow* WindowOf(QWidget* w)
+{
+    return w->window()->windowHandle();
+}
+
+QPoint InWindow(QWidget* w, QPoint p)
+{
+    return w->mapTo(w->window(), p);
+}
+
+void SystemPress(QWidget* w, QPoint p)
+{
+    QTest::mousePress(WindowOf(w), Qt::LeftButton, {}, InWindow(w, p));
+}
+
+void SystemMove(QWidget* w, QPoint p)
+{
+    QTest::mouseMove(WindowOf(w), InWindow(w, p));
+}
+
+void SystemRelease(QWidget* w, QPoint p)
+{
+    QTest::mouseRelease(WindowOf(w), Qt::LeftButton, {}, InWindow(w, p));
+}
+
+// Opens a modal message box and closes it from inside its event loop.
+void ShowBoxAndClose(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, "Box", "Wrong value", QMessageBox::Ok, parent);
+    QTimer::singleShot(0, &box, [&box] { box.accept(); });
+    box.exec();
+}
+
+// Runs an action when a widget gets an event of one type.
+class TEventProbe : public QObject {
+public:
+    TEventProbe(QObject* target, QEvent::Type type, std::function<void()> action)
+        : FType(type)
+        , FAction(std::move(action))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == FType)
+            FAction();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FAction;
+};
+
+} // namespace
 
 TEST(SpinButton, ButtonsShareTheHeightAndOverlapByOnePixel)
 {
@@ -26,7 +96,7 @@ TEST(SpinButton, HeldButtonRepeatsAfter400ThenEvery100Milliseconds)
 {
     THost host;
     TSpinButton s(&host);
-    s.show();
+    host.ShowActive();
     int ups = 0, downs = 0;
     s.OnUpClick = [&](QObject* sender) {
         EXPECT_EQ(sender, &s);
@@ -35,7 +105,7 @@ TEST(SpinButton, HeldButtonRepeatsAfter400ThenEvery100Milliseconds)
     s.OnDownClick = [&](QObject*) { ++downs; };
     TTimerSpeedButton* up = s.UpButton();
 
-    MousePress(up, {5, 5});
+    SystemPress(up, {5, 5});
     QTimer* timer = up->RepeatTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
@@ -47,7 +117,7 @@ TEST(SpinButton, HeldButtonRepeatsAfter400ThenEvery100Milliseconds)
     for (int i = 0; i < 5; ++i) // 500 .. 900 ms
         FireTimer(timer);
     EXPECT_EQ(ups, 6);
-    MouseRelease(up, {5, 5});
+    SystemRelease(up, {5, 5});
     EXPECT_EQ(ups, 7);
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(downs, 0);
@@ -57,21 +127,103 @@ TEST(SpinButton, ReleasingOutsideStopsWithoutAnotherClick)
 {
     THost host;
     TSpinButton s(&host);
-    s.show();
+    host.ShowActive();
     int downs = 0;
     s.OnDownClick = [&](QObject*) { ++downs; };
     TTimerSpeedButton* down = s.DownButton();
-    MousePress(down, {5, 5});
+    SystemPress(down, {5, 5});
     QTimer* timer = down->RepeatTimer();
     FireTimer(timer);
     EXPECT_EQ(downs, 1);
-    MouseMove(down, {60, 5});
+    SystemMove(down, {60, 5});
     EXPECT_FALSE(down->Down());
     FireTimer(timer); // shown up: no repeat
     EXPECT_EQ(downs, 1);
-    MouseRelease(down, {60, 5});
+    SystemRelease(down, {60, 5});
     EXPECT_EQ(downs, 1);
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST(SpinButton, PressHandledAfterTheButtonIsUpStillClicks)
+{
+    THost host;
+    TSpinButton s(&host);
+    host.ShowActive();
+    int ups = 0;
+    s.OnUpClick = [&](QObject*) { ++ups; };
+    // Sent straight to the widget: the application sees no button down, as with
+    // a quick click whose press is handled late.
+    ASSERT_FALSE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    MouseClick(s.UpButton(), {5, 5});
+    EXPECT_EQ(ups, 1);
+}
+
+TEST(SpinButton, RepeatStopsWhenTheButtonLosesTheMouse)
+{
+    struct Case {
+        const char* name;
+        std::function<void(THost&, TSpinButton&)> loseMouse;
+    };
+    const Case cases[] = {
+        {"disabled", [](THost&, TSpinButton& s) { s.setEnabled(false); }},
+        {"window hidden", [](THost& host, TSpinButton&) { host.hide(); }},
+        {"modal box", [](THost& host, TSpinButton&) { ShowBoxAndClose(&host); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        THost host;
+        TSpinButton s(&host);
+        host.ShowActive();
+        int ups = 0;
+        s.OnUpClick = [&](QObject*) { ++ups; };
+        TTimerSpeedButton* up = s.UpButton();
+        SystemPress(up, {5, 5});
+        QTimer* timer = up->RepeatTimer();
+        ASSERT_NE(timer, nullptr);
+        FireTimer(timer);
+        EXPECT_EQ(ups, 1);
+        c.loseMouse(host, s);
+        if (timer->isActive())
+            FireTimer(timer);
+        FireTimer(timer); // a tick left in the queue
+        EXPECT_EQ(ups, 1);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_FALSE(up->Down());
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            THost other;
+            other.ShowActive();
+            SystemRelease(&other, {5, 5});
+        }
+    }
+}
+
+TEST(SpinButton, PressThatOpensAModalBoxDoesNotRepeat)
+{
+    THost host;
+    QLineEdit field(&host);
+    field.setGeometry(0, 100, 80, 20);
+    QLineEdit target(&host);
+    target.setGeometry(100, 100, 80, 20);
+    TSpinButton s(&host);
+    s.move(200, 10);
+    s.SetFocusControl(&target);
+    host.ShowActive();
+    field.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field.hasFocus());
+    // The field's exit check complains in a modal box.
+    TEventProbe check(&field, QEvent::FocusOut, [&] { ShowBoxAndClose(&host); });
+    int ups = 0;
+    s.OnUpClick = [&](QObject*) { ++ups; };
+    TTimerSpeedButton* up = s.UpButton();
+    SystemPress(up, {3, 3});
+    QTimer* timer = up->RepeatTimer();
+    EXPECT_TRUE(timer == nullptr || !timer->isActive());
+    EXPECT_FALSE(up->Down());
+    THost other;
+    other.ShowActive();
+    SystemRelease(&other, {5, 5});
+    EXPECT_EQ(ups, 0);
 }
 
 TEST(SpinButton, FocusGoesToTheFocusControlOrStaysWhereItIs)
