@@ -868,6 +868,10 @@ void TEditForm::SetBusy(bool busy)
         a->setEnabled(!busy);
     for (QAction* a : PopupMenu1->actions())
         a->setEnabled(!busy);
+    // Replace edits the text as typing would.
+    for (QWidget* dialog : {static_cast<QWidget*>(FindDialog1), static_cast<QWidget*>(ReplaceDialog1)})
+        if (dialog)
+            dialog->setEnabled(!busy);
     if (!busy)
         UpdateEditCommands();
 }
