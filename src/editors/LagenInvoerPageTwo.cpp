@@ -141,6 +141,15 @@ void TForm4::PictureClick(int code)
     OpenGraphWindow(this);
 }
 
+void TForm4::RedrawTableGraph(int code)
+{
+    // An open graph of this table of the shown layer shows the values it now holds.
+    if (!GraphWindowOpen() || GraphKind != Parts(code).GraphKind || CurrentLayer != fLayer)
+        return;
+    CloseGraphWindow();
+    OpenGraphWindow(this);
+}
+
 void TForm4::ConcreteClick(int code)
 {
     CurrentLayer = fLayer;
@@ -166,6 +175,7 @@ void TForm4::ApplyConcreteTable(int code, const concrete::TTable& table, const Q
         StoreJobValue(PropertyValue(*p.Table, fLayer, k), table[k - 1].Value);
     }
     ShowTable(code);
+    RedrawTableGraph(code);
     if (code == int(concrete::TProperty::SpecificHeat))
         MaskEdit3->SetValue(concrete::Density, 8, 8, 3);
     Memo1->setPlainText(LoadUIText(862) + QLatin1Char('\n') + aggregateName);
@@ -194,6 +204,7 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
             StoreJobValue(PropertyValue(*p.Table, fLayer, 1), 0.0);
         }
         ShowTable(code);
+        RedrawTableGraph(code);
     }
 }
 
@@ -277,7 +288,10 @@ void TForm4::ConnectHandlers()
             if (parts.Count->TypedValue().value_or(0) < 1)
                 parts.Count->SetValue(1);
         };
-        p.Grid->OnEdited = [this, code] { TableEdited(code); };
+        p.Grid->OnEdited = [this, code] {
+            TableEdited(code);
+            RedrawTableGraph(code);
+        };
         connect(p.Picture, &QPushButton::clicked, this, [this, code] { PictureClick(code); });
     }
     const std::pair<QPushButton*, int> concreteButtons[] = {{BitBtn14, 1}, {BitBtn15, 2}, {BitBtn8, 3},

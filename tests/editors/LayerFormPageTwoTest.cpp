@@ -318,6 +318,36 @@ TEST_F(LayerFormTest, PictureButtonsOpenTheGraphOfTheirTable)
     EXPECT_FALSE(f.BitBtn4->isEnabled());
 }
 
+// An open graph of a table shows the table's values after a cell edit and after
+// a concrete table is applied; an edit of another table leaves it alone.
+TEST_F(LayerFormTest, OpenTableGraphFollowsItsTable)
+{
+    std::vector<double> drawn; // the table's second value at each opening
+    bool open = false;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        drawn.push_back(PropertyValue(EModulusTable, CurrentLayer, 2));
+        open = true;
+    };
+    GraphWindowHooks().Close = [&] { open = false; };
+    GraphWindowHooks().IsOpen = [&] { return open; };
+    for (TableRef t : AllTables)
+        SetJobPoints(*t.table, *t.counts, 2, MadeUp(2, 1));
+    TForm4& f = Open(2);
+    ShowLayer(f, 2);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    f.BitBtn6->click();
+    ASSERT_EQ(drawn.size(), 1u);
+    EditCell(f.HyperGrid3, 1, 2, QStringLiteral("1234"));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn.back(), 1234.0);
+    EditCell(f.HyperGrid6, 1, 2, QStringLiteral("0.5"));
+    EXPECT_EQ(drawn.size(), 2u);
+    f.ApplyConcreteTable(3, {{20, 1.0}, {500, 0.25}}, QStringLiteral("siliceous"));
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn.back(), 0.25);
+    EXPECT_TRUE(open);
+}
+
 // A result graph open beside the form does not follow the layer shown: it is
 // left alone, not opened again as an empty graph of old results.
 TEST_F(LayerFormTest, ResultGraphDoesNotFollowTheLayerShown)
