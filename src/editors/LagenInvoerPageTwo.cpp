@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -146,8 +147,14 @@ void TForm4::RedrawTableGraph(int code)
     // An open graph of this table of the shown layer shows the values it now holds.
     if (!GraphWindowOpen() || GraphKind != Parts(code).GraphKind || CurrentLayer != fLayer)
         return;
+    // The keyboard stays where the user types; the new graph takes it otherwise.
+    const QPointer<QWidget> typing = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
     CloseGraphWindow();
     OpenGraphWindow(this);
+    if (typing) {
+        BringToFront(this);
+        typing->setFocus();
+    }
 }
 
 void TForm4::ConcreteClick(int code)
