@@ -4,17 +4,20 @@
 
 #include "TestEnvironment.h"
 #include "app/JobChecks.h"
+#include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "editors/Europa.h"
 #include "editors/EuropaTables.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -346,6 +349,32 @@ TEST_F(LayerFormTest, OpenTableGraphFollowsItsTable)
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn.back(), 0.25);
     EXPECT_TRUE(open);
+}
+
+// A graph rebuilt for a cell edit leaves the keyboard in the table.
+TEST_F(LayerFormTest, RebuiltTableGraphLeavesTheKeyboardInTheTable)
+{
+    QPointer<QMdiSubWindow> graph;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        graph = form->Workspace->addSubWindow(new QWidget);
+        graph->show();
+        form->Workspace->setActiveSubWindow(graph);
+    };
+    GraphWindowHooks().Close = [&] { delete graph; };
+    GraphWindowHooks().IsOpen = [&] { return !graph.isNull(); };
+    SetJobPoints(ConductivityTable, ConductivityPoints, 1, MadeUp(2, 1));
+    TForm4& f = Open(1);
+    f.BitBtn4->click();
+    ProcessEvents();
+    ASSERT_TRUE(graph);
+    BringToFront(&f);
+    f.HyperGrid1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.HyperGrid1);
+    EditCell(f.HyperGrid1, 0, 2, QStringLiteral("2.5"));
+    ProcessEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.HyperGrid1);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), f.parentWidget());
 }
 
 // A result graph open beside the form does not follow the layer shown: it is
