@@ -160,6 +160,7 @@ private:
     void ShowTable(int code, bool withCount = true);
     void StoreTable(int code);
     void TableEdited(int code);
+    void RedrawTableGraph(int code);
 
     TLayerBackup fBackup;
     bool fBackupTaken = false;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -141,6 +142,21 @@ void TForm4::PictureClick(int code)
     OpenGraphWindow(this);
 }
 
+void TForm4::RedrawTableGraph(int code)
+{
+    // An open graph of this table of the shown layer shows the values it now holds.
+    if (!GraphWindowOpen() || GraphKind != Parts(code).GraphKind || CurrentLayer != fLayer)
+        return;
+    // The keyboard stays where the user types; the new graph takes it otherwise.
+    const QPointer<QWidget> typing = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    CloseGraphWindow();
+    OpenGraphWindow(this);
+    if (typing) {
+        BringToFront(this);
+        typing->setFocus();
+    }
+}
+
 void TForm4::ConcreteClick(int code)
 {
     CurrentLayer = fLayer;
@@ -166,6 +182,7 @@ void TForm4::ApplyConcreteTable(int code, const concrete::TTable& table, const Q
         StoreJobValue(PropertyValue(*p.Table, fLayer, k), table[k - 1].Value);
     }
     ShowTable(code);
+    RedrawTableGraph(code);
     if (code == int(concrete::TProperty::SpecificHeat))
         MaskEdit3->SetValue(concrete::Density, 8, 8, 3);
     Memo1->setPlainText(LoadUIText(862) + QLatin1Char('\n') + aggregateName);
@@ -194,6 +211,7 @@ void TForm4::FillFromMaterial(const TMaterialProperties& material)
             StoreJobValue(PropertyValue(*p.Table, fLayer, 1), 0.0);
         }
         ShowTable(code);
+        RedrawTableGraph(code);
     }
 }
 
@@ -277,7 +295,10 @@ void TForm4::ConnectHandlers()
             if (parts.Count->TypedValue().value_or(0) < 1)
                 parts.Count->SetValue(1);
         };
-        p.Grid->OnEdited = [this, code] { TableEdited(code); };
+        p.Grid->OnEdited = [this, code] {
+            TableEdited(code);
+            RedrawTableGraph(code);
+        };
         connect(p.Picture, &QPushButton::clicked, this, [this, code] { PictureClick(code); });
     }
     const std::pair<QPushButton*, int> concreteButtons[] = {{BitBtn14, 1}, {BitBtn15, 2}, {BitBtn8, 3},

@@ -113,7 +113,7 @@ void TRandvoorwaarden::DefineFields()
     f(MaskEdit5, Label5, temperature, 0, 8, 1, true, t0);
     f(MaskEdit6, Label6, duration, TextNo(338), 8, 1, true, [](R& b) -> double& { return b.IsoQDUUR; });
     f(MaskEdit8, Label7, temperature, 0, 8, 1, true, t0);
-    f(MaskEdit7, Label8, duration, TextNo(341), 8, 1, false, [](R& b) -> double& { return b.RWSBrandkromme.QDuurTan; });
+    f(MaskEdit7, Label8, duration, TextNo(341), 8, 1, true, [](R& b) -> double& { return b.RWSBrandkromme.QDuurTan; });
     const auto sine = [](double SinusvormigTempVerloopTyp::*m) {
         return [m](R& b) -> double& { return b.SinusvormigTempVerloop.*m; };
     };
@@ -132,16 +132,16 @@ void TRandvoorwaarden::DefineFields()
     f(MaskEdit25, Label28, temperature, 0, 8, 1, true, t0);
     f(MaskEdit24, Label29, duration, TextNo(341), 8, 1, true,
       [](R& b) -> double& { return b.DuurGemodificeerdeKromme; });
-    f(MaskEdit3, Label3, radiation, 0, 8, 3, false, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
-    f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, false,
+    f(MaskEdit3, Label3, radiation, 0, 8, 3, true, [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Q; });
+    f(MaskEdit4, Label4, duration, TextNo(338), 8, 2, true,
       [](R& b) -> double& { return b.BlokvormigStralingsVerloop.Qduur; });
     const auto halfSine = [](double HalfSinusStralingsverloopTyp::*m) {
         return [m](R& b) -> double& { return b.HalfSinusStralingsverloop.*m; };
     };
     using H = HalfSinusStralingsverloopTyp;
-    f(MaskEdit13, Label15, duration, TextNo(338), 9, 2, false, halfSine(&H::TotDUURSinusStraling));
-    f(MaskEdit14, Label16, positive, TextNo(344), 9, 2, false, halfSine(&H::DUURSinusStraling));
-    f(MaskEdit15, Label17, radiation, 0, 9, 2, false, halfSine(&H::StralingMaximum));
+    f(MaskEdit13, Label15, duration, TextNo(338), 9, 2, true, halfSine(&H::TotDUURSinusStraling));
+    f(MaskEdit14, Label16, positive, TextNo(344), 9, 2, true, halfSine(&H::DUURSinusStraling));
+    f(MaskEdit15, Label17, radiation, 0, 9, 2, true, halfSine(&H::StralingMaximum));
     f(MaskEdit16, Label18, positive, TextNo(345), 8, 2, false, [](R& b) -> double& { return b.Alfa; });
 }
 

@@ -780,7 +780,11 @@ void TEditForm::FormActivate()
     if (SettingExists(QStringLiteral("Marges"))) {
         PrintLayout.Portrait = ReadSettingInteger(QStringLiteral("Marges"), QStringLiteral("CodeDirection"), 1, 1) == 1;
         PrintFrameLines = ReadSettingBool(QStringLiteral("Marges"), QStringLiteral("Kaderlijnen"), true, true);
+    } else {
+        // As the paper-settings window reads a missing section: frame lines on.
+        PrintFrameLines = true;
     }
+    PrintLayout.Borders = PrintFrameLines;
     // The tick shows what prints, also when the paper-settings window set it.
     Kaderlijnenrondom1->setChecked(PrintFrameLines);
     // The text takes the keyboard, unless a click on a field of the tool bar activated the window.
@@ -869,6 +873,10 @@ void TEditForm::SetBusy(bool busy)
         a->setEnabled(!busy);
     for (QAction* a : PopupMenu1->actions())
         a->setEnabled(!busy);
+    // Replace edits the text as typing would.
+    for (QWidget* dialog : {static_cast<QWidget*>(FindDialog1), static_cast<QWidget*>(ReplaceDialog1)})
+        if (dialog)
+            dialog->setEnabled(!busy);
     if (!busy)
         UpdateEditCommands();
 }

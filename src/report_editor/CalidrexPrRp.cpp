@@ -123,7 +123,12 @@ void TForm81::PlaceOpened(QWidget* opened)
 void TForm81::FormActivate()
 {
     ReadSettings();
-    (GrafischOrientation == poLandscapeGraf ? RadioButton2 : RadioButton1)->setChecked(true);
+    // The graph orientation shows the stored value when the window opens; later
+    // activations keep the choice the user made and OK has yet to store.
+    if (!fOrientationShown) {
+        (GrafischOrientation == poLandscapeGraf ? RadioButton2 : RadioButton1)->setChecked(true);
+        fOrientationShown = true;
+    }
 }
 
 void TForm81::ReadSettings()

@@ -40,6 +40,7 @@ protected:
 
 private:
     void ShowFrameLines();
+    bool fOrientationShown = false;
 };
 
 extern TForm81* Form81;

@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -23,6 +25,14 @@ QString WithoutAccelerator(QString text)
 void NotFound(const QString& text)
 {
     LocalizedMessageDlg(LoadUIText(433) + QLatin1Char('"') + text + QLatin1Char('"'), mtWarning, mbOK);
+}
+
+// Makes the editor the active window (and workspace child), in front of its dialogs.
+void ActivateEditor(QWidget* editor)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget()); frame && frame->mdiArea())
+        frame->mdiArea()->setActiveSubWindow(frame);
+    editor->window()->activateWindow();
 }
 
 } // namespace
@@ -140,6 +150,8 @@ bool TEditForm::FindDialog1Find(const QString& text, QTextDocument::FindFlags fl
         NotFound(text);
         return false;
     }
+    // The keyboard goes to the text: the editor's window becomes active, not the dialog.
+    ActivateEditor(this);
     RichEdit1->setFocus();
     RichEdit1->setTextCursor(found);
     return true;

@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include <algorithm>
@@ -520,6 +521,7 @@ void TRichPreviewForm::TypePage(const QString& text)
         return;
     }
     ImageIndex = (p - 1) / Step() * Step();
+    const QScopedValueRollback typing(fTypingPage, true);
     Redraw();
 }
 
@@ -601,7 +603,8 @@ void TRichPreviewForm::Redraw()
     }
     DrawPages(Image1, ScrollBox1, fShownMain, Compact);
     const int shownFirst = fShownMain.isEmpty() ? first : fShownMain.front();
-    Edit1->setText(QString::number(shownFirst + 1).rightJustified(4));
+    if (!fTypingPage)
+        Edit1->setText(QString::number(shownFirst + 1).rightJustified(4));
     if (Preview2) {
         DrawPages(Preview2->Image1, Preview2->ScrollBox1, fShownFacing, Compact);
         Preview2->Label1->setVisible(!fShownFacing.isEmpty());

@@ -150,6 +150,7 @@ private:
     bool fFilesDeleted = false;
     QVector<int> fShownMain, fShownFacing;
     bool fClosed = false;
+    bool fTypingPage = false; // Redraw leaves the page field as the user types it
     bool fLoaded = false; // all pages are in
 };
 

@@ -663,6 +663,48 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
     EXPECT_EQ(Form2, nullptr);
 }
 
+// Every value the graph of a side draws rebuilds it when stored: the RWS
+// duration and the radiation fields as the others.
+TEST_F(BoundaryEditorTest, StoredCurveValueRebuildsTheGraph)
+{
+    static int fakeGraph;
+    int opened = 0;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        ++opened;
+        Form2 = reinterpret_cast<TForm2*>(&fakeGraph);
+    };
+    GraphWindowHooks().Close = [&] { Form2 = nullptr; };
+    const struct {
+        int type; // item of the type of condition
+        const char* curve;
+        const char* graph;
+        const char* field;
+        const char* typed;
+    } cases[] = {
+        {0, "RadioButton3", "BitBtn4", "MaskEdit7", "100"},
+        {1, "RadioButton6", "BitBtn5", "MaskEdit3", "30"},
+        {1, "RadioButton6", "BitBtn5", "MaskEdit4", "80"},
+        {1, "RadioButton8", "BitBtn5", "MaskEdit13", "100"},
+        {1, "RadioButton8", "BitBtn5", "MaskEdit14", "30"},
+        {1, "RadioButton8", "BitBtn5", "MaskEdit15", "40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Open();
+        ChooseType(c.type);
+        Choose(c.curve);
+        Choose(c.graph);
+        const int before = opened;
+        Enter(c.field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(opened, before + 1);
+        EXPECT_NE(Form2, nullptr);
+        messages->Answer(mrYes);
+        CloseByFrame(Randvoorwaarden);
+        ProcessEvents();
+        Form2 = nullptr;
+    }
+}
+
 // A result graph open beside the editor is not the editor's: a stored value
 // leaves it alone instead of opening it again for results that are now old.
 TEST_F(BoundaryEditorTest, StoredValueLeavesAResultGraphAlone)

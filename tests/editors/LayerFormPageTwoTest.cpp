@@ -4,17 +4,20 @@
 
 #include "TestEnvironment.h"
 #include "app/JobChecks.h"
+#include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "editors/Europa.h"
 #include "editors/EuropaTables.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -316,6 +319,62 @@ TEST_F(LayerFormTest, PictureButtonsOpenTheGraphOfTheirTable)
     ShowLayer(f, 1);
     EXPECT_FALSE(open);
     EXPECT_FALSE(f.BitBtn4->isEnabled());
+}
+
+// An open graph of a table shows the table's values after a cell edit and after
+// a concrete table is applied; an edit of another table leaves it alone.
+TEST_F(LayerFormTest, OpenTableGraphFollowsItsTable)
+{
+    std::vector<double> drawn; // the table's second value at each opening
+    bool open = false;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        drawn.push_back(PropertyValue(EModulusTable, CurrentLayer, 2));
+        open = true;
+    };
+    GraphWindowHooks().Close = [&] { open = false; };
+    GraphWindowHooks().IsOpen = [&] { return open; };
+    for (TableRef t : AllTables)
+        SetJobPoints(*t.table, *t.counts, 2, MadeUp(2, 1));
+    TForm4& f = Open(2);
+    ShowLayer(f, 2);
+    f.TabbedNotebook1->setCurrentIndex(1);
+    f.BitBtn6->click();
+    ASSERT_EQ(drawn.size(), 1u);
+    EditCell(f.HyperGrid3, 1, 2, QStringLiteral("1234"));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn.back(), 1234.0);
+    EditCell(f.HyperGrid6, 1, 2, QStringLiteral("0.5"));
+    EXPECT_EQ(drawn.size(), 2u);
+    f.ApplyConcreteTable(3, {{20, 1.0}, {500, 0.25}}, QStringLiteral("siliceous"));
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn.back(), 0.25);
+    EXPECT_TRUE(open);
+}
+
+// A graph rebuilt for a cell edit leaves the keyboard in the table.
+TEST_F(LayerFormTest, RebuiltTableGraphLeavesTheKeyboardInTheTable)
+{
+    QPointer<QMdiSubWindow> graph;
+    GraphWindowHooks().Open = [&](QWidget*) {
+        graph = form->Workspace->addSubWindow(new QWidget);
+        graph->show();
+        form->Workspace->setActiveSubWindow(graph);
+    };
+    GraphWindowHooks().Close = [&] { delete graph; };
+    GraphWindowHooks().IsOpen = [&] { return !graph.isNull(); };
+    SetJobPoints(ConductivityTable, ConductivityPoints, 1, MadeUp(2, 1));
+    TForm4& f = Open(1);
+    f.BitBtn4->click();
+    ProcessEvents();
+    ASSERT_TRUE(graph);
+    BringToFront(&f);
+    f.HyperGrid1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.HyperGrid1);
+    EditCell(f.HyperGrid1, 0, 2, QStringLiteral("2.5"));
+    ProcessEvents();
+    EXPECT_EQ(QApplication::focusWidget(), f.HyperGrid1);
+    EXPECT_EQ(form->Workspace->activeSubWindow(), f.parentWidget());
 }
 
 // A result graph open beside the form does not follow the layer shown: it is

@@ -377,6 +377,43 @@ TEST_F(EditorTest, FindNextFollowsFind)
     delete form;
 }
 
+// After a match the keyboard is in the text, not in the find field.
+TEST_F(EditorTest, FindMatchGivesTheKeyboardToTheText)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("findfocus.txt")), "one two one");
+    form->show();
+    form->activateWindow();
+    form->Zoeken1->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), form->FindDialog1);
+    form->FindDialog1->FindText->setText(QStringLiteral("two"));
+    form->FindDialog1->FindButton->click();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form->window());
+    EXPECT_EQ(QApplication::focusWidget(), form->RichEdit1);
+    delete form;
+}
+
+// While the editor is busy (figures going in) the search dialogs edit nothing.
+TEST_F(EditorTest, BusyEditorTakesNoReplace)
+{
+    TEditForm* form = EditorOnText(Path(QStringLiteral("busyreplace.txt")), "one two one");
+    form->Vervangen1->trigger();
+    form->Zoeken1->trigger();
+    form->ReplaceDialog1->FindText->setText(QStringLiteral("one"));
+    form->ReplaceDialog1->ReplaceText->setText(QStringLiteral("six"));
+    {
+        TEditorBusy busy(form);
+        form->ReplaceDialog1->ReplaceButton->click();
+        form->ReplaceDialog1->ReplaceAllButton->click();
+        EXPECT_FALSE(form->FindDialog1->isEnabled());
+        EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("one two one"));
+    }
+    form->ReplaceDialog1->ReplaceAllButton->click();
+    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("six two six"));
+    delete form;
+}
+
 // The dialogs drive the same commands.
 TEST_F(EditorTest, ReplaceDialogButtons)
 {

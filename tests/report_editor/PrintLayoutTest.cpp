@@ -132,6 +132,41 @@ TEST_F(PrintLayoutTest, EditorFrameLineTickShowsWhatPrints)
     delete form;
 }
 
+// On a fresh home the editor prints with frame lines, as the paper-settings
+// window shows them; opening and cancelling that window changes nothing.
+TEST_F(PrintLayoutTest, LookingAtPaperSettingsKeepsTheFrameLines)
+{
+    const QString file = TestUserFolder() + QStringLiteral("/looking.txt");
+    WriteBytes(file, "x");
+    TEditForm* form = OpenEditor(file);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form, &activate);
+    EXPECT_TRUE(PrintFrameLines);
+    EXPECT_TRUE(form->PrintLayout.Borders);
+    EXPECT_TRUE(form->Kaderlijnenrondom1->isChecked());
+    NewForm81()->BitBtn1->click();
+    QApplication::processEvents();
+    QApplication::sendEvent(form, &activate);
+    EXPECT_TRUE(PrintFrameLines);
+    EXPECT_TRUE(form->PrintLayout.Borders);
+    EXPECT_FALSE(SettingExists(Marges));
+    delete form;
+}
+
+// A choice shown but not yet stored survives a later activation of the window.
+TEST_F(PrintLayoutTest, GraphOrientationChoiceSurvivesReactivation)
+{
+    TForm81* f = NewForm81();
+    f->RadioButton2->setChecked(true);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(f, &activate);
+    EXPECT_TRUE(f->RadioButton2->isChecked());
+    f->BitBtn2->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ReadSettingInteger(QStringLiteral("GrafischeRichting"), QStringLiteral("CodeDirectionGrafics"), -1, -1),
+              0);
+}
+
 TEST_F(PrintLayoutTest, ClosingPaperSettingsClosesItsWindows)
 {
     TForm81* f = NewForm81();

@@ -272,6 +272,23 @@ TEST_F(RichPreviewTest, Navigation)
     }
 }
 
+// A page number typed key by key stays as typed; the pages follow it.
+TEST_F(RichPreviewTest, TypedPageNumberIsNotRewritten)
+{
+    TRichPreviewForm* f = SyntheticPreview(30, 1920);
+    f->Edit1->selectAll();
+    for (const char* key : {"2", "4"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_2 + (key[0] - '2'), Qt::NoModifier, QLatin1String(key));
+        QApplication::sendEvent(f->Edit1, &press);
+    }
+    EXPECT_EQ(f->Edit1->text(), QStringLiteral("24"));
+    EXPECT_EQ(Std(f->ShownMain()), Std(QVector<int>{22}));
+    EXPECT_EQ(Std(f->ShownFacing()), Std(QVector<int>{23}));
+    f->NextPages(); // a page command shows its page number again
+    EXPECT_EQ(f->Edit1->text().trimmed(), QStringLiteral("25"));
+    delete f;
+}
+
 TEST_F(RichPreviewTest, OnePageHasNoFacingWindowAndNoCompactView)
 {
     TRichPreviewForm* f = SyntheticPreview(1, 1920);

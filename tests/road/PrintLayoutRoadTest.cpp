@@ -23,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -149,6 +151,36 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     Form85->BitBtn2->click();
     Pump(200);
     EXPECT_FALSE(editor->RichEdit1->document()->isModified()) << "the report changed on the way";
+}
+
+// Landscape clicked in "Setups for printing", then "Header output", then a click
+// straight on OK of the setups window: the click that activates the window
+// stores the landscape it showed.
+TEST_F(PrintLayoutRoad, ClickOnOkOfAnInactiveSetupsWindowStoresWhatItShowed)
+{
+    StartProgram({job});
+    QPointer<TEditForm> editor = OpenReport();
+    ASSERT_TRUE(editor);
+    editor->SpeedButton1->click();
+    ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
+    Pump(300);
+    const auto click = [](QWidget* w) {
+        // Left in the widget: on a radio button's circle.
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->height() / 2));
+        Pump(300);
+    };
+    click(Form81->RadioButton2);
+    ASSERT_TRUE(WaitFor([] { return Form81->RadioButton2->isChecked(); }));
+    click(Form81->BitBtn3);
+    ASSERT_TRUE(WaitFor([] { return Form77 != nullptr && Form77->isVisible(); }));
+    Pump(300);
+    ASSERT_NE(form->Workspace->activeSubWindow(), Form81->parentWidget());
+    EXPECT_TRUE(Form81->RadioButton2->isChecked());
+    SaveShot(Screen(), QStringLiteral("print-layout-landscape-then-header"));
+    click(Form81->BitBtn2);
+    ASSERT_TRUE(WaitFor([] { return Form81 == nullptr; }));
+    EXPECT_EQ(ReadSettingInteger(QStringLiteral("GrafischeRichting"), QStringLiteral("CodeDirectionGrafics"), -1, -1),
+              0);
 }
 
 // Files → New text file: an empty text in an editor of its own, the report
