@@ -1,18 +1,30 @@
 #pragma once
-// Only the job writer writes a job file. Every other writer of the program
-// (the editor's saves, exports, prints to a file, pictures, material files,
-// bug reports, the reports of a run) is refused a job's file: the common save
-// check (SaveTargetFault) asks JobFileWriteFault for them.
+// The program's own files have one writer each. A job's file is written only
+// by the job writer; the open job's report only by the report writer and the
+// editor's save of that report; the settings files only by the settings
+// store. Every other writer of the program (the editor's saves, exports,
+// prints to a file, pictures, material files, bug reports) is refused them:
+// the common save check (SaveTargetFault) asks JobFileWriteFault.
 
 #include <QString>
 
+// True when `path` is `file`: the same file, also through a link or as
+// another name of it, or its name in another letter case, which a file system
+// that ignores case takes for one.
+bool IsSameFile(const QString& path, const QString& file);
+
 // True when `path` is the file the open job was read from or saved to
-// (JobFileOnDisk): the same file, also through a link, or its name in another
-// letter case, which a file system that ignores case takes for one.
+// (JobFileOnDisk), as IsSameFile compares.
 bool IsOpenJobFile(const QString& path);
 
-// Why a writer other than the job writer may not write `path`: it is the open
-// job's file (IsOpenJobFile), or an existing file that holds a job of either
-// dimension (its first lines say so). The reason names the job; empty when
-// the path may be written.
+// True when `path` is the open job's report (ReportFileOf the job's file,
+// JobFileOnDisk), as IsSameFile compares.
+bool IsOpenJobReport(const QString& path);
+
+// Why a writer may not write `path`, naming the file; empty when it may. A
+// writer other than the job writer (SavingOwnFile) is refused the open job's
+// file (IsOpenJobFile) and an existing file that holds a job of either
+// dimension (its first lines say so); one other than the report's writers the
+// open job's report; one other than the settings store the settings files
+// (TRegistryIni::OwnFiles).
 QString JobFileWriteFault(const QString& path);

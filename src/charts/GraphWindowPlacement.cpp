@@ -42,9 +42,7 @@ QRect ScreenRect()
 QString TForm2::SizeFileName()
 {
     // Beside the user's settings: never in a job's folder or the working folder.
-    const QString folder = QFileInfo(TRegistryIni::FileName()).absolutePath();
-    return QDir(folder).filePath(GraphShowsInput ? QStringLiteral("CalidrexGraphicsSizeInput.ini")
-                                                 : QStringLiteral("CalidrexGraphicsSizeOutput.ini"));
+    return TRegistryIni::GraphSizeFileName(GraphShowsInput);
 }
 
 void TForm2::ReadSizeFile()
@@ -114,6 +112,7 @@ bool TForm2::FormCloseQuery()
     const int top = FigureMode ? fOnScreenTop : r.y();
     QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile file(name);
+    const TOwnFileSave settingsStore(TOwnFile::Settings);
     if (OpenSaveFile(file)) {
         file.write(QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n").arg(top).arg(r.x()).arg(r.width()).arg(r.height())
                        .toLatin1());

@@ -2,6 +2,8 @@
 
 #include "platform/RegularFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -51,6 +53,19 @@ QString TRegistryIni::FileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Calidrex/Calidrex.ini");
+}
+
+QString TRegistryIni::GraphSizeFileName(bool input)
+{
+    const QString folder = QFileInfo(FileName()).absolutePath();
+    return QDir(folder).filePath(input ? QStringLiteral("CalidrexGraphicsSizeInput.ini")
+                                       : QStringLiteral("CalidrexGraphicsSizeOutput.ini"));
+}
+
+QStringList TRegistryIni::OwnFiles()
+{
+    const QString file = FileName();
+    return {file, file + QStringLiteral(".lock"), GraphSizeFileName(true), GraphSizeFileName(false)};
 }
 
 QString TRegistryIni::FileProblem()

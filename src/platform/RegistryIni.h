@@ -51,6 +51,12 @@ public:
 
     // The settings file.
     static QString FileName();
+    // The file beside the settings that keeps the graph window's place, for
+    // the graph of the input or of the results.
+    static QString GraphSizeFileName(bool input);
+    // Every file the program keeps in the settings folder: only the settings
+    // store writes them.
+    static QStringList OwnFiles();
     // Why the settings file is not used (a pipe, a folder...); empty when it is.
     static QString FileProblem();
 

@@ -23,7 +23,7 @@ namespace {
 
 QString (*RefusalTexts)(TSaveRefusal) = nullptr;
 QString (*JobFileGuard)(const QString&) = nullptr;
-thread_local bool JobWriterSaving = false;
+thread_local unsigned OwnFilesSaving = 0;
 QString ProtectedPath;
 
 bool StatPath(const QString& path, struct stat& st)
@@ -115,17 +115,22 @@ void SetJobFileGuard(QString (*guard)(const QString&))
 
 QString JobFileSaveFault(const QString& path)
 {
-    return JobFileGuard && !JobWriterSaving ? JobFileGuard(path) : QString();
+    return JobFileGuard ? JobFileGuard(path) : QString();
 }
 
-TJobWriterSave::TJobWriterSave() : previous_(JobWriterSaving)
+bool SavingOwnFile(TOwnFile file)
 {
-    JobWriterSaving = true;
+    return (OwnFilesSaving & unsigned(file)) != 0;
 }
 
-TJobWriterSave::~TJobWriterSave()
+TOwnFileSave::TOwnFileSave(TOwnFile file) : previous_(OwnFilesSaving)
 {
-    JobWriterSaving = previous_;
+    OwnFilesSaving |= unsigned(file);
+}
+
+TOwnFileSave::~TOwnFileSave()
+{
+    OwnFilesSaving = previous_;
 }
 
 TProtectedFromSaves::TProtectedFromSaves(const QString& path) : previous_(ProtectedPath)

@@ -12,7 +12,7 @@
 // Why a save may not go to a path. A save goes only over a regular file that
 // may be written, or to a new path; never over a folder, a device, a pipe or a
 // socket, a read-only file, the file protected for the run (the job being
-// calculated), or a job file (the job-file guard's answer). Every save of the
+// calculated), or one of the program's own files (the guard's answer). Every save of the
 // program checks its target here first.
 enum class TSaveRefusal { None, NotRegular, ReadOnly, ProtectedFile, NameNotText, JobFile };
 
@@ -28,24 +28,40 @@ void SetSaveRefusalTexts(QString (*text)(TSaveRefusal));
 // file's reason is the guard's, which names the job.
 QString SaveTargetFault(const QString& path);
 
-// The program's guard of job files: the reason a writer other than the job
-// writer may not write `path` (it is a job's file), or empty.
+// The program's guard of its own files: the reason a writer may not write
+// `path` (a job's file, the open job's report, the settings), or empty. The
+// guard lets the writers whose file it is through (SavingOwnFile).
 void SetJobFileGuard(QString (*guard)(const QString& path));
-// The guard's answer for `path`: empty without a guard, and for the saves of a
-// thread inside a TJobWriterSave.
+// The guard's answer for `path`: empty without a guard.
 QString JobFileSaveFault(const QString& path);
 
-// The saves of this thread are the job writer's while it lives: the job-file
-// guard lets them through (all other checks stay).
-class TJobWriterSave {
+// The program's own files, each with the one writer that may write it.
+enum class TOwnFile : unsigned {
+    Job = 1,      // a job's file: the job writer
+    Report = 2,   // the open job's report: the report writer, the editor's save of it
+    Settings = 4, // the settings files: the settings store
+};
+
+// True while a TOwnFileSave for `file` lives on this thread.
+bool SavingOwnFile(TOwnFile file);
+
+// The saves of this thread are the writer's of `file` while it lives: the
+// guard lets them through to that file (all other checks stay).
+class TOwnFileSave {
 public:
-    TJobWriterSave();
-    ~TJobWriterSave();
-    TJobWriterSave(const TJobWriterSave&) = delete;
-    TJobWriterSave& operator=(const TJobWriterSave&) = delete;
+    explicit TOwnFileSave(TOwnFile file);
+    ~TOwnFileSave();
+    TOwnFileSave(const TOwnFileSave&) = delete;
+    TOwnFileSave& operator=(const TOwnFileSave&) = delete;
 
 private:
-    bool previous_;
+    unsigned previous_;
+};
+
+// The saves of this thread are the job writer's while it lives.
+class TJobWriterSave : public TOwnFileSave {
+public:
+    TJobWriterSave() : TOwnFileSave(TOwnFile::Job) {}
 };
 
 // No save goes over `path` (followed through links) while the guard lives.

@@ -57,6 +57,7 @@ bool SaveDocument(bool whole)
 {
     QString reason;
     if (whole) {
+        const TOwnFileSave reportWriter(TOwnFile::Report);
         const bool saved = ReplaceFileBytes(Document.path, Document.bytes, &reason);
         RemovePartialReport();
         return saved || ReportFailure(Document.path, reason);

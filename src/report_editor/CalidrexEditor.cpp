@@ -3,6 +3,7 @@
 #include "app/CalidrexDecla.h"
 #include "app/FileChooser.h"
 #include "app/FormInstances.h"
+#include "app/JobFileGuard.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 #include "app/Settings.h"
@@ -10,6 +11,7 @@
 #include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
+#include "platform/SaveFile.h"
 #include "report_editor/Calidrexsrch.h"
 #include "report_editor/EditorRuler.h"
 #include "report_editor/EditorTextLimit.h"
@@ -40,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 bool PrintPageNumbers = true;
 
@@ -649,6 +652,8 @@ bool TEditForm::Schrijventekstbestand1Click()
     if (Filename.isEmpty())
         return SchrijventekstbestandAls1Click();
     setWindowTitle(NameWithoutFolder(Filename));
+    // The text's own file: the open job's report too, when the editor holds it.
+    const TOwnFileSave ownFile(TOwnFile::Report);
     return WriteFile();
 }
 
@@ -668,6 +673,11 @@ bool TEditForm::SchrijventekstbestandAls1Click()
     const QString previousTitle = windowTitle();
     Filename = choice.FileName;
     FileFormat = TTextFileFormat::Rtf; // whatever the name: the figures and the formatting stay
+    // Under its own name the text is saved as Save saves it; under another
+    // one it may not replace the open job's report.
+    std::optional<TOwnFileSave> ownFile;
+    if (IsSameFile(choice.FileName, previousName))
+        ownFile.emplace(TOwnFile::Report);
     if (WriteFile()) {
         setWindowTitle(NameWithoutFolder(Filename));
         return true;

@@ -2,7 +2,9 @@
 // refused the open job's file (also through a link, or its name in another
 // letter case, whatever the file holds) and any other file that holds a job of
 // either dimension: it says so naming the job, and the file stays as it was.
-// An ordinary file in the same place it writes.
+// The open job's report is refused the same way to all but the editor's own
+// save of it, and the program's settings files to every one of them. An
+// ordinary file in the same place it writes.
 #include "EditorTestSupport.h"
 #include "DriverRun.h"
 #include "MessageRecorder.h"
@@ -17,6 +19,7 @@
 #include "crash/KrlReport.h"
 #include "crash/KrlWindows.h"
 #include "model3d/Categories3D.h"
+#include "platform/RegistryIni.h"
 #include "platform/SaveFile.h"
 #include "platform/richtext/RichTextFile.h"
 #include "report_editor/EditorExports.h"
@@ -40,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,12 +118,17 @@ std::unique_ptr<QPrinter> PdfFilePrinter(const QString& path)
 }
 
 // A writer of the program. It writes `file` (a name in a folder of its own
-// beside the report "walk.TMU"); `tells` when the user learns why it did not.
+// beside the report "walk.TMU"); `tells` when the user learns why it did not;
+// `savesReport` when it is the editor's own save of its text, which may be
+// the open job's report; `ownName` when it writes a name of its own beside the
+// report, whatever `path` says (only a link there leads it elsewhere).
 struct TRoad {
     const char* what;
     QString file;
     bool tells;
     std::function<TWrite(const QString& path)> write;
+    bool savesReport = false;
+    bool ownName = false;
 };
 
 const QByteArray ReportBytes = "*** Conditions at SIDE    1   ***\r\n\r\nPlace    Temperature\r\n";
@@ -142,7 +151,8 @@ std::vector<TRoad> WriteRoads()
              e->Filename = path;
              const bool written = e->Schrijventekstbestand1Click();
              return TWrite{written, Messages(messages)};
-         }},
+         },
+         true},
         {"editor: save as", QStringLiteral("walk.Calidrex"), true,
          [](const QString& path) {
              auto e = EditorBeside(path);
@@ -165,7 +175,8 @@ std::vector<TRoad> WriteRoads()
              MessageRecorder messages;
              const bool written = e->WordEditorClick();
              return TWrite{written, Messages(messages)};
-         }},
+         },
+         false, true},
         {"editor: HTML", QStringLiteral("walk.html"), true,
          [](const QString& path) {
              auto e = EditorBeside(path);
@@ -173,7 +184,8 @@ std::vector<TRoad> WriteRoads()
              MessageRecorder messages;
              const bool written = e->SpeedButton17Click();
              return TWrite{written, Messages(messages)};
-         }},
+         },
+         false, true},
         {"editor: PDF", QStringLiteral("walk.pdf"), true,
          [](const QString& path) {
              auto e = EditorBeside(path);
@@ -182,7 +194,8 @@ std::vector<TRoad> WriteRoads()
              MessageRecorder messages;
              const bool written = e->PDFKnopClick();
              return TWrite{written, Messages(messages)};
-         }},
+         },
+         false, true},
         {"editor: print to a file", QStringLiteral("walk-print.pdf"), true,
          [](const QString& path) {
              auto e = EditorBeside(path);
@@ -284,7 +297,22 @@ std::vector<TRoad> WriteRoads()
 }
 
 // Where the file stands and what it holds before the writer comes.
-enum class TPlace { OpenJob, OpenJobHoldingText, LinkToOpenJob, OpenJobInOtherCase, Job1D, OlderJob1D, Job3D, Ordinary };
+enum class TPlace {
+    OpenJob,
+    OpenJobHoldingText,
+    LinkToOpenJob,
+    OpenJobInOtherCase,
+    Job1D,
+    OlderJob1D,
+    Job3D,
+    OpenJobReport,
+    LinkToOpenJobReport,
+    OpenJobReportInOtherCase,
+    SettingsFile,
+    GraphSizeFile,
+    LinkToSettingsFile,
+    Ordinary
+};
 
 struct TPlaceCase {
     const char* what;
@@ -299,6 +327,12 @@ const TPlaceCase Places[] = {
     {"another one-dimensional job", TPlace::Job1D},
     {"another job of the older layout", TPlace::OlderJob1D},
     {"another three-dimensional job", TPlace::Job3D},
+    {"the open job's report", TPlace::OpenJobReport},
+    {"a link to the open job's report", TPlace::LinkToOpenJobReport},
+    {"the open job's report in other letters", TPlace::OpenJobReportInOtherCase},
+    {"the program's settings file", TPlace::SettingsFile},
+    {"the graph window's size file", TPlace::GraphSizeFile},
+    {"a link to the program's settings file", TPlace::LinkToSettingsFile},
     {"an ordinary file", TPlace::Ordinary},
 };
 
@@ -320,12 +354,25 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
     for (const TRoad& road : WriteRoads()) {
         for (const TPlaceCase& c : Places) {
             SCOPED_TRACE(std::string(road.what) + ", " + c.what);
+            const bool elsewhere = c.place == TPlace::OpenJobReport || c.place == TPlace::OpenJobReportInOtherCase ||
+                                   c.place == TPlace::SettingsFile || c.place == TPlace::GraphSizeFile;
+            if (road.ownName && elsewhere)
+                continue;
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            const QString path = dir.filePath(road.file);
+            QString path = dir.filePath(road.file);
             // The open job, and what the writer would replace.
             QString openJob;
             QByteArray before;
+            // The file the writer is refused when it is neither a job's nor
+            // the one it writes (the open job's report, a settings file).
+            QString other;
+            int otherText = 0;
+            const QString report = dir.filePath(QStringLiteral("open.TMU"));
+            const QString settings = TRegistryIni::FileName();
+            QDir().mkpath(QFileInfo(settings).absolutePath());
+            const QString graphSize = TRegistryIni::GraphSizeFileName(true);
+            const QByteArray settingsBefore = ReadBytes(settings), graphSizeBefore = ReadBytes(graphSize);
             switch (c.place) {
             case TPlace::OpenJob:
                 openJob = path;
@@ -355,41 +402,97 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
             case TPlace::Job3D:
                 before = job3D;
                 break;
+            case TPlace::OpenJobReport:
+            case TPlace::LinkToOpenJobReport:
+            case TPlace::OpenJobReportInOtherCase:
+                openJob = dir.filePath(QStringLiteral("open.Calidrex"));
+                WriteBytes(openJob, job1D);
+                before = "an older report\r\n";
+                other = report;
+                otherText = 3989;
+                if (c.place == TPlace::OpenJobReport) {
+                    path = report;
+                } else if (c.place == TPlace::LinkToOpenJobReport) {
+                    WriteBytes(report, before);
+                    ASSERT_TRUE(QFile::link(report, path));
+                } else {
+                    path = dir.filePath(QStringLiteral("OPEN.tmu"));
+                    before.clear();
+                }
+                break;
+            case TPlace::SettingsFile:
+            case TPlace::GraphSizeFile:
+            case TPlace::LinkToSettingsFile:
+                before = "[General]\nkept=1\n";
+                other = c.place == TPlace::GraphSizeFile ? graphSize : settings;
+                otherText = 3990;
+                if (c.place == TPlace::LinkToSettingsFile) {
+                    WriteBytes(settings, before);
+                    ASSERT_TRUE(QFile::link(settings, path));
+                } else {
+                    path = other;
+                }
+                break;
             case TPlace::Ordinary:
                 before = "an old file\r\n";
                 break;
             }
-            if (c.place != TPlace::LinkToOpenJob && !before.isEmpty())
+            const bool linked = c.place == TPlace::LinkToOpenJob || c.place == TPlace::LinkToOpenJobReport ||
+                                c.place == TPlace::LinkToSettingsFile;
+            if (!linked && !before.isEmpty())
                 WriteBytes(path, before);
             JobFileOnDisk = openJob;
             const QByteArray openJobBefore = openJob.isEmpty() ? QByteArray() : ReadBytes(openJob);
-            const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+            const QString folder = QFileInfo(path).absolutePath();
+            const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
 
             const TWrite result = road.write(path);
 
-            if (c.place == TPlace::Ordinary) {
+            const QByteArray written = ReadBytes(path), otherAfter = other.isEmpty() ? QByteArray() : ReadBytes(other);
+            const bool pathExists = QFileInfo::exists(path), pathLinked = QFileInfo(path).isSymLink();
+            QStringList after = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+            if (otherText == 3990) {
+                // The tests' own settings as they were.
+                for (const auto& [file, bytes] : {std::pair{settings, settingsBefore}, std::pair{graphSize, graphSizeBefore}}) {
+                    QFile::remove(file);
+                    if (!bytes.isEmpty())
+                        WriteBytes(file, bytes);
+                }
+                QFile::remove(QDir(folder).filePath(QStringLiteral("walk.TMU"))); // an editor's report
+            }
+            if (c.place == TPlace::Ordinary || (otherText == 3989 && road.savesReport)) {
+                // The editor's own save of the open job's report writes it.
                 EXPECT_TRUE(result.written) << result.said.toStdString();
-                EXPECT_NE(ReadBytes(path), before);
+                EXPECT_NE(written, before);
+                if (c.place == TPlace::LinkToOpenJobReport)
+                    EXPECT_NE(otherAfter, before);
                 continue;
             }
             EXPECT_FALSE(result.written);
-            if (c.place == TPlace::OpenJobInOtherCase)
-                EXPECT_FALSE(QFileInfo::exists(path));
-            else
-                EXPECT_EQ(ReadBytes(path), before);
-            if (c.place == TPlace::LinkToOpenJob)
-                EXPECT_TRUE(QFileInfo(path).isSymLink());
+            if (c.place == TPlace::OpenJobInOtherCase || c.place == TPlace::OpenJobReportInOtherCase) {
+                EXPECT_FALSE(pathExists);
+            } else if (otherText == 3990) {
+                // The settings store itself may add to it while the writer runs.
+                EXPECT_TRUE(written.startsWith(before)) << written.toStdString();
+                EXPECT_TRUE(otherAfter.startsWith(before)) << otherAfter.toStdString();
+            } else {
+                EXPECT_EQ(written, before);
+                if (!other.isEmpty())
+                    EXPECT_EQ(otherAfter, before);
+            }
+            if (linked)
+                EXPECT_TRUE(pathLinked);
             if (!openJob.isEmpty())
                 EXPECT_EQ(ReadBytes(openJob), openJobBefore);
             // Nothing beside it either: no temporary file left, no other file written.
-            QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
             after.removeOne(QStringLiteral("walk.TMU")); // the editor's report
             EXPECT_EQ(after, entries);
             if (road.tells) {
                 const bool theOpenJob = c.place != TPlace::Job1D && c.place != TPlace::OlderJob1D &&
                                         c.place != TPlace::Job3D;
-                const QString reason = theOpenJob ? LoadUIText(3986).arg(Shown(openJob))
-                                                  : LoadUIText(3987).arg(Shown(path));
+                const QString reason = otherText != 0 ? LoadUIText(otherText).arg(Shown(other))
+                                       : theOpenJob   ? LoadUIText(3986).arg(Shown(openJob))
+                                                      : LoadUIText(3987).arg(Shown(path));
                 EXPECT_TRUE(result.said.contains(reason)) << result.said.toStdString();
             }
         }

@@ -20,14 +20,18 @@
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "model3d/gui/Europa3D.h"
+#include "platform/RegistryIni.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "views3d/gui/CalidrexZichtKnopen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -463,6 +467,65 @@ void DoubleClick(QWidget* w, QPoint at)
 }
 
 } // namespace
+
+// A node list the plot options refuse changes nothing: the job saved after it
+// is the file that was read, and printing the picture to a file refuses the
+// open job's report and the settings file, which keep their bytes.
+TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    const QString job = TestDataFolder() + QStringLiteral("/corpus/grid3d/blocks-categories-volumes.Calidrex3D");
+    ASSERT_TRUE(Open(job));
+    const QByteArray read = FileBytes(job);
+    ASSERT_EQ(Difference(SaveAs(), read), "");
+    ASSERT_TRUE(Open(job));
+
+    TPlotGeometrie3D* p = OpenGridPicture();
+    ASSERT_TRUE(p);
+    p->SpeedButton7->click();
+    ASSERT_TRUE(Opened(CalidrexZichtBareKnopen));
+    Messages().messages.clear();
+    CalidrexZichtBareKnopen->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1-5,"));
+    CalidrexZichtBareKnopen->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    Pump(200);
+    EXPECT_EQ(Messages().Count(), 1);
+    SaveShot(Screen(), QStringLiteral("looking-refused-node-list"));
+    EXPECT_FALSE(JobModified);
+    EXPECT_EQ(Difference(SaveAs(), read), "");
+
+    // The report of the job as it is open now, and the settings file.
+    const QString report = QFileInfo(JobFileOnDisk).dir().filePath(QFileInfo(JobFileOnDisk).completeBaseName() +
+                                                                   QStringLiteral(".TMU"));
+    const QByteArray reportBytes = "*** Conditions at SIDE    1   ***\r\n";
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(reportBytes) == reportBytes.size());
+    out.close();
+    const QString settings = TRegistryIni::FileName();
+    const QByteArray settingsBytes = FileBytes(settings);
+    ASSERT_FALSE(settingsBytes.isEmpty());
+    for (const QString& target : {report, settings}) {
+        SCOPED_TRACE(target.toStdString());
+        Messages().messages.clear();
+        p->RunPrintDialog = [target](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(target);
+            return true;
+        };
+        p->PrintClick();
+        Pump(100);
+        ASSERT_EQ(Messages().Count(), 1);
+        EXPECT_TRUE(Messages().messages[0].text.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())));
+    }
+    p->RunPrintDialog = nullptr;
+    EXPECT_EQ(FileBytes(report), reportBytes);
+    EXPECT_TRUE(FileBytes(settings).startsWith(settingsBytes.left(settingsBytes.indexOf('\n'))));
+    EXPECT_FALSE(FileBytes(settings).startsWith("%PDF"));
+    p->findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click(); // the picture's Cancel
+    Closed(PlotGeometrie3D);
+}
 
 TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
 {

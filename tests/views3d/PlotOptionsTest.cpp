@@ -194,6 +194,50 @@ TEST_F(PlotOptionsTest, VisibleListsAndTheirRefusals)
     EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{false, false, true}));
 }
 
+// A refused list changes nothing: the selection shown before stays, and so
+// does the job (its file and its changed mark).
+TEST_F(PlotOptionsTest, ARefusedListLeavesTheJobAsItWas)
+{
+    struct Case {
+        const char* list;
+        const char* edit;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"nodes with a comma at the end", "Edit1", "BitBtn1"},
+        {"nodes past the last", "Edit1", "BitBtn1"},
+        {"categories past the last", "Edit2", "BitBtn4"},
+    };
+    const char* texts[] = {"1-5,", "1-28", "1-4"};
+    JobFileName = UntitledJobName;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.list);
+        TCalidrexZichtBareKnopen& d = Dialog();
+        // A selection of the user's first: categories 1 and 3, a section along Y.
+        Find<QLineEdit>(d, "Edit2")->setText(QStringLiteral("1,3"));
+        Find<QPushButton>(d, "BitBtn4")->click();
+        Find<QComboBox>(d, "ComboBox1")->setCurrentIndex(2);
+        JobModified = false;
+        const QByteArray before = Compose3DJobFile();
+        const std::vector<bool> categories = Model3D.TekenenCategorie, nodes = Model3D.TekenenKnopen;
+        const bool selected = Model3D.SelectieKnopen;
+        const int plane = Model3D.KeuzePlotVlak;
+
+        MessageRecorder recorder;
+        Find<QLineEdit>(d, c.edit)->setText(QString::fromLatin1(texts[i]));
+        Find<QPushButton>(d, c.button)->click();
+        EXPECT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(Compose3DJobFile(), before);
+        EXPECT_FALSE(JobModified);
+        EXPECT_EQ(Model3D.TekenenCategorie, categories);
+        EXPECT_EQ(Model3D.TekenenKnopen, nodes);
+        EXPECT_EQ(Model3D.SelectieKnopen, selected);
+        EXPECT_EQ(Model3D.KeuzePlotVlak, plane);
+        delete CalidrexZichtBareKnopen;
+    }
+}
+
 TEST_F(PlotOptionsTest, OneCategoryMakesTheListReadOnly)
 {
     MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.5, 1);

@@ -61,26 +61,24 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleNodes()
     TNGelijk numbers;
     ParseNodeList(Edit1->text(), failed, last, numbers);
     if (failed)
-        return false;
+        return false; // the previous selection stays, and the job as it was
+    const TJobSetupApplied applied(*this);
+    const TBusyCursor busy;
+    if (TemperatureMode)
+        Model3D.Rasterlijnen = false;
     ShowListedNodes3D(numbers, last);
     Model3D.KeuzePlotVlak = -1;
+    Model3D.TekenenCategorie.assign(size_t(std::max(Model3D.NCategorien, 0)), true);
+    Model3D.SelectieKnopen = true;
+    Model3D.VlakBuitenOmtrek = false;
+    RedrawPicture();
     return true;
 }
 
 void TCalidrexZichtBareKnopen::BitBtn1Click()
 {
-    const TJobSetupApplied applied(*this);
-    const TBusyCursor busy;
-    if (TemperatureMode)
-        Model3D.Rasterlijnen = false;
-    const bool accepted = ApplyVisibleNodes();
-    Model3D.TekenenCategorie.assign(size_t(std::max(Model3D.NCategorien, 0)), true);
-    if (!accepted)
-        return;
-    Model3D.SelectieKnopen = true;
-    Model3D.VlakBuitenOmtrek = false;
-    RedrawPicture();
-    QApplication::processEvents();
+    if (ApplyVisibleNodes())
+        QApplication::processEvents();
 }
 
 bool TCalidrexZichtBareKnopen::ApplyVisibleCategories()
@@ -89,24 +87,24 @@ bool TCalidrexZichtBareKnopen::ApplyVisibleCategories()
     int last = -1;
     TNGelijk numbers;
     ParseCategoryList(Model3D.NCategorien == 1 ? QStringLiteral("1") : Edit2->text(), failed, last, numbers);
-    if (!failed)
-        ShowListedCategories3D(numbers, last);
-    Model3D.KeuzePlotVlak = -1;
-    return !failed;
-}
-
-void TCalidrexZichtBareKnopen::BitBtn4Click()
-{
+    if (failed)
+        return false; // the previous selection stays, and the job as it was
     const TJobSetupApplied applied(*this);
     const TBusyCursor busy;
     Model3D.SelectieKnopen = false;
     if (TemperatureMode)
         Model3D.Rasterlijnen = false;
-    const bool accepted = ApplyVisibleCategories();
+    ShowListedCategories3D(numbers, last);
+    Model3D.KeuzePlotVlak = -1;
     if (TemperatureMode)
         Model3D.AlleenBuitenOmtrek = true;
-    if (accepted)
-        RedrawPicture();
+    RedrawPicture();
+    return true;
+}
+
+void TCalidrexZichtBareKnopen::BitBtn4Click()
+{
+    ApplyVisibleCategories();
 }
 
 void TCalidrexZichtBareKnopen::ShowSpinCategory()
