@@ -914,6 +914,10 @@ void RegisterGraphWindow()
     hooks.Open = [](QWidget* owner) { OpenForm2(owner); };
     hooks.Close = [] { CloseInstance(Form2); };
     hooks.IsOpen = [] { return Form2 != nullptr; };
+    hooks.Redraw = [] {
+        Form2->Afbeelden();
+        Form2->update();
+    };
     SetResultsStaleHook([] {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* graph = qobject_cast<TForm2*>(w))

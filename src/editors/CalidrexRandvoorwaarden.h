@@ -130,6 +130,7 @@ public:
     void MaskEdit26Exit();
     void LabeledEdit2Exit();
     void HyperGrid1Exit();
+    void HyperGrid2Exit();
     void SpinEdit1Change();
     void SpinEdit2Change();
 

@@ -11,6 +11,7 @@
 #include "app/gui/FieldExit.h"
 #include "app/gui/SpinEdit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,7 +333,19 @@ void TRandvoorwaarden::HyperGrid1Exit()
 {
     WillekeurigTempVerloopTyp gas = Record().WillekeurigTempVerloop;
     ReadTable(HyperGrid1, gas.NPUNTENL, gas.XBRANDL, gas.YBRANDL);
+    if (gas == Record().WillekeurigTempVerloop)
+        return;
     Put(Record().WillekeurigTempVerloop, gas);
+    RefreshGraph();
+}
+
+void TRandvoorwaarden::HyperGrid2Exit()
+{
+    WillekeurigStralingVerloopTyp rad = Record().WillekeurigStralingVerloop;
+    ReadTable(HyperGrid2, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR);
+    if (rad == Record().WillekeurigStralingVerloop)
+        return;
+    Put(Record().WillekeurigStralingVerloop, rad);
     RefreshGraph();
 }
 
@@ -440,6 +453,10 @@ void TRandvoorwaarden::MaskEdit26Exit()
 bool TRandvoorwaarden::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !fFilling && !fClosing) {
+        // Focus going into a table's own cell editor does not leave the table.
+        const QWidget* to = QApplication::focusWidget();
+        if (to && watched->isWidgetType() && qobject_cast<const QWidget*>(watched)->isAncestorOf(to))
+            return TCalidrexForm::eventFilter(watched, event);
         if (const auto it = fExits.find(watched); it != fExits.end())
             RunFieldExit(qobject_cast<QWidget*>(watched), it->second);
     }

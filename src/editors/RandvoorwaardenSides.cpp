@@ -71,6 +71,7 @@ void TRandvoorwaarden::ConnectHandlers()
     fExits[MaskEdit26] = [this] { MaskEdit26Exit(); };
     fExits[LabeledEdit2] = [this] { LabeledEdit2Exit(); };
     fExits[HyperGrid1] = [this] { HyperGrid1Exit(); };
+    fExits[HyperGrid2] = [this] { HyperGrid2Exit(); };
     for (const auto& exit : fExits)
         const_cast<QObject*>(exit.first)->installEventFilter(this);
 
@@ -96,7 +97,12 @@ void TRandvoorwaarden::ConnectHandlers()
         TableCellTyped(item);
         HyperGrid1Exit();
     });
-    connect(HyperGrid2, &QTableWidget::itemChanged, this, &TRandvoorwaarden::TableCellTyped);
+    connect(HyperGrid2, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (fFilling)
+            return;
+        TableCellTyped(item);
+        HyperGrid2Exit();
+    });
     ArrangeFaces();
 }
 
@@ -603,11 +609,11 @@ void TRandvoorwaarden::RefreshGraph()
 {
     // Only a graph of a side's curves follows the editor; another graph (the
     // results) is not the editor's and stays as it is.
-    if (!Form2 || (GraphKind != 3 && GraphKind != 4))
+    // It is drawn again in place, so the editor keeps the keyboard.
+    if (!GraphWindowOpen() || (GraphKind != 3 && GraphKind != 4))
         return;
-    CloseGraphWindow();
     GraphSide = Side();
-    OpenGraphWindow(this);
+    RedrawGraphWindow();
 }
 
 // ---------------------------------------------------------------------------

@@ -646,20 +646,26 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
         ++closed;
         Form2 = nullptr;
     };
+    std::vector<std::pair<int, int>> redrawn;
+    GraphWindowHooks().Redraw = [&] { redrawn.emplace_back(GraphKind, GraphSide); };
     Open();
     ChooseType(2);
     Choose("BitBtn4");
-    // The open graph follows the side shown: its title and curve are of that side.
+    // The open graph follows the side shown, drawn again in place: its title
+    // and curve are of that side.
     ShowSideTab(1);
+    EXPECT_EQ(redrawn, (std::vector<std::pair<int, int>>{{3, 1}}));
     ChooseType(2);
     Choose("BitBtn5");
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 0}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{3, 0}, {4, 1}}));
     const int before = closed;
-    // A stored value rebuilds an open graph; another curve closes it.
+    // A stored value redraws an open graph without opening it anew; another
+    // curve closes it.
     Enter("MaskEdit17", QStringLiteral("15"));
-    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(redrawn.size(), 2u);
     Choose("RadioButton2");
-    EXPECT_EQ(closed, before + 2);
+    EXPECT_EQ(closed, before + 1);
     EXPECT_EQ(Form2, nullptr);
 }
 

@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -145,6 +147,34 @@ TEST_F(LayerFormTest, SpecificHeatLimitsMoistureAndSetsTheDensityField)
     f.BitBtn1->click();
     ProcessEvents();
     EXPECT_EQ(LayerDensity[1], 2400) << "OK stores the density field";
+}
+
+// Return or Enter in the moisture field applies, as the default button does;
+// Return on the Close button does not.
+TEST_F(LayerFormTest, EnterInTheMoistureFieldApplies)
+{
+    TForm4& f = Open(1);
+    f.BitBtn15->click();
+    ProcessEvents();
+    ASSERT_NE(VolgensEurocode, nullptr);
+    TVolgensEurocode& d = *VolgensEurocode;
+    const auto press = [this](QWidget* w, int key) {
+        w->setFocus();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &event);
+        ProcessEvents();
+    };
+    d.Edit1->setText(QStringLiteral("3"));
+    press(d.BitBtn2, Qt::Key_Return);
+    EXPECT_NE(SpecificHeatPoints[1], 15) << "Return on Close applied";
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SpecificHeatPoints[1] = 0;
+        press(d.Edit1, key);
+        ASSERT_EQ(SpecificHeatPoints[1], 15) << key;
+        EXPECT_EQ(PropertyValue(SpecificHeatTable, 1, 3), 2020);
+    }
+    d.BitBtn2->click();
+    ProcessEvents();
 }
 
 // The concrete dialog's Apply, its Close, then Cancel of the layer form: the

@@ -26,3 +26,9 @@ bool GraphWindowOpen()
         return GraphWindowHooks().IsOpen();
     return Form2 != nullptr;
 }
+
+void RedrawGraphWindow()
+{
+    if (GraphWindowOpen() && GraphWindowHooks().Redraw)
+        GraphWindowHooks().Redraw();
+}

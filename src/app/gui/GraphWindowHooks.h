@@ -13,6 +13,9 @@ struct TGraphWindowHooks {
     std::function<void()> Close;
     // True while a graph window is open; when not installed, whether Form2 is set.
     std::function<bool()> IsOpen;
+    // Draws the open graph window again from the current job, in place: it is
+    // not raised and takes no keyboard focus.
+    std::function<void()> Redraw;
 };
 
 TGraphWindowHooks& GraphWindowHooks();
@@ -20,3 +23,4 @@ TGraphWindowHooks& GraphWindowHooks();
 void OpenGraphWindow(QWidget* owner);
 void CloseGraphWindow();
 bool GraphWindowOpen();
+void RedrawGraphWindow();

@@ -11,8 +11,10 @@
 #include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,6 +110,21 @@ TVolgensEurocode3D::~TVolgensEurocode3D()
 {
     if (VolgensEurocode3D == this)
         VolgensEurocode3D = nullptr;
+}
+
+void TVolgensEurocode3D::keyPressEvent(QKeyEvent* event)
+{
+    // A window in the workspace has no dialog to press its default button; a
+    // focused button other than it keeps Return to itself.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QWidget* focus = focusWidget();
+    if (enter && BitBtn1->isVisibleTo(this) && BitBtn1->isEnabled()
+        && !(qobject_cast<const QAbstractButton*>(focus) && focus != BitBtn1)) {
+        event->accept();
+        BitBtn1->click();
+        return;
+    }
+    TCalidrexForm::keyPressEvent(event);
 }
 
 void TVolgensEurocode3D::BitBtn1Click()

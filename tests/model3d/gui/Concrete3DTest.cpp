@@ -6,6 +6,8 @@
 #include "model3d/gui/Europa3D.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -117,6 +119,30 @@ TEST_F(Concrete3DTest, SpecificHeatWithMoisture)
         } else {
             EXPECT_TRUE(messages->messages.empty());
         }
+    }
+}
+
+// Return or Enter in the moisture field applies, as the default button does;
+// Return on the close button does not.
+TEST_F(Concrete3DTest, EnterInTheMoistureFieldApplies)
+{
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    TVolgensEurocode3D& e = OpenConcrete(g, 2);
+    const auto press = [this](QWidget* w, int key) {
+        w->setFocus();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &event);
+        ProcessEvents();
+    };
+    e.Edit1->setText(QStringLiteral("3"));
+    press(e.BitBtn2, Qt::Key_Return);
+    EXPECT_NE(Model3D.SWN[1], 15) << "Return on the close button applied";
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        Model3D.SWN[1] = 0;
+        press(e.Edit1, key);
+        ASSERT_EQ(Model3D.SWN[1], 15) << key;
+        EXPECT_EQ(Model3D.SW[1][3].Waarde, 2020);
     }
 }
 
