@@ -669,17 +669,18 @@ TEST_F(BoundaryEditorTest, GraphButtonsOpenTheGraphOfTheSideShown)
     EXPECT_EQ(Form2, nullptr);
 }
 
-// Every value the graph of a side draws rebuilds it when stored: the RWS
+// Every value the graph of a side draws redraws it when stored: the RWS
 // duration and the radiation fields as the others.
 TEST_F(BoundaryEditorTest, StoredCurveValueRebuildsTheGraph)
 {
     static int fakeGraph;
-    int opened = 0;
+    int opened = 0, redrawn = 0;
     GraphWindowHooks().Open = [&](QWidget*) {
         ++opened;
         Form2 = reinterpret_cast<TForm2*>(&fakeGraph);
     };
     GraphWindowHooks().Close = [&] { Form2 = nullptr; };
+    GraphWindowHooks().Redraw = [&] { ++redrawn; };
     const struct {
         int type; // item of the type of condition
         const char* curve;
@@ -700,9 +701,11 @@ TEST_F(BoundaryEditorTest, StoredCurveValueRebuildsTheGraph)
         ChooseType(c.type);
         Choose(c.curve);
         Choose(c.graph);
-        const int before = opened;
+        const int openedBefore = opened, redrawnBefore = redrawn;
         Enter(c.field, QString::fromLatin1(c.typed));
-        EXPECT_EQ(opened, before + 1);
+        // The open graph is drawn again where it stands.
+        EXPECT_EQ(redrawn, redrawnBefore + 1);
+        EXPECT_EQ(opened, openedBefore);
         EXPECT_NE(Form2, nullptr);
         messages->Answer(mrYes);
         CloseByFrame(Randvoorwaarden);
