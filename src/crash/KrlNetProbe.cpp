@@ -154,17 +154,28 @@ bool SameNameA(const AnsiString& a, const AnsiString& b)
     return true;
 }
 
-// The hosts to ask, each by its address where the reply that named it gave one.
-std::vector<AnsiString> WithGlue(const std::vector<AnsiString>& hosts, const TDnsReply& reply)
+using TDnsGlue = std::vector<std::pair<AnsiString, AnsiString>>;
+
+// The addresses glue gives for host, each once.
+std::vector<AnsiString> GlueOf(const AnsiString& host, const TDnsGlue& glue)
+{
+    std::vector<AnsiString> addresses;
+    for (const auto& [name, address] : glue)
+        if (SameNameA(name, host) && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    return addresses;
+}
+
+// The hosts to ask, each by its address where the glue gave one.
+std::vector<AnsiString> WithGlue(const std::vector<AnsiString>& hosts, const TDnsGlue& glue)
 {
     std::vector<AnsiString> servers;
     for (const AnsiString& host : hosts) {
-        const size_t before = servers.size();
-        for (const auto& [name, address] : reply.glue)
-            if (SameNameA(name, host))
-                servers.push_back(address);
-        if (servers.size() == before)
+        std::vector<AnsiString> addresses = GlueOf(host, glue);
+        if (addresses.empty())
             servers.push_back(host);
+        else
+            servers.insert(servers.end(), addresses.begin(), addresses.end());
     }
     return servers;
 }
@@ -415,19 +426,38 @@ AnsiString FindMailServer(const AnsiString& email) { return FindMailServer(email
 namespace {
 
 // The name servers of base, from the root name servers down the referrals;
-// the last referral when none names them.
+// the last referral when none names them. Addresses learned anywhere on the
+// way count; a named server without one is served by the last referral.
 std::vector<AnsiString> NameServersFromTheRoot(const AnsiString& base)
 {
     TDnsReply reply = QueryDns(base, RootNameServers, DnsTypeNs);
     if (reply.authority.empty())
         return {};
-    std::vector<AnsiString> referral = WithGlue(reply.authority, reply);
+    TDnsGlue glue = reply.glue;
+    std::vector<AnsiString> referral = WithGlue(reply.authority, glue);
     reply = QueryDns(base, referral, DnsTypeNs);
+    glue.insert(glue.end(), reply.glue.begin(), reply.glue.end());
     for (int round = 0; round < 10 && reply.answers.empty() && !reply.authority.empty(); ++round) {
-        referral = WithGlue(reply.authority, reply);
+        referral = WithGlue(reply.authority, glue);
         reply = QueryDns(base, referral, DnsTypeNs);
+        glue.insert(glue.end(), reply.glue.begin(), reply.glue.end());
     }
-    return reply.answers.empty() ? referral : WithGlue(reply.answers, reply);
+    if (reply.answers.empty())
+        return referral;
+    std::vector<AnsiString> servers;
+    bool unknown = false;
+    const auto add = [&servers](const AnsiString& server) {
+        if (std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(server);
+    };
+    for (const AnsiString& host : reply.answers) {
+        const std::vector<AnsiString> addresses = GlueOf(host, glue);
+        unknown = unknown || addresses.empty();
+        std::for_each(addresses.begin(), addresses.end(), add);
+    }
+    if (unknown)
+        std::for_each(referral.begin(), referral.end(), add);
+    return servers;
 }
 
 } // namespace

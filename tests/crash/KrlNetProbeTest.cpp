@@ -176,6 +176,9 @@ TEST_F(KrlDnsTest, WithoutNameServerTheRootServersLeadTheWay)
     const TStep registryRefers{{}, {Ns("example.org", "ns1.example.org")}, {Loopback("ns1.example.org")}};
     const TStep domainNames{{Ns("example.org", "ns1.example.org")}, {}, {Loopback("ns1.example.org")}};
     const TStep nothing{};
+    // the domain's own answer carries no addresses: the referral's glue, or the referral, serves
+    const TStep domainNamesBare{{Ns("example.org", "ns1.example.org")}, {}, {}};
+    const TStep domainNamesUnknown{{Ns("example.org", "ns9.example.org")}, {}, {}};
     const struct {
         const char* what;
         std::vector<TStep> nsReplies; // in turn; the last one repeats
@@ -189,6 +192,8 @@ TEST_F(KrlDnsTest, WithoutNameServerTheRootServersLeadTheWay)
          "mx.example.org",
          3},
         {"the last referral serves", {rootRefers, registryRefers, nothing}, "mx.example.org", 3},
+        {"addresses from the referral", {rootRefers, registryRefers, domainNamesBare}, "mx.example.org", 3},
+        {"a name server without address", {rootRefers, registryRefers, domainNamesUnknown}, "mx.example.org", 3},
         {"no referral from the root", {nothing}, "", 1},
         {"referrals without end", {rootRefers}, "mx.example.org", 12},
     };

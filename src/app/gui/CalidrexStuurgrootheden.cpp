@@ -218,8 +218,9 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
     resize(680, 520);
     ScaleFormToScreen(this);
     GuardClosing();
-    TakeBackup();
     FormActivate();
+    // After the window has shown the method it allows, which is no change of the user's.
+    TakeBackup();
 }
 
 TStuurgrootheden::~TStuurgrootheden()

@@ -167,6 +167,8 @@ TEST_F(DialogTest, MethodChoiceFollowsTheBuild)
     Run("Stuurgrootheden1Click");
     ASSERT_NE(Stuurgrootheden, nullptr);
     TStuurgrootheden& d = *Stuurgrootheden;
+    // The window's own showing of the method is no change of the user's.
+    EXPECT_FALSE(d.HasUnconfirmedChanges());
     const auto full = [&] {
         return d.MaskEdit1->isVisibleTo(&d) && d.Button1->isVisibleTo(&d) && d.Panel2->height() == 97;
     };
@@ -216,6 +218,7 @@ TEST_F(DialogTest, MethodOfAThreeDimensionalJob)
     Run("Stuurgrootheden1Click");
     ASSERT_NE(Stuurgrootheden, nullptr);
     TStuurgrootheden& d = *Stuurgrootheden;
+    EXPECT_FALSE(d.HasUnconfirmedChanges());
     EXPECT_EQ(d.Panel2->height(), 38);
     if (!MethodChoiceEnabled) {
         EXPECT_EQ(Method3D, 5);
