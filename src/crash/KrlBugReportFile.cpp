@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace krl {
@@ -343,6 +344,7 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
     WideString entry = report;
     std::string cut;
     size_t cutBefore = 0;
+    std::string trimmed;
     std::string file;
     if (settings.GetAppendBugReports()) {
         file = old;
@@ -351,8 +353,12 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
         const bool trim = limit > 0 && limit < file.size();
         if (!key.empty())
             CutDuplicate(file, entry, key, cut, cutBefore);
-        if (trim)
-            TrimToLimit(file, limit);
+        if (trim) {
+            std::string kept = file;
+            TrimToLimit(kept, limit);
+            trimmed = file.substr(0, file.size() - kept.size());
+            file = std::move(kept);
+        }
     } else {
         cut = old; // the report takes the file's place
     }
@@ -361,6 +367,7 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
         saved->entry = written;
         saved->replaced = cut;
         saved->replacedBefore = cutBefore;
+        saved->trimmed = trimmed;
     }
     return file + written;
 }
@@ -439,7 +446,9 @@ bool WithdrawBugReport(const TSavedBugReport& saved)
     if (at == std::string::npos)
         return false;
     now.erase(at, saved.entry.size());
-    now.insert(saved.replacedBefore <= at ? at - saved.replacedBefore : at, saved.replaced);
+    now.insert(0, saved.trimmed);
+    const size_t end = at + saved.trimmed.size();
+    now.insert(saved.replacedBefore <= end ? end - saved.replacedBefore : end, saved.replaced);
     if (now.empty())
         return unlink(saved.path.c_str()) == 0;
     return ReplaceFile(saved.path, now, mode, lock.Fd()) == TRewrite::Written;

@@ -31,11 +31,13 @@ struct TSavedBugReport {
     std::string entry;              // the report as written, its end included
     std::string replaced;           // the earlier report that it repeats and replaced; empty when none
     std::size_t replacedBefore = 0; // where that was: this many bytes before the entry
+    std::string trimmed;            // the oldest reports cut off the file's start to keep it small
 };
 
 // The new content of a bug-report file holding `old` once `report` is saved by
 // the settings' rules (duplicates counted, size trimmed, appended or first).
-// `saved` (when given) gets the entry written and the report it replaced.
+// `saved` (when given) gets the entry written, the report it replaced and the
+// reports trimming took off.
 std::string MergeBugReport(const std::string& old, const WideString& report, TIKXSettings& settings,
                            TSavedBugReport* saved = nullptr);
 // Saves the report into fileName, or (empty) into the BugRepFile setting's
@@ -49,7 +51,8 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
 bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIKXSettings& settings,
                        bool automatic, TSavedBugReport* saved = nullptr);
 // Takes a saved report out of its file again, under the lock every save
-// takes, and puts back the earlier report it replaced; a file left empty goes.
+// takes, and puts back the earlier report it replaced and the reports its save
+// trimmed off; a file left empty goes.
 // False when the file no longer holds the report (nothing is changed then).
 bool WithdrawBugReport(const TSavedBugReport& saved);
 // Where the reports go when the file a BugRepFile setting without folder

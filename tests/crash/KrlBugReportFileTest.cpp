@@ -93,11 +93,19 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
 }
 
 // A report taken out again leaves the file as it was before the save: a
-// repeat gets the earlier report back, a file that held nothing else goes,
-// and reports saved since stay.
+// repeat gets the earlier report back, the oldest reports a file over its
+// size limit lost come back, a file that held nothing else goes, and reports
+// saved since stay.
 TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
 {
     const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    // Six reports of some 19 KB: over the limit of 100,000 bytes once all are in.
+    std::vector<std::string> big;
+    for (int n = 0; n < 6; ++n)
+        big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
+                             std::string(19000, 'x')));
+    std::vector<std::string> bigAfterRepeat = big;
+    bigAfterRepeat[0] = Report(CrcA, "1.0", std::string(19000, 'x'));
     struct Case {
         const char* name;
         std::vector<std::string> before;
@@ -110,7 +118,10 @@ TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
         {"alone in the file", {}, true, ""},
         {"written over the file", {other}, false, ""},
         {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+        {"file over its size limit", big, true, ""},
+        {"repeat of a report trimming took", bigAfterRepeat, true, ""},
     };
+    settings->SetBugReportFileSize(100000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -261,7 +264,7 @@ TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)
     MakeBoxModel3D(3, 3, 3, 0.4, 0.3, 0.2, 3);
     TPlotGeometrie3D& w = Open(false);
     RegisterPlotGeometrie3D();
-    const int k = PickableNode(w);
+    const int k = PickableNode(w, [](int n) { return n > 0; }); // a pick of nothing leaves index 0
     ASSERT_GE(k, 0);
     Model3D.CategorieNummer[size_t(k) + 1] = 2;
     Mouse(Picture(w), QEvent::MouseButtonDblClick, QPoint(NodeValuePositions.X[size_t(k)], NodeValuePositions.Y[size_t(k)]));
@@ -269,16 +272,32 @@ TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)
     EXPECT_TRUE(CalidrexMateriaalCategorie->Label2->text().endsWith(QStringLiteral("2")));
     // The choice starts at the node's own category: OK alone changes nothing.
     EXPECT_EQ(CalidrexMateriaalCategorie->ComboBox1->currentText(), QStringLiteral("2"));
-    // As large as its contents, no larger.
-    const QSize size = CalidrexMateriaalCategorie->size(), wanted = CalidrexMateriaalCategorie->sizeHint();
-    EXPECT_LE(size.width(), wanted.width() + 8) << size.width() << " x " << size.height();
+    // As large as its contents and its caption, no larger.
+    TCalidrexMateriaalCategorie& d = *CalidrexMateriaalCategorie;
+    QFont bold = d.font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(d.windowTitle());
+    const QSize size = d.size(), wanted = d.sizeHint();
+    EXPECT_LE(size.width(), std::max(wanted.width(), d.minimumWidth()) + 8) << size.width() << " x " << size.height();
     EXPECT_LE(size.height(), wanted.height() + 8) << size.width() << " x " << size.height();
-    EXPECT_GE(size.width(), CalidrexMateriaalCategorie->minimumSizeHint().width());
+    EXPECT_GE(size.width(), d.minimumSizeHint().width());
+    EXPECT_GE(size.width(), caption + 4 * QFontMetrics(bold).height()) << "caption " << caption;
     EXPECT_TRUE(graphKinds.empty());
-    // The dialog changes the category of the picked node through the hooks.
-    CalidrexMateriaalCategorie->ComboBox1->setCurrentIndex(2);
-    CalidrexMateriaalCategorie->BitBtn1Click();
-    EXPECT_EQ(Model3D.CategorieNummer[size_t(k) + 1], 3);
+    // The mouse goes on over the picture to where no node is: OK still changes
+    // the node the dialog was opened for, and no other.
+    QPoint empty(-1, -1);
+    for (int x = 10; x < w.Picture().width() && empty.x() < 0; x += 10)
+        for (int y = 10; y < w.Picture().height() && empty.x() < 0; y += 10)
+            if (w.PickAt(x, y); !w.NodeFound())
+                empty = QPoint(x, y);
+    ASSERT_GE(empty.x(), 0) << "no empty place in the picture";
+    Mouse(Picture(w), QEvent::MouseMove, empty);
+    ASSERT_FALSE(w.NodeFound());
+    auto expected = Model3D.CategorieNummer;
+    expected[size_t(k) + 1] = 3;
+    d.ComboBox1->setCurrentIndex(2);
+    d.BitBtn1Click();
+    EXPECT_EQ(Model3D.CategorieNummer, expected);
 }
 
 TEST_F(PlotWindowControlsTest, TransitionNodesNameTheirDirection)
@@ -445,8 +464,6 @@ TEST_F(PlotWindowControlsTest, HooksReachTheWindow)
     EXPECT_TRUE(Picture3DOpen());
     EXPECT_EQ(Model3D.KeuzePlotVlak, -1);
     EXPECT_FALSE(Model3D.SelectieKnopen);
-    PlotGeometrie3D->KnoopNr = 6;
-    EXPECT_EQ(Picture3DHooks().PickedNode(), 6u);
     PlotGeometrie3D->Timer1Timer();
     const QImage before = PlotGeometrie3D->Picture();
     Model3D.KnoopnummersPlotten = !Model3D.KnoopnummersPlotten;

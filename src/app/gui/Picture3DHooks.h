@@ -3,7 +3,6 @@
 // without knowing it: the picture window installs the hooks; until it does they
 // do nothing (and no picture is open).
 
-#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -17,8 +16,6 @@ struct TPicture3DHooks {
     std::function<bool()> IsOpen;
     // Redraws the open picture with the current model.
     std::function<void()> Redraw;
-    // The picked node of the open picture (its node number is this + 1).
-    std::function<std::uint32_t()> PickedNode;
 };
 
 TPicture3DHooks& Picture3DHooks();

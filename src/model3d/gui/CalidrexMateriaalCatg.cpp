@@ -11,11 +11,16 @@
 #include "controls/LBLEFFCT.h"
 
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -29,6 +34,16 @@ QString ColourStyle(int category)
         return QString();
     const TColor c = colours[size_t(category - 1)];
     return QStringLiteral("color: rgb(%1, %2, %3); font-weight: bold;").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+}
+
+// How wide the window must be for its title bar to show the whole caption:
+// the caption in bold plus room for the icon and the buttons.
+int CaptionWidth(const QWidget& window)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(window.windowTitle()) + 10 * metrics.height();
 }
 
 } // namespace
@@ -74,6 +89,7 @@ TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
 void TCalidrexMateriaalCategorie::RetranslateTexts()
 {
     setWindowTitle(LoadUIText(TextCaption));
+    setMinimumWidth(CaptionWidth(*this));
     LabelEffect1->SetCaption(LoadUIText(TextCaption));
     Label3->setText(LoadUIText(TextNew));
     SetButtonTexts(BitBtn1, LoadUIText(1179));
@@ -107,9 +123,9 @@ void TCalidrexMateriaalCategorie::BitBtn1Click()
         LocalizedMessageDlg(LoadUIText(TextOutOfRange), mtError, mbOK);
         return;
     }
-    if (Picture3DOpen() && Picture3DHooks().PickedNode) {
-        const std::uint64_t node = std::uint64_t(Picture3DHooks().PickedNode()) + 1;
-        if (node < m.CategorieNummer.size()) {
+    if (Picture3DOpen()) {
+        const std::size_t node = Node;
+        if (node >= 1 && node < m.CategorieNummer.size()) {
             if (m.CategorieNummer[node] != std::uint8_t(chosen)) {
                 m.CategorieNummer[node] = std::uint8_t(chosen);
                 JobModified = true;
@@ -128,10 +144,11 @@ void TCalidrexMateriaalCategorie::BitBtn2Click()
     CloseChecked();
 }
 
-TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, int category)
+TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, std::size_t node, int category)
 {
     auto* dialog = ReplaceInstance(CalidrexMateriaalCategorie, [] { return new TCalidrexMateriaalCategorie; },
                                    TWindowKind::Dialog);
+    dialog->Node = node;
     dialog->Label2->setText(LoadUIText(TextExisting) + QString::number(category));
     dialog->Label2->setStyleSheet(ColourStyle(category));
     // The choice starts at the node's own category: OK without a choice changes nothing.

@@ -3,6 +3,8 @@
 
 #include "app/gui/DialogSupport.h"
 
+#include <cstddef>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -27,9 +29,11 @@ public:
     QLabel* Label3;       // "New material category no."
     QComboBox* ComboBox1; // new category
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
+    std::size_t Node = 0; // the node number the dialog was opened for; 0: none
 };
 
-// What the picture window does on a double click on a node of the grid: closes
-// an open dialog and opens a new one that closes with `owner`, its label showing
-// `category` (text 941) in the category's colour.
-TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, int category);
+// What the picture window does on a double click on node number `node` of the
+// grid: closes an open dialog and opens a new one that closes with `owner`, its
+// label showing `category` (text 941) in the category's colour. OK changes that
+// node, wherever the mouse went since.
+TCalidrexMateriaalCategorie* OpenMaterialCategoryDialog(QWidget* owner, std::size_t node, int category);

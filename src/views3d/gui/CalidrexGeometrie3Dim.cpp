@@ -367,7 +367,6 @@ void RegisterPlotGeometrie3D()
     hooks.Close = [] { CloseInstance(PlotGeometrie3D); };
     hooks.IsOpen = [] { return PlotGeometrie3D != nullptr; };
     hooks.Redraw = [] { Plotten3DUitvoeren(); };
-    hooks.PickedNode = [] { return PlotGeometrie3D ? std::uint32_t(PlotGeometrie3D->KnoopNr) : 0u; };
     Geometry3DHooks().VisibleNodesDialogOpen = [] { return CalidrexZichtBareKnopen != nullptr; };
     PlotOptionsHooks3D().Open = [] { OpenCalidrexZichtBareKnopen(); };
     PlotOptionsHooks3D().Close = [] { CloseInstance(CalidrexZichtBareKnopen); };

@@ -143,7 +143,7 @@ void TPlotGeometrie3D::PictureDoubleClick()
     if (!GevondenKnoop)
         return;
     if (!TemperatureMode) {
-        OpenMaterialCategoryDialog(this, CategoryOf(size_t(KnoopNr) + 1));
+        OpenMaterialCategoryDialog(this, size_t(KnoopNr) + 1, CategoryOf(size_t(KnoopNr) + 1));
         return;
     }
     OpenNodeGraph();

@@ -501,7 +501,6 @@ protected:
         Model3D.CategorieNummer[8] = 3;
         picture = new QWidget;
         Picture3DHooks().IsOpen = [this] { return open; };
-        Picture3DHooks().PickedNode = [] { return std::uint32_t(6); }; // node 7
         Picture3DHooks().Redraw = [this] { ++redraws; };
         StartShown();
     }
@@ -512,7 +511,7 @@ protected:
     }
     TCalidrexMateriaalCategorie& Pick()
     {
-        TCalidrexMateriaalCategorie* d = OpenMaterialCategoryDialog(picture, Model3D.CategorieNummer[7]);
+        TCalidrexMateriaalCategorie* d = OpenMaterialCategoryDialog(picture, 7, Model3D.CategorieNummer[7]);
         ProcessEvents();
         return *d;
     }
