@@ -133,7 +133,7 @@ TEST(EquivalentLoad, OutputUsesTheMinimaOfItselfAndTheOutputsBefore)
     const double minStrength[] = {0, 565, 565, 130, 130};
     for (int k = 1; k <= 4; ++k)
         SetTemperatures(k, [&](double) { return T[k]; });
-    for (const std::vector<int> order : {std::vector<int>{1, 2, 3, 4, 2}, {4, 3, 2, 1}, {2, 4, 1, 3}}) {
+    for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 2}, {4, 3, 2, 1}, {2, 4, 1, 3}}) {
         ResetNodeMinima(NodeCount + 1);
         for (const int k : order) {
             ComputeEquivalentTemperatureLoad(k);

@@ -40,7 +40,6 @@ TVolgensEurocode3D::TVolgensEurocode3D(QWidget* parent)
     : TCalidrexForm(QStringLiteral("VolgensEurocode3D"), parent)
 {
     fCode = Geometrie3D ? Geometrie3D->CodeEurocode : 1;
-    const auto t = [](int n) { return LoadUIText(n); };
     LabelEffect1 = NewHeadline(this, "LabelEffect1");
     RadioGroup1 = new TRadioGroup(this, "RadioGroup1", 2);
     Panel1 = new QFrame(this);
