@@ -456,7 +456,8 @@ TEST_F(FacesRoad, NodeCategoryDialogIsAsLargeAsItsContents)
     Pump(300);
     TCalidrexMateriaalCategorie& dialog = *CalidrexMateriaalCategorie;
     SaveShot(Screen(), QStringLiteral("node-category-dialog"));
-    const QSize size = dialog.size(), wanted = dialog.sizeHint();
+    // As large as its contents, or as wide as its caption needs, no larger.
+    const QSize size = dialog.size(), wanted = dialog.sizeHint().expandedTo(dialog.minimumSize());
     EXPECT_LE(size.width(), wanted.width() + 8) << size.width() << " x " << size.height();
     EXPECT_LE(size.height(), wanted.height() + 8) << size.width() << " x " << size.height();
     EXPECT_TRUE(ClippedTexts(&dialog).isEmpty()) << ClippedTexts(&dialog).join(QStringLiteral(", ")).toStdString();
