@@ -10,7 +10,6 @@
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/EuropaTables.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -177,17 +176,8 @@ void TVolgensEurocode::CheckBox1Click()
 
 void TVolgensEurocode::keyPressEvent(QKeyEvent* event)
 {
-    // A window in the workspace has no dialog to press its default button; a
-    // focused button other than it keeps Return to itself.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QWidget* focus = focusWidget();
-    if (enter && BitBtn1->isVisibleTo(this) && BitBtn1->isEnabled()
-        && !(qobject_cast<const QAbstractButton*>(focus) && focus != BitBtn1)) {
-        event->accept();
-        BitBtn1->click();
-        return;
-    }
-    TCalidrexForm::keyPressEvent(event);
+    if (!PressDefaultButton(this, BitBtn1, event))
+        TCalidrexForm::keyPressEvent(event);
 }
 
 void TVolgensEurocode::BitBtn1Click()

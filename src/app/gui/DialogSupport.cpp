@@ -13,11 +13,13 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/ScreenScaling.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -288,6 +290,18 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
     button->setText(caption);
     button->setToolTip(hint);
     button->setStatusTip(hint);
+}
+
+bool PressDefaultButton(QWidget* form, QAbstractButton* button, QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QWidget* focus = form->focusWidget();
+    if (!enter || !button->isVisibleTo(form) || !button->isEnabled()
+        || (qobject_cast<const QAbstractButton*>(focus) && focus != button))
+        return false;
+    event->accept();
+    button->click();
+    return true;
 }
 
 void CloseAboutBox()

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QKeyEvent;
 class TLabelEffect;
 class QButtonGroup;
 class QRadioButton;
@@ -123,6 +124,10 @@ QPushButton* NewHelpButton(QWidget* parent, const char* name);
 QHBoxLayout* RightAlignedButtons(std::initializer_list<QWidget*> buttons);
 // Caption and hint of a button.
 void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint = QString());
+// Return or Enter in a workspace window (which has no dialog to press its
+// default button) clicks `button`, unless another button has the keyboard.
+// True when the key was taken.
+bool PressDefaultButton(QWidget* form, QAbstractButton* button, QKeyEvent* event);
 
 // Closes an open About box.
 void CloseAboutBox();

@@ -11,7 +11,6 @@
 #include "editors/LayerFormWidgets.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 
-#include <QAbstractButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -113,17 +112,8 @@ TVolgensEurocode3D::~TVolgensEurocode3D()
 
 void TVolgensEurocode3D::keyPressEvent(QKeyEvent* event)
 {
-    // A window in the workspace has no dialog to press its default button; a
-    // focused button other than it keeps Return to itself.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QWidget* focus = focusWidget();
-    if (enter && BitBtn1->isVisibleTo(this) && BitBtn1->isEnabled()
-        && !(qobject_cast<const QAbstractButton*>(focus) && focus != BitBtn1)) {
-        event->accept();
-        BitBtn1->click();
-        return;
-    }
-    TCalidrexForm::keyPressEvent(event);
+    if (!PressDefaultButton(this, BitBtn1, event))
+        TCalidrexForm::keyPressEvent(event);
 }
 
 void TVolgensEurocode3D::BitBtn1Click()
