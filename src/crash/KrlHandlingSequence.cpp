@@ -144,6 +144,26 @@ bool TakeSaved(const IKXException& report, TSavedBugReport& saved)
     return true;
 }
 
+// The automatic save of a report, once, between its two actions (a handler of
+// the first may take it over); true when the file was written, `saved` (when
+// given) noting what was written.
+bool SaveWithActions(const IKXException& report, TSavedBugReport* saved)
+{
+    if (!report->FirstAutoSave())
+        return false;
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    if (text.empty())
+        return false;
+    bool handled = false;
+    FireAction(eaSaveBugReport, report, handled);
+    if (handled)
+        return false;
+    const bool written = SaveBugReportFile(WideString(), text, *report, true, saved);
+    handled = false;
+    FireAction(eaSaveBugReport3, report, handled);
+    return written;
+}
+
 // The automatic save, done as soon as the report is made and before the box
 // asks, so that a program killed while the box is open keeps its report. The
 // user's choice later keeps it, or takes it out again when it was sent and
@@ -154,22 +174,11 @@ void SaveReportAtOnce(const IKXException& report)
         return;
     if (report->GetAutoSaveIfNotSent() && report->GetMailWasSent())
         return;
-    if (!report->FirstAutoSave())
-        return;
-    const WideString text = report->GetBugReport(true, InfiniteWait);
-    if (text.empty())
-        return;
-    bool handled = false;
-    FireAction(eaSaveBugReport, report, handled);
-    if (handled)
-        return;
     TSavedBugReport saved;
-    if (SaveBugReportFile(WideString(), text, *report, true, &saved)) {
+    if (SaveWithActions(report, &saved)) {
         std::lock_guard lock(ReportState().lock);
         ReportState().saved[report.get()] = std::move(saved);
     }
-    handled = false;
-    FireAction(eaSaveBugReport3, report, handled);
 }
 
 // The burst rule: 0 never, 1 always, N: the ten recent exceptions within N seconds.
@@ -426,18 +435,7 @@ void SaveReportIfDue(const IKXException& report, bool afterUserActions)
     }
     if (report->GetAutoSaveIfNotSent() && (!afterUserActions || report->GetMailWasSent()))
         return;
-    if (!report->FirstAutoSave())
-        return;
-    const WideString text = report->GetBugReport(true, InfiniteWait);
-    if (text.empty())
-        return;
-    bool handled = false;
-    FireAction(eaSaveBugReport, report, handled);
-    if (handled)
-        return;
-    SaveBugReportFile(WideString(), text, *report, true);
-    handled = false;
-    FireAction(eaSaveBugReport3, report, handled);
+    SaveWithActions(report, nullptr);
 }
 
 void InstallHandlingServices()
