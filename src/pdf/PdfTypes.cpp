@@ -1,5 +1,6 @@
 #include "pdf/PdfTypes.h"
 
+#include "utility/DateTime.h"
 #include "utility/Random.h"
 
 #include <memory>
@@ -31,7 +32,8 @@ TPdfRandomSource PdfSeededRandom(std::uint32_t seed)
 
 qul::TDateTime PdfEncodeDateTime(int year, int month, int day, int hour, int minute, int second)
 {
-    return qul::DateToDayNumber(year, month, day) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    return qul::DayTimeToDateTime(qul::DateToDayNumber(year, month, day),
+                                  (hour * 3600 + minute * 60 + second) * 1000.0);
 }
 
 } // namespace qpdf

@@ -23,15 +23,17 @@ constexpr int kMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Fixed-width fields: a negative value is written as zeros, a longer one keeps its
+// low digits.
 char* Write2(char* p, int v)
 {
-    std::memcpy(p, &TwoDigitsText[2 * (v % 100)], 2);
+    std::memcpy(p, &TwoDigitsText[2 * size_t(std::max(v, 0) % 100)], 2);
     return p + 2;
 }
 
 char* Write4(char* p, int v)
 {
-    Write4Digits(p, uint32_t(v % 10000));
+    Write4Digits(p, uint32_t(std::max(v, 0) % 10000));
     return p + 4;
 }
 
@@ -157,6 +159,33 @@ int32_t DateToDayNumber(int year, int month, int day)
     return (146097 * century) / 4 + (1461 * yearOfCentury) / 4 + (153 * month + 2) / 5 + day - 693900;
 }
 
+TDateTime DayTimeToDateTime(int64_t dayNumber, double msOfDay)
+{
+    const double time = msOfDay / double(kMsPerDay);
+    return dayNumber < 0 ? double(dayNumber) - time : double(dayNumber) + time;
+}
+
+namespace {
+
+// Whole days rounded down, so that the time of day is never negative.
+TDateTime UnixUnitsToDateTime(int64_t units, int64_t unitsPerDay, double msPerUnit)
+{
+    const int64_t days = units / unitsPerDay - (units % unitsPerDay < 0 ? 1 : 0);
+    return DayTimeToDateTime(days + 25569, double(units - days * unitsPerDay) * msPerUnit);
+}
+
+} // namespace
+
+TDateTime UnixTimeToDateTime(int64_t unixSeconds)
+{
+    return UnixUnitsToDateTime(unixSeconds, 86400, 1000);
+}
+
+TDateTime UnixMSToDateTime(int64_t unixMS)
+{
+    return UnixUnitsToDateTime(unixMS, kMsPerDay, 1);
+}
+
 // --- decoding -------------------------------------------------------------------
 
 void DecodeDateFast(TDateTime dt, TDecodedDate& date)
@@ -211,8 +240,9 @@ char* WriteIsoTime(char* dest, bool expanded, int hour, int minute, int second, 
         *dest++ = ':';
     dest = Write2(dest, second);
     if (withMS) {
+        millisecond = std::max(millisecond, 0) % 1000;
         *dest++ = '.';
-        *dest++ = char('0' + millisecond / 100 % 10);
+        *dest++ = char('0' + millisecond / 100);
         dest = Write2(dest, millisecond % 100);
     }
     return dest;
@@ -349,15 +379,15 @@ TDateTime IsoToDateTime(const char* text, size_t length)
         r.i = 1;
         if (!ReadIsoTime(r, t, true))
             return 0;
-        return (t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0 + t.ms) / double(kMsPerDay);
+        return DayTimeToDateTime(0, t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0 + t.ms);
     }
     IsoDate d;
     if (!ReadIsoDate(r, d, true))
         return 0;
-    const TDateTime date = DateToDayNumber(d.year, d.month, d.day);
+    const int32_t date = DateToDayNumber(d.year, d.month, d.day);
     if (s.size() < 15 || !ReadIsoTime(r, t, true))
         return date;
-    return date + (t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0 + t.ms) / double(kMsPerDay);
+    return DayTimeToDateTime(date, t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0 + t.ms);
 }
 
 TTimeLog IsoToTimeLog(const char* text, size_t length, bool* noTime)
@@ -421,7 +451,7 @@ TDateTime FileAgeToDateTime(const std::string& fileName)
         return 0;
     const double ms = local.tm_hour * 3600000.0 + local.tm_min * 60000.0 + local.tm_sec * 1000.0 +
                       double(st.st_mtim.tv_nsec / 1000000);
-    return DateToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + ms / double(kMsPerDay);
+    return DayTimeToDateTime(DateToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), ms);
 }
 
 void CachedSystemTime(bool local, TSystemTime& time)

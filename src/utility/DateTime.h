@@ -74,6 +74,12 @@ void DecodeTimeFast(TDateTime dt, TDecodedTime& time);
 void DecodeDateTimeFast(TDateTime dt, TDecodedDate& date, TDecodedTime& time);
 // Day number of a date (no range check).
 int32_t DateToDayNumber(int year, int month, int day);
+// The date-time of a day number and a time of day in milliseconds. Before day 0 the
+// time is subtracted (-1.25 is 1899-12-29 06:00), as DecodeDateTimeFast reads it.
+TDateTime DayTimeToDateTime(int64_t dayNumber, double msOfDay);
+// Seconds or milliseconds since 1970-01-01 as a date-time.
+TDateTime UnixTimeToDateTime(int64_t unixSeconds);
+TDateTime UnixMSToDateTime(int64_t unixMS);
 
 // 100-nanosecond units since 1601-01-01 to milliseconds since 1970-01-01.
 int64_t FileTimeToUnixMS(int64_t fileTime);

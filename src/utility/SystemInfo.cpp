@@ -1,10 +1,13 @@
 #include "utility/SystemInfo.h"
 
 #include "utility/CodePage1252.h"
+#include "utility/DateTime.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -133,24 +136,24 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 
 constexpr std::int64_t kUnixEpochDays = 25569;  // 1970-01-01 after 1899-12-30
 
-// "YYYY-MM-DD", or with " hh:mm:ss" when there is a time; empty for 0.
+// "YYYY-MM-DD", or with " hh:mm:ss" when there is a time; empty for 0 (and for a
+// value far beyond the calendar).
 std::string DateTimeToIsoTextWithSpace(double dateTime)
 {
-    if (dateTime == 0)
+    if (dateTime == 0 || !(std::fabs(dateTime) < 1e8))
         return {};
-    const auto totalSeconds = static_cast<std::int64_t>(dateTime * 86400.0 + 0.5);
-    const std::int64_t days = totalSeconds / 86400 - kUnixEpochDays;
+    // Rounded to the second; before day 0 the time counts back from the day.
+    const auto totalSeconds = static_cast<std::int64_t>(std::floor(std::fabs(dateTime) * 86400.0 + 0.5));
+    const std::int64_t days = totalSeconds / 86400;
     const std::int64_t secs = totalSeconds % 86400;
-    std::time_t t = static_cast<std::time_t>(days * 86400);
-    std::tm tm {};
-    gmtime_r(&t, &tm);
+    TDecodedDate d;
+    DecodeDateFast(static_cast<double>(dateTime < 0 ? -days : days), d);
     char buf[64];
     if (secs == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
     else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                      tm.tm_mon + 1, tm.tm_mday, static_cast<int>(secs / 3600),
-                      static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day,
+                      static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     return buf;
 }
 
@@ -334,10 +337,9 @@ void TFileVersion::SetVersion(int major, int minor, int release, int build)
 void TFileVersion::SetBuildDateTime(double dateTime)
 {
     fBuildDateTime = dateTime;
-    if (dateTime != 0) {
-        const std::string iso = DateTimeToIsoTextWithSpace(dateTime);
+    const std::string iso = DateTimeToIsoTextWithSpace(dateTime);
+    if (!iso.empty())
         BuildYear = std::stoi(iso.substr(0, 4));
-    }
 }
 
 std::uint32_t TFileVersion::Version32() const
@@ -575,8 +577,7 @@ double UnixTimeToLocalDateTime(std::int64_t unixSeconds)
     localtime_r(&t, &tm);
     const std::int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
                                             static_cast<unsigned>(tm.tm_mday));
-    return static_cast<double>(days + kUnixEpochDays)
-        + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+    return DayTimeToDateTime(days + kUnixEpochDays, (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000.0);
 }
 
 } // namespace qul

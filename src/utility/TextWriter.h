@@ -256,10 +256,10 @@ public:
     void AddDateTimeMS(TDateTime value, bool expanded = true, char firstTimeChar = 'T',
                        std::string_view zone = "Z");
     void AddTimeLog(TTimeLog value);
-    void AddUnixTime(int64_t seconds) { AddDateTime(double(seconds) / 86400 + 25569); }
+    void AddUnixTime(int64_t seconds) { AddDateTime(UnixTimeToDateTime(seconds)); }
     void AddUnixMSTime(int64_t milliSeconds, bool withMS = false)
     {
-        AddDateTime(double(milliSeconds) / 86400000 + 25569, withMS);
+        AddDateTime(UnixMSToDateTime(milliSeconds), withMS);
     }
     void AddProp(std::string_view name);
     void AddPropJSONString(std::string_view name, std::string_view text);

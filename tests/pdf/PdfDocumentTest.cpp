@@ -202,6 +202,9 @@ TEST_F(PdfDocumentTest, OptionsAndMisuse)
     doc.Info()->SetCreationDate(kFixedTime);
     EXPECT_EQ(doc.Info()->CreationDate(), kFixedTime);
     EXPECT_EQ(TPdfInfo::ParsePdfDate("D:2024030525"), 0);
+    // Dates before 1899-12-30 keep their time of day both ways.
+    for (const char* text : {"D:18991229060000Z", "D:18000101180000Z", "D:20240305140709Z"})
+        EXPECT_EQ(TPdfInfo::PdfDateText(TPdfInfo::ParsePdfDate(text)), text);
     try {
         doc.AddXObject("Img", new TPdfImage(&doc, QImage(2, 2, QImage::Format_RGB32), true));
         auto second = std::make_unique<TPdfImage>(&doc, QImage(2, 2, QImage::Format_RGB32), true);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
+#include <string>
 
 using namespace qul;
 
@@ -102,6 +104,70 @@ TEST(DateTime, Writers)
     EXPECT_EQ(DateTimeToIsoTextAuto(dt), "2023-03-15T12:00:00");
     // What is written reads back.
     EXPECT_NEAR(IsoToDateTime(DateTimeToIsoText(dt, true, 'T', true).c_str()), dt, 1e-9);
+}
+
+TEST(DateTime, TimeBeforeDayZeroCountsBack)
+{
+    // Before 1899-12-30 the whole value is the day less the time, as the writers decode it.
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1899-12-29T06:00:00", -1.25},
+        {"1899-12-29T18:00:00", -1.75},
+        {"1800-01-01T18:00:00", -36522.75},
+        {"1899-12-30T06:00:00", 0.25},
+        {"1899-12-31T06:00:00", 1.25},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsoToDateTime(c.text), c.value) << c.text;
+        EXPECT_EQ(DateTimeToIsoText(c.value), c.text) << c.value;
+    }
+}
+
+TEST(DateTime, RandomTextsSurviveBothWays)
+{
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> year(1, 9999), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59),
+        ms(0, 999);
+    for (int i = 0; i < 4000; ++i) {
+        // Half the dates before 1899-12-30.
+        const int y = i % 2 ? year(random) : 1 + year(random) % 1899;
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, month(random), day(random),
+                      hour(random), minute(random), minute(random), ms(random));
+        const TDateTime value = IsoToDateTime(text);
+        ASSERT_EQ(DateTimeToIsoText(value, true, 'T', true), text);
+        ASSERT_EQ(IsoToDateTime(DateTimeToIsoText(value, true, 'T', true).c_str()), value) << text;
+    }
+}
+
+TEST(DateTime, FieldsOutOfRangeAreWrittenSafely)
+{
+    // Negative fields are written as zeros, long ones keep their low digits.
+    char buf[40];
+    EXPECT_EQ(std::string(buf, WriteIsoDate(buf, true, -1, -1, -1)), "0000-00-00");
+    EXPECT_EQ(std::string(buf, WriteIsoDate(buf, false, 12345, 123, -2147483647 - 1)), "23452300");
+    EXPECT_EQ(std::string(buf, WriteIsoTime(buf, true, -5, 60, 2147483647, -1, 'T', true)), "T00:60:47.000");
+    EXPECT_EQ(std::string(buf, WriteIsoTime(buf, false, 7, 8, 9, 12345, 0, true)), "070809.345");
+}
+
+TEST(DateTime, UnixMilliseconds)
+{
+    const struct {
+        int64_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00.000"},
+        {-1, "1969-12-31T23:59:59.999"},
+        {-2209226400000LL, "1899-12-29T06:00:00.000"},
+        {-5364748800000LL, "1799-12-31T00:00:00.000"},
+        {981173106007LL, "2001-02-03T04:05:06.007"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeToIsoText(UnixMSToDateTime(c.ms), true, 'T', true), c.text) << c.ms;
+        EXPECT_EQ(UnixMSToDateTime(c.ms), IsoToDateTime(c.text)) << c.text;
+    }
 }
 
 TEST(DateTime, FileShort)

@@ -135,6 +135,8 @@ TEST(SystemInfo, VersionTextsAndUserAgent)
     TFileVersion zero("", 0, 0, 0, 0);
     EXPECT_EQ(DetailedOrVoid(&zero), "");
     EXPECT_EQ(zero.BuildDateTimeString(), "");
+    zero.SetBuildDateTime(-1.25);  // before day 0 the time follows the date
+    EXPECT_EQ(zero.BuildDateTimeString(), "1899-12-29 06:00:00");
 }
 
 TEST(SystemInfo, FileWithoutVersionTakesItsWriteTime)

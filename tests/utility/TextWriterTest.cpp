@@ -420,6 +420,9 @@ TEST(TextWriter, IsoDates)
         // 2001-02-03T04:05:06.007 as milliseconds since 1970.
         {[&](TTextWriter& w) { w.AddUnixMSTime(981173106007LL, true); }, "2001-02-03T04:05:06.007"},
         {[&](TTextWriter& w) { w.AddDateTime(precise, true); }, "2001-02-03T04:05:06.007"},
+        // Before 1899-12-30 the time still follows the date.
+        {[&](TTextWriter& w) { w.AddUnixMSTime(-2209226400000LL); }, "1899-12-29T06:00:00"},
+        {[&](TTextWriter& w) { w.AddUnixTime(-2209226400LL); }, "1899-12-29T06:00:00"},
         {[&](TTextWriter& w) { w.AddDateTime(0.0, true); }, ""},
         {[&](TTextWriter& w) { w.CustomOptions() |= twoDateTimeWithZ; w.AddDateTime(day, false); }, "2001-02-03Z"},
     };
