@@ -11,6 +11,10 @@ namespace qul {
 
 namespace {
 
+// Larger precisions are cut to this, so that a general-format text stays within the
+// 255 bytes of a short string.
+constexpr int kMaxPrecision = 240;
+
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsNumberBlank(char c) { return c >= 1 && c <= 32; }
 
@@ -72,9 +76,13 @@ std::string ExtendedToShort(long double value, int precision)
 {
     if (const char* special = SpecialText(value))
         return special;
-    char buf[64];
+    precision = std::min(precision, kMaxPrecision);
+    // d.ddd...e-dddd: the digits and at most 8 more characters.
+    char buf[kMaxPrecision + 16];
     const auto written = std::to_chars(buf, buf + sizeof buf - 1, fabsl(value),
                                        std::chars_format::scientific, std::max(precision - 1, 0));
+    if (written.ec != std::errc())
+        return "NAN"; // not reached: the buffer holds every capped precision
     *written.ptr = 0;
     std::string digits;
     const char* p = buf;
@@ -116,10 +124,13 @@ std::string ExtendedToShortNoExp(long double value, int precision)
 {
     if (const char* special = SpecialText(value))
         return special;
+    precision = std::min(precision, kMaxPrecision);
     // Up to 4933 integer digits for the largest long double.
     std::string s(5000 + size_t(std::max(precision, 0)), '\0');
     const auto fixed = std::to_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed,
                                      std::max(precision, 0));
+    if (fixed.ec != std::errc())
+        return "NAN"; // not reached: the buffer holds every finite value
     s.resize(size_t(fixed.ptr - s.data()));
 
     int d = int(s.size()) - (s[0] == '-' ? 1 : 0);
@@ -341,24 +352,29 @@ long double TextToExtended(const char* text, int& err)
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
-    long double value = 0;
+    const char* number = p;
+    // Decimal magnitude of the first significant digit, to tell overflow from underflow.
+    int64_t magnitude = 0;
+    bool significant = false;
     int digits = 0;
-    int fraction = 0;
     while (IsDigit(*p)) {
-        value = value * 10 + (*p++ - '0');
+        significant = significant || *p != '0';
+        magnitude += significant ? 1 : 0;
+        ++p;
         ++digits;
     }
     if (*p == '.') {
         ++p;
         while (IsDigit(*p)) {
-            value = value * 10 + (*p++ - '0');
+            significant = significant || *p != '0';
+            magnitude -= significant ? 0 : 1;
+            ++p;
             ++digits;
-            ++fraction;
         }
     }
     if (digits == 0)
         return fail(p);
-    int exponent = 0;
+    int64_t exponent = 0;
     if (*p == 'E' || *p == 'e') {
         ++p;
         const bool negativeExponent = *p == '-';
@@ -367,7 +383,7 @@ long double TextToExtended(const char* text, int& err)
         if (!IsDigit(*p))
             return fail(p);
         while (IsDigit(*p)) {
-            if (exponent < 100000)
+            if (exponent < 1000000000)
                 exponent = exponent * 10 + (*p - '0');
             ++p;
         }
@@ -376,11 +392,16 @@ long double TextToExtended(const char* text, int& err)
     }
     if (*p != 0)
         return fail(p);
-    const int scale = exponent - fraction;
-    if (scale > 0)
-        value *= powl(10.0L, scale);
-    else if (scale < 0)
-        value /= powl(10.0L, -scale);
+    // A correctly rounded conversion of the checked text, whatever its length or exponent.
+    long double value = 0;
+    const auto [end, ec] = std::from_chars(number, p, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        if (significant && magnitude + exponent > 0)
+            return fail(p); // beyond the largest value: the position after the text
+        value = 0;          // below the smallest: zero
+    } else if (ec != std::errc() || end != p) {
+        return fail(end);
+    }
     err = 0;
     return negative ? -value : value;
 }

@@ -12,6 +12,7 @@ inline constexpr int SinglePrecision = 8;
 inline constexpr int DoublePrecision = 15;
 inline constexpr int ExtendedPrecision = 18;
 
+// Precisions above 240 count as 240.
 // General format: rounded to `precision` significant digits, fixed for exponents
 // -3..precision, else d.dddE[-]x; NAN, INF, -INF.
 std::string ExtendedToShort(long double value, int precision);
@@ -40,7 +41,9 @@ int64_t TextToInt64(const char* text);
 uint64_t TextToUInt64(const char* text);
 // err: position of the offending character counted from the first digit.
 int64_t TextToInt64WithError(const char* text, int& err);
-// err: position of the offending character counted from 1; the value is unusable then.
+// err: position of the offending character counted from 1, or the position after the
+// text when the value is beyond the type's range; the value is unusable then. A value
+// below the smallest the type holds gives 0.
 long double TextToExtended(const char* text, int& err);
 // Ten-thousandths; with noDecimal given, a text without "." returns its plain integer.
 int64_t TextToCurrency(const char* text, bool* noDecimal = nullptr);

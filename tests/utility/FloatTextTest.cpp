@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <string>
 
 using namespace qul;
 
@@ -43,6 +45,30 @@ TEST(FloatText, FixedFormatCutsToPrecision)
         EXPECT_EQ(ExtendedToShortNoExp(c.value, c.precision), c.text) << double(c.value);
     EXPECT_EQ(DoubleToShortNoExp(0.1), "0.1");
     EXPECT_EQ(DoubleToShortNoExp(1e20), "1" + std::string(20, '0'));
+}
+
+TEST(FloatText, LargePrecisionsKeepEveryDigit)
+{
+    // Beyond 21 digits the text holds the value exactly; very large precisions are cut so
+    // that the text stays a short string.
+    const long double values[] = {1.0L / 3, -2.0L / 3, std::numbers::pi_v<long double>, 1e-4000L, -1e4000L,
+                                  123456789.125L};
+    for (const long double value : values) {
+        for (const int precision : {21, 25, 40, 60, 64, 100, 1000}) {
+            const std::string text = ExtendedToShort(value, precision);
+            EXPECT_LE(text.size(), 255u) << precision;
+            int err = -1;
+            EXPECT_EQ(TextToExtended(text.c_str(), err), value) << text;
+            EXPECT_EQ(err, 0) << text;
+            if (std::fabs(value) > 1e-3L && std::fabs(value) < 1e9L && precision >= 25) {
+                const std::string fixed = ExtendedToShortNoExp(value, precision);
+                EXPECT_LE(fixed.size(), 255u) << precision;
+                EXPECT_EQ(TextToExtended(fixed.c_str(), err), value) << fixed;
+            }
+        }
+    }
+    EXPECT_EQ(ExtendedToShort(0.5L, 100), "0.5");
+    EXPECT_EQ(ExtendedToShortNoExp(0.5L, 100), "0.5");
 }
 
 TEST(FloatText, SpecialValuesForJson)
@@ -98,6 +124,41 @@ TEST(NumberParsing, Extended)
     int err = 0;
     TextToExtended(nullptr, err);
     EXPECT_EQ(err, 1);
+}
+
+TEST(NumberParsing, ExtendedExponentsAndLongTexts)
+{
+    const std::string zeros(5000, '0');
+    const struct {
+        std::string text;
+        long double value;
+        int err;
+    } cases[] = {
+        {"0e5000", 0, 0},
+        {"-0e99999", 0, 0},
+        {"0." + zeros + "e5000", 0, 0},
+        {"1." + zeros, 1, 0},
+        {"1." + zeros + "1", 1, 0},
+        {"0." + zeros + "1e5001", 1, 0},
+        {"1" + zeros + "e-5000", 1, 0},
+        {"25" + zeros + "e-5001", 2.5L, 0},
+        {"1e4000", 1e4000L, 0},
+        {"-1.5e-4000", -1.5e-4000L, 0},
+        {"1e-6000", 0, 0},                        // below the smallest value
+        {"1e999999999999", 0, 15},                // beyond the largest: the position after the text
+        {"1e5000", 0, 7},
+        {"-1e5000", 0, 8},
+        {"1" + zeros, 0, 5002},
+        {"12345678901234567890123e-3", 12345678901234567890.123L, 0},
+    };
+    for (const auto& c : cases) {
+        int err = -1;
+        const long double v = TextToExtended(c.text.c_str(), err);
+        EXPECT_EQ(err, c.err) << c.text.substr(0, 40);
+        if (c.err == 0) {
+            EXPECT_EQ(v, c.value) << c.text.substr(0, 40);
+        }
+    }
 }
 
 TEST(NumberParsing, Integers)
