@@ -26,15 +26,28 @@ std::string PointerText(const void* p, bool upper)
     return out;
 }
 
-std::string ArgumentText(const TVarRec& arg, bool upperPointer, bool* isString)
+// Template pieces write pointers in lower case and integer variants (empty and null
+// among them) as numbers; the whole-argument text writes pointers in upper case and
+// every variant through VariantToUTF8.
+enum class ArgumentForm { Piece, Whole };
+
+std::string ArgumentText(const TVarRec& arg, ArgumentForm form, bool* isString)
 {
     using K = TVarRec::Kind;
     const K kind = arg.VType();
+    const bool upperPointer = form == ArgumentForm::Whole;
     if (isString)
         *isString = !(kind == K::Integer || kind == K::Boolean || kind == K::Extended ||
                       kind == K::Currency || kind == K::Int64 || kind == K::QWord);
-    if (kind == K::Variant)
+    if (kind == K::Variant) {
+        int64_t value = 0;
+        if (form == ArgumentForm::Piece && VariantToInt64(*arg.VariantValue(), value)) {
+            if (isString)
+                *isString = false;
+            return Int64ToUTF8Text(value);
+        }
         return VariantToUTF8(*arg.VariantValue(), isString);
+    }
     switch (kind) {
     case K::Integer:
         return IntegerToUTF8Text(int32_t(arg.IntValue()));
@@ -124,7 +137,8 @@ std::vector<std::string> CutIntoPieces(std::string_view format, TVarRecs args, c
             break;
         }
         if (mark == '%') {
-            std::string text = ArgumentText(args[a++], params != nullptr, nullptr);
+            std::string text =
+                ArgumentText(args[a++], params ? ArgumentForm::Whole : ArgumentForm::Piece, nullptr);
             if (!text.empty())
                 pieces.push_back(std::move(text));
             continue;
@@ -135,7 +149,7 @@ std::vector<std::string> CutIntoPieces(std::string_view format, TVarRecs args, c
             pieces.push_back(VariantToJSONText(*param.VariantValue()));
             continue;
         }
-        std::string text = ArgumentText(param, true, &isString);
+        std::string text = ArgumentText(param, ArgumentForm::Whole, &isString);
         if (json) {
             pieces.push_back(isString ? QuoteJSONText(text) : std::move(text));
         } else {
@@ -169,7 +183,7 @@ std::string Join(const std::vector<std::string>& pieces, const std::vector<bool>
 
 std::string ArgumentToUTF8(const TVarRec& arg, bool* isString)
 {
-    return ArgumentText(arg, true, isString);
+    return ArgumentText(arg, ArgumentForm::Whole, isString);
 }
 
 bool ArgumentToInt64(const TVarRec& arg, int64_t& value)

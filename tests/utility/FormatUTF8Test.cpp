@@ -88,6 +88,32 @@ TEST(FormatUTF8, ArgumentKinds)
     EXPECT_EQ(v, 7);
 }
 
+TEST(FormatUTF8, VariantsInTemplatesAreNumbersWhenIntegers)
+{
+    // In a template an integer variant (empty and null count as 0) gives its number;
+    // other variants, and "%" alone, give the variant's text.
+    const struct {
+        TVariant value;
+        const char* inTemplate;
+        const char* alone;
+    } cases[] = {
+        {TVariant(), "a0", "null"},
+        {TVariant::Null(), "a0", "null"},
+        {TVariant::Int64(-5), "a-5", "-5"},
+        {TVariant::Boolean(true), "a1", "1"},
+        {TVariant::UInt64(UINT64_MAX), "a18446744073709551615", "18446744073709551615"},
+        {TVariant::Double(1.5), "a1.5", "1.5"},
+        {TVariant::UTF8("x"), "ax", "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatUTF8("a%", {c.value}), c.inTemplate);
+        EXPECT_EQ(FormatUTF8("%", {c.value}), c.alone);
+        EXPECT_EQ(ArgumentToUTF8(c.value), c.alone);
+    }
+    // The parameter form takes each "%" as a whole argument.
+    EXPECT_EQ(FormatUTF8("%=?", {TVariant::Null()}, {1}, false), "null=:(1):");
+}
+
 TEST(FormatUTF8, ParameterFormQuotesStrings)
 {
     EXPECT_EQ(FormatUTF8("name=?", {}, {"it's"}, false), "name=:('it''s'):");
