@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <unordered_set>
 
 namespace qul {
@@ -252,12 +253,14 @@ int TDocVariantData::InternalAdd(std::string_view name, bool named)
             throw EDocVariant("Add: Unexpected array item in an object");
         VOptions |= dvoIsArray;
     }
+    // The name may be one of this document's own: taken before the arrays grow.
+    TDocName stored = named ? MakeDocName(VOptions, name) : TDocName();
     if (size_t(VCount) == VValue.size())
         VValue.resize(size_t(NextGrow(VCount)));
     if (named) {
         if (VName.size() != VValue.size())
             VName.resize(VValue.size());
-        VName[size_t(VCount)] = MakeDocName(VOptions, name);
+        VName[size_t(VCount)] = std::move(stored);
     }
     return VCount++;
 }

@@ -8,12 +8,29 @@
 #include "utility/TextCompare.h"
 #include "utility/TypeInfo.h"
 
+#include "utility/Variant.h"
+
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qul {
 
 namespace {
+
+// The members of a document taken aside, texts copied and nested documents
+// shared: updating a document from one it holds (or from itself) frees or moves
+// what a plain loop over the source would still read.
+std::vector<std::pair<std::string, TVariant>> MembersAside(const TDocVariantData& source)
+{
+    std::vector<std::pair<std::string, TVariant>> members(size_t(std::max(source.VCount, 0)));
+    for (size_t i = 0; i < members.size(); ++i) {
+        members[i].first = source.VName[i].Str();
+        AssignVariantReference(source.VValue[i], members[i].second);
+    }
+    return members;
+}
 
 // The next segment of a dotted path; path keeps the rest.
 std::string_view NextSegment(std::string_view& path)
@@ -116,46 +133,60 @@ bool TDocVariantData::GetAsPVariant(std::string_view name, const TVariant*& valu
 
 // ---- paths
 
-bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
+namespace {
+
+const TVariant* FindByPath(const TDocVariantData& top, std::string_view path)
 {
-    value.Clear();
-    if (Kind() != TDocVariantKind::dvObject || path.empty())
-        return false;
-    const TDocVariantData* doc = this;
+    if (top.Kind() != TDocVariantKind::dvObject || path.empty())
+        return nullptr;
+    const TDocVariantData* doc = &top;
     for (;;) {
         const std::string_view segment = NextSegment(path);
         if (segment.empty() || segment.size() >= 255)
-            return false;
+            return nullptr;
         const TVariant* found = Member(*doc, segment);
-        if (!found)
-            return false;
-        if (path.empty()) {
-            CopyFound(*found, value);
-            return true;
-        }
+        if (!found || path.empty())
+            return found;
         doc = found->DocPtr();
         if (!doc)
-            return false;
+            return nullptr;
     }
+}
+
+const TVariant* FindByPath(const TDocVariantData& top, const std::vector<std::string>& names)
+{
+    const TDocVariantData* doc = &top;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const TVariant* found = doc->GetVarData(names[i]);
+        if (!found || i + 1 == names.size())
+            return found;
+        doc = found->DocPtr();
+        if (!doc)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// value := the found one (or empty); value may be the variant holding the document.
+bool TakeFound(const TVariant* found, TVariant& value)
+{
+    TVariant result;
+    if (found)
+        CopyFound(*found, result);
+    value = std::move(result);
+    return found != nullptr;
+}
+
+} // namespace
+
+bool TDocVariantData::GetValueByPath(std::string_view path, TVariant& value) const
+{
+    return TakeFound(FindByPath(*this, path), value);
 }
 
 bool TDocVariantData::GetValueByPath(const std::vector<std::string>& names, TVariant& value) const
 {
-    value.Clear();
-    const TDocVariantData* doc = this;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const TVariant* found = doc->GetVarData(names[i]);
-        if (!found)
-            return false;
-        if (i + 1 == names.size()) {
-            CopyFound(*found, value);
-            return true;
-        }
-        doc = found->DocPtr();
-        if (!doc)
-            return false;
-    }
-    return false;
+    return TakeFound(FindByPath(*this, names), value);
 }
 
 const TVariant* TDocVariantData::GetPVariantByPath(std::string_view path) const
@@ -245,9 +276,7 @@ void TDocVariantData::AddOrUpdateObject(const TVariant& newValues, bool onlyAddM
     const json_detail::TJSONNesting level; // documents built by code may nest deeper than the stack allows
     if (!level.Ok())
         throw EQulException(FormatUTF8("JSON nesting deeper than % levels", {JSON_MAX_DEPTH}));
-    for (int i = 0; i < source.VCount; ++i) {
-        const std::string& name = source.VName[size_t(i)];
-        const TVariant& value = source.VValue[size_t(i)];
+    for (const auto& [name, value] : MembersAside(source)) {
         const int existing = GetValueIndex(name);
         if (recursive && existing >= 0) {
             TDocVariantData* mine = VValue[size_t(existing)].DocPtr();
@@ -281,9 +310,8 @@ void TDocVariantData::AddFrom(const TVariant& document)
 
 void TDocVariantData::AddOrUpdateFrom(const TVariant& document, bool onlyAddMissing)
 {
-    const TDocVariantData& source = DocVariantSafe(document, TDocVariantKind::dvObject);
-    for (int i = 0; i < source.VCount; ++i)
-        AddOrUpdateValue(source.VName[size_t(i)].Str(), source.VValue[size_t(i)], nullptr, onlyAddMissing);
+    for (const auto& [name, value] : MembersAside(DocVariantSafe(document, TDocVariantKind::dvObject)))
+        AddOrUpdateValue(name, value, nullptr, onlyAddMissing);
 }
 
 void TDocVariantData::AddByPath(const TDocVariantData& source, const std::vector<std::string>& paths)
@@ -316,7 +344,8 @@ bool TDocVariantData::FlattenAsNestedObject(std::string_view name)
 {
     if (Kind() != TDocVariantKind::dvObject || VCount == 0 || name.empty())
         return false;
-    const std::string prefix = std::string(name) + ".";
+    const std::string own(name); // name may be part of a member name renamed below
+    const std::string prefix = own + ".";
     for (int i = 0; i < VCount; ++i) {
         const std::string& n = VName[size_t(i)];
         if (n.size() < prefix.size() || !SameIdentifier(std::string_view(n).substr(0, prefix.size()), prefix))
@@ -326,7 +355,7 @@ bool TDocVariantData::FlattenAsNestedObject(std::string_view name)
     for (int i = 0; i < nested.VCount; ++i)
         nested.VName[size_t(i)] = MakeDocName(nested.VOptions, nested.VName[size_t(i)].Str().substr(prefix.size()));
     Init(0, TDocVariantKind::dvObject);
-    AddValue(name, TVariant::Doc(std::move(nested)));
+    AddValue(own, TVariant::Doc(std::move(nested)));
     return true;
 }
 

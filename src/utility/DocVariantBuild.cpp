@@ -196,12 +196,16 @@ bool FormatJSONToVariant(std::string_view format, TVarRecs args, TVarRecs params
 
 void TDocVariantData::InitObject(TVarRecs nameValuePairs, uint16_t options)
 {
+    // The former content stays where it is until the arguments, which may point into it, are read.
+    const TDocVariantData former(std::move(*this));
     Init(options, TDocVariantKind::dvObject);
     AddNameValues(nameValuePairs);
 }
 
 void TDocVariantData::InitArray(TVarRecs items, uint16_t options)
 {
+    // The former content stays where it is until the arguments, which may point into it, are read.
+    const TDocVariantData former(std::move(*this));
     Init(options, TDocVariantKind::dvArray);
     AddItems(items);
 }
@@ -308,6 +312,8 @@ bool TDocVariantData::InitFromTypeInfo(const void* record, const TRecordType& ty
 void TDocVariantData::InitCSV(std::string_view text, uint16_t options, char nameValueSep, char itemSep,
                               bool trimValues)
 {
+    // The text may be one of the former values: kept until the end.
+    const TDocVariantData former(std::move(*this));
     Init(options, TDocVariantKind::dvObject);
     size_t i = 0;
     while (i < text.size()) {

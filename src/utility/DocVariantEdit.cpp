@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qul {
 
@@ -105,18 +108,25 @@ void TDocVariantData::AddNameValues(TVarRecs pairs)
 {
     if (pairs.size() % 2 != 0 || Kind() == TDocVariantKind::dvArray)
         return;
-    VValue.reserve(size_t(VCount) + pairs.size() / 2);
-    for (size_t i = 0; i < pairs.size(); i += 2) {
-        StoreNew(ArgumentToUTF8(pairs[i]), true, DocArgumentValue(pairs[i + 1], VOptions));
-    }
+    // All arguments are converted before any is stored: one may point into this document.
+    std::vector<std::pair<std::string, TVariant>> members;
+    members.reserve(pairs.size() / 2);
+    for (size_t i = 0; i < pairs.size(); i += 2)
+        members.emplace_back(ArgumentToUTF8(pairs[i]), DocArgumentValue(pairs[i + 1], VOptions));
+    VValue.reserve(size_t(VCount) + members.size());
+    for (auto& [name, value] : members)
+        StoreNew(name, true, std::move(value));
 }
 
 void TDocVariantData::AddItems(TVarRecs items)
 {
-    VValue.reserve(size_t(VCount) + items.size());
-    for (const TVarRec& item : items) {
-        StoreNew({}, false, DocArgumentValue(item, VOptions));
-    }
+    std::vector<TVariant> values;
+    values.reserve(items.size());
+    for (const TVarRec& item : items)
+        values.push_back(DocArgumentValue(item, VOptions));
+    VValue.reserve(size_t(VCount) + values.size());
+    for (TVariant& value : values)
+        StoreNew({}, false, std::move(value));
 }
 
 void TDocVariantData::AddOrUpdateNameValues(TVarRecs pairs)
@@ -150,8 +160,11 @@ bool TDocVariantData::DeleteByProp(std::string_view propName, std::string_view p
     return Delete(SearchItemByProp(propName, propValue, caseSensitive));
 }
 
-int TDocVariantData::DeleteByValue(const TVariant& value, bool caseInsensitive)
+int TDocVariantData::DeleteByValue(const TVariant& searched, bool caseInsensitive)
 {
+    // The value may be one of this document's own, which Delete overwrites.
+    TVariant value;
+    AssignVariantReference(searched, value);
     int n = 0;
     for (int i = VCount - 1; i >= 0; --i) {
         const TVariant& v = VValue[size_t(i)];
@@ -166,9 +179,11 @@ int TDocVariantData::DeleteByStartName(std::string_view prefix)
 {
     if (Kind() != TDocVariantKind::dvObject)
         return 0;
+    // A copy: the prefix may be one of the names Delete moves.
+    const std::string start = UpperCaseCopy(prefix.substr(0, MaxNamePrefix));
     int n = 0;
     for (int i = VCount - 1; i >= 0; --i)
-        if (NameStartsWith(VName[size_t(i)].Str(), prefix) && Delete(i))
+        if (NameStartsWith(VName[size_t(i)].Str(), start) && Delete(i))
             ++n;
     return n;
 }
@@ -261,14 +276,16 @@ void TDocVariantData::Reduce(const std::vector<std::string>& names, bool caseSen
     const json_detail::TJSONNesting level;
     if (!level.Ok())
         throw EQulException(FormatUTF8("JSON nesting deeper than % levels", {JSON_MAX_DEPTH}));
-    result.InitFast();
+    // Built aside: the result may be this document or one it holds.
+    TDocVariantData built;
+    built.InitFast();
     if (Kind() == TDocVariantKind::dvObject) {
         for (const std::string& name : names)
             for (int i = 0; i < VCount; ++i) {
                 const std::string& n = VName[size_t(i)];
                 if (caseSensitive ? n == name : SameIdentifier(n, name)) {
                     if (!(skipVoid && IsVoidVariant(VValue[size_t(i)])))
-                        result.AddValue(n, VValue[size_t(i)]);
+                        built.AddValue(n, VValue[size_t(i)]);
                     break;
                 }
             }
@@ -280,36 +297,41 @@ void TDocVariantData::Reduce(const std::vector<std::string>& names, bool caseSen
             TDocVariantData reduced;
             item->Reduce(names, caseSensitive, reduced, skipVoid);
             if (reduced.Kind() == TDocVariantKind::dvObject)
-                result.AddItem(TVariant::Doc(std::move(reduced)));
+                built.AddItem(TVariant::Doc(std::move(reduced)));
         }
     }
+    result = std::move(built);
 }
 
 void TDocVariantData::ReduceAsArray(std::string_view propName, TDocVariantData& result,
                                     const std::function<bool(const TDocVariantData& item)>& onItem) const
 {
-    result.InitFast();
-    if (Kind() != TDocVariantKind::dvArray)
-        return;
-    for (int i = 0; i < VCount; ++i) {
-        const TDocVariantData& item = DocVariantSafe(VValue[size_t(i)]);
-        const TVariant* value = item.GetVarData(propName);
-        if (value && (!onItem || onItem(item)))
-            result.AddItem(*value);
-    }
+    // Built aside: the result may be this document or one it holds.
+    TDocVariantData built;
+    built.InitFast();
+    if (Kind() == TDocVariantKind::dvArray)
+        for (int i = 0; i < VCount; ++i) {
+            const TDocVariantData& item = DocVariantSafe(VValue[size_t(i)]);
+            const TVariant* value = item.GetVarData(propName);
+            if (value && (!onItem || onItem(item)))
+                built.AddItem(*value);
+        }
+    result = std::move(built);
 }
 
 void TDocVariantData::ReduceAsArray(std::string_view propName, TDocVariantData& result,
                                     const std::function<bool(const TVariant& value)>& onValue) const
 {
-    result.InitFast();
-    if (Kind() != TDocVariantKind::dvArray)
-        return;
-    for (int i = 0; i < VCount; ++i) {
-        const TVariant* value = DocVariantSafe(VValue[size_t(i)]).GetVarData(propName);
-        if (value && (!onValue || onValue(*value)))
-            result.AddItem(*value);
-    }
+    // Built aside: the result may be this document or one it holds.
+    TDocVariantData built;
+    built.InitFast();
+    if (Kind() == TDocVariantKind::dvArray)
+        for (int i = 0; i < VCount; ++i) {
+            const TVariant* value = DocVariantSafe(VValue[size_t(i)]).GetVarData(propName);
+            if (value && (!onValue || onValue(*value)))
+                built.AddItem(*value);
+        }
+    result = std::move(built);
 }
 
 } // namespace qul

@@ -173,7 +173,7 @@ std::string TDocVariantData::GetJsonByStartName(std::string_view prefix) const
 
 void TDocVariantData::GetValuesByStartName(std::string_view prefix, bool trimPrefix, TVariant& result) const
 {
-    result.Clear();
+    // result is only written at the end: it may be the variant holding this document.
     if (prefix.empty()) {
         result = TVariant::Doc(*this);
         return;

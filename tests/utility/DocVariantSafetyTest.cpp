@@ -3,6 +3,7 @@
 // and free without running out of stack.
 
 #include "utility/DocVariant.h"
+#include "utility/FormatUTF8.h"
 #include "utility/InvokeableVariant.h"
 #include "utility/Json.h"
 
@@ -11,6 +12,8 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <pthread.h>
 
@@ -238,4 +241,79 @@ TEST(DocVariantSafety, ReducingAndMergingStopAtTheDepthLimit)
             }
         }
     });
+}
+
+TEST(DocVariantSafety, ArgumentsTakenFromTheDocumentItself)
+{
+    // Each edit gets a name, text, value or result that lives in the document it
+    // changes; growing, deleting or clearing must not pull it away mid-way.
+    struct Case {
+        const char* name;
+        const char* json;
+        std::function<void(TVariant& v, TDocVariantData& d)> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"AddValue own name", R"({"a":1})",
+         [](TVariant&, TDocVariantData& d) { d.AddValue(d.Names(0), TVariant::Integer(2)); }, R"({"a":1,"a":2})"},
+        {"AddValueFromText own name", R"({"a":1})",
+         [](TVariant&, TDocVariantData& d) { d.AddValueFromText(d.Names(0), "2"); }, R"({"a":1,"a":2})"},
+        {"AddOrUpdateObject from a member", R"({"settings":{"settings":0,"width":5}})",
+         [](TVariant&, TDocVariantData& d) {
+             const TVariant* p = nullptr;
+             ASSERT_TRUE(d.GetAsPVariant("settings", p));
+             d.AddOrUpdateObject(*p);
+         },
+         R"({"settings":0,"width":5})"},
+        {"AddOrUpdateFrom a member", R"({"a":{"a":1,"b":2}})",
+         [](TVariant&, TDocVariantData& d) { d.AddOrUpdateFrom(d.VValue[0]); }, R"({"a":1,"b":2})"},
+        {"DeleteByStartName own name", R"({"e1":1,"d":2,"e":3})",
+         [](TVariant&, TDocVariantData& d) { EXPECT_EQ(d.DeleteByStartName(d.Names(1)), 1); }, R"({"e1":1,"e":3})"},
+        {"DeleteByValue own value", "[5,1,5,7,5]",
+         [](TVariant&, TDocVariantData& d) { EXPECT_EQ(d.DeleteByValue(d.VValue[2]), 3); }, "[1,7]"},
+        {"AddNameValues own names", R"({"a":1})",
+         [](TVariant&, TDocVariantData& d) {
+             const std::string& a = d.Names(0);
+             d.AddNameValues(std::initializer_list<TVarRec>{a.c_str(), 2, a.c_str(), 3});
+         },
+         R"({"a":1,"a":2,"a":3})"},
+        {"AddItems own items", R"([1,"x"])",
+         [](TVariant&, TDocVariantData& d) {
+             const std::vector<TVarRec> items = d.ToArrayOfConst();
+             d.AddItems(TVarRecs(items.data(), items.size()));
+         },
+         R"([1,"x",1,"x"])"},
+        {"InitArray from own items", R"([1,"x"])",
+         [](TVariant&, TDocVariantData& d) {
+             const std::vector<TVarRec> items = d.ToArrayOfConst();
+             d.InitArray(TVarRecs(items.data(), items.size()), JSON_OPTIONS_FAST);
+         },
+         R"([1,"x"])"},
+        {"InitObject from own name and value", R"({"a member name of some length":"and a text of some length"})",
+         [](TVariant&, TDocVariantData& d) { d.InitObject({d.Names(0).c_str(), d.VValue[0]}, JSON_OPTIONS_FAST); },
+         R"({"a member name of some length":"and a text of some length"})"},
+        {"InitCSV from own text", R"(["a=1,b=2"])",
+         [](TVariant&, TDocVariantData& d) { d.InitCSV(d.VValue[0].Text(), JSON_OPTIONS_FAST); },
+         R"({"a":"1","b":"2"})"},
+        {"FlattenAsNestedObject part of own name", R"({"a.x":1,"a.y":2})",
+         [](TVariant&, TDocVariantData& d) {
+             EXPECT_TRUE(d.FlattenAsNestedObject(std::string_view(d.Names(0)).substr(0, 1)));
+         },
+         R"({"a":{"x":1,"y":2}})"},
+        {"GetValuesByStartName into its holder", R"({"ab":1,"abc":2,"b":3})",
+         [](TVariant& v, TDocVariantData& d) { d.GetValuesByStartName(d.Names(0), false, v); },
+         R"({"ab":1,"abc":2})"},
+        {"GetValueByPath into its holder", R"({"a":{"b":1}})",
+         [](TVariant& v, TDocVariantData& d) { EXPECT_TRUE(d.GetValueByPath("a", v)); }, R"({"b":1})"},
+        {"Reduce into itself", R"({"a":1,"b":2})",
+         [](TVariant&, TDocVariantData& d) { d.Reduce({"a"}, false, d); }, R"({"a":1})"},
+        {"ReduceAsArray into itself", R"([{"k":1},{"k":2}])",
+         [](TVariant&, TDocVariantData& d) { d.ReduceAsArray("k", d); }, "[1,2]"},
+    };
+    for (const Case& c : cases) {
+        TVariant v = TDocVariant::NewJSON(c.json);
+        ASSERT_NE(v.DocPtr(), nullptr) << c.name;
+        c.edit(v, *v.DocPtr());
+        EXPECT_EQ(VariantToJSONText(v), c.expected) << c.name;
+    }
 }
