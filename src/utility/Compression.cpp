@@ -61,6 +61,8 @@ std::string QulLZPackString(std::string& data, bool compress)
     if (data.empty())
         return "qullz";
     if (compress) {
+        if (data.size() > QulLZMaxLength) // the block head cannot name the length
+            return {};
         std::string packed(QulLZCompressBound(data.size()) + 8, '\0');
         const std::size_t len = QulLZCompress(data.data(), data.size(), packed.data() + 8);
         Put32(packed.data(), Hash32Sum(data.data(), data.size()));
@@ -176,7 +178,7 @@ std::string TAlgoCompress::Compress(std::string_view plain, std::size_t trigger,
         result.assign(bufferOffset + CompressDestLen(plain.size()), '\0');
         auto* head = reinterpret_cast<std::uint8_t*>(result.data() + bufferOffset);
         const std::size_t len = AlgoCompress(plain.data(), plain.size(), head + kHead);
-        if (len + 64 < plain.size()) {
+        if (len > 0 && len + 64 < plain.size()) {
             WriteHead(head, h, AlgoID(), AlgoHash(0, head + kHead, len));
             result.resize(bufferOffset + kHead + len);
             return result;
@@ -200,7 +202,7 @@ std::size_t TAlgoCompress::Compress(const void* plain, std::size_t plainLen, voi
         if (compLen < CompressDestLen(plainLen))
             return 0;
         const std::size_t len = AlgoCompress(plain, plainLen, head + kHead);
-        if (len < plainLen) {
+        if (len > 0 && len < plainLen) {
             WriteHead(head, h, AlgoID(), AlgoHash(0, head + kHead, len));
             return len + kHead;
         }
@@ -220,7 +222,7 @@ std::vector<std::uint8_t> TAlgoCompress::CompressToBytes(std::string_view plain,
     if (plain.size() >= trigger) {
         result.resize(CompressDestLen(plain.size()));
         const std::size_t len = AlgoCompress(plain.data(), plain.size(), result.data() + kHead);
-        if (len < plain.size()) {
+        if (len > 0 && len < plain.size()) {
             WriteHead(result.data(), h, AlgoID(), AlgoHash(0, result.data() + kHead, len));
             result.resize(kHead + len);
             return result;

@@ -14,8 +14,9 @@
 namespace qul {
 
 // Packs (`compress`) or unpacks `data` in place. Answers "qullz" after success
-// and for empty data; when unpacking fails (short, damaged or never packed
-// data) `data` stays as it was and the answer is empty.
+// and for empty data; when packing fails (data longer than QulLZMaxLength) or
+// unpacking fails (short, damaged or never packed data) `data` stays as it was
+// and the answer is empty.
 [[nodiscard]] std::string QulLZPackString(std::string& data, bool compress);
 
 enum class TAlgoCompressLoad {
@@ -33,6 +34,7 @@ public:
     // crc32c continued from `previous`.
     virtual std::uint32_t AlgoHash(std::uint32_t previous, const void* data, std::size_t len) const;
     virtual std::size_t AlgoCompressDestLen(std::size_t plainLen) const = 0;
+    // Compressed length; 0 when the algorithm cannot take the data (it is then stored).
     virtual std::size_t AlgoCompress(const void* plain, std::size_t plainLen, void* comp) const = 0;
     // Plain length named by the compressed data; -1 when it names none.
     virtual std::ptrdiff_t AlgoDecompressDestLen(const void* comp, std::size_t compLen) const = 0;
@@ -57,8 +59,8 @@ public:
     std::size_t CompressDestLen(std::size_t plainLen) const { return AlgoCompressDestLen(plainLen) + 9; }
 
     // Head and data, after `bufferOffset` bytes left for the caller. Stored when
-    // shorter than the trigger, already compressed (with `checkMagic`) or not
-    // at least 64 bytes smaller compressed.
+    // shorter than the trigger, already compressed (with `checkMagic`), not at
+    // least 64 bytes smaller compressed or too long for the algorithm.
     std::string Compress(std::string_view plain, std::size_t compressionSizeTrigger = 100,
                          bool checkMagicForCompressed = true, std::size_t bufferOffset = 0) const;
     // Into a buffer of `compLen` bytes; the length written, 0 when it does not fit.

@@ -191,6 +191,8 @@ std::size_t QulLZCompress(const void* srcData, std::size_t n, void* destData)
     const auto* src = static_cast<const std::uint8_t*>(srcData);
     auto* dest = static_cast<std::uint8_t*>(destData);
     std::uint8_t* out = dest;
+    if (n > QulLZMaxLength)
+        return 0;
     if (n < 32768) {
         Store16(out, static_cast<std::uint32_t>(n));
         out += 2;

@@ -12,8 +12,12 @@ namespace qul {
 // Largest compressed size of n plain bytes.
 constexpr std::size_t QulLZCompressBound(std::size_t n) { return n + n / 8 + 16; }
 
-// Compresses n bytes (n < 2^31) into `dest`, which must hold QulLZCompressBound(n)
-// bytes. Returns the compressed size (2 for n = 0).
+// The length head holds 31 bits: longer data cannot be compressed.
+inline constexpr std::size_t QulLZMaxLength = 0x7FFFFFFF;
+
+// Compresses n bytes into `dest`, which must hold QulLZCompressBound(n) bytes.
+// Returns the compressed size (2 for n = 0), or 0 without reading or writing
+// anything when n is above QulLZMaxLength.
 std::size_t QulLZCompress(const void* src, std::size_t n, void* dest);
 
 // The plain length named by the head; -1 when the head is incomplete.

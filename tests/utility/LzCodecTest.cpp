@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace qul;
 using utiltest::Bytes;
@@ -170,6 +175,21 @@ TEST(LzCodec, EveryMatchOfAValidBlockNamesAFilledSlot)
     EXPECT_EQ(DecodeGuarded(block, abc10.size(), out, false), -1);
 }
 
+TEST(LzCodec, LengthsBeyondTheHeadAreRefusedUnread)
+{
+    // A page that faults on any read stands for data of that length.
+    const long page = sysconf(_SC_PAGESIZE);
+    void* unreadable = mmap(nullptr, std::size_t(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unreadable, MAP_FAILED);
+    for (const std::size_t n : {std::size_t(1) << 31, std::size_t(1) << 32, (std::size_t(1) << 32) + 5}) {
+        std::string dest(32, '\xEE');
+        EXPECT_EQ(QulLZCompress(unreadable, n, dest.data()), 0u) << n;
+        EXPECT_EQ(AlgoQulLZ().AlgoCompress(unreadable, n, dest.data()), 0u) << n;
+        EXPECT_EQ(dest, std::string(32, '\xEE')) << n;
+    }
+    munmap(unreadable, std::size_t(page));
+}
+
 TEST(PackString, RoundTripAndRejectionOfDamage)
 {
     std::mt19937 gen(99);
@@ -275,6 +295,37 @@ TEST(AlgoCompress, BufferBytesAndPartialForms)
     EXPECT_EQ(lz.DecompressPartial(comp.data(), first.data(), comp.size(), 25, 25), 25u);
     EXPECT_EQ(first, text.substr(0, 25));
     EXPECT_EQ(lz.DecompressPartial(comp.data(), first.data(), comp.size(), 25, 10), 0u);
+}
+
+TEST(AlgoCompress, DataTheAlgorithmCannotTakeIsStored)
+{
+    // An algorithm that answers 0, as the LZ one does for data too long for its head.
+    class TAlgoRefusing final : public TAlgoCompress {
+    public:
+        std::uint8_t AlgoID() const override { return 1; }
+        const char* ClassName() const override { return "TAlgoRefusing"; }
+        std::size_t AlgoCompressDestLen(std::size_t n) const override { return n; }
+        std::size_t AlgoCompress(const void*, std::size_t, void*) const override { return 0; }
+        std::ptrdiff_t AlgoDecompressDestLen(const void*, std::size_t) const override { return -1; }
+        std::ptrdiff_t AlgoDecompress(const void*, std::size_t, void*, std::size_t) const override { return -1; }
+        std::ptrdiff_t AlgoDecompressPartial(const void*, std::size_t, void*, std::size_t) const override
+        {
+            return -1;
+        }
+    } refusing;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "cell " + std::to_string(i % 9) + ";";
+    std::vector<char> buf(text.size() + 9);
+    const std::size_t len = refusing.Compress(text.data(), text.size(), buf.data(), buf.size());
+    const std::vector<std::uint8_t> bytes = refusing.CompressToBytes(text);
+    const std::string forms[] = {refusing.Compress(text), std::string(buf.data(), len),
+                                 std::string(bytes.begin(), bytes.end())};
+    for (const std::string& comp : forms) {
+        ASSERT_EQ(comp.size(), text.size() + 9);
+        EXPECT_EQ(comp[4], 0) << "stored";
+        EXPECT_TRUE(AlgoQulLZ().Decompress(comp) == text);
+    }
 }
 
 TEST(AlgoCompress, DuplicateIdentifiersAreRefused)
