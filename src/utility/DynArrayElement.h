@@ -157,7 +157,8 @@ struct TDynArrayElement<TVariant> {
     static uint8_t KindCode(TDynArrayKind) { return tkVariant; }
     static uint32_t ElemSize() { return 16; }
     static size_t MinSaved() { return 2; }
-    static void Save(const TVariant& v, std::string& dest) { SaveVariantBinary(v, dest); }
+    // Raises rather than leave the item out of the saved form.
+    static void Save(const TVariant& v, std::string& dest) { SaveVariantBinaryOrRaise(v, dest); }
     static bool Load(const uint8_t*& p, const uint8_t* end, TVariant& v)
     {
         const uint8_t* next = LoadVariantBinary(v, p, end, JSON_OPTIONS_FAST);

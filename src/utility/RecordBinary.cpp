@@ -1,9 +1,11 @@
 // Record descriptions and the binary form of records.
 #include "utility/Crc.h"
 #include "utility/DocVariant.h"
+#include "utility/QulException.h"
 #include "utility/RecordType.h"
 #include "utility/TextCompare.h"
 #include "utility/VarInt.h"
+#include "utility/Variant.h"
 
 #include <cstring>
 #include <deque>
@@ -136,7 +138,7 @@ void SaveValue(const void* value, const TJSONRecordNode& node, const TBoundMembe
         for (char16_t c : w)
             AppendRaw(uint16_t(c), dest);
     } else if (t == ptVariant) {
-        SaveVariantBinary(*static_cast<const TVariant*>(value), dest);
+        SaveVariantBinaryOrRaise(*static_cast<const TVariant*>(value), dest); // never a shortened record
     } else if (t == ptArray) {
         SaveArray(value, *m, dest);
     } else if (t == ptRecord || (t == ptCustom && m && m->Record)) {
@@ -320,6 +322,7 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
 {
     if (!record)
         return 0;
+    // A member that cannot be saved makes the whole length 0, as RecordSave raises for it.
     size_t n = 0;
     std::string scratch;
     for (const auto& m : type.Members) {
@@ -328,12 +331,22 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
             const auto& s = *static_cast<const std::string*>(m.At(record));
             n += size_t(VarUInt32Length(uint32_t(s.size()))) + s.size();
         } else if (t == ptVariant) {
-            n += VariantBinaryLength(*static_cast<const TVariant*>(m.At(record)));
+            const size_t len = VariantBinaryLength(*static_cast<const TVariant*>(m.At(record)));
+            if (len == 0)
+                return 0;
+            n += len;
         } else if (IsRecordMember(m)) {
-            n += RecordSaveLength(m.At(record), *m.Record);
+            const size_t len = RecordSaveLength(m.At(record), *m.Record);
+            if (len == 0 && !m.Record->Members.empty())
+                return 0;
+            n += len;
         } else if (IsWideText(t) || t == ptArray || m.Item) {
             scratch.clear();
-            SaveValue(m.At(record), *m.Node, &m, scratch);
+            try {
+                SaveValue(m.At(record), *m.Node, &m, scratch);
+            } catch (const EQulException&) {
+                return 0; // a variant among the items has no binary form
+            }
             n += scratch.size();
         } else {
             n += size_t(m.Node->DataSize);

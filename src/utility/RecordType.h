@@ -265,7 +265,9 @@ void TRecordType::Bind(size_t index, TNestedMember<R, M> nested)
 }
 
 // Binary form of a record (varint texts, variant and array forms, other members
-// as their bytes). RecordSaveLength is the length RecordSave writes.
+// as their bytes). RecordSaveLength is the length RecordSave writes. A variant
+// without a binary form (its JSON cannot be written) makes RecordSave raise
+// EQulException and RecordSaveLength answer 0.
 size_t RecordSaveLength(const void* record, const TRecordType& type);
 void RecordSave(const void* record, const TRecordType& type, std::string& dest);
 std::string RecordSave(const void* record, const TRecordType& type);

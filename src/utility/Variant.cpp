@@ -566,35 +566,45 @@ std::string WideBytes(const std::u16string& w)
     return s;
 }
 
-} // namespace
-
-bool SaveVariantBinary(const TVariant& v, std::string& dest)
+void AppendVariantBinary(const TVariant& v, std::string& dest)
 {
     const uint16_t t = v.VType();
     if (const size_t n = FixedPayload(t)) {
         AppendRaw(t, dest);
         const int64_t bits = v.AsInt64Bits();
         dest.append(reinterpret_cast<const char*>(&bits), n); // little-endian low bytes
-        return true;
+        return;
     }
     switch (t) {
     case varEmpty:
-    case varNull: AppendRaw(t, dest); return true;
+    case varNull: AppendRaw(t, dest); return;
     case varOleStr:
-    case varUString: AppendRaw(t, dest); AppendVarString(WideBytes(v.WideText()), dest); return true;
-    case varString: AppendRaw(t, dest); AppendVarString(v.Text(), dest); return true;
+    case varUString: AppendRaw(t, dest); AppendVarString(WideBytes(v.WideText()), dest); return;
+    case varString: AppendRaw(t, dest); AppendVarString(v.Text(), dest); return;
     default: {
-        std::string json;
-        try {
-            json = VariantToJSONText(v);
-        } catch (const EQulException&) {
-            return false; // reported to the caller, nothing written
-        }
+        const std::string json = VariantToJSONText(v); // may raise before anything is written
         AppendRaw(t, dest);
         AppendVarString(json, dest);
-        return true;
+        return;
     }
     }
+}
+
+} // namespace
+
+void SaveVariantBinaryOrRaise(const TVariant& v, std::string& dest)
+{
+    AppendVariantBinary(v, dest);
+}
+
+bool SaveVariantBinary(const TVariant& v, std::string& dest)
+{
+    try {
+        AppendVariantBinary(v, dest);
+    } catch (const EQulException&) {
+        return false; // reported to the caller, nothing written
+    }
+    return true;
 }
 
 size_t VariantBinaryLength(const TVariant& v)

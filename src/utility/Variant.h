@@ -126,6 +126,9 @@ bool UnquotedJSONToVariant(std::string_view text, TVariant& v, bool allowDouble 
 // Binary form: type code (2 bytes) and payload. False (dest unchanged, length 0)
 // when the JSON text of a custom kind cannot be written.
 bool SaveVariantBinary(const TVariant& v, std::string& dest);
+// The same form for savers that must not leave a value out: what stops the
+// JSON text of a custom kind is raised (EQulException), nothing written.
+void SaveVariantBinaryOrRaise(const TVariant& v, std::string& dest);
 size_t VariantBinaryLength(const TVariant& v);
 // Bounded by end; documentOptions 0 refuses custom codes. nullptr on failure.
 const uint8_t* LoadVariantBinary(TVariant& v, const uint8_t* p, const uint8_t* end, uint16_t documentOptions);

@@ -1,12 +1,21 @@
 // Records described by a text definition bound to member pointers: binary form,
 // equality, JSON layouts and the serializer registry.
 
+#include "utility/DocVariant.h"
 #include "utility/DynArray.h"
+#include "utility/Json.h"
+#include "utility/QulException.h"
 #include "utility/RecordJson.h"
+#include "utility/Variant.h"
 
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace qul;
 using utiltest::Bytes;
@@ -138,6 +147,29 @@ TEST(RecordBinary, ManagedMembersRoundTripAndCompare)
     std::string flipped = saved;
     flipped[saved.find(arrayForm) + arrayForm.size() - 1] ^= 1;
     EXPECT_FALSE(RecordLoad(&back, flipped, SampleType()));
+}
+
+TEST(RecordBinary, AVariantWithoutABinaryFormFailsTheSave)
+{
+    // A document nested deeper than JSON allows has no JSON text, so no binary form:
+    // the save must fail rather than write a record that leaves it out.
+    std::string path = "a";
+    for (int i = 1; i < JSON_MAX_DEPTH + 10; ++i)
+        path += ".a";
+    TDocVariantData deep;
+    deep.InitObjectFromPath(path, TVariant::Integer(1), JSON_OPTIONS_FAST);
+    TSample s;
+    s.V = TVariant::Doc(std::move(deep));
+    std::vector<TVariant> items{TVariant::Integer(5), s.V, TVariant::UTF8("after")};
+    TDynArray<TVariant> array(items);
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {"RecordSave", [&] { (void)RecordSave(&s, SampleType()); }},
+        {"TDynArray::SaveTo", [&] { (void)array.SaveTo(); }},
+        {"TDynArray::SaveItem", [&] { (void)array.SaveItem(items[1]); }},
+    };
+    for (const auto& [name, save] : saves)
+        EXPECT_THROW(save(), EQulException) << name;
+    EXPECT_EQ(RecordSaveLength(&s, SampleType()), 0u);
 }
 
 TEST(RecordBinary, HugeArrayCountIsRefusedBeforeAllocating)
