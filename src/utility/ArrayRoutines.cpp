@@ -177,7 +177,7 @@ std::ptrdiff_t SortedIndexOf(const void* const* values, std::ptrdiff_t highest, 
 
 bool MemEquals(const void* a, const void* b, std::size_t len)
 {
-    return a == b || std::memcmp(a, b, len) == 0;
+    return len == 0 || a == b || std::memcmp(a, b, len) == 0; // memcmp takes no null pointer
 }
 
 bool AppendRawUTF8(std::vector<RawUTF8>& texts, std::string_view text, bool noDuplicates, bool caseSensitive)
@@ -201,8 +201,9 @@ bool AppendInteger(std::vector<std::int32_t>& values, std::int32_t value, bool n
 
 void FillIncreasing(std::int32_t* values, std::int32_t start, std::size_t count)
 {
+    // Unsigned arithmetic: past INT32_MAX the values wrap round.
     for (std::size_t i = 0; i < count; ++i)
-        values[i] = start + static_cast<std::int32_t>(i);
+        values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(i));
 }
 
 void ExchangeBytes(void* a, void* b, std::size_t len)
@@ -259,12 +260,13 @@ void SortRawUTF8Array(std::vector<RawUTF8>& texts, std::ptrdiff_t count, std::in
 
 std::int32_t AtomicInc32(std::int32_t& target)
 {
-    return std::atomic_ref<std::int32_t>(target).fetch_add(1) + 1;
+    // Atomic arithmetic wraps; the new value is worked out the same way.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::atomic_ref<std::int32_t>(target).fetch_add(1)) + 1u);
 }
 
 std::int32_t AtomicDec32(std::int32_t& target)
 {
-    return std::atomic_ref<std::int32_t>(target).fetch_sub(1) - 1;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::atomic_ref<std::int32_t>(target).fetch_sub(1)) - 1u);
 }
 
 bool AtomicDecrementIsZero(std::int32_t& target) { return AtomicDec32(target) == 0; }

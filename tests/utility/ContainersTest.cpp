@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <set>
@@ -158,6 +159,24 @@ TEST(ArrayRoutines, MovesSwapsAndCounters)
     EXPECT_FALSE(AppendRawUTF8(texts, "FONT", true, false));
     EXPECT_TRUE(MemEquals("abcdefghij", "abcdefghij", 10));
     EXPECT_FALSE(MemEquals("abcdefghij", "abcdefghiJ", 10));
+}
+
+TEST(ArrayRoutines, EmptyBlocksAndWrappingCounters)
+{
+    const char text[] = "abc";
+    EXPECT_TRUE(MemEquals(text, nullptr, 0));
+    EXPECT_TRUE(MemEquals(nullptr, text, 0));
+
+    std::int32_t values[3] = {};
+    FillIncreasing(values, INT32_MAX - 1, 3);
+    EXPECT_EQ(values[1], INT32_MAX);
+    EXPECT_EQ(values[2], INT32_MIN);
+
+    std::int32_t counter = INT32_MAX;
+    EXPECT_EQ(AtomicInc32(counter), INT32_MIN);
+    EXPECT_EQ(counter, INT32_MIN);
+    EXPECT_EQ(AtomicDec32(counter), INT32_MAX);
+    EXPECT_EQ(counter, INT32_MAX);
 }
 
 // ---- TRawUTF8List ----------------------------------------------------------------
