@@ -207,7 +207,8 @@ char* TQulAnsiConvert::AnsiBufferToUTF8(char* dest, const char* source, size_t n
     if (!source)
         n = 0;
     const size_t run = AsciiRun(source, n);
-    std::memcpy(dest, source, run);
+    if (run > 0) // memcpy takes no null source, even for 0 bytes
+        std::memcpy(dest, source, run);
     dest += run;
     if (run < n) {
         std::u16string wide(n - run + 1, u'\0');
@@ -374,7 +375,8 @@ char16_t* TQulAnsiUTF16::AnsiBufferToUnicode(char16_t* dest, const char* source,
                                              bool noTrailingZero) const
 {
     const size_t units = source ? n / 2 : 0;
-    std::memcpy(dest, source, units * 2);
+    if (units > 0)
+        std::memcpy(dest, source, units * 2);
     if (!noTrailingZero)
         dest[units] = 0;
     return dest + units;
@@ -384,7 +386,8 @@ char* TQulAnsiUTF16::AnsiBufferToUTF8(char* dest, const char* source, size_t n, 
 {
     const size_t units = source ? n / 2 : 0;
     std::u16string wide(units, u'\0');
-    std::memcpy(wide.data(), source, units * 2);
+    if (units > 0)
+        std::memcpy(wide.data(), source, units * 2);
     const size_t bytes = WideBufferToUTF8(dest, units * 3, wide.data(), NoTrailingZero, units);
     if (!noTrailingZero)
         dest[bytes] = 0;
@@ -393,9 +396,10 @@ char* TQulAnsiUTF16::AnsiBufferToUTF8(char* dest, const char* source, size_t n, 
 
 char* TQulAnsiUTF16::UnicodeBufferToAnsi(char* dest, const char16_t* source, size_t n) const
 {
-    if (source)
-        std::memcpy(dest, source, n * 2);
-    return dest + (source ? n * 2 : 0);
+    if (!source || n == 0)
+        return dest;
+    std::memcpy(dest, source, n * 2);
+    return dest + n * 2;
 }
 
 char* TQulAnsiUTF16::UTF8BufferToAnsi(char* dest, const char* source, size_t n) const

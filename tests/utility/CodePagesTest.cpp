@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qul;
@@ -164,4 +167,25 @@ TEST(CodePages, BufferForms)
     char16_t wide[4] = {u'x', u'x', u'x', u'x'};
     EXPECT_EQ(e->AnsiBufferToUnicode(wide, "ab", 2) - wide, 2);
     EXPECT_EQ(wide[2], 0);
+}
+
+TEST(CodePages, NoSourceGivesEmptyText)
+{
+    // Views and pointers without data, in every kind of engine.
+    for (const uint32_t cp : {850u, 1252u, uint32_t(CP_UTF8), uint32_t(CP_UTF16)}) {
+        const TQulAnsiConvert* e = TQulAnsiConvert::Engine(cp);
+        EXPECT_EQ(e->AnsiToUTF8(std::string_view()), "") << cp;
+        EXPECT_EQ(e->AnsiToUnicodeString(std::string_view()), u"") << cp;
+        EXPECT_EQ(e->UnicodeStringToAnsi(std::u16string_view()), "") << cp;
+        EXPECT_EQ(e->UTF8ToAnsi(std::string_view()), "") << cp;
+        EXPECT_EQ(AnyAnsiToUTF8(std::string_view(), cp), "") << cp;
+        char dest[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(e->AnsiBufferToUTF8(dest, nullptr, 0, false), dest) << cp;
+        EXPECT_EQ(dest[0], 0) << cp;
+        EXPECT_EQ(e->UnicodeBufferToAnsi(dest, nullptr, 0), dest) << cp;
+        EXPECT_EQ(e->UTF8BufferToAnsi(dest, nullptr, 0), dest) << cp;
+        char16_t wide[2] = {u'x', u'x'};
+        EXPECT_EQ(e->AnsiBufferToUnicode(wide, nullptr, 0, false), wide) << cp;
+        EXPECT_EQ(wide[0], 0) << cp;
+    }
 }
