@@ -597,7 +597,8 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
     QImage image = bmp->image;
     // the source part in 64 bits: a hostile rectangle must not overflow
     const std::int64_t sx = bmp->srcX, sy = bmp->srcY, sw = bmp->srcWidth, sh = bmp->srcHeight;
-    const bool inside = sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && sx + sw <= image.width() && sy + sh <= image.height();
+    const bool inside =
+        sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && sx + sw <= image.width() && sy + sh <= image.height();
     if (type != EMR_BITBLT && inside && (sw != image.width() || sh != image.height()))
         image = image.copy(int(sx), int(sy), int(sw), int(sh));
     if (type == EMR_STRETCHDIBITS && dc().WorldTransform.m22 < 0)

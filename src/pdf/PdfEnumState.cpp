@@ -329,8 +329,8 @@ TPdfBox TPdfEnum::RecordBox(const RectL& r) const
 
 void TPdfEnum::InitMetaRgn(const RectL& bounds)
 {
-    fInitMetaRgn = TPdfRegion::Of(
-        ToBox(Canvas.ToPdfRect(bounds.left, bounds.top, double(bounds.right) + 1, double(bounds.bottom) + 1, true)));
+    fInitMetaRgn = TPdfRegion::Of(ToBox(Canvas.ToPdfRect(bounds.left, bounds.top, double(bounds.right) + 1,
+                                                         double(bounds.bottom) + 1, true)));
     dc().MetaRgn = fInitMetaRgn;
     dc().ClipRgnNull = true;
 }
@@ -422,7 +422,8 @@ bool SameRegion(const TPdfRegion& a, const TPdfRegion& b)
 {
     return std::equal(a.Rects.begin(), a.Rects.end(), b.Rects.begin(), b.Rects.end(),
                       [](const TPdfBox& x, const TPdfBox& y) {
-                          return x.Left == y.Left && x.Top == y.Top && x.Width == y.Width && x.Height == y.Height;
+                          return x.Left == y.Left && x.Top == y.Top && x.Width == y.Width &&
+                                 x.Height == y.Height;
                       });
 }
 

@@ -349,7 +349,8 @@ TEST(PdfRenderEmf, ExtremeCoordinates)
              w.record(EMR_INTERSECTCLIPRECT, Ops().rect(kMax, kMax, kMin, kMin).b);
              w.box(EMR_RECTANGLE, QRect(0, 0, 10, 10));
          }},
-        {"arc", [](EmfWriter& w) { w.record(EMR_ARC, Ops().rect(0, 0, 100, 100).pt(kMin, kMin).pt(kMax, 0).b); }},
+        {"arc",
+         [](EmfWriter& w) { w.record(EMR_ARC, Ops().rect(0, 0, 100, 100).pt(kMin, kMin).pt(kMax, 0).b); }},
         {"round rectangle",
          [](EmfWriter& w) { w.record(EMR_ROUNDRECT, Ops().rect(0, 0, 100, 100).pt(kMin, kMin).b); }},
         {"opaque text",
@@ -357,8 +358,8 @@ TEST(PdfRenderEmf, ExtremeCoordinates)
              Font(w, 1, -20);
              w.selectObject(StockObject | BLACK_BRUSH);
              w.setValue(EMR_SETBKMODE, OPAQUE);
-             w.text({kMax - 5, kMax - 5}, QStringLiteral("Wide"), {kMax / 2, kMax / 2, kMax / 2, kMax / 2}, QRect(),
-                    GM_COMPATIBLE);
+             w.text({kMax - 5, kMax - 5}, QStringLiteral("Wide"), {kMax / 2, kMax / 2, kMax / 2, kMax / 2},
+                    QRect(), GM_COMPATIBLE);
          }},
         {"metric mode with the largest window",
          [](EmfWriter& w) {
@@ -379,7 +380,8 @@ TEST(PdfRenderEmf, ExtremeCoordinates)
         const std::string out = Render(c.draw);
         ASSERT_GE(out.size(), 2u) << c.what;
         EXPECT_EQ(out.substr(out.size() - 2), "Q\n") << c.what;
-        EXPECT_FALSE(std::regex_search(out, std::regex("nan|inf", std::regex::icase))) << c.what << "\n" << out;
+        EXPECT_FALSE(std::regex_search(out, std::regex("nan|inf", std::regex::icase)))
+            << c.what << "\n" << out;
     }
 }
 

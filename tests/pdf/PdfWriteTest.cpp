@@ -83,7 +83,8 @@ TEST(PdfWrite, SystemColoursFromThePalette)
         {0x80000001, "0 0 0 "},   // the desktop: no such colour
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Written([&](TPdfWrite& w) { w.AddColorStr(std::int32_t(c.color)); }), c.expected) << c.color;
+        EXPECT_EQ(Written([&](TPdfWrite& w) { w.AddColorStr(std::int32_t(c.color)); }), c.expected)
+            << c.color;
     QGuiApplication::setPalette(saved);
 }
 

@@ -103,10 +103,10 @@ TEST(ReportPages, TableGridKeepsToThePageTextArea)
     const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
     ASSERT_TRUE(ExportReportDocument(doc, Fixed(), pdf).Written);
     const QString base = dir.filePath(QStringLiteral("page1"));
-    RunOutsideTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-gray"),
-                                                QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                                QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                QStringLiteral("1"), pdf, base});
+    RunOutsideTool(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-gray"),
+                    QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, base});
     const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_FALSE(page.isNull());
     // the sheet's last 4 mm, below the page number
