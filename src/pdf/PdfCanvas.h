@@ -146,7 +146,8 @@ public:
     // The same for a point the world transform has already placed.
     double PageToPdfX(double x) const;
     double PageToPdfY(double y) const;
-    TPdfRect ToPdfRect(int left, int top, int right, int bottom, bool normalize) const;
+    // Right and bottom are exclusive (the last unit is right - 1, bottom - 1).
+    TPdfRect ToPdfRect(double left, double top, double right, double bottom, bool normalize) const;
     void LogicalMoveTo(int x, int y);
     void LogicalLineTo(int x, int y);
     void LogicalCurveTo(int x1, int y1, int x2, int y2, int x3, int y3);

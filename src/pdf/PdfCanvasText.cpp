@@ -463,6 +463,9 @@ void TPdfCanvas::MultilineTextRect(const TPdfRect& aRect, std::string_view text,
         x += wn;
         line += word;
     }
+    // the last line's own line end is no text
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        line.resize(line.size() - 2);
     showFitting(line);
     EndText();
 }

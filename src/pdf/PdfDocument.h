@@ -53,6 +53,25 @@ public:
     void SetHorizontalScaling(double v); // clamped to 10..300
     TPdfFont* Font() const { return FFont; }
     void SetFont(TPdfFont* f) { FFont = f; }
+    // The text state as a whole, to be put back where the content stream's "Q"
+    // brings back the one of its "q".
+    struct TTextState {
+        double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 0;
+        TPdfFont* Font = nullptr;
+    };
+    TTextState TextState() const
+    {
+        return {FWordSpace, FCharSpace, FFontSize, FLeading, FHorizontalScaling, FFont};
+    }
+    void RestoreTextState(const TTextState& s)
+    {
+        FWordSpace = s.WordSpace;
+        FCharSpace = s.CharSpace;
+        FFontSize = s.FontSize;
+        FLeading = s.Leading;
+        FHorizontalScaling = s.HorizontalScaling;
+        FFont = s.Font;
+    }
     // Width in points of 8-bit text in the current font and size.
     double TextWidth(std::string_view text) const;
     // How many leading bytes fit in `width`.
