@@ -225,6 +225,21 @@ std::int64_t TIKXException::ReportNumber()
     return fCorrectBugReportNo;
 }
 
+void TIKXException::SetSavedReport(const WideString& text)
+{
+    {
+        std::lock_guard lock(fSection);
+        fSavedReport = text;
+    }
+    fMailWasSaved.store(true);
+}
+
+WideString TIKXException::GetSavedReport()
+{
+    std::lock_guard lock(fSection);
+    return fSavedReport;
+}
+
 void TIKXException::FireChangeEvent()
 {
     std::vector<std::pair<TBugReportCallback, bool>> plain;
