@@ -54,9 +54,9 @@ void Gather(Pairs& pairs, const char16_t* name, F&& value)
 {
     try {
         pairs.emplace_back(name, value());
-    } catch (const std::exception& e) {
-        qWarning("Bug-report header: field %s left out: %s",
-                 WideStrToUtf8(name).c_str(), e.what());
+    } catch (...) {
+        qWarning("Bug-report header: field %s left out: %s", WideStrToUtf8(name).c_str(),
+                 CaughtExceptionText().c_str());
     }
 }
 
@@ -88,9 +88,9 @@ void GatherPlugins(Pairs& pairs, TIKXException& report, const IKXException& self
             continue;
         try {
             pairs.emplace_back(plugin->name, CallReportPlugin(*plugin, self));
-        } catch (const std::exception& e) {
-            qWarning("Bug-report header: plugin %s failed: %s",
-                     WideStrToUtf8(plugin->name).c_str(), e.what());
+        } catch (...) {
+            qWarning("Bug-report header: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(),
+                     CaughtExceptionText().c_str());
         }
     }
 }
@@ -130,8 +130,8 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
             else
                 p.emplace_back(u"processors", IntToDecW(count) + u"x " + cpu);
         }
-    } catch (const std::exception& e) {
-        qWarning("Bug-report header: processor left out: %s", e.what());
+    } catch (...) {
+        qWarning("Bug-report header: processor left out: %s", CaughtExceptionText().c_str());
     }
     Gather(p, u"physical memory", PhysicalMemoryText);
     Gather(p, u"free disk space", FreeDiskSpaceText);

@@ -109,6 +109,26 @@ TEST_F(KrlPluginsTest, SectionPluginsAndFailingPlugins)
         << WideStrToUtf8(text);
 }
 
+// A plugin may raise anything, not only a std::exception: it loses its header
+// field or gets the internal-error text as its section, and the report goes on.
+TEST_F(KrlPluginsTest, PluginRaisingAnyTypeLosesOnlyItsOwnPart)
+{
+    struct NoStdException {};
+    RegisterReportPlugin(u"oddfield", u"", []() -> WideString { throw 42; }, false);
+    RegisterReportPlugin(u"goodfield", u"", [] { return WideString(u"fine"); }, false);
+    RegisterReportPlugin(u"oddsection", u"", []() -> WideString { throw NoStdException(); }, true);
+    RegisterReportPlugin(u"goodsection", u"", [] { return WideString(u"lines"); }, true);
+    IKXException report = NewReport(u"oddfield|goodfield|oddsection|goodsection");
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    EXPECT_TRUE(report->IsComplete());
+    IKXFields header = report->GetBugReportHeader();
+    EXPECT_EQ(header->FindItem(u"oddfield"), -1);
+    EXPECT_EQ(header->GetContent(u"goodfield"), u"fine");
+    EXPECT_NE(text.find(u"\r\n\r\noddsection:\r\n>> internal error in plugin\r\n\r\ngoodsection:\r\nlines"),
+              WideString::npos)
+        << WideStrToUtf8(text);
+}
+
 // The start-up's services give a report the library's plugins and the disassembler.
 TEST_F(KrlPluginsTest, StartUpServicesGiveTheLibraryPluginsAndTheDisassembler)
 {
