@@ -43,6 +43,8 @@ IKXException TIKXException::NewExceptionReport(KrlModule module, const TExceptio
 {
     auto report = std::make_shared<TIKXException>(module);
     report->fModuleSettings = SettingsOfModule(module);
+    if (report->fModuleSettings)
+        report->fVersionVar = report->fModuleSettings->VersionVar();
     report->fSettings = &report->fSettingsBuf;
     report->fFacts = facts;
     report->fExceptAddr.store(facts.exceptAddr);

@@ -1,8 +1,10 @@
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReportDisAsm.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlReportHeader.h"
+#include "crash/KrlSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,21 @@ TEST(KrlReportHeader, ConsecutiveExceptionNumbersAndAddedFieldsAfterTheHash)
     EXPECT_EQ(ha->FindItem(u"exception message"), -1) << "a message equal to the class is left out";
     ha->Add(u"added", u"by a handler");
     EXPECT_EQ(ha->FindItem(u"added"), ha->FindItem(u"callstack crc") + 1);
+}
+
+// The program hands over its version: the reports and the %appversion% of the
+// texts carry it (its file name says none, as Linux programs' names do not).
+TEST(KrlReportHeader, VersionIsTheOneTheProgramHandedOver)
+{
+    SetProgramVersionVar(u"5.30.0.13");
+    IKXFields header = NewReport(u"")->GetBugReportHeader();
+    EXPECT_EQ(header->GetContent(u"version"), u"5.30.0.13");
+    EXPECT_EQ(header->FindItem(u"version"), header->FindItem(u"exec. date/time") + 1);
+    WideString text = u"Calidrex %appversion%";
+    ExpandReportVariables(0, text, u"", u"", u"", u"");
+    EXPECT_EQ(text, u"Calidrex 5.30.0.13");
+    SetProgramVersionVar(u"");
+    EXPECT_EQ(NewReport(u"")->GetBugReportHeader()->FindItem(u"version"), -1);
 }
 
 TEST_F(KrlPluginsTest, FirstOfTheNameIsUsedAndUnregisteredByExactName)
