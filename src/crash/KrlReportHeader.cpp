@@ -62,9 +62,10 @@ void Gather(Pairs& pairs, const char16_t* name, F&& value)
 
 void GatherModuleFile(Pairs& pairs, TIKXException& report)
 {
+    // The running program's file, also when it was replaced on disk since it started.
     const AnsiString path = WideStrToUtf8(GetModuleFilePath(0));
     struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0)
+    if (path.empty() || stat("/proc/self/exe", &st) != 0)
         return;
     std::tm t{};
     const std::time_t mtime = st.st_mtime;
