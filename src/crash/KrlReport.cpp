@@ -1,6 +1,7 @@
 #include "crash/KrlReport.h"
 
 #include "crash/KrlBugReportFile.h"
+#include "crash/KrlWindows.h"
 
 #include <chrono>
 #include <QtGlobal>
@@ -383,8 +384,12 @@ void TIKXException::SendBugReport()
         return;
     if (GetAppendScreenShot())
         GetScreenShot();
-    if (ReportServices().sendBugReport)
+    if (ReportServices().sendBugReport) {
+        // The mail program's windows are to come over the report's box.
+        if (const auto host = Windows())
+            host->LeaveTopmostBand(self);
         ReportServices().sendBugReport(GetBugReport(true, InfiniteWait), self);
+    }
     Fire(eaSendBugReport3, self);
 }
 
