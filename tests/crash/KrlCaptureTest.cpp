@@ -811,23 +811,39 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
 // file it runs from, and stays in the modules.
 TEST_F(CrashTarget, ProgramReplacedOnDiskWhileItRunsIsStillDescribed)
 {
-    const fs::path copy = fFolder / "krl_crash_target";
-    fs::copy_file(KRL_CRASH_TARGET, copy);
-    const auto built = fs::last_write_time(copy);
-    fProgram = copy.string();
-    const TRun run = Run("savereplaced");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.Has("own file not replaced"));
-    EXPECT_FALSE(fs::exists(copy));
-    const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
-    EXPECT_EQ(r.Field("executable"), "krl_crash_target.old (deleted)");
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(built));
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&t));
-    EXPECT_EQ(r.Field("exec. date/time"), date);
-    const std::string modules = r.SectionText("modules:");
-    const std::regex line("(^|\n)[0-9a-f]{16} krl_crash_target\\.old \\(deleted\\) +" + fFolder.string() + "\n");
-    EXPECT_TRUE(std::regex_search(modules, line)) << modules;
+    struct TCase {
+        const char* mode;
+        const char* function; // where it failed
+    };
+    // A fatal signal (reported by the helper) and a C++ exception (in the program).
+    for (const TCase& c : {TCase{"savereplaced", "FaultWithKnownRegisters"},
+                           TCase{"savereplacedthrow", "ThrowUncaughtForReport"}}) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const fs::path copy = fFolder / "krl_crash_target";
+        fs::copy_file(KRL_CRASH_TARGET, copy);
+        const auto built = fs::last_write_time(copy);
+        fProgram = copy.string();
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(run.Has("own file not replaced"));
+        EXPECT_FALSE(fs::exists(copy));
+        const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
+        EXPECT_EQ(r.Field("executable"), "krl_crash_target.old (deleted)");
+        const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(built));
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&t));
+        EXPECT_EQ(r.Field("exec. date/time"), date);
+        const std::string modules = r.SectionText("modules:");
+        const std::regex line("(^|\n)[0-9a-f]{16} krl_crash_target\\.old \\(deleted\\) +" + fFolder.string() + "\n");
+        EXPECT_TRUE(std::regex_search(modules, line)) << modules;
+        // Its frames are named from the file it runs from.
+        const std::string crashed = r.sections.empty() ? std::string() : r.SectionText(r.sections[0].first);
+        EXPECT_NE(crashed.find("krl_crash_target.old (deleted)"), std::string::npos) << crashed;
+        EXPECT_NE(crashed.find(c.function), std::string::npos) << crashed;
+        EXPECT_NE(crashed.find("RunWholeReportMode"), std::string::npos) << crashed;
+    }
 }
 
 // The report of a frozen main thread, made in the helper, traces that thread

@@ -519,7 +519,7 @@ bool ReplaceOwnFile()
 int RunWholeReportMode()
 {
     MapDataFile();
-    if (Mode == "savereplaced" && !ReplaceOwnFile()) {
+    if ((Mode == "savereplaced" || Mode == "savereplacedthrow") && !ReplaceOwnFile()) {
         AppendLine("own file not replaced");
         return 6;
     }
@@ -596,7 +596,7 @@ int Run()
 {
     if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" || Mode == "savelibfault" ||
         Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
-        Mode == "saveterminate" || Mode == "savereplaced")
+        Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow")
         return RunWholeReportMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
