@@ -344,6 +344,9 @@ private:
 
     // engine
     QPainter* Canvas() const;
+    // The canvas being written on; an error when no document is open.
+    QPainter& PageCanvas() const;
+    void RequireOpenDocument() const;
     void OpenPageCanvas();
     void ClosePageCanvas();
     void FinishPage(TGDIPageContent& page, const QByteArray& metafile);
