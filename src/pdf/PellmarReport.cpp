@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -649,6 +650,16 @@ void TGDIPages::EndDoc()
         DrawPageNumbers();
     if (OnDocumentProduced)
         OnDocumentProduced();
+    std::erase_if(fDocumentProducedHooks, [](const auto& hook) { return hook.expired(); });
+    const auto hooks = fDocumentProducedHooks; // a hook may add another
+    for (const auto& hook : hooks)
+        if (const auto call = hook.lock(); call && *call)
+            (*call)();
+}
+
+void TGDIPages::AddDocumentProducedHook(std::weak_ptr<const std::function<void()>> hook)
+{
+    fDocumentProducedHooks.push_back(std::move(hook));
 }
 
 // ---- headers and footers ---------------------------------------------------------

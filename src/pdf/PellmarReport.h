@@ -328,6 +328,9 @@ public:
     std::function<void(int)> OnNewPage;
     std::function<void()> OnStartPageHeader, OnEndPageHeader, OnStartPageFooter, OnEndPageFooter;
     std::function<void()> OnStartColumnHeader, OnEndColumnHeader, OnDocumentProduced;
+    // Called after OnDocumentProduced at every EndDoc for as long as its owner
+    // keeps it (the views that show the pages).
+    void AddDocumentProducedHook(std::weak_ptr<const std::function<void()>> hook);
 
 protected:
     // Renders one page's metafile onto the PDF canvas (a seam for tests).
@@ -455,6 +458,8 @@ private:
 
     // export
     QString fExportError;
+
+    std::vector<std::weak_ptr<const std::function<void()>>> fDocumentProducedHooks;
 };
 
 } // namespace qpdf
