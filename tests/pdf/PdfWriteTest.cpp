@@ -40,6 +40,8 @@ TEST(PdfWrite, FormsOfValues)
         {[](TPdfWrite& w) { w.AddWithSpace(1.0, 3); }, "1.000 "},
         {[](TPdfWrite& w) { w.Add(17, 10); }, "0000000017 "},
         {[](TPdfWrite& w) { w.Add(-5, 10); }, "0000000000 "},
+        {[](TPdfWrite& w) { w.Add(12, -3); }, " "},
+        {[](TPdfWrite& w) { w.Add(12, 40); }, "000000000000012 "},
         {[](TPdfWrite& w) { w.Add(-1); }, "-1"},
         {[](TPdfWrite& w) { w.Add(1000); }, "1000"},
         {[](TPdfWrite& w) { w.Add(7); }, "7"},
