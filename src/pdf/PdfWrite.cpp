@@ -200,7 +200,7 @@ TPdfWrite& TPdfWrite::AddIntegerBin(std::int32_t value, int byteSize)
 {
     Room(4);
     const auto v = std::uint32_t(value);
-    for (int i = byteSize - 1; i >= 0; --i)
+    for (int i = std::clamp(byteSize, 0, 4) - 1; i >= 0; --i)
         *B++ = char((v >> (8 * i)) & 0xFF);
     return *this;
 }

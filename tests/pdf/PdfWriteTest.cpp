@@ -54,6 +54,8 @@ TEST(PdfWrite, FormsOfValues)
         {[](TPdfWrite& w) { w.AddEscapeText("(x)\\\xA0y"); }, "\\(x\\)\\\\ y"},
         {[](TPdfWrite& w) { w.AddIntegerBin(300, 2); }, std::string("\x01\x2C", 2)},
         {[](TPdfWrite& w) { w.AddIntegerBin(-1, 1); }, "\xFF"},
+        {[](TPdfWrite& w) { w.AddIntegerBin(300, 9); }, std::string("\0\0\x01\x2C", 4)},
+        {[](TPdfWrite& w) { w.AddIntegerBin(300, -2); }, ""},
         {[](TPdfWrite& w) { w.AddHex(std::string("\x00\xAB", 2)); }, "00AB"},
         {[](TPdfWrite& w) { w.AddHex4(0x20AC); }, "20AC"},
         {[](TPdfWrite& w) { w.AddColorStr(255); }, "1 0 0 "},
