@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <system_error>
 
 namespace qpdf {
 
@@ -166,6 +169,7 @@ void TPdfDocument::FreeDoc()
 void TPdfDocument::NewDoc()
 {
     FreeDoc();
+    fSaveStarted = false;
     FXref = std::make_unique<TPdfXref>();
     FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
     auto* catalog = new TPdfDictionary(FXref.get());
@@ -240,16 +244,34 @@ void TPdfDocument::SetGeneratePDF15File(bool v)
         fFileFormat = v ? TPdfFileFormat::pdf15 : TPdfFileFormat::pdf14;
 }
 
+void TPdfDocument::RebuildOrRollBack(const std::function<void()>& undo)
+{
+    const TPdfFileFormat format = fFileFormat;
+    try {
+        NewDoc();
+    } catch (...) {
+        // the option goes back and the document is as it was before it was set
+        undo();
+        fFileFormat = format;
+        NewDoc();
+        throw;
+    }
+}
+
 void TPdfDocument::SetPDFA(TPdfALevel v)
 {
+    if (v != TPdfALevel::pdfaNone && fEncryption)
+        throw EPdfInvalidOperation("PDF/A not allowed when encryption is enabled");
+    const TPdfALevel old = fPDFA;
     fPDFA = v;
-    NewDoc();
+    RebuildOrRollBack([&] { fPDFA = old; });
 }
 
 void TPdfDocument::SetUseOptionalContent(bool v)
 {
+    const bool old = FUseOptionalContent;
     FUseOptionalContent = v;
-    NewDoc();
+    RebuildOrRollBack([&] { FUseOptionalContent = old; });
 }
 
 void TPdfDocument::SetDefaultPaperSize(TPDFPaperSize v)
@@ -361,18 +383,25 @@ void TPdfDocument::SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceModD
 
 bool TPdfDocument::SaveToFile(const std::string& aFileName)
 {
+    // written beside the target and renamed over it once complete
+    const std::string temporary = aFileName + ".tmp";
     try {
-        std::ofstream file(aFileName, std::ios::binary | std::ios::trunc);
+        if (fSaveStarted)
+            throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file)
-            throw PdfError("cannot create " + aFileName);
+            throw PdfError("cannot create " + temporary);
         TPdfStdOutStream out(file);
         SaveToStream(out);
         file.close();
         if (!file)
-            throw PdfError("cannot write " + aFileName);
+            throw PdfError("cannot write " + temporary);
+        std::filesystem::rename(temporary, aFileName);
         return true;
     } catch (const std::exception& e) {
         qWarning("PDF save to %s failed: %s", aFileName.c_str(), e.what());
+        std::error_code ignored; // nothing left behind; a missing file is fine
+        std::filesystem::remove(temporary, ignored);
         return false;
     }
 }
@@ -390,7 +419,8 @@ void TPdfDocument::WriteHeader()
 
 void TPdfDocument::SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTime forceModDate)
 {
-    if (fSaveToStreamWriter)
+    // a second save would find the written streams emptied
+    if (fSaveToStreamWriter || fSaveStarted)
         throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
     Info()->SetModDate(forceModDate != 0 && !std::isnan(forceModDate) ? forceModDate : fServices.Clock());
     FRoot->StoreOpenAction();
@@ -399,6 +429,7 @@ void TPdfDocument::SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTim
     if (fEncryption)
         fEncryption->WipePasswords();
     fSaveToStreamWriter = std::make_unique<TPdfWrite>(this, &aStream);
+    fSaveStarted = true;
     WriteHeader();
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,8 +127,7 @@ TPdfWrite& TPdfWrite::AddWithSpace(int value)
 TPdfWrite& TPdfWrite::Add(int value, int digitCount)
 {
     Room(24);
-    if (digitCount > 15)
-        digitCount = 15;
+    digitCount = std::clamp(digitCount, 0, 15);
     unsigned v = value < 0 ? 0u : unsigned(value);
     for (int i = digitCount - 1; i >= 0; --i) {
         B[i] = char('0' + v % 10);
@@ -200,7 +200,7 @@ TPdfWrite& TPdfWrite::AddIntegerBin(std::int32_t value, int byteSize)
 {
     Room(4);
     const auto v = std::uint32_t(value);
-    for (int i = byteSize - 1; i >= 0; --i)
+    for (int i = std::clamp(byteSize, 0, 4) - 1; i >= 0; --i)
         *B++ = char((v >> (8 * i)) & 0xFF);
     return *this;
 }

@@ -19,8 +19,10 @@
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 #include "NoFileGrowth.h"
+#include "OutsideTool.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QAbstractButton>
@@ -631,4 +633,38 @@ TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
             marked += qGray(page.pixel(x, y)) < 250;
     EXPECT_EQ(marked, 0);
     SaveShot(Screen(), QStringLiteral("table-exported"));
+}
+
+// Chinese typed into the results editor reaches the exported PDF as text (from an
+// installed face that has it, as on screen), not as empty boxes.
+TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
+{
+    if (!HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils, scripts/setup)";
+    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "no installed face has Chinese characters (fonts-droid-fallback, scripts/setup)";
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    const QString chinese = QStringLiteral("\u4E2D\u6587");
+    editor->RichEdit1->setFocus();
+    QTextCursor cursor = editor->RichEdit1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    editor->RichEdit1->setTextCursor(cursor);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, chinese + QLatin1Char(' '));
+    QCoreApplication::sendEvent(editor->RichEdit1, &typed);
+    Pump(200);
+    ASSERT_TRUE(editor->RichEdit1->toPlainText().startsWith(chinese));
+    QStringList shown;
+    const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
+        shown << path;
+        return true;
+    });
+    editor->PDFKnop->click();
+    Pump(200);
+    SetReportFileOpener(previous);
+    ASSERT_EQ(shown.size(), 1);
+    const OutsideToolResult text = RunOutsideTool(QStringLiteral("pdftotext"), {shown[0], QStringLiteral("-")});
+    EXPECT_NE(QString::fromStdString(text.Out).indexOf(chinese), -1) << text.Out.substr(0, 400);
+    SaveShot(Screen(), QStringLiteral("chinese-in-editor"));
 }
