@@ -1,15 +1,16 @@
 #include "pdf/PdfDocument.h"
 
 #include "pdf/PdfEncryption.h"
+#include "platform/SaveFile.h"
 #include "utility/Md5.h"
 #include "utility/TextCompare.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <system_error>
 
@@ -381,27 +382,44 @@ void TPdfDocument::SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceModD
     SaveToStreamDirectEnd();
 }
 
+namespace {
+
+// Bytes handed on to a file that replaces its target once whole.
+class TPdfReplacementStream : public TPdfOutStream {
+public:
+    explicit TPdfReplacementStream(TReplacementFile& file) : fFile(file) {}
+    void Write(const void* data, std::size_t len) override
+    {
+        if (!fFile.Write(QByteArray(static_cast<const char*>(data), qsizetype(len))))
+            throw PdfError("cannot write " + fFile.TemporaryPath().toStdString());
+        fPosition += std::int64_t(len);
+    }
+    std::int64_t Position() const override { return fPosition; }
+
+private:
+    TReplacementFile& fFile;
+    std::int64_t fPosition = 0;
+};
+
+} // namespace
+
 bool TPdfDocument::SaveToFile(const std::string& aFileName)
 {
-    // written beside the target and renamed over it once complete
-    const std::string temporary = aFileName + ".tmp";
+    // written under a new name beside the target and put in its place once complete
     try {
         if (fSaveStarted)
             throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw PdfError("cannot create " + temporary);
-        TPdfStdOutStream out(file);
+        TReplacementFile file;
+        QString reason;
+        if (!file.Open(QString::fromStdString(aFileName), false, &reason))
+            throw PdfError(reason.toStdString());
+        TPdfReplacementStream out(file);
         SaveToStream(out);
-        file.close();
-        if (!file)
-            throw PdfError("cannot write " + temporary);
-        std::filesystem::rename(temporary, aFileName);
+        if (!file.Commit(&reason))
+            throw PdfError(reason.toStdString());
         return true;
     } catch (const std::exception& e) {
         qWarning("PDF save to %s failed: %s", aFileName.c_str(), e.what());
-        std::error_code ignored; // nothing left behind; a missing file is fine
-        std::filesystem::remove(temporary, ignored);
         return false;
     }
 }

@@ -238,10 +238,16 @@ TEST_F(PdfDocumentTest, SecondSaveIsRefused)
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_FALSE(QFile::exists(second + ".tmp"));
 
+    // a file of the user's beside the target is not the save's scratch file
+    QFile mine(second + ".tmp");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
     doc.NewDoc();
     doc.AddPage();
     ASSERT_TRUE(doc.SaveToFile(second.toStdString()));
-    EXPECT_FALSE(QFile::exists(second + ".tmp"));
+    EXPECT_EQ(ReadFile((second + ".tmp").toStdString()), "mine");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
     REQUIRE_TOOL("qpdf");
     EXPECT_EQ(RunOutsideTool("qpdf", {"--check", second}).ExitCode, 0);
 }
