@@ -3,6 +3,7 @@
 #include "utility/SystemInfo.h"
 #include "utility/QulException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -176,6 +177,7 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
         }
     }
     const auto index = static_cast<std::ptrdiff_t>(fValue.size());
+    const bool noObjects = fObjects.empty();
     fValue.emplace_back(text);
     try {
         if (!fObjects.empty())
@@ -187,7 +189,9 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
         // No text without its object or its hash entry: the list stays as it was
         // and the object stays the caller's.
         fValue.pop_back();
-        if (fObjects.size() > fValue.size())
+        if (noObjects)
+            fObjects.clear();
+        else if (fObjects.size() > fValue.size())
             fObjects.resize(fValue.size());
         throw;
     }
@@ -482,15 +486,21 @@ void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
 
 void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)
 {
+    std::vector<RawUTF8> newTexts(texts);
+    std::vector<TObject*> newObjects(objects);
+    if (!newObjects.empty())
+        newObjects.resize(newTexts.size(), nullptr);
+    std::vector<TObject*> kept(newObjects);
+    std::sort(kept.begin(), kept.end());
     std::lock_guard lock(fSafe);
-    if (fFlags & fObjectsOwned)
-        for (TObject* o : fObjects)
-            delete o;
-    fValue = texts;
-    fObjects = objects;
-    if (!fObjects.empty())
-        fObjects.resize(fValue.size(), nullptr);
+    fValue.swap(newTexts);
+    fObjects.swap(newObjects);
     fHashValid = false;
+    // Owned objects that left the list are freed; those it keeps stay.
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : newObjects)
+            if (!std::binary_search(kept.begin(), kept.end(), o))
+                delete o;
     NotifyChange();
 }
 
@@ -521,6 +531,7 @@ bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view deli
 {
     // A new file of its own beside the target, put in its place when whole: a
     // file that happens to have the temporary's name is never touched.
+    const RawUTF8 text = GetText(delimiter);
     std::string temp;
     const int fd = CreateFileBeside(fileName, temp);
     if (fd < 0)
@@ -528,7 +539,6 @@ bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view deli
     struct stat old;
     if (::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
-    const RawUTF8 text = GetText(delimiter);
     bool ok = WriteAll(fd, text);
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), fileName.c_str()) != 0) {

@@ -83,6 +83,7 @@ public:
     bool PopLast(RawUTF8& text, TObject** object = nullptr);
     virtual void Clear();
     void SetText(std::string_view text, std::string_view delimiter = "\r\n");
+    // Replaces the entries; an owning list frees the objects it no longer holds.
     void SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects);
     // False (list untouched) for an empty or unreadable file.
     bool LoadFromFile(const std::string& fileName);

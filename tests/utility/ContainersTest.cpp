@@ -304,6 +304,25 @@ TEST(RawUTF8List, OwnedObjectsSwapPlaces)
     EXPECT_EQ(deaths, 2) << "each freed once, by the list";
 }
 
+TEST(RawUTF8List, SetFromKeepsTheObjectsItStillHolds)
+{
+    int deaths = 0;
+    {
+        TRawUTF8List list(true, false, true);
+        Counted* a = new Counted(deaths);
+        Counted* b = new Counted(deaths);
+        list.AddObject("a", a);
+        list.AddObject("b", b);
+        list.AddObject("c", new Counted(deaths));
+        list.SetFrom({"y", "x"}, {b, a});
+        EXPECT_EQ(deaths, 1) << "only the object of c left the list";
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"y", "x"}));
+        EXPECT_EQ(list.GetObject(0), b);
+        EXPECT_EQ(list.GetObject(1), a);
+    }
+    EXPECT_EQ(deaths, 3);
+}
+
 TEST(RawUTF8List, AListAddedToItself)
 {
     struct Case {
