@@ -138,6 +138,7 @@ TEST(TextWriterSources, TextsInTheTargetStreamAreReadBeforeItMoves)
         TTextWriter toStrings(&strings, 256);
         toStrings.AddNoJSONEscape(text);
         toStrings.FlushToStream();
+        strings.DataString().shrink_to_fit(); // any growth moves it
         a.add(toStrings, strings.DataString());
         EXPECT_TRUE(toStrings.Text() == expected) << a.name << " into a string stream";
 
