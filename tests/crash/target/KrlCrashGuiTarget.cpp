@@ -19,6 +19,10 @@
 // "keys-kill" runs the library's own handling sequence and box, the report
 // saved automatically to the file named by the third argument; the box is
 // left open (the program and its helper are killed from outside).
+// "details" does the same with a waiting worker thread besides: the box is
+// opened with its details and, once the report is complete, the cells of the
+// crashing call and of the registers go into the file ("stack", "regs" lines)
+// before the box is closed.
 //
 // "joinworker" and "joinpthread" install the library's windows on a
 // QApplication of the program and let a std::thread or a pthread throw while
@@ -77,8 +81,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
-    if (Mode == "keys-kill")
-        return ShowRealCrashBox(f, Picture);
+    if (Mode == "keys-kill" || Mode == "details")
+        return ShowRealCrashBox(f, Picture, Mode);
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);
@@ -183,6 +187,8 @@ int main(int argc, char** argv)
         if (!WaitForLine("cover"))
             return 4;
     }
+    if (Mode == "details") // a thread of other column widths in the report
+        std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

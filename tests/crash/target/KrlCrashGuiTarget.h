@@ -19,7 +19,8 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
 // The library's own handling sequence and exception box, the report saved
 // automatically to `bugFile` (mode "keys-kill": the program and its helper are
 // killed while the box is open).
-krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile);
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile,
+                                 const std::string& mode);
 
 // The colour of the window that the "window" mode shows before it crashes.
 constexpr std::uint32_t ColouredWindowRgb = 0xFF1E90A0;
