@@ -44,7 +44,7 @@ struct TProgramError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class ThrowRecords : public ::testing::Test {
+class KrlThrowRecords : public ::testing::Test {
 protected:
     void SetUp() override { SetThrowRecording(true); }
     void TearDown() override
@@ -73,7 +73,7 @@ const char* CaughtWhileNewFails(long failing)
 
 } // namespace
 
-TEST_F(ThrowRecords, AFailureInTheHookNeverReplacesTheProgramsException)
+TEST_F(KrlThrowRecords, AFailureInTheHookNeverReplacesTheProgramsException)
 {
     for (const long failing : {1L, 3L, 1000000L})
         EXPECT_STREQ(CaughtWhileNewFails(failing), "program") << failing << " failing allocations";
@@ -93,7 +93,7 @@ TEST_F(ThrowRecords, AFailureInTheHookNeverReplacesTheProgramsException)
 
 // The very first recorded throw of a process, with every allocation of the
 // library failing, still reaches the program's catch.
-TEST(ThrowRecordsDeath, FirstRecordedThrowWhileMemoryIsExhausted)
+TEST(KrlThrowRecordsDeathTest, FirstRecordedThrowWhileMemoryIsExhausted)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -104,7 +104,7 @@ TEST(ThrowRecordsDeath, FirstRecordedThrowWhileMemoryIsExhausted)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ThrowRecords, AKeptExceptionKeepsItsThrowSiteWhateverIsThrownAfterIt)
+TEST_F(KrlThrowRecords, AKeptExceptionKeepsItsThrowSiteWhateverIsThrownAfterIt)
 {
     std::exception_ptr kept;
     try {
