@@ -684,6 +684,7 @@ void ReplaceHelper()
 // Watches the helper: when its end of the socket closes, another is started.
 void WatchHelper(int stopFd)
 {
+    AssignThreadName(CurrentThreadId(), u"Krellix - HelperWatchThread");
     for (;;) {
         const int fd = SocketFd.load();
         if (fd < 0)

@@ -84,6 +84,33 @@ std::vector<WideString> SplitAtCr(const WideString& text)
     return rows;
 }
 
+// "name = value" lines with their "=" in one column, so that names of
+// different lengths ("r8", "eflags") still make a column.
+WideString AlignRegisterNames(const WideString& text)
+{
+    std::vector<WideString> rows;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find(u"\r\n", from);
+        rows.push_back(text.substr(from, end == WideString::npos ? WideString::npos : end - from));
+        if (end == WideString::npos)
+            break;
+        from = end + 2;
+    }
+    std::size_t column = 0;
+    for (const WideString& row : rows)
+        if (const std::size_t at = row.find(u" = "); at != WideString::npos)
+            column = std::max(column, at);
+    WideString aligned;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        WideString row = rows[i];
+        const std::size_t at = row.find(u" = ");
+        if (at != WideString::npos && at < column)
+            row.insert(at, column - at, u' ');
+        aligned += (i > 0 ? u"\r\n" : u"") + row;
+    }
+    return aligned;
+}
+
 } // namespace
 
 std::vector<TColumn> ParseColumnSpec(const WideString& spec)
@@ -367,7 +394,7 @@ TDetailsPage BuildDetailsPage(const WideString& name, WideString text, int page)
     if (name == u"modules")
         return Simple(u"^handle|file name| version|path", text, false, true);
     if (name == u"cpu registers")
-        return Simple(u"reg.|content", text, true, true);
+        return Simple(u"reg.|content", AlignRegisterNames(text), true, true);
     if (name == u"processes")
         return Processes(text);
     if (name == u"disassembling")

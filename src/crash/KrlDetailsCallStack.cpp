@@ -1,6 +1,6 @@
-// The call-stack page: the text is cut into pieces (the crashed thread, then
-// each "created by" block), the columns of each piece are found on their own,
-// and the rows are rebuilt under one common header.
+// The call-stack page: the text is cut into pieces (each thread, and each
+// "created by" block laid out on its own), the columns of each piece are found
+// on their own, and the rows are rebuilt under one common header.
 
 #include "crash/KrlDetails.h"
 
@@ -149,21 +149,60 @@ void Analyse(TPiece& p)
     }
 }
 
+// The first of the longest lines of a text.
+WideString LongestLine(const WideString& text)
+{
+    WideString longest;
+    for (const WideString& line : Lines(text))
+        if (line.size() > longest.size())
+            longest = line;
+    return longest;
+}
+
+// True when every content line of `block` has the separators of the columns
+// found in `piece`: then both were laid out together.
+bool SharesColumns(const WideString& piece, const WideString& block)
+{
+    WideString copy = piece;
+    const std::vector<int> breaks = DetectColumns(copy, SplitLines(copy), false);
+    if (breaks.empty())
+        return false;
+    const WideString model = LongestLine(piece);
+    for (const WideString& line : Lines(block)) {
+        if (!IsContent(line))
+            continue;
+        for (const int b : breaks) {
+            const std::size_t k = std::size_t(b - 1);
+            if (k < line.size() && k < model.size() && line[k] != model[k])
+                return false;
+        }
+    }
+    return true;
+}
+
+// A piece starts with each thread (its heading after an empty line) and with
+// each "created by" block after stack lines. Each thread is laid out with
+// column widths of its own; a "created by" block laid out together with the
+// stack above it stays in that stack's piece.
 std::vector<TPiece> Pieces(const WideString& text)
 {
     const std::vector<WideString> lines = Lines(text);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (IsContent(lines[i - 1]) && (lines[i].empty() || StartsWith(lines[i], u">> created")))
+            starts.push_back(i);
     std::vector<TPiece> pieces;
-    std::size_t end = lines.size();
-    for (std::size_t i = lines.size(); i-- > 1;)
-        if (i < end && StartsWith(lines[i], u">> created") && IsContent(lines[i - 1])) {
-            TPiece p;
-            p.str = Join(lines, i, end);
-            pieces.insert(pieces.begin(), p);
-            end = i;
+    for (std::size_t n = 0; n < starts.size(); ++n) {
+        const std::size_t end = n + 1 < starts.size() ? starts[n + 1] : lines.size();
+        const WideString block = Join(lines, starts[n], end);
+        if (!pieces.empty() && StartsWith(block, u">> created") && SharesColumns(pieces.back().str, block)) {
+            pieces.back().str += u"\r\n" + block;
+            continue;
         }
-    TPiece first;
-    first.str = Join(lines, 0, end);
-    pieces.insert(pieces.begin(), first);
+        TPiece p;
+        p.str = block;
+        pieces.push_back(p);
+    }
     return pieces;
 }
 
@@ -214,6 +253,8 @@ TDetailsPage BuildCallStackPage(WideString text)
                     continue;
                 if (entry.first == &TPiece::moduleCol && p.unitCol >= 0)
                     row += Cols(line, p.cols, c, p.unitCol - 1);
+                else if (entry.first == &TPiece::funcCol)
+                    row += Cols(line, p.cols, c, int(p.cols.size())); // blanks of a C++ name split no cell
                 else
                     row += Cols(line, p.cols, c, c);
             }

@@ -175,6 +175,12 @@ WideString CleanExceptMessage(const WideString& text)
     return r;
 }
 
+const char* WhatText(const std::exception& e) noexcept
+{
+    const char* text = e.what();
+    return text ? text : "";
+}
+
 WideString ExceptObjectMessage(const std::exception_ptr& object)
 {
     WideString message;
@@ -184,7 +190,7 @@ WideString ExceptObjectMessage(const std::exception_ptr& object)
         } catch (const KrlException& e) {
             message = e.Message;
         } catch (const std::exception& e) {
-            message = Utf8ToWideStr(e.what());
+            message = Utf8ToWideStr(WhatText(e));
         } catch (...) {
             message = Utf8ToWideStr(DemangledClassName(*type));
         }

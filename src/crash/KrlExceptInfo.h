@@ -33,6 +33,8 @@ WideString ExceptClassName(const std::exception_ptr& object);
 // what() (or the Message of the library's own class) for an exception, the class
 // name for another object, cleaned; "Unknown" when nothing is left.
 WideString ExceptObjectMessage(const std::exception_ptr& object);
+// what() of an exception, empty for one that gives no text at all.
+const char* WhatText(const std::exception& e) noexcept;
 // Removes characters 0-31 except CR and LF and trims blanks.
 WideString CleanExceptMessage(const WideString& text);
 

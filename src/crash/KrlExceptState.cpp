@@ -8,10 +8,12 @@
 #include <unwind.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 // The unwinder's lookup of the unwind information of an address.
 struct dwarf_eh_bases {
@@ -25,20 +27,62 @@ namespace krl {
 
 namespace {
 
-// Recent throws, oldest overwritten first. An allocation clears what an earlier
-// object at the same address left.
-constexpr std::size_t RecordSlots = 128;
-struct TThrowTable {
-    std::mutex lock;
-    std::array<TThrowRecord, RecordSlots> slots;
-    std::size_t next = 0;
+// The record behind a thrown object, inside its exception block. The records
+// of the blocks alive are linked into one list.
+struct TThrowTrailer {
+    TThrowTrailer* next = nullptr;
+    TThrowTrailer* prev = nullptr;
+    const void* object = nullptr;
+    std::uintptr_t address = 0;
+    std::uintptr_t* frames = nullptr; // malloc'd, frameCount items
+    std::size_t frameCount = 0;
+    bool thrown = false;
+    bool reported = false;
 };
-TThrowTable& Table()
-{
-    static TThrowTable* table = new TThrowTable; // lives to the very end of the process
-    return *table;
-}
+
+constinit std::mutex RecordLock;
+constinit TThrowTrailer* Records = nullptr; // guarded by RecordLock
 std::atomic<bool> Recording{false};
+
+// Set while the throw hooks run in a thread: a throw or allocation of the
+// library's own in that time goes by without a record.
+thread_local bool InThrowHook = false;
+
+std::size_t TrailerOffset(std::size_t objectSize)
+{
+    constexpr std::size_t align = alignof(TThrowTrailer);
+    return (objectSize + align - 1) / align * align;
+}
+
+// Holds RecordLock. An allocation or throw of the thread meanwhile gets no
+// record, since making one would need the lock again.
+class TRecordLock {
+public:
+    TRecordLock() : fWasInHook(InThrowHook)
+    {
+        InThrowHook = true;
+        RecordLock.lock();
+    }
+    ~TRecordLock()
+    {
+        RecordLock.unlock();
+        InThrowHook = fWasInHook;
+    }
+    TRecordLock(const TRecordLock&) = delete;
+    TRecordLock& operator=(const TRecordLock&) = delete;
+
+private:
+    bool fWasInHook;
+};
+
+// Under RecordLock.
+TThrowTrailer* FindTrailer(const void* object)
+{
+    for (TThrowTrailer* t = Records; t; t = t->next)
+        if (t->object == object)
+            return t;
+    return nullptr;
+}
 
 thread_local TThreadExceptState CurrentState;
 
@@ -132,14 +176,12 @@ void NoteCatchEnd()
         return;
     std::uintptr_t address = 0;
     {
-        auto& t = Table();
-        std::lock_guard lock(t.lock);
-        for (const auto& r : t.slots)
-            if (r.object == block.object) {
-                if (r.reported)
-                    return;
-                address = r.address;
-            }
+        TRecordLock lock;
+        if (const TThrowTrailer* t = FindTrailer(block.object)) {
+            if (t->reported)
+                return;
+            address = t->address;
+        }
     }
     if (CurrentState.object == block.object)
         CurrentState = {};
@@ -156,38 +198,81 @@ void NoteCatchEnd()
 
 void MarkExceptionReported(const void* object)
 {
-    auto& t = Table();
-    std::lock_guard lock(t.lock);
-    for (auto& r : t.slots)
-        if (r.object == object)
-            r.reported = true;
+    TRecordLock lock;
+    if (TThrowTrailer* t = FindTrailer(object))
+        t->reported = true;
 }
 
-void NoteExceptionAllocated(const void* object)
+std::size_t ThrowRecordSpace(std::size_t objectSize) noexcept
 {
-    if (!Recording)
-        return;
-    auto& t = Table();
-    std::lock_guard lock(t.lock);
-    for (auto& r : t.slots)
-        if (r.object == object)
-            r.object = nullptr;
+    if (!Recording || InThrowHook || objectSize > SIZE_MAX / 2)
+        return 0;
+    return TrailerOffset(objectSize) - objectSize + sizeof(TThrowTrailer);
 }
 
-void NoteExceptionThrown(const void* object, std::uintptr_t address)
+void AttachThrowRecord(void* object, std::size_t objectSize) noexcept
 {
-    if (!Recording)
+    if (!object)
         return;
-    TThrowRecord record;
-    record.object = object;
-    record.address = address;
-    SnapshotStack(record.stack, 2); // this routine and the throw hook
+    auto* t = new (static_cast<char*>(object) + TrailerOffset(objectSize)) TThrowTrailer;
+    t->object = object;
+    TRecordLock lock;
+    t->next = Records;
+    if (Records)
+        Records->prev = t;
+    Records = t;
+}
+
+void DetachThrowRecord(const void* object) noexcept
+{
+    std::uintptr_t* frames = nullptr;
+    {
+        TRecordLock lock;
+        TThrowTrailer* t = FindTrailer(object);
+        if (!t)
+            return;
+        (t->prev ? t->prev->next : Records) = t->next;
+        if (t->next)
+            t->next->prev = t->prev;
+        frames = t->frames;
+        t->~TThrowTrailer();
+    }
+    std::free(frames);
+}
+
+void NoteExceptionThrown(const void* object, std::uintptr_t address) noexcept
+{
+    if (!Recording || InThrowHook)
+        return;
+    InThrowHook = true;
     CurrentState.object = object;
     CurrentState.address = address;
-    auto& t = Table();
-    std::lock_guard lock(t.lock);
-    t.slots[t.next] = std::move(record);
-    t.next = (t.next + 1) % RecordSlots;
+    TStackSnapshot stack;
+    try {
+        SnapshotStack(stack, 2); // this routine and the throw hook
+    } catch (...) {
+        // Out of memory while tracing: the record keeps the throw address alone.
+        stack.items.clear();
+    }
+    std::size_t count = stack.items.size();
+    auto* frames = count ? static_cast<std::uintptr_t*>(std::malloc(count * sizeof(std::uintptr_t))) : nullptr;
+    if (frames)
+        std::memcpy(frames, stack.items.data(), count * sizeof(std::uintptr_t));
+    else
+        count = 0;
+    {
+        TRecordLock lock;
+        TThrowTrailer* t = FindTrailer(object);
+        if (t && !t->thrown) {
+            t->thrown = true;
+            t->address = address;
+            t->frames = frames;
+            t->frameCount = count;
+            frames = nullptr;
+        }
+    }
+    std::free(frames);
+    InThrowHook = false;
 }
 
 const void* ExceptObjectAddress(const std::exception_ptr& object)
@@ -202,14 +287,19 @@ bool FindThrowRecord(const void* object, TThrowRecord& record)
 {
     if (!object)
         return false;
-    auto& t = Table();
-    std::lock_guard lock(t.lock);
-    for (const auto& r : t.slots)
-        if (r.object == object) {
-            record = r;
-            return true;
-        }
-    return false;
+    std::vector<std::uintptr_t> frames;
+    {
+        TRecordLock lock;
+        const TThrowTrailer* t = FindTrailer(object);
+        if (!t || !t->thrown)
+            return false;
+        record.object = t->object;
+        record.address = t->address;
+        record.reported = t->reported;
+        frames.assign(t->frames, t->frames + t->frameCount);
+    }
+    record.stack.items = std::move(frames);
+    return true;
 }
 
 void TFrameKeeper::Add(std::uintptr_t frame)

@@ -6,6 +6,7 @@
 
 #include "crash/KrlStrings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -63,9 +64,17 @@ struct TInnerException {
     std::vector<std::uintptr_t> Frames; // at its throw, innermost first
 };
 
-// The throw hooks report here; both are no-ops until the library is started.
-void NoteExceptionAllocated(const void* object);
-void NoteExceptionThrown(const void* object, std::uintptr_t address);
+// The throw hooks report here; nothing is recorded until the library is
+// started. A throw record lives on the exception block itself, behind the
+// object, for as long as the block: the allocation hook asks for
+// ThrowRecordSpace(size) bytes more (0: no record for this block) and hands the
+// block to AttachThrowRecord; the free hook detaches it before the block goes.
+// None of them throws or lets a failure of its own reach the program: a record
+// that cannot be made is left out.
+std::size_t ThrowRecordSpace(std::size_t objectSize) noexcept;
+void AttachThrowRecord(void* object, std::size_t objectSize) noexcept;
+void DetachThrowRecord(const void* object) noexcept;
+void NoteExceptionThrown(const void* object, std::uintptr_t address) noexcept;
 void SetThrowRecording(bool on);
 
 // The catch hooks report here: the object a catch block caught, and the end of

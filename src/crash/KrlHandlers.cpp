@@ -1,5 +1,6 @@
 #include "crash/KrlHandlers.h"
 
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
@@ -75,7 +76,7 @@ void Guarded(F call)
     try {
         call();
     } catch (const std::exception& e) {
-        qWarning("Krellix: a handler raised, skipped: %s", e.what());
+        qWarning("Krellix: a handler raised, skipped: %s", WhatText(e));
     } catch (...) {
         qWarning("Krellix: a handler raised an unknown exception, skipped");
     }

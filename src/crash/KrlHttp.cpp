@@ -5,6 +5,7 @@
 #include "crash/KrlNetProbe.h"
 #include "crash/KrlSmtp.h"
 #include "crash/KrlStoredPassword.h"
+#include "crash/KrlStrings.h"
 
 #include "crash/KrlWindows.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -438,6 +440,16 @@ int WatchRequest(void* clock, curl_off_t, curl_off_t down, curl_off_t, curl_off_
     return c.expired ? 1 : 0;
 }
 
+// The script's reply with its entities replaced, ignoring case, one after the
+// other: "&amp;lt;" thus ends as "<".
+void ReplaceReplyEntities(AnsiString& reply)
+{
+    static const std::pair<const char*, const char*> Entities[] = {
+        {"&quot;", "\""}, {"&amp;", "&"}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (const auto& [entity, text] : Entities)
+        ReplaceAllNoCaseA(reply, entity, text);
+}
+
 bool IsWebUrl(const AnsiString& url)
 {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -483,6 +495,7 @@ bool THttp::Post(const WideString& mailFrom, const THttpFields& fields, const st
 {
     AnsiString reply;
     const bool ok = InternalPost(FPath, mailFrom, files, fields, reply, true, true);
+    ReplaceReplyEntities(reply);
     HttpLastPostReply = reply;
     return ok;
 }

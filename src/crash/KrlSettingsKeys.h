@@ -43,7 +43,7 @@ inline constexpr KeyValue Same{false, true, 0, nullptr};
     X(NoSettings, LinkInSettings, Bool, NONE, V(false), V(true)) \
     X(MinDebugInfo, LinkInMapFile, Str, NONE, Absent, NoDef) \
     X(CheckFreeze, CheckForFreeze, Bool, RO, V(false), Same) \
-    X(FreezeTimeout, FreezeTimeout, Dw, RO, V(60000), V(60000)) \
+    X(FreezeTimeout, FreezeTimeout, Dw, RO, V(60000), V(60)) \
     X(WindowsLogo, WindowsLogo, Bool, RW, V(false), Same) \
     X(ReportLeaks, ReportLeaks, Bool, RO, V(false), Same) \
     X(CrashOnBuffer, CrashOnOverrun, Bool, NONE, V(false), NoDef) \

@@ -37,9 +37,9 @@ TKXThreadRegistry& Registry()
     return *registry;
 }
 
-const std::array<const char16_t*, 4> LibraryThreadNames = {
+const std::array<const char16_t*, 5> LibraryThreadNames = {
     u"-", u"Krellix - AntiFreezeThread", u"Krellix - HandleExceptionThread",
-    u"Krellix - TraceProcessThread"};
+    u"Krellix - TraceProcessThread", u"Krellix - HelperWatchThread"};
 
 WideString HexId(TThreadId id) { return UIntToHexPadW(id, 1, u'0'); }
 
@@ -49,14 +49,26 @@ TSharedThreadTable& Shared()
     return table;
 }
 
-void CopyCut(char (&dest)[64], const WideString& text)
+// Puts a text into the table's text area: its place and length there.
+void CopyText(TSharedThreadTable& t, const WideString& text, std::uint32_t& at, std::uint32_t& length)
 {
     const AnsiString utf8 = WideStrToUtf8(text);
-    size_t n = std::min(utf8.size(), sizeof dest - 1);
+    size_t n = std::min<size_t>({utf8.size(), TSharedThreadTable::MaxTextBytes,
+                                 TSharedThreadTable::TextCapacity - t.textLength});
     while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
         --n;
-    std::memcpy(dest, utf8.data(), n);
-    dest[n] = '\0';
+    std::memcpy(t.texts + t.textLength, utf8.data(), n);
+    at = t.textLength;
+    length = std::uint32_t(n);
+    t.textLength += std::uint32_t(n);
+}
+
+// The text of an entry read from another process; empty when it lies outside.
+AnsiString TextOf(const TSharedThreadTable& t, std::uint32_t at, std::uint32_t length)
+{
+    if (std::uint64_t(at) + length > t.textLength)
+        return {};
+    return AnsiString(t.texts + at, length);
 }
 
 // Rewrites the plain copy; under the registry lock.
@@ -64,17 +76,29 @@ void MirrorRegistry()
 {
     TSharedThreadTable& t = Shared();
     t.magic = TSharedThreadTable::Magic;
+    t.textLength = 0;
     std::uint32_t n = 0;
-    for (const TKXThreadInfo& e : Registry().entries) {
+    const auto copy = [&](const TKXThreadInfo& e) {
         if (n == TSharedThreadTable::Capacity)
-            break;
+            return;
         TSharedThreadEntry& out = t.entries[n++];
         out.id = e.id;
         out.creatorTid = e.creatorTid;
         out.creatorAddr = e.creatorAddr;
-        CopyCut(out.name, UnpackDualText(e.name));
-        CopyCut(out.description, UnpackDualText(e.description));
-    }
+        CopyText(t, UnpackDualText(e.name), out.nameAt, out.nameLength);
+        CopyText(t, UnpackDualText(e.description), out.descriptionAt, out.descriptionLength);
+    };
+    const auto& entries = Registry().entries; // newest first
+    const TThreadId main = MainThreadId();
+    for (const TKXThreadInfo& e : entries)
+        if (e.id == main)
+            copy(e);
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        if (e->id != main && e->name)
+            copy(*e);
+    for (const TKXThreadInfo& e : entries)
+        if (e.id != main && !e.name)
+            copy(e);
     t.count = n;
 }
 
@@ -227,7 +251,8 @@ const TSharedThreadTable* SharedThreadTable() { return &Shared(); }
 
 void ImportThreadTable(const TSharedThreadTable& table)
 {
-    if (table.magic != TSharedThreadTable::Magic || table.count > TSharedThreadTable::Capacity)
+    if (table.magic != TSharedThreadTable::Magic || table.count > TSharedThreadTable::Capacity ||
+        table.textLength > TSharedThreadTable::TextCapacity)
         return;
     std::lock_guard lock(Registry().lock);
     if (Registry().attachCount == 0)
@@ -236,16 +261,15 @@ void ImportThreadTable(const TSharedThreadTable& table)
         if (e.handle >= 0)
             close(e.handle);
     Registry().entries.clear();
-    for (std::uint32_t i = table.count; i-- > 0;) { // the table is newest first
+    for (std::uint32_t i = 0; i < table.count; ++i) {
         const TSharedThreadEntry& in = table.entries[i];
         TKXThreadInfo entry;
         entry.id = in.id;
         entry.creatorTid = in.creatorTid;
         entry.creatorAddr = std::uintptr_t(in.creatorAddr);
-        entry.name = PackDualText(Utf8ToWideStr(AnsiString(in.name, strnlen(in.name, sizeof in.name))));
-        entry.description = PackDualText(
-            Utf8ToWideStr(AnsiString(in.description, strnlen(in.description, sizeof in.description))));
-        Registry().entries.push_front(std::move(entry));
+        entry.name = PackDualText(Utf8ToWideStr(TextOf(table, in.nameAt, in.nameLength)));
+        entry.description = PackDualText(Utf8ToWideStr(TextOf(table, in.descriptionAt, in.descriptionLength)));
+        Registry().entries.push_back(std::move(entry));
     }
 }
 

@@ -55,21 +55,28 @@ WideString DescribeThread(TThreadId id, bool includeLibraryThreads,
 
 // A plain copy of the registry, kept up to date by every change, that another
 // process can read from this one's memory: the crash helper reads it after a
-// fatal signal, when nothing of this process may run any more. Texts are UTF-8,
-// cut at a character boundary.
+// fatal signal, when nothing of this process may run any more. Texts are UTF-8
+// in one text area. The main thread comes first, then the named threads
+// oldest first, then the others newest first; entries beyond Capacity are left
+// out. A text is cut (at a character boundary) only beyond MaxTextBytes or
+// where the text area is full.
 struct TSharedThreadEntry {
     TThreadId id = 0;
     TThreadId creatorTid = 0;
     std::uint64_t creatorAddr = 0;
-    char name[64] = {};
-    char description[64] = {};
+    std::uint32_t nameAt = 0, nameLength = 0; // in the text area
+    std::uint32_t descriptionAt = 0, descriptionLength = 0;
 };
 struct TSharedThreadTable {
-    static constexpr std::uint32_t Magic = 0x4b524c54; // "KRLT"
-    static constexpr std::uint32_t Capacity = 128;
+    static constexpr std::uint32_t Magic = 0x4b524c55; // "KRLU"
+    static constexpr std::uint32_t Capacity = 1024;
+    static constexpr std::uint32_t TextCapacity = 64 * 1024;
+    static constexpr std::uint32_t MaxTextBytes = 1024;
     std::uint32_t magic = 0;
     std::uint32_t count = 0;
+    std::uint32_t textLength = 0;
     TSharedThreadEntry entries[Capacity];
+    char texts[TextCapacity] = {};
 };
 const TSharedThreadTable* SharedThreadTable();
 // In the crash helper: the registry becomes the table's entries (read from the

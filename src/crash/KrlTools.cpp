@@ -2,7 +2,11 @@
 
 #include "platform/RegistryIni.h"
 
+#include <QDir>
+#include <QLatin1String>
 #include <QStandardPaths>
+#include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +74,18 @@ TWorkFolder& WorkFolder()
     return *work;
 }
 
+// A folder of the user by the XDG rules: the variable's path when it is
+// absolute (a relative one is ignored), else the folder under the home folder;
+// empty without an absolute home folder.
+QString XdgUserFolder(const char* variable, const char* underHome)
+{
+    const QString set = QString::fromLocal8Bit(qgetenv(variable));
+    if (set.startsWith(u'/'))
+        return set;
+    const QString home = QDir::homePath();
+    return home.startsWith(u'/') ? home + u'/' + QLatin1String(underHome) : QString();
+}
+
 // The user's runtime folder when it is private to the user, else the cache
 // folder (made when `make` asks for it).
 std::string WorkFolderParent(bool make = true)
@@ -80,7 +96,7 @@ std::string WorkFolderParent(bool make = true)
             (st.st_mode & 077) == 0)
             return runtime;
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString cache = XdgUserFolder("XDG_CACHE_HOME", ".cache");
     if (cache.isEmpty())
         return {};
     const std::string path = cache.toStdString();
@@ -526,10 +542,10 @@ WideString SpecialFolderPath(int csidl, bool trailingSlash)
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         break;
     case CSIDL_APPDATA:
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        folder = XdgUserFolder("XDG_CONFIG_HOME", ".config");
         break;
     case CSIDL_LOCAL_APPDATA:
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        folder = XdgUserFolder("XDG_DATA_HOME", ".local/share");
         break;
     case CSIDL_COMMON_APPDATA: {
         const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);

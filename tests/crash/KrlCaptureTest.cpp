@@ -785,8 +785,12 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         const std::regex start(otherIsMain ? " _start$" : " (start_thread|clone3)$");
         EXPECT_TRUE(std::regex_search(oldest, start)) << "not traced to its start:\n"
                                                       << r.SectionText(other);
-        for (const auto& [title, lines] : r.sections)
+        for (const auto& [title, lines] : r.sections) {
             EXPECT_EQ(title.find("Krellix"), std::string::npos) << "library thread listed: " << title;
+            // The library's watch of its crash helper is one of its own threads too.
+            for (const auto& l : lines)
+                EXPECT_EQ(l.find("WatchHelper"), std::string::npos) << "library thread listed: " << title;
+        }
 
         if (c.context) {
             const std::string regs = r.SectionText("cpu registers:");

@@ -1,6 +1,13 @@
 #include "crash/KrlDetails.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace krl;
 
@@ -239,4 +246,85 @@ TEST(KrlDetails, ProcessesNeedThreeToSixBreaks)
     const TDetailsPage p = BuildDetailsPage(u"processes", four, 6);
     EXPECT_EQ(Captions(p), (std::vector<std::string>{"^id", "file name", "session", "priority", "path"}));
     EXPECT_FALSE(BuildDetailsPage(u"processes", u"a b\r\nc d", 6).IsTable());
+}
+
+namespace {
+
+// Sections of a real report of this program on Linux (a fatal signal in the
+// main thread, four more threads): name line, content, an empty line between.
+TReportPages LinuxReport()
+{
+    std::ifstream in((TestDataFolder() + "/crash/linux-report-sections.txt").toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const WideString text = Utf8ToWideStr(bytes);
+    TReportPages report;
+    report.header.push_back({u"date/time", u"today"});
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(u"\r\n\r\n", from);
+        if (end == WideString::npos)
+            end = text.size() - 2; // the last line's CR LF
+        const WideString section = text.substr(from, end - from);
+        const std::size_t cr = section.find(u'\r');
+        WideString name = section.substr(0, cr);
+        if (name.find(u'$') == WideString::npos && !name.empty() && name.back() == u':')
+            name.pop_back();
+        report.sections.push_back({name, section.substr(cr + 2)});
+        from = end + 4;
+    }
+    return report;
+}
+
+// The row whose address cell is this one.
+std::vector<std::string> RowOf(const TDetailsPage& page, const std::string& address)
+{
+    for (const TItem& item : page.items) {
+        const std::vector<std::string> cells = Cells(item, page.columns);
+        if (!cells.empty() && cells[0] == address)
+            return cells;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(KrlDetails, CallStacksOfALinuxReportShowTheirColumns)
+{
+    const TReportPages report = LinuxReport();
+    ASSERT_EQ(report.sections.size(), 6u);
+    ASSERT_EQ(ThreadSectionCount(report), 5);
+    const TDetailsPage page = BuildDetailsPage(u"", DetailsPageText(report, 1), 1);
+    EXPECT_EQ(Captions(page), (std::vector<std::string>{"^address", "^ rel.", "module", "unit", " line",
+                                                          " rel.", "function"}));
+    const std::vector<std::vector<std::string>> rows = {
+        // main thread
+        {"7FF0FCD1A26F", "+04F", "libc.so.6", "", "", "", "poll"},
+        {"55E01A39C9AD", "+53D", "calidrex", "ProgramStart.cpp", "62", "+4",
+         "RunCalidrexMainWindow(QList<QString> const&, std.unique_ptr<TMDIAppForm, "
+         "std.default_delete<TMDIAppForm> >&)"},
+        {"55E01A386D22", "+772", "calidrex", "main.cpp", "69", "+26", "main"},
+        // a thread laid out with other widths, and the frame that created it
+        {"7FF0FE498079", "+049", "libxcb.so.1.1.0", "", "", "", "xcb_wait_for_event"},
+        {"55E01A6AEDDE", "+4AE", "calidrex", "KrlThreadHooks.cpp", "214", "+11", "KrlThreadStartWrapper"},
+        {"7FF0F873C17A", "+25A", "libQt6XcbQpa.so.6.4.2", "", "", "",
+         "QXcbConnection.QXcbConnection(QXcbNativeInterface*, bool, unsigned int, char const*)"},
+        {"7FF0FD053DE4", "+0A4", "libQt6Core.so.6.4.2", "", "", "", "QWaitCondition.wait(QMutex*, QDeadlineTimer)"},
+        {"7FF0FECF2A4C", "+000", "libQt6Network.so.6.4.2", "", "", "", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowOf(page, row[0]), row) << row[0];
+}
+
+TEST(KrlDetails, RegistersOfALinuxReportShowTheirColumns)
+{
+    const TReportPages report = LinuxReport();
+    WideString name;
+    const WideString text = DetailsPageText(report, 2, &name);
+    ASSERT_EQ(name, u"cpu registers");
+    const TDetailsPage page = BuildDetailsPage(name, text, 2);
+    EXPECT_EQ(Captions(page), (std::vector<std::string>{"reg.", "content"}));
+    ASSERT_EQ(page.items.size(), 18u);
+    EXPECT_EQ(Cells(page.items[0], page.columns), (std::vector<std::string>{"rax", "fffffffffffffffc"}));
+    EXPECT_EQ(Cells(page.items[9], page.columns), (std::vector<std::string>{"r8", "0000000000000000"}));
+    EXPECT_EQ(Cells(page.items[17], page.columns), (std::vector<std::string>{"eflags", "0000000000000293"}));
 }

@@ -20,6 +20,10 @@ class ProgramAbort : public krl::EAbort {
 public:
     using krl::EAbort::EAbort;
 };
+// An exception of the program that gives no text at all.
+struct SilentError : std::exception {
+    const char* what() const noexcept override { return nullptr; }
+};
 } // namespace krltest
 
 namespace {
@@ -78,6 +82,7 @@ TEST(ExceptInfo, ClassNameAndMessageFallBacks)
         {std::make_exception_ptr(krltest::PlainRecord{}), "krltest::PlainRecord",
          "krltest::PlainRecord"},
         {std::make_exception_ptr(std::runtime_error("")), "std::runtime_error", "Unknown"},
+        {std::make_exception_ptr(krltest::SilentError()), "krltest::SilentError", "Unknown"},
         {std::make_exception_ptr(std::out_of_range("index 7")), "std::out_of_range", "index 7"},
         {std::make_exception_ptr(krl::KrlException(u"Größe \u20ac")), "krl::KrlException",
          "Größe \u20ac"},

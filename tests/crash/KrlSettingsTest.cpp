@@ -173,7 +173,7 @@ TEST_F(KrlSettingsTest, ForeignHeadGivesAnEmptyValidBlock)
     auto s = std::make_shared<TIKXSettings>(0x5000, true);
     EXPECT_TRUE(s->IsValid());
     EXPECT_TRUE(s->GetAutoSave()); // the built-in default (no main settings: own)
-    EXPECT_EQ(s->FreezeTimeout(), 60000u); // milliseconds, as the freeze watch reads it
+    EXPECT_EQ(s->FreezeTimeout(), 60u); // the built-in default; the program's settings hold 60000 ms
     EXPECT_EQ(s->GetBugReportFile(), u"bugreport.kvx");
     EXPECT_FALSE(std::make_shared<TIKXSettings>(0x5001, true)->IsValid());
 }

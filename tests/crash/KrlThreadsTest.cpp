@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace krl;
 
@@ -167,6 +169,35 @@ TEST_F(ThreadRegistry, BusyLockGivesTheBareFormQuickly)
     EXPECT_EQ(text, u"thread " + Hex(MainThreadId()));
     EXPECT_LT(waited, std::chrono::milliseconds(100));
     EXPECT_EQ(DescribeThread(MainThreadId(), false), u"main thread (" + Hex(MainThreadId()) + u")");
+}
+
+// The crash helper describes the threads of a crashed process from the plain
+// copy of its registry: the main thread keeps its name however many threads
+// there are, and a long name stays whole.
+TEST_F(ThreadRegistry, CrashHelperCopyKeepsTheMainThreadAndWholeNames)
+{
+    std::vector<std::unique_ptr<TParkedThread>> workers;
+    for (int i = 0; i < 200; ++i) {
+        workers.push_back(std::make_unique<TParkedThread>());
+        StoreThreadInfo(workers.back()->id, -1, {}, u"TWorker", 0x401000, MainThreadId());
+    }
+    TParkedThread named;
+    std::u16string longName = u"Überwachung der Berechnung";
+    while (longName.size() < 300)
+        longName += u" – Ärger €";
+    AssignThreadName(named.id, longName);
+    for (int i = 0; i < 20; ++i) // newer than the named thread
+        StoreThreadInfo(workers[size_t(i)]->id, -1, {}, u"TLater", 0x401000, MainThreadId());
+
+    const auto copy = std::make_unique<TSharedThreadTable>(*SharedThreadTable());
+    ImportThreadTable(*copy);
+    EXPECT_EQ(DescribeThread(MainThreadId(), false), u"main thread (" + Hex(MainThreadId()) + u")");
+    EXPECT_EQ(DescribeThread(named.id, false), longName + u" (" + Hex(named.id) + u")");
+    EXPECT_EQ(DescribeThread(workers.back()->id, false), u"thread " + Hex(workers.back()->id) + u" (TWorker)");
+    // A table whose texts lie outside its text area gives no text.
+    copy->entries[0].nameLength = TSharedThreadTable::TextCapacity;
+    ImportThreadTable(*copy);
+    EXPECT_EQ(DescribeThread(MainThreadId(), false), u"thread " + Hex(MainThreadId()));
 }
 
 TEST(PackedText, FormsAndRoundTrips)

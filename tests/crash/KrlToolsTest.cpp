@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,4 +326,37 @@ TEST(ProcessServices, SpecialFolders)
     EXPECT_EQ(L(SpecialFolderPath(CSIDL_APPDATA, false)), config);
     EXPECT_EQ(L(SpecialFolderPath(CSIDL_DESKTOPDIRECTORY, false)).rfind(home, 0), 0u);
     EXPECT_FALSE(SpecialFolderPath(CSIDL_COMMON_APPDATA, false).empty());
+}
+
+// A relative XDG folder is ignored: the folder under the home folder is used.
+TEST(ProcessServices, RelativeXdgFoldersAreIgnored)
+{
+    struct TCase {
+        const char* variable;
+        std::string underHome;
+        std::function<std::string()> folder;
+    };
+    const TCase cases[] = {
+        {"XDG_CACHE_HOME", ".cache", [] {
+             ClearBugReportTempFolder();
+             return fs::path(L(GetBugReportTempFolder())).parent_path().parent_path().string();
+         }},
+        {"XDG_CONFIG_HOME", ".config", [] { return L(SpecialFolderPath(CSIDL_APPDATA, false)); }},
+        {"XDG_DATA_HOME", ".local/share", [] { return L(SpecialFolderPath(CSIDL_LOCAL_APPDATA, false)); }},
+    };
+    const std::string home = std::getenv("HOME");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR"); // the work folder goes to the cache folder
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const std::string saved = std::getenv(c.variable) ? std::getenv(c.variable) : "";
+        setenv(c.variable, "relative/folder", 1);
+        EXPECT_EQ(c.folder(), home + "/" + c.underHome);
+        setenv(c.variable, saved.c_str(), 1);
+        EXPECT_EQ(c.folder(), saved);
+    }
+    ClearBugReportTempFolder();
+    if (runtime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -376,4 +377,40 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     const QString saved = QString::fromUtf8(FileBytes(bug));
     EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\r\ncontact name +: Jan Smit\r\n")))) << saved.left(3000).toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral("\r\n\r\nerror details:\r\nSaving twice\r\n"))) << saved.toStdString();
+}
+
+// A real crash with a worker thread besides: the box opened with its details
+// shows the call stacks and the registers in their columns.
+TEST_F(CrashBoxRoad, DetailsOfARealCrashShowTheirColumns)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
+                 {QStringLiteral("details"), out, dir.filePath(QStringLiteral("bugreport.txt"))});
+    ASSERT_TRUE(target.waitForStarted());
+    const QStringList stack = WaitForLines(out, QStringLiteral("stack "), 1, 90000);
+    const QStringList regs = WaitForLines(out, QStringLiteral("regs "), 2);
+    const bool ended = target.waitForFinished(60000);
+    if (!ended) {
+        target.kill();
+        target.waitForFinished();
+    }
+    const QImage box(dir.filePath(QStringLiteral("bugreport.txt.png")));
+    if (!box.isNull())
+        SaveShot(box, QStringLiteral("crash-box-details"));
+    ASSERT_EQ(stack.size(), 1);
+    // address, rel., module, unit, line, rel., function
+    const QStringList cells = stack[0].mid(6).split(QLatin1Char('|'));
+    ASSERT_EQ(cells.size(), 7) << qPrintable(stack[0]);
+    EXPECT_EQ(cells[2], QStringLiteral("krl_crash_gui_target"));
+    EXPECT_EQ(cells[3], QStringLiteral("KrlCrashGuiTarget.cpp"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+$")).match(cells[4]).hasMatch()) << qPrintable(stack[0]);
+    EXPECT_TRUE(cells[6].contains(QStringLiteral("ReadNear"))) << qPrintable(stack[0]);
+    ASSERT_EQ(regs.size(), 2);
+    EXPECT_TRUE(regs[0].startsWith(QStringLiteral("regs rax|"))) << qPrintable(regs[0]);
+    EXPECT_TRUE(regs[1].startsWith(QStringLiteral("regs eflags|"))) << qPrintable(regs[1]);
+    EXPECT_TRUE(ended);
 }

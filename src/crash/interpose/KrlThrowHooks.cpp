@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,36 +30,59 @@
 namespace {
 
 using TAllocate = void* (*)(std::size_t);
+using TFree = void (*)(void*);
 using TThrow = void (*)(void*, void*, void (*)(void*));
 using TBeginCatch = void* (*)(void*);
 using TEndCatch = void (*)();
 
+// The C++ runtime's own routine. Looked up on first use without a guarded
+// static, so that nothing here can throw or wait on a throw in progress.
 template <typename T>
-T NextSymbol(const char* name)
+T NextSymbol(std::atomic<void*>& cache, const char* name)
 {
-    void* p = dlsym(RTLD_NEXT, name);
-    if (!p)
-        std::abort(); // the C++ runtime is always there
+    void* p = cache.load(std::memory_order_acquire);
+    if (!p) {
+        p = dlsym(RTLD_NEXT, name);
+        if (!p)
+            std::abort(); // the C++ runtime is always there
+        cache.store(p, std::memory_order_release);
+    }
     return reinterpret_cast<T>(p);
 }
+
+std::atomic<void*> RealAllocate{nullptr};
+std::atomic<void*> RealFree{nullptr};
+std::atomic<void*> RealThrow{nullptr};
+std::atomic<void*> RealBeginCatch{nullptr};
+std::atomic<void*> RealEndCatch{nullptr};
 
 } // namespace
 
 extern "C" {
 
+// Each block gets room for its throw record behind the object.
 void* __cxa_allocate_exception(std::size_t size) noexcept
 {
-    static const auto real = NextSymbol<TAllocate>("__cxa_allocate_exception");
-    void* object = real(size);
-    krl::NoteExceptionAllocated(object);
+    const auto real = NextSymbol<TAllocate>(RealAllocate, "__cxa_allocate_exception");
+    const std::size_t extra = krl::ThrowRecordSpace(size);
+    void* object = real(size + extra);
+    if (extra != 0)
+        krl::AttachThrowRecord(object, size);
     return object;
+}
+
+void __cxa_free_exception(void* object) noexcept
+{
+    const auto real = NextSymbol<TFree>(RealFree, "__cxa_free_exception");
+    krl::DetachThrowRecord(object);
+    real(object);
 }
 
 // The type is declared as the compiler declares it implicitly for a throw
 // expression (void*), so that headers using throw do not conflict.
 [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*))
 {
-    static const auto real = NextSymbol<TThrow>("__cxa_throw");
+    const auto real = NextSymbol<TThrow>(RealThrow, "__cxa_throw");
     // The return address lies after the call; one byte back is inside it.
     const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
     krl::NoteExceptionThrown(object, address);
@@ -72,7 +96,7 @@ void* __cxa_allocate_exception(std::size_t size) noexcept
 // A catch block begins and ends: what it caught and whether it handled it.
 void* __cxa_begin_catch(void* header) noexcept
 {
-    static const auto real = NextSymbol<TBeginCatch>("__cxa_begin_catch");
+    const auto real = NextSymbol<TBeginCatch>(RealBeginCatch, "__cxa_begin_catch");
     void* object = real(header);
     krl::NoteCatchBegin(object);
     return object;
@@ -80,7 +104,7 @@ void* __cxa_begin_catch(void* header) noexcept
 
 void __cxa_end_catch()
 {
-    static const auto real = NextSymbol<TEndCatch>("__cxa_end_catch");
+    const auto real = NextSymbol<TEndCatch>(RealEndCatch, "__cxa_end_catch");
     krl::NoteCatchEnd();
     real();
 }

@@ -21,6 +21,10 @@
 // left open (the program and its helper are killed from outside). "keys-send"
 // does the same with the send assistant, noted as in "keys-assistant", and
 // notes every window shown ("shown <name> <X window id>").
+// "details" does the same with a waiting worker thread besides: the box is
+// opened with its details and, once the report is complete, the cells of the
+// crashing call and of the registers go into the file ("stack", "regs" lines)
+// before the box is closed.
 //
 // "joinworker" and "joinpthread" install the library's windows on a
 // QApplication of the program and let a std::thread or a pthread throw while
@@ -79,8 +83,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
-    if (Mode == "keys-kill" || Mode == "keys-send")
-        return ShowRealCrashBox(f, Picture, Mode == "keys-send");
+    if (Mode == "keys-kill" || Mode == "keys-send" || Mode == "details")
+        return ShowRealCrashBox(f, Picture, Mode);
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);
@@ -185,6 +189,8 @@ int main(int argc, char** argv)
         if (!WaitForLine("cover"))
             return 4;
     }
+    if (Mode == "details") // a thread of other column widths in the report
+        std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
     volatile std::uintptr_t nearNull = 16;
     const int rc = ReadNear(reinterpret_cast<volatile int*>(nearNull));
     krl::StopCrashLibrary();

@@ -7,6 +7,7 @@
 #include "crash/KrlReport.h"
 #include "crash/KrlSettings.h"
 #include "crash/gui/KrlAssistant.h"
+#include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlExceptionBox.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <QTableWidget>
+#include <QTableWidgetItem>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +46,58 @@ public:
         return false;
     }
 };
+// The cells of a table row, joined by "|".
+std::string RowText(const QTableWidget& table, int row)
+{
+    std::string text;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const QTableWidgetItem* cell = table.item(row, column);
+        text += (column > 0 ? "|" : "") + (cell ? cell->text().toStdString() : std::string());
+    }
+    return text;
+}
+
+// The page of a tab once it is a table; null before.
+const QTableWidget* TablePage(krl::TDetailsView& view, const QString& title)
+{
+    for (int i = 0; i < view.count(); ++i)
+        if (view.tabText(i) == title) {
+            view.setCurrentIndex(i);
+            return qobject_cast<const QTableWidget*>(view.PageView());
+        }
+    return nullptr;
+}
+
+// Details of a real report: once the call stacks and the registers are
+// tables, the row of the crashing call and the first and last registers.
+void NoteDetails(QWidget* box)
+{
+    auto* view = box->findChild<krl::TDetailsView*>();
+    if (!view) {
+        box->findChild<QPushButton*>(QStringLiteral("FDetails"))->click();
+        return;
+    }
+    auto* poll = new QTimer(box);
+    QObject::connect(poll, &QTimer::timeout, box, [box, view, poll] {
+        const QTableWidget* stacks = TablePage(*view, QStringLiteral("call stacks"));
+        int crashing = -1;
+        for (int row = 0; stacks && row < stacks->rowCount() && crashing < 0; ++row)
+            if (RowText(*stacks, row).find("ReadNear") != std::string::npos)
+                crashing = row;
+        const QTableWidget* regs = TablePage(*view, QStringLiteral("cpu regs"));
+        if (crashing < 0 || !regs || regs->rowCount() == 0)
+            return; // still being completed
+        poll->stop();
+        AppendLine("stack " + RowText(*stacks, crashing));
+        AppendLine("regs " + RowText(*regs, 0));
+        AppendLine("regs " + RowText(*regs, regs->rowCount() - 1));
+        QTimer::singleShot(500, box, [box] { // the registers' page painted
+            box->grab().save(QString::fromStdString(BoxPicture));
+            box->findChild<QPushButton*>(QStringLiteral("FClose"))->click();
+        });
+    });
+    poll->start(200);
+}
 
 // In the helper: notes the box's buttons, keeps its picture and answers it.
 void BoxShown(QWidget* box, bool)
@@ -64,6 +119,10 @@ void BoxShown(QWidget* box, bool)
         if (BoxMode.rfind("keys", 0) == 0)
             AppendLine("window " + std::to_string(box->winId()));
         box->grab().save(QString::fromStdString(BoxPicture));
+        if (BoxMode == "details") {
+            NoteDetails(box);
+            return;
+        }
         const QString press = BoxMode == "close"                                ? QStringLiteral("FClose")
                               : BoxMode == "restart"                            ? QStringLiteral("FRestart")
                               : BoxMode == "joinworker" || BoxMode == "joinpthread" ? QStringLiteral("FContinue")
@@ -137,9 +196,10 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     return action;
 }
 
-krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile, bool sendAssistant)
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile,
+                                 const std::string& mode)
 {
-    BoxMode = sendAssistant ? "keys-send" : "keys-kill";
+    BoxMode = mode;
     BoxPicture = bugFile + ".png";
     const krl::IKXModuleSettings settings = krl::SettingsOfModule(0);
     settings->SetPropStr("Plugins", u"");
@@ -147,7 +207,7 @@ krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::strin
     settings->SetAutoSave(true);
     settings->SetAutoSaveIfNotSent(true);
     settings->SetBugReportFile(krl::Utf8ToWideStr(bugFile));
-    if (sendAssistant)
+    if (mode == "keys-send")
         NoteAssistant();
     else
         settings->SetSendAssistant(u"");
