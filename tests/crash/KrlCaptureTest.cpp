@@ -185,6 +185,10 @@ TEST_F(CrashTarget, EachFatalWayGivesOneRequestAndClosesWithCode1)
         {"segv", "EAccessViolation",
          R"(Access violation at address \$([0-9a-f]+) in module 'krl_crash_target'\. Read of address \$10)",
          "14"},
+        // A second fatal signal sent to the crashed thread while its report is made.
+        {"segvbus", "EAccessViolation",
+         R"(Access violation at address \$([0-9a-f]+) in module 'krl_crash_target'\. Read of address \$10)",
+         "14"},
         {"jump", "EAccessViolation", R"(Access Violation)", "14"},
         {"divzero", "EDivByZero", R"(Division by zero)", "14"},
         {"abort", "VyrTermination", R"(Abnormal program termination)", "2"},
@@ -282,11 +286,18 @@ TEST_F(CrashTarget, CloseEndsWithCode1EvenWhenTheExceptionCouldContinue)
 
 TEST_F(CrashTarget, RestartStartsTheSameProgramAfterTheOldOneIsGone)
 {
-    for (const char* mode : {"restartuncaught", "restartsegv", "restartcont"}) {
+    struct TCase {
+        const char* mode;
+        int exitCode;
+    };
+    // "restartkilled": the crashed program is killed while its report is
+    // shown; a restart then still starts it anew.
+    for (const auto [mode, exitCode] : {TCase{"restartuncaught", 2}, TCase{"restartsegv", 2},
+                                        TCase{"restartcont", 2}, TCase{"restartkilled", 128 + SIGKILL}}) {
         SCOPED_TRACE(mode);
         fs::remove(fFolder / "lines.txt");
         const TRun run = Run(mode, {"one", "two words"});
-        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.exitCode, exitCode);
         ASSERT_EQ(run.Requests().size(), 1u);
         const std::string second = SecondInstanceLine();
         ASSERT_FALSE(second.empty());
