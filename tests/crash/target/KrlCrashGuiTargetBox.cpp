@@ -8,11 +8,14 @@
 #include "crash/KrlSettings.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlExceptionBox.h"
+#include "crash/gui/KrlGuiInstall.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPalette>
+#include <QPoint>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
@@ -151,6 +154,21 @@ void ShowPlainWindow(QRgb colour, const QRect& place, int ms)
 } // namespace
 
 void ShowColouredWindow() { ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 1500); }
+
+void OpenMenuOverWindow()
+{
+    ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 500);
+    krl::InstallGuiWindows();
+    static QMenu menu;
+    menu.addAction(QStringLiteral("First"));
+    menu.addAction(QStringLiteral("Second"));
+    menu.popup(QPoint(160, 180));
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    AppendLine(menu.isVisible() ? "menu open" : "menu closed");
+}
 
 void StartCover(const char* program, const std::string& outFile)
 {
