@@ -89,7 +89,7 @@ bool HandlersInstalled = false;
 void* AltStack = nullptr;
 stack_t PreviousAltStack{};
 constexpr std::size_t AltStackSize = 64 * 1024;
-// The thread whose crash is being reported (0 while none is).
+// The thread that holds the state below (0 while it is idle).
 std::atomic<pid_t> CrashingThread{0};
 // Written by the signal handler before it waits for the helper.
 std::atomic<int> FatalWriteFd{-1};
@@ -108,6 +108,22 @@ std::atomic<pid_t> HelperPid{-1};
 // 0 idle, 1 a crash is being reported, 2 a freeze or an exception, 3 the
 // helper is being replaced.
 std::atomic<int> Crashing{0};
+
+// Takes Crashing from idle to `state` for the calling thread; false when it is not idle.
+bool TakeCrashing(int state)
+{
+    int expected = 0;
+    if (!Crashing.compare_exchange_strong(expected, state))
+        return false;
+    CrashingThread.store(pid_t(syscall(SYS_gettid)));
+    return true;
+}
+
+void ReleaseCrashing()
+{
+    CrashingThread.store(0);
+    Crashing.store(0);
+}
 // The thread that replaces a helper that has gone, and what stops it. (Never
 // destroyed unjoined: a program that exits without stopping the library
 // leaves it to the end of the process.)
@@ -158,10 +174,11 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
     const auto self = pid_t(syscall(SYS_gettid));
     int expected = 0;
     while (!Crashing.compare_exchange_strong(expected, 1)) {
-        // A signal that reaches the thread already reporting its crash (the
-        // others are blocked in the handler; one of another kind may still
-        // come): the report cannot go on below it.
-        if (expected == 1 && CrashingThread.load() == self)
+        // A signal that reaches the thread already reporting (its crash: the
+        // other fatal signals are blocked in the handler, but one of another
+        // kind may still come; or its exception or freeze while it talks to
+        // the helper): the report cannot go on below it.
+        if (CrashingThread.load() == self)
             _exit(CloseExitCode);
         if (expected == 1)
             for (;;)
@@ -723,18 +740,15 @@ void ReplaceHelper()
     int fd = -1;
     pid_t pid = -1;
     const bool started = SpawnHelper(fd, pid);
-    int expected = 0;
-    while (!Crashing.compare_exchange_strong(expected, 3)) {
-        if (expected == 1)
-            break; // the process is ending with its crash
-        expected = 0;
+    bool taken = false;
+    while (!(taken = TakeCrashing(3)) && Crashing.load() != 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Not taken: the process is ending with its crash.
     HelperPid.store(started ? pid : -1);
     SocketFd.store(started ? fd : -1);
-    if (expected != 1) {
+    if (taken) {
         close(oldFd);
-        Crashing.store(0);
+        ReleaseCrashing();
     }
     if (!started)
         std::fprintf(stderr, "Krellix: the crash helper has gone and could not be started again\n");
@@ -818,8 +832,7 @@ std::uint8_t ReportFreezeToCrashHelper()
 {
     if (SocketFd.load() < 0)
         return 0xFF;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return 0; // a crash is being reported: it ends the process
     const int fd = SocketFd.load();
     NoteExceptionTime();
@@ -858,7 +871,7 @@ std::uint8_t ReportFreezeToCrashHelper()
         code = 0xFF;
     else
         SetExceptionCounter(count);
-    Crashing.store(0);
+    ReleaseCrashing();
     return code;
 }
 
@@ -866,8 +879,7 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
 {
     if (SocketFd.load() < 0)
         return 0xFF;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return 0xFF; // a crash or a freeze is being reported
     const int fd = SocketFd.load();
     TCrashRequest request{};
@@ -905,7 +917,7 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
         SetExceptionCounter(reports);
     else
         code = 0xFF;
-    Crashing.store(0);
+    ReleaseCrashing();
     return code;
 }
 
@@ -913,8 +925,7 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
 {
     if (SocketFd.load() < 0)
         return false;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return false; // a crash or a freeze is being reported
     const int fd = SocketFd.load();
     TCrashRequest request{};
@@ -939,7 +950,7 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
         if (ok && id != facts.threadId)
             facts.threadStacks.emplace_back(id, std::move(stack));
     }
-    Crashing.store(0);
+    ReleaseCrashing();
     return ok;
 }
 

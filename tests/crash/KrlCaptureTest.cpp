@@ -342,6 +342,16 @@ TEST_F(CrashTarget, FrozenMainThreadIsReportedByTheHelperAndTheProgramGoesOn)
     EXPECT_TRUE(run.Has("alive"));
 }
 
+// A fatal signal in the thread that waits for the helper's report of a freeze
+// ends the program; it neither waits for itself nor lets the program go on.
+TEST_F(CrashTarget, FatalSignalWhileAThreadWaitsForTheHelperEndsTheProgram)
+{
+    const TRun run = Run("freezebus");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    EXPECT_FALSE(run.Has("alive"));
+}
+
 // ---- the library's own handling sequence (no windows: every decision is automatic) ----
 
 int Count(const TRun& run, const std::string& line)

@@ -129,6 +129,14 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
         syscall(SYS_tgkill, f.processId, int(f.threadId), SIGBUS);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    if (Mode == "freezebus") {
+        // A fatal signal reaches every thread but the frozen one, among them
+        // the freeze watch, which waits for this report.
+        for (const krl::TThreadId id : f.threads)
+            if (id != f.threadId)
+                syscall(SYS_tgkill, f.processId, int(id), SIGBUS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     if (Mode == "restartkilled") {
         // The program is killed while its report is shown; then the user restarts it.
         kill(f.processId, SIGKILL);
@@ -685,7 +693,7 @@ int Run()
             }
         throw std::runtime_error("fatal after " + std::to_string(before));
     }
-    if (Mode == "freeze") {
+    if (Mode == "freeze" || Mode == "freezebus") {
         // The main thread stops answering its probes; the helper reports the
         // freeze from outside and the program goes on.
         krl::SetMainThreadPoster([](std::function<void()>) { return true; });
