@@ -1,10 +1,13 @@
 #include "ProgramStart.h"
 #include "app/CalidrexDecla.h"
 #include "app/Settings.h"
+#include "app/Version.h"
 #include "app/gui/CalidrexMain.h"
 #include "crash/KrlCapture.h"
 #include "crash/KrlHandling.h"
+#include "crash/KrlSettings.h"
 #include "crash/KrlStartup.h"
+#include "crash/KrlStrings.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlGuiInstall.h"
 #include "platform/PathBytes.h"
@@ -46,6 +49,8 @@ int main(int argc, char* argv[])
     // contact data in the program's settings and show the program's language.
     krl::ContactMemoryFile = TRegistryIni::FileName();
     LanguageOffset = ReadLanguageSetting() ? 10000 : 20000;
+    // The "version" of its crash reports.
+    krl::SetProgramVersionVar(krl::AnsiToWide(ProgramFileVersionText));
     krl::StartCrashLibrary(); // in the crash helper process this never returns
     InstallTerminationCleanup();
     qul::InitializeQulLibrary();

@@ -287,6 +287,20 @@ bool SameState(const TBugReportFileState& a, const TBugReportFileState& b)
     return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtimeNs == b.mtimeNs;
 }
 
+// Takes a saved report out of the file's content and puts back what its save
+// replaced and trimmed off; false when the content no longer holds it.
+bool TakeOutSaved(std::string& file, const TSavedBugReport& saved)
+{
+    const size_t at = file.rfind(saved.entry);
+    if (saved.entry.empty() || at == std::string::npos)
+        return false;
+    file.erase(at, saved.entry.size());
+    file.insert(0, saved.trimmed);
+    const size_t end = at + saved.trimmed.size();
+    file.insert(saved.replacedBefore <= end ? end - saved.replacedBefore : end, saved.replaced);
+    return true;
+}
+
 } // namespace
 
 WideString ProposedSaveName(const WideString& setting)
@@ -425,7 +439,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
         qWarning("Bug report: could not be saved to %s", WideStrToUtf8(name).c_str());
     if (written && fileName.empty() && automatic)
         if (auto* exception = dynamic_cast<TIKXException*>(&settings))
-            exception->SetMailWasSaved(true);
+            exception->SetSavedReport(report);
     if (written && saved)
         saved->path = WideStrToUtf8(name);
     return written;
@@ -440,18 +454,34 @@ bool WithdrawBugReport(const TSavedBugReport& saved)
         return false;
     std::string now;
     mode_t mode = 0644;
-    if (!ReadOldFile(saved.path, now, mode))
+    if (!ReadOldFile(saved.path, now, mode) || !TakeOutSaved(now, saved))
         return false;
-    const size_t at = now.rfind(saved.entry);
-    if (at == std::string::npos)
-        return false;
-    now.erase(at, saved.entry.size());
-    now.insert(0, saved.trimmed);
-    const size_t end = at + saved.trimmed.size();
-    now.insert(saved.replacedBefore <= end ? end - saved.replacedBefore : end, saved.replaced);
     if (now.empty())
         return unlink(saved.path.c_str()) == 0;
     return ReplaceFile(saved.path, now, mode, lock.Fd()) == TRewrite::Written;
+}
+
+bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSettings& settings)
+{
+    if (saved.path.empty() || report.empty())
+        return false;
+    const TFolderLock lock(saved.path);
+    if (!lock.Held())
+        return false;
+    std::string old;
+    mode_t mode = 0644;
+    if (!ReadOldFile(saved.path, old, mode))
+        return false;
+    // Gone from the file meanwhile (cut off by a later save): the report is saved anew.
+    TakeOutSaved(old, saved);
+    TSavedBugReport now;
+    if (ReplaceFile(saved.path, MergeBugReport(old, report, settings, &now), mode, lock.Fd()) != TRewrite::Written)
+        return false;
+    now.path = saved.path;
+    saved = std::move(now);
+    if (auto* exception = dynamic_cast<TIKXException*>(&settings))
+        exception->SetSavedReport(report);
+    return true;
 }
 
 bool ReadBugReportFileForSending(const WideString& path, TBugReportFileState& state)

@@ -55,6 +55,12 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
 // trimmed off; a file left empty goes.
 // False when the file no longer holds the report (nothing is changed then).
 bool WithdrawBugReport(const TSavedBugReport& saved);
+// Replaces a saved report in its file by a newer text of it, under the lock
+// every save takes: the file becomes what it would be had the newer text been
+// saved instead (repeats counted once, trimming redone, later reports kept),
+// and `saved` then notes the newer entry. A report of a settings object that
+// is a report object marks it saved with that text. False when nothing was written.
+bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSettings& settings);
 // Where the reports go when the file a BugRepFile setting without folder
 // names cannot be used in the program's folder: the user's configuration
 // folder, a folder named after the program, the setting (":" made ".").

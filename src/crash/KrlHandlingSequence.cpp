@@ -42,8 +42,15 @@ struct TReportState {
     // A background send runs detached and signals its end here.
     std::map<const TIKXException*, std::shared_future<void>> sends;
     std::atomic<int> sending{0};
-    // Reports saved before the box asked, until the user's choice is known.
-    std::map<const TIKXException*, TSavedBugReport> saved;
+    // Reports saved before the box asked, until the user's choice is known,
+    // with the report's number at that save.
+    struct TEarlySave {
+        TSavedBugReport saved;
+        std::int64_t number = 0;
+    };
+    std::map<const TIKXException*, TEarlySave> saved;
+    // Held while an early save is saved again or taken.
+    std::mutex resaving;
 };
 TReportState& ReportState()
 {
@@ -135,13 +142,42 @@ void RunAutoActions(bool complete, const WideString& text, const IKXException& r
 bool TakeSaved(const IKXException& report, TSavedBugReport& saved)
 {
     auto& s = ReportState();
+    std::lock_guard resaving(s.resaving);
     std::lock_guard lock(s.lock);
     const auto it = s.saved.find(report.get());
     if (it == s.saved.end())
         return false;
-    saved = std::move(it->second);
+    saved = std::move(it->second.saved);
     s.saved.erase(it);
     return true;
+}
+
+// A report saved before the box asked that has changed since (the user's
+// contact data and description, say) takes the place of what was saved, so
+// that the file, and the copy of it that is sent, hold the report as it is.
+void UpdateEarlySave(const IKXException& report)
+{
+    auto& s = ReportState();
+    std::lock_guard resaving(s.resaving);
+    TReportState::TEarlySave early;
+    {
+        std::lock_guard lock(s.lock);
+        const auto it = s.saved.find(report.get());
+        if (it == s.saved.end())
+            return;
+        early = it->second;
+    }
+    const std::int64_t number = report->ReportNumber();
+    if (number == early.number)
+        return;
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    if (!text.empty() && text != report->GetSavedReport() && !ResaveBugReport(early.saved, text, *report)) {
+        qWarning("Krellix: the changed bug report could not be saved again");
+        return;
+    }
+    early.number = number;
+    std::lock_guard lock(s.lock);
+    s.saved[report.get()] = std::move(early);
 }
 
 // The automatic save of a report, once, between its two actions (a handler of
@@ -174,10 +210,12 @@ void SaveReportAtOnce(const IKXException& report)
         return;
     if (report->GetAutoSaveIfNotSent() && report->GetMailWasSent())
         return;
-    TSavedBugReport saved;
-    if (SaveWithActions(report, &saved)) {
+    // Taken before the text: a change while it is made is found later by the text.
+    TReportState::TEarlySave early;
+    early.number = report->ReportNumber();
+    if (SaveWithActions(report, &early.saved)) {
         std::lock_guard lock(ReportState().lock);
-        ReportState().saved[report.get()] = std::move(saved);
+        ReportState().saved[report.get()] = std::move(early);
     }
 }
 
@@ -427,11 +465,17 @@ void SaveReportIfDue(const IKXException& report, bool afterUserActions)
 {
     if (!report->GetAutoSave())
         return;
-    if (TSavedBugReport saved; afterUserActions && TakeSaved(report, saved)) {
-        // Saved before the box asked: a report sent meanwhile goes again.
-        if (report->GetAutoSaveIfNotSent() && report->GetMailWasSent())
-            WithdrawBugReport(saved);
-        return;
+    if (afterUserActions) {
+        // Saved before the box asked: a report sent meanwhile goes again, one
+        // changed meanwhile is saved as it now is.
+        const bool withdraw = report->GetAutoSaveIfNotSent() && report->GetMailWasSent();
+        if (!withdraw)
+            UpdateEarlySave(report);
+        if (TSavedBugReport saved; TakeSaved(report, saved)) {
+            if (withdraw)
+                WithdrawBugReport(saved);
+            return;
+        }
     }
     if (report->GetAutoSaveIfNotSent() && (!afterUserActions || report->GetMailWasSent()))
         return;
@@ -458,6 +502,7 @@ void InstallHandlingServices()
         Decide(report, TEndAction::eaRestart);
     };
     s.onHandlingThread = [] { return CurrentThreadId() == HandlingThreadId(); };
+    s.updateSavedReport = UpdateEarlySave;
 }
 
 void SetHandlingSequence(THandlingSequence sequence)

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/uio.h>
+
 namespace krl {
 
 namespace {
@@ -32,11 +34,31 @@ WideString AddressText(KrlModule address)
     return text;
 }
 
+constexpr std::string_view ElfMagic("\x7f" "ELF", 4);
+
 bool IsElfFile(const std::string& path)
 {
     char magic[4] = {};
     std::ifstream file(path, std::ios::binary);
-    return file.read(magic, sizeof magic) && std::string_view(magic, 4) == "\x7f" "ELF";
+    return file.read(magic, sizeof magic) && std::string_view(magic, 4) == ElfMagic;
+}
+
+// A file replaced or removed on disk ("<path> (deleted)") is read where the
+// process maps its start.
+bool IsElfImage(int pid, KrlModule start)
+{
+    char magic[4] = {};
+    const iovec local{magic, sizeof magic};
+    const iovec remote{reinterpret_cast<void*>(start), sizeof magic};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(sizeof magic) &&
+           std::string_view(magic, 4) == ElfMagic;
+}
+
+constexpr std::string_view DeletedMark = " (deleted)";
+
+bool EndsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The code modules of another process, at their lowest address, in address
@@ -46,6 +68,7 @@ std::vector<TLoadedModule> LoadedModulesOf(int pid)
 {
     struct TMapped {
         KrlModule lowest = ~KrlModule(0);
+        KrlModule start = 0; // where the file's first bytes are mapped; 0: nowhere
         bool executable = false;
     };
     std::map<std::string, TMapped> files;
@@ -57,15 +80,21 @@ std::vector<TLoadedModule> LoadedModulesOf(int pid)
         if (!(fields >> range >> perms >> offset >> dev >> inode))
             continue;
         std::getline(fields >> std::ws, path);
-        if (path.empty() || path[0] != '/' || path.find(" (deleted)") != std::string::npos)
+        if (path.empty() || path[0] != '/')
             continue;
         TMapped& f = files[path];
-        f.lowest = std::min(f.lowest, KrlModule(std::strtoull(range.c_str(), nullptr, 16)));
+        const KrlModule from = KrlModule(std::strtoull(range.c_str(), nullptr, 16));
+        f.lowest = std::min(f.lowest, from);
+        if (std::strtoull(offset.c_str(), nullptr, 16) == 0 && (f.start == 0 || from < f.start) &&
+            perms.find('r') != std::string::npos)
+            f.start = from;
         f.executable = f.executable || perms.find('x') != std::string::npos;
     }
+    // A module whose file was replaced while it ran is listed by the name the
+    // system gives it.
     std::vector<TLoadedModule> modules;
     for (const auto& [path, f] : files)
-        if (f.executable && IsElfFile(path))
+        if (f.executable && (EndsWith(path, DeletedMark) ? f.start != 0 && IsElfImage(pid, f.start) : IsElfFile(path)))
             modules.push_back({f.lowest, Utf8ToWideStr(path)});
     std::sort(modules.begin(), modules.end(),
               [](const TLoadedModule& a, const TLoadedModule& b) { return a.base < b.base; });

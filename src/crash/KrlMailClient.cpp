@@ -132,6 +132,43 @@ QString NewSendFolder()
     return QString::fromLocal8Bit(pattern);
 }
 
+// Takes a hand-off folder away again: the mail program never got it.
+void RemoveSendFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const int parent = open(info.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    RemoveFolderTree(parent, info.fileName().toLocal8Bit().constData());
+    close(parent);
+}
+
+// Writes the attachments into the hand-off folder, named by their send-as
+// names, and adds them to the arguments; false when one could not be written.
+bool WriteAttachments(const QString& folder, const std::vector<TMailAttachment>& attachments, QStringList& arguments)
+{
+    QSet<QString> used;
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        QString name = QFileInfo(Q(attachments[i].sendAs)).fileName(); // never a path out of the folder
+        if (name.isEmpty() || name == "." || name == "..")
+            name = "attachment";
+        // Two attachments of one name each keep it, in folders of their own.
+        QDir target(folder);
+        if (used.contains(name.toLower())) {
+            target.mkdir(QString::number(i));
+            target.cd(QString::number(i));
+        }
+        used.insert(name.toLower());
+        QFile file(target.filePath(name));
+        const qint64 size = qint64(attachments[i].bytes.size());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(attachments[i].bytes.data(), size) != size)
+            return false;
+        arguments << "--attach" << file.fileName();
+    }
+    return true;
+}
+
 } // namespace
 
 void RemoveOldHandOffFolders(std::int64_t maxAgeSeconds)
@@ -195,41 +232,30 @@ bool MailtoHandlerIsOutlook()
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
                        const std::vector<TMailAttachment>& attachments)
 {
-    QStringList arguments{"--utf8", "--subject", Q(subject), "--body", Q(body)};
-    if (!attachments.empty()) {
-        RemoveOldHandOffFolders();
-        const QString folder = NewSendFolder();
-        if (folder.isEmpty())
-            return false;
-        QSet<QString> used;
-        for (size_t i = 0; i < attachments.size(); ++i) {
-            QString name = QFileInfo(Q(attachments[i].sendAs)).fileName(); // never a path out of the folder
-            if (name.isEmpty() || name == "." || name == "..")
-                name = "attachment";
-            // Two attachments of one name each keep it, in folders of their own.
-            QDir target(folder);
-            if (used.contains(name.toLower())) {
-                target.mkdir(QString::number(i));
-                target.cd(QString::number(i));
-            }
-            used.insert(name.toLower());
-            QFile file(target.filePath(name));
-            const qint64 size = qint64(attachments[i].bytes.size());
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-                file.write(attachments[i].bytes.data(), size) != size)
-                return false;
-            arguments << "--attach" << file.fileName();
-        }
-    }
     WideString list = recipients;
     NormalizeAddressList(list);
+    QStringList addresses;
     for (const QString& address : Q(list).split(',', Qt::SkipEmptyParts)) {
         const QString a = address.trimmed();
         if (a.startsWith('-') || !IsSafeMailAddress(a.toStdU16String())) // never an option of the program
             return false;
-        arguments << a;
+        addresses << a;
     }
-    return RunHelper(MailClientProgram, arguments);
+    QStringList arguments{"--utf8", "--subject", Q(subject), "--body", Q(body)};
+    QString folder;
+    if (!attachments.empty()) {
+        RemoveOldHandOffFolders();
+        folder = NewSendFolder();
+        if (folder.isEmpty())
+            return false;
+    }
+    const bool handedOff =
+        (folder.isEmpty() || WriteAttachments(folder, attachments, arguments)) &&
+        RunHelper(MailClientProgram, arguments + addresses);
+    // The files stay only with a mail program that took them.
+    if (!handedOff && !folder.isEmpty())
+        RemoveSendFolder(folder);
+    return handedOff;
 }
 
 bool SendViaMailto(const WideString& recipients, const WideString& subject, const WideString& body)

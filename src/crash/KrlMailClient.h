@@ -32,7 +32,8 @@ AnsiString MailtoUrl(const WideString& recipients, const WideString& subject, co
 bool MailtoHandlerIsOutlook();
 
 // True when the mail program took the mail (its helper ended with 0 or still runs); the attachments go as
-// files named by their send-as names in a new private folder of the work folder.
+// files named by their send-as names in a new private folder of the work folder, which goes again at
+// once when the helper could not be started or failed.
 bool SendViaMailClient(const WideString& recipients, const WideString& subject, const WideString& body,
                        const std::vector<TMailAttachment>& attachments);
 // The hand-off folders (HandOffFolderPrefix) stay until a later send or start

@@ -151,7 +151,7 @@ std::shared_ptr<const TMapFile> MapFileForAddress(TAddress address)
     dl_iterate_phdr(FindModule, &q);
     if (!q.found)
         return Invalid();
-    const std::string file = q.name.empty() ? SelfExe() : q.name;
+    const std::string file = q.name.empty() ? ReadablePathOf(getpid(), SelfExe()) : q.name;
     if (file.empty())
         return Invalid();
     // One lock around lookup-or-create; models are shared, so a replaced entry

@@ -55,6 +55,10 @@ struct TMapsLine {
     std::string path;
 };
 std::vector<TMapsLine> ParseMapsText(std::string_view text);
+// The file to read for a module that process `pid` maps from `mappedPath`: that
+// path, or, for the program's own file replaced on disk since it started
+// ("<path> (deleted)"), /proc/<pid>/exe, which still reaches it.
+std::string ReadablePathOf(int pid, const std::string& mappedPath);
 // DWARF of an ELF file; addresses are link addresses plus the model's code base.
 // Without any line table: false, and the model is left as it was.
 bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model);

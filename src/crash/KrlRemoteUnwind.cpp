@@ -188,7 +188,7 @@ private:
                     base = std::min(base, l.start);
             }
         TElfLayout layout;
-        if (base == ~TAddress(0) || !ReadElfLayout(path, layout))
+        if (base == ~TAddress(0) || !ReadElfLayout(ReadablePathOf(fPid, path), layout))
             return std::nullopt;
         const TAddress hdr = base - layout.firstLoad + layout.ehFrameHdr;
         // version 1, the encodings of the frame pointer (4 bytes), the count

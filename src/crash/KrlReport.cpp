@@ -1,6 +1,7 @@
 #include "crash/KrlReport.h"
 
 #include "crash/KrlBugReportFile.h"
+#include "crash/KrlWindows.h"
 
 #include <chrono>
 #include <QtGlobal>
@@ -43,6 +44,8 @@ IKXException TIKXException::NewExceptionReport(KrlModule module, const TExceptio
 {
     auto report = std::make_shared<TIKXException>(module);
     report->fModuleSettings = SettingsOfModule(module);
+    if (report->fModuleSettings)
+        report->fVersionVar = report->fModuleSettings->VersionVar();
     report->fSettings = &report->fSettingsBuf;
     report->fFacts = facts;
     report->fExceptAddr.store(facts.exceptAddr);
@@ -225,6 +228,21 @@ std::int64_t TIKXException::ReportNumber()
     return fCorrectBugReportNo;
 }
 
+void TIKXException::SetSavedReport(const WideString& text)
+{
+    {
+        std::lock_guard lock(fSection);
+        fSavedReport = text;
+    }
+    fMailWasSaved.store(true);
+}
+
+WideString TIKXException::GetSavedReport()
+{
+    std::lock_guard lock(fSection);
+    return fSavedReport;
+}
+
 void TIKXException::FireChangeEvent()
 {
     std::vector<std::pair<TBugReportCallback, bool>> plain;
@@ -366,8 +384,12 @@ void TIKXException::SendBugReport()
         return;
     if (GetAppendScreenShot())
         GetScreenShot();
-    if (ReportServices().sendBugReport)
+    if (ReportServices().sendBugReport) {
+        // The mail program's windows are to come over the report's box.
+        if (const auto host = Windows())
+            host->LeaveTopmostBand(self);
         ReportServices().sendBugReport(GetBugReport(true, InfiniteWait), self);
+    }
     Fire(eaSendBugReport3, self);
 }
 

@@ -4,6 +4,7 @@
 
 #include "crash/KrlMemory.h"
 #include "crash/KrlPlugins.h"
+#include "crash/KrlTools.h"
 #include "crash/KrlZip.h"
 
 #include <QtGlobal>
@@ -127,8 +128,8 @@ TTraceResult TReportBuilder::GetThreadReport(int index)
         std::lock_guard lock(r.fListsMade);
         if (size_t(index) < r.fThreadStacks.size())
             r.fThreadStacks[size_t(index)].callstack = result.callstack;
-    } catch (const std::exception& e) {
-        qWarning("Bug report: tracing a thread failed: %s", e.what());
+    } catch (...) {
+        qWarning("Bug report: tracing a thread failed: %s", CaughtExceptionText().c_str());
         result = {};
         result.text = StackInternalErrorText("GetThreadReport");
     }
@@ -142,8 +143,8 @@ WideString ReportStep(const char* stepName, F&& step)
 {
     try {
         return step();
-    } catch (const std::exception& e) {
-        qWarning("Bug report: %s failed: %s", stepName, e.what());
+    } catch (...) {
+        qWarning("Bug report: %s failed: %s", stepName, CaughtExceptionText().c_str());
         return StackInternalErrorText(stepName);
     }
 }
@@ -212,8 +213,9 @@ bool TReportBuilder::CompletePlugins()
         WideString text;
         try {
             text = CallReportPlugin(*plugin, r.Self());
-        } catch (const std::exception& e) {
-            qWarning("Bug report: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(), e.what());
+        } catch (...) {
+            qWarning("Bug report: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(),
+                     CaughtExceptionText().c_str());
             text = StackInternalErrorText("plugin");
         }
         SetSectionContent(plugin->name, text);

@@ -54,17 +54,18 @@ void Gather(Pairs& pairs, const char16_t* name, F&& value)
 {
     try {
         pairs.emplace_back(name, value());
-    } catch (const std::exception& e) {
-        qWarning("Bug-report header: field %s left out: %s",
-                 WideStrToUtf8(name).c_str(), e.what());
+    } catch (...) {
+        qWarning("Bug-report header: field %s left out: %s", WideStrToUtf8(name).c_str(),
+                 CaughtExceptionText().c_str());
     }
 }
 
 void GatherModuleFile(Pairs& pairs, TIKXException& report)
 {
+    // The running program's file, also when it was replaced on disk since it started.
     const AnsiString path = WideStrToUtf8(GetModuleFilePath(0));
     struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0)
+    if (path.empty() || stat("/proc/self/exe", &st) != 0)
         return;
     std::tm t{};
     const std::time_t mtime = st.st_mtime;
@@ -88,9 +89,9 @@ void GatherPlugins(Pairs& pairs, TIKXException& report, const IKXException& self
             continue;
         try {
             pairs.emplace_back(plugin->name, CallReportPlugin(*plugin, self));
-        } catch (const std::exception& e) {
-            qWarning("Bug-report header: plugin %s failed: %s",
-                     WideStrToUtf8(plugin->name).c_str(), e.what());
+        } catch (...) {
+            qWarning("Bug-report header: plugin %s failed: %s", WideStrToUtf8(plugin->name).c_str(),
+                     CaughtExceptionText().c_str());
         }
     }
 }
@@ -130,8 +131,8 @@ Pairs GatherHeader(TIKXException& report, const IKXException& self)
             else
                 p.emplace_back(u"processors", IntToDecW(count) + u"x " + cpu);
         }
-    } catch (const std::exception& e) {
-        qWarning("Bug-report header: processor left out: %s", e.what());
+    } catch (...) {
+        qWarning("Bug-report header: processor left out: %s", CaughtExceptionText().c_str());
     }
     Gather(p, u"physical memory", PhysicalMemoryText);
     Gather(p, u"free disk space", FreeDiskSpaceText);

@@ -141,8 +141,8 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
         }
         content = exceptThread ? StackLine(e.ExceptAddr, r) + LineBreak : WideString();
         pairs.emplace_back(title, content + StackPlaceholder);
-    } catch (const std::exception& ex) {
-        qWarning("Bug report: thread section %s: %s", WideStrToUtf8(title).c_str(), ex.what());
+    } catch (...) {
+        qWarning("Bug report: thread section %s: %s", WideStrToUtf8(title).c_str(), CaughtExceptionText().c_str());
         pairs.emplace_back(title, StackInternalErrorText("GetThreadStack"));
     }
 }
@@ -286,8 +286,8 @@ void TIKXException::CompleteBugReport(const IKXException& report)
     }
     try {
         TReportBuilder(r).Complete();
-    } catch (const std::exception& e) {
-        qWarning("Bug report: completion failed: %s", e.what());
+    } catch (...) {
+        qWarning("Bug report: completion failed: %s", CaughtExceptionText().c_str());
     }
     {
         std::lock_guard lock(r.fCompleteLock);

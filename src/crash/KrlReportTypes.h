@@ -97,6 +97,8 @@ struct TReportServices {
     std::function<void(const IKXException& report)> presentException;
     // Sends the report text (with the screenshot when one goes along).
     std::function<bool(const WideString& report, const IKXException& settings)> sendBugReport;
+    // Saves again a report that changed since it was saved automatically.
+    std::function<void(const IKXException& report)> updateSavedReport;
     // Asks the user for a file name to save the report in; empty when cancelled.
     std::function<WideString(const WideString& proposed, const WideString& title)> chooseSaveFile;
     // Prints the report text; false when nothing was printed.

@@ -86,8 +86,10 @@ TReportCopy MakeReportCopy(TIKXSettings& settings, const WideString& report)
         WriteNewFile(copy, out.sent.content)) {
         if (settings.GetDeleteBugReportFile())
             out.historyFile = path;
+        // The file holds this report when it was saved there as it is now.
         auto* exception = dynamic_cast<TIKXException*>(&settings);
-        written = (exception && exception->GetMailWasSaved()) || SaveBugReportFile(copy, report, settings, true);
+        written = (exception && exception->GetMailWasSaved() && exception->GetSavedReport() == report) ||
+                  SaveBugReportFile(copy, report, settings, true);
     } else {
         unlink(WideStrToUtf8(copy).c_str());
         written = SaveBugReportFile(copy, report, settings, true);
@@ -298,6 +300,9 @@ void InstallSendService()
     ReportServices().sendBugReport = [](const WideString& report, const IKXException& exception) {
         if (!exception)
             return false;
+        // The bug-report file goes along: it is to hold the report as it is sent.
+        if (const auto& update = ReportServices().updateSavedReport)
+            update(exception);
         const TScreenShot shot = exception->GetAppendScreenShot() ? exception->GetScreenShot() : nullptr;
         return SendBugReportNow(report, shot, exception, exception->GetSendInBackground(), false) == scSent;
     };

@@ -2,8 +2,11 @@
 
 #include "crash/KrlExceptInfo.h"
 #include "crash/KrlFields.h"
+#include "crash/KrlSettingsStore.h"
 
 #include <link.h>
+
+#include <mutex>
 
 namespace krl {
 namespace {
@@ -98,8 +101,10 @@ void TIKXSettings::Bind(KrlModule module)
     fValid = fSettings != nullptr;
     if (fValid)
         fModule = module;
-    // A version text at a module offset (VersionVar) has no counterpart here: the
-    // version is that of the program's build.
+    // The version text that VersionVar points to in a module is the one the
+    // program handed over, for the executable.
+    if (module == ExecutableModule())
+        fVersionVar = ProgramVersionVar();
 }
 
 IKXModuleSettings TIKXSettings::FallbackSettings() const
@@ -355,6 +360,27 @@ void TIKXSettings::ReadFormCache(const std::vector<IKXCacheForm*>& forms)
 }
 
 void TIKXSettings::Reload() { ReloadModuleSettings(fModule, fSettings); }
+
+namespace {
+std::mutex VersionVarLock;
+WideString& VersionVarText()
+{
+    static WideString text;
+    return text;
+}
+} // namespace
+
+void SetProgramVersionVar(const WideString& text)
+{
+    std::lock_guard lock(VersionVarLock);
+    VersionVarText() = text;
+}
+
+WideString ProgramVersionVar()
+{
+    std::lock_guard lock(VersionVarLock);
+    return VersionVarText();
+}
 
 IKXModuleSettings MainSettings()
 {

@@ -161,6 +161,12 @@ private:
     IKXFields fFormCache;
 };
 
+// The program's version text, handed over by the program before the library
+// starts: the VersionVar text of the executable's settings (the "version"
+// field of its reports, %appversion%). Empty until set.
+void SetProgramVersionVar(const WideString& text);
+WideString ProgramVersionVar();
+
 // The main settings (the library's own module), set at start-up and cleared at shutdown.
 IKXModuleSettings MainSettings();
 void SetMainSettings(IKXModuleSettings settings);

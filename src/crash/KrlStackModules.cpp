@@ -6,11 +6,14 @@
 
 #include <elf.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace krl {
 
@@ -188,7 +191,7 @@ bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
     module.low = q.low;
     module.high = q.high;
     module.name = Utf8ToWideStr(WithoutFolder(file));
-    module.path = file;
+    module.path = q.name.empty() ? ReadablePathOf(getpid(), file) : file;
     module.bias = q.bias;
     auto mf = MapFileForAddress(addr);
     if (mf && mf->IsValid())
@@ -197,6 +200,18 @@ bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
 }
 
 TRemoteProcessModules::TRemoteProcessModules(int pid) : fPid(pid) {}
+
+std::string ReadablePathOf(int pid, const std::string& mappedPath)
+{
+    constexpr std::string_view deleted = " (deleted)";
+    if (mappedPath.size() < deleted.size() ||
+        mappedPath.compare(mappedPath.size() - deleted.size(), deleted.size(), deleted) != 0)
+        return mappedPath;
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    char buf[4096];
+    const ssize_t n = ::readlink(exe.c_str(), buf, sizeof buf - 1);
+    return n > 0 && std::string_view(buf, std::size_t(n)) == mappedPath ? exe : mappedPath;
+}
 
 bool TRemoteProcessModules::Locate(TAddress addr, TStackModule& module)
 {
@@ -220,10 +235,11 @@ bool TRemoteProcessModules::Locate(TAddress addr, TStackModule& module)
     module.high = high;
     module.name = Utf8ToWideStr(WithoutFolder(path));
     if (base != ~TAddress(0)) {
-        const TAddress bias = base - FirstLoadAddress(path);
-        module.path = path;
+        const std::string file = ReadablePathOf(fPid, path);
+        const TAddress bias = base - FirstLoadAddress(file);
+        module.path = file;
         module.bias = bias;
-        module.mapFile = RemoteMapFile(path, bias);
+        module.mapFile = RemoteMapFile(file, bias);
     }
     return true;
 }

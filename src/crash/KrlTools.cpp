@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
@@ -239,6 +241,19 @@ bool ThreadHandleEnded(int threadHandle)
     const bool ended = read(fd, &c, 1) != 1;
     close(fd);
     return ended;
+}
+
+std::string CaughtExceptionText()
+{
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of no std::exception type";
+    }
 }
 
 WideString GetModuleFilePath(KrlModule module)

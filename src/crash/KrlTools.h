@@ -32,6 +32,11 @@ int OpenThreadById(std::uint32_t id);
 // True once the thread behind such a descriptor has ended.
 bool ThreadHandleEnded(int threadHandle);
 
+// Inside a catch block: what the exception being handled says of itself, for
+// the log. A thread's forced unwinding (cancellation, pthread_exit) is no
+// failure: it is thrown on.
+std::string CaughtExceptionText();
+
 // Full file name of a module (0 = the executable); empty when unknown.
 WideString GetModuleFilePath(KrlModule module);
 // The text without the part from its last "." on.

@@ -38,6 +38,9 @@ public:
     virtual void MessageBox(const WideString& title, const WideString& text) = 0;
     // The same with the error icon (a send that failed).
     virtual void ErrorBox(const WideString& title, const WideString& text) { MessageBox(title, text); }
+    // The open box of the report leaves the band of windows that stay on top
+    // (before a send: the mail program's windows come over it).
+    virtual void LeaveTopmostBand(const IKXException&) {}
     virtual WideString ChooseSaveFile(const WideString& proposed, const WideString& title) = 0;
     virtual bool PrintReport(const WideString& report, const WideString& documentName) = 0;
     virtual void CopyToClipboard(const WideString& text) = 0;

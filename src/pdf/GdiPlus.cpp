@@ -362,13 +362,19 @@ QImage TGDIPlus::DrawAntiAliased(const QByteArray& source, int scaleX, int scale
     if (!file.ok())
         return {};
     const QSize size = file.header().pageSize();
-    const int width = size.width() * scaleX / 100, height = size.height() * scaleY / 100;
-    if (width <= 0 || height <= 0)
+    // 64 bits: a large scale must not overflow; a bitmap larger than the metafile
+    // reader takes is none
+    const std::int64_t width = std::int64_t(size.width()) * scaleX / 100;
+    const std::int64_t height = std::int64_t(size.height()) * scaleY / 100;
+    if (width <= 0 || height <= 0 || width > emf::MaxBitmapSide || height > emf::MaxBitmapSide ||
+        width * height > emf::MaxBitmapPixels)
         return {};
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image(int(width), int(height), QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawAntiAliased(file, painter, QRect(0, 0, width, height), smoothing, textRendering);
+    DrawAntiAliased(file, painter, QRect(0, 0, int(width), int(height)), smoothing, textRendering);
     return image;
 }
 

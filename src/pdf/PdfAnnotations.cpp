@@ -1,13 +1,23 @@
 // Annotations, links, bookmarks, outlines and optional content of TPdfDocument.
 #include "pdf/PdfDocument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qpdf {
 
 namespace {
 constexpr const char* kAnnotatedDocumentIsNull = "TPdfDocument.Document is null";
+
+// A whole-number page position as int: NaN gives 0, values beyond int's range its ends.
+int PositionToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
+} // namespace
 
 TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType aType, const TPdfRect& aRect,
                                                TPdfAnnotationBorder borderStyle, float borderWidth)
@@ -80,7 +90,7 @@ void TPdfDocument::CreateBookMark(double topPosition, std::string_view aBookmark
     dest->SetDestinationType(TPdfDestinationType::dtXYZ);
     dest->SetZoom(0);
     dest->SetLeft(0);
-    dest->SetTop(int(std::nearbyint(topPosition)));
+    dest->SetTop(PositionToInt(std::nearbyint(topPosition)));
     fBookMarks[name] = dest;
     auto [first, last] = fMissingBookmarks.equal_range(name);
     for (auto it = first; it != last; ++it)
@@ -95,7 +105,7 @@ TPdfOutlineEntry* TPdfDocument::CreateOutline(std::u16string_view title, int lev
     TPdfOutlineEntry* parent = fLastOutline ? fLastOutline : FOutlineRoot;
     while (parent->Level() >= level && parent->Parent())
         parent = parent->Parent();
-    TPdfOutlineEntry* entry = parent->AddChild(int(std::trunc(topPosition)));
+    TPdfOutlineEntry* entry = parent->AddChild(PositionToInt(std::trunc(topPosition)));
     entry->SetTitle(std::u16string(title));
     entry->SetLevel(level);
     fLastOutline = entry;

@@ -84,9 +84,9 @@ bool BuildArcPath(int centerX, int centerY, int width, int height, int startX, i
     elements.clear();
     // A box one unit wide or high has a zero semi-axis: the arc is flat, but its
     // leading move and lines are still drawn.
-    const double a = std::max(0.0, (width - 1) / 2.0), b = std::max(0.0, (height - 1) / 2.0);
-    const double thetaS = std::atan2(double(startY - centerY), double(startX - centerX));
-    const double thetaE = std::atan2(double(endY - centerY), double(endX - centerX));
+    const double a = std::max(0.0, (double(width) - 1) / 2), b = std::max(0.0, (double(height) - 1) / 2);
+    const double thetaS = std::atan2(double(startY) - centerY, double(startX) - centerX);
+    const double thetaE = std::atan2(double(endY) - centerY, double(endX) - centerX);
     const double lambda1 = clockwise ? thetaS : thetaE, lambda2 = clockwise ? thetaE : thetaS;
     // atan2(sin / b, cos / a) without the division, so a zero semi-axis is allowed
     const double eta1 = std::atan2(std::sin(lambda1) * a, std::cos(lambda1) * b);

@@ -3,6 +3,7 @@
 
 #include "pdf/PdfDocument.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qpdf {
@@ -431,7 +432,7 @@ double TPdfCanvas::PageToPdfY(double y) const
     return height - fMap.OffsetYDef - WindowToViewportY(y) * fMap.DevScaleY;
 }
 
-TPdfRect TPdfCanvas::ToPdfRect(int left, int top, int right, int bottom, bool normalize) const
+TPdfRect TPdfCanvas::ToPdfRect(double left, double top, double right, double bottom, bool normalize) const
 {
     TPdfRect r{float(ToPdfX(left)), float(ToPdfY(top)), float(ToPdfX(right - 1)), float(ToPdfY(bottom - 1))};
     if (normalize) {
@@ -460,8 +461,8 @@ void TPdfCanvas::LogicalCurveTo(int x1, int y1, int x2, int y2, int x3, int y3)
 
 void TPdfCanvas::LogicalRoundRect(int x1, int y1, int x2, int y2, int cx, int cy)
 {
-    RoundRect(ToPdfX(x1), ToPdfY(y1), ToPdfX(x2), ToPdfY(y2), fMap.WorldFactorX * cx * fMap.DevScaleX,
-              fMap.WorldFactorY * -cy * fMap.DevScaleY);
+    RoundRect(ToPdfX(x1), ToPdfY(y1), ToPdfX(x2), ToPdfY(y2), double(fMap.WorldFactorX) * cx * fMap.DevScaleX,
+              double(fMap.WorldFactorY) * -double(cy) * fMap.DevScaleY);
 }
 
 void TPdfCanvas::LogicalArc(int centerX, int centerY, int width, int height, int startX, int startY, int endX,
@@ -484,7 +485,8 @@ void TPdfCanvas::LogicalArc(int centerX, int centerY, int width, int height, int
                      ToPdfY(p[2][1]));
             break;
         case tcaRes::caPosition:
-            position = {int(std::nearbyint(p[0][0])), int(std::nearbyint(p[0][1]))};
+            position = {int(std::clamp(std::nearbyint(double(p[0][0])), -2e9, 2e9)),
+                        int(std::clamp(std::nearbyint(double(p[0][1])), -2e9, 2e9))};
             break;
         }
     }

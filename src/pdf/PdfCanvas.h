@@ -146,7 +146,8 @@ public:
     // The same for a point the world transform has already placed.
     double PageToPdfX(double x) const;
     double PageToPdfY(double y) const;
-    TPdfRect ToPdfRect(int left, int top, int right, int bottom, bool normalize) const;
+    // Right and bottom are exclusive (the last unit is right - 1, bottom - 1).
+    TPdfRect ToPdfRect(double left, double top, double right, double bottom, bool normalize) const;
     void LogicalMoveTo(int x, int y);
     void LogicalLineTo(int x, int y);
     void LogicalCurveTo(int x1, int y1, int x2, int y2, int x3, int y3);
@@ -162,6 +163,9 @@ private:
     void WriteWinAnsiRun(std::string_view bytes, TPdfFont* font);
     void AddUnicodeHexText(std::u16string_view text, bool nextLine);
     std::uint16_t GlyphOfUsed(TPdfFontTrueType* font, char16_t c);
+    // The WinAnsi face that shows `c` where `font` cannot: the document's fall-back
+    // face, else a face found by fontconfig; null when no installed face has it.
+    TPdfFontTrueType* FallBackFont(char16_t c, const TPdfFontTrueType* font);
     void AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& first, bool nextLine);
     void CloseGlyphString(int& state, bool& first, bool nextLine);
     void ShowOperator(bool& first, bool nextLine);

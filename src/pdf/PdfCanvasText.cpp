@@ -246,33 +246,46 @@ void TPdfCanvas::AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& 
 {
     TPdfFontTrueType* inUse = font;
     std::uint16_t glyph = GlyphOfUsed(font, c);
-    const int fallBack = FDoc->FontFallBackIndex();
-    if (glyph == 0 && FDoc->PDFA() != TPdfALevel::pdfaNone && fallBack < 0)
+    if (glyph == 0 && FDoc->PDFA() != TPdfALevel::pdfaNone && FDoc->FontFallBackIndex() < 0)
         throw PdfError(
             "PDFA expects font fallback to be enabled, and the required font is not available on this "
             "system");
-    bool opening = false;
-    if (glyph != 0 || !FDoc->UseFontFallBack() || fallBack < 0) {
-        if (state == fFallBack)
-            CloseGlyphString(state, first, nextLine);
-        opening = state == fNone;
-        state = fMain;
-    } else {
-        if (state == fMain)
-            CloseGlyphString(state, first, nextLine);
-        opening = state == fNone;
-        state = fFallBack;
-        auto* fb = dynamic_cast<TPdfFontTrueType*>(
-            SetFont({}, FPage->FontSize(), font->Style(), font->LogFont().CharSet, fallBack));
-        if (fb) {
-            inUse = fb->WinAnsiFont();
-            glyph = GlyphOfUsed(inUse, c);
+    if (glyph == 0 && FDoc->UseFontFallBack())
+        if (TPdfFontTrueType* fb = FallBackFont(c, font)) {
+            inUse = fb;
+            glyph = GlyphOfUsed(fb, c);
         }
-    }
-    SetPDFFont(CreateUnicodeFont(inUse), FPage->FontSize());
+    TPdfFont* unicode = CreateUnicodeFont(inUse);
+    // a glyph string holds glyphs of one face
+    if (state != fNone && FPage->Font() != unicode)
+        CloseGlyphString(state, first, nextLine);
+    const bool opening = state == fNone;
+    state = inUse == font ? fMain : fFallBack;
+    SetPDFFont(unicode, FPage->FontSize());
     if (opening)
         W()->Add('<');
     W()->AddHex4(glyph);
+}
+
+TPdfFontTrueType* TPdfCanvas::FallBackFont(char16_t c, const TPdfFontTrueType* font)
+{
+    auto covering = [&](int index) -> TPdfFontTrueType* {
+        if (index < 0)
+            return nullptr;
+        auto* f = dynamic_cast<TPdfFontTrueType*>(
+            SetFont({}, FPage->FontSize(), font->Style(), font->LogFont().CharSet, index));
+        f = f ? f->WinAnsiFont() : nullptr;
+        return f && f != font && f->Face().GlyphOf(c) != 0 ? f : nullptr;
+    };
+    if (TPdfFontTrueType* f = covering(FDoc->FontFallBackIndex()))
+        return f;
+    if (c >= 0xD800 && c <= 0xDFFF) // half of a surrogate pair: no face has it alone
+        return nullptr;
+    // faces found for earlier characters first: a run of one script stays in one face
+    for (const std::string& family : FDoc->CoveringFamilies())
+        if (TPdfFontTrueType* f = covering(FDoc->TrueTypeFontIndex(family)))
+            return f;
+    return covering(FDoc->CoveringFontIndex(c));
 }
 
 std::uint16_t TPdfCanvas::GlyphOfUsed(TPdfFontTrueType* font, char16_t c)
@@ -368,9 +381,8 @@ double TPdfCanvas::UnicodeTextWidth(std::u16string_view text)
     if (TPdfFontTrueType* font = CurrentTrueType()) {
         for (const char16_t c : text) {
             int w = font->GetWideCharWidth(c);
-            if (w == 0 && FDoc->UseFontFallBack() && FDoc->FontFallBackIndex() >= 0)
-                if (auto* fb = dynamic_cast<TPdfFontTrueType*>(SetFont(
-                        {}, FPage->FontSize(), font->Style(), FDoc->CharSet(), FDoc->FontFallBackIndex())))
+            if (w == 0 && FDoc->UseFontFallBack())
+                if (TPdfFontTrueType* fb = FallBackFont(c, font))
                     w = fb->GetWideCharWidth(c);
             sum += w == 0 ? 600 : w;
         }
@@ -463,6 +475,9 @@ void TPdfCanvas::MultilineTextRect(const TPdfRect& aRect, std::string_view text,
         x += wn;
         line += word;
     }
+    // the last line's own line end is no text
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        line.resize(line.size() - 2);
     showFitting(line);
     EndText();
 }

@@ -1,14 +1,18 @@
 #include "pdf/PdfDocument.h"
 
 #include "pdf/PdfEncryption.h"
+#include "platform/SaveFile.h"
 #include "utility/Md5.h"
 #include "utility/TextCompare.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <functional>
+#include <system_error>
 
 namespace qpdf {
 
@@ -166,6 +170,7 @@ void TPdfDocument::FreeDoc()
 void TPdfDocument::NewDoc()
 {
     FreeDoc();
+    fSaveStarted = false;
     FXref = std::make_unique<TPdfXref>();
     FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
     auto* catalog = new TPdfDictionary(FXref.get());
@@ -240,16 +245,34 @@ void TPdfDocument::SetGeneratePDF15File(bool v)
         fFileFormat = v ? TPdfFileFormat::pdf15 : TPdfFileFormat::pdf14;
 }
 
+void TPdfDocument::RebuildOrRollBack(const std::function<void()>& undo)
+{
+    const TPdfFileFormat format = fFileFormat;
+    try {
+        NewDoc();
+    } catch (...) {
+        // the option goes back and the document is as it was before it was set
+        undo();
+        fFileFormat = format;
+        NewDoc();
+        throw;
+    }
+}
+
 void TPdfDocument::SetPDFA(TPdfALevel v)
 {
+    if (v != TPdfALevel::pdfaNone && fEncryption)
+        throw EPdfInvalidOperation("PDF/A not allowed when encryption is enabled");
+    const TPdfALevel old = fPDFA;
     fPDFA = v;
-    NewDoc();
+    RebuildOrRollBack([&] { fPDFA = old; });
 }
 
 void TPdfDocument::SetUseOptionalContent(bool v)
 {
+    const bool old = FUseOptionalContent;
     FUseOptionalContent = v;
-    NewDoc();
+    RebuildOrRollBack([&] { FUseOptionalContent = old; });
 }
 
 void TPdfDocument::SetDefaultPaperSize(TPDFPaperSize v)
@@ -359,17 +382,41 @@ void TPdfDocument::SaveToStream(TPdfOutStream& aStream, qul::TDateTime forceModD
     SaveToStreamDirectEnd();
 }
 
+namespace {
+
+// Bytes handed on to a file that replaces its target once whole.
+class TPdfReplacementStream : public TPdfOutStream {
+public:
+    explicit TPdfReplacementStream(TReplacementFile& file) : fFile(file) {}
+    void Write(const void* data, std::size_t len) override
+    {
+        if (!fFile.Write(QByteArray(static_cast<const char*>(data), qsizetype(len))))
+            throw PdfError("cannot write " + fFile.TemporaryPath().toStdString());
+        fPosition += std::int64_t(len);
+    }
+    std::int64_t Position() const override { return fPosition; }
+
+private:
+    TReplacementFile& fFile;
+    std::int64_t fPosition = 0;
+};
+
+} // namespace
+
 bool TPdfDocument::SaveToFile(const std::string& aFileName)
 {
+    // written under a new name beside the target and put in its place once complete
     try {
-        std::ofstream file(aFileName, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw PdfError("cannot create " + aFileName);
-        TPdfStdOutStream out(file);
+        if (fSaveStarted)
+            throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
+        TReplacementFile file;
+        QString reason;
+        if (!file.Open(QString::fromStdString(aFileName), false, &reason))
+            throw PdfError(reason.toStdString());
+        TPdfReplacementStream out(file);
         SaveToStream(out);
-        file.close();
-        if (!file)
-            throw PdfError("cannot write " + aFileName);
+        if (!file.Commit(&reason))
+            throw PdfError(reason.toStdString());
         return true;
     } catch (const std::exception& e) {
         qWarning("PDF save to %s failed: %s", aFileName.c_str(), e.what());
@@ -390,7 +437,8 @@ void TPdfDocument::WriteHeader()
 
 void TPdfDocument::SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTime forceModDate)
 {
-    if (fSaveToStreamWriter)
+    // a second save would find the written streams emptied
+    if (fSaveToStreamWriter || fSaveStarted)
         throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
     Info()->SetModDate(forceModDate != 0 && !std::isnan(forceModDate) ? forceModDate : fServices.Clock());
     FRoot->StoreOpenAction();
@@ -399,6 +447,7 @@ void TPdfDocument::SaveToStreamDirectBegin(TPdfOutStream& aStream, qul::TDateTim
     if (fEncryption)
         fEncryption->WipePasswords();
     fSaveToStreamWriter = std::make_unique<TPdfWrite>(this, &aStream);
+    fSaveStarted = true;
     WriteHeader();
 }
 

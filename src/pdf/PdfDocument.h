@@ -15,6 +15,7 @@
 
 #include <QColor>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,25 @@ public:
     void SetHorizontalScaling(double v); // clamped to 10..300
     TPdfFont* Font() const { return FFont; }
     void SetFont(TPdfFont* f) { FFont = f; }
+    // The text state as a whole, to be put back where the content stream's "Q"
+    // brings back the one of its "q".
+    struct TTextState {
+        double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 0;
+        TPdfFont* Font = nullptr;
+    };
+    TTextState TextState() const
+    {
+        return {FWordSpace, FCharSpace, FFontSize, FLeading, FHorizontalScaling, FFont};
+    }
+    void RestoreTextState(const TTextState& s)
+    {
+        FWordSpace = s.WordSpace;
+        FCharSpace = s.CharSpace;
+        FFontSize = s.FontSize;
+        FLeading = s.Leading;
+        FHorizontalScaling = s.HorizontalScaling;
+        FFont = s.Font;
+    }
     // Width in points of 8-bit text in the current font and size.
     double TextWidth(std::string_view text) const;
     // How many leading bytes fit in `width`.
@@ -157,6 +177,11 @@ public:
     int FontFallBackIndex() const { return fFontFallBackIndex; }
     // Index of the face that stands in when nothing else is found (DejaVu Sans), -1 when none.
     int LastResortFontIndex() const { return fLastResortFontIndex; }
+    // Index of an installed family with a glyph for `c`, as fontconfig finds it (the
+    // last step of the fall-back); -1 when none has it. Answers are kept per character.
+    int CoveringFontIndex(char16_t c) const;
+    // The families CoveringFontIndex found so far, in the order found.
+    const std::vector<std::string>& CoveringFamilies() const { return fCoveringFamilies; }
     // Index of an installed family or of the family fontconfig substitutes for it; -1 when none.
     int FontFamilyIndex(std::string_view name) const;
     double ScreenLogPixels() const { return 96; }
@@ -192,6 +217,7 @@ public:
 
     // ---- external objects
     int RegisterXObject(TPdfObject* aObject, std::string_view aName);
+    // The document owns the object from here on; one it refuses is freed.
     void AddXObject(std::string_view aName, TPdfXObject* aXObject);
     TPdfXObject* GetXObject(std::string_view aName) const;
     int GetXObjectIndex(std::string_view aName) const;
@@ -257,6 +283,8 @@ private:
     void WriteXmpMetadata();
     void WriteHeader();
     void WritePendingObjects(bool skipSaveAtTheEnd);
+    // NewDoc after an option changed; when that fails, `undo` sets the option back and the document is rebuilt.
+    void RebuildOrRollBack(const std::function<void()>& undo);
     void RequireSaving(const char* what) const;
 
     TPdfDocumentServices fServices;
@@ -289,6 +317,8 @@ private:
     std::vector<std::string> fEmbeddedTTFIgnore;
     int fLastResortFontIndex = -1;
     mutable std::map<std::string, std::string> fAliases; // name → installed family, "" when none
+    mutable std::map<char16_t, std::string> fCoveringByChar; // "" when nothing has the glyph
+    mutable std::vector<std::string> fCoveringFamilies;
     TPdfPage* fCurrentPage = nullptr;
     int fForceJPEGCompression = 0;
     bool fForceNoBitmapReuse = false;
@@ -301,6 +331,7 @@ private:
     TPdfFileFormat fFileFormat = TPdfFileFormat::pdf13;
     TPdfALevel fPDFA;
     std::unique_ptr<TPdfWrite> fSaveToStreamWriter;
+    bool fSaveStarted = false; // a document is saved once
     std::unique_ptr<TPdfEncryption> fEncryption;
     std::string fFileID; // 16 bytes, empty when none
     int fCurrentObjectNumber = 0;

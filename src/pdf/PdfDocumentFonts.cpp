@@ -6,6 +6,7 @@
 #include "utility/Crc.h"
 #include "utility/TextCompare.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qpdf {
@@ -20,6 +21,11 @@ std::shared_ptr<const fonts::TFontFace> IPdfFontFamilies::OpenFace(std::string_v
 {
     const auto where = fonts::MatchFace(family, bold, italic);
     return where ? fonts::TFontFace::Load(*where) : nullptr;
+}
+
+std::string IPdfFontFamilies::CoveringFamily(char32_t ch, const std::vector<std::string>& installed) const
+{
+    return fonts::FamilyCoveringChar(ch, installed);
 }
 
 std::vector<std::string> TPdfSystemFontFamilies::InstalledFamilies() const
@@ -45,6 +51,18 @@ int TPdfDocument::FontFamilyIndex(std::string_view name) const
     auto it = fAliases.find(key);
     if (it == fAliases.end())
         it = fAliases.emplace(key, fServices.FontFamilies->Alias(name, FTrueTypeFonts)).first;
+    return it->second.empty() ? -1 : TrueTypeFontIndex(it->second);
+}
+
+int TPdfDocument::CoveringFontIndex(char16_t c) const
+{
+    auto it = fCoveringByChar.find(c);
+    if (it == fCoveringByChar.end()) {
+        it = fCoveringByChar.emplace(c, fServices.FontFamilies->CoveringFamily(c, FTrueTypeFonts)).first;
+        if (!it->second.empty() &&
+            std::find(fCoveringFamilies.begin(), fCoveringFamilies.end(), it->second) == fCoveringFamilies.end())
+            fCoveringFamilies.push_back(it->second);
+    }
     return it->second.empty() ? -1 : TrueTypeFontIndex(it->second);
 }
 

@@ -4,20 +4,43 @@
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfReader.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QtGlobal>
 
 #include <cmath>
 
 namespace qpdf {
 
-TPdfDocumentGDI::~TPdfDocumentGDI() = default;
+namespace {
+// A painter still open on a page's device is ended before the device goes, so
+// that it outlives the device without touching it.
+void EndPainter(emf::EmfPaintDevice& device)
+{
+    if (QPaintEngine* engine = device.paintEngine(); engine && engine->isActive() && engine->painter())
+        engine->painter()->end();
+}
+
+QByteArray FinishRecording(emf::EmfPaintDevice& device)
+{
+    EndPainter(device);
+    return device.finish();
+}
+} // namespace
+
+TPdfDocumentGDI::~TPdfDocumentGDI()
+{
+    for (auto& [page, recording] : fRecordings)
+        if (recording.Device)
+            EndPainter(*recording.Device);
+}
 
 void TPdfDocumentGDI::ClosePage(TPdfPage* page)
 {
     const auto it = fRecordings.find(page);
     if (it == fRecordings.end() || !it->second.Device)
         return;
-    it->second.Compressed = emf::CompressPage(it->second.Device->finish());
+    it->second.Compressed = emf::CompressPage(FinishRecording(*it->second.Device));
     it->second.Device.reset();
 }
 
@@ -91,7 +114,7 @@ void TPdfDocumentGDI::SaveToStreamDirectPageFlush(bool flushCurrentPageNow)
     if (Saving() && page && !RawPages().empty() && page == RawPages().back()) {
         const auto it = fRecordings.find(page);
         if (it != fRecordings.end() && it->second.Compressed.isEmpty() && it->second.Device) {
-            const QByteArray metafile = it->second.Device->finish();
+            const QByteArray metafile = FinishRecording(*it->second.Device);
             it->second = TRecording{{}, nullptr, true};
             RenderPage(page, metafile);
         }

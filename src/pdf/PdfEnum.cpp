@@ -2,6 +2,7 @@
 #include "pdf/PdfEnum.h"
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfWrite.h"
 
 #include <QColor>
 #include <QtGlobal>
@@ -28,6 +29,8 @@ TPdfEnum::TPdfEnum(TPdfCanvas& canvas, const TPdfRenderOptions& options, int wid
     DC[0].WindowExt = DC[0].ViewportExt = {std::max(1, width), std::max(1, height)};
     if (TPdfDocument* doc = canvas.Doc())
         fPrinterPxPerInch = doc->PrinterPxPerInch();
+    fMetricPxPerInchX = fPrinterPxPerInch.X;
+    fMetricPxPerInchY = fPrinterPxPerInch.Y;
 }
 
 void TPdfEnum::PaintingNewPath()
@@ -48,9 +51,40 @@ void TPdfEnum::FinishOpenFigure()
     }
 }
 
+namespace {
+
+// Records that paint, or start a path that a later record paints.
+bool Paints(std::uint32_t type)
+{
+    switch (type) {
+    case EMR_POLYBEZIER: case EMR_POLYBEZIER16: case EMR_POLYGON: case EMR_POLYGON16:
+    case EMR_POLYLINE: case EMR_POLYLINE16: case EMR_POLYBEZIERTO: case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO: case EMR_POLYLINETO16: case EMR_POLYPOLYLINE: case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16: case EMR_POLYDRAW: case EMR_POLYDRAW16:
+    case EMR_SETPIXELV: case EMR_ELLIPSE: case EMR_RECTANGLE: case EMR_ROUNDRECT: case EMR_ARC:
+    case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: case EMR_LINETO: case EMR_BEGINPATH: case EMR_FILLRGN:
+    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_TRANSPARENTBLT: case EMR_STRETCHDIBITS:
+    case EMR_EXTTEXTOUTA: case EMR_EXTTEXTOUTW: case EMR_GRADIENTFILL:
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void TPdfEnum::Record(const EmfRecord& r, const EmfReader* reader)
 {
     const std::uint32_t type = r.type();
+    if (Paints(type)) {
+        // text keeps to the clip only when the options ask for it
+        const bool text = type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW;
+        if (text && fOptions.TextClipping != TPdfCanvasRenderMetaFileTextClipping::tcAlwaysClip) {
+            if (!fPathPending && !Canvas.IsNewPath())
+                ClosePathClip();
+        } else {
+            SyncPathClip();
+        }
+    }
     switch (type) {
     case EMR_HEADER: Header(reader, r); break;
     case EMR_POLYBEZIER: case EMR_POLYBEZIER16: case EMR_POLYGON: case EMR_POLYGON16:
@@ -150,9 +184,11 @@ void TPdfEnum::StateRecord(const EmfRecord& r)
         break;
     }
     case EMR_SETMITERLIMIT: {
-        const std::uint32_t limit = r.u32(8);
-        if (!r.failed() && limit > 0)
-            Canvas.SetMiterLimit(limit);
+        const float limit = r.f32(8);
+        if (!r.failed() && std::isfinite(limit) && limit > 0.1f) {
+            fMiterLimit = std::min(double(limit), 32767.0); // a PDF reader's largest sensible value
+            Canvas.SetMiterLimit(fMiterLimit);
+        }
         break;
     }
     default: break;
@@ -181,12 +217,20 @@ void TPdfEnum::FillRgn(const EmfRecord& r)
         return;
     SelectObjectFromIndex(brush);
     NeedBrushAndPen();
-    FillRectangle(Canvas.ToPdfRect(b.left, b.top, b.right + 1, b.bottom + 1, true));
+    FillRectangle(Canvas.ToPdfRect(b.left, b.top, double(b.right) + 1, double(b.bottom) + 1, true));
 }
 
 void TPdfEnum::Header(const EmfReader* reader, const EmfRecord& r)
 {
     obj.assign(reader ? reader->header().handles : 0, TPdfEnumObject{});
+    // metric units are the metafile's reference device's; the printer's when it names none
+    const auto ppi = [](double headerDpi, int printer) {
+        return std::clamp(headerDpi > 0 ? headerDpi : double(printer), 1.0, 1e5);
+    };
+    if (reader) {
+        fMetricPxPerInchX = ppi(reader->header().dpiX(), fPrinterPxPerInch.X);
+        fMetricPxPerInchY = ppi(reader->header().dpiY(), fPrinterPxPerInch.Y);
+    }
     dc().WindowOrg = dc().ViewportOrg = {};
     dc().ArcDirection = 1;
     SetIdentityTransform(fInitTransformMatrix);
@@ -340,7 +384,7 @@ void TPdfEnum::Shape(const EmfRecord& r)
     if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
         NeedBrushAndPen();
         // the corners are the outline's own, as our recordings and their player take them
-        const TPdfRect pr = Canvas.ToPdfRect(b.left, b.top, b.right + 1, b.bottom + 1, true);
+        const TPdfRect pr = Canvas.ToPdfRect(b.left, b.top, double(b.right) + 1, double(b.bottom) + 1, true);
         if (type == EMR_ELLIPSE)
             Canvas.Ellipse(pr.Left, pr.Top, pr.Right - pr.Left, pr.Bottom - pr.Top);
         else
@@ -444,11 +488,13 @@ void TPdfEnum::SetPixel(const EmfRecord& r)
 void TPdfEnum::PathRecord(std::uint32_t type)
 {
     const auto endBracket = [this] {
+        fPathPending = false;
         Canvas.NewPath();
         Canvas.SetNewPath(false);
     };
     switch (type) {
     case EMR_BEGINPATH:
+        fPathPending = true;
         Canvas.NewPath(); // opens the bracket
         if (!dc().Moved) {
             Canvas.LogicalMoveTo(dc().Position.X, dc().Position.Y);
@@ -544,20 +590,24 @@ void TPdfEnum::DrawBitmap(const EmfRecord& r)
     const std::uint32_t type = r.type();
     if (bmp->image.isNull()) {
         if ((type == EMR_BITBLT || type == EMR_STRETCHBLT) && bmp->rop == PATCOPY)
-            FillRectangle(Canvas.ToPdfRect(bmp->destX, bmp->destY, bmp->destX + bmp->destWidth,
-                                           bmp->destY + bmp->destHeight, true));
+            FillRectangle(Canvas.ToPdfRect(bmp->destX, bmp->destY, double(bmp->destX) + bmp->destWidth,
+                                           double(bmp->destY) + bmp->destHeight, true));
         return;
     }
     QImage image = bmp->image;
-    const QRect source(bmp->srcX, bmp->srcY, bmp->srcWidth, bmp->srcHeight);
-    if (type != EMR_BITBLT && source.isValid() && image.rect().contains(source) && source != image.rect())
-        image = image.copy(source);
+    // the source part in 64 bits: a hostile rectangle must not overflow
+    const std::int64_t sx = bmp->srcX, sy = bmp->srcY, sw = bmp->srcWidth, sh = bmp->srcHeight;
+    const bool inside =
+        sw > 0 && sh > 0 && sx >= 0 && sy >= 0 && sx + sw <= image.width() && sy + sh <= image.height();
+    if (type != EMR_BITBLT && inside && (sw != image.width() || sh != image.height()))
+        image = image.copy(int(sx), int(sy), int(sw), int(sh));
     if (type == EMR_STRETCHDIBITS && dc().WorldTransform.m22 < 0)
         image = image.mirrored(false, true);
     // a transparent blit's key colour shows what lies below, through a colour-key mask
     QColor key;
     if (type == EMR_TRANSPARENTBLT) {
-        key = QColor(int(bmp->rop & 0xFF), int((bmp->rop >> 8) & 0xFF), int((bmp->rop >> 16) & 0xFF));
+        const std::uint32_t c = PdfRgbColor(std::int32_t(bmp->rop)); // negative: a system colour
+        key = QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
         if (image.hasAlphaChannel())
             image = image.convertToFormat(QImage::Format_RGB32);
     }

@@ -5,6 +5,7 @@
 // written twice.
 
 #include "pdf/PdfCanvas.h"
+#include "pdf/PdfDocument.h"
 #include "pdf/PdfEnumRegion.h"
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfRenderEmf.h"
@@ -65,6 +66,8 @@ public:
     TPdfEnum(TPdfCanvas& canvas, const TPdfRenderOptions& options, int width, int height);
     // `reader` is given with the header record.
     void Record(const emf::EmfRecord& r, const emf::EmfReader* reader = nullptr);
+    // Closes what the records left open in the content stream (the path clip).
+    void Finish();
 
 private:
     TPdfEnumDC& dc() { return DC[std::size_t(nDC)]; }
@@ -109,6 +112,11 @@ private:
     TPdfBox GetClipRect() const { return GetClipRegion().Bounds(); }
     // The clip region as page rectangles; one empty rectangle when nothing is visible.
     std::vector<TPdfRect> ClipRects() const;
+    // Paths are clipped by the device context's clip through a q ... Q of their
+    // own, opened before the first painting record under a clip and closed when
+    // the clip changes; Q takes back colours, pen and text state written inside.
+    void SyncPathClip();
+    void ClosePathClip();
 
     // comments and text
     void HandleComment(const QByteArray& data);
@@ -138,6 +146,12 @@ private:
     int fExtraSaves = 0;
     TPdfEnumDC DC[MaxStates];
     TPdfPoint32 fPrinterPxPerInch{300, 300};
+    double fMetricPxPerInchX = 300, fMetricPxPerInchY = 300; // metafile pixels per inch
+    bool fPathPending = false;   // a path bracket's path waits for its painting record
+    bool fPathClipOpen = false;  // the path clip's q is open
+    TPdfRegion fPathClip;        // the region it clips to
+    TPdfPage::TTextState fPathClipText; // the page's text state at its q
+    double fMiterLimit = 0, fPathClipMiter = 0; // last miter limit written; 0: none
 };
 
 } // namespace qpdf

@@ -54,29 +54,31 @@ void TPdfEnum::ScaleMatrix(const TPdfTransform* xform, std::uint32_t iMode)
     m.ViewOrg = s.ViewportOrg;
     m.WinSize = s.WindowExt;
     m.WinOrg = s.WindowOrg;
-    const TPdfPoint32 ext = s.WindowExt;
-    const TPdfPoint32 ppiView{fPrinterPxPerInch.X, -fPrinterPxPerInch.Y};
-    const auto times = [&](int f) { return TPdfPoint32{ext.X * f, ext.Y * f}; };
-    const auto mulDiv = [&](int f) {
-        return TPdfPoint32{int(std::lround(double(f) * ext.X / 254)), int(std::lround(double(f) * ext.Y / 254))};
+    // Metric modes: units per ten inches onto the metafile's pixels per ten inches,
+    // as the metafile's own player maps them.
+    const auto metric = [&](int unitsPerTenInches) {
+        m.ViewSize = {int(std::lround(fMetricPxPerInchX * 10)), -int(std::lround(fMetricPxPerInchY * 10))};
+        m.WinSize = {unitsPerTenInches, unitsPerTenInches};
     };
     switch (s.MapMode) {
     case MM_TEXT: m.ViewSize = m.WinSize = {1, 1}; break;
-    case MM_LOMETRIC: m.ViewSize = ppiView; m.WinSize = times(10); break;
-    case MM_HIMETRIC: m.ViewSize = ppiView; m.WinSize = times(100); break;
-    case MM_LOENGLISH: m.ViewSize = ppiView; m.WinSize = mulDiv(1000); break;
-    case MM_HIENGLISH: m.ViewSize = ppiView; m.WinSize = mulDiv(10000); break;
-    case MM_TWIPS: m.ViewSize = ppiView; m.WinSize = mulDiv(14400); break;
+    case MM_LOMETRIC: metric(2540); break;
+    case MM_HIMETRIC: metric(25400); break;
+    case MM_LOENGLISH: metric(1000); break;
+    case MM_HIENGLISH: metric(10000); break;
+    case MM_TWIPS: metric(14400); break;
     case MM_ISOTROPIC: {
-        m.ViewSize = ppiView;
-        m.WinSize = times(10);
-        const float vertical = m.WinSize.Y ? std::abs(float(ext.Y) / float(m.WinSize.Y)) : 1.f;
-        const float horizontal = m.WinSize.X ? std::abs(float(ext.X) / float(m.WinSize.X)) : 1.f;
-        const auto fix = [](int value, int old) { return value == 0 ? (old < 0 ? -1 : 1) : value; };
-        if (vertical >= horizontal && vertical != 0)
-            m.ViewSize.Y = fix(int(std::nearbyint(horizontal * m.ViewSize.Y / vertical)), m.ViewSize.Y);
-        else if (horizontal != 0)
-            m.ViewSize.X = fix(int(std::nearbyint(vertical * m.ViewSize.X / horizontal)), m.ViewSize.X);
+        // the smaller of the two scales on both axes, each keeping its sign
+        const double sx = std::abs(double(m.ViewSize.X) / (m.WinSize.X ? m.WinSize.X : 1));
+        const double sy = std::abs(double(m.ViewSize.Y) / (m.WinSize.Y ? m.WinSize.Y : 1));
+        const auto fit = [](double value, int old) {
+            const int v = int(std::clamp(std::nearbyint(value), -1e9, 1e9));
+            return v == 0 ? (old < 0 ? -1 : 1) : v;
+        };
+        if (sx > sy)
+            m.ViewSize.X = fit(std::copysign(sy * std::abs(double(m.WinSize.X)), m.ViewSize.X), m.ViewSize.X);
+        else if (sy > sx)
+            m.ViewSize.Y = fit(std::copysign(sx * std::abs(double(m.WinSize.Y)), m.ViewSize.Y), m.ViewSize.Y);
         break;
     }
     default: break;
@@ -327,7 +329,8 @@ TPdfBox TPdfEnum::RecordBox(const RectL& r) const
 
 void TPdfEnum::InitMetaRgn(const RectL& bounds)
 {
-    fInitMetaRgn = TPdfRegion::Of(RecordBox({bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1}));
+    fInitMetaRgn = TPdfRegion::Of(ToBox(Canvas.ToPdfRect(bounds.left, bounds.top, double(bounds.right) + 1,
+                                                         double(bounds.bottom) + 1, true)));
     dc().MetaRgn = fInitMetaRgn;
     dc().ClipRgnNull = true;
 }
@@ -413,6 +416,61 @@ std::vector<TPdfRect> TPdfEnum::ClipRects() const
     return out;
 }
 
+namespace {
+
+bool SameRegion(const TPdfRegion& a, const TPdfRegion& b)
+{
+    return std::equal(a.Rects.begin(), a.Rects.end(), b.Rects.begin(), b.Rects.end(),
+                      [](const TPdfBox& x, const TPdfBox& y) {
+                          return x.Left == y.Left && x.Top == y.Top && x.Width == y.Width &&
+                                 x.Height == y.Height;
+                      });
+}
+
+} // namespace
+
+void TPdfEnum::SyncPathClip()
+{
+    if (fPathPending || Canvas.IsNewPath())
+        return; // a path under construction keeps the clip it was begun with
+    const TPdfEnumDC& s = dc();
+    // the metafile's own bounds clip nothing that GDI would show
+    const bool clipped = !s.ClipRgnNull || !SameRegion(s.MetaRgn, fInitMetaRgn);
+    if (fPathClipOpen && clipped && SameRegion(fPathClip, GetClipRegion()))
+        return;
+    ClosePathClip();
+    if (!clipped)
+        return;
+    fPathClip = GetClipRegion();
+    if (TPdfPage* page = Canvas.PageOrNull())
+        fPathClipText = page->TextState();
+    fPathClipMiter = fMiterLimit;
+    Canvas.GSave();
+    for (const TPdfRect& c : ClipRects())
+        Canvas.Rectangle(c.Left, c.Top, c.Right - c.Left, c.Bottom - c.Top);
+    Canvas.Clip();
+    PaintingNewPath();
+    fPathClipOpen = true;
+}
+
+void TPdfEnum::ClosePathClip()
+{
+    if (!fPathClipOpen)
+        return;
+    fPathClipOpen = false;
+    Canvas.GRestore();
+    ResetCaches();
+    if (TPdfPage* page = Canvas.PageOrNull())
+        page->RestoreTextState(fPathClipText);
+    if (fMiterLimit > 0 && fMiterLimit != fPathClipMiter)
+        Canvas.SetMiterLimit(fMiterLimit);
+}
+
+void TPdfEnum::Finish()
+{
+    ClosePathClip();
+}
+
 // ---- the entry ---------------------------------------------------------------------
 
 void RenderMetaFile(TPdfCanvas& canvas, const EmfReader& metafile, const TPdfRenderOptions& options)
@@ -430,18 +488,26 @@ void RenderMetaFile(TPdfCanvas& canvas, const EmfReader& metafile, const TPdfRen
     m.WorldOffsetX = m.WorldOffsetY = 0;
     TPdfEnum renderer(canvas, options, size.width(), size.height());
     const bool bracket = canvas.IsNewPath();
+    TPdfPage* page = canvas.PageOrNull();
+    // the closing Q takes back the text state the records set
+    const TPdfPage::TTextState text = page ? page->TextState() : TPdfPage::TTextState{};
+    const auto end = [&] {
+        renderer.Finish();
+        canvas.GRestore();
+        canvas.SetNewPath(bracket);
+        if (page)
+            page->RestoreTextState(text);
+    };
     canvas.SetNewPath(false);
     canvas.GSave();
     try {
         for (std::size_t i = 0; i < metafile.recordCount(); ++i)
             renderer.Record(metafile.record(i), i == 0 ? &metafile : nullptr);
     } catch (...) {
-        canvas.GRestore();
-        canvas.SetNewPath(bracket);
+        end();
         throw;
     }
-    canvas.GRestore();
-    canvas.SetNewPath(bracket);
+    end();
 }
 
 } // namespace qpdf

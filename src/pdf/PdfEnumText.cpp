@@ -245,9 +245,10 @@ void TPdfEnum::ClipText(TTextRun& run)
                         ((t.options & ETO_OPAQUE) || (s.BkMode == OPAQUE && s.BkColor == s.BrushColor));
     TPdfRect background;
     if (opaque)
-        background = run.clipped && !Empty(t.rect) ? rect(t.rect)
-                                                   : Canvas.ToPdfRect(run.ref.X, run.ref.Y, run.ref.X + int(run.T),
-                                                                      run.ref.Y + int(run.absHeight), true);
+        background = run.clipped && !Empty(t.rect)
+                         ? rect(t.rect)
+                         : Canvas.ToPdfRect(run.ref.X, run.ref.Y, run.ref.X + std::trunc(run.T),
+                                            run.ref.Y + std::trunc(run.absHeight), true);
     run.bracket = Canvas.IsNewPath();
     if (run.clipped) {
         Canvas.GSave();

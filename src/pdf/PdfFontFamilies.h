@@ -20,6 +20,8 @@ public:
     virtual std::vector<std::string> InstalledFamilies() const = 0;
     // The installed family that stands for a missing one (Arial → Liberation Sans); empty when none.
     virtual std::string Alias(std::string_view name, const std::vector<std::string>& installed) const;
+    // An installed family with a glyph for `ch`, for characters no chosen face has; empty when none.
+    virtual std::string CoveringFamily(char32_t ch, const std::vector<std::string>& installed) const;
     // The face of an installed family nearest to the style; null when none.
     virtual std::shared_ptr<const fonts::TFontFace> OpenFace(std::string_view family, bool bold, bool italic) const;
 };

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace qpdf {
 
@@ -268,10 +269,18 @@ int TPdfDocument::RegisterXObject(TPdfObject* aObject, std::string_view aName)
 
 void TPdfDocument::AddXObject(std::string_view aName, TPdfXObject* aXObject)
 {
+    // an object the cross-reference table does not hold yet is freed when refused
+    std::unique_ptr<TPdfXObject> refused;
+    if (aXObject && aXObject->ObjectType() == TPdfObjectType::otDirectObject)
+        refused.reset(aXObject);
     if (GetXObject(aName))
         throw EPdfInvalidValue("AddXObject: dup name " + std::string(aName));
     if (!aXObject || aXObject->Attributes()->TypeOf() != "XObject" || !aXObject->Attributes()->ValueByName("Subtype"))
         throw EPdfInvalidValue("AddXObject: invalid TPdfImage " + std::string(aName));
+    if (refused) {
+        FXref->AddObject(aXObject);
+        refused.release(); // the table holds it now
+    }
     RegisterXObject(aXObject, aName);
 }
 

@@ -67,9 +67,11 @@ void TPdfFontTrueType::EmbedFontProgram()
     std::string program;
     if (!fDoc->EmbeddedWholeTTF()) {
         std::vector<char32_t> keep;
+        // a symbol font shows each byte as the glyph of 0xF000 + byte
+        const bool symbol = fFace->CharMap().Symbol && !fFace->CharMap().Unicode;
         for (int c = 32; c < 256; ++c)
             if (fWinAnsiUsed.test(std::size_t(c)))
-                keep.push_back(cp1252::ToUnicode(static_cast<unsigned char>(c)));
+                keep.push_back(symbol ? char32_t(0xF000 + c) : cp1252::ToUnicode(static_cast<unsigned char>(c)));
         keep.insert(keep.end(), fUsedWideChar.begin(), fUsedWideChar.end());
         const std::string subset = fonts::SubsetFont(file, fFace->FaceIndex(), keep);
         if (!subset.empty()) {

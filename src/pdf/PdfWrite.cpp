@@ -6,6 +6,11 @@
 #include "utility/DateTime.h"
 #include "utility/NumberText.h"
 
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -122,8 +127,7 @@ TPdfWrite& TPdfWrite::AddWithSpace(int value)
 TPdfWrite& TPdfWrite::Add(int value, int digitCount)
 {
     Room(24);
-    if (digitCount > 15)
-        digitCount = 15;
+    digitCount = std::clamp(digitCount, 0, 15);
     unsigned v = value < 0 ? 0u : unsigned(value);
     for (int i = digitCount - 1; i >= 0; --i) {
         B[i] = char('0' + v % 10);
@@ -196,7 +200,7 @@ TPdfWrite& TPdfWrite::AddIntegerBin(std::int32_t value, int byteSize)
 {
     Room(4);
     const auto v = std::uint32_t(value);
-    for (int i = byteSize - 1; i >= 0; --i)
+    for (int i = std::clamp(byteSize, 0, 4) - 1; i >= 0; --i)
         *B++ = char((v >> (8 * i)) & 0xFF);
     return *this;
 }
@@ -333,9 +337,57 @@ TPdfWrite& TPdfWrite::AddRGB(const std::uint8_t* p, int pixelStep, int count)
     return *this;
 }
 
+namespace {
+
+struct TSystemColour {
+    int index; // the system colour index
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+
+// The system colours that have a colour of the same kind in a palette.
+constexpr TSystemColour kSystemColours[] = {
+    {4, QPalette::Active, QPalette::Window},           // menu
+    {5, QPalette::Active, QPalette::Base},             // window
+    {7, QPalette::Active, QPalette::WindowText},       // menu text
+    {8, QPalette::Active, QPalette::Text},             // window text
+    {13, QPalette::Active, QPalette::Highlight},       // highlight
+    {14, QPalette::Active, QPalette::HighlightedText}, // highlight text
+    {15, QPalette::Active, QPalette::Button},          // button face
+    {16, QPalette::Active, QPalette::Dark},            // button shadow
+    {17, QPalette::Disabled, QPalette::Text},          // grey text
+    {18, QPalette::Active, QPalette::ButtonText},      // button text
+    {20, QPalette::Active, QPalette::Light},           // button highlight
+    {21, QPalette::Active, QPalette::Shadow},          // dark 3D shadow
+    {22, QPalette::Active, QPalette::Midlight},        // 3D light
+    {23, QPalette::Active, QPalette::ToolTipText},     // info text
+    {24, QPalette::Active, QPalette::ToolTipBase},     // info background
+    {26, QPalette::Active, QPalette::Link},            // hot-tracked item
+    {29, QPalette::Active, QPalette::Highlight},       // menu highlight
+    {30, QPalette::Active, QPalette::Window},          // menu bar
+};
+
+} // namespace
+
+std::uint32_t PdfRgbColor(std::int32_t color)
+{
+    if (color >= 0)
+        return std::uint32_t(color);
+    const int index = int(std::uint32_t(color) & 0xFF);
+    // the palette needs the application; without one (a tool's run) black stays
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    for (const TSystemColour& s : kSystemColours)
+        if (s.index == index) {
+            const QColor c = QGuiApplication::palette().color(s.group, s.role);
+            return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
+        }
+    return 0;
+}
+
 TPdfWrite& TPdfWrite::AddColorStr(std::int32_t color)
 {
-    const std::uint32_t c = color < 0 ? 0u : std::uint32_t(color);
+    const std::uint32_t c = PdfRgbColor(color);
     return AddWithSpace((c & 0xFF) / 255.0)
         .AddWithSpace(((c >> 8) & 0xFF) / 255.0)
         .AddWithSpace(((c >> 16) & 0xFF) / 255.0);

@@ -49,6 +49,11 @@ private:
 
 // Buffered PDF syntax writer. Every Add returns the writer for chaining. Strings
 // of objects go through the document's encryption (AddEscapeContent, AddUnicodeHex).
+// A $00BBGGRR colour with system colours resolved: a negative value names the
+// system colour of its low byte, taken from the application's palette where the
+// palette has a colour of that kind, black otherwise.
+std::uint32_t PdfRgbColor(std::int32_t color);
+
 class TPdfWrite {
 public:
     // Starts at the stream's current position. aDoc may be null (no encryption, code page 1252).
@@ -99,7 +104,7 @@ public:
     TPdfWrite& AddToUnicodeHex(std::string_view text);
     // `count` pixels of a blue-green-red row as red, green, blue.
     TPdfWrite& AddRGB(const std::uint8_t* p, int pixelStep, int count);
-    // A $00BBGGRR colour as three reals "r g b " (negative: a system colour, taken as black).
+    // A $00BBGGRR colour as three reals "r g b " (negative: a system colour, see PdfRgbColor).
     TPdfWrite& AddColorStr(std::int32_t color);
     // "YYYY-MM-DDThh:mm:ss", no zone.
     TPdfWrite& AddIso8601(double dateTime);

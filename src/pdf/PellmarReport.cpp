@@ -15,7 +15,9 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace qpdf {
 
@@ -394,6 +396,18 @@ QPainter* TGDIPages::Canvas() const
     return fGroup ? fGroup->Painter.get() : fCanvas.get();
 }
 
+void TGDIPages::RequireOpenDocument() const
+{
+    if (!Canvas())
+        throw std::runtime_error("Cannot write on the report: no document is open (BeginDoc starts one).");
+}
+
+QPainter& TGDIPages::PageCanvas() const
+{
+    RequireOpenDocument();
+    return *Canvas();
+}
+
 void TGDIPages::OpenPageCanvas()
 {
     fCurrentMetaFile = std::make_unique<emf::EmfPaintDevice>(QSize(fPhysicalSizePx.x(), fPhysicalSizePx.y()),
@@ -478,6 +492,8 @@ void TGDIPages::StartNextPage()
     fCanvasText.clear();
     ++fVirtualPageNum;
     fCurrentYPos = fPageMarginsPx.Top;
+    if (!group) // a line of the last page does not go on here
+        fForcedLeftOffset = -1;
     if (OnNewPage)
         OnNewPage(PageCount());
     fHeaderDone = false;
@@ -517,6 +533,7 @@ void TGDIPages::MoveGroupReferences(const TGroup& group, int dy)
 
 void TGDIPages::EnsureHeader()
 {
+    RequireOpenDocument();
     if (fHeaderDone || fInHeaderOrFooter)
         return;
     fHeaderDone = true;
@@ -524,6 +541,13 @@ void TGDIPages::EnsureHeader()
         return;
     SaveLayout();
     fInHeaderOrFooter = true;
+    // The header starts at the margin, not where the body's line left off.
+    const int forcedLeftOffset = std::exchange(fForcedLeftOffset, -1);
+    const auto done = [&] {
+        fInHeaderOrFooter = false;
+        fForcedLeftOffset = forcedLeftOffset;
+        RestoreSavedLayout();
+    };
     try {
         if (OnStartPageHeader)
             OnStartPageHeader();
@@ -535,12 +559,10 @@ void TGDIPages::EnsureHeader()
         fCurrentYPos += GetLineHeight() / 4;
         fHeaderHeight = fCurrentYPos - fPageMarginsPx.Top;
     } catch (...) {
-        fInHeaderOrFooter = false;
-        RestoreSavedLayout();
+        done();
         throw;
     }
-    fInHeaderOrFooter = false;
-    RestoreSavedLayout();
+    done();
 }
 
 void TGDIPages::DrawFooter()
@@ -550,6 +572,13 @@ void TGDIPages::DrawFooter()
     SaveLayout();
     fInHeaderOrFooter = true;
     fCurrentYPos = fPhysicalSizePx.y() + fFooterGap - fPageMarginsPx.Bottom - fFooterHeight;
+    // The footer starts at the margin, not where the body's line left off.
+    const int forcedLeftOffset = std::exchange(fForcedLeftOffset, -1);
+    const auto done = [&] {
+        fInHeaderOrFooter = false;
+        fForcedLeftOffset = forcedLeftOffset;
+        RestoreSavedLayout();
+    };
     try {
         if (OnStartPageFooter)
             OnStartPageFooter();
@@ -557,12 +586,10 @@ void TGDIPages::DrawFooter()
         if (OnEndPageFooter)
             OnEndPageFooter();
     } catch (...) {
-        fInHeaderOrFooter = false;
-        RestoreSavedLayout();
+        done();
         throw;
     }
-    fInHeaderOrFooter = false;
-    RestoreSavedLayout();
+    done();
 }
 
 void TGDIPages::DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& items)
@@ -577,6 +604,7 @@ void TGDIPages::DrawHeaderOrFooterItems(const std::vector<THeaderFooter>& items)
 
 void TGDIPages::NewPage(bool ForceEndGroup)
 {
+    RequireOpenDocument();
     if (fGroup) {
         if (!ForceEndGroup)
             throw std::runtime_error("Cannot call NewPage within a group block.");
@@ -594,6 +622,7 @@ void TGDIPages::NewPageIfAnyContent()
 
 void TGDIPages::CheckLine()
 {
+    RequireOpenDocument();
     if (fInHeaderOrFooter)
         return;
     EnsureHeader();
@@ -621,6 +650,16 @@ void TGDIPages::EndDoc()
         DrawPageNumbers();
     if (OnDocumentProduced)
         OnDocumentProduced();
+    std::erase_if(fDocumentProducedHooks, [](const auto& hook) { return hook.expired(); });
+    const auto hooks = fDocumentProducedHooks; // a hook may add another
+    for (const auto& hook : hooks)
+        if (const auto call = hook.lock(); call && *call)
+            (*call)();
+}
+
+void TGDIPages::AddDocumentProducedHook(std::weak_ptr<const std::function<void()>> hook)
+{
+    fDocumentProducedHooks.push_back(std::move(hook));
 }
 
 // ---- headers and footers ---------------------------------------------------------

@@ -328,6 +328,9 @@ public:
     std::function<void(int)> OnNewPage;
     std::function<void()> OnStartPageHeader, OnEndPageHeader, OnStartPageFooter, OnEndPageFooter;
     std::function<void()> OnStartColumnHeader, OnEndColumnHeader, OnDocumentProduced;
+    // Called after OnDocumentProduced at every EndDoc for as long as its owner
+    // keeps it (the views that show the pages).
+    void AddDocumentProducedHook(std::weak_ptr<const std::function<void()>> hook);
 
 protected:
     // Renders one page's metafile onto the PDF canvas (a seam for tests).
@@ -344,6 +347,9 @@ private:
 
     // engine
     QPainter* Canvas() const;
+    // The canvas being written on; an error when no document is open.
+    QPainter& PageCanvas() const;
+    void RequireOpenDocument() const;
     void OpenPageCanvas();
     void ClosePageCanvas();
     void FinishPage(TGDIPageContent& page, const QByteArray& metafile);
@@ -452,6 +458,8 @@ private:
 
     // export
     QString fExportError;
+
+    std::vector<std::weak_ptr<const std::function<void()>>> fDocumentProducedHooks;
 };
 
 } // namespace qpdf

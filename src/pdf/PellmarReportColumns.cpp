@@ -157,7 +157,7 @@ void TGDIPages::DrawCell(const TColRec& col, const QString& cell, const QString&
     const int width = col.ColRight - col.ColLeft;
     if (cell.isEmpty() || width <= 0)
         return;
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const QFont rowFont = canvas.font();
     if (col.ColBold) {
         QFont bold = rowFont;
@@ -240,7 +240,7 @@ void TGDIPages::DrawRow(const QStringList& cells, const QStringList& links, std:
     }
     if (fGroup)
         fGroup->ColumnsUsed = true;
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const int sep = TextWidthPx(QStringLiteral(")"));
     const int top = fCurrentYPos, bottom = fCurrentYPos + rows * h;
     const int rowRight = fColumns[std::size_t(last)].ColRight;
@@ -375,6 +375,7 @@ void TGDIPages::ClearColumnHeaders()
 
 void TGDIPages::BeginGroup()
 {
+    RequireOpenDocument();
     if (!fHeaderDone)
         return;
     if (fGroup)

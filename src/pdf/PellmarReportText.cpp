@@ -248,7 +248,7 @@ void TGDIPages::WriteLeftJustified(const QString& text, bool withNewLine)
 
 void TGDIPages::DrawTextLine(QString line, QString& rest, int right, int left)
 {
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const QFontMetricsF metrics(canvas.font(), canvas.device());
     const auto drawAt = [&](int x, const QString& s) {
         canvas.drawText(QPointF(x, fCurrentYPos + metrics.ascent()), s);
@@ -311,7 +311,7 @@ void TGDIPages::WriteAligned(QString text)
         const int width = TextWidthPx(line);
         const int x = fAlign == TTextAlign::taRight ? right - width - 1 : left + (right - left - width) / 2;
         CheckLine();
-        QPainter& canvas = *Canvas();
+        QPainter& canvas = PageCanvas();
         canvas.drawText(QPointF(x, fCurrentYPos + QFontMetricsF(canvas.font(), canvas.device()).ascent()),
                         line);
         if (rest.isEmpty())
@@ -337,7 +337,7 @@ void TGDIPages::DrawTextAtPx(const QString& s, int x, const QString& link, bool 
         return;
     CheckLine();
     const QString text = Unicode(checkPageNumber ? ReplacePageNumber(s) : s);
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const QFontMetricsF metrics(canvas.font(), canvas.device());
     const int width = TextWidthPx(text);
     if (fAlign == TTextAlign::taRight)
@@ -357,7 +357,7 @@ void TGDIPages::DrawAngledTextAt(const QString& s, int XPos, int Angle)
 {
     CheckLine();
     const QString text = Unicode(s);
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const QFontMetricsF metrics(canvas.font(), canvas.device());
     canvas.save();
     canvas.translate(MmToPrinterPxX(XPos), fCurrentYPos);
@@ -407,7 +407,7 @@ int TGDIPages::RulePenWidth() const
 
 void TGDIPages::DrawRule(int y, int x1, int x2, bool doubleline)
 {
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     const int pen = RulePenWidth();
     canvas.save();
     canvas.setPen(Qt::NoPen);
@@ -432,7 +432,7 @@ void TGDIPages::DrawLine(bool doubleline)
 void TGDIPages::DrawDashedLine()
 {
     EnsureHeader();
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     canvas.save();
     canvas.setPen(QPen(fFontColor, 1, Qt::DashLine));
     const int y = fCurrentYPos + GetLineHeight() / 2;
@@ -444,7 +444,7 @@ void TGDIPages::DrawDashedLine()
 void TGDIPages::DrawBox(int left, int top, int right, int bottom)
 {
     EnsureHeader();
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     canvas.save();
     canvas.setPen(QPen(fFontColor, RulePenWidth()));
     canvas.setBrush(Qt::NoBrush);
@@ -456,7 +456,7 @@ void TGDIPages::DrawBox(int left, int top, int right, int bottom)
 void TGDIPages::DrawBoxFilled(int left, int top, int right, int bottom, const QColor& Color)
 {
     EnsureHeader();
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     canvas.save();
     canvas.setPen(QPen(fFontColor, RulePenWidth()));
     canvas.setBrush(Color);
@@ -471,7 +471,7 @@ void TGDIPages::DrawArrow(QPoint Point1, QPoint Point2, int HeadSize, bool Solid
     const QPoint p1(MmToPrinterPxX(Point1.x()), MmToPrinterPxY(Point1.y()));
     const QPoint p2(MmToPrinterPxX(Point2.x()), MmToPrinterPxY(Point2.y()));
     const double a = MmToPrinterPxX(std::max(HeadSize, 0));
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     canvas.save();
     canvas.setPen(QPen(fFontColor, RulePenWidth()));
     canvas.setBrush(SolidHead ? QBrush(fFontColor) : QBrush(Qt::NoBrush));
@@ -494,14 +494,14 @@ void TGDIPages::DrawBMP(const TPxRect& recMm, const QImage& bmp)
 {
     EnsureHeader();
     const TPxRect r = MmToPrinter(recMm);
-    Canvas()->drawImage(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), bmp);
+    PageCanvas().drawImage(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), bmp);
 }
 
 void TGDIPages::DrawMeta(const TPxRect& recMm, const QByteArray& meta)
 {
     EnsureHeader();
     const TPxRect r = MmToPrinter(recMm);
-    QPainter& canvas = *Canvas();
+    QPainter& canvas = PageCanvas();
     // Copied record by record, so that its text stays text.
     if (SpliceMetaFile(canvas, meta, QPoint(r.Left, r.Top), QSize(r.Right - r.Left, r.Bottom - r.Top)))
         return;

@@ -2,12 +2,21 @@
 
 #include "pdf/PellmarReport.h"
 
+#include <memory>
+
 namespace qpdf {
 
 // ---- a report page engine's pages
 
-TGDIPagesPreviewSource::TGDIPagesPreviewSource(TGDIPages& pages) : fPages(pages), fLineHeight(pages.GetLineHeight())
+TGDIPagesPreviewSource::TGDIPagesPreviewSource(TGDIPages& pages)
+    : fPages(pages), fLineHeight(pages.GetLineHeight()),
+      fProduced(std::make_shared<const std::function<void()>>([this] {
+          fLineHeight = fPages.GetLineHeight();
+          if (OnPagesProduced)
+              OnPagesProduced();
+      }))
 {
+    fPages.AddDocumentProducedHook(fProduced);
 }
 
 int TGDIPagesPreviewSource::PageCount() const

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qpdf {
@@ -58,12 +60,19 @@ public:
     virtual std::optional<TReportBookmark> Bookmark(const QString& name) const = 0;
     // Writes the pages as a PDF file; an empty name asks for one.
     virtual bool ExportPDF(const QString& fileName, bool showErrorOnScreen, bool launchAfter) = 0;
+
+    // Called when the report was produced anew (all its pages replaced); set
+    // by the preview that shows the pages.
+    std::function<void()> OnPagesProduced;
 };
 
 // The finished pages of a report page engine (not owned; read as they are now).
+// Each EndDoc of the engine calls OnPagesProduced.
 class TGDIPagesPreviewSource : public IReportPageSource {
 public:
     explicit TGDIPagesPreviewSource(TGDIPages& pages);
+    TGDIPagesPreviewSource(const TGDIPagesPreviewSource&) = delete;
+    TGDIPagesPreviewSource& operator=(const TGDIPagesPreviewSource&) = delete;
 
     int PageCount() const override;
     QByteArray PageMetaFile(int index) const override;
@@ -82,6 +91,7 @@ public:
 private:
     TGDIPages& fPages;
     int fLineHeight;
+    std::shared_ptr<const std::function<void()>> fProduced; // the engine's hook, while this lives
 };
 
 } // namespace qpdf

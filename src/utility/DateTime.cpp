@@ -170,8 +170,9 @@ namespace {
 // Whole days rounded down, so that the time of day is never negative.
 TDateTime UnixUnitsToDateTime(int64_t units, int64_t unitsPerDay, double msPerUnit)
 {
-    const int64_t days = units / unitsPerDay - (units % unitsPerDay < 0 ? 1 : 0);
-    return DayTimeToDateTime(days + 25569, double(units - days * unitsPerDay) * msPerUnit);
+    const int64_t rest = units % unitsPerDay;
+    const int64_t days = units / unitsPerDay - (rest < 0 ? 1 : 0);
+    return DayTimeToDateTime(days + 25569, double(rest < 0 ? rest + unitsPerDay : rest) * msPerUnit);
 }
 
 } // namespace

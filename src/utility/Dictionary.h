@@ -160,22 +160,18 @@ public:
     {
         std::lock_guard g(fSafe);
         bool added = false;
-        const int i = fKeys.FindOrReserve(key, added);
-        if (!added)
-            return -1;
-        Store(i, key, value, "Add");
-        return i;
+        const int i = FindOrAdd(key, value, added, "Add");
+        return added ? i : -1;
     }
 
     int AddOrUpdate(const K& key, const V& value)
     {
         std::lock_guard g(fSafe);
         bool added = false;
-        const int i = fKeys.FindOrReserve(key, added);
-        if (added) {
-            Store(i, key, value, "AddOrUpdate");
-        } else {
-            fValueStore[size_t(i)] = value;
+        const int i = FindOrAdd(key, value, added, "AddOrUpdate");
+        if (!added) {
+            V copy(value);  // the old value stays when the copy fails
+            fValueStore[size_t(i)] = std::move(copy);
             SetTimeoutAtIndex(i);
         }
         return i;
@@ -409,10 +405,8 @@ public:
     // existing one a fresh deadline.
     V* FindValueOrAdd(const K& key, bool& added, int* index = nullptr)
     {
-        const int i = fKeys.FindOrReserve(key, added);
-        if (added)
-            Store(i, key, V{}, "FindValueOrAdd");
-        else
+        const int i = FindOrAdd(key, V{}, added, "FindValueOrAdd");
+        if (!added)
             SetTimeoutAtIndex(i);
         if (index)
             *index = i;
@@ -511,13 +505,41 @@ private:
             [saved](const K& a, const K& b) { return saved(a).compare(saved(b)); });
     }
 
-    void Store(int i, const K& key, const V& value, const char* where)
+    // The index of the key; a new key is added with the value and a deadline.
+    // When that fails part-way (no memory), nothing is left of it.
+    int FindOrAdd(const K& key, const V& value, bool& added, const char* where)
     {
-        fKeyStore[size_t(i)] = key;
-        if (fValues.Add(value) != i)
-            throw EQulException(FormatUTF8("%.% fValues.Add", {"TQulDictionary", where}));
-        if (fTimeoutSeconds)
-            fTimeOuts.Add(fClock() + fTimeoutSeconds);
+        const uint32_t deadline = fTimeoutSeconds ? fClock() + fTimeoutSeconds : 0;
+        const int keys = fKeyCount, values = fValueCount, timeOuts = fTimeOutCount;
+        added = false;
+        try {
+            const int i = fKeys.FindOrReserve(key, added);
+            if (added) {
+                fKeyStore[size_t(i)] = key;
+                if (fValues.Add(value) != i)
+                    throw EQulException(FormatUTF8("%.% fValues.Add", {"TQulDictionary", where}));
+                if (deadline)
+                    fTimeOuts.Add(deadline);
+            }
+            return i;
+        } catch (...) {
+            Restore(keys, values, timeOuts);
+            throw;
+        }
+    }
+
+    // Back to the counts before an add; the hash index is dropped, to be built
+    // again on need, as it may hold the key that was being added.
+    void Restore(int keys, int values, int timeOuts)
+    {
+        for (int i = keys; i < fKeyCount; ++i)
+            fKeyStore[size_t(i)] = K{};
+        for (int i = values; i < fValueCount; ++i)
+            fValueStore[size_t(i)] = V{};
+        fKeyCount = keys;
+        fValueCount = values;
+        fTimeOutCount = timeOuts;
+        fKeys.Clear();
     }
 
     template <typename F>

@@ -356,6 +356,15 @@ public:
             count = 0;
         else
             count = std::min(count, n - firstIndex);
+        if (&dest == &fValue) {
+            // Into its own vector: the items kept are this array's items now.
+            std::vector<T> items(fValue.begin() + (count ? firstIndex : 0),
+                                 fValue.begin() + (count ? firstIndex + count : 0));
+            dest.swap(items);
+            if (fCountP)
+                *fCountP = count;
+            return;
+        }
         dest.assign(fValue.begin() + (count ? firstIndex : 0), fValue.begin() + (count ? firstIndex + count : 0));
     }
     // This array becomes a copy of source (its capacity too when both keep an
@@ -705,7 +714,13 @@ private:
             // an array of such arrays.
             const std::optional<std::type_index> element =
                 IsNestedArray() ? std::nullopt : std::optional<std::type_index>(typeid(T));
-            const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<T>), element));
+            // Described records register their layout on first use.
+            int index;
+            if constexpr (DescribedRecord<T>)
+                index = parsers.DynArraySearch(typeid(std::vector<T>), Element::Type(), true);
+            else
+                index = parsers.DynArraySearch(typeid(std::vector<T>), element);
+            const auto* r = parsers.Registration(index);
             return r && (reader ? bool(r->Reader) : bool(r->Writer)) ? r : nullptr;
         }
     }

@@ -90,8 +90,16 @@ struct TDynArrayElement<T> {
         else
             return DynArrayKindIsPlain(k) && KnownTypeSize[k] <= int(sizeof(T));
     }
-    // JSON takes a forced kind only when it covers the whole item.
-    static TDynArrayKind JSONKind(TDynArrayKind k) { return KnownTypeSize[k] == int(sizeof(T)) ? k : Kind(); }
+    // JSON takes a forced kind only when it covers the whole item. A record's
+    // bytes are written as one number or hash only when no padding can be among
+    // them (else the one-string binary form).
+    static TDynArrayKind JSONKind(TDynArrayKind k)
+    {
+        if constexpr (!std::is_scalar_v<T> && !std::has_unique_object_representations_v<T>)
+            return djNone;
+        else
+            return KnownTypeSize[k] == int(sizeof(T)) ? k : Kind();
+    }
     static uint8_t KindCode(TDynArrayKind) { return 0; }
     static uint32_t ElemSize() { return sizeof(T); }
     static size_t MinSaved() { return sizeof(T); }
@@ -249,7 +257,7 @@ struct TDynArrayElement<R> {
     static const TJSONCustomParserRegistration* Registration()
     {
         auto& parsers = GlobalJSONParsers();
-        const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<R>), Type().Type));
+        const auto* r = parsers.Registration(parsers.DynArraySearch(typeid(std::vector<R>), Type(), true));
         return r && r->Writer && r->Reader ? r : nullptr;
     }
     static bool HasJSON() { return Registration() != nullptr; }

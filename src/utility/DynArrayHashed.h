@@ -147,7 +147,7 @@ public:
     {
         const int i = LocateForAdd(item, wasAdded);
         if (wasAdded && !noAddEntry)
-            fArray.SetCount(i + 1);
+            AddPlaced(i, [](T&) {});
         return i;
     }
 
@@ -184,7 +184,8 @@ public:
                     return FindHashedUpdate(copy, addIfAbsent);
                 }
                 i = HashAdd(h, item, i);
-                fArray.SetCount(i + 1);
+                AddPlaced(i, [&item](T& added) { added = item; });
+                return i;
             }
         }
         fValue[size_t(i)] = item;
@@ -234,8 +235,7 @@ public:
             NameOf(probe) = name;
             const int i = LocateForAdd(probe, added);
             if (added) {
-                fArray.SetCount(i + 1);
-                NameOf(fValue[size_t(i)]) = name;
+                AddPlaced(i, [&name](T& item) { NameOf(item) = name; });
                 return fValue[size_t(i)];
             }
             name = base + "_" + Int64ToUTF8Text(n);
@@ -251,8 +251,7 @@ public:
         const int i = LocateForAdd(probe, added);
         if (!added)
             throw EQulException(FormatUTF8("Duplicated [%] name", {name}));
-        fArray.SetCount(i + 1);
-        NameOf(fValue[size_t(i)]) = name;
+        AddPlaced(i, [&name](T& item) { NameOf(item) = name; });
         return fValue[size_t(i)];
     }
 
@@ -263,6 +262,26 @@ private:
             return item;
         else
             return item.Name;
+    }
+
+    // Makes the array hold the new item i, whose table entry may be placed
+    // already; when growing or filling the item throws, entry and count go back.
+    template <typename Fill>
+    void AddPlaced(int i, Fill fill)
+    {
+        try {
+            fArray.SetCount(i + 1);
+            fill(fValue[size_t(i)]);
+        } catch (...) {
+            for (size_t slot = 0; slot < fTable.size(); ++slot)
+                if (fTable[slot] == i + 1) {
+                    HashDelete(i, int(slot));
+                    break;
+                }
+            if (Count() > i)
+                fArray.SetCount(i);
+            throw;
+        }
     }
 
     size_t Home(uint32_t h) const

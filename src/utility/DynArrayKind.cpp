@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qul {
 
@@ -288,6 +289,17 @@ char* LoadDynArrayItemJSON(char* p, TDynArrayKind kind, void* item, char& ec, ui
             return nullptr;
         static_cast<std::string*>(item)->clear();
     } else {
+        long double special = 0;
+        if (wasString && (kind == djSingle || kind == djDouble)) {
+            // The special values, written as quoted texts.
+            if (!ShortNanToValue(std::string_view(value, size_t(length)), special))
+                return nullptr;
+            if (kind == djSingle)
+                KindStore(item, float(special));
+            else
+                KindStore(item, double(special));
+            return next ? next : value + length;
+        }
         if (wasString != DynArrayKindIsText(kind))
             return nullptr;
         if (!wasString && length == 0)

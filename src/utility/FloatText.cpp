@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <strings.h>
 
 namespace qul {
@@ -201,6 +203,19 @@ std::string ExtendedToShortNan(long double value, int precision, bool noExponent
 std::string DoubleToShortNan(double value, bool noExponent)
 {
     return ExtendedToShortNan(value, DoublePrecision, noExponent);
+}
+
+bool ShortNanToValue(std::string_view text, long double& value)
+{
+    if (text == "NaN")
+        value = std::numeric_limits<long double>::quiet_NaN();
+    else if (text == "Infinity")
+        value = std::numeric_limits<long double>::infinity();
+    else if (text == "-Infinity")
+        value = -std::numeric_limits<long double>::infinity();
+    else
+        return false;
+    return true;
 }
 
 char* CopyFloatText(const char* source, char* dest)

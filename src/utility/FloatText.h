@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qul {
 
@@ -26,6 +27,9 @@ std::string DoubleToUTF8Text(double value);
 // JSON-safe: "0" for zero, "\"NaN\"", "\"Infinity\"", "\"-Infinity\"" for the special values.
 std::string ExtendedToShortNan(long double value, int precision, bool noExponent);
 std::string DoubleToShortNan(double value, bool noExponent);
+// The value of the unquoted texts NaN, Infinity and -Infinity that the above write
+// as JSON strings; false for any other text.
+bool ShortNanToValue(std::string_view text, long double& value);
 
 // Copies one number in normalized form; returns the end of what was written.
 char* CopyFloatText(const char* source, char* dest);

@@ -68,6 +68,11 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
         AddNoJSONEscape(std::string_view(p, size_t(end - p + 1)));
         return ReportEnd(p + (end - p) + 1, endOfObject);
     }
+    // Inside an array or object: the level goes back down on failure too.
+    const auto fail = [this]() -> const char* {
+        --fHumanReadableLevel;
+        return nullptr;
+    };
     if (*p == '[') {
         char* q = SkipBlanks(p + 1);
         if (*q == ']') {
@@ -80,10 +85,11 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
         for (;;) {
             newLine();
             const char* next = AddJSONReformat(q, format, &ec);
-            if (!next)
-                return nullptr;
+            // The text ending after an item leaves the array open.
+            if (!next || ec == 0)
+                return fail();
             q = p + (next - p);
-            if (ec == ']' || ec == 0)
+            if (ec == ']')
                 break;
             Add(ec);
         }
@@ -104,7 +110,7 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
                 int len = 0;
                 char* name = ParseJSONPropNameInPlace(q, &len);
                 if (!name || !q)
-                    return nullptr;
+                    return fail();
                 std::string_view n(name, size_t(len));
                 if (unquoted && IsValidPropName(name))
                     AddNoJSONEscape(n);
@@ -115,10 +121,10 @@ const char* TTextWriter::AddJSONReformat(char* p, TTextWriterJSONFormat format, 
                 else
                     Add(':');
                 const char* next = AddJSONReformat(SkipBlanks(q), format, &ec);
-                if (!next)
-                    return nullptr;
+                if (!next || ec == 0)
+                    return fail();
                 q = p + (next - p);
-                if (ec == '}' || ec == 0)
+                if (ec == '}')
                     break;
                 Add(ec);
                 newLine();
@@ -164,11 +170,11 @@ const char* TTextWriter::AddJSONToXML(char* p, std::string_view arrayName, char*
             const std::string name = arrayName.empty() ? std::to_string(i) : std::string(arrayName);
             open(name);
             const char* next = AddJSONToXML(q, {}, &ec);
-            if (!next)
-                return nullptr;
+            if (!next || ec == 0)
+                return nullptr; // failed, or the text ended with the array open
             q = p + (next - p);
             close(name);
-            if (ec == ']' || ec == 0)
+            if (ec == ']')
                 break;
         }
         return ReportEnd(q, endOfObject);
@@ -192,10 +198,10 @@ const char* TTextWriter::AddJSONToXML(char* p, std::string_view arrayName, char*
                 next = AddJSONToXML(q, {}, &ec);
                 close(n);
             }
-            if (!next)
-                return nullptr;
+            if (!next || ec == 0)
+                return nullptr; // failed, or the text ended with the object open
             q = p + (next - p);
-            if (ec == '}' || ec == 0)
+            if (ec == '}')
                 break;
         }
         return ReportEnd(q, endOfObject);

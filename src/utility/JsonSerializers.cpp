@@ -113,6 +113,14 @@ int TJSONCustomParsers::DynArraySearch(std::type_index arrayType, std::optional<
     return -1;
 }
 
+int TJSONCustomParsers::DynArraySearch(std::type_index arrayType, const TRecordType& elementType, bool add)
+{
+    const int index = DynArraySearch(arrayType, elementType.Type);
+    if (index >= 0 || !add)
+        return index;
+    return AddFromTypeInfo({}, elementType);
+}
+
 int TJSONCustomParsers::AddFromTypeInfo(std::optional<std::type_index> arrayType, const TRecordType& type)
 {
     if (type.Name.empty() || RecordSearch(std::string_view(type.Name)) >= 0)
@@ -602,7 +610,7 @@ void AddDynArrayJSONItems(TTextWriter& w, const void* vec, size_t count, const T
         return;
     }
     auto& parsers = GlobalJSONParsers();
-    const auto* r = parsers.Registration(parsers.DynArraySearch(arrayType, member.Record->Type));
+    const auto* r = parsers.Registration(parsers.DynArraySearch(arrayType, *member.Record, true));
     w.Add('[');
     if (!r || !r->Writer) {
         // No per-element output: the whole binary form as one string.

@@ -51,6 +51,10 @@ public:
     int RecordSearch(std::string_view name);
     // By array type, else by its element type; -1 when absent.
     int DynArraySearch(std::type_index arrayType, std::optional<std::type_index> elementType);
+    // The same for an array of described records; with add, an element type not
+    // yet registered gets its layout (registered under the record type, as a
+    // single record's first write does).
+    int DynArraySearch(std::type_index arrayType, const TRecordType& elementType, bool add);
     // A layout registration from a description; -1 when its name is taken.
     int AddFromTypeInfo(std::optional<std::type_index> arrayType, const TRecordType& type);
     bool FindRecordWriter(const TRecordType& type, TDynArrayJSONCustomWriter& writer, const TRecordType*& layout);

@@ -3,10 +3,18 @@
 #include "utility/SystemInfo.h"
 #include "utility/QulException.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <mutex>
+#include <random>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qul {
 
@@ -31,6 +39,45 @@ std::string FoldUtf8(std::string_view s)
         }
     }
     return out;
+}
+
+// Creates a file of a new name beside `target`, exclusively: the target's name
+// with "." eight random letters and digits and ".tmp" added (a short name in
+// its folder when that would be too long). The descriptor, or -1.
+int CreateFileBeside(const std::string& target, std::string& created)
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex randomLock;
+    static std::mt19937 random{std::random_device{}()};
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const bool fits = target.size() - folder.size() + 13 <= NAME_MAX;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string part(8, '0');
+        {
+            std::lock_guard lock(randomLock);
+            for (char& c : part)
+                c = digits[random() % 36];
+        }
+        created = fits ? target + "." + part + ".tmp" : folder + "list-" + part + ".tmp";
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
 }
 
 } // namespace
@@ -130,12 +177,24 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
         }
     }
     const auto index = static_cast<std::ptrdiff_t>(fValue.size());
+    const bool noObjects = fObjects.empty();
     fValue.emplace_back(text);
-    if (!fObjects.empty())
-        fObjects.resize(fValue.size(), nullptr);
-    StoreObject(index, object);
-    if (fHashValid)
-        fHash.emplace(Key(text), index);
+    try {
+        if (!fObjects.empty())
+            fObjects.resize(fValue.size(), nullptr);
+        StoreObject(index, object);
+        if (fHashValid)
+            fHash.emplace(Key(text), index);
+    } catch (...) {
+        // No text without its object or its hash entry: the list stays as it was
+        // and the object stays the caller's.
+        fValue.pop_back();
+        if (noObjects)
+            fObjects.clear();
+        else if (fObjects.size() > fValue.size())
+            fObjects.resize(fValue.size());
+        throw;
+    }
     NotifyChange();
     return index;
 }
@@ -155,9 +214,26 @@ void TRawUTF8List::AddRawUTF8List(const TRawUTF8List* list)
 {
     if (!list)
         return;
+    // The entries as they are now: the list may be this one.
+    std::vector<RawUTF8> texts;
+    std::vector<TObject*> objects;
+    {
+        std::lock_guard sourceLock(list->fSafe);
+        texts = list->fValue;
+        objects = list->fObjects;
+    }
+    // An object is owned once: an owning list adds its own entries without them.
+    if (list == this && (fFlags & fObjectsOwned))
+        objects.clear();
+    objects.resize(texts.size(), nullptr);
     BeginUpdate();
-    for (std::ptrdiff_t i = 0; i < list->Count(); ++i)
-        AddObject(list->Get(i), list->GetObject(i));
+    try {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            AddObject(texts[i], objects[i]);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
     EndUpdate();
 }
 
@@ -269,12 +345,9 @@ void TRawUTF8List::PutObject(std::ptrdiff_t index, TObject* object)
     std::lock_guard lock(fSafe);
     if (index < 0 || index >= Count())
         return;
-    TObject* old = GetObject(index);
     if (fObjects.size() < fValue.size())
         fObjects.resize(fValue.size(), nullptr);
     fObjects[static_cast<std::size_t>(index)] = object;
-    if ((fFlags & fObjectsOwned) && old != object)
-        delete old;
     NotifyChange();
 }
 
@@ -413,15 +486,21 @@ void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
 
 void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)
 {
+    std::vector<RawUTF8> newTexts(texts);
+    std::vector<TObject*> newObjects(objects);
+    if (!newObjects.empty())
+        newObjects.resize(newTexts.size(), nullptr);
+    std::vector<TObject*> kept(newObjects);
+    std::sort(kept.begin(), kept.end());
     std::lock_guard lock(fSafe);
-    if (fFlags & fObjectsOwned)
-        for (TObject* o : fObjects)
-            delete o;
-    fValue = texts;
-    fObjects = objects;
-    if (!fObjects.empty())
-        fObjects.resize(fValue.size(), nullptr);
+    fValue.swap(newTexts);
+    fObjects.swap(newObjects);
     fHashValid = false;
+    // Owned objects that left the list are freed; those it keeps stay.
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : newObjects)
+            if (!std::binary_search(kept.begin(), kept.end(), o))
+                delete o;
     NotifyChange();
 }
 
@@ -450,20 +529,20 @@ void TRawUTF8List::SaveToStream(std::ostream& dest, std::string_view delimiter)
 
 bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view delimiter)
 {
-    const std::string temp = fileName + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        SaveToStream(out, delimiter);
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-        std::remove(temp.c_str());
+    // A new file of its own beside the target, put in its place when whole: a
+    // file that happens to have the temporary's name is never touched.
+    const RawUTF8 text = GetText(delimiter);
+    std::string temp;
+    const int fd = CreateFileBeside(fileName, temp);
+    if (fd < 0)
+        return false;
+    struct stat old;
+    if (::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, text);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        ::unlink(temp.c_str());
         return false;
     }
     return true;

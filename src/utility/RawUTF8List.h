@@ -48,6 +48,8 @@ public:
     std::ptrdiff_t Add(std::string_view text, bool raiseIfExisting = false);
     // No-duplicate lists only: adds, or frees `*object` and returns the existing one in it.
     void AddObjectUnique(std::string_view text, TObject** object);
+    // Appends the texts of `list` with their objects; a list that owns its objects
+    // adds its own entries to itself without them.
     void AddRawUTF8List(const TRawUTF8List* list);
 
     // Looking up; -1 or nullptr when absent.
@@ -66,7 +68,8 @@ public:
     // Changing. Put answers false (and changes nothing) for an index outside the
     // list and, on a no-duplicate list, for a text held by another entry.
     bool Put(std::ptrdiff_t index, std::string_view value);
-    // Frees the replaced object when the list owns its objects.
+    // The replaced object is not freed, also when the list owns its objects: it
+    // goes back to the caller (so two entries may swap their objects).
     void PutObject(std::ptrdiff_t index, TObject* object);
     void SetValue(std::string_view name, std::string_view value);
     bool UpdateValue(std::string_view name, RawUTF8& value, bool thenDelete);
@@ -80,6 +83,7 @@ public:
     bool PopLast(RawUTF8& text, TObject** object = nullptr);
     virtual void Clear();
     void SetText(std::string_view text, std::string_view delimiter = "\r\n");
+    // Replaces the entries; an owning list frees the objects it no longer holds.
     void SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects);
     // False (list untouched) for an empty or unreadable file.
     bool LoadFromFile(const std::string& fileName);
@@ -121,7 +125,7 @@ private:
     unsigned fFlags = 0;
     int fOnChangeLevel = 0;
     bool fOnChangeTriggered = false;
-    std::recursive_mutex fSafe;
+    mutable std::recursive_mutex fSafe;
 };
 
 } // namespace qul

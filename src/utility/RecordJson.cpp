@@ -9,11 +9,13 @@
 #include "utility/Json.h"
 #include "utility/JsonInternal.h"
 #include "utility/TextCompare.h"
+#include "utility/TextWriter.h"
 #include "utility/TypeInfo.h"
 #include "utility/TypedJson.h"
 #include "utility/Utf8.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace qul {
 
@@ -228,6 +230,17 @@ void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, c
     }
 }
 
+// A quoted name may hold characters that JSON escapes.
+void AddMemberName(TTextWriter& w, std::string_view name)
+{
+    if (!NeedsJSONEscape(name.data(), name.size())) {
+        w.AddProp(name);
+        return;
+    }
+    w.AddJSONString(name);
+    w.Add(':');
+}
+
 void WriteRecord(TTextWriter& w, const void* record, const TRecordType& type, uint8_t options)
 {
     const bool human = options & soWriteHumanReadable;
@@ -239,7 +252,7 @@ void WriteRecord(TTextWriter& w, const void* record, const TRecordType& type, ui
             continue;
         if (human)
             w.AddCRAndIndent();
-        w.AddProp(m.Node->Name);
+        AddMemberName(w, m.Node->Name);
         if (human)
             w.Add(' ');
         WriteValue(w, data, *m.Node, &m, options);
@@ -364,6 +377,20 @@ char* ReadSimple(char* p, void* data, const TJSONRecordNode& node, char& ec)
         if (!wasString || !Base64MagicToBin(std::string_view(value, size_t(len)), bytes))
             return nullptr;
         *static_cast<std::string*>(data) = std::move(bytes);
+        return next;
+    }
+    // Floats hold the special values as the quoted texts they are written as.
+    long double special = 0;
+    const bool isFloat = t == ptDouble || t == ptSingle || t == ptExtended;
+    if (wasString && isFloat) {
+        if (!ShortNanToValue(std::string_view(value, size_t(len)), special))
+            return nullptr;
+        if (t == ptExtended)
+            *static_cast<long double*>(data) = special;
+        else if (t == ptDouble)
+            *static_cast<double*>(data) = double(special);
+        else
+            *static_cast<float*>(data) = float(special);
         return next;
     }
     if (wasString != NeedsString(t))

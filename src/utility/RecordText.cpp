@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace qul {
 
@@ -266,13 +269,16 @@ const TJSONRecordTextDefinition& TJSONRecordTextDefinition::FromCache(std::strin
 {
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<TJSONRecordTextDefinition>, std::less<>> cache;
+    {
+        std::lock_guard guard(lock);
+        if (const auto it = cache.find(definition); it != cache.end())
+            return *it->second;
+    }
+    // Built without the lock: parsing may set up the serializer registry, which
+    // builds layouts of its own through this cache.
+    auto built = std::make_unique<TJSONRecordTextDefinition>(typeName, recordSize, definition);
     std::lock_guard guard(lock);
-    auto it = cache.find(definition);
-    if (it == cache.end())
-        it = cache.emplace(std::string(definition),
-                           std::make_unique<TJSONRecordTextDefinition>(typeName, recordSize, definition))
-                 .first;
-    return *it->second;
+    return *cache.try_emplace(std::string(definition), std::move(built)).first->second;
 }
 
 // closing: '}' or ']' for the bracket forms, 'e' for the word "end", 0 at the top.
@@ -382,7 +388,10 @@ void TJSONRecordTextDefinition::ParseType(std::vector<TJSONRecordNode>& group, c
     else if (upper.size() >= 4 && upper.back() == 'S')
         itemLen = upper.size() - 1;
     if (itemLen && !named) {
-        const TJSONCustomParserRTTIType item = TypeNameToSimpleRTTIType(std::string_view(type).substr(1, itemLen - 1));
+        TJSONCustomParserRTTIType item =
+            TypeNameToSimpleRTTIType(std::string_view(type).substr(1, itemLen - 1));
+        if (item == ptArray || item == ptRecord)
+            item = ptCustom; // no simple item type: TArrays, TRecordDynArray
         TJSONRecordNode element;
         element.PropertyType = item;
         if (item != ptCustom || SimpleSize(std::string_view(type).substr(0, itemLen), size)) {

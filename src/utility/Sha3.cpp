@@ -59,9 +59,20 @@ void TSHA3Context::InitSponge(int rate, int capacity)
     if (rate + capacity != 1600 || rate <= 0 || rate >= 1600 || rate % 64 != 0)
         throw EQulCrypto("Unexpected TSHA3Context.Init(" + std::to_string(rate) + ","
                          + std::to_string(capacity) + ")");
-    std::memset(this, 0, sizeof *this);
+    *this = TSHA3Context{};
     Rate = rate;
     Capacity = capacity;
+}
+
+void TSHA3Context::CheckReady(const char* where) const
+{
+    // Rate 0 after a wiping Final; anything else out of range is not a context of Init.
+    const bool ready = Rate > 0 && Rate < 1600 && Rate % 64 == 0 && Capacity == 1600 - Rate
+        && static_cast<unsigned>(Algo) < 6 && BitsInQueue >= 0 && BitsInQueue < Rate
+        && BitsAvailableForSqueezing >= 0 && BitsAvailableForSqueezing <= Rate
+        && BitsAvailableForSqueezing % 8 == 0;
+    if (!ready)
+        throw EQulCrypto(std::string("TSHA3Context.") + where + ": not initialized");
 }
 
 void TSHA3Context::Init(TSHA3Algo algo)
@@ -86,6 +97,7 @@ void TSHA3Context::AbsorbQueue()
 
 void TSHA3Context::Absorb(const void* data, std::size_t bitLen)
 {
+    CheckReady("Absorb");
     if (BitsInQueue % 8 != 0)
         throw EQulCrypto("TSHA3Context.Absorb: only last may contain partial");
     if (Squeezing)
@@ -164,6 +176,7 @@ void TSHA3Context::Squeeze(void* out, int outBits)
 {
     if (outBits % 8 != 0 || outBits < 0)
         throw EQulCrypto("TSHA3Context.Squeeze(" + std::to_string(outBits) + "?)");
+    CheckReady("Squeeze");
     if (!Squeezing)
         PadAndSwitchToSqueezing();
     auto* o = static_cast<std::uint8_t*>(out);
@@ -186,6 +199,7 @@ void TSHA3Context::Squeeze(void* out, int outBits)
 
 void TSHA3Context::Final(void* out, int outBits, bool noInit)
 {
+    CheckReady("Final");
     if (outBits == 0)
         outBits = kParams[static_cast<unsigned>(Algo)].outBits;
     Squeeze(out, outBits);

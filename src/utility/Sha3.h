@@ -10,14 +10,16 @@ namespace qul {
 
 enum class TSHA3Algo : std::uint8_t { SHA3_224, SHA3_256, SHA3_384, SHA3_512, SHAKE_128, SHAKE_256 };
 
+// A context is usable from Init until a Final without noInit wipes it; a context
+// that is not (Absorb, Update, Squeeze, Final) raises EQulCrypto.
 struct TSHA3Context {
-    std::uint64_t State[25];
-    std::uint8_t DataQueue[200];
-    TSHA3Algo Algo;
-    bool Squeezing;
-    int Rate, Capacity;          // bits
-    int BitsInQueue;
-    int BitsAvailableForSqueezing;
+    std::uint64_t State[25] {};
+    std::uint8_t DataQueue[200] {};
+    TSHA3Algo Algo {};
+    bool Squeezing = false;
+    int Rate = 0, Capacity = 0;  // bits
+    int BitsInQueue = 0;
+    int BitsAvailableForSqueezing = 0;
 
     void Init(TSHA3Algo algo);
     // Adds `bitLen` bits; only the last call may end in a partial byte (its low bits).
@@ -30,6 +32,7 @@ struct TSHA3Context {
     static void Full(TSHA3Algo algo, const void* data, std::size_t len, void* out, int outBits = 0);
 
 private:
+    void CheckReady(const char* where) const;
     void InitSponge(int rate, int capacity);
     void AppendBits(unsigned value, int count);
     void AbsorbQueue();

@@ -5,14 +5,25 @@
 #include "utility/HexBase64.h"
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
+#include "utility/Random.h"
 #include "utility/Utf8.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qul {
@@ -54,17 +65,74 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
     return fPosition;
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
-    : fFileName(fileName), fTempName(fileName + ".tmp")
+namespace {
+
+// The file's name with a dot, eight random letters and digits and ".tmp" added,
+// or, where that name would be too long, a short name in the same folder.
+std::string TemporaryName(const std::string& fileName)
 {
-    fFile = std::fopen(fTempName.c_str(), "w+b");
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string random(8, '0');
+    for (char& c : random)
+        c = letters[NextRandom32() % 36];
+    const size_t folder = fileName.rfind('/') + 1; // 0 without a folder
+    if (fileName.size() - folder + 1 + random.size() + 4 <= NAME_MAX)
+        return fileName + '.' + random + ".tmp";
+    return fileName.substr(0, folder) + "calidrex-tw-" + random + ".tmp";
+}
+
+} // namespace
+
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
+    : fFileName(fileName), fUncaughtExceptions(std::uncaught_exceptions())
+{
+    // A name of its own: nothing that is already there is opened or overwritten.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        fTempName = TemporaryName(fileName);
+        const int fd = ::open(fTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        fFile = ::fdopen(fd, "w+b");
+        if (!fFile) {
+            error = errno;
+            ::close(fd);
+            ::unlink(fTempName.c_str());
+        }
+        break;
+    }
     if (!fFile)
-        throw EQulException(FormatUTF8("TReplacingFileStream: cannot create %", {fTempName}));
+        throw EQulException(FormatUTF8("TReplacingFileStream: cannot create % (%)", {fTempName, std::strerror(error)}));
+    // A file replaced keeps its permissions.
+    struct stat existing;
+    if (::stat(fFileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(::fileno(fFile), existing.st_mode & 07777);
 }
 
 TReplacingFileStream::~TReplacingFileStream()
 {
-    Commit();
+    if (Unwinding())
+        Discard();
+    else
+        Commit();
+}
+
+bool TReplacingFileStream::Unwinding() const
+{
+    return std::uncaught_exceptions() > fUncaughtExceptions;
+}
+
+void TReplacingFileStream::Discard()
+{
+    if (!fFile)
+        return;
+    std::fclose(fFile);
+    fFile = nullptr;
+    fFailed = true;
+    std::error_code ec;
+    std::filesystem::remove(fTempName, ec);
 }
 
 int64_t TReplacingFileStream::Read(void* buffer, int64_t count)
@@ -98,12 +166,12 @@ bool TReplacingFileStream::Commit()
     fFailed |= std::fclose(fFile) != 0;
     fFile = nullptr;
     std::error_code ec;
-    if (fFailed) {
-        std::filesystem::remove(fTempName, ec);
-        return false;
+    if (!fFailed) {
+        std::filesystem::rename(fTempName, fFileName, ec);
+        fFailed = bool(ec);
     }
-    std::filesystem::rename(fTempName, fFileName, ec);
-    fFailed = bool(ec);
+    if (fFailed)
+        std::filesystem::remove(fTempName, ec);
     return !fFailed;
 }
 
@@ -137,7 +205,20 @@ void TTextWriter::SetBuffer(char* buffer, int bufSize)
         fCustomOptions |= twoTrimLeftEnumSets;
 }
 
-TTextWriter::~TTextWriter() = default;
+TTextWriter::~TTextWriter()
+{
+    // An owned file ends with its writer: all that was written goes into it and
+    // it replaces the old file, unless an exception is unwinding.
+    auto* file = dynamic_cast<TReplacingFileStream*>(fOwnedStream.get());
+    if (!file || file->Unwinding())
+        return;
+    try {
+        FlushFinal();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TTextWriter: the file was not replaced: %s\n", e.what());
+        file->Discard();
+    }
+}
 
 std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(int bufSize)
 {
@@ -247,7 +328,14 @@ void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
         CancelAll();
         std::string copy = text;
         char end = 0;
-        AddJSONReformat(copy.data(), layout, &end);
+        const auto start = std::find_if(copy.begin(), copy.end(), [](char c) { return uint8_t(c) > 32; });
+        const char first = start == copy.end() ? '\0' : *start;
+        // An array, object or string that fails to re-format is given back as it
+        // stands (a lone number or word reports no end and is written whole).
+        if (!AddJSONReformat(copy.data(), layout, &end) && (first == '[' || first == '{' || first == '"')) {
+            CancelAll();
+            AddNoJSONEscape(text);
+        }
         SetText(text);
     }
 }
@@ -272,13 +360,54 @@ int64_t TTextWriter::TextLength() const
 
 void TTextWriter::CancelAll()
 {
-    if (fTotalFileSize != 0 && fStream) {
+    // The stream keeps its bytes: what is written next takes their place.
+    if (fTotalFileSize != 0 && fStream)
         fTotalFileSize = fStream->Seek(fInitialStreamPosition, TSeekOrigin::Beginning);
-        // A string stream would otherwise keep the cancelled tail.
-        if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream))
-            ss->SetSize(fTotalFileSize);
-    }
     fPos = 0;
+}
+
+bool TTextWriter::Holds(const void* data, size_t count) const
+{
+    const auto n = int64_t(count);
+    if (BuffersOverlap(data, n, fTempBuf.data(), fTempBuf.size()))
+        return true;
+    if (const auto* ss = dynamic_cast<const TRawByteStringStream*>(fStream))
+        return BuffersOverlap(data, n, ss->DataString().data(), ss->DataString().capacity() + 1);
+    if (const auto* ms = dynamic_cast<const TMemoryStream*>(fStream))
+        return BuffersOverlap(data, n, ms->Memory().data(), ms->Memory().capacity());
+    return false;
+}
+
+std::string_view TTextWriter::Stable(std::string_view s, std::string& keep, size_t perByte) const
+{
+    if (s.size() * perByte + LargestPiece <= Free() || !Holds(s.data(), s.size()))
+        return s;
+    keep.assign(s);
+    return keep;
+}
+
+std::string TTextWriter::CopyOfText()
+{
+    std::string text;
+    const int64_t pushed = fTotalFileSize - fInitialStreamPosition;
+    if (pushed > 0) {
+        const auto start = size_t(fInitialStreamPosition);
+        if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream)) {
+            if (start < ss->DataString().size())
+                text = ss->DataString().substr(start, size_t(pushed));
+        } else if (auto* ms = dynamic_cast<TMemoryStream*>(fStream)) {
+            if (start < ms->Memory().size())
+                text.assign(ms->Memory().data() + start, std::min(size_t(pushed), ms->Memory().size() - start));
+        } else if (fStream) {
+            const int64_t end = fStream->Seek(0, TSeekOrigin::Current);
+            fStream->Seek(fInitialStreamPosition, TSeekOrigin::Beginning);
+            text.resize(size_t(pushed));
+            text.resize(size_t(std::max<int64_t>(0, fStream->Read(text.data(), pushed))));
+            fStream->Seek(end, TSeekOrigin::Beginning);
+        }
+    }
+    text.append(fTempBuf.data(), fPos);
+    return text;
 }
 
 TTextWriter& TTextWriter::InternalJSONWriter()
@@ -336,6 +465,15 @@ void TTextWriter::AddStringCopy(std::string_view s, int64_t start, int64_t len)
 
 void TTextWriter::AddNoJSONEscape(std::string_view s)
 {
+    if (s.empty())
+        return;
+    if (s.size() <= Free()) {
+        std::memmove(Tail(), s.data(), s.size());
+        fPos += s.size();
+        return;
+    }
+    std::string keep;
+    s = Stable(s, keep);
     while (!s.empty()) {
         const size_t room = Free();
         if (s.size() <= room) {
@@ -368,6 +506,8 @@ void TTextWriter::AddStrings(std::string_view s, int count)
 {
     if (count <= 0 || s.empty())
         return;
+    std::string keep;
+    s = Stable(s, keep, size_t(count));
     // Room is made once only when all copies fit in an emptied buffer.
     if (uint64_t(count) * s.size() > Limit()) {
         for (int i = 0; i < count; ++i)
@@ -383,7 +523,10 @@ void TTextWriter::AddStrings(std::string_view s, int count)
 
 void TTextWriter::AddNoJSONEscape(TTextWriter& source)
 {
-    if (source.fTotalFileSize != 0)
+    // Its own text is copied first: adding it moves what would be read.
+    if (&source == this)
+        AddNoJSONEscape(CopyOfText());
+    else if (source.fTotalFileSize != 0)
         AddNoJSONEscape(source.Text());
     else
         AddNoJSONEscape(std::string_view(source.fTempBuf.data(), source.fPos));
@@ -391,6 +534,8 @@ void TTextWriter::AddNoJSONEscape(TTextWriter& source)
 
 void TTextWriter::AddTrimSpaces(std::string_view s)
 {
+    std::string keep;
+    s = Stable(s, keep);
     for (char c : s)
         if (uint8_t(c) > 32)
             Add(c);
@@ -406,6 +551,8 @@ void TTextWriter::AddTrimLeftLowerCase(std::string_view s)
 
 void TTextWriter::AddReplace(std::string_view s, char orig, char replaced)
 {
+    std::string keep;
+    s = Stable(s, keep);
     for (char c : s)
         Add(c == orig ? replaced : c);
 }
@@ -454,6 +601,8 @@ void TTextWriter::Add(std::string_view s, TTextWriterKind kind)
 
 void TTextWriter::AddJSONEscape(std::string_view s)
 {
+    std::string keep;
+    s = Stable(s, keep, 6);
     size_t i = 0;
     while (i < s.size()) {
         size_t run = i;
@@ -477,6 +626,15 @@ void TTextWriter::AddJSONEscape(std::string_view s)
         }
         ++i;
     }
+}
+
+void TTextWriter::AddJSONString(std::string_view s)
+{
+    std::string keep;
+    s = Stable(s, keep, 6);
+    Add('"');
+    AddJSONEscape(s);
+    Add('"');
 }
 
 void TTextWriter::AddNoJSONEscapeW(std::u16string_view w)
@@ -510,7 +668,9 @@ void TTextWriter::AddJSONEscapeW(std::u16string_view w)
 
 void TTextWriter::AddJSONEscape(TTextWriter& source)
 {
-    if (source.fTotalFileSize != 0)
+    if (&source == this)
+        AddJSONEscape(CopyOfText());
+    else if (source.fTotalFileSize != 0)
         AddJSONEscape(source.Text());
     else
         AddJSONEscape(std::string_view(source.fTempBuf.data(), source.fPos));
@@ -518,6 +678,8 @@ void TTextWriter::AddJSONEscape(TTextWriter& source)
 
 void TTextWriter::AddOnSameLine(std::string_view s)
 {
+    std::string keep;
+    s = Stable(s, keep);
     for (char c : s) {
         if (c == 0)
             return;
@@ -527,6 +689,8 @@ void TTextWriter::AddOnSameLine(std::string_view s)
 
 void TTextWriter::AddHtmlEscape(std::string_view s, TTextWriterHTMLFormat format)
 {
+    std::string keep;
+    s = Stable(s, keep, 6);
     for (char c : s) {
         if (c == 0)
             return;
@@ -561,6 +725,8 @@ void TTextWriter::AddHtmlEscapeString(std::u16string_view s, TTextWriterHTMLForm
 
 void TTextWriter::AddXmlEscape(std::string_view s)
 {
+    std::string keep;
+    s = Stable(s, keep, 6);
     for (char c : s) {
         const uint8_t b = uint8_t(c);
         if (b == 0)
@@ -590,6 +756,8 @@ void TTextWriter::AddXmlEscape(std::string_view s)
 void TTextWriter::AddQuotedStr(std::string_view s, char quote, int64_t maximum)
 {
     const int64_t limit = maximum <= 0 ? INT64_MAX : maximum > 5 ? maximum - 5 : maximum;
+    std::string keep;
+    s = Stable(s, keep, 2);
     Add(quote);
     int64_t written = 0;
     for (char c : s) {
@@ -630,7 +798,8 @@ void TTextWriter::AddByteToHex(uint8_t b)
 
 void TTextWriter::AddBinToHex(const void* data, size_t count)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
+    std::string keep;
+    const auto* p = reinterpret_cast<const uint8_t*>(Stable({static_cast<const char*>(data), count}, keep, 2).data());
     for (size_t i = 0; i < count; ++i)
         AddByteToHex(p[i]);
 }
@@ -639,13 +808,16 @@ void TTextWriter::AddBinToHexDisplay(const void* data, size_t count, bool lower)
 {
     // Any length: each pair of digits makes its own room.
     const char* digits = lower ? HexLower : HexUpper;
-    const auto* p = static_cast<const uint8_t*>(data);
+    std::string keep;
+    const auto* p = reinterpret_cast<const uint8_t*>(Stable({static_cast<const char*>(data), count}, keep, 2).data());
     for (size_t i = count; i-- > 0;)
         Add(digits[p[i] >> 4], digits[p[i] & 15]);
 }
 
 void TTextWriter::AddBinToHexDisplayQuoted(const void* data, size_t count)
 {
+    std::string keep;
+    data = Stable({static_cast<const char*>(data), count}, keep, 2).data();
     Add('"');
     AddBinToHexDisplay(data, count, true);
     Add('"');
@@ -663,6 +835,8 @@ void TTextWriter::AddBinToHexDisplayMinChars(const void* data, size_t count)
 
 void TTextWriter::WrBase64(const void* data, size_t len, bool withMagic)
 {
+    std::string keep;
+    data = Stable({static_cast<const char*>(data), len}, keep, 2).data();
     if (withMagic) {
         if (len == 0) {
             AddNoJSONEscape("null");
@@ -763,19 +937,51 @@ void TTextWriter::AddSingle(float v, bool noExponent)
     AddNoJSONEscape(ExtendedToShortNan(v, SinglePrecision, noExponent));
 }
 
+namespace {
+
+// Day 2958465 is 9999-12-31; 146097 days are 400 years of the calendar.
+constexpr double kLastDay = 2958465;
+constexpr double kCycleDays = 146097;
+
+// The date and time of a value as they are written: a year past 9999 as 9999
+// with its month, day and time of day (a whole number of 400-year cycles back
+// changes none of them). False for a value that is no number.
+bool DecodeForText(TDateTime value, TDecodedDate& date, TDecodedTime& time)
+{
+    if (!std::isfinite(value))
+        return false;
+    const bool capped = value >= kLastDay;
+    if (capped) {
+        const double start = kLastDay - kCycleDays;
+        value = start + std::fmod(value - start, kCycleDays);
+    }
+    DecodeDateTimeFast(value, date, time);
+    if (capped)
+        date.Year = 9999;
+    return true;
+}
+
+} // namespace
+
 void TTextWriter::AddDateTime(TDateTime value, char firstChar, char quote, bool withMS)
 {
+    // A value that is no number is no date, as 0.
+    if (!std::isfinite(value))
+        value = 0;
     if (value == 0 && quote == 0)
         return;
     if (quote)
         Add(quote);
     if (value != 0) {
+        TDecodedDate d;
+        TDecodedTime t;
+        DecodeForText(value, d, t);
         char tmp[32];
         char* p = tmp;
         if (std::trunc(value) != 0)
-            p = WriteIsoDateOf(p, true, value);
+            p = WriteIsoDate(p, true, d.Year, d.Month, d.Day);
         if (value != std::trunc(value))
-            p = WriteIsoTimeOf(p, true, value, firstChar, withMS);
+            p = WriteIsoTime(p, true, t.Hour, t.Minute, t.Second, t.MilliSecond, firstChar, withMS);
         AddNoJSONEscape(std::string_view(tmp, size_t(p - tmp)));
     }
     if (fCustomOptions & twoDateTimeWithZ)
@@ -786,11 +992,10 @@ void TTextWriter::AddDateTime(TDateTime value, char firstChar, char quote, bool 
 
 void TTextWriter::AddDateTimeMS(TDateTime value, bool expanded, char firstTimeChar, std::string_view zone)
 {
-    if (value == 0)
-        return;
     TDecodedDate d;
     TDecodedTime t;
-    DecodeDateTimeFast(value, d, t);
+    if (value == 0 || !DecodeForText(value, d, t))
+        return;
     auto digits = [](unsigned v, int width) {
         std::string s(size_t(width), '0');
         for (int i = width - 1; i >= 0; --i, v /= 10)
@@ -807,15 +1012,30 @@ void TTextWriter::AddDateTimeMS(TDateTime value, bool expanded, char firstTimeCh
 
 void TTextWriter::AddTimeLog(TTimeLog value)
 {
-    char tmp[40];
-    char* end = TimeLogToIsoBuffer(value, tmp, true, 'T');
-    AddNoJSONEscape(std::string_view(tmp, size_t(end - tmp)));
+    // Only fields that hold a date and a time are written; any other value is no
+    // date, as 0. A year past 9999 is written as 9999.
+    if (value <= 0)
+        return;
+    const auto v = uint64_t(value);
+    const int month = int((v >> 22) & 15) + 1, day = int((v >> 17) & 31) + 1;
+    const int hour = int((v >> 12) & 31), minute = int((v >> 6) & 63), second = int(v & 63);
+    if (month > 12 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return;
+    char tmp[32];
+    char* p = tmp;
+    if (v >> 17)
+        p = WriteIsoDate(p, true, int(std::min<uint64_t>(v >> 26, 9999)), month, day);
+    if (v & 0x1FFFF)
+        p = WriteIsoTime(p, true, hour, minute, second, 0, 'T', false);
+    AddNoJSONEscape(std::string_view(tmp, size_t(p - tmp)));
 }
 
 void TTextWriter::AddProp(std::string_view name)
 {
     if (name.empty())
         return;
+    std::string keep;
+    name = Stable(name, keep);
     if (fCustomOptions & twoForceJSONExtended) {
         AddNoJSONEscape(name);
         Add(':');
@@ -828,6 +1048,10 @@ void TTextWriter::AddProp(std::string_view name)
 
 void TTextWriter::AddPropJSONString(std::string_view name, std::string_view text)
 {
+    // The name goes first and may move a text that lies in the stream.
+    std::string keep;
+    if (Holds(text.data(), text.size()))
+        text = keep.assign(text);
     AddProp(name);
     AddJSONString(text);
     Add(',');
@@ -851,13 +1075,21 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
     if (fEchos.empty())
         return;
     fEchoStart = CollectEchoText();
+    // A failing callback is removed; the exception goes no further.
+    const auto remove = [this](const TOnTextWriterEcho& echo, const char* what) {
+        std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", what);
+        std::erase(fEchos, echo);
+    };
     for (size_t i = fEchos.size(); i-- > 0;) {
+        if (i >= fEchos.size())
+            continue; // a callback removed others
         const TOnTextWriterEcho echo = fEchos[i];
         try {
             echo.Code(echo.Object, *this, level, fEchoBuf);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", e.what());
-            fEchos.erase(fEchos.begin() + std::ptrdiff_t(i));
+            remove(echo, e.what());
+        } catch (...) {
+            remove(echo, "an exception of another kind");
         }
     }
     fEchoBuf.clear();

@@ -64,8 +64,10 @@ private:
     int64_t fPosition = 0;
 };
 
-// Writes into "<name>.tmp" and renames it over <name> when closed, so an existing
-// file is only replaced by a complete one.
+// Writes into a new file of its own beside <name> ("<name>.<random>.tmp") and
+// renames it over <name> when committed, so an existing file is only replaced
+// by a complete one. Destroyed while an exception unwinds, it removes its file
+// and the old one stays; destroyed otherwise, it commits.
 class TReplacingFileStream : public TStream {
 public:
     explicit TReplacingFileStream(const std::string& fileName);
@@ -75,12 +77,17 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // Closes and renames; false when anything failed (the old file is then kept).
     bool Commit();
+    // Closes and removes the new file; the old one stays.
+    void Discard();
+    // Whether an exception thrown since the stream was made is unwinding now.
+    bool Unwinding() const;
 
 private:
     std::string fFileName;
     std::string fTempName;
     std::FILE* fFile = nullptr;
     bool fFailed = false;
+    int fUncaughtExceptions = 0;
 };
 
 // Whether writers created from now on leave out the lower-case prefix of
@@ -115,6 +122,8 @@ public:
     static std::unique_ptr<TTextWriter> CreateOwnedStream(char* buffer, int bufSize);
     // The caller's buffer when bufSize is at most its size, else an own one of bufSize.
     static std::unique_ptr<TTextWriter> CreateOwnedStream(TTextWriterStackBuffer& buffer, int bufSize = StackBufferSize);
+    // The file replaces an existing one, with all it was given, when the writer
+    // ends; a writer ended by an exception unwinding leaves the old file.
     static std::unique_ptr<TTextWriter> CreateOwnedFileStream(const std::string& fileName, int bufSize = 8192);
 
     void SetStream(TStream* stream, bool owned = false);
@@ -177,7 +186,8 @@ public:
     void Add(const std::string& s, TTextWriterKind kind) { Add(std::string_view(s), kind); }
     void AddW(std::u16string_view w, TTextWriterKind kind);
     void AddOnSameLineW(std::u16string_view w);
-    void AddJSONString(std::string_view s) { Add('"'); AddJSONEscape(s); Add('"'); }
+    // A double quote, the text escaped, a double quote.
+    void AddJSONString(std::string_view s);
     // The text of another writer, escaped (taken as AddNoJSONEscape(source) takes it).
     void AddJSONEscape(TTextWriter& source);
     void AddJSONEscapeW(std::u16string_view w);
@@ -341,6 +351,14 @@ protected:
     virtual void PushToStream(const char* block, size_t count);
     void AddDigits(uint32_t v, int width);
     char* Tail() { return fTempBuf.data() + fPos; }
+    // Whether the bytes lie in the buffer or in the target stream's storage,
+    // both of which writing may move or free.
+    bool Holds(const void* data, size_t count) const;
+    // The text itself, or its copy in `keep` when it is held and its output (at
+    // most perByte bytes per byte) may not fit without a flush.
+    std::string_view Stable(std::string_view s, std::string& keep, size_t perByte = 1) const;
+    // Everything written since the stream was attached, left where it is.
+    std::string CopyOfText();
 
     // The writer's own buffer, or one lent by the caller.
     class TBuffer {

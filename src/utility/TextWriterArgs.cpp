@@ -11,6 +11,8 @@
 #include "utility/Variant.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace qul {
 
@@ -71,7 +73,10 @@ void TTextWriter::AddAnyAnsiBuffer(const char* p, int64_t len, uint32_t codePage
 {
     if (!p || len <= 0)
         return;
-    const std::string_view bytes(p, size_t(len));
+    // A converted byte takes up to three bytes, escaped up to six each.
+    std::string keep;
+    const std::string_view bytes = Stable({p, size_t(len)}, keep, 18);
+    p = bytes.data();
     switch (codePage) {
     case CP_UTF16: {
         std::u16string units(size_t(len) / 2, u'\0');
@@ -103,6 +108,8 @@ void TTextWriter::AddAnyAnsiBuffer(const char* p, int64_t len, uint32_t codePage
 void TTextWriter::AddFixedWidthAnsi(const char* p, size_t len, TTextWriterKind kind,
                                     const std::array<char16_t, 256>& table)
 {
+    std::string keep;
+    p = Stable({p, len}, keep, 18).data();
     for (size_t i = 0; i < len && p[i]; ++i) {
         const auto b = uint8_t(p[i]);
         if (b >= 128) {

@@ -306,6 +306,39 @@ bool IsNumericKind(uint16_t t)
            t == varBoolean;
 }
 
+// An integer kind's value (Boolean as 0 or 1); UInt64 values above the signed
+// range are flagged, their bits kept.
+struct IntegerValue {
+    int64_t Value = 0;
+    bool AboveInt64 = false;
+};
+bool AsInteger(const TVariant& v, IntegerValue& out)
+{
+    const uint16_t t = v.VType();
+    if (t == varBoolean) {
+        out.Value = v.AsInt64Bits() != 0;
+        return true;
+    }
+    if (!IsIntegerKind(t))
+        return false;
+    out.Value = v.AsInt64Bits();
+    out.AboveInt64 = t == varUInt64 && out.Value < 0;
+    return true;
+}
+
+double NumberAsDouble(const TVariant& v)
+{
+    switch (v.VType()) {
+    case varBoolean: return v.AsInt64Bits() ? 1 : 0;
+    case varUInt64: return double(uint64_t(v.AsInt64Bits()));
+    default: {
+        double d = 0;
+        VariantToDouble(v, d);
+        return d;
+    }
+    }
+}
+
 } // namespace
 
 int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive)
@@ -342,14 +375,14 @@ int VariantCompare(const TVariant& a, const TVariant& b, bool caseInsensitive)
         }
     }
     if (IsNumericKind(ta) && IsNumericKind(tb)) {
-        double x, y;
-        VariantToDouble(a, x);
-        VariantToDouble(b, y);
-        if (ta == varBoolean)
-            x = a.AsInt64Bits() ? 1 : 0;
-        if (tb == varBoolean)
-            y = b.AsInt64Bits() ? 1 : 0;
-        return Sign(x, y);
+        IntegerValue x, y;
+        if (AsInteger(a, x) && AsInteger(b, y)) {
+            if (x.AboveInt64 || y.AboveInt64)
+                return x.AboveInt64 && y.AboveInt64 ? Sign(uint64_t(x.Value), uint64_t(y.Value))
+                                                    : int(x.AboveInt64) - int(y.AboveInt64);
+            return Sign(x.Value, y.Value);
+        }
+        return Sign(NumberAsDouble(a), NumberAsDouble(b));
     }
     return CompareAsText(a, b, caseInsensitive);
 }

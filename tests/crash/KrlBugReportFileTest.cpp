@@ -149,6 +149,68 @@ TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
     }
 }
 
+// A saved report that changed is saved again in its place: the file becomes
+// what saving the changed report instead would have made of it (a repeat
+// counted once, trimming redone, reports saved since kept), and taking it out
+// afterwards still leaves the file as it was.
+TEST_F(KrlBugReportFile, ChangedReportIsSavedAgainInThePlaceOfTheSavedOne)
+{
+    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    std::vector<std::string> big;
+    for (int n = 0; n < 6; ++n)
+        big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
+                             std::string(19000, 'x')));
+    const std::string changed = Report(CrcA, "1.0", "\r\n\r\nerror details:\r\nclicked Save");
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        bool append;
+        std::string later; // saved after it; empty: none
+    };
+    const Case cases[] = {
+        {"new report", {other}, true, ""},
+        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
+        {"alone in the file", {}, true, ""},
+        {"written over the file", {other}, false, ""},
+        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+        {"file over its size limit", big, true, ""},
+    };
+    settings->SetBugReportFileSize(100000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What saving the changed report instead makes of the file.
+        fs::remove_all(folder);
+        settings->SetAppendBugReports(true);
+        for (const std::string& r : c.before)
+            ASSERT_TRUE(Save(r));
+        const std::string was = ReadFileBytes(file);
+        if (!c.later.empty())
+            ASSERT_TRUE(Save(c.later));
+        settings->SetAppendBugReports(c.append);
+        ASSERT_TRUE(Save(changed));
+        const std::string expected = ReadFileBytes(file);
+
+        fs::remove_all(folder);
+        settings->SetAppendBugReports(true);
+        for (const std::string& r : c.before)
+            ASSERT_TRUE(Save(r));
+        settings->SetAppendBugReports(c.append);
+        TSavedBugReport saved;
+        ASSERT_TRUE(SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(Report(CrcA)), *settings,
+                                      true, &saved));
+        if (!c.later.empty()) {
+            settings->SetAppendBugReports(true);
+            ASSERT_TRUE(Save(c.later));
+            settings->SetAppendBugReports(c.append);
+        }
+        ASSERT_TRUE(ResaveBugReport(saved, Utf8ToWideStr(changed), *settings));
+        EXPECT_EQ(ReadFileBytes(file), expected);
+        EXPECT_EQ(WideStrToUtf8(settings->GetSavedReport()), changed);
+        EXPECT_TRUE(WithdrawBugReport(saved));
+        EXPECT_EQ(ReadFileBytes(file), was + (c.later.empty() ? std::string() : c.later + "\r\n\r\n"));
+    }
+}
+
 TEST_F(KrlBugReportFile, DuplicateDefinitionsAndBuilds)
 {
     struct Case {

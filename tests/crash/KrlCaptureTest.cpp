@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -111,7 +112,7 @@ protected:
     TRun Run(const std::string& mode, std::vector<std::string> extra = {})
     {
         const fs::path out = fFolder / "lines.txt";
-        std::vector<std::string> args{KRL_CRASH_TARGET, mode, out.string()};
+        std::vector<std::string> args{fProgram, mode, out.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -125,7 +126,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, (fFolder / "stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, fFolder.c_str());
-        const int rc = posix_spawn(&pid, KRL_CRASH_TARGET, &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, fProgram.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         TRun run;
         if (rc != 0) {
@@ -170,6 +171,7 @@ protected:
     }
 
     fs::path fFolder;
+    std::string fProgram = KRL_CRASH_TARGET; // the program Run starts
 };
 
 struct TFatalCase {
@@ -822,6 +824,46 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
                 << r.SectionText("disassembling:");
         }
         ExpectModulesAreElfObjects(r);
+    }
+}
+
+// A program whose file is replaced on disk while it runs (an update renamed
+// it and removed it) is reported as the system names it, with the date of the
+// file it runs from, and stays in the modules.
+TEST_F(CrashTarget, ProgramReplacedOnDiskWhileItRunsIsStillDescribed)
+{
+    struct TCase {
+        const char* mode;
+        const char* function; // where it failed
+    };
+    // A fatal signal (reported by the helper) and a C++ exception (in the program).
+    for (const TCase& c : {TCase{"savereplaced", "FaultWithKnownRegisters"},
+                           TCase{"savereplacedthrow", "ThrowUncaughtForReport"}}) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const fs::path copy = fFolder / "krl_crash_target";
+        fs::copy_file(KRL_CRASH_TARGET, copy);
+        const auto built = fs::last_write_time(copy);
+        fProgram = copy.string();
+        const TRun run = Run(c.mode);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(run.Has("own file not replaced"));
+        EXPECT_FALSE(fs::exists(copy));
+        const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
+        EXPECT_EQ(r.Field("executable"), "krl_crash_target.old (deleted)");
+        const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(built));
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&t));
+        EXPECT_EQ(r.Field("exec. date/time"), date);
+        const std::string modules = r.SectionText("modules:");
+        const std::regex line("(^|\n)[0-9a-f]{16} krl_crash_target\\.old \\(deleted\\) +" + fFolder.string() + "\n");
+        EXPECT_TRUE(std::regex_search(modules, line)) << modules;
+        // Its frames are named from the file it runs from.
+        const std::string crashed = r.sections.empty() ? std::string() : r.SectionText(r.sections[0].first);
+        EXPECT_NE(crashed.find("krl_crash_target.old (deleted)"), std::string::npos) << crashed;
+        EXPECT_NE(crashed.find(c.function), std::string::npos) << crashed;
+        EXPECT_NE(crashed.find("RunWholeReportMode"), std::string::npos) << crashed;
     }
 }
 

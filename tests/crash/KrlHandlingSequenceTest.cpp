@@ -5,7 +5,10 @@
 #include "crash/KrlHandlers.h"
 #include "crash/KrlHandling.h"
 #include "crash/KrlHandlingSequence.h"
+#include "crash/KrlMailClient.h"
 #include "crash/KrlReport.h"
+#include "crash/KrlSendBugReport.h"
+#include "crash/KrlSendService.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
 
@@ -16,12 +19,18 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 using namespace krl;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,21 +55,33 @@ public:
     {
         shown.push_back({r->GetShowSetting(), r->GetCreateBugReport(), r->GetCreateScreenShot(),
                          r->GetCallHandlers(), r->GetSuspendThreads()});
+        if (onPresent)
+            onPresent(r);
     }
     void ShowDetails(const IKXException&) override {}
     void CloseBox(const IKXException&) override {}
     TNVModalResult assistantAnswer = nvmOk;
     std::vector<WideString> assistants;
-    TNVModalResult RunAssistant(const WideString& name, const IKXException&) override
+    // What the user does in the box, and types into an assistant.
+    std::function<void(const IKXException&)> onPresent, onAssistant;
+    TNVModalResult RunAssistant(const WideString& name, const IKXException& r) override
     {
         assistants.push_back(name);
+        if (onAssistant)
+            onAssistant(r);
         return assistantAnswer;
     }
+    std::mutex messagesLock;
+    std::vector<WideString> messages;
     int CreateProgress(const WideString&, bool) override { return 1; }
     void AddProgressArea(int, const WideString&, std::int64_t) override {}
     void SetProgress(int, int, int) override {}
     void CloseProgress(int) override {}
-    void MessageBox(const WideString&, const WideString&) override {}
+    void MessageBox(const WideString&, const WideString& text) override
+    {
+        std::lock_guard guard(messagesLock);
+        messages.push_back(text);
+    }
     WideString ChooseSaveFile(const WideString&, const WideString&) override { return {}; }
     bool PrintReport(const WideString&, const WideString&) override { return false; }
     void CopyToClipboard(const WideString&) override {}
@@ -309,6 +330,115 @@ TEST_F(HandlingSequence, SendFromTheBoxRunsTheAssistantAndACancelStopsIt)
     }
     ReportServices().sendBugReport = nullptr;
     UnregisterActionHandler(ActionHandler);
+}
+
+// The report is saved before the box asks. What the user then adds in the
+// send assistant goes into the bug-report file and into the copy of it that
+// is sent, in place of what was saved, also when the mail program fails.
+TEST_F(HandlingSequence, WhatTheUserAddsBeforeSendingIsSentAndSaved)
+{
+    const fs::path folder = fs::temp_directory_path() / ("krl-early-save-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path history = folder / "bugreport.txt";
+    const std::string earlier = "date/time        : 2024-03-05, 07:08:09, 45ms\r\n"
+                                "callstack crc    : $11111111, $22222222, $33333333\r\n\r\n"
+                                "main thread ($1):\r\nearlier";
+    // The desktop's helpers: the mail program keeps what it was handed, then ends as told.
+    const auto helper = [&](const char* name, const std::string& exit) {
+        const fs::path program = folder / name;
+        std::ofstream(program) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" "
+                               << (folder / "attached.txt").string() << "; shift; done\n" << exit << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return program.string();
+    };
+    MailtoHandlerQuery = (folder / "no-xdg-mime").string();
+    UrlOpenerProgram = helper("xdg-open", "exit 4");
+    InstallSendService();
+    // The module's settings are shared by every test of this program: put back afterwards.
+    struct TKept {
+        IKXModuleSettings s;
+        bool notSent, viaMapi, viaMailto, background;
+        WideString file, zip, addr, assistant, plugins;
+        bool threads;
+        std::int32_t depth;
+        ~TKept()
+        {
+            s->SetAutoSaveIfNotSent(notSent), s->SetMailViaMapi(viaMapi), s->SetMailViaMailto(viaMailto);
+            s->SetSendInBackground(background), s->SetBugReportFile(file), s->SetBugReportZip(zip);
+            s->SetMailAddr(addr), s->SetSendAssistant(assistant), s->SetPropStr("Plugins", plugins);
+            s->SetPropBool("ListThreads", threads), s->SetScreenShotDepth(depth), s->SetAutoSave(false);
+        }
+    } kept{fSettings,
+           fSettings->GetAutoSaveIfNotSent(),
+           fSettings->GetMailViaMapi(),
+           fSettings->GetMailViaMailto(),
+           fSettings->GetSendInBackground(),
+           fSettings->GetBugReportFile(),
+           fSettings->GetBugReportZip(),
+           fSettings->GetMailAddr(),
+           fSettings->GetSendAssistant(),
+           fSettings->GetPropStr("Plugins"),
+           fSettings->GetPropBool("ListThreads"),
+           fSettings->GetScreenShotDepth()};
+    fSettings->SetAutoSave(true);
+    fSettings->SetAutoSaveIfNotSent(true);
+    fSettings->SetBugReportFile(Utf8ToWideStr(history.string()));
+    fSettings->SetBugReportZip(u"");
+    fSettings->SetMailAddr(u"support@example.org");
+    fSettings->SetMailViaMapi(true);
+    fSettings->SetMailViaMailto(true);
+    fSettings->SetSendInBackground(true);
+    fSettings->SetScreenShotDepth(0);
+    fSettings->SetSendAssistant(u"SendAssistant");
+    fSettings->SetPropStr("Plugins", u"");
+    fSettings->SetPropBool("ListThreads", false);
+    struct TCase {
+        const char* name;
+        const char* mailProgram;
+        bool failureShown;
+    };
+    const TCase cases[] = {{"the mail program fails", "exit 3", true},
+                           {"the mail program takes it", "exit 0", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(history, std::ios::binary) << earlier << "\r\n\r\n";
+        fs::remove(folder / "attached.txt");
+        MailClientProgram = helper("xdg-email", c.mailProgram);
+        fHost->messages.clear();
+        std::string early, final;
+        fHost->onAssistant = [](const IKXException& r) {
+            r->GetBugReportHeader()->SetContent(u"contact name", u"Ann Example");
+            r->GetBugReportSections()->SetContent(u"error details", u"clicked Calculate");
+        };
+        fHost->onPresent = [&](const IKXException& r) {
+            std::ifstream in(history, std::ios::binary);
+            early.assign(std::istreambuf_iterator<char>(in), {});
+            r->SendBugReport();
+            ASSERT_TRUE(WaitForBackgroundSends(30000));
+            r->CloseApplication();
+            final = WideStrToUtf8(r->GetBugReport(true, InfiniteWait));
+        };
+        TKXExceptionFacts facts = Facts(std::make_exception_ptr(std::runtime_error("x")));
+        EXPECT_EQ(HandleExceptionRequest(facts), TEndAction::eaClose);
+        EXPECT_NE(early.find("\r\n\r\ndate/time"), std::string::npos) << "saved before the box asked";
+        EXPECT_EQ(early.find("Ann Example"), std::string::npos);
+        ASSERT_NE(final.find("contact name"), std::string::npos);
+        ASSERT_NE(final.find("error details:\r\nclicked Calculate"), std::string::npos);
+        const std::string expected = earlier + "\r\n\r\n" + final + "\r\n\r\n";
+        std::ifstream saved(history, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), expected);
+        std::ifstream attached(folder / "attached.txt", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(attached), {}), expected);
+        EXPECT_EQ(fHost->messages.size(), c.failureShown ? 1u : 0u);
+    }
+    fHost->onPresent = nullptr;
+    fHost->onAssistant = nullptr;
+    ReportServices().sendBugReport = nullptr;
+    MailClientProgram = "xdg-email";
+    UrlOpenerProgram = "xdg-open";
+    MailtoHandlerQuery = "xdg-mime";
+    fs::remove_all(folder);
 }
 
 TEST_F(HandlingSequence, SendAssistantShowsTheScreenshotStepOnlyWhenTheReportHasOne)

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -172,6 +174,31 @@ TEST_F(KrlMailClientTest, NextHandOffRemovesOldHandOffFolders)
     fs::remove_all(fs::path(line).parent_path());
     fs::remove_all(work / "send-young");
     fs::remove(work / "send-file");
+}
+
+// A hand-off that did not start leaves no files behind: the mail program is
+// missing, or its helper ends with a failure.
+TEST_F(KrlMailClientTest, FailedHandOffLeavesNoFilesBehind)
+{
+    const fs::path work = WideStrToUtf8(GetBugReportTempFolder());
+    ASSERT_FALSE(work.empty());
+    const auto handOffs = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work))
+            if (entry.path().filename().string().rfind(HandOffFolderPrefix, 0) == 0)
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = handOffs();
+    const fs::path failing = dir / "failing-mailer";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    for (const std::string& program : {(dir / "no-such-mailer").string(), failing.string()}) {
+        SCOPED_TRACE(program);
+        MailClientProgram = program;
+        EXPECT_FALSE(SendViaMailClient(u"support@example.org", u"s", u"b", {{u"bugreport.zip", "zipdata"}}));
+        EXPECT_EQ(handOffs(), before);
+    }
 }
 
 TEST_F(KrlMailClientTest, AddressThatLooksLikeAnOptionStartsNothing)

@@ -1,8 +1,10 @@
+#include "crash/KrlExceptInfo.h"
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReportDisAsm.h"
 #include "crash/KrlStartup.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlReportHeader.h"
+#include "crash/KrlSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,21 @@ TEST(KrlReportHeader, ConsecutiveExceptionNumbersAndAddedFieldsAfterTheHash)
     EXPECT_EQ(ha->FindItem(u"added"), ha->FindItem(u"callstack crc") + 1);
 }
 
+// The program hands over its version: the reports and the %appversion% of the
+// texts carry it (its file name says none, as Linux programs' names do not).
+TEST(KrlReportHeader, VersionIsTheOneTheProgramHandedOver)
+{
+    SetProgramVersionVar(u"5.30.0.13");
+    IKXFields header = NewReport(u"")->GetBugReportHeader();
+    EXPECT_EQ(header->GetContent(u"version"), u"5.30.0.13");
+    EXPECT_EQ(header->FindItem(u"version"), header->FindItem(u"exec. date/time") + 1);
+    WideString text = u"Calidrex %appversion%";
+    ExpandReportVariables(0, text, u"", u"", u"", u"");
+    EXPECT_EQ(text, u"Calidrex 5.30.0.13");
+    SetProgramVersionVar(u"");
+    EXPECT_EQ(NewReport(u"")->GetBugReportHeader()->FindItem(u"version"), -1);
+}
+
 TEST_F(KrlPluginsTest, FirstOfTheNameIsUsedAndUnregisteredByExactName)
 {
     RegisterReportPlugin(u"Info", u"", [] { return WideString(u"first"); }, false);
@@ -106,6 +123,26 @@ TEST_F(KrlPluginsTest, SectionPluginsAndFailingPlugins)
     IKXException report = NewReport(u"class|broken");
     const WideString text = report->GetBugReport(true, InfiniteWait);
     EXPECT_NE(text.find(u"\r\n\r\nclass:\r\nETest\r\n\r\nbroken:\r\n>> internal error in plugin"), WideString::npos)
+        << WideStrToUtf8(text);
+}
+
+// A plugin may raise anything, not only a std::exception: it loses its header
+// field or gets the internal-error text as its section, and the report goes on.
+TEST_F(KrlPluginsTest, PluginRaisingAnyTypeLosesOnlyItsOwnPart)
+{
+    struct NoStdException {};
+    RegisterReportPlugin(u"oddfield", u"", []() -> WideString { throw 42; }, false);
+    RegisterReportPlugin(u"goodfield", u"", [] { return WideString(u"fine"); }, false);
+    RegisterReportPlugin(u"oddsection", u"", []() -> WideString { throw NoStdException(); }, true);
+    RegisterReportPlugin(u"goodsection", u"", [] { return WideString(u"lines"); }, true);
+    IKXException report = NewReport(u"oddfield|goodfield|oddsection|goodsection");
+    const WideString text = report->GetBugReport(true, InfiniteWait);
+    EXPECT_TRUE(report->IsComplete());
+    IKXFields header = report->GetBugReportHeader();
+    EXPECT_EQ(header->FindItem(u"oddfield"), -1);
+    EXPECT_EQ(header->GetContent(u"goodfield"), u"fine");
+    EXPECT_NE(text.find(u"\r\n\r\noddsection:\r\n>> internal error in plugin\r\n\r\ngoodsection:\r\nlines"),
+              WideString::npos)
         << WideStrToUtf8(text);
 }
 

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <pwd.h>
 #include <regex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace krl;
 
@@ -481,21 +483,30 @@ TEST_F(KrlReport, FailingDetailStepLeavesItsInternalErrorAndTheReportCompletes)
         t.functionEntry = 0x401000, t.functionAddr = 0x401008;
         return t;
     };
-    ReportServices().disassemble = [](std::uintptr_t, std::uintptr_t, int, bool, int) -> WideString {
-        throw std::runtime_error("bad code bytes");
+    // A step may raise anything, not only a std::exception.
+    const std::pair<const char*, std::function<void()>> throwers[] = {
+        {"std::exception", [] { throw std::runtime_error("bad code bytes"); }},
+        {"other type", [] { throw 7; }},
     };
-    IKXException report = NewReport();
-    report->SetPropBool("ListThreads", false);
-    report->SetShowDisAsm(true);
-    report->SetShowCpuRegisters(true);
-    const std::string text = U8(report->GetBugReport(true, InfiniteWait));
-    EXPECT_TRUE(report->IsComplete());
-    EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
-    std::map<std::string, std::string> body;
-    for (const Section& s : SectionsOf(text))
-        body[s.title] = s.body;
-    EXPECT_EQ(body["disassembling:"], ">> internal error in GetCleartextDisAsm");
-    EXPECT_EQ(body["cpu registers:"].rfind("rax = 0000000000000001", 0), 0u) << "the other steps still ran";
+    for (const auto& [name, raise] : throwers) {
+        SCOPED_TRACE(name);
+        ReportServices().disassemble = [raise = raise](std::uintptr_t, std::uintptr_t, int, bool, int) -> WideString {
+            raise();
+            return {};
+        };
+        IKXException report = NewReport();
+        report->SetPropBool("ListThreads", false);
+        report->SetShowDisAsm(true);
+        report->SetShowCpuRegisters(true);
+        const std::string text = U8(report->GetBugReport(true, InfiniteWait));
+        EXPECT_TRUE(report->IsComplete());
+        EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
+        std::map<std::string, std::string> body;
+        for (const Section& s : SectionsOf(text))
+            body[s.title] = s.body;
+        EXPECT_EQ(body["disassembling:"], ">> internal error in GetCleartextDisAsm");
+        EXPECT_EQ(body["cpu registers:"].rfind("rax = 0000000000000001", 0), 0u) << "the other steps still ran";
+    }
 }
 
 TEST_F(KrlReport, ThreadsLeftOutAtCompletionKeepNoPlaceholder)

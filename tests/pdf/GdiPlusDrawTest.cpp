@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace qpdf;
 
 namespace {
@@ -104,6 +106,9 @@ TEST(GdiPlusDraw, PictureSizeFollowsTheScale)
         EXPECT_EQ(image.format(), QImage::Format_RGB888);
     }
     EXPECT_TRUE(engine.DrawAntiAliased(QByteArray("not a recording"), 50, 50).isNull());
+    // a size beyond any bitmap, or beyond 32 bits, is none
+    EXPECT_TRUE(engine.DrawAntiAliased(Scene({200, 150}), INT_MAX, INT_MAX).isNull());
+    EXPECT_TRUE(engine.DrawAntiAliased(Scene({200, 150}), 1000000, 100).isNull());
 }
 
 // Against the plain drawing, the smoothed one has grey pixels along the edges

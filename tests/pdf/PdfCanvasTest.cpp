@@ -200,6 +200,9 @@ TEST(PdfCanvas, MultilineTextWrapsAtTheRightEdge)
         c.MultilineTextRect({0, 100, 40, 0}, "abc defg hi\r\nxy", true);
     });
     EXPECT_EQ(out, "BT\n0 91.5 Td\n(abc ) Tj\nT*\n(defg ) Tj\nT*\n(hi) Tj\nT*\n(xy) Tj\nET\n");
+    // the last line's own line end is not written
+    EXPECT_EQ(p.Added([](TPdfCanvas& c) { c.MultilineTextRect({0, 100, 40, 0}, "ab\r\n", true); }),
+              "BT\n0 91.5 Td\n(ab) Tj\nET\n");
     std::size_t index = 0;
     EXPECT_EQ(TPdfCanvas::GetNextWord("ab cd", index), "ab ");
     EXPECT_EQ(TPdfCanvas::GetNextWord("ab cd", index), "cd");

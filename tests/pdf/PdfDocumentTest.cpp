@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -207,10 +208,89 @@ TEST_F(PdfDocumentTest, OptionsAndMisuse)
         EXPECT_EQ(TPdfInfo::PdfDateText(TPdfInfo::ParsePdfDate(text)), text);
     try {
         doc.AddXObject("Img", new TPdfImage(&doc, QImage(2, 2, QImage::Format_RGB32), true));
-        auto second = std::make_unique<TPdfImage>(&doc, QImage(2, 2, QImage::Format_RGB32), true);
-        doc.AddXObject("Img", second.get());
+        // the refused image is the document's to free
+        doc.AddXObject("Img", new TPdfImage(&doc, QImage(2, 2, QImage::Format_RGB32), true));
         FAIL() << "duplicate name accepted";
     } catch (const EPdfInvalidValue& e) {
         EXPECT_STREQ(e.what(), "AddXObject: dup name Img");
     }
+}
+
+// A document is saved once: its streams give their data to the file. A second
+// save is refused and writes nothing; a new document may be saved again.
+TEST_F(PdfDocumentTest, SecondSaveIsRefused)
+{
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.AddPage();
+    doc.Canvas()->TextOut(72, 700, "first");
+    const std::string first = ReadFile(Save(doc, "first.pdf"));
+    ASSERT_NE(first.find("%%EOF"), std::string::npos);
+    TPdfMemoryStream again;
+    try {
+        doc.SaveToStream(again);
+        ADD_FAILURE() << "a second save accepted";
+    } catch (const EPdfInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), "SaveToStreamDirectBegin called twice");
+    }
+    EXPECT_TRUE(again.Data().empty());
+    const QString second = dir.filePath("second.pdf");
+    EXPECT_FALSE(doc.SaveToFile(second.toStdString()));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(second + ".tmp"));
+
+    // a file of the user's beside the target is not the save's scratch file
+    QFile mine(second + ".tmp");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    doc.NewDoc();
+    doc.AddPage();
+    ASSERT_TRUE(doc.SaveToFile(second.toStdString()));
+    EXPECT_EQ(ReadFile((second + ".tmp").toStdString()), "mine");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", second}).ExitCode, 0);
+}
+
+// PDF/A refused on an encrypted document leaves the document as it was: still
+// encrypted, not PDF/A, and it takes other options and saves.
+TEST_F(PdfDocumentTest, RefusedPdfAChangesNothing)
+{
+    TPdfDocument doc(false, 0, false, TPdfEncryption::New(TPdfEncryptionLevel::elRC4_40, u"user", u"owner", {}),
+                     FixedServices());
+    const int objects = doc.Xref()->ItemCount();
+    try {
+        doc.SetPDFA1(true);
+        ADD_FAILURE() << "PDF/A accepted with encryption";
+    } catch (const EPdfInvalidOperation& e) {
+        EXPECT_STREQ(e.what(), "PDF/A not allowed when encryption is enabled");
+    }
+    EXPECT_FALSE(doc.PDFA1());
+    EXPECT_EQ(doc.Xref()->ItemCount(), objects);
+    doc.SetUseOptionalContent(true);
+    doc.AddPage();
+    doc.Canvas()->TextOut(72, 700, "layers");
+    const std::string file = Save(doc, "encrypted.pdf");
+    const std::string bytes = ReadFile(file);
+    EXPECT_NE(bytes.find("/Encrypt"), std::string::npos);
+    EXPECT_NE(bytes.find("/OCProperties"), std::string::npos);
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--password=user", "--check", QString::fromStdString(file)}).ExitCode, 0);
+}
+
+// Outline and bookmark positions that are not numbers or lie beyond int's range
+// are held to that range (NaN as 0).
+TEST_F(PdfDocumentTest, OutOfRangePositionsAreClamped)
+{
+    TPdfDocument doc(true, 0, false, nullptr, FixedServices());
+    doc.AddPage();
+    const double positions[] = {std::nan(""), 1e300, -1e300, HUGE_VAL};
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        ASSERT_NE(doc.CreateOutline(u"entry", 1, positions[i]), nullptr);
+        doc.CreateBookMark(positions[i], "mark" + std::to_string(i));
+    }
+    const std::string bytes = ReadFile(Save(doc, "outlines.pdf"));
+    EXPECT_NE(bytes.find(" 2147483647"), std::string::npos); // negatives are -1 ("unchanged")
+    REQUIRE_TOOL("qpdf");
+    EXPECT_EQ(RunOutsideTool("qpdf", {"--check", dir.filePath("outlines.pdf")}).ExitCode, 0);
 }

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -259,6 +262,100 @@ TEST(PdfTrueTypeFonts, MissingGlyphsComeFromTheFallBackFace)
         EXPECT_STREQ(e.what(), "PDFA expects font fallback to be enabled, and the required font is not "
                                "available on this system");
     }
+}
+
+// A character neither the page's face nor the fall-back face has (Chinese) comes
+// from an installed face fontconfig finds for it, as on screen; only one that no
+// face has is the missing glyph.
+TEST(PdfTrueTypeFonts, CharactersTheFallBackFaceLacksComeFromAFaceThatHasThem)
+{
+    const std::string cjk = fonts::FamilyCoveringChar(U'\u4E2D', fonts::InstalledTrueTypeFamilies());
+    if (cjk.empty())
+        GTEST_SKIP() << "no installed TrueType face has Chinese characters (Debian fonts-droid-fallback, "
+                        "scripts/setup)";
+    const auto where = fonts::MatchFace(cjk, false, false);
+    ASSERT_TRUE(where);
+    const auto face = fonts::TFontFace::Load(*where);
+    ASSERT_NE(face, nullptr);
+    TPdfDocument doc(false, 0, false, nullptr, SystemFonts());
+    ASSERT_EQ(doc.FontFallBackName(), "DejaVu Sans");
+    doc.AddPage();
+    TPdfCanvas& c = *doc.Canvas();
+    c.SetFont("Liberation Sans", 10, 0);
+    // measured in the face that shows it
+    EXPECT_NEAR(c.UnicodeTextWidth(u"\u4E2D"), face->GlyphWidth(face->GlyphOf(u'\u4E2D')) / 100.0, 1e-6);
+    const std::size_t before = Content(doc).size();
+    c.TextOutW(72, 700, u"A\u4E2D\u6587\u0378B"); // U+0378 is unassigned
+    const std::string out = Content(doc).substr(before);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "<%04X%04X> Tj\n", face->GlyphOf(u'\u4E2D'), face->GlyphOf(u'\u6587'));
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_NE(out.find("<0000> Tj\n/F0 10 Tf\n(B) Tj\n"), std::string::npos) << out;
+    if (!HasProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cjk.pdf");
+    std::ofstream(path.toStdString(), std::ios::binary) << Saved(doc);
+    const OutsideToolResult text = RunOutsideTool("pdftotext", {path, "-"});
+    EXPECT_NE(text.Out.find("A\u4E2D\u6587"), std::string::npos) << text.Out;
+}
+
+namespace {
+// One face, from bytes, as the only installed family "SymTest".
+class TOneFaceFamilies : public IPdfFontFamilies {
+public:
+    explicit TOneFaceFamilies(std::string data) : fData(std::move(data)) {}
+    std::vector<std::string> InstalledFamilies() const override { return {"SymTest"}; }
+    std::shared_ptr<const fonts::TFontFace> OpenFace(std::string_view, bool, bool) const override
+    {
+        return fonts::TFontFace::FromData(fData, 0, "SymTest");
+    }
+
+private:
+    std::string fData;
+};
+} // namespace
+
+// A face with only a symbol character map (codes at 0xF000 + byte) keeps that map
+// and the glyphs of the codes used in its subset: the page shows the same with the
+// subset as with the whole font embedded.
+TEST(PdfTrueTypeFonts, SymbolCharacterMapSurvivesSubsetting)
+{
+    const QString python = PythonWithFontTools();
+    const auto source = fonts::MatchFace("Liberation Sans", false, false);
+    if (python.isEmpty() || !source || !HasProgram("pdftoppm"))
+        GTEST_SKIP() << "needs python3-fonttools, Liberation Sans and pdftoppm (scripts/setup)";
+    QTemporaryDir dir;
+    const QString symbolFile = dir.filePath("symbol.ttf");
+    const OutsideToolResult made = RunOutsideTool(
+        python, {TestDataFolder() + "/../pdf/symbol_font.py", QString::fromStdString(source->File), symbolFile});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    std::ifstream in(symbolFile.toStdString(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto face = fonts::TFontFace::FromData(data, 0);
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->CharMap().Symbol);
+
+    const auto subset = fonts::TFontFace::FromData(fonts::SubsetFont(data, 0, {0xF041, U'B'}), 0);
+    ASSERT_NE(subset, nullptr);
+    EXPECT_TRUE(subset->CharMap().Symbol);
+    for (const char16_t ch : {u'A', u'B'})
+        EXPECT_EQ(subset->GlyphOf(ch), face->GlyphOf(ch)) << char(ch);
+
+    QImage pages[2];
+    for (const bool whole : {false, true}) {
+        TPdfDocument doc(false, 0, false, nullptr, SystemFonts(std::make_shared<TOneFaceFamilies>(data)));
+        doc.SetEmbeddedWholeTTF(whole);
+        doc.AddPage();
+        doc.Canvas()->SetFont("SymTest", 60, 0);
+        doc.Canvas()->TextOut(50, 700, "AB");
+        const QString pdf = dir.filePath(whole ? "whole.pdf" : "subset.pdf");
+        std::ofstream(pdf.toStdString(), std::ios::binary) << Saved(doc);
+        const QString png = dir.filePath(whole ? "whole" : "subset");
+        ASSERT_EQ(RunOutsideTool("pdftoppm", {"-r", "36", "-png", "-singlefile", pdf, png}).ExitCode, 0);
+        ASSERT_TRUE(pages[whole].load(png + ".png"));
+    }
+    EXPECT_EQ(pages[0], pages[1]);
 }
 
 TEST(PdfTrueTypeFonts, ToUnicodeMapInBlocksOf99)

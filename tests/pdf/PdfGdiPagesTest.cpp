@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 using namespace qpdf;
 
@@ -230,4 +232,33 @@ TEST(PdfGdiPages, CanvasSizeWithoutAPage)
     EXPECT_EQ(doc.OvelCanvas(), nullptr);
     doc.AddPage();
     EXPECT_EQ(doc.OvelCanvasSize(), QSize(793, 1123));
+}
+
+// A painter still open on a page when the page is closed (a new page, a save, the
+// document going) is ended with the page; it then goes out of scope harmlessly.
+TEST(PdfGdiPages, PainterLeftOpenEndsWithItsPage)
+{
+    const std::function<void(std::unique_ptr<TPdfDocumentGDI>&)> closings[] = {
+        [](std::unique_ptr<TPdfDocumentGDI>& doc) { doc->AddPage(); },
+        [](std::unique_ptr<TPdfDocumentGDI>& doc) {
+            TPdfMemoryStream out;
+            doc->SaveToStream(out);
+            EXPECT_NE(out.Data().find("%%EOF"), std::string::npos);
+        },
+        [](std::unique_ptr<TPdfDocumentGDI>& doc) {
+            TPdfMemoryStream out;
+            doc->SaveToStreamDirectBegin(out);
+            doc->SaveToStreamDirectPageFlush(false);
+            doc->SaveToStreamDirectEnd();
+        },
+        [](std::unique_ptr<TPdfDocumentGDI>& doc) { doc.reset(); },
+    };
+    for (std::size_t i = 0; i < std::size(closings); ++i) {
+        auto doc = std::make_unique<TPdfDocumentGDI>();
+        doc->AddPage();
+        QPainter p(doc->OvelCanvas());
+        p.drawLine(10, 10, 100, 100);
+        closings[i](doc);
+        EXPECT_FALSE(p.isActive()) << "case " << i;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -177,6 +179,52 @@ TEST(PdfRenderEmf, RecordGoldens)
              w.box(EMR_RECTANGLE, QRect(QPoint(0, 0), QPoint(100, 100)));
          },
          R"(q\n.*0\.75 0\.75 0\.75 rg\n.*re\nB\nQ\n)"},
+        // the clip of INTERSECTCLIPRECT 0..399 x 0..99 pixels
+        {"a clip rectangle clips the lines under it, and only those",
+         [](EmfWriter& w) {
+             w.simple(EMR_SAVEDC);
+             w.intersectClipRect(QRect(0, 0, 400, 100));
+             w.poly(EMR_POLYLINE, EMR_POLYLINE16, {{10, 0}, {10, 500}});
+             w.restoreDC();
+             w.poly(EMR_POLYLINE, EMR_POLYLINE16, {{20, 0}, {20, 500}});
+         },
+         R"(q\nq\n0 767\.75 299\.25 74\.25 re\nW\nn\n0 0 0 RG\n.*7\.5 842 m\n7\.5 467 l\nS\nQ\n)"
+         R"(0 0 0 RG\n.*15 842 m\n15 467 l\nS\nQ\n)"},
+        {"a clip in logical units goes through the world transform",
+         [](EmfWriter& w) {
+             w.setWorldTransform(2.0);
+             w.intersectClipRect(QRect(0, 0, 100, 50));
+             w.box(EMR_RECTANGLE, QRect(QPoint(0, 0), QPoint(300, 300)));
+         },
+         R"(q\nq\n0 768\.5 148\.5 73\.5 re\nW\nn\n.*re\nS\nQ\nQ\n)"},
+        {"a path bracket keeps the clip it was begun under",
+         [](EmfWriter& w) {
+             w.intersectClipRect(QRect(0, 0, 400, 100));
+             w.simple(EMR_BEGINPATH);
+             w.moveTo({100, 0});
+             w.record(EMR_LINETO, Ops().pt(100, 500).b);
+             w.simple(EMR_ENDPATH);
+             w.intersectClipRect(QRect(0, 0, 200, 50));
+             w.record(EMR_STROKEPATH, Ops().rect(0, 0, 0, 0).b);
+         },
+         R"(q\nq\n0 767\.75 299\.25 74\.25 re\nW\nn\nn\n0 842 m\n75 842 m\n.*75 467 l\nS\nn\nQ\nQ\n)"},
+        {"PATCOPY and region fills keep to the clip",
+         [](EmfWriter& w) {
+             w.intersectClipRect(QRect(0, 0, 400, 100));
+             w.selectObject(StockObject | BLACK_BRUSH);
+             Ops blt;
+             blt.rect(0, 0, 0, 0).rect(0, 0, 1000, 1000).u32(PATCOPY).i32(0).i32(0);
+             blt.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+             w.record(EMR_BITBLT, blt.b);
+             w.record(EMR_FILLRGN, Ops().rect(0, 0, 999, 999).u32(0).u32(StockObject | BLACK_BRUSH).b);
+         },
+         R"(q\nq\n0 767\.75 299\.25 74\.25 re\nW\nn\n.*re\nf\n.*re\nf\nQ\nQ\n)"},
+        {"miter limit is a single",
+         [](EmfWriter& w) { w.record(EMR_SETMITERLIMIT, Ops().f32(10.0f).b); },
+         R"(q\n10 M\nQ\n)"},
+        {"miter limit of 0.1 or less is not written",
+         [](EmfWriter& w) { w.record(EMR_SETMITERLIMIT, Ops().f32(0.1f).b); },
+         R"(q\nQ\n)"},
     };
     for (const Case& c : cases) {
         const std::string out = Render(c.draw);
@@ -241,6 +289,102 @@ void Font(EmfWriter& w, std::uint32_t, int height, const char* face = "Liberatio
 
 } // namespace
 
+// One inch in each metric mode, and an isotropic mapping, land where the
+// metafile's own player puts them: 96 metafile pixels of 0.75 point.
+TEST(PdfRenderEmf, MappingModesAgreeWithThePlayer)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        int x, y; // logical end of a line from (0, 0)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"lometric", MM_LOMETRIC, 254, -254, "0 842 m\n72 770 l\n"},
+        {"himetric", MM_HIMETRIC, 2540, -2540, "0 842 m\n72 770 l\n"},
+        {"loenglish", MM_LOENGLISH, 100, -100, "0 842 m\n72 770 l\n"},
+        {"hienglish", MM_HIENGLISH, 1000, -1000, "0 842 m\n72 770 l\n"},
+        {"twips", MM_TWIPS, 1440, -1440, "0 842 m\n72 770 l\n"},
+        // window 1000 x 1000 onto a viewport 500 x -250: a quarter on both axes
+        {"isotropic", MM_ISOTROPIC, 400, -400, "0 842 m\n75 767 l\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Render([&](EmfWriter& w) {
+            w.setValue(EMR_SETMAPMODE, c.mode);
+            if (c.mode == MM_ISOTROPIC) {
+                w.record(EMR_SETWINDOWEXTEX, Ops().pt(1000, 1000).b);
+                w.record(EMR_SETVIEWPORTEXTEX, Ops().pt(500, -250).b);
+            }
+            w.moveTo({0, 0});
+            w.record(EMR_LINETO, Ops().pt(c.x, c.y).b);
+        });
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
+// Records at the ends of the 32-bit range render without overflow (the
+// sanitized build stops at any) and write finite numbers.
+TEST(PdfRenderEmf, ExtremeCoordinates)
+{
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    const auto blt = [](int x, int y, int cx, int cy) {
+        Ops o;
+        o.rect(0, 0, 0, 0).i32(x).i32(y).i32(cx).i32(cy).u32(PATCOPY).i32(0).i32(0);
+        o.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+        return o.b;
+    };
+    struct Case {
+        const char* what;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"rectangle", [](EmfWriter& w) { w.record(EMR_RECTANGLE, Ops().rect(0, 0, kMax, kMax).b); }},
+        {"ellipse", [](EmfWriter& w) { w.record(EMR_ELLIPSE, Ops().rect(kMin, kMin, kMax, kMax).b); }},
+        {"region fill",
+         [](EmfWriter& w) {
+             w.record(EMR_FILLRGN, Ops().rect(0, 0, kMax, kMax).u32(0).u32(StockObject | BLACK_BRUSH).b);
+         }},
+        {"clip rectangle",
+         [](EmfWriter& w) {
+             w.record(EMR_INTERSECTCLIPRECT, Ops().rect(kMax, kMax, kMin, kMin).b);
+             w.box(EMR_RECTANGLE, QRect(0, 0, 10, 10));
+         }},
+        {"arc",
+         [](EmfWriter& w) { w.record(EMR_ARC, Ops().rect(0, 0, 100, 100).pt(kMin, kMin).pt(kMax, 0).b); }},
+        {"round rectangle",
+         [](EmfWriter& w) { w.record(EMR_ROUNDRECT, Ops().rect(0, 0, 100, 100).pt(kMin, kMin).b); }},
+        {"opaque text",
+         [](EmfWriter& w) {
+             Font(w, 1, -20);
+             w.selectObject(StockObject | BLACK_BRUSH);
+             w.setValue(EMR_SETBKMODE, OPAQUE);
+             w.text({kMax - 5, kMax - 5}, QStringLiteral("Wide"), {kMax / 2, kMax / 2, kMax / 2, kMax / 2},
+                    QRect(), GM_COMPATIBLE);
+         }},
+        {"metric mode with the largest window",
+         [](EmfWriter& w) {
+             w.record(EMR_SETWINDOWEXTEX, Ops().pt(kMax, kMax).b);
+             w.record(EMR_SETVIEWPORTEXTEX, Ops().pt(kMin, 1).b);
+             for (const std::uint32_t mode : {MM_LOMETRIC, MM_TWIPS, MM_ISOTROPIC}) {
+                 w.setValue(EMR_SETMAPMODE, mode);
+                 w.record(EMR_LINETO, Ops().pt(kMax, kMin).b);
+             }
+         }},
+        {"pattern blit", [&](EmfWriter& w) {
+             w.selectObject(StockObject | BLACK_BRUSH);
+             w.record(EMR_BITBLT, blt(kMax, kMax, kMax, kMax));
+             w.record(EMR_BITBLT, blt(kMin, kMin, kMin, kMin));
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Render(c.draw);
+        ASSERT_GE(out.size(), 2u) << c.what;
+        EXPECT_EQ(out.substr(out.size() - 2), "Q\n") << c.what;
+        EXPECT_FALSE(std::regex_search(out, std::regex("nan|inf", std::regex::icase)))
+            << c.what << "\n" << out;
+    }
+}
+
 TEST(PdfRenderEmf, ClippedTextAndCachesAfterIt)
 {
     const std::string out = Render([](EmfWriter& w) {
@@ -264,6 +408,29 @@ TEST(PdfRenderEmf, ClippedTextAndCachesAfterIt)
     const std::string after = out.substr(q);
     EXPECT_NE(after.find(" RG\n"), std::string::npos) << "stroke colour written again after Q\n" << out;
     EXPECT_NE(after.find(" w\n"), std::string::npos) << "width written again after Q\n" << out;
+}
+
+// The clip's Q takes back the font and colours set under it: the text after it
+// selects its font again, the line after it its pen.
+TEST(PdfRenderEmf, StateAfterTheClipOfPaths)
+{
+    const std::string out = Render([](EmfWriter& w) {
+        Font(w, 1, -20);
+        w.setValue(EMR_SETBKMODE, TRANSPARENT);
+        w.simple(EMR_SAVEDC);
+        w.intersectClipRect(QRect(0, 0, 400, 100));
+        w.poly(EMR_POLYLINE, EMR_POLYLINE16, {{10, 0}, {10, 500}});
+        w.text({10, 50}, QStringLiteral("In"), {}, QRect(), GM_COMPATIBLE);
+        w.restoreDC();
+        w.text({10, 150}, QStringLiteral("Out"), {}, QRect(), GM_COMPATIBLE);
+        w.poly(EMR_POLYLINE, EMR_POLYLINE16, {{20, 0}, {20, 500}});
+    });
+    const std::size_t q = out.find("ET\nQ\n");
+    ASSERT_NE(q, std::string::npos) << out;
+    const std::string after = out.substr(q + 3);
+    EXPECT_NE(after.find(" Tf\n"), std::string::npos) << "font selected again after Q\n" << out;
+    EXPECT_NE(after.find(" rg\n"), std::string::npos) << "text colour written again after Q\n" << out;
+    EXPECT_NE(after.find(" RG\n"), std::string::npos) << "pen written again after Q\n" << out;
 }
 
 // GDI places a logical point by the world transform first and the window and

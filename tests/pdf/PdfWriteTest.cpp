@@ -3,6 +3,10 @@
 #include "pdf/PdfObjects.h"
 #include "pdf/PdfWrite.h"
 
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,6 +40,8 @@ TEST(PdfWrite, FormsOfValues)
         {[](TPdfWrite& w) { w.AddWithSpace(1.0, 3); }, "1.000 "},
         {[](TPdfWrite& w) { w.Add(17, 10); }, "0000000017 "},
         {[](TPdfWrite& w) { w.Add(-5, 10); }, "0000000000 "},
+        {[](TPdfWrite& w) { w.Add(12, -3); }, " "},
+        {[](TPdfWrite& w) { w.Add(12, 40); }, "000000000000012 "},
         {[](TPdfWrite& w) { w.Add(-1); }, "-1"},
         {[](TPdfWrite& w) { w.Add(1000); }, "1000"},
         {[](TPdfWrite& w) { w.Add(7); }, "7"},
@@ -48,6 +54,8 @@ TEST(PdfWrite, FormsOfValues)
         {[](TPdfWrite& w) { w.AddEscapeText("(x)\\\xA0y"); }, "\\(x\\)\\\\ y"},
         {[](TPdfWrite& w) { w.AddIntegerBin(300, 2); }, std::string("\x01\x2C", 2)},
         {[](TPdfWrite& w) { w.AddIntegerBin(-1, 1); }, "\xFF"},
+        {[](TPdfWrite& w) { w.AddIntegerBin(300, 9); }, std::string("\0\0\x01\x2C", 4)},
+        {[](TPdfWrite& w) { w.AddIntegerBin(300, -2); }, ""},
         {[](TPdfWrite& w) { w.AddHex(std::string("\x00\xAB", 2)); }, "00AB"},
         {[](TPdfWrite& w) { w.AddHex4(0x20AC); }, "20AC"},
         {[](TPdfWrite& w) { w.AddColorStr(255); }, "1 0 0 "},
@@ -59,6 +67,29 @@ TEST(PdfWrite, FormsOfValues)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Written(cases[i].write), cases[i].expected) << "case " << i;
+}
+
+// A negative colour names a system colour: the palette's colour of that kind, or
+// black where the palette has none.
+TEST(PdfWrite, SystemColoursFromThePalette)
+{
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::Button, QColor(255, 128, 0));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 255));
+    QGuiApplication::setPalette(palette);
+    const struct {
+        std::uint32_t color;
+        const char* expected;
+    } cases[] = {
+        {0x8000000F, "1 0.5 0 "}, // button face
+        {0xFF000011, "0 0 1 "},   // grey text
+        {0x80000001, "0 0 0 "},   // the desktop: no such colour
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Written([&](TPdfWrite& w) { w.AddColorStr(std::int32_t(c.color)); }), c.expected)
+            << c.color;
+    QGuiApplication::setPalette(saved);
 }
 
 TEST(PdfWrite, LongTextBypassesTheBuffer)

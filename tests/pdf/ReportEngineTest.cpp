@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qpdf;
 
 TEST(ReportEngine, WithoutPrinterTheSheetIsA4AtScreenResolution)
@@ -406,4 +408,108 @@ TEST(ReportEngine, MetafilePicturesKeepTheirText)
     EXPECT_TRUE(inkInColumn(right, top + 10, bottom - 10));
     EXPECT_FALSE(inkInColumn(right + 20, top + 10, bottom - 10));
     EXPECT_FALSE(inkInColumn(left + 40, bottom + 6, bottom + 30));
+}
+
+// Text written without a line advance leaves the next text of that line to
+// start where it ended; the page's footer, the next page's header and the
+// next page's first line still start at the left margin (37 px).
+TEST(ReportEngine, HeaderAndFooterIgnoreWhereTheBodyLineEnded)
+{
+    const QString longText = QStringLiteral("A long line written without a line advance, far to the right");
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.AddTextToHeader(QStringLiteral("Header text"));
+    pages.AddLineToFooter(true);
+    pages.AddTextToFooter(QStringLiteral("Footer text"));
+    pages.DrawText(longText, false);
+    pages.NewPage();
+    pages.DrawText(QStringLiteral("second page"));
+    pages.EndDoc();
+    ASSERT_EQ(pages.PageCount(), 2);
+    const std::vector<TTextRun> first = PageTextRuns(pages, 0);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].Text, longText);
+    ASSERT_GT(first[1].Right, 300);
+    EXPECT_EQ(first[2].Text, QStringLiteral("Footer text"));
+    EXPECT_NEAR(first[2].Left, 37, 0.5);
+    const std::vector<TTextRun> second = PageTextRuns(pages, 1);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0].Text, QStringLiteral("Header text"));
+    EXPECT_NEAR(second[0].Left, 37, 0.5);
+
+    // The footer's double rule: each row of it that reaches the right text
+    // limit (757 px) begins at the left one.
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ASSERT_TRUE(emf::PlayEmf(pages.GetMetaFileForPage(0), painter, QRectF(0, 0, 794, 1123)));
+    }
+    int ruleRows = 0;
+    for (int y = 1123 - 120; y < 1123; ++y) {
+        if (qGray(image.pixel(750, y)) > 128)
+            continue;
+        ++ruleRows;
+        EXPECT_LT(qGray(image.pixel(40, y)), 128) << "row " << y;
+    }
+    EXPECT_GE(ruleRows, 2) << "a double rule";
+
+    // Without header and footer the next page's first line starts at the margin too.
+    TGDIPages plain;
+    plain.BeginDoc();
+    plain.DrawText(longText, false);
+    plain.NewPage();
+    plain.DrawText(QStringLiteral("second page"));
+    plain.EndDoc();
+    const std::vector<TTextRun> next = PageTextRuns(plain, 1);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NEAR(next[0].Left, 37, 0.5);
+}
+
+// Writing needs an open document: before BeginDoc and after EndDoc each
+// writer raises the error and leaves the pages as they are.
+TEST(ReportEngine, WritingWithoutAnOpenDocumentIsAnError)
+{
+    const QString error = QStringLiteral("Cannot write on the report: no document is open (BeginDoc starts one).");
+    const struct {
+        const char* name;
+        std::function<void(TGDIPages&)> write;
+    } writes[] = {
+        {"DrawText", [](TGDIPages& p) { p.DrawText(QStringLiteral("text")); }},
+        {"DrawText empty", [](TGDIPages& p) { p.DrawText(QString()); }},
+        {"DrawTextAt", [](TGDIPages& p) { p.DrawTextAt(QStringLiteral("text"), 50); }},
+        {"DrawAngledTextAt", [](TGDIPages& p) { p.DrawAngledTextAt(QStringLiteral("text"), 50, 90); }},
+        {"DrawTitle", [](TGDIPages& p) { p.DrawTitle(QStringLiteral("title"), true); }},
+        {"NewLine", [](TGDIPages& p) { p.NewLine(); }},
+        {"DrawLine", [](TGDIPages& p) { p.DrawLine(true); }},
+        {"DrawDashedLine", [](TGDIPages& p) { p.DrawDashedLine(); }},
+        {"DrawBox", [](TGDIPages& p) { p.DrawBox(10, 10, 50, 50); }},
+        {"DrawBoxFilled", [](TGDIPages& p) { p.DrawBoxFilled(10, 10, 50, 50, Qt::red); }},
+        {"DrawArrow", [](TGDIPages& p) { p.DrawArrow({10, 10}, {50, 50}, 3, true); }},
+        {"DrawBMP", [](TGDIPages& p) { p.DrawBMP({10, 10, 50, 50}, QImage(4, 4, QImage::Format_RGB32)); }},
+        {"DrawBMP placed",
+         [](TGDIPages& p) { p.DrawBMP(QImage(4, 4, QImage::Format_RGB32), CenteredPicture, 40); }},
+        {"NewPage", [](TGDIPages& p) { p.NewPage(); }},
+        {"BeginGroup", [](TGDIPages& p) { p.BeginGroup(); }},
+        {"DrawTextAcrossCols",
+         [](TGDIPages& p) {
+             p.AddColumns({50, 50});
+             p.DrawTextAcrossCols({QStringLiteral("a"), QStringLiteral("b")});
+         }},
+    };
+    for (const auto& w : writes) {
+        TGDIPages fresh;
+        EXPECT_EQ(Message([&] { w.write(fresh); }), error) << "before BeginDoc: " << w.name;
+        EXPECT_EQ(fresh.PageCount(), 0) << w.name;
+
+        TGDIPages finished;
+        finished.BeginDoc();
+        finished.AddTextToHeader(QStringLiteral("Header"));
+        finished.DrawText(QStringLiteral("only page"));
+        finished.EndDoc();
+        const QByteArray page = finished.GetMetaFileForPage(0);
+        EXPECT_EQ(Message([&] { w.write(finished); }), error) << "after EndDoc: " << w.name;
+        EXPECT_EQ(finished.PageCount(), 1) << w.name;
+        EXPECT_EQ(finished.GetMetaFileForPage(0), page) << w.name;
+    }
 }

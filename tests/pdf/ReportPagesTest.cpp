@@ -1,12 +1,17 @@
 // The report's PDF export below the editor: page cutting of short texts, fixed
-// clock and seed give identical files, an unwritable target leaves no file.
+// clock and seed give identical files, an unwritable target leaves no file, a
+// table's grid ends with the page's text.
+#include "OutsideTool.h"
+
 #include "pdf/ReportPages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +79,41 @@ TEST(ReportPages, UnwritableTargetLeavesNoFile)
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A bordered table running on to the next page: on the first page its grid ends
+// with the text, above the footer, as the page's clip says; nothing reaches the
+// bottom of the sheet.
+TEST(ReportPages, TableGridKeepsToThePageTextArea)
+{
+    if (!HasProgram(QStringLiteral("pdftoppm")))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed; the page is not looked at";
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    for (int i = 0; i < 40; ++i)
+        cursor.insertText(QStringLiteral("text line %1\n").arg(i));
+    QTextTableFormat format;
+    format.setBorder(1);
+    QTextTable* table = cursor.insertTable(60, 2, format);
+    for (int r = 0; r < 60; ++r)
+        table->cellAt(r, 0).firstCursorPosition().insertText(QStringLiteral("row%1").arg(r));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\nafter table"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    ASSERT_TRUE(ExportReportDocument(doc, Fixed(), pdf).Written);
+    const QString base = dir.filePath(QStringLiteral("page1"));
+    RunOutsideTool(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-gray"),
+                    QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, base});
+    const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(page.isNull());
+    // the sheet's last 4 mm, below the page number
+    const int band = int(4 / 25.4 * 60);
+    int marked = 0;
+    for (int y = page.height() - band; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            marked += qGray(page.pixel(x, y)) < 250;
+    EXPECT_EQ(marked, 0);
 }

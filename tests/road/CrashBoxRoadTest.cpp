@@ -4,6 +4,7 @@
 // through the X server (xdotool) as a user's do.
 #include "RoadSupport.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,12 +12,19 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -35,6 +43,85 @@ int TabsTo(const QString& boxLine, const QString& button)
 }
 
 class CrashBoxRoad : public RoadTest {};
+
+// The X server's value of a root window property of window ids; empty when it has none.
+QStringList RootWindowList(const char* property)
+{
+    QStringList ids;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(property)), property), nullptr)) {
+            if (xcb_get_property_reply_t* value = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
+                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(value));
+                for (int i = 0; i < xcb_get_property_value_length(value) / 4; ++i)
+                    ids << QString::number(windows[i]);
+                std::free(value);
+            }
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return ids;
+}
+
+// A window manager (openbox) on the test's display while it lives: it keeps
+// windows that ask for it on top of the others.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        wm_.start(QStringLiteral("openbox"), {});
+        QElapsedTimer waited;
+        waited.start();
+        while (RootWindowList("_NET_SUPPORTING_WM_CHECK").isEmpty() && waited.elapsed() < 10000)
+            QThread::msleep(50);
+    }
+    ~WindowManager()
+    {
+        if (wm_.state() != QProcess::NotRunning) {
+            wm_.terminate();
+            if (!wm_.waitForFinished(5000)) {
+                wm_.kill();
+                wm_.waitForFinished();
+            }
+        }
+    }
+    bool Running() const { return !RootWindowList("_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+
+private:
+    QProcess wm_;
+};
+
+// Until a shown window of that name is noted; its X window id, empty when none came.
+QString ShownWindow(const QString& out, const QString& name, int count = 1)
+{
+    const QString start = QStringLiteral("shown ") + name + QLatin1Char(' ');
+    const QStringList lines = WaitForLines(out, start, count);
+    return lines.size() < count ? QString() : lines[count - 1].mid(start.size());
+}
+
+// Whether the window manager stacks `window` above `below`.
+bool StackedAbove(const QString& window, const QString& below)
+{
+    const QStringList stack = RootWindowList("_NET_CLIENT_LIST_STACKING"); // bottom first
+    return stack.contains(window) && stack.contains(below) && stack.indexOf(window) > stack.indexOf(below);
+}
+
+// Until the window has the keyboard; false after 20 seconds.
+bool WaitForFocus(const QString& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (FocusedWindow() != window && waited.elapsed() < 20000)
+        QThread::msleep(100);
+    return FocusedWindow() == window;
+}
 
 } // namespace
 
@@ -166,4 +253,129 @@ TEST_F(CrashBoxRoad, ReportOfACrashKilledWhileTheBoxIsOpenIsSaved)
         QStringLiteral("\r\ncallstack crc +: \\$[0-9a-f]{8}, \\$[0-9a-f]{8}, \\$[0-9a-f]{8}\r\n"))))
         << report.left(2000).toStdString();
     EXPECT_TRUE(report.contains("ReadNear"));
+}
+
+// The box stays on top of the other windows; the windows it opens show above
+// it, with a window manager that keeps it on top: the send assistant and,
+// when the mail program fails, the message that says so. What the user typed
+// into the assistant is in the bug-report file afterwards.
+TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    const WindowManager wm;
+    if (!wm.Running())
+        GTEST_SKIP() << "openbox is missing or did not start";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString bug = dir.filePath(QStringLiteral("bugreport.txt"));
+    // This desktop has no mail program: its helpers fail.
+    for (const auto& [name, code] : {std::pair{"xdg-email", 3}, std::pair{"xdg-open", 4}}) {
+        QFile script(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit " + QByteArray::number(code) + "\n");
+        script.close();
+        QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), dir.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QProcess target;
+    target.setProcessEnvironment(environment);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("keys-send"), out, bug});
+    ASSERT_TRUE(target.waitForStarted());
+    struct Reaper {
+        QProcess& p;
+        ~Reaper()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished();
+            }
+            // The helper goes with the program it reports on.
+        }
+    } reaper{target};
+    const auto key = [](const char* k) { return Xdotool({QStringLiteral("key"), QLatin1String(k)}); };
+    const auto type = [](const QString& text) {
+        return Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    };
+    const auto focus = [&] {
+        const QStringList lines = WaitForLines(out, QStringLiteral("focus "), 0, 0);
+        return lines.isEmpty() ? QString() : lines.back().section(QLatin1Char(' '), 1, 1);
+    };
+    const auto waitFocus = [&](const QString& widget) {
+        QElapsedTimer waited;
+        waited.start();
+        while (focus() != widget && waited.elapsed() < 10000)
+            QThread::msleep(50);
+        return focus() == widget;
+    };
+    const auto tabTo = [&](const QString& widget) {
+        for (int i = 0; i < 12 && focus() != widget; ++i) {
+            const qsizetype moves = WaitForLines(out, QStringLiteral("focus "), 0, 0).size();
+            key("Tab");
+            QElapsedTimer waited;
+            waited.start();
+            while (WaitForLines(out, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 5000)
+                QThread::msleep(50);
+        }
+        return focus() == widget;
+    };
+
+    // The box, on top, with "send bug report" focused: Return opens the send assistant above it.
+    const QStringList windows = WaitForLines(out, QStringLiteral("window "), 1);
+    ASSERT_EQ(windows.size(), 1);
+    const QString box = windows[0].mid(7);
+    ASSERT_TRUE(WaitForFocus(box));
+    ASSERT_TRUE(key("Return"));
+    const QString contact = ShownWindow(out, QStringLiteral("TNVForm_ContactForm"));
+    ASSERT_FALSE(contact.isEmpty());
+    ASSERT_TRUE(waitFocus(QStringLiteral("NameEdit")));
+    SaveShot(Screen(), QStringLiteral("crash-box-send-assistant"));
+    EXPECT_TRUE(StackedAbove(contact, box)) << RootWindowList("_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    ASSERT_TRUE(type(QStringLiteral("Jan Smit")));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitFocus(QStringLiteral("EmailEdit")));
+    ASSERT_TRUE(type(QStringLiteral("jan@example.org")));
+    ASSERT_TRUE(tabTo(QStringLiteral("ContinueBtn")));
+    ASSERT_TRUE(key("Return"));
+    const QString details = ShownWindow(out, QStringLiteral("TNVForm_DetailsForm"));
+    ASSERT_FALSE(details.isEmpty());
+    ASSERT_TRUE(waitFocus(QStringLiteral("DetailsMemo")));
+    EXPECT_TRUE(StackedAbove(details, box));
+    ASSERT_TRUE(type(QStringLiteral("Saving twice")));
+    ASSERT_TRUE(tabTo(QStringLiteral("ContinueBtn")));
+    ASSERT_TRUE(key("Return"));
+    // A screenshot form comes only when the report has a picture.
+    QElapsedTimer waited;
+    waited.start();
+    while (WaitForLines(out, QStringLiteral("shown QMessageBox "), 1, 0).isEmpty() &&
+           WaitForLines(out, QStringLiteral("shown TNVForm_ScrShotForm "), 1, 0).isEmpty() && waited.elapsed() < 30000)
+        QThread::msleep(50);
+    if (!WaitForLines(out, QStringLiteral("shown TNVForm_ScrShotForm "), 1, 0).isEmpty()) {
+        ASSERT_TRUE(waitFocus(QStringLiteral("ContinueBtn")));
+        ASSERT_TRUE(key("Return"));
+    }
+
+    // The mail program fails: the message says so above the box, and takes the keyboard.
+    const QString sorry = ShownWindow(out, QStringLiteral("QMessageBox"));
+    ASSERT_FALSE(sorry.isEmpty());
+    ASSERT_TRUE(WaitForFocus(sorry));
+    QThread::msleep(500);
+    SaveShot(Screen(), QStringLiteral("crash-box-send-failed"));
+    EXPECT_TRUE(StackedAbove(sorry, box)) << RootWindowList("_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    ASSERT_TRUE(key("Return"));
+
+    // Back in the box: Tab to close and Return end the program.
+    ASSERT_TRUE(WaitForFocus(box));
+    ASSERT_TRUE(tabTo(QStringLiteral("FClose")));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(target.waitForFinished(60000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(target.exitCode(), 1);
+    const QString saved = QString::fromUtf8(FileBytes(bug));
+    EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\r\ncontact name +: Jan Smit\r\n")))) << saved.left(3000).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("\r\n\r\nerror details:\r\nSaving twice\r\n"))) << saved.toStdString();
 }

@@ -19,8 +19,10 @@
 #include "report_editor/RichPreview.h"
 #include "TestEnvironment.h"
 #include "NoFileGrowth.h"
+#include "OutsideTool.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QAbstractButton>
@@ -36,7 +38,10 @@
 #include <QKeyEvent>
 #include <QStatusTipEvent>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
@@ -573,4 +578,93 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
         EXPECT_EQ(offered, dir.filePath(QStringLiteral("Example-print.pdf")));
     }
     SaveShot(Screen(), QStringLiteral("exports-asked"));
+}
+
+// A bordered table read into the results editor and exported with the PDF button:
+// on the first page its grid ends with the page's text, above the footer's rule
+// and page number, as on the page the program recorded.
+TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\n";
+    for (int i = 0; i < 40; ++i)
+        rtf += "text line " + QByteArray::number(i) + "\\par\n";
+    const QByteArray edges = "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+    for (int i = 0; i < 60; ++i)
+        rtf += "\\trowd" + edges + "\\cellx1500" + edges + "\\cellx3000\\pard\\intbl row" +
+               QByteArray::number(i) + "\\cell cell\\cell\\row\n";
+    rtf += "\\pard after table\\par}";
+    const QString table = dir.filePath(QStringLiteral("table.rtf"));
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size());
+    file.close();
+    ASSERT_TRUE(editor->Open(table));
+    Pump(200);
+    QStringList shown;
+    const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
+        shown << path;
+        return true;
+    });
+    editor->PDFKnop->click();
+    Pump(200);
+    SetReportFileOpener(previous);
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    ASSERT_EQ(shown, QStringList{pdf});
+    QProcess p;
+    p.start(pdftoppm,
+            {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-gray"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+             QStringLiteral("1"), pdf, dir.filePath(QStringLiteral("page1"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QImage page =
+        QImage(dir.filePath(QStringLiteral("page1.png"))).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(page.isNull());
+    SaveShot(page, QStringLiteral("table-exported-page1"));
+    // the sheet's last 4 mm, below the page number, stay blank
+    const int band = int(4 / 25.4 * 60);
+    int marked = 0;
+    for (int y = page.height() - band; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            marked += qGray(page.pixel(x, y)) < 250;
+    EXPECT_EQ(marked, 0);
+    SaveShot(Screen(), QStringLiteral("table-exported"));
+}
+
+// Chinese typed into the results editor reaches the exported PDF as text (from an
+// installed face that has it, as on screen), not as empty boxes.
+TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
+{
+    if (!HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils, scripts/setup)";
+    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "no installed face has Chinese characters (fonts-droid-fallback, scripts/setup)";
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    const QString chinese = QStringLiteral("\u4E2D\u6587");
+    editor->RichEdit1->setFocus();
+    QTextCursor cursor = editor->RichEdit1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    editor->RichEdit1->setTextCursor(cursor);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, chinese + QLatin1Char(' '));
+    QCoreApplication::sendEvent(editor->RichEdit1, &typed);
+    Pump(200);
+    ASSERT_TRUE(editor->RichEdit1->toPlainText().startsWith(chinese));
+    QStringList shown;
+    const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
+        shown << path;
+        return true;
+    });
+    editor->PDFKnop->click();
+    Pump(200);
+    SetReportFileOpener(previous);
+    ASSERT_EQ(shown.size(), 1);
+    const OutsideToolResult text = RunOutsideTool(QStringLiteral("pdftotext"), {shown[0], QStringLiteral("-")});
+    EXPECT_NE(QString::fromStdString(text.Out).indexOf(chinese), -1) << text.Out.substr(0, 400);
+    SaveShot(Screen(), QStringLiteral("chinese-in-editor"));
 }

@@ -105,6 +105,21 @@ protected:
         EXPECT_EQ(UnreachableButtons(window, buttons).join(QStringLiteral("; ")).toStdString(), "");
     }
 
+    // The controls that the workspace window `over` covers, by name.
+    static QStringList CoveredBy(const QWidget* over, std::initializer_list<const QWidget*> controls)
+    {
+        QStringList covered;
+        const QWidget* frame = over->parentWidget();
+        const QWidget* viewport = frame ? frame->parentWidget() : nullptr;
+        for (const QWidget* c : controls) {
+            if (!viewport || !c || !c->isVisible() || !viewport->isAncestorOf(c))
+                continue;
+            if (QRect(c->mapTo(viewport, QPoint(0, 0)), c->size()).intersects(frame->geometry()))
+                covered << c->objectName() + QStringLiteral(" under ") + over->objectName();
+        }
+        return covered;
+    }
+
     QTemporaryDir dir;
     QString job;
 };
@@ -555,6 +570,10 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
                      {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
                       picture->findChild<QPushButton*>(QStringLiteral("BitBtn8"))},
                      QStringLiteral("layout-picture-3d-grid"));
+        // The picture opened beside the geometry window leaves its title bar and buttons free.
+        EXPECT_EQ(Joined(CoveredBy(picture, {geometry->BitBtn4, geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn3})),
+                  "");
+        EXPECT_EQ(Joined(UnreachableTitleBar(geometry)), "");
         CloseWindow(picture);
         geometry->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));
@@ -563,9 +582,16 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
         WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000);
-        Randvoorwaarden->parentWidget()->raise();
         Pump(300);
         TRandvoorwaarden* faces = Randvoorwaarden;
+        // The picture opened beside the editor leaves its buttons free.
+        ASSERT_TRUE(PlotGeometrie3D);
+        EXPECT_EQ(Joined(CoveredBy(PlotGeometrie3D, {faces->BitBtn1, faces->BitBtn2, faces->BitBtn3, faces->BitBtn4,
+                                                     faces->BitBtn5})),
+                  "");
+        EXPECT_EQ(Joined(UnreachableTitleBar(faces)), "");
+        faces->parentWidget()->raise();
+        Pump(100);
         ExpectUsable(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("layout-boundary-editor-3d"));
         EXPECT_EQ(faces->windowTitle(), LoadUIText(917)) << "faces, not two sides";
         faces->BitBtn2->click();

@@ -4,6 +4,7 @@
 #include "utility/QulException.h"
 #include "utility/RawUTF8List.h"
 
+#include "FailingAllocations.h"
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace qul;
 
@@ -274,10 +279,119 @@ TEST(RawUTF8List, OwnedObjectsAreFreedOnceAndPoppedOnesAreHandedOver)
         Counted* replaced = new Counted(deaths);
         list.AddObject("p", replaced);
         list.PutObject(0, new Counted(deaths));
-        EXPECT_EQ(deaths, 6) << "the replaced owned object is freed";
+        EXPECT_EQ(deaths, 5) << "the replaced object goes back to the caller";
         EXPECT_EQ(list.IndexOfObject(replaced), -1);
+        delete replaced;
     }
     EXPECT_EQ(deaths, 7);
+}
+
+TEST(RawUTF8List, OwnedObjectsSwapPlaces)
+{
+    int deaths = 0;
+    {
+        TRawUTF8List list(true, false, true);
+        Counted* a = new Counted(deaths);
+        Counted* b = new Counted(deaths);
+        list.AddObject("a", a);
+        list.AddObject("b", b);
+        list.PutObject(0, b);
+        list.PutObject(1, a);
+        EXPECT_EQ(deaths, 0);
+        EXPECT_EQ(list.GetObject(0), b);
+        EXPECT_EQ(list.GetObject(1), a);
+    }
+    EXPECT_EQ(deaths, 2) << "each freed once, by the list";
+}
+
+TEST(RawUTF8List, SetFromKeepsTheObjectsItStillHolds)
+{
+    int deaths = 0;
+    {
+        TRawUTF8List list(true, false, true);
+        Counted* a = new Counted(deaths);
+        Counted* b = new Counted(deaths);
+        list.AddObject("a", a);
+        list.AddObject("b", b);
+        list.AddObject("c", new Counted(deaths));
+        list.SetFrom({"y", "x"}, {b, a});
+        EXPECT_EQ(deaths, 1) << "only the object of c left the list";
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"y", "x"}));
+        EXPECT_EQ(list.GetObject(0), b);
+        EXPECT_EQ(list.GetObject(1), a);
+    }
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST(RawUTF8List, AListAddedToItself)
+{
+    struct Case {
+        bool owned, noDuplicate;
+        std::vector<std::string> texts;
+        bool objectsCopied;
+    };
+    const Case cases[] = {
+        {false, false, {"a", "b", "a", "b"}, true},
+        {true, false, {"a", "b", "a", "b"}, false},  // an object is owned once
+        {false, true, {"a", "b"}, false},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        Counted first(deaths), second(deaths);
+        {
+            TRawUTF8List list(c.owned, c.noDuplicate, true);
+            list.AddObject("a", c.owned ? new Counted(deaths) : &first);
+            list.AddObject("b", c.owned ? new Counted(deaths) : &second);
+            int events = 0;
+            list.OnChange = [&events](TRawUTF8List&) { ++events; };
+            list.AddRawUTF8List(&list);
+            EXPECT_EQ(Texts(list), c.texts) << c.owned << c.noDuplicate;
+            EXPECT_EQ(events, c.noDuplicate ? 0 : 1);
+            for (std::ptrdiff_t i = 2; i < list.Count(); ++i)
+                EXPECT_EQ(list.GetObject(i), c.objectsCopied ? list.GetObject(i - 2) : nullptr) << i;
+        }
+        EXPECT_EQ(deaths, c.owned ? 2 : 0);
+    }
+}
+
+// Every allocation of an add failing in turn: a failed add leaves the list as it
+// was, and the object with the caller.
+TEST(RawUTF8List, AFailedAddLeavesNoTrace)
+{
+    const std::string text(40, 'N');
+    bool added = false;
+    for (long n = 1; !added && n < 50; ++n) {
+        int deaths = 0;
+        TRawUTF8List list(true, true, false);
+        for (int i = 0; i < 7; ++i)
+            list.AddObject("name" + std::to_string(i) + std::string(30, 'x'), new Counted(deaths));
+        ASSERT_EQ(list.IndexOf("name0" + std::string(30, 'X')), 0) << "the hash index is built";
+        auto* object = new Counted(deaths);
+        std::ptrdiff_t index = -2;
+        bool failed = false;
+        {
+            utiltest::TFailingAllocation failure(n);
+            try {
+                index = list.AddObject(text, object);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            added = true;
+            EXPECT_EQ(index, 7);
+            EXPECT_EQ(list.GetObject(7), object);
+        } else {
+            EXPECT_EQ(list.Count(), 7) << n;
+            EXPECT_EQ(list.IndexOf(text), -1) << n;
+            EXPECT_EQ(list.IndexOfObject(object), -1) << n;
+            delete object;
+            EXPECT_EQ(list.Add(text), 7) << n;
+            EXPECT_EQ(list.Add(text), -1) << n << ": no duplicate";
+            EXPECT_EQ(list.IndexOf(text), 7) << n;
+        }
+    }
+    EXPECT_TRUE(added);
 }
 
 TEST(RawUTF8List, NoDuplicateListHandsBackTheExistingObject)
@@ -364,4 +478,29 @@ TEST(RawUTF8List, FilesInAndOut)
     std::ostringstream out;
     TRawUTF8List().SaveToStream(out);
     EXPECT_EQ(out.str(), "");
+}
+
+// A save writes a file of its own beside the target: a user's file under any
+// name there stays, and a replaced file keeps its permissions.
+TEST(RawUTF8List, SavingLeavesOtherFilesAlone)
+{
+    utiltest::TempFolder dir;
+    const std::string own = dir.File("list.txt.tmp", "user's own file\n");
+    const std::string target = dir.File("list.txt", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    TRawUTF8List list;
+    list.SetText("x,y", ",");
+    ASSERT_TRUE(list.SaveToFile(target));
+    std::ifstream in(own, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "user's own file\n");
+    std::ifstream saved(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "x\r\ny");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"list.txt", "list.txt.tmp"})) << "no temporary file left";
+    EXPECT_FALSE(list.SaveToFile(dir.Path() + "/missing/list.txt"));
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,48 @@ TEST(Sha3, MisuseRaisesTheTexts)
     } catch (const EQulCrypto& e) {
         EXPECT_STREQ(e.what(), "TSHA3Context.Squeeze(12?)");
     }
+}
+
+// A context wiped by Final, or never set up, refuses further use.
+TEST(Sha3, AContextNotInitializedRaises)
+{
+    std::uint8_t out[64];
+    struct Case {
+        const char* name;
+        void (*use)(TSHA3Context&, std::uint8_t*);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Final", [](TSHA3Context& c, std::uint8_t* o) { c.Final(o); }, "TSHA3Context.Final: not initialized"},
+        {"Final noInit", [](TSHA3Context& c, std::uint8_t* o) { c.Final(o, 256, true); },
+         "TSHA3Context.Final: not initialized"},
+        {"Update", [](TSHA3Context& c, std::uint8_t*) { c.Update("abc", 3); }, "TSHA3Context.Absorb: not initialized"},
+        {"Absorb", [](TSHA3Context& c, std::uint8_t*) { c.Absorb("abc", 20); }, "TSHA3Context.Absorb: not initialized"},
+        {"Squeeze", [](TSHA3Context& c, std::uint8_t* o) { c.Squeeze(o, 64); }, "TSHA3Context.Squeeze: not initialized"},
+    };
+    for (const Case& c : cases) {
+        for (const bool finalized : {true, false}) {
+            TSHA3Context ctx;
+            if (finalized) {
+                ctx.Init(TSHA3Algo::SHA3_256);
+                ctx.Update("abc", 3);
+                ctx.Final(out);
+            }
+            try {
+                c.use(ctx, out);
+                ADD_FAILURE() << c.name << " " << finalized;
+            } catch (const EQulCrypto& e) {
+                EXPECT_STREQ(e.what(), c.text) << finalized;
+            }
+        }
+    }
+    TSHA3Context ctx;
+    ctx.Update("abc", 0);  // nothing to add: nothing happens
+    ctx.Init(TSHA3Algo::SHA3_256);
+    ctx.Final(out);
+    ctx.Init(TSHA3Algo::SHA3_256);  // usable again after Init
+    ctx.Final(out);
+    EXPECT_EQ(Hex(out, 32), "a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a");
 }
 
 TEST(Aes, TablesFromTheFieldArithmetic)

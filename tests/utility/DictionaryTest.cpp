@@ -5,6 +5,8 @@
 #include "utility/Persistent.h"
 #include "utility/TextCompare.h"
 
+#include "FailingAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -68,6 +72,59 @@ TEST(Dictionary, DeadlinesOnAnInjectedClock)
     now += 10;
     EXPECT_EQ(d.DeleteDeprecated(), 1);
     EXPECT_EQ(d.Count(), 0);
+}
+
+// Every allocation of an add failing in turn: the dictionary stays as it was,
+// keys, values and deadlines in step.
+TEST(Dictionary, AFailedAddLeavesNoTrace)
+{
+    using TAdd = int (TQulDictionary<std::string, std::string>::*)(const std::string&, const std::string&);
+    const TAdd adds[] = {&TQulDictionary<std::string, std::string>::Add,
+                         &TQulDictionary<std::string, std::string>::AddOrUpdate};
+    const std::string key(40, 'K'), value(50, 'w');
+    for (const TAdd add : adds) {
+        bool added = false;
+        for (long n = 1; !added && n < 50; ++n) {
+            uint32_t now = 1000;
+            TQulDictionary<std::string, std::string> d(false, 5, nullptr, [&] { return now; });
+            for (int i = 0; i < 63; ++i)
+                d.Add("key" + std::to_string(i), std::string(40, 'v'));
+            int index = -2;
+            bool failed = false;
+            {
+                utiltest::TFailingAllocation failure(n);
+                try {
+                    index = (d.*add)(key, value);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            std::string found;
+            if (!failed) {
+                added = true;
+                EXPECT_EQ(index, 63);
+                EXPECT_TRUE(d.FindAndCopy(key, found));
+                EXPECT_EQ(found, value);
+                continue;
+            }
+            EXPECT_EQ(d.Count(), 63) << n;
+            EXPECT_FALSE(d.Exists(key)) << n;
+            EXPECT_EQ(d.Add("other", "o"), 63) << n;
+            EXPECT_EQ(d.Add(key, value), 64) << n;
+            EXPECT_TRUE(d.FindAndCopy(key, found, false)) << n;
+            EXPECT_EQ(found, value) << n;
+            int misplaced = 0;
+            d.ForEach([&](const std::string& k, std::string&, int i, int, void*) {
+                misplaced += d.Find(k) != i;
+                return true;
+            });
+            EXPECT_EQ(misplaced, 0) << n;
+            now += 10;
+            EXPECT_EQ(d.DeleteDeprecated(), 65) << n << ": every entry has its deadline";
+            EXPECT_EQ(d.Count(), 0) << n;
+        }
+        EXPECT_TRUE(added);
+    }
 }
 
 TEST(Dictionary, SweepWaitsForAThreadThatHoldsTheLock)

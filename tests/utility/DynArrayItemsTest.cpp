@@ -33,10 +33,11 @@ struct TPlainPair {
     int32_t A = 0;
     int32_t B = 0;
 };
+// Its name is taken by a library type: it cannot be registered.
 const TRecordType& QulRecordType(const TPlainPair*)
 {
     static const TRecordType& type =
-        TRecordType::Make<TPlainPair>("TPlainPairUnregistered", "A,B:integer", &TPlainPair::A, &TPlainPair::B);
+        TRecordType::Make<TPlainPair>("TSystemUseData", "A,B:integer", &TPlainPair::A, &TPlainPair::B);
     return type;
 }
 
@@ -153,7 +154,8 @@ TEST(DynArrayItems, RecordsNestedArraysAndVariants)
     EXPECT_EQ(back[0].X, 5);
     EXPECT_EQ(back[0].Name, "z");
 
-    // Without a registration: one Base64 string of the binary form, both ways.
+    // Without a registration (none can be made): one Base64 string of the binary
+    // form, both ways.
     std::vector<TPlainPair> pairs = {{1, 2}, {3, 4}};
     TDynArray<TPlainPair> r(pairs);
     const std::string json = r.SaveToJSON();

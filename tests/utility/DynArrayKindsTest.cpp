@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace qul;
 using utiltest::Hex;
@@ -305,4 +309,97 @@ TEST(DynArrayKinds, WriterAndReaderOptions)
     ASSERT_TRUE(v.LoadFromJSON(R"([{"a":1}])", uint16_t(dvoReturnNullForUnknownProperty)));
     ASSERT_NE(values[0].DocPtr(), nullptr);
     EXPECT_EQ(values[0].DocPtr()->VOptions & JSON_OPTIONS_FAST, uint16_t(dvoReturnNullForUnknownProperty));
+}
+
+namespace {
+
+struct TPadded16 {
+    int32_t A;
+    double B; // four bytes of padding before it
+};
+struct TPadded8 {
+    int32_t A;
+    char C; // three bytes of padding after it
+};
+struct TUnpadded16 {
+    int32_t A, B, C, D;
+};
+
+template <typename T>
+std::string JSONOfFilled(T item)
+{
+    // The padding holds bytes the program never set.
+    std::vector<T> items(1);
+    std::memset(static_cast<void*>(&items[0]), 0xAB, sizeof(T));
+    std::memcpy(static_cast<void*>(&items[0]), &item, sizeof(T)); // copies members and padding alike
+    return TDynArray<T>(items).SaveToJSON();
+}
+
+} // namespace
+
+// Plain records are written as one hash or number text by their size only when
+// no padding bytes are among their bytes; others as the one-string binary form.
+TEST(DynArrayKinds, PaddingIsNeverWrittenAsAHashOrNumber)
+{
+    TPadded16 p16;
+    std::memset(static_cast<void*>(&p16), 0xAB, sizeof p16);
+    p16.A = 1;
+    p16.B = 2;
+    const std::string padded16 = JSONOfFilled(p16);
+    EXPECT_EQ(padded16.substr(0, 5), "[\"\xEF\xBF\xB0") << padded16;
+    std::vector<TPadded16> back;
+    ASSERT_TRUE(TDynArray<TPadded16>(back).LoadFromJSON(padded16));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].A, 1);
+    EXPECT_EQ(back[0].B, 2);
+
+    TPadded8 p8;
+    std::memset(static_cast<void*>(&p8), 0xAB, sizeof p8);
+    p8.A = 7;
+    p8.C = 'c';
+    const std::string padded8 = JSONOfFilled(p8);
+    EXPECT_EQ(padded8.substr(0, 5), "[\"\xEF\xBF\xB0") << padded8;
+
+    // Without padding the size still gives the kind.
+    EXPECT_EQ(JSONOfFilled(TUnpadded16{1, 2, 3, 4}), "[\"00000004000000030000000200000001\"]");
+}
+
+// Infinities and not-a-number are written as the quoted texts and read back from
+// them; a number too large for a double is read as infinity.
+TEST(DynArrayKinds, SpecialFloatValuesRoundTrip)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> doubles = {1.5, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+    const std::string json = TDynArray<double>(doubles).SaveToJSON();
+    EXPECT_EQ(json, R"([1.5,"Infinity","-Infinity","NaN"])");
+    std::vector<double> back;
+    ASSERT_TRUE(TDynArray<double>(back).LoadFromJSON(json));
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0], 1.5);
+    EXPECT_EQ(back[1], inf);
+    EXPECT_EQ(back[2], -inf);
+    EXPECT_TRUE(std::isnan(back[3]));
+
+    std::vector<float> singles = {-std::numeric_limits<float>::infinity(), 2.5f};
+    const std::string singleJSON = TDynArray<float>(singles).SaveToJSON();
+    EXPECT_EQ(singleJSON, R"(["-Infinity",2.5])");
+    std::vector<float> singlesBack;
+    ASSERT_TRUE(TDynArray<float>(singlesBack).LoadFromJSON(singleJSON));
+    EXPECT_EQ(singlesBack, singles);
+
+    struct Case {
+        const char* json;
+        bool ok;
+        double first;
+    };
+    const Case cases[] = {
+        {"[1e999]", true, inf},          {"[-1e999]", true, -inf},    {R"(["Infinity"])", true, inf},
+        {R"(["Inf"])", false, 0},        {R"(["1.5"])", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v;
+        EXPECT_EQ(TDynArray<double>(v).LoadFromJSON(c.json), c.ok) << c.json;
+        if (c.ok && !v.empty())
+            EXPECT_EQ(v[0], c.first) << c.json;
+    }
 }

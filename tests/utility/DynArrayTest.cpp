@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace qul;
 using utiltest::Hex;
@@ -468,4 +472,79 @@ TEST(RecordText, SimpleTypes)
     EXPECT_EQ((*d.Root().NestedProperty)[0].PropertyType, TJSONCustomParserRTTIType::ptCustom);
     EXPECT_EQ(&TJSONRecordTextDefinition::FromCache("A", 0, "x:byte"),
               &TJSONRecordTextDefinition::FromCache("B", 0, "x:byte"));
+}
+
+// Array and Record are no item types: their plural names give no array.
+TEST(RecordText, PluralsOfArrayAndRecordAreRefused)
+{
+    for (const char* type : {"TArrays", "TRecords", "tarrays", "TArrayDynArray", "TRecordDynArray"})
+        EXPECT_EQ(Message([type] { TJSONRecordTextDefinition("", 0, std::string("c:") + type); }),
+                  std::string("Unregistered ptCustom for TJSONRecordTextDefinition.AddItem(c: ") + type + ")")
+            << type;
+}
+
+// A slice into the array's own vector leaves the external count at the items kept.
+TEST(DynArray, SliceIntoItsOwnVector)
+{
+    std::vector<int32_t> values;
+    int count = 0;
+    TDynArray<int32_t> a(values, &count);
+    for (int32_t i = 0; i < 10; ++i)
+        a.Add(i);
+    a.Slice(values, 3, 2);
+    EXPECT_EQ(values, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.SaveToJSON(), "[2,3,4]");
+
+    std::vector<int32_t> own = {1, 2, 3};
+    TDynArray<int32_t> b(own);
+    b.Slice(own, 5, 1);
+    EXPECT_EQ(own, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(b.Count(), 2);
+}
+
+namespace {
+
+// Growing the array fails while failNew is set (the new items cannot be made).
+struct TFragileItem {
+    static inline bool failNew = false;
+    int32_t Key = 0;
+    TFragileItem()
+    {
+        if (failNew)
+            throw std::bad_alloc();
+    }
+    explicit TFragileItem(int32_t key) : Key(key) {}
+};
+
+} // namespace
+
+// When the array cannot grow for a new item, the table keeps no entry for it.
+TEST(DynArrayHashed, FailedGrowthLeavesNoEntry)
+{
+    using THashed = TDynArrayHashed<TFragileItem>;
+    const std::function<void(THashed&, const TFragileItem&)> adds[] = {
+        [](THashed& h, const TFragileItem& item) { h.FindHashedUpdate(item, true); },
+        [](THashed& h, const TFragileItem& item) {
+            bool added = false;
+            h.FindOrReserve(item, added);
+        },
+    };
+    const TFragileItem item(42);
+    for (size_t i = 0; i < std::size(adds); ++i) {
+        std::vector<TFragileItem> values;
+        int count = 0;
+        THashed h(
+            values, &count, [](const TFragileItem& x) { return uint32_t(x.Key); },
+            [](const TFragileItem& x, const TFragileItem& y) { return x.Key - y.Key; });
+        h.ReHash(true);
+        TFragileItem::failNew = true;
+        EXPECT_THROW(adds[i](h, item), std::bad_alloc) << i;
+        TFragileItem::failNew = false;
+        EXPECT_EQ(count, 0) << i;
+        EXPECT_EQ(h.FindHashed(item), -1) << i;
+        EXPECT_EQ(h.LocateForDelete(item), -1) << i;
+        EXPECT_EQ(h.FindHashedUpdate(item, true), 0) << i;
+        EXPECT_EQ(h.FindHashed(item), 0) << i;
+    }
 }

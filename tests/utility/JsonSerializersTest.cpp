@@ -15,8 +15,12 @@
 #include "utility/TypedJson.h"
 #include "utility/Variant.h"
 
+#include "HangWatch.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -64,6 +68,36 @@ const TRecordType& Reg2ClashType()
 {
     static const TRecordType& t =
         TRecordType::Make<TReg2Clash>("treg2", "x:integer y:RawUTF8", &TReg2Clash::x, &TReg2Clash::y);
+    return t;
+}
+
+// Described records whose arrays are the first of their type written or read.
+struct TFirstWritten {
+    int32_t a = 0;
+    std::string b;
+};
+const TRecordType& QulRecordType(const TFirstWritten*)
+{
+    static const TRecordType& t = TRecordType::Make<TFirstWritten>("TFirstWritten", "a:integer b:RawUTF8",
+                                                                   &TFirstWritten::a, &TFirstWritten::b);
+    return t;
+}
+struct TFirstRead {
+    int32_t a = 0;
+    std::string b;
+};
+const TRecordType& QulRecordType(const TFirstRead*)
+{
+    static const TRecordType& t =
+        TRecordType::Make<TFirstRead>("TFirstRead", "a:integer b:RawUTF8", &TFirstRead::a, &TFirstRead::b);
+    return t;
+}
+struct TFirstListed {
+    int32_t a = 0;
+};
+const TRecordType& FirstListedType()
+{
+    static const TRecordType& t = TRecordType::Make<TFirstListed>("TFirstListed", "a:integer", &TFirstListed::a);
     return t;
 }
 
@@ -185,8 +219,14 @@ TEST(JsonSerializers, ArraysOfRecords)
     };
     static const TRecordType& itemType = TRecordType::Make<TItem>("TItemOfArray", "v:integer", &TItem::v);
     std::vector<TItem> items{{1}, {2}};
-    // No registration for the array or its element: one Base64 string.
-    const std::string base64 = Written([&](TTextWriter& w) { AddDynArrayJSON(w, items, itemType); });
+    // An element type that cannot be registered (its name is taken by a library
+    // type): one Base64 string.
+    struct TClash {
+        int32_t v = 0;
+    };
+    static const TRecordType& clashType = TRecordType::Make<TClash>("TFindFiles", "v:integer", &TClash::v);
+    const std::vector<TClash> clashes{{1}, {2}};
+    const std::string base64 = Written([&](TTextWriter& w) { AddDynArrayJSON(w, clashes, clashType); });
     ASSERT_GT(base64.size(), 4u);
     EXPECT_EQ(base64.substr(0, 5), "[\"\xEF\xBF\xB0");
     EXPECT_EQ(base64.back(), ']');
@@ -195,6 +235,29 @@ TEST(JsonSerializers, ArraysOfRecords)
     // Registered through the element type, each element by its layout.
     RegisterCustomJSONSerializerFromText(itemType);
     EXPECT_EQ(Written([&](TTextWriter& w) { AddDynArrayJSON(w, items, itemType); }), R"([{"v":1},{"v":2}])");
+}
+
+// An array of described records takes the records' layout from its first use:
+// the same object form whether or not a single record was written before.
+TEST(JsonSerializers, ArraysOfDescribedRecordsAreRegisteredOnFirstUse)
+{
+    std::vector<TFirstWritten> written{{1, "a"}, {2, "b"}};
+    TDynArray<TFirstWritten> w(written);
+    EXPECT_EQ(w.SaveToJSON(), R"([{"a":1,"b":"a"},{"a":2,"b":"b"}])");
+    EXPECT_EQ(Written([&](TTextWriter& tw) { AddRecordJSON(tw, &written[0], QulRecordType(&written[0])); }),
+              R"({"a":1,"b":"a"})");
+    EXPECT_EQ(w.SaveToJSON(), R"([{"a":1,"b":"a"},{"a":2,"b":"b"}])");
+
+    std::vector<TFirstRead> read;
+    TDynArray<TFirstRead> r(read);
+    ASSERT_TRUE(r.LoadFromJSON(R"([{"a":1,"b":"a"},{"a":2,"b":"b"}])"));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].a, 2);
+    EXPECT_EQ(read[1].b, "b");
+
+    const std::vector<TFirstListed> listed{{5}, {6}};
+    EXPECT_EQ(Written([&](TTextWriter& tw) { AddDynArrayJSON(tw, listed, FirstListedType()); }),
+              R"([{"a":5},{"a":6}])");
 }
 
 TEST(JsonSerializers, LibraryTypesAndVariantKinds)
@@ -512,4 +575,35 @@ TEST(JsonSerializers, VoidRecordsTakeTheRegisteredWriter)
     UnRegisterCustomJSONSerializer(typeid(TArrayCell));
     EXPECT_EQ(Written([&](TTextWriter& w) { AddVoidRecordJSON(w, cellType); }), R"({"v":0})");
     RegisterCustomJSONSerializerFromTextRemove(cellType);
+}
+
+// Run in a fresh process (the test program started again for this test alone),
+// where the definition is the first one and the registry is not set up yet: its
+// set-up builds layouts of its own while the definition is being built.
+TEST(JsonSerializersDeathTest, FirstDefinitionsOfAProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TTypoed {
+        int32_t a = 0;
+    };
+    EXPECT_EXIT(
+        {
+            const HangWatch watch("the first definition naming an unknown type", std::chrono::seconds(20));
+            try {
+                TRecordType::Make<TTypoed>("TTypoed", "a:TTypo", &TTypoed::a);
+            } catch (const EQulException& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "Unregistered ptCustom for TJSONRecordTextDefinition\\.AddItem\\(a: TTypo\\)");
+    EXPECT_EXIT(
+        {
+            const HangWatch watch("the first definition naming a library type", std::chrono::seconds(20));
+            const auto& def = TJSONRecordTextDefinition::FromCache("TUsesFiles", 0, "n:integer f:TFindFiles");
+            std::fprintf(stderr, "members %zu\n", def.Root().NestedProperty->size());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "members 2");
 }

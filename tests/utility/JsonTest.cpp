@@ -314,6 +314,51 @@ TEST(JsonReformat, ScalarsThatEndTheText)
     EXPECT_EQ(end, 0);
 }
 
+// A text that ends before its arrays and objects are closed is refused, in every
+// layout and as XML, and leaves the indentation level as it found it; a writer
+// asked for its text in a layout gives such a text back as it stands.
+TEST(JsonReformat, TruncatedTextsFail)
+{
+    using F = TTextWriterJSONFormat;
+    const char* truncated[] = {
+        "[\"a\"", "{\"a\":[1,\"x\"", "[1,2", "[[1]", "[{}", "{\"a\":{\"b\":1}", "{\"a\":\"x\"",
+        "{\"a\":[]", "[\"a\",", "{\"a\":1,", "[\"abc", "{",
+    };
+    for (const char* json : truncated) {
+        for (F f : {F::jsonCompact, F::jsonHumanReadable, F::jsonUnquotedPropName, F::jsonUnquotedPropNameCompact}) {
+            std::string text = json;
+            TRawByteStringStream stream;
+            TTextWriter w(&stream);
+            w.HumanReadableLevel() = 2;
+            char end = 0;
+            EXPECT_EQ(w.AddJSONReformat(text.data(), f, &end), nullptr) << json << " layout " << int(f);
+            EXPECT_EQ(w.HumanReadableLevel(), 2) << json << " layout " << int(f);
+        }
+        std::string text = json;
+        TRawByteStringStream stream;
+        TTextWriter w(&stream);
+        char end = 0;
+        EXPECT_EQ(w.AddJSONToXML(text.data(), {}, &end), nullptr) << json << " as XML";
+
+        TRawByteStringStream kept;
+        TTextWriter k(&kept);
+        k.AddNoJSONEscape(json);
+        std::string back;
+        k.SetText(back, F::jsonHumanReadable);
+        EXPECT_EQ(back, json);
+        EXPECT_EQ(k.HumanReadableLevel(), 0) << json;
+    }
+    // Closed texts still pass, with the end of the last item reported.
+    for (std::string json : {"[\"a\"]", "{\"a\":[1,\"x\"]}", "[[1]]", "{\"a\":{\"b\":1}}"}) {
+        TRawByteStringStream stream;
+        TTextWriter w(&stream);
+        char end = 'x';
+        EXPECT_NE(w.AddJSONReformat(json.data(), F::jsonHumanReadable, &end), nullptr) << json;
+        EXPECT_EQ(end, 0) << json;
+        EXPECT_EQ(w.HumanReadableLevel(), 0) << json;
+    }
+}
+
 TEST(JsonReader, ObjectToArrays)
 {
     std::string names, values;

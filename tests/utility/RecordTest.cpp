@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -450,4 +452,43 @@ TEST(RecordJson, LongArraysGrowFromTheirFirstRoom)
     ASSERT_TRUE(RecordLoadJSON(&s, json, SampleType()));
     ASSERT_EQ(s.L.size(), size_t(n));
     EXPECT_EQ(s.L.back(), 100000 + n - 1);
+}
+
+// Member names are escaped when written and matched unescaped when read.
+TEST(RecordJson, NamesWithQuotesAndBackslashesRoundTrip)
+{
+    struct TQuoted {
+        int32_t a = 0;
+        int32_t b = 0;
+    };
+    static const TRecordType& type =
+        TRecordType::Make<TQuoted>("TQuotedNames", R"('x"y':integer 'back\slash':integer)", &TQuoted::a, &TQuoted::b);
+    const TQuoted q{1, 2};
+    const std::string json = RecordSaveJSON(&q, type);
+    EXPECT_EQ(json, R"({"x\"y":1,"back\\slash":2})");
+    EXPECT_EQ(RecordSaveJSON(&q, type, soWriteHumanReadable), "{\r\n\t\"x\\\"y\": 1,\r\n\t\"back\\\\slash\": 2\r\n}");
+    TQuoted back;
+    ASSERT_TRUE(RecordLoadJSON(&back, json, type));
+    EXPECT_EQ(back.a, 1);
+    EXPECT_EQ(back.b, 2);
+}
+
+// Float members holding infinities or not-a-number read back the quoted texts
+// they are written as.
+TEST(RecordJson, SpecialFloatMembersRoundTrip)
+{
+    struct TFloats {
+        double d = 0;
+        float s = 0;
+    };
+    static const TRecordType& type =
+        TRecordType::Make<TFloats>("TSpecialFloats", "d:double s:single", &TFloats::d, &TFloats::s);
+    const TFloats f{-std::numeric_limits<double>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const std::string json = RecordSaveJSON(&f, type);
+    EXPECT_EQ(json, R"({"d":"-Infinity","s":"NaN"})");
+    TFloats back;
+    ASSERT_TRUE(RecordLoadJSON(&back, json, type));
+    EXPECT_EQ(back.d, f.d);
+    EXPECT_TRUE(std::isnan(back.s));
+    EXPECT_FALSE(RecordLoadJSON(&back, R"({"d":"1.5","s":0})", type));
 }

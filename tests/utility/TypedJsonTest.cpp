@@ -187,7 +187,8 @@ struct TRaw {
 
 const TRecordType& QulRecordType(const TRaw*)
 {
-    static const TRecordType& t = TRecordType::Make<TRaw>("TTypedJsonRaw", "B:byte", &TRaw::B);
+    // Under a library type's name: it cannot be registered.
+    static const TRecordType& t = TRecordType::Make<TRaw>("TDiskPartition", "B:byte", &TRaw::B);
     return t;
 }
 
@@ -250,7 +251,7 @@ TEST(TypedJson, DynamicArrays)
     QulRecordType(&lines[0]);
     EXPECT_EQ(json([&](TTextWriter& w) { AddDynArrayJSON(w, lines); }),
               "[{\r\n\t\t\"X\": 1,\r\n\t\t\"Name\": \"a\"\r\n\t},{\r\n\t\t\"X\": 2,\r\n\t\t\"Name\": \"\"\r\n\t}\r\n]");
-    // Without a writer: the whole binary form as one string.
+    // Without a writer (none can be registered): the whole binary form as one string.
     const std::string raw = json([](TTextWriter& w) { AddDynArrayJSON(w, std::vector<TRaw>{{7}}); });
     EXPECT_TRUE(raw.starts_with("[\"\xEF\xBF\xB0") && raw.ends_with("\"]")) << raw;
     std::vector<TRaw> back;

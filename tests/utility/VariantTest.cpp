@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace qul;
 using utiltest::Hex;
 
@@ -190,6 +192,34 @@ TEST(Variant, Compare)
     EXPECT_EQ(VariantHash(TVariant(), false), 0u);
     EXPECT_EQ(VariantHash(TVariant::Null(), false), 1u);
     EXPECT_EQ(VariantHash(TVariant::UTF8("Ab"), true), VariantHash(TVariant::UTF8("aB"), true));
+}
+
+// Unsigned 64-bit values against every other numeric kind, in both orders.
+TEST(Variant, CompareUInt64WithOtherNumbers)
+{
+    const uint64_t top = UINT64_MAX, half = uint64_t(1) << 63;
+    struct Case {
+        TVariant a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {TVariant::UInt64(top), TVariant::Double(1e19), 1},
+        {TVariant::UInt64(half), TVariant::Double(1e19), -1},
+        {TVariant::UInt64(top), TVariant::Single(1e19f), 1},
+        {TVariant::UInt64(top), TVariant::Int64(-1), 1},
+        {TVariant::UInt64(half), TVariant::Int64(INT64_MAX), 1},
+        {TVariant::UInt64(top), TVariant::Integer(5), 1},
+        {TVariant::UInt64(half), TVariant::Ordinal(varByte, 200), 1},
+        {TVariant::UInt64(half), TVariant::Currency(INT64_MAX), 1},
+        {TVariant::UInt64(half), TVariant::Boolean(true), 1},
+        {TVariant::UInt64(5), TVariant::Int64(5), 0},
+        {TVariant::UInt64(5), TVariant::Int64(-5), 1},
+        {TVariant::UInt64(uint64_t(1) << 53), TVariant::Int64((int64_t(1) << 53) + 1), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VariantCompare(c.a, c.b, false), c.expected) << c.a.AsInt64Bits() << " " << c.b.VType();
+        EXPECT_EQ(VariantCompare(c.b, c.a, false), -c.expected) << c.a.AsInt64Bits() << " " << c.b.VType();
+    }
 }
 
 TEST(Variant, TextsThatCompareEqualHashAlike)

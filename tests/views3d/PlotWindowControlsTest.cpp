@@ -418,7 +418,8 @@ TEST_F(PlotWindowControlsTest, ColumnFollowsTheRightEdgeAndTheFontTheSize)
     double f = GetScreenScaleFactor();
     if (!(f > 0))
         f = 1;
-    for (QSize size : {QSize(1000, 720), QSize(1200, 800)}) {
+    // Sizes tall enough for the whole column (a lower window scrolls it).
+    for (QSize size : {QSize(1000, 800), QSize(1200, 820)}) {
         w.resize(size);
         QApplication::processEvents();
         const int menu = w.findChild<QWidget*>(QStringLiteral("MainMenu1"))->height();

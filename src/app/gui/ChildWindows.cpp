@@ -7,6 +7,8 @@
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,8 +16,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -328,18 +333,20 @@ QRect TitleBarRect(const QWidget* window, const QMdiArea* area)
 
 namespace {
 
-// `r` cut back until it is clear of every obstacle; empty when an obstacle
-// covers its top-left corner.
-QRect ClearOf(QRect r, const QList<QRect>& obstacles)
+// `r` cut back until it is clear of every obstacle, at its right side (or, with
+// `belowFirst`, at its bottom) where an obstacle allows both; empty when an
+// obstacle covers its top-left corner.
+QRect ClearOf(QRect r, const QList<QRect>& obstacles, bool belowFirst)
 {
     for (bool cut = true; cut && !r.isEmpty();) {
         cut = false;
         for (const QRect& o : obstacles) {
             if (o.isEmpty() || !r.intersects(o))
                 continue;
-            if (o.left() > r.left())
+            const bool right = o.left() > r.left(), below = o.top() > r.top();
+            if (right && (!belowFirst || !below))
                 r.setRight(o.left() - 1);
-            else if (o.top() > r.top())
+            else if (below)
                 r.setBottom(o.top() - 1);
             else
                 return {};
@@ -351,7 +358,9 @@ QRect ClearOf(QRect r, const QList<QRect>& obstacles)
 
 // The best room for a frame of size `wanted` (at least `least`) within `room`
 // clear of `obstacles`, trying the corners along the edges of `anchor` first.
-QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor, const QList<QRect>& obstacles)
+// Of rooms alike, the first found, or with `rightmost` the one farthest right.
+QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor, const QList<QRect>& obstacles,
+               bool rightmost = false)
 {
     wanted = wanted.boundedTo(room.size());
     QList<int> xs = {anchor.right() + 1, anchor.left() - wanted.width(), anchor.left(), room.left(),
@@ -366,20 +375,41 @@ QRect FindRoom(const QRect& room, QSize wanted, QSize least, const QRect& anchor
     QRect best;
     qint64 bestArea = 0, bestCover = 0;
     for (int y : ys)
-        for (int x : xs) {
-            const QRect r = ClearOf(QRect(QPoint(x, y), wanted).intersected(room), obstacles);
-            if (r.width() < least.width() || r.height() < least.height() || r.topLeft() != QPoint(x, y))
-                continue;
-            const qint64 area = qint64(r.width()) * r.height();
-            const QRect covered = r.intersected(anchor);
-            const qint64 cover = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
-            if (area > bestArea || (area == bestArea && cover < bestCover)) {
-                best = r;
-                bestArea = area;
-                bestCover = cover;
+        for (int x : xs)
+            for (const bool belowFirst : {false, true}) {
+                const QRect r = ClearOf(QRect(QPoint(x, y), wanted).intersected(room), obstacles, belowFirst);
+                if (r.width() < least.width() || r.height() < least.height() || r.topLeft() != QPoint(x, y))
+                    continue;
+                const qint64 area = qint64(r.width()) * r.height();
+                const QRect covered = r.intersected(anchor);
+                const qint64 cover = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+                if (area > bestArea || (area == bestArea && cover < bestCover) ||
+                    (rightmost && area == bestArea && cover == bestCover && r.x() > best.x())) {
+                    best = r;
+                    bestArea = area;
+                    bestCover = cover;
+                }
             }
-        }
     return best;
+}
+
+// The buttons a window always shows (its OK, Cancel and commands): visible push
+// and tool buttons outside its scrolled parts and outside tab bars.
+QList<const QWidget*> FixedButtons(const QWidget* window)
+{
+    QList<const QWidget*> buttons;
+    if (!window)
+        return buttons;
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if ((!qobject_cast<const QPushButton*>(b) && !qobject_cast<const QToolButton*>(b)) || !b->isVisibleTo(window))
+            continue;
+        bool fixed = true;
+        for (const QWidget* w = b->parentWidget(); w && w != window && fixed; w = w->parentWidget())
+            fixed = !qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QTabBar*>(w);
+        if (fixed)
+            buttons << b;
+    }
+    return buttons;
 }
 
 } // namespace
@@ -402,14 +432,27 @@ bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const 
     least = least.boundedTo(frame->size());
     QRect place = FindRoom(room, frame->size(), least, anchor, obstacles + QList<QRect>{anchor});
     if (place.isEmpty()) {
-        // No room beside it: at least the opener's title bar and buttons stay in sight.
+        // No room beside it: at least the opener's title bar and buttons stay in
+        // sight (all of its buttons where there is room for that); the frame
+        // takes its least width, to cover as little of the opener as it can, and
+        // of places alike the rightmost (a window's controls begin at its left).
         QList<QRect> kept = obstacles;
-        if (const QRect title = TitleBarRect(opener, area); !title.isEmpty())
+        const auto* openerFrame = qobject_cast<const QMdiSubWindow*>(opener);
+        const QWidget* openerWindow = openerFrame && openerFrame->widget() ? openerFrame->widget() : opener;
+        if (const QRect title = TitleBarRect(openerWindow, area); !title.isEmpty())
             kept << title;
-        for (const QWidget* w : keepVisible)
-            if (w && w->isVisible())
-                kept << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);
-        place = FindRoom(room, frame->size(), least, anchor, kept);
+        const auto rects = [area](const QList<const QWidget*>& widgets) {
+            QList<QRect> list;
+            for (const QWidget* w : widgets)
+                if (w && w->isVisible())
+                    list << WorkspaceRect(w, area).adjusted(-4, -4, 4, 4);
+            return list;
+        };
+        kept += rects(keepVisible);
+        const QSize narrow(least.width(), frame->height());
+        place = FindRoom(room, narrow, least, anchor, kept + rects(FixedButtons(opener)), true);
+        if (place.isEmpty())
+            place = FindRoom(room, narrow, least, anchor, kept, true);
     }
     if (place.isEmpty())
         return false;

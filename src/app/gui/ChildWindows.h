@@ -158,8 +158,10 @@ QRect TitleBarRect(const QWidget* window, const QMdiArea* area);
 // Puts a workspace frame where it covers neither `opener` nor `others`: beside
 // the opener where there is room (right, left, below, above), at its size or,
 // where only less room is free, at no less than its minimum size and `least`.
-// Where no such room is free it keeps clear of the opener's `keepVisible`
-// widgets (its OK and Cancel, say) and of its title bar, covering as little
-// of the opener as it can. False when it found no place and left the frame as it was.
+// Where no such room is free it keeps clear of the opener's title bar, of its
+// `keepVisible` widgets (its OK and Cancel, say) and, where there is room for
+// that too, of every button it always shows (those outside its scrolled parts),
+// at its least width and as far right as it can. False when it found no place
+// and left the frame as it was.
 bool PlaceBeside(QMdiSubWindow* frame, const QWidget* opener, const QList<const QWidget*>& others = {},
                  const QList<const QWidget*>& keepVisible = {}, QSize least = {});

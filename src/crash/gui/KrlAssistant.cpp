@@ -3,6 +3,7 @@
 #include "crash/gui/KrlQtText.h"
 #include "app/ResourceLocalizer.h"
 #include "crash/gui/KrlDetailsView.h"
+#include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlFormControls.h"
 #include "crash/gui/KrlFormPainting.h"
 #include "crash/gui/KrlGuiWindows.h"
@@ -727,7 +728,7 @@ TNVModalResult RunAssistantOf(const WideString& name, const IKXException& report
     std::unique_ptr<TNVAssistant> assistant = MakeAssistant(*def, report);
     // The window the user came from (the exception box) has the keyboard again afterwards.
     const QPointer<QWidget> before = QApplication::activeWindow();
-    const TNVModalResult result = assistant->RunModal(nullptr);
+    const TNVModalResult result = assistant->RunModal(TExceptionBox::OwnerOfNewWindows());
     if (before) {
         before->raise();
         before->activateWindow();

@@ -1,6 +1,7 @@
 // The handlers of the built-in contact and screenshot forms.
 
 #include "crash/KrlTools.h"
+#include "crash/KrlWindows.h"
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlGuiWindows.h"
 #include "platform/RegularFile.h"
@@ -174,6 +175,9 @@ void HandleScreenshotForm(TNVForm& form, TNVAction action, TNVItem* item, const 
             if (rec->editor && !EditorRunning(rec->editor))
                 rec->editor = 0;
             if (rec->editor == 0) {
+                // The editor's window is to come over the box and this form.
+                if (const auto host = Windows())
+                    host->LeaveTopmostBand(exception);
                 QStringList command = ImageEditorCommand(path);
                 qint64 pid = 0;
                 if (command.isEmpty() || !QProcess::startDetached(command.takeFirst(), command, QString(), &pid))

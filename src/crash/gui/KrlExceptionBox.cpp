@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <mutex>
@@ -271,6 +272,30 @@ TExceptionBox* TExceptionBox::FindExceptionBox(const IKXException& report)
     return nullptr;
 }
 
+QWidget* TExceptionBox::OwnerOfNewWindows()
+{
+    TExceptionBox* open = nullptr;
+    {
+        std::lock_guard lock(gBoxesLock);
+        for (TExceptionBox* box : gBoxes)
+            if (!box->fShuttingDown && box->isVisible())
+                open = box;
+    }
+    if (!open)
+        return nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : open;
+}
+
+void TExceptionBox::LeaveTopmostBand()
+{
+    // Told to the window system without hiding the box (it is in its modal loop).
+    const Qt::WindowFlags flags = windowFlags() & ~Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
+}
+
 TBoxButton* TExceptionBox::AddButton(int kind, const WideString& caption, bool show)
 {
     if (!show)
@@ -382,7 +407,8 @@ void TExceptionBox::LayOut(const QString& headline)
         QFont small = fLinkRow->font();
         small.setPointSizeF(small.pointSizeF() * 0.8);
         fLinkRow->setFont(small);
-        connect(fLinkRow, &QLabel::linkActivated, this, [](const QString& url) {
+        connect(fLinkRow, &QLabel::linkActivated, this, [this](const QString& url) {
+            LeaveTopmostBand(); // the browser's window is to come over the box
             if (auto w = Windows())
                 w->OpenUrl(url.toStdU16String());
         });

@@ -81,6 +81,13 @@ public:
     static void RunExceptionBox(const IKXException& report, int mode, bool beep);
     // The open box of a report, null when none.
     static TExceptionBox* FindExceptionBox(const IKXException& report);
+    // The owner of a window opened while a box is open, so that it shows above
+    // the box (which stays on top of other windows): the active modal window,
+    // else the box; null while no box is open.
+    static QWidget* OwnerOfNewWindows();
+    // Takes the box out of the band of windows that stay on top: windows of
+    // other programs (the mail program's) may come over it.
+    void LeaveTopmostBand();
 
 
     // The details step and the close step.

@@ -204,16 +204,23 @@ public:
     }
     void MessageBox(const WideString& title, const WideString& text) override
     {
-        OnGuiThread([&] { QMessageBox::information(nullptr, Q(title), Q(text)); });
+        OnGuiThread([&] { QMessageBox::information(TExceptionBox::OwnerOfNewWindows(), Q(title), Q(text)); });
     }
     void ErrorBox(const WideString& title, const WideString& text) override
     {
-        OnGuiThread([&] { QMessageBox::critical(nullptr, Q(title), Q(text)); });
+        OnGuiThread([&] { QMessageBox::critical(TExceptionBox::OwnerOfNewWindows(), Q(title), Q(text)); });
+    }
+    void LeaveTopmostBand(const IKXException& report) override
+    {
+        OnGuiThread([&] {
+            if (TExceptionBox* box = TExceptionBox::FindExceptionBox(report))
+                box->LeaveTopmostBand();
+        });
     }
     WideString ChooseSaveFile(const WideString& proposed, const WideString& title) override
     {
         return OnGuiThread([&] {
-            QFileDialog dialog(nullptr, Q(title), Q(proposed), QStringLiteral("*.txt (*.txt)"));
+            QFileDialog dialog(TExceptionBox::OwnerOfNewWindows(), Q(title), Q(proposed), QStringLiteral("*.txt (*.txt)"));
             dialog.setObjectName(QStringLiteral("KrlSaveDialog"));
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(QStringLiteral("txt"));
@@ -225,7 +232,8 @@ public:
     }
     bool PrintReport(const WideString& report, const WideString& documentName) override
     {
-        return OnGuiThread([&] { return PrintReportWithDialog(report, documentName, nullptr); });
+        return OnGuiThread(
+            [&] { return PrintReportWithDialog(report, documentName, TExceptionBox::OwnerOfNewWindows()); });
     }
     void CopyToClipboard(const WideString& text) override
     {

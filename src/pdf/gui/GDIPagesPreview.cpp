@@ -10,11 +10,12 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPen>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -89,10 +90,27 @@ TGDIPagesPreview::~TGDIPagesPreview()
 void TGDIPagesPreview::SetPages(IReportPageSource* pages)
 {
     fPages = pages;
+    if (pages)
+        pages->OnPagesProduced = [view = QPointer<TGDIPagesPreview>(this), pages] {
+            if (view && view->fPages == pages)
+                view->PagesProduced();
+        };
     fCurrPreviewPage = 0;
     fLinksCurrent = -1;
     PreviewSurfaceBitmap = QImage();
     BuildPopupMenu();
+    ShowPage(1);
+    Invalidate();
+}
+
+// The pages shown are gone: page 1 of the new ones, and the menu and the
+// window's buttons made for them.
+void TGDIPagesPreview::PagesProduced()
+{
+    fCurrPreviewPage = 0;
+    fLinksCurrent = -1;
+    PreviewSurfaceBitmap = QImage();
+    UpdateMenuItems();
     ShowPage(1);
     Invalidate();
 }
@@ -470,10 +488,17 @@ void TGDIPagesPreview::PaintSurface(QPainter& painter)
         PreviewSurfaceBitmap = BuildSurfaceBitmap();
     painter.drawImage(0, 0, PreviewSurfaceBitmap);
     if (fLinksCurrent >= 0) {
-        QStyleOptionFocusRect option;
-        option.initFrom(fPreviewSurface);
-        option.rect = LinkPreviewRect(fLinksCurrent);
-        fPreviewSurface->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, fPreviewSurface);
+        // A dotted frame that inverts what lies under it, where the device can.
+        const bool invert = painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+        painter.save();
+        if (invert)
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        QPen dots(invert ? Qt::white : Qt::black, 1);
+        dots.setDashPattern({1, 1}); // every other pixel
+        painter.setPen(dots);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(LinkPreviewRect(fLinksCurrent).adjusted(0, 0, -1, -1));
+        painter.restore();
     }
 }
 

@@ -56,7 +56,8 @@ public:
     explicit TGDIPagesPreview(QWidget* parent = nullptr);
     ~TGDIPagesPreview() override;
 
-    // The finished report to show (not owned); shows page 1 and rebuilds the popup menu.
+    // The finished report to show (not owned); shows page 1 and rebuilds the
+    // popup menu, and again each time the report is produced anew.
     void SetPages(IReportPageSource* pages);
     IReportPageSource* Pages() const { return fPages; }
 
@@ -138,8 +139,10 @@ private:
     int LinkAt(QPoint surfacePoint) const;
 
     // The menu and the window.
+    void PagesProduced();
     void BuildPopupMenu();
     void RefreshPopupMenu();
+    void UpdateMenuItems();
     void FillGotoPageMenu(QMenu* menu);
     void FillBookmarksMenu(QMenu* menu);
     void PopupAt(QPoint globalPos);

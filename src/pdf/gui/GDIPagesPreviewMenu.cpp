@@ -13,8 +13,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -92,6 +95,11 @@ void TGDIPagesPreview::BuildPopupMenu()
             auto* sub = new QMenu(captions[k], fPopupMenu);
             item = fPopupMenu->addMenu(sub);
             item->setData(tag);
+            // Shown from the popup menu or from the window's button, it is made as it opens.
+            if (tag == PreviewTag::GotoPage)
+                connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillGotoPageMenu(sub); });
+            else if (tag == PreviewTag::Bookmarks)
+                connect(sub, &QMenu::aboutToShow, this, [this, sub] { FillBookmarksMenu(sub); });
         } else {
             item = NewPopupMenuItem(captions[k], tag);
         }
@@ -109,6 +117,12 @@ void TGDIPagesPreview::BuildPopupMenu()
 
 void TGDIPagesPreview::RefreshPopupMenu()
 {
+    UpdateMenuItems();
+    emit PopupMenuPopup();
+}
+
+void TGDIPagesPreview::UpdateMenuItems()
+{
     const QList<QAction*> actions = fPopupMenu->actions();
     for (QAction* a : actions)
         if (!fMainItems.contains(a)) {
@@ -125,7 +139,6 @@ void TGDIPagesPreview::RefreshPopupMenu()
     QAction* bookmarks = fMainItems[-PreviewTag::Bookmarks - 1];
     FillBookmarksMenu(bookmarks->menu());
     bookmarks->setEnabled(fPages && fPages->UseOutlines() && !fPages->Outline().isEmpty());
-    emit PopupMenuPopup();
 }
 
 void TGDIPagesPreview::FillGotoPageMenu(QMenu* menu)
@@ -321,6 +334,10 @@ void TGDIPagesPreview::UpdatePreviewControls()
             button->setEnabled(fCurrPreviewPage < count);
         else if (tag == PreviewTag::PreviousPage)
             button->setEnabled(fCurrPreviewPage > 1);
+        else if (tag == PreviewTag::GotoPage)
+            button->setEnabled(count > 1);
+        else if (tag == PreviewTag::Bookmarks)
+            button->setEnabled(fPages && fPages->UseOutlines() && !fPages->Outline().isEmpty());
     }
 }
 
@@ -391,17 +408,43 @@ void TGDIPagesPreview::ShowPreviewForm(const std::set<TGdiPagePreviewButton>& vi
     RefreshPopupMenu();
     AddPreviewButtons(panel, visibleButtons);
 
-    QWidget* oldParent = parentWidget();
+    const QPointer<QWidget> oldParent = parentWidget();
     const bool wasVisible = isVisible();
+    const QRect oldGeometry = geometry();
+    // A stand-in keeps the view's place in its parent's layout meanwhile.
+    QPointer<QWidget> standIn;
+    if (oldParent && oldParent->layout()) {
+        auto* stand = new QWidget(oldParent);
+        stand->setObjectName(QStringLiteral("PreviewPlace"));
+        stand->setSizePolicy(sizePolicy());
+        stand->setMinimumSize(minimumSize());
+        stand->setMaximumSize(maximumSize());
+        if (QLayoutItem* mine = oldParent->layout()->replaceWidget(this, stand)) {
+            delete mine;
+            standIn = stand;
+            stand->setVisible(wasVisible);
+        } else {
+            delete stand;
+        }
+    }
     layout->addWidget(this, 1);
     fPreviewForm = &form;
     struct Restore {
         TGDIPagesPreview* Self;
-        QWidget* Parent;
+        QPointer<QWidget> Parent;
+        QPointer<QWidget> StandIn;
+        QRect Geometry;
         bool Visible;
         ~Restore()
         {
             Self->setParent(Parent);
+            if (Parent && StandIn && Parent->layout()) {
+                delete Parent->layout()->replaceWidget(StandIn, Self);
+                delete StandIn;
+            } else {
+                delete StandIn;
+                Self->setGeometry(Geometry);
+            }
             Self->setVisible(Visible);
             for (QAction* item : Self->fMainItems)
                 if (TagOf(item) != PreviewTag::Close)
@@ -410,7 +453,7 @@ void TGDIPagesPreview::ShowPreviewForm(const std::set<TGdiPagePreviewButton>& vi
             Self->PreviewPageCountLabel = nullptr;
             Self->fPreviewForm = nullptr;
         }
-    } restore{this, oldParent, wasVisible};
+    } restore{this, oldParent, standIn, oldGeometry, wasVisible};
     UpdatePreviewControls();
     if (width > screen.width())
         form.setWindowState(Qt::WindowMaximized);

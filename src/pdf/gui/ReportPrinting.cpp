@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QtDebug>
 
 #include <algorithm>
@@ -23,24 +26,61 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-void DrawPage(const emf::EmfReader& page, int index, QPainter& painter, const QRect& paper,
+void DrawPage(const emf::EmfReader& page, int index, QPainter& painter, const QRectF& frame,
               const TReportPrintOptions& options)
 {
     emf::EmfPlayer player;
     bool played = true;
     if (options.ForcePrintAsBitmap) {
-        QImage bitmap(paper.size(), QImage::Format_RGB32);
+        QImage bitmap(frame.size().toSize(), QImage::Format_RGB32);
         bitmap.fill(Qt::white);
         {
             QPainter onBitmap(&bitmap);
             played = player.play(page, onBitmap, QRectF(bitmap.rect()));
         }
-        painter.drawImage(paper.topLeft(), bitmap);
+        painter.drawImage(frame.topLeft(), bitmap);
     } else {
-        played = player.play(page, painter, QRectF(paper));
+        played = player.play(page, painter, frame);
     }
     if (!played)
         qWarning("printing: page %d not drawn whole: %s", index + 1, qPrintable(player.error()));
+}
+
+// The paper of page `index`: a PDF printer takes the page's own size, any
+// other printer keeps its paper turned to the page's orientation.
+QPageLayout PaperFor(const IReportPageSource& pages, int index, const QPageLayout& printerPaper, bool pdf)
+{
+    const QSize sheet = pages.PageSizePx(index);
+    const QSize ppi = pages.PagePxPerInch(index);
+    QSizeF size(sheet);
+    if (ppi.width() > 0 && ppi.height() > 0)
+        size = QSizeF(sheet.width() * kMmPerInch / ppi.width(), sheet.height() * kMmPerInch / ppi.height());
+    const bool landscape = size.width() > size.height();
+    QPageLayout paper = printerPaper;
+    if (pdf && ppi.width() > 0 && ppi.height() > 0)
+        paper = QPageLayout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
+                            QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    paper.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return paper;
+}
+
+// Where page `index` goes on the device's current paper, in device pixels: at
+// its own size from the paper's corner, made smaller with its proportions kept
+// only when the paper cannot hold it.
+QRectF PageFrame(const IReportPageSource& pages, int index, const QPrinter& device)
+{
+    const QRectF paperPx = device.paperRect(QPrinter::DevicePixel);
+    const QRectF paperInch = device.paperRect(QPrinter::Inch);
+    const QPointF corner = paperPx.topLeft() - device.pageRect(QPrinter::DevicePixel).topLeft();
+    const QSize sheet = pages.PageSizePx(index);
+    const QSize ppi = pages.PagePxPerInch(index);
+    if (sheet.isEmpty() || ppi.width() <= 0 || ppi.height() <= 0 || paperInch.isEmpty())
+        return QRectF(corner, paperPx.size());
+    const QSizeF natural(sheet.width() * (paperPx.width() / paperInch.width()) / ppi.width(),
+                         sheet.height() * (paperPx.height() / paperInch.height()) / ppi.height());
+    const double fit =
+        std::min({1.0, paperPx.width() / natural.width(), paperPx.height() / natural.height()});
+    return QRectF(corner, natural * fit);
 }
 
 // A PDF printer set up as `p` (paper, resolution, title), writing `file`.
@@ -85,15 +125,9 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
         title = QGuiApplication::applicationDisplayName();
     printer.setDocName(title);
     printer.setFullPage(true);
-    const QSize sheet = pages.PageSizePx(first);
-    const QSize ppi = pages.PagePxPerInch(first);
-    if (printer.outputFormat() == QPrinter::PdfFormat && ppi.width() > 0 && ppi.height() > 0) {
-        const QSizeF mm(sheet.width() * kMmPerInch / ppi.width(), sheet.height() * kMmPerInch / ppi.height());
-        const bool landscape = mm.width() > mm.height();
-        printer.setPageSize(QPageSize(landscape ? mm.transposed() : mm, QPageSize::Millimeter));
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    }
-    printer.setPageOrientation(sheet.width() > sheet.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Each page gets its own paper; the printer's own setting comes back after the job.
+    const QPageLayout printerPaper = printer.pageLayout();
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
 
     // A file or a device without copies of its own gets the pages repeated.
     const bool ownCopies = printer.outputFormat() == QPrinter::PdfFormat || !printer.supportsMultipleCopies();
@@ -137,6 +171,11 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
         copy = PdfCopy(printer, file->TemporaryPath());
     }
     QPrinter& device = copy ? *copy : printer;
+    const auto restorePaper = qScopeGuard([&] {
+        if (!copy)
+            printer.setPageLayout(printerPaper);
+    });
+    device.setPageLayout(PaperFor(pages, order[0], printerPaper, pdf));
 
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -150,13 +189,14 @@ bool PrintReportPages(const IReportPageSource& pages, QPrinter& printer, int pri
             BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~BusyCursor() { QApplication::restoreOverrideCursor(); }
         } busy;
-        const QRect paper = device.paperRect(QPrinter::DevicePixel).toRect().translated(
-            -device.pageRect(QPrinter::DevicePixel).toRect().topLeft());
         for (int n = 0; n < order.size() && pagesAdded; ++n) {
-            if (n > 0)
+            if (n > 0) {
+                device.setPageLayout(PaperFor(pages, order[n], printerPaper, pdf));
                 pagesAdded = device.newPage();
+            }
             if (pagesAdded)
-                DrawPage(emf::EmfReader(pages.PageMetaFile(order[n])), order[n], painter, paper, options);
+                DrawPage(emf::EmfReader(pages.PageMetaFile(order[n])), order[n], painter,
+                         PageFrame(pages, order[n], device), options);
         }
     }
     const bool ended = painter.end();

@@ -27,9 +27,10 @@ struct TReportPrintOptions {
 bool PrinterInstalled();
 
 // Prints pages `printFrom`..`printTo` (1-based; `printTo` 0: the last page; the
-// range is clamped to the pages) with the printer's copies. Each sheet is
-// stretched over the printer's whole paper; a PDF printer takes the sheet's
-// size. A printer with an output file writes a new file beside it, which takes
+// range is clamped to the pages) with the printer's copies. Each page is drawn
+// at its own size on paper turned to its own orientation (a PDF printer takes
+// each page's size), made smaller with its proportions kept only when the
+// paper cannot hold it; the printer's paper setting stays as it was. A printer with an output file writes a new file beside it, which takes
 // its place only when the whole PDF reached the disk (the printer itself keeps
 // its settings). False when there is nothing to print, or, with ShowError
 // saying why, when a page of the range cannot be read (then nothing is

@@ -112,6 +112,38 @@ std::string ResolveFamilyAlias(std::string_view name, const std::vector<std::str
     return result;
 }
 
+std::string FamilyCoveringChar(char32_t ch, const std::vector<std::string>& installed)
+{
+    std::lock_guard lock(FcMutex());
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, ch);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(Config(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult sortResult;
+    // in the order of preference the screen's text uses
+    FcFontSet* set = FcFontSort(Config(), pattern, FcFalse, nullptr, &sortResult);
+    std::string result;
+    for (int i = 0; set && result.empty() && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcCharSet* chars = nullptr;
+        if (!IsTrueType(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+            !FcCharSetHasChar(chars, ch))
+            continue;
+        const std::string family = PatternString(font, FC_FAMILY);
+        for (const std::string& f : installed)
+            if (EqualNoCase(f, family))
+                result = f;
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return result;
+}
+
 std::optional<TFaceLocation> MatchFace(std::string_view family, bool bold, bool italic)
 {
     std::lock_guard lock(FcMutex());
@@ -288,18 +320,44 @@ int TFontFace::ShapedWidth(std::u16string_view text) const
     return int(std::llround(double(sum) * 1000 / fMetrics.UnitsPerEm));
 }
 
+namespace {
+// The sfnt with `table` in place of its own one of that tag (added in tag order when it has none).
+std::string WithTable(std::string_view sfnt, const std::string& tag, std::string table)
+{
+    std::vector<TSfntTable> tables = ReadSfntTables(sfnt);
+    auto it = std::find_if(tables.begin(), tables.end(), [&](const TSfntTable& t) { return t.Tag >= tag; });
+    if (it != tables.end() && it->Tag == tag)
+        it->Data = std::move(table);
+    else
+        tables.insert(it, TSfntTable{tag, std::move(table)});
+    return WriteSfnt(sfnt.substr(0, 4), tables);
+}
+} // namespace
+
 std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vector<char32_t>& keep)
 {
     hb_blob_t* blob =
         hb_blob_create(fileData.data(), unsigned(fileData.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, unsigned(faceIndex));
     hb_blob_destroy(blob);
+    // A symbol character map (codes at 0xF000 + byte) is not written by the subsetter;
+    // glyph ids are kept, so the font's own map still holds for the subset.
+    hb_blob_t* cmapBlob = hb_face_reference_table(face, HB_TAG('c', 'm', 'a', 'p'));
+    unsigned cmapLength = 0;
+    const char* cmapData = hb_blob_get_data(cmapBlob, &cmapLength);
+    const std::string cmap(cmapData ? cmapData : "", cmapData ? cmapLength : 0);
+    hb_blob_destroy(cmapBlob);
+    const TCharMap charMap = ReadCmapFormat4(cmap);
+    const bool symbolOnly = charMap.Symbol && !charMap.Unicode;
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     std::string out;
     if (input) {
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
-        for (char32_t c : keep)
+        for (char32_t c : keep) {
             hb_set_add(unicodes, c);
+            if (symbolOnly && c < 0x100)
+                hb_set_add(unicodes, 0xF000 + c);
+        }
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
         if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
             hb_blob_t* result = hb_face_reference_blob(subset);
@@ -307,6 +365,8 @@ std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vect
             const char* data = hb_blob_get_data(result, &length);
             // glyph ids are kept; so is the count, for readers that check ids against it
             out = PadGlyphCount(std::string_view(data, length), int(hb_face_get_glyph_count(face)));
+            if (symbolOnly && !out.empty())
+                out = WithTable(out, "cmap", cmap);
             hb_blob_destroy(result);
             hb_face_destroy(subset);
         }

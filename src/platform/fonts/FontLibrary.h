@@ -23,6 +23,10 @@ std::vector<std::string> InstalledTrueTypeFamilies();
 // alias (Arial → Liberation Sans); empty when it has none.
 std::string ResolveFamilyAlias(std::string_view name, const std::vector<std::string>& installed);
 
+// The family of `installed` with a TrueType face that has a glyph for `ch`, in
+// fontconfig's order of preference for sans-serif text; empty when none has it.
+std::string FamilyCoveringChar(char32_t ch, const std::vector<std::string>& installed);
+
 // A font file and the face in it.
 struct TFaceLocation {
     std::string File;

@@ -140,11 +140,13 @@ void TPlotGeometrie3D::PlaceBesideOpener()
     // Where neither side of the opener leaves that room (its texts are long, in
     // Dutch say), the opener moves to the workspace's left edge and gives up
     // width, as far as its controls allow, so that both stand side by side.
+    // Where even that leaves no room (a scaled screen) the opener stays as it
+    // is and the picture keeps clear of its title bar and buttons.
     if (QMdiArea* area = frame->mdiArea(); area && !opener->isMaximized() && !opener->isMinimized()) {
         const int room = area->viewport()->width();
         const int wanted = std::max(least.width(), frame->minimumSizeHint().width());
-        if (opener->x() < wanted && room - opener->geometry().right() - 1 < wanted) {
-            const int narrowest = std::max(opener->minimumSizeHint().width(), opener->minimumWidth());
+        const int narrowest = std::max(opener->minimumSizeHint().width(), opener->minimumWidth());
+        if (opener->x() < wanted && room - opener->geometry().right() - 1 < wanted && narrowest + wanted <= room) {
             const int width = std::max(narrowest, std::min(opener->width(), room - wanted));
             opener->setGeometry(0, opener->y(), width, opener->height());
         }
@@ -303,7 +305,8 @@ void TPlotGeometrie3D::FitFrame()
         return;
     // The minimum of the layout never exceeds the workspace, so the frame can hold the window.
     setMinimumSize(minimumSize().boundedTo(room));
-    const QSize wanted = size().expandedTo(QSize(DesignWidth, DesignHeight)).boundedTo(room);
+    const QSize wanted =
+        size().expandedTo(QSize(DesignWidth, std::max(int(DesignHeight), fUnscrolledHeight))).boundedTo(room);
     frame->resize(wanted + margins);
     QPoint at = frame->pos();
     at.setX(std::clamp(at.x(), 0, std::max(0, area.width() - frame->width())));

@@ -115,7 +115,7 @@ public:
     static constexpr int DesignWidth = 980, DesignHeight = 720;
     // The workspace frame at the window's own size, within the workspace.
     void FitFrame();
-    // Beside the window that opened it, clear of that window's OK and Cancel.
+    // Beside the window that opened it, clear of that window's title bar and buttons.
     void PlaceBesideOpener();
     // Runs once the first picture is drawn and the window has its place.
     std::function<void()> AfterFirstPicture;
@@ -153,6 +153,9 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The height at which the column of panels needs no scrolling (0: any);
+    // the window's own height, not its minimum, so it can stand lower beside another.
+    int fUnscrolledHeight = 0;
     void BuildControls();
     void BuildMenu();
     void BuildToolBar();

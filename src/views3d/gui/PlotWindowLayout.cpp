@@ -451,13 +451,13 @@ void TPlotGeometrie3D::LayOut()
     if (panel3Shown)
         place(Panel3, panel3Left, H - Panel3Height - 5, S(90), Panel3Height);
 
-    // The picture keeps room for the texts around it, and the bottom panel stays
-    // below the animation panel; in the workspace never more than it can hold.
+    // The picture keeps room for the texts around it; in the workspace never
+    // more than it can hold. Lower than the whole column the column scrolls;
+    // the window's own height shows the animation panel above the bottom panel.
     const int boxFrame = 2 * ScrollBox1->frameWidth();
     QSize minimum(200 + bar + boxFrame + MinimumPictureWidth,
                   menu + belowPicture + boxFrame + MinimumPictureHeight);
-    if (PanelAnimatie->isVisibleTo(this))
-        minimum.setHeight(std::max(minimum.height(), menu + S(528 + AnimationHeight + 4 + 128)));
+    fUnscrolledHeight = PanelAnimatie->isVisibleTo(this) ? menu + S(528 + AnimationHeight + 4 + 128) : 0;
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
         minimum = minimum.boundedTo(frame->mdiArea()->viewport()->size() - (frame->size() - size()));
     if (minimumSize() != minimum)

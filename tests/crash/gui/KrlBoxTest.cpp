@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,18 +30,22 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace krl;
@@ -175,6 +180,66 @@ TEST_F(KrlBox, FullBoxButtonsFocusAndKeys)
     EXPECT_TRUE(Has(eaContinueApplication));
     EXPECT_FALSE(closed);
     EXPECT_EQ(TExceptionBox::FindExceptionBox(report), nullptr);
+}
+
+namespace {
+
+// Runs `open`, which opens a modal window and waits for it, and gives the
+// owner of the window it opened (cancelled at once); null when none opened.
+QWidget* OwnerOfWindowOpenedBy(const QWidget* box, const std::function<void()>& open)
+{
+    QPointer<QWidget> owner;
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == box)
+            return;
+        poll.stop();
+        opened = true;
+        owner = modal->parentWidget();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    poll.start();
+    open();
+    return opened ? owner.data() : nullptr;
+}
+
+} // namespace
+
+// The box stays on top of other windows: every window it opens is its own, so
+// that it shows above the box, and a send takes the box out of the top band
+// (the mail program's windows are to come over it).
+TEST_F(KrlBox, WindowsOpenedFromTheBoxAreItsOwn)
+{
+    IKXException report = NewReport();
+    report->SetSendAssistant(u"");
+    bool checked = false;
+    WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+        const std::shared_ptr<TKrlWindows> host = Windows();
+        const std::pair<const char*, std::function<void()>> opens[] = {
+            {"send failure", [&] { host->ErrorBox({}, u"Sorry, sending the bug report didn't work."); }},
+            {"message", [&] { host->MessageBox(u"Information", u"Saved."); }},
+            {"save dialog", [&] { host->ChooseSaveFile(u"bugreport.txt", u"save bug report"); }},
+            {"print dialog", [&] { host->PrintReport(u"report", u"print bug report"); }},
+            {"assistant", [&] { host->RunAssistant(u"SendAssistant", report); }},
+        };
+        for (const auto& [name, open] : opens)
+            EXPECT_EQ(OwnerOfWindowOpenedBy(box, open), box) << name;
+        EXPECT_TRUE(box->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        report->SendBugReport();
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(box->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(box->isVisible());
+        checked = true;
+        box->CloseMainWnd();
+    });
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_TRUE(checked);
+    // Without an open box the windows have no owner.
+    EXPECT_EQ(TExceptionBox::OwnerOfNewWindows(), nullptr);
 }
 
 TEST_F(KrlBox, CountdownClicksTheConfiguredButton)

@@ -20,7 +20,9 @@
 //
 // "keys-kill" runs the library's own handling sequence and box, the report
 // saved automatically to the file named by the third argument; the box is
-// left open (the program and its helper are killed from outside).
+// left open (the program and its helper are killed from outside). "keys-send"
+// does the same with the send assistant, noted as in "keys-assistant", and
+// notes every window shown ("shown <name> <X window id>").
 //
 // "joinworker" and "joinpthread" install the library's windows on a
 // QApplication of the program and let a std::thread or a pthread throw while
@@ -79,8 +81,8 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
-    if (Mode == "keys-kill")
-        return ShowRealCrashBox(f, Picture);
+    if (Mode == "keys-kill" || Mode == "keys-send")
+        return ShowRealCrashBox(f, Picture, Mode == "keys-send");
     const int action = ShowCrashBox(Mode, Picture, f.className, f.message, f.address, f.threadId, f.continueAllowed,
                                     f.type == krl::etFrozen);
     return krl::TEndAction(action);

@@ -18,8 +18,9 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
 
 // The library's own handling sequence and exception box, the report saved
 // automatically to `bugFile` (mode "keys-kill": the program and its helper are
-// killed while the box is open).
-krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile);
+// killed while the box is open). With the send assistant (mode "keys-send")
+// the assistant is noted as in "keys-assistant", and every window shown.
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile, bool sendAssistant);
 
 // The colour of the window that the "window" mode shows before it crashes.
 constexpr std::uint32_t ColouredWindowRgb = 0xFF1E90A0;

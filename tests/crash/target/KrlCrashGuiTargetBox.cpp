@@ -13,12 +13,15 @@
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMenu>
+#include <QObject>
 #include <QPalette>
 #include <QPoint>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,9 +32,31 @@ namespace {
 
 std::string BoxMode, BoxPicture;
 
+// Notes each window shown on the screen: "shown <object name or class> <X window id>".
+class TShownWindows : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType())
+            if (auto* w = static_cast<QWidget*>(object); w->isWindow()) {
+                const QString name = w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className())
+                                                                : w->objectName();
+                AppendLine("shown " + name.toStdString() + " " + std::to_string(w->winId()));
+            }
+        return false;
+    }
+};
+
 // In the helper: notes the box's buttons, keeps its picture and answers it.
 void BoxShown(QWidget* box, bool)
 {
+    if (BoxMode == "keys-send") {
+        static TShownWindows* shown = nullptr;
+        if (!shown) {
+            shown = new TShownWindows; // lives as long as the helper
+            qApp->installEventFilter(shown);
+        }
+    }
     QTimer::singleShot(50, box, [box] {
         std::string line = "box " + box->windowTitle().toStdString();
         for (const char* name : {"FSend", "FSave", "FPrint", "FDetails", "FContinue", "FRestart", "FClose"})
@@ -115,9 +140,9 @@ int ShowCrashBox(const std::string& mode, const std::string& picture, const krl:
     return action;
 }
 
-krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile)
+krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::string& bugFile, bool sendAssistant)
 {
-    BoxMode = "keys-kill";
+    BoxMode = sendAssistant ? "keys-send" : "keys-kill";
     BoxPicture = bugFile + ".png";
     const krl::IKXModuleSettings settings = krl::SettingsOfModule(0);
     settings->SetPropStr("Plugins", u"");
@@ -125,7 +150,10 @@ krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::strin
     settings->SetAutoSave(true);
     settings->SetAutoSaveIfNotSent(true);
     settings->SetBugReportFile(krl::Utf8ToWideStr(bugFile));
-    settings->SetSendAssistant(u"");
+    if (sendAssistant)
+        NoteAssistant();
+    else
+        settings->SetSendAssistant(u"");
     krl::ExceptionBoxShownHook = BoxShown;
     return krl::HandleExceptionRequest(facts);
 }

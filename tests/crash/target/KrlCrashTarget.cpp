@@ -521,9 +521,30 @@ __attribute__((noinline)) void StayFrozenForReport()
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // saved whole
 }
 
+// The program's file is replaced on disk while it runs, as an update does:
+// renamed to "<name>.old", then removed. Only a copy in the current folder
+// does this to itself.
+bool ReplaceOwnFile()
+{
+    char own[4096] = {};
+    char cwd[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", own, sizeof own - 1);
+    if (n <= 0 || !getcwd(cwd, sizeof cwd))
+        return false;
+    const std::string path(own, std::size_t(n));
+    if (path.rfind(std::string(cwd) + "/", 0) != 0)
+        return false;
+    const std::string old = path + ".old";
+    return rename(path.c_str(), old.c_str()) == 0 && unlink(old.c_str()) == 0;
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
+    if ((Mode == "savereplaced" || Mode == "savereplacedthrow") && !ReplaceOwnFile()) {
+        AppendLine("own file not replaced");
+        return 6;
+    }
     if (Mode == "savefreeze") {
         krl::SetMainThreadPoster([](std::function<void()>) { return true; });
         krl::StartFreezeWatch(300);
@@ -540,7 +561,7 @@ int RunWholeReportMode()
     }
     StartIdleReportWorker();
     NoteFaultTime();
-    if (Mode == "savesegv")
+    if (Mode == "savesegv" || Mode == "savereplaced")
         FaultWithKnownRegisters();
     else if (Mode == "savelibfault")
         return CompareInLibrary();
@@ -597,7 +618,7 @@ int Run()
 {
     if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" || Mode == "savelibfault" ||
         Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
-        Mode == "saveterminate")
+        Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow")
         return RunWholeReportMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.

@@ -9,6 +9,8 @@
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace qpdf;
@@ -354,4 +357,99 @@ TEST(GDIPagesPreview, LinkLeadsToItsBookmark)
     EXPECT_EQ(view.CurrentPreviewPage(), 3);
     EXPECT_TRUE(view.GotoBookmark(QStringLiteral("Tables")));
     EXPECT_FALSE(view.GotoBookmark(QStringLiteral("Missing")));
+}
+
+// The window's "Go to Page..." button lists the pages as they are when it
+// opens: on page 3 of 25 page 3 is the one disabled.
+TEST(GDIPagesPreview, GotoPageButtonShowsTheCurrentPage)
+{
+    ShownPreview preview(Report25());
+    TGDIPagesPreview& view = preview.View;
+    QStringList disabled;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        view.PopupMenuItemClick(3);
+        auto* button = view.PreviewForm()->findChild<QPushButton*>(QStringLiteral("rGotoPage"));
+        ASSERT_NE(button, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            shown = true;
+            for (const QAction* a : menu->actions().first()->menu()->actions())
+                if (!a->isEnabled())
+                    disabled << a->text();
+            menu->close();
+            view.PreviewForm()->close();
+        });
+        button->showMenu();
+    });
+    view.ShowPreviewForm({TGdiPagePreviewButton::rNextPage, TGdiPagePreviewButton::rGotoPage,
+                          TGdiPagePreviewButton::rClose});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(disabled, QStringList{QStringLiteral("Page 3")});
+}
+
+// A link under the mouse gets a visible dotted frame on its rectangle.
+TEST(GDIPagesPreview, LinkUnderTheMouseIsFramed)
+{
+    TReportPageList report = MakeReport(2);
+    report.LinkList = {{"Tables", 1, QRect(QPoint(100, 200), QPoint(400, 260))}};
+    ShownPreview preview(report);
+    TGDIPagesPreview& view = preview.View;
+    view.SetZoom(50);
+    QWidget* surface = Surface(view);
+    QTest::mouseMove(surface, QPoint(30, 300));
+    const QImage before = surface->grab().toImage();
+    // Sheet (100, 200)..(400, 260) at half size, 10 px in: about (60, 110)..(210, 140).
+    QTest::mouseMove(surface, QPoint(150, 125));
+    const QImage after = surface->grab().toImage();
+    const auto near = [](int v, int edge) { return std::abs(v - edge) <= 1; };
+    int changedOnFrame = 0, changedElsewhere = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            const bool onFrame = ((near(x, 60) || near(x, 210)) && y >= 108 && y <= 141) ||
+                                 ((near(y, 110) || near(y, 140)) && x >= 59 && x <= 211);
+            ++(onFrame ? changedOnFrame : changedElsewhere);
+        }
+    EXPECT_GT(changedOnFrame, 150) << "every other pixel of a frame of 2 x (150 + 30)";
+    EXPECT_EQ(changedElsewhere, 0);
+    QTest::mouseMove(surface, QPoint(30, 300));
+    EXPECT_EQ(surface->grab().toImage(), before) << "the frame goes with the mouse";
+}
+
+// After the window the view is back in its place in its parent's layout,
+// between the controls around it, as large as before.
+TEST(GDIPagesPreview, ViewGoesBackIntoItsLayout)
+{
+    TReportPageList report = MakeReport(3);
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* above = new QPushButton(QStringLiteral("Above"), &host);
+    auto* view = new TGDIPagesPreview(&host);
+    auto* below = new QPushButton(QStringLiteral("Below"), &host);
+    column->addWidget(above);
+    column->addWidget(view, 1);
+    column->addWidget(below);
+    host.resize(600, 700);
+    host.show();
+    view->SetPages(&report);
+    QApplication::processEvents();
+    const QRect place = view->geometry();
+    int indexMeanwhile = -2;
+    QTimer::singleShot(0, [&] {
+        indexMeanwhile = column->indexOf(view);
+        view->PreviewForm()->close();
+    });
+    view->ShowPreviewForm({TGdiPagePreviewButton::rClose});
+    QApplication::processEvents();
+    EXPECT_EQ(indexMeanwhile, -1) << "the view was in the window";
+    EXPECT_EQ(view->parentWidget(), &host);
+    EXPECT_EQ(column->indexOf(view), 1);
+    EXPECT_EQ(column->count(), 3) << "no stand-in left behind";
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), place);
+    EXPECT_FALSE(view->geometry().intersects(above->geometry()));
+    EXPECT_FALSE(view->geometry().intersects(below->geometry()));
 }

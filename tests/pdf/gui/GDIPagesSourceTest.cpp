@@ -12,10 +12,13 @@
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,7 +37,20 @@ using namespace qpdf;
 
 namespace {
 
-// `count` pages, each opened by a title in the outline and a few lines.
+// Produces `count` pages, each opened by a title in the outline and a few lines.
+void Produce(TGDIPages& pages, int count)
+{
+    pages.BeginDoc();
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1)
+            pages.NewPage();
+        pages.DrawTitle(QStringLiteral("Section %1").arg(n), true, 1);
+        for (int line = 1; line <= 12; ++line)
+            pages.DrawText(QStringLiteral("Line %1 of section %2: temperatures at the output times.").arg(line).arg(n));
+    }
+    pages.EndDoc();
+}
+
 std::unique_ptr<TGDIPages> EngineReport(int count)
 {
     auto pages = std::make_unique<TGDIPages>();
@@ -42,15 +58,7 @@ std::unique_ptr<TGDIPages> EngineReport(int count)
         return TPrinterMetrics{QStringLiteral("Office"), {600, 600}, {4960, 7016}, {100, 100}};
     });
     pages->Caption = QStringLiteral("Engine report");
-    pages->BeginDoc();
-    for (int n = 1; n <= count; ++n) {
-        if (n > 1)
-            pages->NewPage();
-        pages->DrawTitle(QStringLiteral("Section %1").arg(n), true, 1);
-        for (int line = 1; line <= 12; ++line)
-            pages->DrawText(QStringLiteral("Line %1 of section %2: temperatures at the output times.").arg(line).arg(n));
-    }
-    pages->EndDoc();
+    Produce(*pages, count);
     return pages;
 }
 
@@ -123,6 +131,52 @@ TEST(GDIPagesSource, PreviewOfTheEnginesPages)
         }
     EXPECT_LT(differing, shown.width() * shown.height() / 500);
     EXPECT_GT(inked, 500);
+}
+
+// Producing the report again while the window shows page 5 shows page 1 of
+// the new pages, with the label, the buttons and the menu made for them.
+TEST(GDIPagesSource, ProducedAgainShowsPageOne)
+{
+    const auto engine = EngineReport(6);
+    TGDIPagesPreviewSource source(*engine);
+    TGDIPagesPreview view;
+    view.resize(600, 800);
+    view.show();
+    view.SetPages(&source);
+    int changes = 0;
+    QObject::connect(&view, &TGDIPagesPreview::PreviewPageChanged, [&] { ++changes; });
+    int page = 0;
+    QString label;
+    bool next = false, previous = true;
+    QStringList gotoItems;
+    QTimer::singleShot(0, [&] {
+        view.SetCurrentPreviewPage(5);
+        changes = 0;
+        Produce(*engine, 3);
+        page = view.CurrentPreviewPage();
+        QDialog* form = view.PreviewForm();
+        label = form->findChild<QLabel*>(QStringLiteral("PreviewPageCountLabel"))->text();
+        next = form->findChild<QPushButton*>(QStringLiteral("rNextPage"))->isEnabled();
+        previous = form->findChild<QPushButton*>(QStringLiteral("rPreviousPage"))->isEnabled();
+        for (const QAction* a : view.findChild<QAction*>(QStringLiteral("rGotoPage"))->menu()->actions())
+            gotoItems << a->text();
+        form->close();
+    });
+    view.ShowPreviewForm({TGdiPagePreviewButton::rNextPage, TGdiPagePreviewButton::rPreviousPage,
+                          TGdiPagePreviewButton::rGotoPage, TGdiPagePreviewButton::rClose});
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(label, QStringLiteral("Page 1 / 3"));
+    EXPECT_TRUE(next);
+    EXPECT_FALSE(previous);
+    EXPECT_EQ(gotoItems, QStringList({"Page 1", "Page 2", "Page 3"}));
+
+    // A source gone tells nothing; the engine goes on.
+    {
+        TGDIPagesPreviewSource shortLived(*engine);
+    }
+    Produce(*engine, 2);
+    EXPECT_EQ(engine->PageCount(), 2);
 }
 
 TEST(GDIPagesSource, PrintedRangesOfTheEnginesPages)

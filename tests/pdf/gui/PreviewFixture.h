@@ -7,6 +7,7 @@
 #include "platform/emf/EmfPaintDevice.h"
 
 #include <QFont>
+#include <QList>
 #include <QPainter>
 
 namespace qpdf {
@@ -55,16 +56,18 @@ private:
 
 } // namespace qpdf
 
-inline qpdf::TReportPageList MakeReport(int pageCount)
+// Pages numbered in `landscape` (1-based) are A4 turned on its side.
+inline qpdf::TReportPageList MakeReport(int pageCount, const QList<int>& landscape = {})
 {
     qpdf::TReportPageList report;
     report.DocumentCaption = QStringLiteral("Test report");
-    const QSize sheet(794, 1123);
     for (int n = 1; n <= pageCount; ++n) {
+        const QSize sheet = landscape.contains(n) ? QSize(1123, 794) : QSize(794, 1123);
+        const int lines = landscape.contains(n) ? 24 : 40;
         const QString heading = QStringLiteral("Page %1").arg(n);
         const QByteArray metafile = emf::RecordEmfPage(sheet, 96, [&](QPainter& p) {
             p.setPen(QPen(Qt::black, 2));
-            p.drawRect(QRect(38, 38, 718, 1047));
+            p.drawRect(QRect(QPoint(38, 38), sheet - QSize(76, 76)));
             p.setPen(QPen(Qt::darkBlue, 3));
             p.drawLine(QPoint(60, 1000), QPoint(730, 300));
             p.setBrush(QColor(250, 200, 40));
@@ -77,7 +80,7 @@ inline qpdf::TReportPageList MakeReport(int pageCount)
             QFont body(QStringLiteral("Liberation Sans"));
             body.setPixelSize(14);
             p.setFont(body);
-            for (int line = 0; line < 40; ++line)
+            for (int line = 0; line < lines; ++line)
                 p.drawText(QPoint(60, 280 + 19 * line),
                            QStringLiteral("Line %1 of page %2: temperatures at the output times.").arg(line + 1).arg(n));
         });

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,81 @@ QStringList Headings(const QString& file)
     return headings;
 }
 
+// Each page's size (points) and the box of its heading's first word, as
+// pdftotext -bbox reads them.
+struct PrintedPage {
+    QSizeF Size;
+    QRectF Heading;
+};
+
+QVector<PrintedPage> PrintedPages(const QString& file)
+{
+    const OutsideToolResult r =
+        RunOutsideTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QString html = QString::fromStdString(r.Out);
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    const QRegularExpression heading(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">Page</word>"));
+    QVector<PrintedPage> pages;
+    for (auto it = page.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        PrintedPage printed{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}};
+        const qsizetype end = html.indexOf(QStringLiteral("</page>"), m.capturedEnd());
+        const auto h = heading.match(html.left(end), m.capturedEnd());
+        if (h.hasMatch())
+            printed.Heading = QRectF(QPointF(h.captured(1).toDouble(), h.captured(2).toDouble()),
+                                     QPointF(h.captured(3).toDouble(), h.captured(4).toDouble()));
+        pages.push_back(printed);
+    }
+    return pages;
+}
+
 } // namespace
+
+// A report of portrait pages with one landscape page: every printed page has
+// its own paper, whatever page the range starts at, and keeps its proportions
+// (the heading, drawn alike on every page, sits and measures the same).
+TEST(ReportPrinting, EachPageOnItsOwnPaper)
+{
+    if (!HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TReportPageList report = MakeReport(5, {2});
+    QTemporaryDir dir;
+    const struct {
+        int from, to;
+        bool bitmap;
+        QString landscape; // per printed page: L or P
+    } cases[] = {
+        {1, 0, false, "PLPPP"},
+        {2, 4, false, "LPP"},
+        {1, 3, true, "PLP"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("mixed%1.pdf").arg(++n));
+        TGDIPagesPreview preview;
+        preview.SetPages(&report);
+        preview.SetPrinter(PdfPrinter(file));
+        preview.PrintOptions.ForcePrintAsBitmap = c.bitmap;
+        ASSERT_TRUE(preview.PrintPages(c.from, c.to)) << c.from << ".." << c.to;
+        const QVector<PrintedPage> printed = PrintedPages(file);
+        ASSERT_EQ(printed.size(), c.landscape.size()) << c.from << ".." << c.to;
+        for (int i = 0; i < printed.size(); ++i) {
+            // A4 of 794 x 1123 px at 96 px per inch: 595.5 x 842.25 points.
+            const QSizeF a4 = c.landscape[i] == u'L' ? QSizeF(842.25, 595.5) : QSizeF(595.5, 842.25);
+            EXPECT_NEAR(printed[i].Size.width(), a4.width(), 1.5) << c.from << ".." << c.to << " page " << i;
+            EXPECT_NEAR(printed[i].Size.height(), a4.height(), 1.5) << c.from << ".." << c.to << " page " << i;
+            if (c.bitmap)
+                continue; // no text to read
+            // The heading at (60, 100 - ascent) px, 40 px high: 45 points from the left edge.
+            EXPECT_NEAR(printed[i].Heading.left(), 45, 1.5) << c.from << ".." << c.to << " page " << i;
+            EXPECT_NEAR(printed[i].Heading.width(), printed[0].Heading.width(), 1.0)
+                << c.from << ".." << c.to << " page " << i;
+            EXPECT_NEAR(printed[i].Heading.height(), printed[0].Heading.height(), 1.0)
+                << c.from << ".." << c.to << " page " << i;
+        }
+    }
+}
 
 TEST(ReportPrinting, ChosenPagesAndCopies)
 {

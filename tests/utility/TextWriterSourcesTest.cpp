@@ -1,0 +1,354 @@
+// Where the text a writer adds may come from (its own text, its stream's
+// storage), what cancelling leaves in the stream, how an owned file is
+// finished, echo callbacks that fail, and dates and time logs beyond the range
+// their texts hold.
+
+#include "utility/TextWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace qul;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder of its own for one test, removed afterwards.
+struct ScratchFolder {
+    std::filesystem::path path;
+    explicit ScratchFolder(const char* name)
+        : path(std::filesystem::temp_directory_path() / ("calidrex-" + std::string(name) + "-" +
+                                                         std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string Escaped(std::string_view text)
+{
+    auto w = TTextWriter::CreateOwnedStream(8192);
+    w->AddJSONEscape(text);
+    return w->Text();
+}
+
+} // namespace
+
+// A writer adding its own text adds all of it once more, whether that text is
+// still pending or partly in the stream, whatever stream it writes to.
+TEST(TextWriterSources, AWriterAddsItsOwnTextWhole)
+{
+    const std::string pending = std::string(200, 'a') + std::string(14, '"');
+    const std::string flushed = std::string(300, 'a') + "b";
+    struct Target {
+        const char* name;
+        std::function<std::unique_ptr<TTextWriter>(std::unique_ptr<TStream>&)> make;
+    };
+    const Target targets[] = {
+        {"owned string stream", [](std::unique_ptr<TStream>&) { return TTextWriter::CreateOwnedStream(256); }},
+        {"string stream after a start",
+         [](std::unique_ptr<TStream>& s) {
+             auto* stream = new TRawByteStringStream("start");
+             s.reset(stream);
+             stream->Seek(0, TSeekOrigin::End);
+             return std::make_unique<TTextWriter>(stream, 256);
+         }},
+        {"memory stream",
+         [](std::unique_ptr<TStream>& s) {
+             s = std::make_unique<TMemoryStream>();
+             return std::make_unique<TTextWriter>(s.get(), 256);
+         }},
+    };
+    for (const Target& t : targets)
+        for (const std::string& text : {pending, flushed})
+            for (const bool escape : {false, true}) {
+                std::unique_ptr<TStream> stream;
+                auto w = t.make(stream);
+                w->AddNoJSONEscape(text);
+                if (escape)
+                    w->AddJSONEscape(*w);
+                else
+                    w->AddNoJSONEscape(*w);
+                EXPECT_EQ(w->Text(), text + (escape ? Escaped(text) : text))
+                    << t.name << ", " << text.size() << " bytes, escaped " << escape;
+            }
+}
+
+// A text that lies in the writer's target stream is read whole although
+// writing moves the stream's storage.
+TEST(TextWriterSources, TextsInTheTargetStreamAreReadBeforeItMoves)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "<\"" + std::to_string(i) + "&>\n";
+    struct Addition {
+        const char* name;
+        std::function<void(TTextWriter&, std::string_view)> add;
+    };
+    const Addition additions[] = {
+        {"plain", [](TTextWriter& w, std::string_view s) { w.AddNoJSONEscape(s); }},
+        {"JSON", [](TTextWriter& w, std::string_view s) { w.AddJSONEscape(s); }},
+        {"HTML", [](TTextWriter& w, std::string_view s) { w.AddHtmlEscape(s); }},
+        {"XML", [](TTextWriter& w, std::string_view s) { w.AddXmlEscape(s); }},
+        {"same line", [](TTextWriter& w, std::string_view s) { w.AddOnSameLine(s); }},
+        {"quoted", [](TTextWriter& w, std::string_view s) { w.AddQuotedStr(s, '"'); }},
+        {"copies", [](TTextWriter& w, std::string_view s) { w.AddStrings(s, 3); }},
+        {"Base64", [](TTextWriter& w, std::string_view s) { w.WrBase64(s.data(), s.size(), true); }},
+        {"hexadecimal", [](TTextWriter& w, std::string_view s) { w.AddBinToHex(s.data(), s.size()); }},
+        {"code page", [](TTextWriter& w, std::string_view s) {
+             w.AddAnyAnsiBuffer(s.data(), int64_t(s.size()), 1252, TTextWriterKind::twJSONEscape);
+         }},
+    };
+    for (const Addition& a : additions) {
+        std::string expected;
+        {
+            auto reference = TTextWriter::CreateOwnedStream(256);
+            a.add(*reference, text);
+            expected = text + reference->Text();
+        }
+        TRawByteStringStream strings;
+        TTextWriter toStrings(&strings, 256);
+        toStrings.AddNoJSONEscape(text);
+        toStrings.FlushToStream();
+        strings.DataString().shrink_to_fit(); // any growth moves it
+        a.add(toStrings, strings.DataString());
+        EXPECT_TRUE(toStrings.Text() == expected) << a.name << " into a string stream";
+
+        TMemoryStream memory;
+        TTextWriter toMemory(&memory, 256);
+        toMemory.AddNoJSONEscape(text);
+        toMemory.FlushToStream();
+        a.add(toMemory, std::string_view(memory.Memory().data(), memory.Memory().size()));
+        EXPECT_TRUE(toMemory.Text() == expected) << a.name << " into a memory stream";
+    }
+}
+
+// Cancelling goes back to where the writer started and leaves what stood in
+// the stream beyond it; the next bytes written take its place.
+TEST(TextWriter, CancellingLeavesTheStreamBeyondTheStart)
+{
+    TRawByteStringStream stream("0123456789ABCDEFGHIJ");
+    stream.Seek(10, TSeekOrigin::Beginning);
+    TTextWriter w(&stream);
+    w.CancelAll();
+    EXPECT_EQ(stream.DataString(), "0123456789ABCDEFGHIJ");
+    w.AddNoJSONEscape("abc");
+    w.FlushToStream();
+    w.CancelAll();
+    EXPECT_EQ(stream.Position(), 10);
+    EXPECT_EQ(w.TextLength(), 0);
+    EXPECT_EQ(w.Text(), "");
+    w.AddNoJSONEscape("xy");
+    EXPECT_EQ(w.Text(), "xy");
+    // A string stream's write ends the stream after what it wrote.
+    EXPECT_EQ(stream.DataString(), "0123456789xy");
+    w.ForceContent("XY");
+    EXPECT_EQ(stream.DataString(), "0123456789XY");
+    EXPECT_EQ(w.Text(), "XY");
+
+    TMemoryStream memory;
+    memory.Write("0123456789ABCDEFGHIJ", 20);
+    memory.Seek(10, TSeekOrigin::Beginning);
+    TTextWriter m(&memory);
+    m.AddNoJSONEscape("abc");
+    m.FlushToStream();
+    m.CancelAll();
+    m.AddNoJSONEscape("x");
+    EXPECT_EQ(m.Text(), "x");
+    EXPECT_EQ(std::string(memory.Memory().data(), memory.Memory().size()), "0123456789xbcDEFGHIJ");
+}
+
+// An owned file replaces the old one only when the writer ends normally: then
+// with everything written, pending text included. Unwinding from an exception
+// keeps the old file. The temporary file has a name of its own, so a file of
+// the user's beside it is never touched.
+TEST(TextWriter, OwnedFileReplacesTheOldOneOnlyWhenFinished)
+{
+    ScratchFolder folder("textwriter-file");
+    const auto path = folder.path / "out.json";
+    const auto usersTmp = folder.path / "out.json.tmp";
+    const std::string text = std::string(600, 'x') + "end";
+    const auto start = [&] {
+        std::ofstream(path) << "old content";
+        std::ofstream(usersTmp) << "the user's own file";
+    };
+    // Only the two files are left, the user's as it was.
+    const auto untouched = [&](const char* when) {
+        EXPECT_EQ(ReadFile(usersTmp), "the user's own file") << when;
+        EXPECT_EQ(FolderEntries(folder.path), (std::vector<std::string>{"out.json", "out.json.tmp"})) << when;
+    };
+
+    start();
+    try {
+        auto w = TTextWriter::CreateOwnedFileStream(path.string(), 256);
+        w->AddNoJSONEscape(text);
+        EXPECT_EQ(ReadFile(usersTmp), "the user's own file");
+        throw std::runtime_error("failed half way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadFile(path), "old content");
+    untouched("after an exception");
+
+    start();
+    {
+        auto w = TTextWriter::CreateOwnedFileStream(path.string(), 256);
+        w->AddNoJSONEscape(text);
+    }
+    EXPECT_EQ(ReadFile(path), text);
+    untouched("after a writer ended without a flush");
+
+    start();
+    {
+        auto w = TTextWriter::CreateOwnedFileStream(path.string(), 256);
+        w->AddNoJSONEscape(text);
+        w->FlushFinal();
+        EXPECT_EQ(ReadFile(path), "old content");
+    }
+    EXPECT_EQ(ReadFile(path), text);
+    untouched("after a writer ended after its final flush");
+}
+
+namespace {
+
+struct FailingEcho {
+    enum class Failure { None, Standard, Other } failure = Failure::None;
+    std::vector<std::string> lines;
+    static bool Echo(void* self, TTextWriter&, TQulLogInfo, const std::string& line)
+    {
+        auto* echo = static_cast<FailingEcho*>(self);
+        echo->lines.push_back(line);
+        if (echo->failure == Failure::Standard)
+            throw std::runtime_error("echo failed");
+        if (echo->failure == Failure::Other)
+            throw 42;
+        return true;
+    }
+    TTextWriterWithEcho::TOnTextWriterEcho Callback() { return {&FailingEcho::Echo, this}; }
+};
+
+} // namespace
+
+// Whatever a callback throws stays inside the writer: the callback is removed
+// and the others, before and after it, still get every line.
+TEST(TextWriterWithEcho, CallbacksThrowingAnythingAreRemoved)
+{
+    for (const auto failure : {FailingEcho::Failure::Standard, FailingEcho::Failure::Other}) {
+        TRawByteStringStream stream;
+        TTextWriterWithEcho w(&stream, 256);
+        FailingEcho first, failing, last;
+        failing.failure = failure;
+        w.EchoAdd(first.Callback());
+        w.EchoAdd(failing.Callback());
+        w.EchoAdd(last.Callback());
+        for (const char* line : {"one", "two"}) {
+            w.AddNoJSONEscape(line);
+            EXPECT_NO_THROW(w.AddEndOfLine());
+        }
+        const std::vector<std::string> both{"one", "two"};
+        EXPECT_EQ(first.lines, both);
+        EXPECT_EQ(last.lines, both);
+        EXPECT_EQ(failing.lines, std::vector<std::string>{"one"});
+        EXPECT_EQ(w.Text(), "one\ntwo\n");
+    }
+}
+
+// Years past 9999 are written as 9999 with their month, day and time; a value
+// that is no number is written as no date.
+TEST(TextWriter, DatesBeyondTheirTexts)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::function<void(TTextWriter&)> add;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Day 2958465 is 9999-12-31, day 3000000 10113-09-19, day 10000000 29279-01-24.
+        {[](TTextWriter& w) { w.AddDateTime(2958465.5, 'T', '"', true); }, "\"9999-12-31T12:00:00.000\""},
+        {[](TTextWriter& w) { w.AddDateTime(3000000.25, 'T', '"', true); }, "\"9999-09-19T06:00:00.000\""},
+        {[](TTextWriter& w) { w.AddDateTime(3000000, true); }, "9999-09-19"},
+        {[](TTextWriter& w) { w.AddDateTimeMS(1e7, true, 'T', "Z"); }, "9999-01-24T00:00:00.000Z"},
+        {[](TTextWriter& w) { w.AddDateTimeMS(1e7 + 0.5, false, 'T', ""); }, "99990124T120000000"},
+        {[](TTextWriter& w) { w.AddDateTimeMS(2958465.75, true, ' ', ""); }, "9999-12-31 18:00:00.000"},
+        {[](TTextWriter& w) { w.AddUnixTime(int64_t(3000000 - 25569) * 86400); }, "9999-09-19"},
+        {[&](TTextWriter& w) { w.AddDateTime(nan, 'T', '"', true); }, "\"\""},
+        {[&](TTextWriter& w) { w.AddDateTime(nan, true); }, ""},
+        {[&](TTextWriter& w) { w.AddDateTime(infinity, 'T', '"'); }, "\"\""},
+        {[&](TTextWriter& w) { w.AddDateTime(-infinity, 'T', '"'); }, "\"\""},
+        {[&](TTextWriter& w) { w.AddDateTimeMS(nan); }, ""},
+        {[&](TTextWriter& w) { w.AddDateTimeMS(infinity); }, ""},
+        {[&](TTextWriter& w) { w.AddDateTimeMS(1e300, true, 'T', ""); }, "9999-"},
+        // Before year 1 a date is written as zeros; the earliest Unix times get there.
+        {[](TTextWriter& w) { w.AddUnixTime(std::numeric_limits<int64_t>::min()); }, "0000-00-00T00:00:00"},
+        {[](TTextWriter& w) { w.AddUnixMSTime(std::numeric_limits<int64_t>::min(), true); },
+         "0000-00-00T00:00:00.000"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = [&] {
+            auto w = TTextWriter::CreateOwnedStream(256);
+            c.add(*w);
+            return w->Text();
+        }();
+        if (c.expected == "9999-") // a date of year 9999, whatever its day
+            EXPECT_EQ(text.substr(0, 5), c.expected) << text;
+        else
+            EXPECT_EQ(text, c.expected);
+    }
+}
+
+// A time log writes its date and time when its fields hold them; any other
+// value (negative, a month, day or time out of range) is no date, as 0 is.
+TEST(TextWriter, TimeLogsOnlyOfValidFields)
+{
+    const auto pack = [](int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
+        return TTimeLog((year << 26) | ((month - 1) << 22) | ((day - 1) << 17) | (hour << 12) | (minute << 6) |
+                        second);
+    };
+    const std::pair<TTimeLog, std::string> cases[] = {
+        {pack(2001, 2, 3, 4, 5, 6), "2001-02-03T04:05:06"},
+        {pack(2001, 2, 3, 0, 0, 0), "2001-02-03"},
+        {pack(0, 1, 1, 4, 5, 6), "T04:05:06"},
+        {pack(12345, 6, 7, 8, 9, 10), "9999-06-07T08:09:10"},
+        {0, ""},
+        {-1, ""},
+        {std::numeric_limits<TTimeLog>::min(), ""},
+        {pack(2001, 13, 3, 4, 5, 6), ""},
+        {pack(2001, 2, 32, 4, 5, 6), ""},
+        {pack(2001, 2, 3, 24, 5, 6), ""},
+        {pack(2001, 2, 3, 4, 60, 6), ""},
+        {pack(2001, 2, 3, 4, 5, 63), ""},
+    };
+    for (const auto& [value, expected] : cases) {
+        auto w = TTextWriter::CreateOwnedStream(256);
+        w->AddTimeLog(value);
+        EXPECT_EQ(w->Text(), expected) << value;
+    }
+}
