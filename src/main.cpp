@@ -57,10 +57,7 @@ int main(int argc, char* argv[])
     TCalidrexApplication app(argc, argv);
     krl::InstallGuiWindows();
     // While the main thread waits for its report, its windows go on working.
-    krl::SetMainThreadPump([] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return true;
-    });
+    krl::InstallQtMainThreadPump();
     // An exception in a worker of the 3D solver is reported in the thread that
     // waits for the workers; the calculation then stops with its message.
     SetWorkerErrorReporter3D([] { krl::ReportCurrentException(krl::TExceptSource::esThreadFrame); });
@@ -77,7 +74,7 @@ int main(int argc, char* argv[])
     EndCalidrexProgram();
     form.reset();
     FreeCalidrexProgram();
-    krl::SetMainThreadPump(nullptr);
+    krl::RemoveQtMainThreadPump();
     // The library's registered objects go now, last registered first, while the
     // crash library still watches.
     qul::FinalizeQulLibrary();

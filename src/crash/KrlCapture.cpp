@@ -2,13 +2,17 @@
 
 #include "crash/KrlException.h"
 #include "crash/KrlHandling.h"
+#include "crash/KrlWindows.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace krl {
 
@@ -46,7 +50,25 @@ void MessageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// Runs the thread's events for a short while in a loop of its own; false when
+// the application has been told to quit: that loop ends at once then.
+bool PumpMainThreadEvents()
+{
+    QEventLoop loop;
+    bool ran = false;
+    QTimer::singleShot(20, &loop, [&] {
+        ran = true;
+        loop.exit(0);
+    });
+    loop.exec();
+    return ran;
+}
+
 } // namespace
+
+void InstallQtMainThreadPump() { SetMainThreadPump(PumpMainThreadEvents); }
+
+void RemoveQtMainThreadPump() { SetMainThreadPump(nullptr); }
 
 void InstallTerminateHook()
 {
@@ -82,6 +104,9 @@ void RemoveQtMessageHook()
 
 void ReportEventHandlerException(const void* receiver)
 {
+    // An open menu would keep the box from the user's clicks and keys.
+    if (const std::shared_ptr<TKrlWindows> windows = Windows())
+        windows->CancelMode();
     ProcessException(TExceptType::etNormal, std::current_exception(), 0, true, 0, 0,
                      TExceptSource::esApplicationHandleException, receiver);
 }

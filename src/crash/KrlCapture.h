@@ -10,6 +10,12 @@ void RemoveTerminateHook();
 void InstallQtMessageHook();
 void RemoveQtMessageHook();
 
+// For a Qt program: while the main thread waits for its report, its events
+// go on. Once the application is told to quit, the wait ends (Qt tells every
+// running event loop, and no other starts, so the quit is not lost).
+void InstallQtMainThreadPump();
+void RemoveQtMainThreadPump();
+
 // For the application's notify override: reports the exception of the enclosing
 // catch block; the event loop goes on.
 void ReportEventHandlerException(const void* receiver);

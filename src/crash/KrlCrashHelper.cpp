@@ -87,7 +87,14 @@ constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 struct sigaction PreviousActions[std::size(FatalSignals)];
 bool HandlersInstalled = false;
 void* AltStack = nullptr;
+stack_t PreviousAltStack{};
 constexpr std::size_t AltStackSize = 64 * 1024;
+// The thread that holds the state below (0 while it is idle).
+std::atomic<pid_t> CrashingThread{0};
+// Written by the signal handler before it waits for the helper.
+std::atomic<int> FatalWriteFd{-1};
+unsigned char FatalWriteBytes[64];
+std::size_t FatalWriteSize = 0;
 
 // Sent by a program whose main thread answers again while its freeze is shown;
 // never the first byte of a request.
@@ -101,6 +108,22 @@ std::atomic<pid_t> HelperPid{-1};
 // 0 idle, 1 a crash is being reported, 2 a freeze or an exception, 3 the
 // helper is being replaced.
 std::atomic<int> Crashing{0};
+
+// Takes Crashing from idle to `state` for the calling thread; false when it is not idle.
+bool TakeCrashing(int state)
+{
+    int expected = 0;
+    if (!Crashing.compare_exchange_strong(expected, state))
+        return false;
+    CrashingThread.store(pid_t(syscall(SYS_gettid)));
+    return true;
+}
+
+void ReleaseCrashing()
+{
+    CrashingThread.store(0);
+    Crashing.store(0);
+}
 // The thread that replaces a helper that has gone, and what stops it. (Never
 // destroyed unjoined: a program that exits without stopping the library
 // leaves it to the end of the process.)
@@ -148,8 +171,15 @@ bool ReadAll(int fd, void* data, std::size_t size)
 // Async-signal-safe from here to the end of the handler.
 void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
 {
+    const auto self = pid_t(syscall(SYS_gettid));
     int expected = 0;
     while (!Crashing.compare_exchange_strong(expected, 1)) {
+        // A signal that reaches the thread already reporting (its crash: the
+        // other fatal signals are blocked in the handler, but one of another
+        // kind may still come; or its exception or freeze while it talks to
+        // the helper): the report cannot go on below it.
+        if (CrashingThread.load() == self)
+            _exit(CloseExitCode);
         if (expected == 1)
             for (;;)
                 pause(); // another thread is reporting; the process ends with it
@@ -157,10 +187,11 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
         timespec pauseTime{0, 10'000'000};
         nanosleep(&pauseTime, nullptr);
     }
+    CrashingThread.store(self);
     TCrashRequest request{};
     request.magic = RequestMagic;
     request.processId = int(getpid());
-    request.threadId = int(syscall(SYS_gettid));
+    request.threadId = int(self);
     request.signalNumber = signalNumber;
     request.signalCode = info ? info->si_code : SI_KERNEL;
     if (info && SignalWasSent(info->si_code)) {
@@ -188,6 +219,11 @@ void FatalSignalHandler(int signalNumber, siginfo_t* info, void* context)
     const auto& times = RecentExceptionTimes();
     for (int i = 0; i < 10; ++i)
         request.exceptionTimes[i] = times[std::size_t(i)];
+    // Best effort, never waiting: the grabs of the program's X connection go,
+    // so that the helper's box takes the user's clicks and keys.
+    if (const int x = FatalWriteFd.load(); x >= 0) {
+        [[maybe_unused]] const ssize_t w = send(x, FatalWriteBytes, FatalWriteSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     std::uint8_t exitCode = 0;
     int fd = SocketFd.load();
     bool sent = fd >= 0 && WriteAll(fd, &request, sizeof request);
@@ -317,15 +353,56 @@ void StartHelperWindows()
         start();
 }
 
+// How the reported process was started, taken while it lives: its box may
+// outlive it (killed meanwhile), and a restart then still starts it anew.
+class TLaunch {
+public:
+    explicit TLaunch(int pid)
+        : fPid(pid),
+          fExeFd(open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC)),
+          fExe(ReadLinkText("/proc/" + std::to_string(pid) + "/exe")),
+          fArgs(ProcessArguments(pid)),
+          fFolder(ProcessFolder(pid))
+    {
+    }
+    ~TLaunch()
+    {
+        if (fExeFd >= 0)
+            close(fExeFd);
+    }
+    TLaunch(const TLaunch&) = delete;
+    TLaunch& operator=(const TLaunch&) = delete;
+    // The program file itself, even when a newer build has replaced it.
+    bool StartSuccessor() const
+    {
+        const std::string exe = fExeFd >= 0 ? "/proc/self/fd/" + std::to_string(fExeFd) : fExe;
+        if (krl::StartSuccessor(fPid, exe, fArgs, fFolder))
+            return true;
+        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
+        return false;
+    }
+
+private:
+    static std::string ReadLinkText(const std::string& path)
+    {
+        char buffer[4096];
+        const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+        return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+    }
+    int fPid;
+    int fExeFd;
+    std::string fExe;
+    std::vector<std::string> fArgs;
+    std::string fFolder;
+};
+
 // The answer to a live process after its report: it goes on (0), or ends
 // closed, or restarted once its successor runs.
-std::uint8_t EndCodeOfLiveProcess(int pid, TEndAction action, bool continueAllowed)
+std::uint8_t EndCodeOfLiveProcess(const TLaunch& launch, TEndAction action, bool continueAllowed)
 {
     if (action == TEndAction::eaRestart) {
-        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
+        if (launch.StartSuccessor())
             return RestartExitCode;
-        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
     } else if (action == TEndAction::eaClose) {
         return CloseExitCode;
     }
@@ -336,6 +413,7 @@ std::uint8_t EndCodeOfLiveProcess(int pid, TEndAction action, bool continueAllow
 std::uint8_t ServeFreeze(const TCrashRequest& r)
 {
     const int pid = r.processId;
+    const TLaunch launch(pid);
     ServedPid = pid;
     TKXExceptionFacts facts;
     facts.type = etFrozen;
@@ -382,7 +460,7 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
     answers.join();
     ServedPid = 0;
     FrozenProgramAnswersAgain = false;
-    return EndCodeOfLiveProcess(pid, action, true);
+    return EndCodeOfLiveProcess(launch, action, true);
 }
 
 // A C++ exception of a live process whose GUI thread cannot show it: the
@@ -390,6 +468,7 @@ std::uint8_t ServeFreeze(const TCrashRequest& r)
 std::uint8_t ServeException(const TCrashRequest& r, TKXExceptionFacts& facts)
 {
     const int pid = r.processId;
+    const TLaunch launch(pid);
     facts.type = TExceptType::etNormal;
     facts.source = TExceptSource(r.signalCode);
     facts.continueAllowed = r.writeAccess != 0;
@@ -408,7 +487,7 @@ std::uint8_t ServeException(const TCrashRequest& r, TKXExceptionFacts& facts)
         std::fprintf(stderr, "Krellix: the exception report failed: %s\n", e.what());
     }
     ServedPid = 0;
-    return EndCodeOfLiveProcess(pid, action, facts.continueAllowed);
+    return EndCodeOfLiveProcess(launch, action, facts.continueAllowed);
 }
 
 bool ReadText16(int fd, WideString& text)
@@ -461,6 +540,7 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
     if (r.signalNumber == 0)
         return ServeFreeze(r); // the program noted the time itself
     NoteExceptionTime();
+    const TLaunch launch(pid);
 
     TKXExceptionFacts facts;
     facts.type = TExceptType::etNormal;
@@ -499,12 +579,8 @@ std::uint8_t ServeRequest(const TCrashRequest& r)
         std::fprintf(stderr, "Krellix: the crash report failed: %s\n", e.what());
     }
     ServedPid = 0;
-    if (action == TEndAction::eaRestart) {
-        const std::string exe = "/proc/" + std::to_string(pid) + "/exe"; // still alive: it waits
-        if (StartSuccessor(pid, exe, ProcessArguments(pid), ProcessFolder(pid)))
-            return RestartExitCode;
-        std::fprintf(stderr, "Krellix: the program could not be restarted\n");
-    }
+    if (action == TEndAction::eaRestart && launch.StartSuccessor())
+        return RestartExitCode;
     return CloseExitCode;
 }
 
@@ -664,18 +740,15 @@ void ReplaceHelper()
     int fd = -1;
     pid_t pid = -1;
     const bool started = SpawnHelper(fd, pid);
-    int expected = 0;
-    while (!Crashing.compare_exchange_strong(expected, 3)) {
-        if (expected == 1)
-            break; // the process is ending with its crash
-        expected = 0;
+    bool taken = false;
+    while (!(taken = TakeCrashing(3)) && Crashing.load() != 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Not taken: the process is ending with its crash.
     HelperPid.store(started ? pid : -1);
     SocketFd.store(started ? fd : -1);
-    if (expected != 1) {
+    if (taken) {
         close(oldFd);
-        Crashing.store(0);
+        ReleaseCrashing();
     }
     if (!started)
         std::fprintf(stderr, "Krellix: the crash helper has gone and could not be started again\n");
@@ -742,6 +815,16 @@ void StopCrashHelper()
 
 int CrashHelperProcessId() { return HelperPid; }
 
+void SetFatalSignalWrite(int fd, const void* bytes, std::size_t size)
+{
+    FatalWriteFd.store(-1);
+    if (fd < 0 || size > sizeof FatalWriteBytes)
+        return;
+    std::memcpy(FatalWriteBytes, bytes, size);
+    FatalWriteSize = size;
+    FatalWriteFd.store(fd);
+}
+
 int ReportedProcessId() { return ServedPid; }
 
 void SetCrashHelperWindowsStarter(std::function<void()> start) { WindowsStarter() = std::move(start); }
@@ -750,8 +833,7 @@ std::uint8_t ReportFreezeToCrashHelper()
 {
     if (SocketFd.load() < 0)
         return 0xFF;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return 0; // a crash is being reported: it ends the process
     const int fd = SocketFd.load();
     NoteExceptionTime();
@@ -790,7 +872,7 @@ std::uint8_t ReportFreezeToCrashHelper()
         code = 0xFF;
     else
         SetExceptionCounter(count);
-    Crashing.store(0);
+    ReleaseCrashing();
     return code;
 }
 
@@ -798,8 +880,7 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
 {
     if (SocketFd.load() < 0)
         return 0xFF;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return 0xFF; // a crash or a freeze is being reported
     const int fd = SocketFd.load();
     TCrashRequest request{};
@@ -837,7 +918,7 @@ std::uint8_t ReportExceptionToCrashHelper(const TKXExceptionFacts& facts)
         SetExceptionCounter(reports);
     else
         code = 0xFF;
-    Crashing.store(0);
+    ReleaseCrashing();
     return code;
 }
 
@@ -845,8 +926,7 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
 {
     if (SocketFd.load() < 0)
         return false;
-    int expected = 0;
-    if (!Crashing.compare_exchange_strong(expected, 2))
+    if (!TakeCrashing(2))
         return false; // a crash or a freeze is being reported
     const int fd = SocketFd.load();
     TCrashRequest request{};
@@ -871,7 +951,7 @@ bool TraceThreadsByCrashHelper(TKXExceptionFacts& facts)
         if (ok && id != facts.threadId)
             facts.threadStacks.emplace_back(id, std::move(stack));
     }
-    Crashing.store(0);
+    ReleaseCrashing();
     return ok;
 }
 
@@ -879,17 +959,24 @@ bool InstallSignalHandlers()
 {
     if (HandlersInstalled)
         return true;
-    AltStack = std::malloc(AltStackSize);
+    // A stack left installed by an earlier start (removed in another thread) is taken again.
+    if (!AltStack)
+        AltStack = std::malloc(AltStackSize);
     if (AltStack) {
         stack_t ss{};
         ss.ss_sp = AltStack;
         ss.ss_size = AltStackSize;
-        sigaltstack(&ss, nullptr);
+        stack_t previous{};
+        if (sigaltstack(&ss, &previous) == 0 && previous.ss_sp != AltStack)
+            PreviousAltStack = previous;
     }
     struct sigaction action {};
     action.sa_sigaction = FatalSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // One fatal signal at a time in a thread: a second waits until the first has ended the process.
     sigemptyset(&action.sa_mask);
+    for (const int fatal : FatalSignals)
+        sigaddset(&action.sa_mask, fatal);
     for (std::size_t i = 0; i < std::size(FatalSignals); ++i)
         sigaction(FatalSignals[i], &action, &PreviousActions[i]);
     HandlersInstalled = true;
@@ -903,7 +990,22 @@ void RemoveSignalHandlers()
     for (std::size_t i = 0; i < std::size(FatalSignals); ++i)
         sigaction(FatalSignals[i], &PreviousActions[i], nullptr);
     HandlersInstalled = false;
-    // The alternate stack stays: a late signal may still run on it.
+    // The alternate stack that was there before comes back, in the thread that
+    // installed ours; a stack in use or of another thread stays.
+    stack_t current{};
+    if (!AltStack || sigaltstack(nullptr, &current) != 0 || current.ss_sp != AltStack ||
+        (current.ss_flags & SS_ONSTACK) != 0)
+        return;
+    stack_t previous = PreviousAltStack;
+    if (!previous.ss_sp || (previous.ss_flags & SS_DISABLE) != 0) {
+        previous = {};
+        previous.ss_flags = SS_DISABLE;
+    }
+    if (sigaltstack(&previous, nullptr) != 0)
+        return;
+    std::free(AltStack);
+    AltStack = nullptr;
+    PreviousAltStack = {};
 }
 
 } // namespace krl

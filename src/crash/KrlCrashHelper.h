@@ -9,6 +9,7 @@
 #include "crash/KrlHandlingTypes.h"
 #include "crash/KrlStrings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -24,6 +25,10 @@ bool StartCrashHelper();
 void SetCrashHelperWindowsStarter(std::function<void()> start);
 void StopCrashHelper();
 int CrashHelperProcessId();
+// Bytes (at most 64) that a fatal signal writes to the socket fd before its
+// report, without waiting; fd -1 writes nothing. The GUI gives its X
+// connection requests that release the program's pointer and keyboard grabs.
+void SetFatalSignalWrite(int fd, const void* bytes, std::size_t size);
 // In the helper, while it reports a crash or a freeze: the process it reports
 // (its windows are the program's windows then); 0 otherwise.
 int ReportedProcessId();

@@ -15,11 +15,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace krl {
@@ -53,8 +56,7 @@ struct TExceptionRequest {
 };
 
 struct THandlingState {
-    int readFd = -1;
-    int writeFd = -1;
+    int writeFd = -1; // the read end belongs to the thread
     pthread_t thread{};
     bool running = false;
     std::atomic<TThreadId> threadId{0};
@@ -66,6 +68,14 @@ THandlingState& State()
     static THandlingState state;
     return state;
 }
+
+// Held while a request is handled: a thread that Stop left busy finishes its
+// request before the thread of a new start handles one.
+std::mutex HandlingLock;
+// This thread handles requests (a handling thread): what it raises is not handled again.
+thread_local bool HandlingThread = false;
+// The requests this thread waits for while it pumps its events.
+thread_local int PumpedWaits = 0;
 
 std::mutex ReserveLock;
 constexpr std::size_t ReserveSizes[2] = {0x400000, 0x80000};
@@ -135,16 +145,22 @@ bool ReadWhole(int fd, void* buffer, std::size_t size)
     return true;
 }
 
-void* HandlingThreadMain(void*)
+void* HandlingThreadMain(void* readEnd)
 {
-    auto& s = State();
-    s.threadId = CurrentThreadId();
-    AssignThreadName(s.threadId, u"Krellix - HandleExceptionThread");
+    // Its own pipe: after a stop that did not wait for it, a new start's pipe is not its.
+    const int readFd = int(reinterpret_cast<std::intptr_t>(readEnd));
+    HandlingThread = true;
+    const TThreadId id = CurrentThreadId();
+    State().threadId = id;
+    AssignThreadName(id, u"Krellix - HandleExceptionThread");
     for (;;) {
         TExceptionRequest request{};
-        if (!ReadWhole(s.readFd, &request, sizeof request) || !request.block)
+        if (!ReadWhole(readFd, &request, sizeof request) || !request.block)
             break;
-        HandleBlock(request.block);
+        {
+            const std::lock_guard one(HandlingLock);
+            HandleBlock(request.block);
+        }
         {
             std::lock_guard lock(request.block->lock);
             request.block->done = true;
@@ -152,7 +168,8 @@ void* HandlingThreadMain(void*)
         request.block->cv.notify_all();
         ReleaseBlock(request.block);
     }
-    AssignThreadName(CurrentThreadId(), {}); // leaves the thread registry
+    close(readFd);
+    AssignThreadName(id, {}); // leaves the thread registry
     return nullptr;
 }
 
@@ -164,6 +181,16 @@ void WaitForRequest(TRequestBlock* block)
         std::lock_guard lock(s.pumpLock);
         pump = s.pump;
     }
+    if (pump)
+        ++PumpedWaits;
+    struct TPumped {
+        bool counted;
+        ~TPumped()
+        {
+            if (counted)
+                --PumpedWaits;
+        }
+    } pumped{bool(pump)};
     std::unique_lock lock(block->lock);
     while (!block->done) {
         if (!pump) {
@@ -197,7 +224,7 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
                       const void* relatedObject)
 {
     auto& s = State();
-    if (s.threadId != 0 && CurrentThreadId() == s.threadId)
+    if (HandlingThread)
         return; // an exception raised while handling is not handled again
     if (MainThreadFiringHandlers() && CurrentThreadId() == MainThreadId())
         return; // raised by a handler the sequence runs in the main thread
@@ -239,6 +266,17 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
                                         std::uint8_t(source), std::uint8_t(continueAllowed),
                                         address};
         PauseFreezeWatch(true); // the wait is no freeze
+        if (PumpedWaits > 0 && !continueAllowed) {
+            // Nested in the pump of an earlier request and unable to go on: it
+            // cannot wait behind that one, so it is handled here (and ends the process).
+            HandlingThread = true;
+            HandleBlock(block);
+            HandlingThread = false;
+            PauseFreezeWatch(false);
+            ReleaseBlock(block);
+            ReleaseBlock(block);
+            return;
+        }
         ssize_t n;
         do
             n = write(s.writeFd, &request, sizeof request);
@@ -247,6 +285,14 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
             PauseFreezeWatch(false);
             ReleaseBlock(block); // the handling thread never saw it
             ReleaseBlock(block);
+            return;
+        }
+        // Raised while this thread pumps its events for an earlier request,
+        // whose handling may itself wait for this pump (its box runs in it):
+        // this one is handled after that one, and the thread does not wait.
+        if (PumpedWaits > 0 && continueAllowed) {
+            ReleaseBlock(block);
+            PauseFreezeWatch(false);
             return;
         }
         WaitForRequest(block);
@@ -279,14 +325,14 @@ bool StartHandlingThread()
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    s.readFd = fds[0];
-    s.writeFd = fds[1];
-    if (pthread_create(&s.thread, nullptr, HandlingThreadMain, nullptr) != 0) {
-        close(s.readFd);
-        close(s.writeFd);
-        s.readFd = s.writeFd = -1;
+    s.threadId = 0;
+    if (pthread_create(&s.thread, nullptr, HandlingThreadMain,
+                       reinterpret_cast<void*>(std::intptr_t(fds[0]))) != 0) {
+        close(fds[0]);
+        close(fds[1]);
         return false;
     }
+    s.writeFd = fds[1];
     s.running = true;
     // Callers ask HandlingThreadId() whether handling runs: wait until the
     // thread has given its id.
@@ -300,8 +346,11 @@ void StopHandlingThread()
     auto& s = State();
     if (!s.running)
         return;
+    // The stop request comes after the requests still in the pipe; the end of
+    // the pipe follows it.
     const TExceptionRequest stop{};
-    const bool written = write(s.writeFd, &stop, sizeof stop) == ssize_t(sizeof stop);
+    [[maybe_unused]] const ssize_t written = write(s.writeFd, &stop, sizeof stop);
+    close(s.writeFd);
     timespec limit{};
     clock_gettime(CLOCK_REALTIME, &limit);
     limit.tv_nsec += 500'000'000;
@@ -309,15 +358,13 @@ void StopHandlingThread()
         limit.tv_sec += 1;
         limit.tv_nsec -= 1'000'000'000;
     }
-    if (written && pthread_timedjoin_np(s.thread, nullptr, &limit) == 0) {
-        close(s.readFd);
-        close(s.writeFd);
-    } else {
-        // Still busy with a request: it keeps its pipe and ends with the process.
+    if (pthread_timedjoin_np(s.thread, nullptr, &limit) != 0) {
+        // Still busy with a request: it ends once that and the requests
+        // queued behind it are done; a new start's thread waits for it.
         std::fprintf(stderr, "Krellix: the handling thread did not stop in time\n");
         pthread_detach(s.thread);
     }
-    s.readFd = s.writeFd = -1;
+    s.writeFd = -1;
     s.running = false;
     s.threadId = 0;
 }

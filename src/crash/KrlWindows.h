@@ -48,6 +48,10 @@ public:
     virtual TScreenShot CaptureScreen(bool appOnly) = 0;
     // The screen's mode as "1920x1080, 24 bit"; empty without a screen.
     virtual WideString DisplayMode() { return {}; }
+    // Called in the thread that raised an exception, before its report: when
+    // that thread owns the windows, open popups close and mouse and keyboard
+    // grabs go, so that the box can be used.
+    virtual void CancelMode() {}
     // Whether the thread that owns the windows takes up a call within the
     // time (it may be waiting for the very thread that asks).
     virtual bool WindowThreadAnswers(int timeoutMs) { return timeoutMs >= 0; }

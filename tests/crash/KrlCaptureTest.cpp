@@ -187,6 +187,10 @@ TEST_F(CrashTarget, EachFatalWayGivesOneRequestAndClosesWithCode1)
         {"segv", "EAccessViolation",
          R"(Access violation at address \$([0-9a-f]+) in module 'krl_crash_target'\. Read of address \$10)",
          "14"},
+        // A second fatal signal sent to the crashed thread while its report is made.
+        {"segvbus", "EAccessViolation",
+         R"(Access violation at address \$([0-9a-f]+) in module 'krl_crash_target'\. Read of address \$10)",
+         "14"},
         {"jump", "EAccessViolation", R"(Access Violation)", "14"},
         {"divzero", "EDivByZero", R"(Division by zero)", "14"},
         {"abort", "VyrTermination", R"(Abnormal program termination)", "2"},
@@ -284,11 +288,18 @@ TEST_F(CrashTarget, CloseEndsWithCode1EvenWhenTheExceptionCouldContinue)
 
 TEST_F(CrashTarget, RestartStartsTheSameProgramAfterTheOldOneIsGone)
 {
-    for (const char* mode : {"restartuncaught", "restartsegv", "restartcont"}) {
+    struct TCase {
+        const char* mode;
+        int exitCode;
+    };
+    // "restartkilled": the crashed program is killed while its report is
+    // shown; a restart then still starts it anew.
+    for (const auto [mode, exitCode] : {TCase{"restartuncaught", 2}, TCase{"restartsegv", 2},
+                                        TCase{"restartcont", 2}, TCase{"restartkilled", 128 + SIGKILL}}) {
         SCOPED_TRACE(mode);
         fs::remove(fFolder / "lines.txt");
         const TRun run = Run(mode, {"one", "two words"});
-        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.exitCode, exitCode);
         ASSERT_EQ(run.Requests().size(), 1u);
         const std::string second = SecondInstanceLine();
         ASSERT_FALSE(second.empty());
@@ -331,6 +342,16 @@ TEST_F(CrashTarget, FrozenMainThreadIsReportedByTheHelperAndTheProgramGoesOn)
     EXPECT_NE(Field(requests[0], "stack"), "0"); // the main thread's frames, read from outside
     EXPECT_NE(Field(requests[0], "threads"), "0");
     EXPECT_TRUE(run.Has("alive"));
+}
+
+// A fatal signal in the thread that waits for the helper's report of a freeze
+// ends the program; it neither waits for itself nor lets the program go on.
+TEST_F(CrashTarget, FatalSignalWhileAThreadWaitsForTheHelperEndsTheProgram)
+{
+    const TRun run = Run("freezebus");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Requests().size(), 1u);
+    EXPECT_FALSE(run.Has("alive"));
 }
 
 // ---- the library's own handling sequence (no windows: every decision is automatic) ----

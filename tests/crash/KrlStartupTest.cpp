@@ -35,4 +35,38 @@ TEST(CrashLibraryStart, DisabledLibraryStartsNoThreadNoHelperAndNoHandler)
     settings->SetPropBool("Enabled", true);
 }
 
+// The alternate signal stack goes with the signal handlers: the one there
+// before comes back (or none), after every start.
+TEST(CrashLibraryStart, RemovingTheSignalHandlersPutsTheEarlierAlternateStackBack)
+{
+    stack_t original{};
+    ASSERT_EQ(sigaltstack(nullptr, &original), 0);
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    for (const bool withEarlier : {true, false}) {
+        SCOPED_TRACE(withEarlier ? "earlier stack" : "no stack");
+        if (!withEarlier)
+            ASSERT_EQ(sigaltstack(&none, nullptr), 0);
+        stack_t before{};
+        sigaltstack(nullptr, &before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(krl::InstallSignalHandlers());
+            stack_t during{};
+            sigaltstack(nullptr, &during);
+            EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+            EXPECT_NE(during.ss_sp, before.ss_sp);
+            krl::RemoveSignalHandlers();
+            stack_t after{};
+            sigaltstack(nullptr, &after);
+            EXPECT_EQ(after.ss_flags, before.ss_flags);
+            if (withEarlier) {
+                EXPECT_EQ(after.ss_sp, before.ss_sp);
+                EXPECT_EQ(after.ss_size, before.ss_size);
+            }
+        }
+    }
+    if (original.ss_sp && (original.ss_flags & SS_DISABLE) == 0)
+        sigaltstack(&original, nullptr);
+}
+
 } // namespace

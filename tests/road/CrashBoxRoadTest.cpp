@@ -148,6 +148,8 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
         {"send then close", "keys", {{0, "FSend"}, {0, "FClose"}}, 1, "action 2 gui 1", true, 1},
         {"details then close", "keys", {{0, "FDetails"}, {1, "FClose"}}, 1, "action 2 gui 1", false, 2},
         {"continue after a freeze", "keys-freeze", {{0, "FContinue"}}, 0, "action 0 gui 1", false, 1},
+        // The program's open menu held the pointer and the keyboard when it crashed.
+        {"close after a crash under an open menu", "keys-menu", {{0, "FClose"}}, 1, "action 2 gui 1", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -248,6 +249,23 @@ public:
             return BitmapFromImage(CaptureScreenImage(appOnly));
         });
     }
+    void CancelMode() override
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            if (QApplication::activePopupWidget() == popup)
+                popup->hide(); // it refused to close
+            if (QApplication::activePopupWidget() == popup)
+                break;
+        }
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        if (QWidget* grabber = QWidget::keyboardGrabber())
+            grabber->releaseKeyboard();
+    }
     bool WindowThreadAnswers(int timeoutMs) override
     {
         bool taken = false;
@@ -284,6 +302,7 @@ void InstallGuiWindows()
 {
     SetWindows(MakeGuiWindows());
     InstallWindowServices();
+    ReleaseXGrabsOnFatalSignal();
     // The library's own messages (a damaged settings resource or form) in a message box.
     SetLibraryMessageSink([](const AnsiString& text, const AnsiString& caption) {
         if (auto w = Windows())

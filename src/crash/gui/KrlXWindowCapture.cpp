@@ -1,5 +1,7 @@
 #include "crash/gui/KrlXWindowCapture.h"
 
+#include "crash/KrlCrashHelper.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +146,28 @@ QImage CaptureXWindowsOf(const std::set<int>& pids)
     }
     xcb_disconnect(c);
     return image;
+}
+
+void ReleaseXGrabsOnFatalSignal()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    // The requests are written in the client's byte order, which xcb makes the machine's.
+    if (!c || xcb_connection_has_error(c) || std::endian::native != std::endian::little) {
+        SetFatalSignalWrite(-1, nullptr, 0);
+        return;
+    }
+    // Plain requests written straight to the socket: the crashed process may
+    // hold xcb's lock. Core UngrabPointer and UngrabKeyboard (time 0, now),
+    // then the XInput 2 ungrab of the core pointer and keyboard (devices 2
+    // and 3), which Qt grabs the mouse with.
+    std::vector<std::uint8_t> bytes{27, 0, 2, 0, 0, 0, 0, 0, 32, 0, 2, 0, 0, 0, 0, 0};
+    static const char name[] = "XInputExtension";
+    auto input = Own(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr));
+    if (input && input->present)
+        for (const std::uint8_t device : {2, 3})
+            bytes.insert(bytes.end(), {input->major_opcode, 52, 3, 0, 0, 0, 0, 0, device, 0, 0, 0});
+    SetFatalSignalWrite(xcb_get_file_descriptor(c), bytes.data(), bytes.size());
 }
 
 } // namespace krl

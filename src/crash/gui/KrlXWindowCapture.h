@@ -14,4 +14,9 @@ namespace krl {
 // X display or no such window.
 QImage CaptureXWindowsOf(const std::set<int>& pids);
 
+// On X11: a fatal signal releases the pointer and keyboard grabs of the
+// application's X connection (an open menu holds them) before its report, so
+// that the crash helper's box can be used. Nothing on other platforms.
+void ReleaseXGrabsOnFatalSignal();
+
 } // namespace krl

@@ -11,6 +11,8 @@
 // as "keys" does but keeps the send assistant: its forms, the items that act
 // and the keyboard focus go into the file as they come ("form", "item",
 // "focus" lines), and at the end what the forms put into the report.
+// "keys-menu" crashes as "keys" does, with a popup menu of its own open (it
+// holds the X pointer and keyboard grabs).
 // With "window" the program shows a window of one colour before it crashes,
 // and the helper saves the report's screenshot of the program's windows as
 // the picture (no box). "covered" does the same after another process (this
@@ -184,6 +186,8 @@ int main(int argc, char** argv)
         return JoinThrowingWorker(argc, argv);
     if (Mode == "window" || Mode == "covered")
         ShowColouredWindow();
+    if (Mode == "keys-menu")
+        OpenMenuOverWindow();
     if (Mode == "covered") {
         StartCover(argv[0], OutFile);
         if (!WaitForLine("cover"))

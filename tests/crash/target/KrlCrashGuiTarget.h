@@ -27,6 +27,9 @@ krl::TEndAction ShowRealCrashBox(krl::TKXExceptionFacts& facts, const std::strin
 constexpr std::uint32_t ColouredWindowRgb = 0xFF1E90A0;
 // Shows that window (a QApplication on the display of the environment).
 void ShowColouredWindow();
+// Shows it with the library's windows installed and opens a popup menu over
+// it, which grabs the pointer and the keyboard; notes "menu open".
+void OpenMenuOverWindow();
 // In the helper: the report's screenshot of the program's windows as BMP.
 void SaveReportScreenShot(const std::string& picture, const krl::WideString& className,
                           const krl::WideString& message);

@@ -9,13 +9,16 @@
 #include "crash/gui/KrlAssistant.h"
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlExceptionBox.h"
+#include "crash/gui/KrlGuiInstall.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMenu>
 #include <QObject>
 #include <QPalette>
+#include <QPoint>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
@@ -239,6 +242,21 @@ void ShowPlainWindow(QRgb colour, const QRect& place, int ms)
 } // namespace
 
 void ShowColouredWindow() { ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 1500); }
+
+void OpenMenuOverWindow()
+{
+    ShowPlainWindow(ColouredWindowRgb, QRect(120, 140, 320, 200), 500);
+    krl::InstallGuiWindows();
+    static QMenu menu;
+    menu.addAction(QStringLiteral("First"));
+    menu.addAction(QStringLiteral("Second"));
+    menu.popup(QPoint(160, 180));
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    AppendLine(menu.isVisible() ? "menu open" : "menu closed");
+}
 
 void StartCover(const char* program, const std::string& outFile)
 {

@@ -25,6 +25,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,6 +91,8 @@ void WriteTraces(const krl::TKXExceptionFacts& f)
     }
 }
 
+bool ProcessGone(int pid);
+
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
     if (Inside.fetch_add(1) != 0)
@@ -120,6 +123,25 @@ krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
             krl::ReportCurrentException(); // ignored: this is the handling thread
         }
         throw std::logic_error("escapes the handling sequence");
+    }
+    if (Mode == "segvbus") {
+        // A second fatal signal reaches the crashed thread while it waits for this report.
+        syscall(SYS_tgkill, f.processId, int(f.threadId), SIGBUS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (Mode == "freezebus") {
+        // A fatal signal reaches every thread but the frozen one, among them
+        // the freeze watch, which waits for this report.
+        for (const krl::TThreadId id : f.threads)
+            if (id != f.threadId)
+                syscall(SYS_tgkill, f.processId, int(id), SIGBUS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (Mode == "restartkilled") {
+        // The program is killed while its report is shown; then the user restarts it.
+        kill(f.processId, SIGKILL);
+        for (int i = 0; i < 200 && !ProcessGone(f.processId); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     Inside.fetch_sub(1);
     if (StartsWith(Mode, "restart"))
@@ -610,7 +632,8 @@ int Run()
     }
     if (Mode == "savehidden")
         CatchQuietly();
-    if (Mode == "segv" || Mode == "restartsegv" || StartsWith(Mode, "savebox")) {
+    if (Mode == "segv" || Mode == "segvbus" || Mode == "restartsegv" || Mode == "restartkilled" ||
+        StartsWith(Mode, "savebox")) {
         volatile std::uintptr_t nearNull = 16; // not a constant the compiler could see through
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
     }
@@ -691,7 +714,7 @@ int Run()
             }
         throw std::runtime_error("fatal after " + std::to_string(before));
     }
-    if (Mode == "freeze") {
+    if (Mode == "freeze" || Mode == "freezebus") {
         // The main thread stops answering its probes; the helper reports the
         // freeze from outside and the program goes on.
         krl::SetMainThreadPoster([](std::function<void()>) { return true; });
