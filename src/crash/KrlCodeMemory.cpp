@@ -1,4 +1,5 @@
 #include "crash/KrlCodeMemory.h"
+#include "crash/KrlMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +9,6 @@
 #include <link.h>
 #include <map>
 #include <mutex>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace krl {
 
@@ -291,11 +290,8 @@ TProcessCodeMemory::TProcessCodeMemory()
 
 bool TProcessCodeMemory::Read(TAddress addr, void* dest, std::size_t count) const
 {
-    if (count == 0)
-        return true;
-    iovec local{dest, count};
-    iovec remote{reinterpret_cast<void*>(addr), count};
-    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == ssize_t(count);
+    // Execute-only code too, which process_vm_readv refuses.
+    return TryReadMemory(addr, dest, count);
 }
 
 bool TProcessCodeMemory::ModuleRange(TAddress addr, TAddress& low, TAddress& high) const

@@ -39,8 +39,12 @@ public:
     // valid false: an empty, invalid model. A non-empty streamBuf is read as a
     // packed container. Otherwise the sources of moduleFileName are searched; a
     // non-zero hInstance is the load bias of the module in this process.
+    // imageFile, when given, is the loaded module's own file where
+    // moduleFileName now names another one (replaced while loaded): only the
+    // image's own sections are read, as the files beside moduleFileName belong
+    // to the other one.
     TMapFile(bool valid, const std::string& streamBuf, const std::string& moduleFileName,
-             TAddress hInstance, bool codeOnly, bool onlyAcceptKrlFile);
+             TAddress hInstance, bool codeOnly, bool onlyAcceptKrlFile, const std::string& imageFile = {});
     // An empty valid model that readers fill; addresses relative to base 0.
     TMapFile();
 

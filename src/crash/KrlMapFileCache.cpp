@@ -26,7 +26,7 @@ std::string_view OwnSettingsResource()
 }
 
 TMapFile::TMapFile(bool valid, const std::string& streamBuf, const std::string& moduleFileName,
-                   TAddress hInstance, bool codeOnly, bool onlyAcceptKrlFile)
+                   TAddress hInstance, bool codeOnly, bool onlyAcceptKrlFile, const std::string& imageFile)
 {
     FValid = valid;
     if (!valid)
@@ -39,22 +39,24 @@ TMapFile::TMapFile(bool valid, const std::string& streamBuf, const std::string& 
     FMapFileName = moduleFileName;
     FHInstance = hInstance;
     FBaseOfCode = FBaseOfData = hInstance;
-    const TAddress top = ElfTopOfCode(moduleFileName);
+    const std::string& image = imageFile.empty() ? moduleFileName : imageFile;
+    const bool besideFiles = image == moduleFileName; // the files on disk are the module's own
+    const TAddress top = ElfTopOfCode(image);
     if (top != 0) {
         FModuleFileName = moduleFileName;
         FTopOfCode = FBaseOfCode + top;
     }
     // The sources in turn; one that has nothing leaves the model to the next.
     std::string packed;
-    bool found = top != 0 && ReadElfSection(moduleFileName, kPackedSectionName, packed)
+    bool found = top != 0 && ReadElfSection(image, kPackedSectionName, packed)
         && ReadPackedDebugInfo(*this, packed);
-    if (!found && !onlyAcceptKrlFile)
+    if (!found && !onlyAcceptKrlFile && besideFiles)
         found = ReadTd32(true, 1, 0, *this);
     if (!found && !onlyAcceptKrlFile && top != 0)
-        found = ReadDwarfDebugInfo(moduleFileName, *this);
-    if (!found)
+        found = ReadDwarfDebugInfo(image, *this);
+    if (!found && besideFiles)
         found = ReadDebugFiles(onlyAcceptKrlFile);
-    if (!found && !onlyAcceptKrlFile)
+    if (!found && !onlyAcceptKrlFile && besideFiles)
         found = ReadTd32(false, 1, 0, *this);
     FValid = found;
     if (!FLItems.empty())
@@ -82,9 +84,11 @@ bool TMapFile::ReadDebugFiles(bool onlyAcceptKrlFile)
 namespace {
 
 struct TMapFileCacheEntry {
-    std::int64_t time = 0;
+    std::int64_t time = 0; // of the file read
     TAddress imageBase = 0;
     std::shared_ptr<const TMapFile> mf;
+    std::string loaderName; // as the loader names the module; empty for the program
+    std::string fileRead;   // the path it was read by
 };
 
 std::mutex& CacheLock()
@@ -151,26 +155,32 @@ std::shared_ptr<const TMapFile> MapFileForAddress(TAddress address)
     dl_iterate_phdr(FindModule, &q);
     if (!q.found)
         return Invalid();
-    const std::string file = q.name.empty() ? ReadablePathOf(getpid(), SelfExe()) : q.name;
-    if (file.empty())
-        return Invalid();
     // One lock around lookup-or-create; models are shared, so a replaced entry
     // stays alive for whoever still holds it.
     std::lock_guard<std::mutex> guard(CacheLock());
     auto& cache = Cache();
-    const std::int64_t now = FileTime(file);
     for (std::size_t i = 0; i < cache.size(); ++i) {
-        if (!EqualsNoCaseAscii(cache[i].mf->MapFileName(), file))
+        if (cache[i].loaderName != q.name)
             continue;
-        if (cache[i].time == now && cache[i].imageBase == q.bias)
+        if (cache[i].time == FileTime(cache[i].fileRead) && cache[i].imageBase == q.bias)
             return cache[i].mf;
         cache[i] = std::move(cache.back());
         cache.pop_back();
         break;
     }
-    auto mf = std::make_shared<const TMapFile>(true, std::string(), file, q.bias, true, false);
+    // The module's file as mapped: a file replaced since it was loaded is read
+    // through /proc, and one that cannot be read gives no names at all rather
+    // than those of the file that took its place.
+    std::string name, file;
+    if (!OwnMappedFile(q.address, name, file)) {
+        name = q.name.empty() ? SelfExe() : q.name;
+        file = name;
+    }
+    if (name.empty() || file.empty())
+        return Invalid();
+    auto mf = std::make_shared<const TMapFile>(true, std::string(), name, q.bias, true, false, file);
     if (mf->IsValid())
-        cache.push_back({FileTime(file), q.bias, mf});
+        cache.push_back({FileTime(file), q.bias, mf, q.name, file});
     return mf;
 }
 

@@ -52,13 +52,24 @@ std::string UnpackJdbgName(std::string_view stored);
 // (or end before they start) are left out.
 struct TMapsLine {
     TAddress start = 0, end = 0, offset = 0;
+    std::uint32_t devMajor = 0, devMinor = 0; // the mapped file's device and inode
+    std::uint64_t inode = 0;
     std::string path;
 };
 std::vector<TMapsLine> ParseMapsText(std::string_view text);
-// The file to read for a module that process `pid` maps from `mappedPath`: that
-// path, or, for the program's own file replaced on disk since it started
-// ("<path> (deleted)"), /proc/<pid>/exe, which still reaches it.
-std::string ReadablePathOf(int pid, const std::string& mappedPath);
+// The name of a mapping's file: its path without the " (deleted)" the kernel
+// adds once the file was removed or replaced (a package upgrade renames a new
+// file over a running program or library).
+std::string MappedFileName(const TMapsLine& line);
+// The path to read a mapping's file of process pid by: its own while the file
+// there is the one mapped, else /proc/<pid>/exe (the program's file) or
+// /proc/<pid>/map_files/<start>-<end>, through which a replaced file stays
+// readable. Empty when the mapped file cannot be read: the file at its path
+// now is another one.
+std::string MappedFileToRead(int pid, const TMapsLine& line);
+// Both of the module of this process that holds address; false when no file
+// mapping holds it.
+bool OwnMappedFile(TAddress address, std::string& name, std::string& fileToRead);
 // DWARF of an ELF file; addresses are link addresses plus the model's code base.
 // Without any line table: false, and the model is left as it was.
 bool ReadDwarfDebugInfo(const std::string& elfPath, TMapFile& model);

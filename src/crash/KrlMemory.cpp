@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace krl {
 
@@ -140,25 +141,54 @@ std::uint8_t LookupRegionAccess(const TDATryRead* snapshot, std::uintptr_t addre
     return it->flags;
 }
 
+namespace {
+
+// Reads of up to this many bytes go through a buffer of their own.
+constexpr std::size_t StagedReadLimit = 64 * 1024;
+
+// flags: as known (asked), or assumed readable until a read fails.
+bool ReadAs(std::uint8_t flags, bool asked, const void* src, void* dest, std::size_t count)
+{
+    if (flags == trReadable && VmRead(src, dest, count))
+        return true;
+    if (flags == trExecuteOnly || (!asked && QueryAccess(src, count) == trExecuteOnly))
+        return MemFileRead(src, dest, count);
+    return false;
+}
+
+} // namespace
+
 bool TryReadMemory(const void* src, void* dest, std::size_t count, const TDATryRead* snapshot)
 {
     if (count == 0)
         return true;
-    const std::uint8_t flags = snapshot
-        ? LookupRegionAccess(snapshot, reinterpret_cast<std::uintptr_t>(src), count)
-        : std::uint8_t(trReadable);
+    const auto address = reinterpret_cast<std::uintptr_t>(src);
+    // A larger range must be one run of the address space before anything is
+    // copied; a small one is simply tried.
+    const bool asked = snapshot || count > StagedReadLimit;
+    const std::uint8_t flags = snapshot ? LookupRegionAccess(snapshot, address, count)
+        : asked                         ? QueryAccess(src, count)
+                                        : std::uint8_t(trReadable);
     if (flags == trUnreadable)
         return false;
-    // Read into a buffer first so that a failed read leaves dest as it was.
-    std::vector<unsigned char> bytes(count);
-    bool ok = false;
-    if (flags == trReadable)
-        ok = VmRead(src, bytes.data(), count);
-    if (!ok && (flags == trExecuteOnly || !snapshot) && QueryAccess(src, count) == trExecuteOnly)
-        ok = MemFileRead(src, bytes.data(), count);
-    if (ok)
+    if (count <= StagedReadLimit) {
+        // Into a buffer first, so that a failed read leaves dest as it was.
+        std::vector<unsigned char> bytes(count);
+        if (!ReadAs(flags, asked, src, bytes.data(), count))
+            return false;
         std::memcpy(dest, bytes.data(), count);
-    return ok;
+        return true;
+    }
+    // Straight into dest, piece by piece: only memory that goes away while it
+    // is read can leave a part copied.
+    auto* out = static_cast<unsigned char*>(dest);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, StagedReadLimit);
+        if (!ReadAs(flags, true, reinterpret_cast<const void*>(address + done), out + done, n))
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 bool IsRangeUnreadable(const void* address, std::size_t size)

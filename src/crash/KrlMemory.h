@@ -32,7 +32,9 @@ void FreeReadableRegions(TDATryRead* snapshot);
 std::uint8_t LookupRegionAccess(const TDATryRead* snapshot, std::uintptr_t address,
                                 std::size_t size);
 // Copies count bytes from src to dest; false (dest untouched) when any byte is
-// unreadable. Without a snapshot the address space is asked directly.
+// unreadable. Without a snapshot the address space is asked directly (for a
+// large count before anything is copied; only memory unmapped while it is
+// read can then leave a part of dest written).
 bool TryReadMemory(const void* src, void* dest, std::size_t count,
                    const TDATryRead* snapshot = nullptr);
 inline bool TryReadMemory(std::uintptr_t src, void* dest, std::size_t count,

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -15,27 +16,28 @@ template <typename S> S Widen(const AnsiString& ascii)
     return S(ascii.begin(), ascii.end());
 }
 
-template <typename S> void PadStr(S& text, int count, bool atLeft, typename S::value_type fill)
+template <typename S>
+void PadStr(S& text, std::int64_t count, bool atLeft, typename S::value_type fill)
 {
     if (count <= 0)
         return;
-    const S pad(size_t(count), fill);
     if (!atLeft) {
-        text += pad;
+        text.append(size_t(count), fill);
         return;
     }
     const bool digit = fill >= '0' && fill <= '9';
     if (digit && !text.empty() && text[0] == '-')
-        text.insert(1, pad);
+        text.insert(1, size_t(count), fill);
     else
-        text.insert(0, pad);
+        text.insert(0, size_t(count), fill);
 }
 
 template <typename S> S PadToWidth(const S& text, int width, typename S::value_type fill)
 {
     S r = text;
-    const int wanted = width < 0 ? -width : width;
-    PadStr(r, wanted - int(r.size()), width > 0, fill);
+    // abs(width) of every int, the lowest too.
+    const std::int64_t wanted = width < 0 ? -std::int64_t(width) : std::int64_t(width);
+    PadStr(r, wanted - std::int64_t(r.size()), width > 0, fill);
     return r;
 }
 

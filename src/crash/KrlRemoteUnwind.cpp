@@ -155,15 +155,15 @@ public:
 
     unw_dyn_info_t* Lookup(TAddress ip)
     {
-        std::string path;
+        const TMapsLine* line = nullptr;
         for (const TMapsLine& l : fMaps)
             if (l.start <= ip && ip < l.end && !l.path.empty() && l.path[0] == '/')
-                path = l.path;
-        if (path.empty())
+                line = &l;
+        if (!line)
             return nullptr;
-        const auto [it, added] = fTables.try_emplace(path);
+        const auto [it, added] = fTables.try_emplace(line->path);
         if (added)
-            it->second = Load(path);
+            it->second = Load(*line);
         return it->second ? &*it->second : nullptr;
     }
 
@@ -177,18 +177,21 @@ public:
     }
 
 private:
-    std::optional<unw_dyn_info_t> Load(const std::string& path) const
+    // The table of the module that line maps a part of; its headers are read
+    // from the file as mapped, also when another file has taken its place.
+    std::optional<unw_dyn_info_t> Load(const TMapsLine& line) const
     {
         TAddress low = ~TAddress(0), high = 0, base = ~TAddress(0);
         for (const TMapsLine& l : fMaps)
-            if (l.path == path) {
+            if (l.path == line.path) {
                 low = std::min(low, l.start);
                 high = std::max(high, l.end);
                 if (l.offset == 0)
                     base = std::min(base, l.start);
             }
+        const std::string file = MappedFileToRead(fPid, line);
         TElfLayout layout;
-        if (base == ~TAddress(0) || !ReadElfLayout(ReadablePathOf(fPid, path), layout))
+        if (base == ~TAddress(0) || file.empty() || !ReadElfLayout(file, layout))
             return std::nullopt;
         const TAddress hdr = base - layout.firstLoad + layout.ehFrameHdr;
         // version 1, the encodings of the frame pointer (4 bytes), the count

@@ -1,9 +1,11 @@
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlMapFileInternal.h"
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <string.h>
+#include <vector>
 
 namespace krl {
 
@@ -33,7 +35,10 @@ bool FindMapping(std::string_view maps, std::uintptr_t address, TMapping& found)
         found.begin = std::uintptr_t(begin);
         found.end = std::uintptr_t(end);
         found.perms = perms;
-        found.path = pathAt > 0 ? line.substr(std::size_t(pathAt)) : std::string();
+        // The module's name, also when its file was replaced since it was loaded.
+        const std::vector<TMapsLine> parsed = ParseMapsText(line);
+        found.path = pathAt <= 0 ? std::string() : parsed.empty() ? line.substr(std::size_t(pathAt))
+                                                                   : MappedFileName(parsed.front());
         return true;
     }
     return false;

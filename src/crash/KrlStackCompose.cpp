@@ -53,10 +53,15 @@ std::uint32_t UpdateWithText(std::uint32_t crc, const WideString& text)
     return Crc32Update(crc, bytes.data(), bytes.size());
 }
 
-std::uint32_t ItemHash(const TFinalOutput& o)
+// moduleBase: the start of the item's module, null when no module holds it.
+std::uint32_t ItemHash(const TFinalOutput& o, const TAddress* moduleBase)
 {
-    if (o.PublicAddr == 0 || o.ModuleName.empty() || o.PublicName.empty())
-        return std::uint32_t(o.Addr);
+    if (o.PublicAddr == 0 || o.ModuleName.empty() || o.PublicName.empty()) {
+        // Unnamed: the place in its module, which stays where the module moves.
+        if (!moduleBase || o.ModuleName.empty() || o.Addr < *moduleBase)
+            return std::uint32_t(o.Addr);
+        return UpdateWithText(std::uint32_t(o.Addr - *moduleBase), o.ModuleName);
+    }
     std::uint32_t h = std::uint32_t(o.Addr - o.PublicAddr);
     h = UpdateWithText(h, o.ModuleName);
     if (!o.UnitName.empty())
@@ -177,7 +182,8 @@ WideString ComposeResult(TTraceState& s, TTraceOutput* output)
             text += LineText(InlinedOwnLine(o), w, in.relativeLines) + u"\r\n";
         text += LineText(o, w, in.relativeLines);
         if (output) {
-            const std::uint32_t h = ItemHash(o);
+            const TAddress base = item.Module >= 0 ? s.modules->At(item.Module).low : 0;
+            const std::uint32_t h = ItemHash(o, item.Module >= 0 ? &base : nullptr);
             if (written == 0) {
                 output->topCrc = output->chainCrc = h;
                 output->hasLines = o.Line > 0;

@@ -6,14 +6,19 @@
 
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace krl {
 
@@ -88,9 +93,110 @@ std::vector<TMapsLine> ParseMapsText(std::string_view text)
             !ParseHex(std::string_view(range).substr(dash + 1), l.end) || !ParseHex(offset, l.offset) ||
             l.end < l.start)
             continue;
+        // Device "major:minor" in hex and a decimal inode; a line without them
+        // stays (its file is then told by its path alone).
+        const auto colon = dev.find(':');
+        TAddress high = 0, low = 0;
+        if (colon != std::string::npos && ParseHex(std::string_view(dev).substr(0, colon), high) &&
+            ParseHex(std::string_view(dev).substr(colon + 1), low) && high <= 0xffffffffu && low <= 0xffffffffu) {
+            l.devMajor = std::uint32_t(high);
+            l.devMinor = std::uint32_t(low);
+        }
+        const auto [end, error] = std::from_chars(inode.data(), inode.data() + inode.size(), l.inode);
+        if (error != std::errc() || end != inode.data() + inode.size())
+            l.inode = 0;
         lines.push_back(std::move(l));
     }
     return lines;
+}
+
+namespace {
+
+constexpr std::string_view DeletedMark = " (deleted)";
+
+bool EndsWithDeletedMark(const std::string& path)
+{
+    return path.size() > DeletedMark.size() &&
+        std::string_view(path).substr(path.size() - DeletedMark.size()) == DeletedMark;
+}
+
+// The file at path is the one the line maps.
+bool IsMappedFile(const std::string& path, const TMapsLine& line)
+{
+    struct stat st {};
+    return line.inode != 0 && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_ino == line.inode && major(st.st_dev) == line.devMajor && minor(st.st_dev) == line.devMinor;
+}
+
+std::string LinkText(const std::string& path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+}
+
+std::string HexText(TAddress value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::vector<TMapsLine> ReadMaps(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMapsText(text.str());
+}
+
+// The last file mapping holding addr (maps lines are in address order, so the
+// only one), null when none does.
+const TMapsLine* FileMappingAt(const std::vector<TMapsLine>& maps, TAddress addr)
+{
+    const TMapsLine* found = nullptr;
+    for (const auto& l : maps)
+        if (l.start <= addr && addr < l.end && !l.path.empty() && l.path[0] == '/')
+            found = &l;
+    return found;
+}
+
+} // namespace
+
+std::string MappedFileName(const TMapsLine& line)
+{
+    if (!EndsWithDeletedMark(line.path) || IsMappedFile(line.path, line))
+        return line.path;
+    return line.path.substr(0, line.path.size() - DeletedMark.size());
+}
+
+std::string MappedFileToRead(int pid, const TMapsLine& line)
+{
+    if (IsMappedFile(line.path, line))
+        return line.path;
+    const std::string process = "/proc/" + std::to_string(pid) + "/";
+    // The program's file by its link, open to whoever may trace the process;
+    // any mapping by its entry in map_files, where the system allows that.
+    if (LinkText(process + "exe") == line.path && ::access((process + "exe").c_str(), R_OK) == 0)
+        return process + "exe";
+    const std::string mapped = process + "map_files/" + HexText(line.start) + "-" + HexText(line.end);
+    if (::access(mapped.c_str(), R_OK) == 0)
+        return mapped;
+    // Not marked as gone: the file is still there, under other numbers than
+    // the mapping's (as overlay file systems give).
+    return EndsWithDeletedMark(line.path) ? std::string() : line.path;
+}
+
+bool OwnMappedFile(TAddress address, std::string& name, std::string& fileToRead)
+{
+    const int pid = int(::getpid());
+    const auto maps = ReadMaps(pid);
+    const TMapsLine* line = FileMappingAt(maps, address);
+    if (!line)
+        return false;
+    name = MappedFileName(*line);
+    fileToRead = MappedFileToRead(pid, *line);
+    return true;
 }
 
 namespace {
@@ -128,13 +234,6 @@ int FindLoadedModule(dl_phdr_info* info, std::size_t, void* arg)
     return 1;
 }
 
-std::string OwnExecutable()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
-}
-
 // Lowest PT_LOAD address of an ELF64 file, rounded down to its page; 0 on any error.
 TAddress FirstLoadAddress(const std::string& path)
 {
@@ -154,28 +253,24 @@ TAddress FirstLoadAddress(const std::string& path)
     return 0;
 }
 
-std::vector<TMapsLine> ReadMaps(int pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMapsText(text.str());
-}
-
 // The debug information of another process's module, read once per file and
-// load address: every trace of a report asks for it again.
-std::shared_ptr<const TMapFile> RemoteMapFile(const std::string& path, TAddress bias)
+// load address: every trace of a report asks for it again. Null when the file
+// has none.
+std::shared_ptr<const TMapFile> RemoteMapFile(const std::string& name, const std::string& fileToRead,
+                                              TAddress bias)
 {
     static std::mutex lock;
-    static std::map<std::pair<std::string, TAddress>, std::shared_ptr<const TMapFile>> cache;
+    static std::map<std::tuple<std::string, std::string, TAddress>, std::shared_ptr<const TMapFile>> cache;
     std::lock_guard guard(lock);
-    const auto [it, added] = cache.try_emplace({path, bias});
-    if (added) { // null when the file has no debug information
-        auto mf = std::make_shared<const TMapFile>(true, std::string(), path, bias, true, false);
-        if (mf->IsValid())
-            it->second = std::move(mf);
-    }
-    return it->second;
+    const auto key = std::make_tuple(name, fileToRead, bias);
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    // Kept only once built: a model that failed to build is tried again.
+    auto mf = std::make_shared<const TMapFile>(true, std::string(), name, bias, true, false, fileToRead);
+    auto& entry = cache[key];
+    if (mf->IsValid())
+        entry = std::move(mf);
+    return entry;
 }
 
 } // namespace
@@ -187,11 +282,15 @@ bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
     dl_iterate_phdr(FindLoadedModule, &q);
     if (!q.found)
         return false;
-    const std::string file = q.name.empty() ? OwnExecutable() : q.name;
+    std::string name, file;
+    if (!OwnMappedFile(addr, name, file)) {
+        name = q.name.empty() ? LinkText("/proc/self/exe") : q.name;
+        file = name;
+    }
     module.low = q.low;
     module.high = q.high;
-    module.name = Utf8ToWideStr(WithoutFolder(file));
-    module.path = q.name.empty() ? ReadablePathOf(getpid(), file) : file;
+    module.name = Utf8ToWideStr(WithoutFolder(name));
+    module.path = file;
     module.bias = q.bias;
     auto mf = MapFileForAddress(addr);
     if (mf && mf->IsValid())
@@ -201,27 +300,13 @@ bool TOwnProcessModules::Locate(TAddress addr, TStackModule& module)
 
 TRemoteProcessModules::TRemoteProcessModules(int pid) : fPid(pid) {}
 
-std::string ReadablePathOf(int pid, const std::string& mappedPath)
-{
-    constexpr std::string_view deleted = " (deleted)";
-    if (mappedPath.size() < deleted.size() ||
-        mappedPath.compare(mappedPath.size() - deleted.size(), deleted.size(), deleted) != 0)
-        return mappedPath;
-    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-    char buf[4096];
-    const ssize_t n = ::readlink(exe.c_str(), buf, sizeof buf - 1);
-    return n > 0 && std::string_view(buf, std::size_t(n)) == mappedPath ? exe : mappedPath;
-}
-
 bool TRemoteProcessModules::Locate(TAddress addr, TStackModule& module)
 {
     const auto maps = ReadMaps(fPid);
-    std::string path;
-    for (const auto& l : maps)
-        if (l.start <= addr && addr < l.end && !l.path.empty() && l.path[0] == '/')
-            path = l.path;
-    if (path.empty())
+    const TMapsLine* line = FileMappingAt(maps, addr);
+    if (!line)
         return false;
+    const std::string path = line->path;
     TAddress low = ~TAddress(0), high = 0, base = ~TAddress(0);
     for (const auto& l : maps) {
         if (l.path != path)
@@ -233,13 +318,14 @@ bool TRemoteProcessModules::Locate(TAddress addr, TStackModule& module)
     }
     module.low = low;
     module.high = high;
-    module.name = Utf8ToWideStr(WithoutFolder(path));
-    if (base != ~TAddress(0)) {
-        const std::string file = ReadablePathOf(fPid, path);
+    const std::string name = MappedFileName(*line);
+    module.name = Utf8ToWideStr(WithoutFolder(name));
+    const std::string file = MappedFileToRead(fPid, *line);
+    if (base != ~TAddress(0) && !file.empty()) {
         const TAddress bias = base - FirstLoadAddress(file);
         module.path = file;
         module.bias = bias;
-        module.mapFile = RemoteMapFile(file, bias);
+        module.mapFile = RemoteMapFile(name, file, bias);
     }
     return true;
 }

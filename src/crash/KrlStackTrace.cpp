@@ -139,7 +139,7 @@ void CollectPossibleStackItems(TTraceState& s, const std::vector<TAddress>& fram
         const bool top = k == 0 && in.exceptAddr != 0 && !in.noTopItem &&
             (f == in.exceptAddr || f == in.exceptAddr + 1);
         AddFrameItem(s, f, top ? in.exceptAddr : f - 1, top);
-        if (in.progress)
+        if (in.progress && k > 0)
             in.progress((n - k) * 25 / n);
     }
     if (!in.noTopItem && in.exceptAddr != 0 && (s.items.empty() || !s.items.back().TopItem))
@@ -157,8 +157,8 @@ void InDeepChecks(TTraceState& s)
         for (const auto& l : item.Links[DownLinks].Links)
             if (l.Func >= 0 && s.functions[std::size_t(l.Func)].invalid)
                 DiscardItem(s, int(i));
-        if (s.input->progress)
-            s.input->progress(25 + int(i) * 625 / int(s.items.size()));
+        if (s.input->progress && i + 1 < s.items.size())
+            s.input->progress(25 + int(i + 1) * 625 / int(s.items.size()));
     }
 }
 
@@ -334,21 +334,24 @@ WideString TraceStack(const std::vector<TAddress>& frames, TStackModules& module
     s.input = &input;
     WideString result;
     const char* step = "";
-    const auto run = [&](const char* name, const std::function<void()>& body) {
+    // progress: the position reached when the step is done, 0 for none.
+    const auto run = [&](const char* name, const std::function<void()>& body, int progress = 0) {
         if (s.Aborted())
             return false;
         step = name;
         if (InjectedFault() == name)
             throw std::runtime_error(std::string("injected fault in ") + name);
         body();
+        if (progress > 0 && input.progress && !s.Aborted())
+            input.progress(progress);
         return true;
     };
     try {
         const bool done = run("CollectPossibleStackItems",
-                              [&] { trace::CollectPossibleStackItems(s, frames); }) &&
+                              [&] { trace::CollectPossibleStackItems(s, frames); }, 25) &&
             run("RemoveRecursiveStackAreas", [&] { trace::RemoveRepeatedAreas(s, true); }) &&
-            run("InDeepChecks", [&] { trace::InDeepChecks(s); }) &&
-            run("RealizeOptimalLinkChains", [&] { trace::RealizeOptimalLinkChains(s); }) &&
+            run("InDeepChecks", [&] { trace::InDeepChecks(s); }, 650) &&
+            run("RealizeOptimalLinkChains", [&] { trace::RealizeOptimalLinkChains(s); }, 1000) &&
             run("RemoveRecursiveAreas", [&] { trace::RemoveRepeatedAreas(s, false); }) &&
             run("FillFinalOutput", [&] { trace::FillFinalOutput(s, output); }) &&
             run("ComposeResult", [&] { result = trace::ComposeResult(s, output); });

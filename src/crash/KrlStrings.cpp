@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace krl {
 namespace {
@@ -96,7 +97,9 @@ template <typename S> int FindStr(const S& sub, const S& text, int from, int to,
 {
     if (from == 0 || to == 0 || sub.empty() || text.empty())
         return 0;
-    return FindInBuffer(sub.data(), text.data(), int(sub.size()), to - 1, from - 1, noCase,
+    // 0-based; every position before the text finds the same as the lowest int.
+    const auto index = [](int position) { return position > INT_MIN ? position - 1 : position; };
+    return FindInBuffer(sub.data(), text.data(), int(sub.size()), index(to), index(from), noCase,
                         int(text.size())) + 1;
 }
 

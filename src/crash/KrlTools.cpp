@@ -24,6 +24,7 @@
 #include <sstream>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,11 +39,28 @@ WideString FromLocal(const std::string& text) { return Utf8ToWideStr(text); }
 WideString FromQt(const QString& text) { return WideString(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
 QString ToQt(const WideString& text) { return QString::fromUtf16(text.data(), text.size()); }
 
-std::string ExecutablePath()
+// The program's file as the system links it: "<path> (deleted)" once it was
+// replaced or removed while it runs.
+std::string LinkedExecutablePath()
 {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+// The program's file by its name: the " (deleted)" of a file replaced while it
+// runs (a package upgrade) is no part of it.
+std::string ExecutablePath()
+{
+    std::string path = LinkedExecutablePath();
+    constexpr std::string_view mark = " (deleted)";
+    if (path.size() > mark.size() && std::string_view(path).substr(path.size() - mark.size()) == mark) {
+        struct stat named {}, running {};
+        if (stat(path.c_str(), &named) != 0 || stat("/proc/self/exe", &running) != 0 ||
+            named.st_dev != running.st_dev || named.st_ino != running.st_ino)
+            path.resize(path.size() - mark.size());
+    }
+    return path;
 }
 
 int NoteModule(dl_phdr_info* info, std::size_t, void* data)
@@ -57,7 +75,7 @@ int NoteModule(dl_phdr_info* info, std::size_t, void* data)
     TLoadedModule m;
     m.base = KrlModule(info->dlpi_addr + low);
     const char* name = info->dlpi_name;
-    m.path = FromLocal(name && *name ? std::string(name) : ExecutablePath());
+    m.path = FromLocal(name && *name ? std::string(name) : LinkedExecutablePath()); // listed as the system names it
     modules.push_back(std::move(m));
     return 0;
 }

@@ -832,8 +832,8 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
 }
 
 // A program whose file is replaced on disk while it runs (an update renamed
-// it and removed it) is reported as the system names it, with the date of the
-// file it runs from, and stays in the modules.
+// it and removed it) is reported by its name, with the date of the file it
+// runs from, and stays in the modules (there as the system names it).
 TEST_F(CrashTarget, ProgramReplacedOnDiskWhileItRunsIsStillDescribed)
 {
     struct TCase {
@@ -855,7 +855,7 @@ TEST_F(CrashTarget, ProgramReplacedOnDiskWhileItRunsIsStillDescribed)
         EXPECT_FALSE(run.Has("own file not replaced"));
         EXPECT_FALSE(fs::exists(copy));
         const TSavedReport r = ReadSavedReport(fFolder / "lines.txt.bug");
-        EXPECT_EQ(r.Field("executable"), "krl_crash_target.old (deleted)");
+        EXPECT_EQ(r.Field("executable"), "krl_crash_target.old");
         const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(built));
         char date[32];
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&t));
@@ -865,9 +865,82 @@ TEST_F(CrashTarget, ProgramReplacedOnDiskWhileItRunsIsStillDescribed)
         EXPECT_TRUE(std::regex_search(modules, line)) << modules;
         // Its frames are named from the file it runs from.
         const std::string crashed = r.sections.empty() ? std::string() : r.SectionText(r.sections[0].first);
-        EXPECT_NE(crashed.find("krl_crash_target.old (deleted)"), std::string::npos) << crashed;
+        EXPECT_NE(crashed.find("krl_crash_target.old "), std::string::npos) << crashed;
+        EXPECT_EQ(crashed.find("(deleted)"), std::string::npos) << crashed;
         EXPECT_NE(crashed.find(c.function), std::string::npos) << crashed;
         EXPECT_NE(crashed.find("RunWholeReportMode"), std::string::npos) << crashed;
+    }
+}
+
+// A package upgrade renames a new file over the program while it runs. The
+// report of an exception after that, made in the helper (a fatal signal) or in
+// the program (one it goes on after), still names the program and its own
+// frames, read from the file it runs, not from the one now at its path (here
+// another program).
+TEST_F(CrashTarget, ReportOfAProgramWhoseFileWasUpgradedNamesItsOwnFrames)
+{
+    const struct {
+        const char* mode;
+        int exitCode;
+        const char* message;
+        const char* first;  // the function of the exception
+        const char* marked; // the marked line of the disassembly
+    } cases[] = {
+        {"saveupgraded", 1, " in module 'krl_crash_target'. ", "FaultWithKnownRegisters()", "[rax]"},
+        {"saveupgradedcaught", 0, "caught and reported", "CatchAndReport()", "; __cxa_throw"},
+    };
+    const fs::path copy = fFolder / "krl_crash_target";
+    fProgram = copy.string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(copy);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        fs::copy_file(KRL_CRASH_TARGET, copy);
+        const TRun run = Run(c.mode, {KRL_SYMBOL_TARGET});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ASSERT_FALSE(run.Has("own file not replaced"));
+        ASSERT_EQ(fs::file_size(copy), fs::file_size(KRL_SYMBOL_TARGET)) << "the file was not replaced";
+        int pid = 0;
+        for (const auto& l : run.lines)
+            if (l.rfind("helper=", 0) == 0)
+                pid = std::atoi(Field(l, "pid").c_str());
+        const fs::path bug = fFolder / "lines.txt.bug";
+        ASSERT_TRUE(fs::exists(bug)) << "no report saved";
+        const TSavedReport r = ReadSavedReport(bug);
+
+        EXPECT_EQ(r.Field("executable"), "krl_crash_target");
+        EXPECT_NE(r.Field("exception message").find(c.message), std::string::npos) << r.Field("exception message");
+        for (const auto& [name, value] : r.header)
+            EXPECT_EQ(value.find("(deleted)"), std::string::npos) << name << ": " << value;
+        // The lists of modules and processes name files as the system does.
+        for (const auto& [title, lines] : r.sections)
+            for (const auto& l : lines)
+                if (title != "processes:" && title != "modules:")
+                    EXPECT_EQ(l.find("(deleted)"), std::string::npos) << title << "\n" << l;
+
+        // Each of the program's own frames: module, source file, line and function.
+        const std::regex own(R"(^[0-9a-f]+ \+[0-9a-f]+ krl_crash_target +KrlCrashTarget\.cpp +[0-9]+ +\+[0-9]+ (.*)$)");
+        const auto* mainThread = r.Section("main thread (" + HexPid(pid) + ")");
+        ASSERT_NE(mainThread, nullptr) << "main thread not named";
+        std::vector<std::string> functions;
+        for (const auto& l : *mainThread) {
+            std::smatch m;
+            if (std::regex_match(l, m, own))
+                functions.push_back(m.str(1));
+        }
+        const std::vector<std::string> expected = {std::string("(anonymous namespace).") + c.first,
+                                                   "(anonymous namespace).RunWholeReportMode()",
+                                                   "(anonymous namespace).Run()", "main"};
+        EXPECT_EQ(functions, expected) << r.SectionText("main thread");
+        const std::string worker = r.SectionText("report worker (");
+        EXPECT_NE(worker.find("ReportWorkerIdle"), std::string::npos) << worker;
+        const auto creator = worker.find(">> created by ");
+        ASSERT_NE(creator, std::string::npos) << worker;
+        EXPECT_TRUE(std::regex_search(
+            worker.substr(creator), std::regex(R"(krl_crash_target +KrlCrashTarget\.cpp .*StartIdleReportWorker\(\))")))
+            << worker;
+        EXPECT_NE(MarkedDisassemblyLine(r).find(c.marked), std::string::npos) << r.SectionText("disassembling:");
     }
 }
 

@@ -2,9 +2,15 @@
 // with bounds and names from its ELF symbol table.
 
 #include "crash/KrlFunctionParser.h"
+#include "crash/KrlReportDisAsm.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace krltest {
@@ -59,6 +65,27 @@ TEST(LiveDisAsm, CallsAreNamedBySymbol)
         calls += f.Call && f.Target == callee;
     EXPECT_EQ(calls, 2) << text;
     EXPECT_LE(info.CodeBegin + TAddress(info.CodeLen), options.BoundEnd);
+}
+
+// Code the process may execute but not read (mapped execute-only) is read
+// through /proc/self/mem, and disassembled as the report does.
+TEST(LiveDisAsm, ExecuteOnlyCodeIsDisassembled)
+{
+    const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
+    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    // push rbp; mov rbp, rsp; mov eax, 42; pop rbp; ret
+    const std::uint8_t code[] = {0x55, 0x48, 0x89, 0xe5, 0xb8, 0x2a, 0x00, 0x00, 0x00, 0x5d, 0xc3};
+    std::memcpy(page, code, sizeof code);
+    ASSERT_EQ(mprotect(page, size, PROT_EXEC), 0);
+    const auto entry = reinterpret_cast<TAddress>(page);
+    const TProcessCodeMemory mem;
+    std::uint8_t read[sizeof code] = {};
+    ASSERT_TRUE(mem.Read(entry, read, sizeof read));
+    EXPECT_EQ(std::memcmp(read, code, sizeof code), 0);
+    const std::string text = WideStrToUtf8(ReportDisassembly(entry, entry + 4, 0, false, 0));
+    EXPECT_NE(text.find("ret"), std::string::npos) << text;
+    munmap(page, size);
 }
 
 } // namespace

@@ -3,15 +3,19 @@
 
 #include "crash/KrlMapFile.h"
 #include "crash/KrlMapFileInternal.h"
+#include "crash/KrlStackTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -335,6 +339,101 @@ TEST(KrlMapFile, MapsTextWithBadNumbers)
     EXPECT_EQ(lines[0].start, 0x400000u);
     EXPECT_EQ(lines[0].end, 0x452000u);
     EXPECT_EQ(lines[0].offset, 0x1000u);
+    EXPECT_EQ(lines[0].devMajor, 8u);
+    EXPECT_EQ(lines[0].devMinor, 2u);
+    EXPECT_EQ(lines[0].inode, 173521u);
     EXPECT_EQ(lines[0].path, "/usr/bin/prog");
     EXPECT_EQ(lines[1].path, "");
+}
+
+namespace {
+
+// A maps line for path with the device and inode of file.
+std::string MapsLineOf(const std::string& file, const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+    char line[512];
+    std::snprintf(line, sizeof line, "10000-11000 r--p 00000000 %02x:%02x %llu %s\n", major(st.st_dev),
+                  minor(st.st_dev), static_cast<unsigned long long>(st.st_ino), path.c_str());
+    return line;
+}
+
+} // namespace
+
+// The name of a mapped file and the path to read it by, from its maps line: the
+// kernel marks a removed or replaced file " (deleted)".
+TEST(KrlMapFile, MappedFileNamesAndTheFileToRead)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("krl-mapped-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string real = (folder / "named (deleted)").string(); // a file that is named so
+    const std::string other = (folder / "other").string();
+    std::ofstream(real) << "x";
+    std::ofstream(other) << "y";
+    const struct {
+        const char* title;
+        std::string line;
+        std::string name, fileToRead;
+    } cases[] = {
+        {"unchanged", MapsLineOf(other, other), other, other},
+        {"named so", MapsLineOf(real, real), real, real},
+        {"other numbers, not marked", MapsLineOf(real, other), other, other},
+        {"gone", MapsLineOf(other, folder.string() + "/gone (deleted)"), folder.string() + "/gone", ""},
+        {"replaced", MapsLineOf(real, other + " (deleted)"), other, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto lines = ParseMapsText(c.line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(MappedFileName(lines[0]), c.name);
+        EXPECT_EQ(MappedFileToRead(getpid(), lines[0]), c.fileToRead);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A library mapped and then replaced (a new file renamed over it), as a package
+// upgrade does while the program runs: its module keeps its name and its debug
+// information is that of the file as mapped, not of the one now at its path.
+TEST(KrlMapFile, ModuleWhoseFileWasReplacedIsReadAsMapped)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("krl-replaced-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string module = (folder / "libreplaced.so").string();
+    std::filesystem::copy_file(KRL_SYMBOL_TARGET, module, std::filesystem::copy_options::overwrite_existing);
+    const std::size_t size = std::filesystem::file_size(module);
+    const int fd = open(module.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const auto at = reinterpret_cast<TAddress>(mapped);
+    const TMapFile before(true, std::string(), module, at, true, false);
+    ASSERT_TRUE(before.IsValid());
+    ASSERT_GT(before.PublicCount(), 3);
+    std::filesystem::copy_file(KRL_NODEBUG_TARGET, module + ".new");
+    std::filesystem::rename(module + ".new", module);
+
+    char range[64];
+    std::snprintf(range, sizeof range, "/proc/self/map_files/%llx-%llx", static_cast<unsigned long long>(at),
+                  static_cast<unsigned long long>(at + ((size + 4095) & ~std::size_t(4095))));
+    if (access(range, R_OK) != 0) {
+        munmap(mapped, size);
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "the system keeps mapped files closed to this user";
+    }
+    TRemoteProcessModules modules(getpid()); // this process, read as from outside
+    const int index = modules.ModuleOf(at + 16);
+    ASSERT_GE(index, 0);
+    const TStackModule& m = modules.At(index);
+    EXPECT_EQ(WideStrToUtf8(m.name), "libreplaced.so");
+    ASSERT_NE(m.mapFile, nullptr);
+    EXPECT_EQ(m.mapFile->ModuleFileName(), module);
+    for (int i = 0; i < before.PublicCount(); ++i) {
+        const TMfPublic p = before.FindPublic(i);
+        EXPECT_EQ(m.mapFile->FindPublic(p.Address).Name, p.Name) << i;
+        EXPECT_EQ(m.mapFile->FindLine(p.Address), before.FindLine(p.Address)) << p.Name;
+    }
+    munmap(mapped, size);
+    std::filesystem::remove_all(folder);
 }

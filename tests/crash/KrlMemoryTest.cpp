@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace krl;
 
@@ -59,6 +61,27 @@ TEST(SafeRead, StopsAtAnInaccessiblePage)
     EXPECT_TRUE(IsRangeUnreadable(edge - 8, 9));
     EXPECT_FALSE(IsRangeUnreadable(edge - 8, 8));
     FreeReadableRegions(snapshot);
+}
+
+// A count beyond any mapping is refused before anything is allocated or
+// copied; a large readable range is copied whole.
+TEST(SafeRead, CountsOfAnySize)
+{
+    TPagePair pages;
+    ASSERT_NE(pages.base, nullptr);
+    std::array<unsigned char, 16> dest;
+    dest.fill(0xAA);
+    for (const std::size_t count : {std::size_t(1) << 40, SIZE_MAX, SIZE_MAX / 2 + 1, pages.size + 1}) {
+        EXPECT_FALSE(TryReadMemory(pages.base, dest.data(), count)) << count;
+        for (unsigned char b : dest)
+            ASSERT_EQ(b, 0xAA) << "destination changed by a failed read of " << count;
+    }
+    const std::size_t size = 256 * 1024 + 100; // more than one piece
+    std::vector<unsigned char> source(size), copy(size, 0);
+    for (std::size_t i = 0; i < size; ++i)
+        source[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    EXPECT_TRUE(TryReadMemory(source.data(), copy.data(), size));
+    EXPECT_EQ(copy, source);
 }
 
 TEST(SafeRead, ExecuteOnlyCodeIsRead)

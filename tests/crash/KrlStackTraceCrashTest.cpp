@@ -46,7 +46,7 @@ struct TTraceRun {
     }
 };
 
-TTraceRun RunTarget(const std::string& mode)
+TTraceRun RunTarget(const std::string& mode, const char* program = KRL_CRASH_TARGET)
 {
     char folder[] = "/tmp/krl-trace-XXXXXX";
     TTraceRun run;
@@ -59,7 +59,7 @@ TTraceRun RunTarget(const std::string& mode)
     if (pid == 0) {
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
             _exit(126);
-        execl(KRL_CRASH_TARGET, KRL_CRASH_TARGET, mode.c_str(), out.c_str(), nullptr);
+        execl(program, program, mode.c_str(), out.c_str(), nullptr);
         _exit(127);
     }
     int status = 0;
@@ -162,20 +162,25 @@ TEST(KrlStackTraceCrash, RegisteredThreadShowsTheCreatorsCallSite)
     EXPECT_NE(trace.back().find("StartRegisteredThread()"), std::string::npos) << trace.back();
 }
 
+// Also for a stripped program, whose own lines have no names: those are told
+// by their place in the module.
 TEST(KrlStackTraceCrash, HashesAreEqualUnderAddressRandomisation)
 {
-    const auto first = RunTarget("tracerecursion");
-    const auto second = RunTarget("tracerecursion");
-    ASSERT_FALSE(first.Crc().empty());
-    EXPECT_EQ(first.Crc(), second.Crc());
-    // The load addresses did differ.
-    const auto a = first.Prefixed("  | "), b = second.Prefixed("  | ");
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
-    int mode = 0;
-    if (aslr >> mode && mode != 0) {
-        EXPECT_NE(a[0].substr(0, 12), b[0].substr(0, 12));
+    for (const char* program : {KRL_CRASH_TARGET, KRL_STRIPPED_CRASH_TARGET}) {
+        SCOPED_TRACE(program);
+        const auto first = RunTarget("tracerecursion", program);
+        const auto second = RunTarget("tracerecursion", program);
+        ASSERT_FALSE(first.Crc().empty());
+        EXPECT_EQ(first.Crc(), second.Crc());
+        // The load addresses did differ.
+        const auto a = first.Prefixed("  | "), b = second.Prefixed("  | ");
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
+        int mode = 0;
+        if (aslr >> mode && mode != 0) {
+            EXPECT_NE(a[0].substr(0, 12), b[0].substr(0, 12));
+        }
     }
 }
 

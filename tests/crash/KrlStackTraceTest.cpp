@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,72 @@ TEST(KrlStackTrace, HashesFollowNamesNotLoadAddresses)
     EXPECT_EQ(crcs[0][1], Crc32Update(top, b, 4));
     EXPECT_EQ(crcs[0][0], crcs[1][0]);
     EXPECT_EQ(crcs[0][1], crcs[1][1]);
+}
+
+// A line without a name (a frame of a stripped program) is hashed by its
+// place in its module and the module's name: the hashes stay when the module
+// is loaded elsewhere. A line in no module keeps its address.
+TEST(KrlStackTrace, UnnamedLinesHashByTheirPlaceInTheirModule)
+{
+    const auto expectedHash = [](std::uint32_t offset) {
+        const std::string bytes("p\0r\0o\0g\0", 8); // "Prog" lower-cased, UTF-16
+        return Crc32Update(offset, bytes.data(), bytes.size());
+    };
+    std::uint32_t crcs[2][2];
+    for (int run = 0; run < 2; ++run) {
+        const TAddress shift = run == 0 ? 0 : 0x7000000;
+        TFixedModules modules;
+        modules.Add({0x10000 + shift, 0x20000 + shift, u"Prog", nullptr});
+        TTraceInput in;
+        in.exceptAddr = 0x10123 + shift;
+        in.exceptThread = true;
+        in.creatorAddr = 0x10456 + shift; // shown without a name too
+        TTraceOutput out;
+        const std::string text = Utf8(TraceStack({0x10123 + shift, 0x10789 + shift}, modules, in, &out));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        crcs[run][0] = out.topCrc;
+        crcs[run][1] = out.chainCrc;
+    }
+    const std::uint32_t top = expectedHash(0x123), creator = expectedHash(0x456);
+    const std::uint8_t b[4] = {std::uint8_t(creator), std::uint8_t(creator >> 8), std::uint8_t(creator >> 16),
+                               std::uint8_t(creator >> 24)};
+    EXPECT_EQ(crcs[0][0], top);
+    EXPECT_EQ(crcs[0][1], Crc32Update(top, b, 4));
+    EXPECT_EQ(crcs[1][0], crcs[0][0]);
+    EXPECT_EQ(crcs[1][1], crcs[0][1]);
+
+    TFixedModules none;
+    TTraceInput in;
+    in.exceptAddr = 0x1234;
+    in.exceptThread = true;
+    TTraceOutput out;
+    TraceStack({0x1234}, none, in, &out);
+    EXPECT_EQ(out.topCrc, 0x1234u);
+}
+
+// The progress of a trace: 25 once the frames are collected, 650 after the
+// deep checks, 1000 when the chains are chosen; never backwards.
+TEST(KrlStackTrace, ProgressReachesTheEnd)
+{
+    for (const std::size_t count : {std::size_t(1), std::size_t(2), std::size_t(6), std::size_t(40)}) {
+        SCOPED_TRACE(count);
+        TFixedModules modules;
+        TTraceInput in;
+        std::vector<int> seen;
+        in.progress = [&seen](int position) { seen.push_back(position); };
+        std::vector<TAddress> frames;
+        for (std::size_t i = 0; i < count; ++i)
+            frames.push_back(0x1000 + 0x10 * i);
+        in.exceptAddr = frames[0];
+        in.exceptThread = true;
+        TraceStack(frames, modules, in);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), 1000);
+        EXPECT_NE(std::find(seen.begin(), seen.end(), 25), seen.end());
+        EXPECT_NE(std::find(seen.begin(), seen.end(), 650), seen.end());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0);
+    }
 }
 
 // Items with the given return addresses (oldest first), without links.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
 using namespace krl;
 
 TEST(KrlStrings, SearchesForwardsAndBackwards)
@@ -14,12 +18,17 @@ TEST(KrlStrings, SearchesForwardsAndBackwards)
         {u"a", u"banana", 6, 1, 6}, {u"a", u"banana", 0, 10, 0}, {u"a", u"banana", 1, 6, 2},
         {u"na", u"banana", 6, 1, 5}, {u"na", u"banana", 4, 6, 5}, {u"x", u"banana", 1, 6, 0},
         {u"banana!", u"banana", 1, 6, 0}, {u"an", u"banana", 3, 3, 0},
+        // Positions at the ends of int.
+        {u"a", u"banana", INT_MIN, INT_MAX, 2}, {u"a", u"banana", INT_MAX, INT_MIN, 6},
+        {u"a", u"banana", INT_MIN, INT_MIN, 0}, {u"a", u"banana", INT_MAX, INT_MAX, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindStrW(c.sub, c.text, c.from, c.to), c.expected)
             << std::string(c.sub.begin(), c.sub.end()) << " " << c.from << ".." << c.to;
     EXPECT_EQ(FindTextA("NA", "banana", 1, 6), 3);
     EXPECT_EQ(FindStrA("NA", "banana", 1, 6), 0);
+    EXPECT_EQ(FindStrA("a", "banana", INT_MIN, INT_MAX), 2);
+    EXPECT_EQ(FindTextA("A", "banana", INT_MAX, INT_MIN), 6);
     EXPECT_TRUE(StartsWithA("", "anything"));
     EXPECT_TRUE(StartsWithNoCaseW(u"\u00C4B", u"\u00E4bc"));
     EXPECT_FALSE(StartsWithW(u"\u00C4B", u"\u00E4bc"));
@@ -31,6 +40,13 @@ TEST(KrlStrings, PadsAndFormatsHex)
     EXPECT_EQ(PadToWidthA("-5", 4, '*'), "**-5");
     EXPECT_EQ(PadToWidthA("abc", -5, '.'), "abc..");
     EXPECT_EQ(PadToWidthA("abcdef", 3, '.'), "abcdef");
+    // The lowest width too: 2^31 characters, "x" first.
+    {
+        const AnsiString wide = PadToWidthA("x", INT_MIN, '.');
+        EXPECT_EQ(wide.size(), std::size_t(1) << 31);
+        EXPECT_EQ(wide.front(), 'x');
+        EXPECT_EQ(wide.back(), '.');
+    }
     struct Case {
         std::int64_t value;
         int width;

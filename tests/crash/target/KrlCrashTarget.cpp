@@ -42,6 +42,7 @@ namespace {
 
 std::string Mode;
 std::string OutFile;
+std::string ThirdArgument;
 std::atomic<int> Inside{0};
 
 // The main thread's id is the process id.
@@ -457,6 +458,16 @@ void CatchQuietly()
     krl::UnregisterHiddenExceptionHandler(NoteHiddenException);
 }
 
+// An exception the program goes on after: its report is made in the program.
+__attribute__((noinline)) void CatchAndReport()
+{
+    try {
+        throw std::runtime_error("caught and reported");
+    } catch (...) {
+        krl::ReportCurrentException();
+    }
+}
+
 __attribute__((noinline)) void ThrowUncaughtForReport()
 {
     throw std::runtime_error("nobody caught this report");
@@ -538,10 +549,33 @@ bool ReplaceOwnFile()
     return rename(path.c_str(), old.c_str()) == 0 && unlink(old.c_str()) == 0;
 }
 
+// A package upgrade: the program's file is replaced by a new one, written
+// beside it and renamed over it; the new one is the file named as the third
+// argument.
+bool UpgradeOwnFile()
+{
+    char own[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", own, sizeof own - 1);
+    if (n <= 0 || ThirdArgument.empty())
+        return false;
+    const std::string path(own, std::size_t(n));
+    {
+        std::ifstream in(ThirdArgument, std::ios::binary);
+        std::ofstream out(path + ".new", std::ios::binary);
+        if (!(out << in.rdbuf()))
+            return false;
+    }
+    return chmod((path + ".new").c_str(), 0755) == 0 && rename((path + ".new").c_str(), path.c_str()) == 0;
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
     if ((Mode == "savereplaced" || Mode == "savereplacedthrow") && !ReplaceOwnFile()) {
+        AppendLine("own file not replaced");
+        return 6;
+    }
+    if (StartsWith(Mode, "saveupgraded") && !UpgradeOwnFile()) {
         AppendLine("own file not replaced");
         return 6;
     }
@@ -561,7 +595,7 @@ int RunWholeReportMode()
     }
     StartIdleReportWorker();
     NoteFaultTime();
-    if (Mode == "savesegv" || Mode == "savereplaced")
+    if (Mode == "savesegv" || Mode == "savereplaced" || Mode == "saveupgraded")
         FaultWithKnownRegisters();
     else if (Mode == "savelibfault")
         return CompareInLibrary();
@@ -573,6 +607,11 @@ int RunWholeReportMode()
         AbortHere();
     else if (Mode == "saveterminate")
         TerminateHere();
+    else if (Mode == "saveupgradedcaught") {
+        CatchAndReport();
+        krl::StopCrashLibrary();
+        std::_Exit(0); // the idle worker still runs: its thread is never joined
+    }
     else
         ThrowUncaughtForReport();
     return 0;
@@ -618,7 +657,8 @@ int Run()
 {
     if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" || Mode == "savelibfault" ||
         Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
-        Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow")
+        Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow" ||
+        StartsWith(Mode, "saveupgraded"))
         return RunWholeReportMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
@@ -747,6 +787,7 @@ int main(int argc, char** argv)
         return 64;
     Mode = argv[1];
     OutFile = argv[2];
+    ThirdArgument = argc > 3 ? argv[3] : "";
     krl::SetHandlingSequence(RealSequenceMode() ? RealSequence : Sequence);
     krl::StartCrashLibrary();
     if (krl::RecentExceptionTimes()[0] != 0) {
