@@ -5,6 +5,7 @@
 #include <set>
 
 class QImage;
+class QPoint;
 
 namespace krl {
 
@@ -13,5 +14,10 @@ namespace krl {
 // on white; parts covered by other windows stay white. Null when there is no
 // X display or no such window.
 QImage CaptureXWindowsOf(const std::set<int>& pids);
+
+// Draws the mouse cursor into `image`, whose top left lies at `origin` of the
+// X screen: the cursor the X server shows (XFixes), else a plain arrow at the
+// pointer. Nothing without an X display or with the pointer on another screen.
+void DrawXCursor(QImage& image, const QPoint& origin);
 
 } // namespace krl
