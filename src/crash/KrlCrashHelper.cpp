@@ -11,6 +11,7 @@
 #include "crash/KrlStartup.h"
 #include "crash/KrlTools.h"
 #include "crash/KrlWindows.h"
+#include "platform/TerminationCleanup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -618,6 +619,8 @@ bool ReadRequest(int fd, TCrashRequest& request)
 
 [[noreturn]] void HelperMain(int fd)
 {
+    // files named for removal (a mail hand-off not yet taken) go when the helper is told to end
+    InstallTerminationCleanup();
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     HelperSocket = fd;
     // The handling sequence reads the program's settings here too.

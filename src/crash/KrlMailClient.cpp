@@ -1,6 +1,7 @@
 #include "crash/KrlMailClient.h"
 
 #include "crash/KrlTools.h"
+#include "platform/TerminationCleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,11 +244,15 @@ bool SendViaMailClient(const WideString& recipients, const WideString& subject, 
     }
     QStringList arguments{"--utf8", "--subject", Q(subject), "--body", Q(body)};
     QString folder;
+    // Until the mail program has taken the folder, it goes when the process is
+    // told to end (SIGTERM...); once taken, it stays for the mail program.
+    TRemovedOnTermination untaken;
     if (!attachments.empty()) {
         RemoveOldHandOffFolders();
         folder = NewSendFolder();
         if (folder.isEmpty())
             return false;
+        untaken.SetFolder(folder);
     }
     const bool handedOff =
         (folder.isEmpty() || WriteAttachments(folder, attachments, arguments)) &&

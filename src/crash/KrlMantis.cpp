@@ -179,8 +179,12 @@ bool TTrackerClient::InitMantis()
     if (MantisCall("mc_version", reply, false, {}))
         FVersion = XmlText(ExtractXml(reply, "<return"));
     FServerOk = !FVersion.empty();
-    if (!FServerOk || !MantisCall("mc_projects_get_user_accessible", reply, true, {}))
+    if (!FServerOk)
         return false;
+    Progress(50);
+    if (!MantisCall("mc_projects_get_user_accessible", reply, true, {}))
+        return false;
+    Progress(100);
     FLogonOk = true;
     ReadProjectList(reply, FProjects, FProjectIds);
     AnsiString access;
@@ -193,6 +197,16 @@ bool TTrackerClient::InitMantis()
                 break;
             }
     }
+    Progress(150);
+    // Three reads per project share 700 per mille.
+    const std::int64_t reads = 3 * std::int64_t(FProjects.size());
+    const auto projectRead = [&](size_t project, int read) {
+        const std::int64_t done = 3 * std::int64_t(project) + read;
+        // Whole steps per read while there are any; beyond 233 projects they
+        // would all be 0, and the bar follows the share of the reads done.
+        const std::int64_t step = 700 / std::int64_t(FProjects.size()) / 3;
+        Progress(int((step > 0 ? step * done : 700 * done / reads) + 150));
+    };
     for (size_t i = 0; i < FProjects.size(); ++i) {
         const AnsiString project = Typed("project_id", "xsd:integer", XmlEscape(FProjectIds[i]));
         std::vector<WideString> list, ids;
@@ -201,22 +215,27 @@ bool TTrackerClient::InitMantis()
                 FAreas.push_back(LeafText(item));
                 FAreaProjects.push_back(FProjects[i]);
             }
+        projectRead(i, 1);
         if (MantisCall("mc_project_get_versions", reply, true, project)) {
             MantisItems(reply, list, nullptr);
             FVersions.insert(FVersions.end(), list.begin(), list.end());
             FVersionProjects.insert(FVersionProjects.end(), list.size(), FProjects[i]);
         }
+        projectRead(i, 2);
         if (MantisCall("mc_project_get_users", reply, true, project + access)) {
             MantisItems(reply, list, &ids);
             FUsers.insert(FUsers.end(), list.begin(), list.end());
             FUserIds.insert(FUserIds.end(), ids.begin(), ids.end());
             FUserProjects.insert(FUserProjects.end(), list.size(), FProjects[i]);
         }
+        projectRead(i, 3);
     }
     if (MantisCall("mc_enum_priorities", reply, true, {}))
         MantisItems(reply, FPriorities, &FPriorityIds);
+    Progress(900);
     if (MantisCall("mc_enum_severities", reply, true, {}))
         MantisItems(reply, FSeverities, &FSeverityIds);
+    Progress(950);
     return FServerOk && FLogonOk;
 }
 
@@ -272,17 +291,20 @@ bool TTrackerClient::UploadBugToMantis(const TTrackerIssue& issue, const std::ve
     AnsiString reply;
     if (!MantisCall("mc_issue_add", reply, true, "<issue href=\"#1\"/>", data))
         return false;
+    Progress(1000);
     const WideString id = XmlText(ExtractXml(reply, "<return"));
     if (id.empty())
         return false;
     MantisIssueId = WideStrToUtf8(id);
-    for (const THttpFile& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const THttpFile& file = files[i];
         if (file.bytes.empty())
             continue;
         const AnsiString params = Typed("issue_id", "xsd:long", XmlEscape(id)) + Str("name", file.sendAs) +
                                   Str("file_type", MimeTypeOfFile(file.sendAs));
         if (!MantisCall("mc_issue_attachment_add", reply, true, params, {}, &file.bytes))
             return false;
+        Progress(1000, int(i));
     }
     return true;
 }

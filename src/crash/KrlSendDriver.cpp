@@ -65,7 +65,8 @@ public:
         if (fHost && route >= 0)
             fHost->SetProgress(fAlert, route + fFiles, 1000);
     }
-    // Progress of attachment `file` of the route whose first area is `route`.
+    // Progress of attachment `file` of the route whose first area is `route`;
+    // file -1 is the route's own area (its connection).
     std::function<void(int, int)> Attachments(int route)
     {
         if (!fHost || route < 0)
@@ -113,6 +114,7 @@ bool UploadByHttp(const TSendRequest& r, const std::function<void(int, int)>& pr
         files.push_back({i < r.attachmentFields.size() ? r.attachmentFields[i] : WideString(),
                          r.mail.attachments[i].sendAs, r.mail.attachments[i].bytes});
     TTrackerClient tracker(http, r.trackerAccount, r.trackerPassword);
+    tracker.SetProgress(progress);
     switch (r.tracker) {
     case TTracker::FogBugz:
         return tracker.UploadBugToFogBugz(r.issue, r.uploadFields, files);

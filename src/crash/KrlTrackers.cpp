@@ -78,28 +78,37 @@ bool TTrackerClient::InitFogBugz()
         FScript.pop_back();
     if (!FServerOk || FScript.empty())
         return false;
+    Progress(111);
     FScript = "/" + FScript;
     WideString token;
-    if (FogBugzCall("logon", reply, {{u"email", fUser}, {u"password", fPassword}}, true))
+    if (FogBugzCall("logon", reply, {{u"email", fUser}, {u"password", fPassword}}, true)) {
+        Progress(222);
         token = XmlText(ExtractXml(reply, "<token>"));
+    }
     FLogonOk = !token.empty();
     if (!FLogonOk)
         return false;
     if (FogBugzCall("listProjects", reply, {{u"fWrite", u"1"}, {u"token", token}})) {
+        Progress(333);
         ExtractXml(reply, "<project>", 0, "sProject", {}, false, &FProjects);
         if (!FProjects.empty()) {
             if (FogBugzCall("listAreas", reply, {{u"fWrite", u"1"}, {u"token", token}})) {
+                Progress(444);
                 ExtractXml(reply, "<area>", 0, "sArea", {}, false, &FAreas);
                 ExtractXml(reply, "<area>", 0, "sProject", {}, false, &FAreaProjects);
             }
             if (FogBugzCall("listCategories", reply, {{u"token", token}}))
                 ExtractXml(reply, "<category>", 0, "sCategory", {}, false, &FCategories);
+            Progress(555);
             if (FogBugzCall("listPriorities", reply, {{u"token", token}}))
                 ExtractXml(reply, "<priority>", 0, "sPriority", {}, false, &FPriorities);
+            Progress(666);
             if (FogBugzCall("listPeople", reply, {{u"token", token}}))
                 ExtractXml(reply, "<person>", 0, "sFullName", {}, false, &FUsers);
+            Progress(777);
         }
         FogBugzCall("logoff", reply, {{u"token", token}});
+        Progress(888);
     }
     return FServerOk && FLogonOk;
 }
@@ -118,6 +127,7 @@ bool TTrackerClient::UploadBugToFogBugz(const TTrackerIssue& issue, const TField
     std::vector<THttpFile> named = files;
     for (size_t i = 0; i < named.size(); ++i)
         named[i].field = u"File" + QString::number(i + 1).toStdU16String();
+    Progress(1000);
     WideString project = issue.project, area = issue.area, category = u"bug", assignTo = issue.assignTo;
     if (!CheckListValue(project, FProjects)) {
         project.clear();
@@ -228,12 +238,18 @@ bool TTrackerClient::InitBugZilla()
     FServerOk = !FVersion.empty();
     if (!FServerOk)
         return false;
+    Progress(167);
     FLogonOk = !fUser.empty() && !fPassword.empty() && BugZillaCall("Bugzilla.version", reply, true, {});
+    Progress(333);
     if (!FLogonOk)
         return false;
-    if (BugZillaCall("Product.get_enterable_products", reply, false, {}) &&
-        BugZillaCall("Product.get", reply, false, ExtractXml(reply, "<struct>")))
-        ExtractXml(reply, "<struct>|<struct>|<member>", 3, "name", {}, true, &FProjects);
+    if (BugZillaCall("Product.get_enterable_products", reply, false, {})) {
+        Progress(500);
+        if (BugZillaCall("Product.get", reply, false, ExtractXml(reply, "<struct>"))) {
+            Progress(667);
+            ExtractXml(reply, "<struct>|<struct>|<member>", 3, "name", {}, true, &FProjects);
+        }
+    }
     if (!FProjects.empty()) {
         FAreas.clear();
         FAreaProjects.clear();
@@ -251,6 +267,7 @@ bool TTrackerClient::InitBugZilla()
             if (!ReadFieldValues(reply, "rep_platform", FPlatforms))
                 ReadFieldValues(reply, "platform", FPlatforms);
         }
+        Progress(833);
     }
     return FServerOk && FLogonOk;
 }
@@ -285,10 +302,12 @@ bool TTrackerClient::UploadBugToBugZilla(const TTrackerIssue& issue, const std::
     AnsiString reply;
     if (!BugZillaCall("Bug.create", reply, true, params))
         return false;
+    Progress(1000);
     const WideString id = XmlText(ExtractXml(ExtractXml(reply, "<member>", 0, "name", "id"), "<int>"));
     if (id.empty())
         return false;
-    for (const THttpFile& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const THttpFile& file = files[i];
         if (file.bytes.empty())
             continue;
         const AnsiString attach = BugZillaParam("exclude_fields", "string", u"data", true) +
@@ -298,6 +317,7 @@ bool TTrackerClient::UploadBugToBugZilla(const TTrackerIssue& issue, const std::
                                   BugZillaParam("content_type", "string", MimeTypeOfFile(file.sendAs));
         if (!BugZillaCall("Bug.add_attachment", reply, true, attach, &file.bytes))
             return false;
+        Progress(1000, int(i));
     }
     return true;
 }

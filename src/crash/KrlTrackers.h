@@ -6,6 +6,7 @@
 
 #include "crash/KrlHttp.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     ~TTrackerClient();
     TTrackerClient(const TTrackerClient&) = delete;
     TTrackerClient& operator=(const TTrackerClient&) = delete;
+
+    // Told the progress of the upload in per mille: file -1 for the connection
+    // and the reading of the tracker's lists, file i once attachment i is in.
+    void SetProgress(std::function<void(int file, int perMille)> progress) { fProgress = std::move(progress); }
 
     bool InitFogBugz();
     bool UploadBugToFogBugz(const TTrackerIssue& issue, const TFieldList& fields, const std::vector<THttpFile>& files);
@@ -59,8 +64,15 @@ private:
                     const AnsiString& ns2 = {}, const std::string* file = nullptr);
     void MantisItems(const AnsiString& reply, std::vector<WideString>& names, std::vector<WideString>* ids);
 
+    void Progress(int perMille, int file = -1) const
+    {
+        if (fProgress)
+            fProgress(file, perMille);
+    }
+
     THttp& fHttp;
     WideString fUser, fPassword;
+    std::function<void(int, int)> fProgress;
 };
 
 // Mantis project lists: names as paths ("parent/child") with their ids.

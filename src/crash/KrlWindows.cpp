@@ -175,4 +175,9 @@ WideString TProgressAreas::CurrentText() const
     return fAreas.empty() ? WideString() : fAreas[std::size_t(fCurrent)].text;
 }
 
+WideString TProgressAreas::AreaText(int index) const
+{
+    return index < 0 || index >= int(fAreas.size()) ? WideString() : fAreas[std::size_t(index)].text;
+}
+
 } // namespace krl

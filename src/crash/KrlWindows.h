@@ -96,6 +96,8 @@ public:
     // The bar's value, 0..1000.
     int Overall() const;
     WideString CurrentText() const;
+    // The text of area `index`; empty outside the list.
+    WideString AreaText(int index) const;
 
 private:
     struct Area {

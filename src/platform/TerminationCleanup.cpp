@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -44,10 +45,12 @@ struct TFolderEntry {
 };
 constexpr std::size_t FolderEntryName = 19;
 
-// Removes the files in `path`, then the folder. Async-signal-safe.
-void RemoveFolder(const char* path)
+// Removes the files in the folder `name` of `parent` and, `depth` levels
+// down, in its folders, then the folder itself. Links are removed, never
+// followed. True when the folder went. Async-signal-safe.
+bool RemoveFolderAt(int parent, const char* name, int depth)
 {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         alignas(8) char entries[4096];
         // Again from the start while a round removes something.
@@ -59,17 +62,21 @@ void RemoveFolder(const char* path)
                     break;
                 for (long at = 0; at < got;) {
                     const auto* e = reinterpret_cast<const TFolderEntry*>(entries + at);
-                    const char* name = entries + at + FolderEntryName;
-                    const bool self = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-                    if (!self && ::unlinkat(fd, name, 0) == 0)
+                    const char* entry = entries + at + FolderEntryName;
+                    const bool self = entry[0] == '.' && (entry[1] == 0 || (entry[1] == '.' && entry[2] == 0));
+                    if (!self && e->type == DT_DIR && depth > 0) {
+                        if (RemoveFolderAt(fd, entry, depth - 1))
+                            removed = true;
+                    } else if (!self && ::unlinkat(fd, entry, 0) == 0) {
                         removed = true;
+                    }
                     at += e->length;
                 }
             }
         }
         ::close(fd);
     }
-    ::rmdir(path);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
 // Async-signal-safe only.
@@ -80,7 +87,7 @@ void TerminationHandler(int signalNumber)
         if (s.state.load() != SlotReady)
             continue;
         if (s.folder)
-            RemoveFolder(s.path);
+            RemoveFolderAt(AT_FDCWD, s.path, 1);
         else
             ::unlink(s.path);
     }

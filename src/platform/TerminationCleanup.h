@@ -23,7 +23,8 @@ public:
     TRemovedOnTermination& operator=(const TRemovedOnTermination&) = delete;
 
     void Set(const QString& path);
-    // A folder of the program's own: the files in it go, then the folder.
+    // A folder of the program's own: the files in it and in its folders go,
+    // then those folders and the folder.
     void SetFolder(const QString& path);
     void Clear();
 

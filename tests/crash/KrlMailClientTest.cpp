@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace krl;
@@ -198,6 +204,54 @@ TEST_F(KrlMailClientTest, FailedHandOffLeavesNoFilesBehind)
         MailClientProgram = program;
         EXPECT_FALSE(SendViaMailClient(u"support@example.org", u"s", u"b", {{u"bugreport.zip", "zipdata"}}));
         EXPECT_EQ(handOffs(), before);
+    }
+}
+
+// A process told to end (SIGTERM) while its mail program has not yet taken
+// the attachments leaves no hand-off behind; one the mail program took stays
+// for it after the process ended.
+TEST_F(KrlMailClientTest, HandOffNotYetTakenGoesWhenTheProcessIsTerminated)
+{
+    struct Case {
+        const char* what;
+        const char* mailer; // script body
+        bool terminate;
+        bool stays;
+    } cases[] = {{"terminated while the mail program starts", "sleep 30\nexit 1\n", true, false},
+                 {"taken by the mail program", "exit 0\n", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path cache = dir / "cache";
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        const fs::path mailer = dir / "mailer";
+        std::ofstream(mailer) << "#!/bin/sh\n" << c.mailer;
+        fs::permissions(mailer, fs::perms::owner_all);
+        QProcess target;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cache.string()));
+        target.setProcessEnvironment(env);
+        target.start(QStringLiteral(KRL_HANDOFF_TARGET), {QString::fromStdString(mailer.string()), QStringLiteral("20000")});
+        ASSERT_TRUE(target.waitForStarted(5000));
+        // The hand-off folders of the target's work folder, with what is in them.
+        const auto handOffs = [&] {
+            std::vector<std::string> found;
+            for (const auto& work : fs::directory_iterator(cache))
+                for (const auto& entry : fs::recursive_directory_iterator(work.path()))
+                    if (entry.path().string().find(HandOffFolderPrefix) != std::string::npos)
+                        found.push_back(entry.path().string());
+            return found;
+        };
+        if (c.terminate) {
+            for (int i = 0; i < 200 && handOffs().size() < 4; ++i) // the folder, two files, a folder for the second
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            ASSERT_EQ(handOffs().size(), 4u);
+            target.terminate();
+        }
+        ASSERT_TRUE(target.waitForFinished(30000));
+        EXPECT_EQ(target.readAllStandardOutput().trimmed(), c.terminate ? QByteArray() : QByteArray("handed off"));
+        EXPECT_EQ(handOffs().size(), c.stays ? 4u : 0u);
     }
 }
 

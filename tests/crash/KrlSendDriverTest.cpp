@@ -259,6 +259,39 @@ TEST_F(KrlSendDriverTest, UploadComesFirstAndMailOnlyWhenItFails)
     }
 }
 
+// A tracker's steps move the bar of its connection area, and its attachment
+// fills the attachment's area.
+TEST_F(KrlSendDriverTest, TrackerStepsShowOnTheProgressWindow)
+{
+    auto windows = std::make_shared<TRecordingWindows>();
+    SetWindows(windows);
+    TFakeServer server(
+        [&](TFakeConn& conn) {
+            ServeHttp(conn, [&](const THttpRequest& r) {
+                const auto is = [&](const char* method) { return r.body.find(method) != std::string::npos; };
+                const std::string value = is("mc_version")                        ? "2.25.0"
+                                          : is("mc_projects_get_user_accessible") ? "<item><id>1</id><name>P</name></item>"
+                                          : is("mc_issue_add")                    ? "12"
+                                                                                  : "<item/>";
+                return THttpResponse{200, "<Envelope><Body><r><return>" + value + "</return></r></Body></Envelope>", {}};
+            });
+        },
+        20);
+    request.tracker = TTracker::Mantis;
+    request.httpUrl = "http://127.0.0.1/mantis/";
+    request.httpPort = server.port();
+    request.trackerAccount = u"anna";
+    request.trackerPassword = u"pw";
+    EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
+    std::vector<std::string> sets;
+    for (const std::string& call : windows->calls)
+        if (call.rfind("set ", 0) == 0)
+            sets.push_back(call);
+    EXPECT_EQ(sets, (std::vector<std::string>{"set 7 0 0", "set 7 0 50", "set 7 0 100", "set 7 0 150", "set 7 0 383",
+                                              "set 7 0 616", "set 7 0 849", "set 7 0 900", "set 7 0 950",
+                                              "set 7 0 1000", "set 7 1 1000"}));
+}
+
 TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)
 {
     auto windows = std::make_shared<TRecordingWindows>();

@@ -108,11 +108,17 @@ TEST_F(KrlTrackersTest, FogBugzCaseWithLogonByPost)
         11);
     THttp http("http://127.0.0.1/fb", false, server.port());
     TTrackerClient client(http, u"anna@example.org", u"pw&x y");
+    std::vector<std::pair<int, int>> progress;
+    client.SetProgress([&](int file, int perMille) { progress.emplace_back(file, perMille); });
     TTrackerIssue issue = Issue();
     issue.assignTo = u"Nobody";
     ASSERT_TRUE(client.UploadBugToFogBugz(issue, {{u"Extra", u"kept"}, {u"sTitle", u"replaced"}},
                                           {{u"Attach1", u"bugreport.txt", "report"}}))
         << http.lastError();
+    // Each step of the connection and the lists, then the connection done.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{
+                            {-1, 111}, {-1, 222}, {-1, 333}, {-1, 444}, {-1, 555}, {-1, 666}, {-1, 777}, {-1, 888},
+                            {-1, 1000}}));
     EXPECT_EQ(client.FProjects, (std::vector<WideString>{u"Calidrex", u"Web & Docs"}));
     EXPECT_EQ(client.FUsers, (std::vector<WideString>{u"Anna Smith"}));
     ASSERT_EQ(requests.size(), 11u);
@@ -216,12 +222,17 @@ TEST_F(KrlTrackersTest, BugzillaAgainstAnXmlRpcServer)
     ASSERT_EQ(std::fscanf(pipe, "%d %d", &pid, &port), 2);
     THttp http("http://127.0.0.1/bz", false, port);
     TTrackerClient client(http, u"bert", u"pw<&>");
+    std::vector<std::pair<int, int>> progress;
+    client.SetProgress([&](int file, int perMille) { progress.emplace_back(file, perMille); });
     const bool uploaded =
-        client.UploadBugToBugZilla(Issue(), {{u"BugReport", u"bug<report>.txt", "report \x01\xff bytes"},
-                                              {u"Empty", u"empty.txt", ""}});
+        client.UploadBugToBugZilla(Issue(), {{u"Empty", u"empty.txt", ""},
+                                              {u"BugReport", u"bug<report>.txt", "report \x01\xff bytes"}});
     kill(pid, SIGTERM);
     pclose(pipe);
     ASSERT_TRUE(uploaded) << http.lastError();
+    // The empty file is not attached: only the second one fills its area.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{
+                            {-1, 167}, {-1, 333}, {-1, 500}, {-1, 667}, {-1, 833}, {-1, 1000}, {1, 1000}}));
     EXPECT_EQ(client.FVersion, u"5.0.4");
     EXPECT_EQ(client.FSeverities, (std::vector<WideString>{u"critical", u"normal"}));
     // Components and versions of every product, whatever its name holds.
@@ -357,9 +368,17 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
         24);
     THttp http("http://127.0.0.1/mantis", false, server.port());
     TTrackerClient client(http, u"anna", u"pw<&>");
+    std::vector<std::pair<int, int>> progress;
+    client.SetProgress([&](int file, int perMille) { progress.emplace_back(file, perMille); });
     TTrackerIssue issue = Issue();
     issue.assignTo = u"anna";
     ASSERT_TRUE(client.UploadBugToMantis(issue, {{u"BugReport", u"bugreport.txt", "report"}})) << http.lastError();
+    // Four projects share 700 per mille in whole steps of 700 / 4 / 3 = 58, one per read.
+    std::vector<std::pair<int, int>> expected{{-1, 50}, {-1, 100}, {-1, 150}};
+    for (int read = 1; read <= 12; ++read)
+        expected.emplace_back(-1, 150 + 58 * read);
+    expected.insert(expected.end(), {{-1, 900}, {-1, 950}, {-1, 1000}, {0, 1000}});
+    EXPECT_EQ(progress, expected);
     EXPECT_EQ(client.FProjects,
               (std::vector<WideString>{u"Calidrex", u"Calidrex/Solver", u"Calidrex/Solver/Grid", u"Other"}));
     EXPECT_EQ(client.FProjectIds, (std::vector<WideString>{u"1", u"3", u"4", u"2"}));
@@ -390,6 +409,39 @@ TEST_F(KrlTrackersTest, MantisIssueFromCannedReplies)
     EXPECT_EQ(ElementTexts(attach->body, "issue_id"), std::vector<std::string>{"99"});
     EXPECT_EQ(ElementTexts(attach->body, "content"), std::vector<std::string>{Base64EncodeStr("report")});
     EXPECT_EQ(ElementTexts(attach->body, "file_type"), std::vector<std::string>{"text/plain"});
+}
+
+// A tracker with hundreds of projects, where whole steps per read would all
+// be 0: the bar still moves with every read, up to 850.
+TEST_F(KrlTrackersTest, MantisProgressMovesThroughTheListsOfManyProjects)
+{
+    constexpr int Projects = 240;
+    std::string tree;
+    for (int i = 1; i <= Projects; ++i)
+        tree += "<item><id>" + std::to_string(i) + "</id><name>P" + std::to_string(i) + "</name></item>";
+    TFakeServer server(
+        [&](TFakeConn& c) {
+            ServeHttp(c, [&](const THttpRequest& r) {
+                const auto is = [&](const char* method) { return r.body.find(method) != std::string::npos; };
+                return THttpResponse{200,
+                                     SoapReturn(is("mc_version")                        ? "2.25.0"
+                                                : is("mc_projects_get_user_accessible") ? tree
+                                                                                        : "<item/>"),
+                                     {}};
+            });
+        },
+        3 * Projects + 10);
+    THttp http("http://127.0.0.1/mantis", false, server.port());
+    TTrackerClient client(http, u"anna", u"pw");
+    std::vector<int> bar;
+    client.SetProgress([&](int, int perMille) { bar.push_back(perMille); });
+    ASSERT_TRUE(client.InitMantis()) << http.lastError();
+    ASSERT_EQ(bar.size(), 3u + 3 * Projects + 2);
+    for (size_t i = 3; i < 3 + 3 * Projects; ++i)
+        EXPECT_LE(bar[i - 1], bar[i]) << i;
+    EXPECT_EQ(bar[3], 150 + 700 / (3 * Projects));
+    EXPECT_GT(bar[3 + 3 * Projects / 2], 450); // half the reads done
+    EXPECT_EQ(bar[2 + 3 * Projects], 850);
 }
 
 // A tracker that gives the account no project gets no issue: a project name

@@ -66,6 +66,20 @@ protected:
         if (form->CancelButton().enabled)
             form->EndModal(nvmCancel);
     }
+    // Tab and Shift+Tab walk the form's items from the one with the focus; an
+    // edit they come to has its text selected, whichever way they came.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget* focused = focusWidget();
+        for (int i = 0; i < form->ItemCount(); ++i) {
+            TNVItem* it = form->Item(i);
+            if (focused && it->control && (it->control == focused || it->control->isAncestorOf(focused))) {
+                form->WalkFocus(*it, next);
+                return true;
+            }
+        }
+        return QDialog::focusNextPrevChild(next);
+    }
     // The window's close button cancels, also while Cancel is disabled.
     void closeEvent(QCloseEvent*) override
     {

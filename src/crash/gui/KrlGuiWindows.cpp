@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QSize>
 #include <QString>
@@ -372,16 +374,21 @@ void PrepareCrashHelperWindows(int argc, char** argv)
 
 QImage CaptureScreenImage(bool appOnly)
 {
-    if (!appOnly && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // The mouse cursor is drawn in where the X server shows one.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!appOnly && x11) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QImage whole = screen->grabWindow(0).toImage();
-            if (!whole.isNull())
+            QImage whole = screen->grabWindow(0).toImage();
+            if (!whole.isNull()) {
+                whole = whole.convertToFormat(QImage::Format_RGB32);
+                DrawXCursor(whole, screen->geometry().topLeft() * screen->devicePixelRatio());
                 return whole;
+            }
         }
     }
     // In the crash helper the program's windows are those of the reported
     // process (and the helper's own, which stand in for the program's).
-    if (appOnly && ReportedProcessId() > 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (appOnly && ReportedProcessId() > 0 && x11)
         return CaptureXWindowsOf({ReportedProcessId(), int(getpid())});
     // The program's own visible windows on white.
     QList<QWidget*> windows;
@@ -395,9 +402,13 @@ QImage CaptureScreenImage(bool appOnly)
         return {};
     QImage image(box.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    QPainter p(&image);
-    for (QWidget* w : windows)
-        p.drawPixmap(w->geometry().topLeft() - box.topLeft(), w->grab());
+    {
+        QPainter p(&image);
+        for (QWidget* w : windows)
+            p.drawPixmap(w->geometry().topLeft() - box.topLeft(), w->grab());
+    }
+    if (x11)
+        DrawXCursor(image, box.topLeft());
     return image;
 }
 

@@ -2,15 +2,20 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPoint>
 #include <QProgressBar>
+#include <QRect>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -20,6 +25,21 @@
 #include <unistd.h>
 
 namespace krl {
+
+namespace {
+
+// The frame of the last alert the window manager framed: the guess for an
+// alert whose own frame is not known yet.
+QMargins LastFrameMargins;
+
+QMargins OwnFrameMargins(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry(), client = w.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+} // namespace
 
 TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
 {
@@ -39,9 +59,7 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
     fLabel = new QLabel(this);
     fLabel->setObjectName(QStringLiteral("FLabel"));
     fLabel->setWordWrap(true);
-    fLabel->setMinimumWidth(220);
-    fLabel->setMaximumWidth(420);
-    fLabel->setMinimumHeight(26);
+    fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(fLabel, 0, 1);
     fBar = new QProgressBar(this);
     fBar->setObjectName(QStringLiteral("FBar"));
@@ -49,6 +67,14 @@ TProgressAlert::TProgressAlert(const QString& title, bool withPicture)
     fBar->setTextVisible(false);
     grid->addWidget(fBar, 1, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    FitText();
+    fFrameWatch = new QTimer(this);
+    fFrameWatch->setInterval(20);
+    connect(fFrameWatch, &QTimer::timeout, this, [this] {
+        KeepPlace();
+        if (!isVisible() || !OwnFrameMargins(*this).isNull() || ++fFrameChecks >= 250)
+            fFrameWatch->stop();
+    });
 }
 
 TProgressAlert::~TProgressAlert()
@@ -103,16 +129,46 @@ void TProgressAlert::ReleaseSlot()
     fSlot = -1;
 }
 
+QMargins TProgressAlert::FrameMargins() const
+{
+    const QMargins own = OwnFrameMargins(*this);
+    return own.isNull() ? LastFrameMargins : own;
+}
+
 void TProgressAlert::PlaceInSlot()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || fSlot < 0)
         return;
     const QRect work = screen->availableGeometry();
-    const QSize outer = frameGeometry().size();
-    // The frame's bottom right at (right - 2, bottom - 2 - slot * height).
-    move(work.x() + work.width() - 2 - outer.width(),
-         work.y() + work.height() - 2 - fSlot * outer.height() - outer.height());
+    const QMargins frame = FrameMargins();
+    const QSize outer = size().grownBy(frame);
+    fPlacedOuter = outer;
+    const QPoint frameTopLeft(work.x() + work.width() - 2 - outer.width(),
+                              work.y() + work.height() - 2 - fSlot * outer.height() - outer.height());
+    // The window's own rectangle, inside the frame.
+    const QPoint client = frameTopLeft + QPoint(frame.left(), frame.top());
+    if (client != geometry().topLeft() || !testAttribute(Qt::WA_Moved))
+        setGeometry(QRect(client, size()));
+}
+
+void TProgressAlert::KeepPlace()
+{
+    if (fSlot < 0 || !isVisible())
+        return;
+    const QMargins own = OwnFrameMargins(*this);
+    if (!own.isNull())
+        LastFrameMargins = own;
+    if (size().grownBy(FrameMargins()) != fPlacedOuter)
+        PlaceInSlot();
+}
+
+bool TProgressAlert::event(QEvent* e)
+{
+    const bool done = QDialog::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+        KeepPlace();
+    return done;
 }
 
 void TProgressAlert::SetTitle(const QString& title)
@@ -126,6 +182,8 @@ void TProgressAlert::AddArea(const QString& text, std::int64_t weight)
     fAreas.AddArea(text.toStdU16String(), weight);
     if (fAreas.AreaCount() == 1)
         ShowText();
+    else
+        FitText();
 }
 
 void TProgressAlert::AreaDone()
@@ -164,7 +222,36 @@ std::unique_ptr<TProgressAlert> CreateProgressAlert(const QString& title, bool w
 
 int TProgressAlert::BarValue() const { return fBar->value(); }
 
-void TProgressAlert::ShowText() { fLabel->setText(QString::fromStdU16String(fAreas.CurrentText())); }
+void TProgressAlert::ShowText()
+{
+    fLabel->setText(QString::fromStdU16String(fAreas.CurrentText()));
+    FitText();
+}
+
+void TProgressAlert::FitText()
+{
+    const QFontMetrics metrics(fLabel->font());
+    int w = 0, h = 0;
+    for (int i = fAreas.CurrentArea(); i < fAreas.AreaCount(); ++i) {
+        const QRect r = metrics.boundingRect(QRect(0, 0, 420, 1 << 20), Qt::TextWordWrap,
+                                             QString::fromStdU16String(fAreas.AreaText(i)));
+        w = std::max(w, r.width());
+        h = std::max(h, r.height());
+    }
+    // A word longer than the line stays whole, within the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        w = std::min(w, screen->availableGeometry().width() - 100);
+    // The line with the picture's column is at least 220 wide, and as high as the picture's middle.
+    w = std::max(w, fBmpWnd ? 220 - 40 : 220);
+    if (fBmpWnd)
+        h = std::max(h, 26);
+    if (isVisible()) {
+        w = std::max(w, fLabel->width());
+        h = std::max(h, fLabel->height());
+    }
+    if (fLabel->size() != QSize(w, h) || fLabel->minimumSize() != fLabel->maximumSize())
+        fLabel->setFixedSize(w, h);
+}
 
 bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
 {
@@ -183,21 +270,25 @@ bool TProgressAlert::Show(QWidget* parentWindow, bool activate)
         ReleaseSlot();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect whole = screen->geometry();
-            const QSize outer = frameGeometry().size();
-            move(whole.x() + (whole.width() - outer.width()) / 2, whole.y() + (whole.height() - outer.height()) / 2);
+            const QMargins frame = FrameMargins();
+            const QSize outer = size().grownBy(frame);
+            setGeometry(QRect(QPoint(whole.x() + (whole.width() - outer.width()) / 2 + frame.left(),
+                                     whole.y() + (whole.height() - outer.height()) / 2 + frame.top()),
+                              size()));
         }
         showNormal();
         raise();
         activateWindow();
     } else {
         ClaimSlot();
+        fPlacedOuter = QSize();
         PlaceInSlot();
         showNormal();
-        // The window manager's frame is known once the window is mapped.
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                PlaceInSlot();
-        });
+        KeepPlace();
+        // A window manager frames the window some time after it is mapped,
+        // without always moving it: the place follows the frame once it is known.
+        fFrameChecks = 0;
+        fFrameWatch->start();
     }
     SetPosition(fAreas.Position());
     return true;

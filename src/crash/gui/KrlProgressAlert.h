@@ -6,12 +6,16 @@
 #include "crash/KrlWindows.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
+#include <QSize>
 
+#include <cstdint>
 #include <memory>
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 namespace krl {
 
@@ -43,14 +47,24 @@ public:
     int Slot() const { return fSlot; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override {}
 
 private:
     void ShowText();
+    // Sizes the text line for the texts from the current area to the last,
+    // word-wrapped in up to 420 pixels; while shown it only grows.
+    void FitText();
     void ClaimSlot();
     void ReleaseSlot();
+    // The frame's bottom right at (right - 2, bottom - 2 - slot * outer height)
+    // of the work area, with the frame the window manager gave it (or, before
+    // that is known, the frame of the last alert it framed).
     void PlaceInSlot();
+    QMargins FrameMargins() const;
+    // Places the window again when its frame or its size changed.
+    void KeepPlace();
     TProgressAreas fAreas;
     int fSlot = -1;
     int FPosEvent = -1; // holds the place while the alert lives
@@ -59,6 +73,9 @@ private:
     QProgressBar* fBar = nullptr;
     QPointer<QWidget> fParentWindow; // disabled while the alert shows
     bool fClosing = false;
+    QSize fPlacedOuter;  // the outer size the window was last placed with
+    QTimer* fFrameWatch = nullptr; // looks for the frame after the window is shown
+    int fFrameChecks = 0;
 };
 
 // A new alert, not shown, without areas.

@@ -6,11 +6,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
+#include <QPolygon>
 #include <QRect>
 #include <QRegion>
 #include <QScreen>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <bit>
 #include <cstdint>
@@ -95,7 +98,9 @@ std::vector<TXTopWindow> XTopWindows(xcb_connection_t* c, xcb_window_t root, con
     return windows;
 }
 
-QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t root, const QRect& rootRect)
+// The picture of the box around the windows; `origin` gets its top left on the screen.
+QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t root, const QRect& rootRect,
+                       QPoint* origin)
 {
     QRect box;
     QRegion visible;
@@ -117,6 +122,7 @@ QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t roo
         return {};
     QImage image(box.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
+    *origin = box.topLeft();
     QPainter p(&image);
     // Nothing of them in sight: the whole box as it is.
     if (!visible.isEmpty())
@@ -125,7 +131,72 @@ QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t roo
     return image;
 }
 
+// The root window of the connection's default screen; 0 when there is none.
+xcb_window_t DefaultRoot(xcb_connection_t* c, int screenNumber)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    return it.rem > 0 ? it.data->root : 0;
+}
+
+// The cursor the server shows, with its hot spot at the pointer: false when
+// the server has no XFixes.
+bool DrawServerCursor(xcb_connection_t* c, QPainter& p, const QPoint& origin)
+{
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!fixes || !fixes->present)
+        return false;
+    // The server answers cursor requests only to a client that told its version.
+    auto version = Own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (!version || version->major_version < 1)
+        return false;
+    auto cursor = Own(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0 ||
+        xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < int(cursor->width) * int(cursor->height))
+        return false;
+    // Premultiplied ARGB, one 32-bit word per pixel.
+    const QImage picture(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())),
+                         cursor->width, cursor->height, int(cursor->width) * 4, QImage::Format_ARGB32_Premultiplied);
+    p.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - origin, picture);
+    return true;
+}
+
+// A plain arrow, black edged and white inside, its tip at the pointer.
+bool DrawArrowAtPointer(xcb_connection_t* c, xcb_window_t root, QPainter& p, const QPoint& origin)
+{
+    auto pointer = Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    if (!pointer || !pointer->same_screen)
+        return false;
+    static const QPoint shape[] = {{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}};
+    QPolygon arrow;
+    for (const QPoint& corner : shape)
+        arrow << corner;
+    arrow.translate(QPoint(pointer->root_x, pointer->root_y) - origin);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow);
+    return true;
+}
+
 } // namespace
+
+void DrawXCursor(QImage& image, const QPoint& origin)
+{
+    if (image.isNull())
+        return;
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c)
+        return;
+    if (!xcb_connection_has_error(c))
+        if (const xcb_window_t root = DefaultRoot(c, screenNumber)) {
+            QPainter p(&image);
+            if (!DrawServerCursor(c, p, origin))
+                DrawArrowAtPointer(c, root, p, origin);
+        }
+    xcb_disconnect(c);
+}
 
 QImage CaptureXWindowsOf(const std::set<int>& pids)
 {
@@ -134,6 +205,7 @@ QImage CaptureXWindowsOf(const std::set<int>& pids)
     if (!c)
         return {};
     QImage image;
+    QPoint origin;
     if (!xcb_connection_has_error(c)) {
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (int i = 0; i < screenNumber && it.rem > 0; ++i)
@@ -141,10 +213,11 @@ QImage CaptureXWindowsOf(const std::set<int>& pids)
         if (it.rem > 0) {
             const xcb_screen_t* s = it.data;
             const std::vector<TXTopWindow> windows = XTopWindows(c, s->root, pids);
-            image = ComposeXWindows(windows, s->root, QRect(0, 0, s->width_in_pixels, s->height_in_pixels));
+            image = ComposeXWindows(windows, s->root, QRect(0, 0, s->width_in_pixels, s->height_in_pixels), &origin);
         }
     }
     xcb_disconnect(c);
+    DrawXCursor(image, origin);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 class QImage;
+class QPoint;
 
 namespace krl {
 
@@ -18,5 +19,10 @@ QImage CaptureXWindowsOf(const std::set<int>& pids);
 // application's X connection (an open menu holds them) before its report, so
 // that the crash helper's box can be used. Nothing on other platforms.
 void ReleaseXGrabsOnFatalSignal();
+
+// Draws the mouse cursor into `image`, whose top left lies at `origin` of the
+// X screen: the cursor the X server shows (XFixes), else a plain arrow at the
+// pointer. Nothing without an X display or with the pointer on another screen.
+void DrawXCursor(QImage& image, const QPoint& origin);
 
 } // namespace krl

@@ -337,6 +337,54 @@ TEST(KrlAssistantForm, FocusSelectsAnEditsTextAndColouredShowsValidity)
     EXPECT_EQ(image.Height(), 68);
 }
 
+// Tab and Shift+Tab walk the items; the edit they come to, one line or many,
+// has all its text selected.
+TEST(KrlAssistantForm, TabAndShiftTabSelectTheTextOfTheEditTheyComeTo)
+{
+    TNVForm form(QStringLiteral("WalkForm"), QStringLiteral("Walk"), nullptr);
+    TNVItem& line = form.AddItem(TNVItemKind::Edit, QStringLiteral("LineEdit"));
+    line.text = QStringLiteral("one line");
+    line.optional = true;
+    TNVItem& memo = form.AddItem(TNVItemKind::Edit, QStringLiteral("Memo"));
+    memo.lines = 9;
+    memo.text = QStringLiteral("first\nsecond");
+    memo.optional = true;
+    OnShown(QStringLiteral("WalkForm"), [&](QDialog* w) {
+        auto* lineEdit = w->findChild<QLineEdit*>(QStringLiteral("LineEdit"));
+        auto* memoEdit = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        const QString memoText = QStringLiteral("first") + QChar(0x2029) + QStringLiteral("second");
+        struct Step {
+            const char* what;
+            TNVItem* from;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget* to;
+        } steps[] = {{"Tab from the line", &line, Qt::Key_Tab, Qt::NoModifier, memoEdit},
+                     {"Shift+Tab from the memo", &memo, Qt::Key_Backtab, Qt::ShiftModifier, lineEdit},
+                     {"Shift+Tab from the button after the memo", nullptr, Qt::Key_Backtab, Qt::ShiftModifier, memoEdit}};
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            if (s.from) {
+                form.Focus(*s.from);
+            } else {
+                form.Focus(memo);
+                PressKey(memoEdit, Qt::Key_Tab);
+                ASSERT_FALSE(memoEdit->hasFocus());
+            }
+            lineEdit->deselect();
+            memoEdit->moveCursor(QTextCursor::End);
+            PressKey(QApplication::focusWidget(), s.key, s.modifiers);
+            EXPECT_TRUE(s.to->hasFocus());
+            if (s.to == memoEdit)
+                EXPECT_EQ(memoEdit->textCursor().selectedText(), memoText);
+            else
+                EXPECT_EQ(lineEdit->selectedText(), QStringLiteral("one line"));
+        }
+        w->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    EXPECT_EQ(form.RunModal(nullptr), nvmCancel);
+}
+
 TEST(KrlBoxPainting, DisabledButtonTakesHalfTheShadeInTheFullShadesDirection)
 {
     struct Case {

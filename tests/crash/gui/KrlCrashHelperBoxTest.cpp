@@ -7,13 +7,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QPoint>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
+#include <QStringList>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -191,6 +199,158 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         if (c.whiteAt.x() >= 0) {
             EXPECT_EQ(shot.pixel(c.whiteAt) & 0xFFFFFF, 0xFFFFFFu) << c.mode;
         }
+    }
+}
+
+namespace {
+
+// Whether the root window of the display names a window manager.
+bool WindowManagerRuns(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool runs = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        if (xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr)) {
+            if (xcb_get_property_reply_t* value = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+                runs = xcb_get_property_value_length(value) >= 4;
+                std::free(value);
+            }
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return runs;
+}
+
+// openbox on the test's X server while it lives; Running() false without it.
+struct TTestWindowManager {
+    QProcess process;
+    explicit TTestWindowManager(const TTestXServer& x)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        x.Use(process);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("openbox"), {});
+        if (!process.waitForStarted(5000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (process.state() != QProcess::NotRunning && !WindowManagerRuns(x.display) && waited.elapsed() < 10000)
+            QThread::msleep(50);
+    }
+    bool Running(const TTestXServer& x) const
+    {
+        return process.state() != QProcess::NotRunning && WindowManagerRuns(x.display);
+    }
+    ~TTestWindowManager()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+// Progress alerts shown without the focus stack at the bottom right of the
+// work area, each one outer height (its frame included) above the one before,
+// and a long text uses the width of the line before it wraps.
+TEST(KrlXDisplay, InactiveProgressAlertsStackByTheirFramesUnderAWindowManager)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    TTestWindowManager wm(x);
+    if (!wm.Running(x))
+        GTEST_SKIP() << "openbox is missing or did not start (Debian package openbox)";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("alerts.txt"));
+    const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    QProcess target;
+    x.Use(target);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
+                 {QStringLiteral("alerts"), out, gallery + QStringLiteral("/progress-alerts-openbox.png")});
+    ASSERT_TRUE(target.waitForFinished(30000));
+    EXPECT_EQ(target.exitCode(), 0);
+    std::map<int, QList<int>> alerts; // by slot: frame x, y, width, height, text width, height
+    QList<int> work;
+    for (const QString& line : Lines(out)) {
+        QList<int> numbers;
+        for (const QString& word : line.split(QLatin1Char(' ')).mid(1))
+            numbers << word.toInt();
+        if (line.startsWith(QStringLiteral("alert ")) && numbers.size() == 7)
+            alerts[numbers[0]] = numbers.mid(1);
+        else if (line.startsWith(QStringLiteral("work ")))
+            work = numbers;
+    }
+    ASSERT_EQ(alerts.size(), 3u) << qPrintable(Lines(out).join(QLatin1Char('|')));
+    ASSERT_EQ(work.size(), 4);
+    const int right = work[0] + work[2], bottom = work[1] + work[3];
+    int top = bottom - 2;
+    for (const auto& [slot, a] : alerts) {
+        SCOPED_TRACE(slot);
+        const QRect frame(a[0], a[1], a[2], a[3]);
+        EXPECT_EQ(frame.x() + frame.width(), right - 2);
+        EXPECT_EQ(frame.y() + frame.height(), bottom - 2 - slot * frame.height());
+        // Nothing of it hidden by the one below, nothing below the screen.
+        EXPECT_LE(frame.y() + frame.height(), top);
+        top = frame.y();
+    }
+    // The first one's long text wraps in up to 420 pixels, into two lines here.
+    const QList<int>& first = alerts.begin()->second;
+    EXPECT_GT(first[4], 350);
+    EXPECT_LE(first[4], 420);
+}
+
+// The report's screenshots show the mouse cursor where the pointer is: the
+// whole screen, and the crashed program's windows as the helper takes them.
+TEST(KrlXDisplay, ScreenshotsShowTheMouseCursor)
+{
+    TTestXServer x;
+    if (x.display.isEmpty())
+        GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("cursor.txt"));
+    const QString picture = dir.filePath(QStringLiteral("cursor.bmp"));
+    QProcess target;
+    x.Use(target);
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("cursor"), out, picture});
+    ASSERT_TRUE(target.waitForFinished(40000));
+    EXPECT_EQ(Lines(out), (QStringList{QStringLiteral("screen"), QStringLiteral("shot")}));
+    // Pixels of the cursor's size round the pointer at (200, 200) that are not
+    // the coloured window's.
+    const auto cursorPixels = [](const QImage& shot, const QPoint& pointer) {
+        int other = 0;
+        for (int y = pointer.y() - 8; y < pointer.y() + 24; ++y)
+            for (int x = pointer.x() - 8; x < pointer.x() + 24; ++x)
+                other += shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != 0x1E90A0;
+        return other;
+    };
+    struct Case {
+        const char* what;
+        QString file;
+        QPoint pointer; // in the picture
+        QPoint away;    // a place of the window far from it
+    } cases[] = {{"whole screen", picture + QStringLiteral(".screen.png"), {200, 200}, {400, 300}},
+                 {"the program's windows", picture, {80, 60}, {280, 160}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage shot = QImage(c.file).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GT(cursorPixels(shot, c.pointer), 20);
+        EXPECT_EQ(cursorPixels(shot, c.away), 0);
     }
 }
 

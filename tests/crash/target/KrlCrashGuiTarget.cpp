@@ -18,6 +18,10 @@
 // the picture (no box). "covered" does the same after another process (this
 // program in mode "cover") has put a black window over part of it.
 //
+// "cursor" does as "window" with the pointer in the window, and first saves
+// the whole screen as a screenshot takes it ("<picture>.screen.png"). "alerts"
+// shows three progress alerts without activation and notes where they went.
+//
 // "keys-kill" runs the library's own handling sequence and box, the report
 // saved automatically to the file named by the third argument; the box is
 // left open (the program and its helper are killed from outside). "keys-send"
@@ -81,7 +85,7 @@ namespace {
 
 krl::TEndAction Sequence(krl::TKXExceptionFacts& f)
 {
-    if (Mode == "window" || Mode == "covered") {
+    if (Mode == "window" || Mode == "covered" || Mode == "cursor") {
         SaveReportScreenShot(Picture, f.className, f.message);
         return krl::TEndAction::eaClose;
     }
@@ -170,6 +174,8 @@ int main(int argc, char** argv)
     Picture = argv[3];
     if (Mode == "cover")
         return ShowCover(OutFile);
+    if (Mode == "alerts")
+        return ShowAlerts(Picture);
     krl::PrepareCrashHelperWindows(argc, argv);
     krl::SetHandlingSequence(Sequence);
     krl::StartCrashLibrary();
@@ -184,10 +190,12 @@ int main(int argc, char** argv)
         return FreezeAndAnswerAgain();
     if (Mode == "joinworker" || Mode == "joinpthread")
         return JoinThrowingWorker(argc, argv);
-    if (Mode == "window" || Mode == "covered")
+    if (Mode == "window" || Mode == "covered" || Mode == "cursor")
         ShowColouredWindow();
     if (Mode == "keys-menu")
         OpenMenuOverWindow();
+    if (Mode == "cursor")
+        CaptureScreenWithPointer(Picture);
     if (Mode == "covered") {
         StartCover(argv[0], OutFile);
         if (!WaitForLine("cover"))

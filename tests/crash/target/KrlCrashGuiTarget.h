@@ -38,3 +38,12 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
 // the screenshot is made.
 void StartCover(const char* program, const std::string& outFile);
 int ShowCover(const std::string& outFile);
+// Mode "alerts": three progress alerts shown without activation, the first
+// with a long text; once the window manager framed them, a line per alert
+// "alert <slot> <frame x> <y> <width> <height> <text line width> <height>",
+// then "work <x> <y> <width> <height>" of the work area, and the screen as the
+// picture.
+int ShowAlerts(const std::string& picture);
+// Mode "cursor": the pointer is put at (200, 200), in the coloured window, and
+// the whole screen as a screenshot takes it goes to "<picture>.screen.png".
+void CaptureScreenWithPointer(const std::string& picture);

@@ -10,9 +10,15 @@
 #include "crash/gui/KrlDetailsView.h"
 #include "crash/gui/KrlExceptionBox.h"
 #include "crash/gui/KrlGuiInstall.h"
+#include "crash/gui/KrlGuiWindows.h"
+#include "crash/gui/KrlProgressAlert.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
@@ -22,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -29,6 +36,8 @@
 #include <QWidget>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -292,4 +301,59 @@ void SaveReportScreenShot(const std::string& picture, const krl::WideString& cla
     report->SetCreateScreenShot(true);
     const krl::TScreenShot shot = report->GetScreenShot();
     AppendLine(shot && shot->SaveBmp(picture) ? "shot" : "no shot");
+}
+
+int ShowAlerts(const std::string& picture)
+{
+    static int argc = 1;
+    static char name[] = "krl_crash_gui_target";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::vector<std::unique_ptr<krl::TProgressAlert>> alerts;
+    for (int i = 0; i < 3; ++i) {
+        alerts.push_back(std::make_unique<krl::TProgressAlert>(QStringLiteral("Sending bug report...")));
+        if (i == 0)
+            alerts.back()->AddArea(QStringLiteral("Sending the bug report to the tracker of the project, with the "
+                                                  "screenshot and the report's text as its attachments"),
+                                   1000);
+        alerts.back()->Show(nullptr, false);
+    }
+    const auto framed = [&] {
+        for (const auto& a : alerts)
+            if (a->frameGeometry() == a->geometry())
+                return false;
+        return true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!framed() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The places they take once framed.
+    const qint64 settle = waited.elapsed() + 600;
+    while (waited.elapsed() < settle)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (const auto& a : alerts) {
+        const QRect f = a->frameGeometry();
+        const QLabel* text = a->findChild<QLabel*>(QStringLiteral("FLabel"));
+        AppendLine("alert " + std::to_string(a->Slot()) + " " + std::to_string(f.x()) + " " + std::to_string(f.y()) +
+                   " " + std::to_string(f.width()) + " " + std::to_string(f.height()) + " " +
+                   std::to_string(text->width()) + " " + std::to_string(text->height()));
+    }
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    AppendLine("work " + std::to_string(work.x()) + " " + std::to_string(work.y()) + " " +
+               std::to_string(work.width()) + " " + std::to_string(work.height()));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(picture));
+    alerts.clear();
+    return 0;
+}
+
+void CaptureScreenWithPointer(const std::string& picture)
+{
+    QCursor::setPos(200, 200);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage screen = krl::CaptureScreenImage(false);
+    AppendLine(screen.save(QString::fromStdString(picture + ".screen.png")) ? "screen" : "no screen");
 }
