@@ -438,8 +438,8 @@ public:
         return fValues.SaveToJSON(enumSetsAsText);
     }
 
-    // False when a name or value does not read; the dictionary is then emptied.
-    // Variant keys and values are read with the options given (by default
+    // False when a name or value does not read; the dictionary is then emptied,
+    // as it is before an exception (no memory) goes on. Variant keys and values are read with the options given (by default
     // dvoReturnNullForUnknownProperty and dvoValueCopiedByReference).
     bool LoadFromJSON(std::string_view json, std::optional<uint16_t> customVariantOptions = {})
     {
@@ -448,9 +448,14 @@ public:
         if (!JSONObjectToArrays(text.c_str(), names, values))
             return false;
         std::lock_guard g(fSafe);
-        const bool ok = fKeys.Array().LoadFromJSON(names, customVariantOptions) &&
-                        fValues.LoadFromJSON(values, customVariantOptions) && fKeyCount == fValueCount;
-        return Loaded(ok);
+        try {
+            const bool ok = fKeys.Array().LoadFromJSON(names, customVariantOptions) &&
+                            fValues.LoadFromJSON(values, customVariantOptions) && fKeyCount == fValueCount;
+            return Loaded(ok);
+        } catch (...) {
+            DeleteAll(); // keys and values read only in part
+            throw;
+        }
     }
 
     std::string SaveToBinary(bool noCompression = false)
@@ -462,6 +467,8 @@ public:
         return fAlgo->Compress(plain, noCompression ? 2147483647 : 128, false);
     }
 
+    // False for a block that does not decompress (nothing changes); emptied, as
+    // by LoadFromJSON, when the keys or values do not read or an exception goes on.
     bool LoadFromBinary(std::string_view binary)
     {
         const std::string plain = fAlgo->Decompress(binary, TAlgoCompressLoad::aclNormal);
@@ -470,9 +477,14 @@ public:
         std::lock_guard g(fSafe);
         const auto* p = reinterpret_cast<const uint8_t*>(plain.data());
         const uint8_t* end = p + plain.size();
-        p = fKeys.Array().LoadFrom(p, end);
-        p = p ? fValues.LoadFrom(p, end) : nullptr;
-        return Loaded(p == end && fKeyCount == fValueCount);
+        try {
+            p = fKeys.Array().LoadFrom(p, end);
+            p = p ? fValues.LoadFrom(p, end) : nullptr;
+            return Loaded(p == end && fKeyCount == fValueCount);
+        } catch (...) {
+            DeleteAll(); // keys and values read only in part
+            throw;
+        }
     }
 
 private:

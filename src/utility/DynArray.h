@@ -151,41 +151,35 @@ public:
             Resize(c, Count());
     }
 
+    // The item is copied before the array grows: a failed copy or growth leaves
+    // the array as it was (an item of this array is copied before it can move).
     int Add(const T& item)
     {
-        // An item of this array would dangle once the storage grows: copy it first.
-        if (HoldsItem(item)) {
-            const T copy(item);
-            return Add(copy);
-        }
+        T copy(item);
         const int i = Count();
         SetCount(i + 1);
-        fValue[size_t(i)] = item;
+        fValue[size_t(i)] = std::move(copy);
         return i;
     }
     // A new default item; returns its index.
     int New()
     {
+        T item{};
         const int i = Count();
         SetCount(i + 1);
-        fValue[size_t(i)] = T{};
+        fValue[size_t(i)] = std::move(item);
         return i;
     }
     void Insert(int index, const T& item)
     {
-        // An item of this array would dangle or be moved away: copy it first.
-        if (HoldsItem(item)) {
-            const T copy(item);
-            Insert(index, copy);
-            return;
-        }
+        T copy(item);
         const int n = Count();
         SetCount(n + 1);
         if (unsigned(index) < unsigned(n)) {
             std::move_backward(fValue.begin() + index, fValue.begin() + n, fValue.begin() + n + 1);
-            fValue[size_t(index)] = item;
+            fValue[size_t(index)] = std::move(copy);
         } else {
-            fValue[size_t(n)] = item;
+            fValue[size_t(n)] = std::move(copy);
         }
     }
     bool Delete(int index)
@@ -326,16 +320,10 @@ public:
             count = c - startIndex;
         if (count <= 0)
             return 0;
-        if (&source == &fValue) {
-            // Its own items: copied first, as the storage may grow under them.
-            const std::vector<T> items(source.begin() + startIndex, source.begin() + startIndex + count);
-            return AddArray(items);
-        }
-        const int n = Count();
-        SetCount(n + count);
-        for (int i = 0; i < count; ++i)
-            fValue[size_t(n + i)] = source[size_t(startIndex + i)];
-        return count;
+        // Copied first: a failed copy or growth leaves the array as it was, and
+        // its own items may move when the storage grows.
+        std::vector<T> items(source.begin() + startIndex, source.begin() + startIndex + count);
+        return AppendItems(items);
     }
     // The same from another wrapper, capped by its count.
     int AddDynArray(const TDynArray& source, int startIndex = 0, int count = -1)
@@ -345,8 +333,8 @@ public:
             return 0;
         if (count < 0 || startIndex + int64_t(count) > c)
             count = c - startIndex;
-        const std::vector<T> items(source.fValue.begin() + startIndex, source.fValue.begin() + startIndex + count);
-        return AddArray(items);
+        std::vector<T> items(source.fValue.begin() + startIndex, source.fValue.begin() + startIndex + count);
+        return AppendItems(items);
     }
     // dest becomes exactly the count items from firstIndex (fewer at the end).
     void Slice(std::vector<T>& dest, int count, int firstIndex = 0) const
@@ -373,23 +361,25 @@ public:
     {
         if (&source == this)
             return;
+        // The items are copied before anything changes: a failed copy leaves
+        // this array as it was.
+        std::vector<T> items(source.fValue.begin(), source.fValue.begin() + source.Count());
         if (fCountP && source.fCountP)
             SetCapacity(source.Capacity());
-        const int n = source.Count();
+        const int n = int(items.size());
         SetCount(n);
         for (int i = 0; i < n; ++i)
-            fValue[size_t(i)] = source.fValue[size_t(i)];
+            fValue[size_t(i)] = std::move(items[size_t(i)]);
     }
     // From the first maxCount items of a caller's array.
     void CopyFrom(const std::vector<T>& items, int maxCount)
     {
-        if (&items == &fValue) {
-            const std::vector<T> copy(items); // Clear would empty the source
-            CopyFrom(copy, maxCount);
-            return;
-        }
+        // Copied first: a failed copy leaves the array as it was, and Clear would
+        // empty a source that is this array's own vector.
+        const int c = int(items.size());
+        std::vector<T> copy(items.begin(), items.begin() + (maxCount < 0 ? c : std::min(maxCount, c)));
         Clear();
-        AddArray(items, 0, std::min<int>(maxCount, int(items.size())));
+        AppendItems(copy);
     }
     // dest becomes a copy of this array's items (no spare capacity).
     void CopyTo(std::vector<T>& dest) const
@@ -683,6 +673,16 @@ public:
 
 private:
     using Element = TDynArrayElement<T>;
+
+    // Moves the items in after the count; returns their number.
+    int AppendItems(std::vector<T>& items)
+    {
+        const int n = Count(), k = int(items.size());
+        SetCount(n + k);
+        for (int i = 0; i < k; ++i)
+            fValue[size_t(n + i)] = std::move(items[size_t(i)]);
+        return k;
+    }
 
     static bool IsEndOfValue(char c)
     {

@@ -111,12 +111,17 @@ public:
         Clear();
         fTable.assign(size_t(size), 0);
         int duplicates = 0;
-        for (int i = 0; i < Count(); ++i) {
-            const int r = FindOrNew(fHash(fValue[size_t(i)]), fValue[size_t(i)]);
-            if (r < 0)
-                fTable[size_t(-r - 1)] = i + 1;
-            else
-                ++duplicates;
+        try {
+            for (int i = 0; i < Count(); ++i) {
+                const int r = FindOrNew(fHash(fValue[size_t(i)]), fValue[size_t(i)]);
+                if (r < 0)
+                    fTable[size_t(-r - 1)] = i + 1;
+                else
+                    ++duplicates;
+            }
+        } catch (...) {
+            Clear(); // a table missing items would hide them: built again on need
+            throw;
         }
         return duplicates;
     }
@@ -178,17 +183,15 @@ public:
             if (i < 0) {
                 if (!addIfAbsent)
                     return i;
-                if (fArray.HoldsItem(item)) {
-                    // The storage may grow under an item of this array.
-                    const T copy(item);
-                    return FindHashedUpdate(copy, addIfAbsent);
-                }
-                i = HashAdd(h, item, i);
-                AddPlaced(i, [&item](T& added) { added = item; });
+                // Copied first: the storage may grow under an item of this array.
+                T copy(item);
+                i = HashAdd(h, copy, i);
+                AddPlaced(i, [&copy](T& added) { added = std::move(copy); });
                 return i;
             }
         }
-        fValue[size_t(i)] = item;
+        T copy(item); // a failed copy leaves the stored item whole
+        fValue[size_t(i)] = std::move(copy);
         return i;
     }
 
@@ -265,7 +268,9 @@ private:
     }
 
     // Makes the array hold the new item i, whose table entry may be placed
-    // already; when growing or filling the item throws, entry and count go back.
+    // already; when growing or filling the item throws, the count goes back and
+    // the table, which may hold the entry, is dropped to be built again on need
+    // (taking the entry out could need memory itself).
     template <typename Fill>
     void AddPlaced(int i, Fill fill)
     {
@@ -273,11 +278,7 @@ private:
             fArray.SetCount(i + 1);
             fill(fValue[size_t(i)]);
         } catch (...) {
-            for (size_t slot = 0; slot < fTable.size(); ++slot)
-                if (fTable[slot] == i + 1) {
-                    HashDelete(i, int(slot));
-                    break;
-                }
+            Clear();
             if (Count() > i)
                 fArray.SetCount(i);
             throw;
@@ -359,22 +360,32 @@ private:
     }
 
     // Frees the slot of item `index`, re-places the rest of its cluster and
-    // renumbers the entries after it. Nothing is changed before the checks pass.
+    // renumbers the entries after it. The room for the cluster is made before
+    // anything changes; a hash that fails part-way drops the table.
     void HashDelete(int index, int slot)
     {
         const size_t size = fTable.size();
+        const auto next = [size](size_t s) { return s + 1 == size ? 0 : s + 1; };
+        size_t length = 0;
+        for (size_t s = next(size_t(slot)); s != size_t(slot) && fTable[s] != 0; s = next(s))
+            ++length;
         std::vector<int> cluster;
-        size_t s = size_t(slot);
-        fTable[s] = 0;
-        for (size_t next = s + 1 == size ? 0 : s + 1; fTable[next] != 0; next = next + 1 == size ? 0 : next + 1) {
-            cluster.push_back(fTable[next]);
-            fTable[next] = 0;
+        cluster.reserve(length);
+        fTable[size_t(slot)] = 0;
+        for (size_t s = next(size_t(slot)); fTable[s] != 0; s = next(s)) {
+            cluster.push_back(fTable[s]);
+            fTable[s] = 0;
         }
-        for (int entry : cluster) {
-            const T& item = fValue[size_t(entry - 1)];
-            const int r = FindOrNew(fHash(item), item);
-            if (r < 0)
-                fTable[size_t(-r - 1)] = entry;
+        try {
+            for (int entry : cluster) {
+                const T& item = fValue[size_t(entry - 1)];
+                const int r = FindOrNew(fHash(item), item);
+                if (r < 0)
+                    fTable[size_t(-r - 1)] = entry;
+            }
+        } catch (...) {
+            Clear();
+            throw;
         }
         for (int& e : fTable)
             if (e > index + 1)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <random>
@@ -328,14 +329,24 @@ bool TRawUTF8List::Put(std::ptrdiff_t index, std::string_view value)
     std::lock_guard lock(fSafe);
     if (index < 0 || index >= Count())
         return false;
+    // The new text and keys are made before anything changes; a hash index that
+    // fails part-way is dropped and built again on need.
+    RawUTF8 text(value);
     if (NoDuplicate()) {
         const std::ptrdiff_t other = FindIndex(value);
         if (other >= 0 && other != index)
             return false;
-        fHash.erase(Key(fValue[static_cast<std::size_t>(index)]));
-        fHash.emplace(Key(value), index);
+        const std::string oldKey = Key(fValue[static_cast<std::size_t>(index)]);
+        std::string newKey = Key(value);
+        try {
+            fHash.erase(oldKey);
+            fHash.emplace(std::move(newKey), index);
+        } catch (...) {
+            fHashValid = false;
+            throw;
+        }
     }
-    fValue[static_cast<std::size_t>(index)] = value;
+    fValue[static_cast<std::size_t>(index)] = std::move(text);
     NotifyChange();
     return true;
 }
@@ -532,16 +543,31 @@ bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view deli
     // A new file of its own beside the target, put in its place when whole: a
     // file that happens to have the temporary's name is never touched.
     const RawUTF8 text = GetText(delimiter);
+    // A link stays a link: the file it leads to is replaced.
+    std::string target = fileName;
+    struct stat st;
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    // A file there must be a regular one the user may write; the mode bits count
+    // also for the superuser, whom access() lets write anything.
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                   ::access(target.c_str(), W_OK) != 0))
+        return false;
     std::string temp;
-    const int fd = CreateFileBeside(fileName, temp);
+    const int fd = CreateFileBeside(target, temp);
     if (fd < 0)
         return false;
-    struct stat old;
-    if (::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (exists)
         ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, text);
     ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }

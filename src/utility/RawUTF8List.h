@@ -88,6 +88,8 @@ public:
     // False (list untouched) for an empty or unreadable file.
     bool LoadFromFile(const std::string& fileName);
     void SaveToStream(std::ostream& dest, std::string_view delimiter = "\r\n");
+    // False (nothing written) for a file there that is not a regular one the user
+    // may write; through a link, the file it leads to is replaced.
     bool SaveToFile(const std::string& fileName, std::string_view delimiter = "\r\n");
 
     // Batches change notifications; the calling thread holds the lock until the

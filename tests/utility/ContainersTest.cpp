@@ -15,13 +15,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qul;
 
@@ -421,6 +424,42 @@ TEST(RawUTF8List, PutKeepsTheHashIndexCurrent)
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"gamma", "beta", "alpha"}));
 }
 
+// Every allocation of a Put failing in turn on a no-duplicate list: the entry
+// keeps its text and the index still knows it, so no duplicate gets in.
+TEST(RawUTF8List, AFailedPutKeepsTheOldText)
+{
+    const auto text = [](int i) { return "entry" + std::to_string(i) + std::string(30, 'x'); };
+    const std::string old = text(1), replacement = text(9);
+    long n = 1;
+    for (;; ++n) {
+        TRawUTF8List list(false, true, false);
+        for (int i = 0; i < 5; ++i)
+            list.Add(text(i));
+        ASSERT_EQ(list.IndexOf(old), 1) << "the hash index is built";
+        bool put = false, failed = false;
+        {
+            utiltest::TFailingAllocation failure(n);
+            try {
+                put = list.Put(1, replacement);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            EXPECT_TRUE(put);
+            EXPECT_EQ(list.IndexOf(replacement), 1);
+            EXPECT_EQ(list.Add(old), 5);
+            break;
+        }
+        EXPECT_EQ(list.Get(1), old) << n;
+        EXPECT_EQ(list.IndexOf(old), 1) << n;
+        EXPECT_EQ(list.IndexOf(replacement), -1) << n;
+        EXPECT_EQ(list.Add(old), -1) << n << ": no duplicate";
+        EXPECT_EQ(list.Add(replacement), 5) << n;
+    }
+    EXPECT_GT(n, 1);
+}
+
 TEST(RawUTF8List, NestedBatchesGiveOneChangeEvent)
 {
     TRawUTF8List list;
@@ -503,4 +542,42 @@ TEST(RawUTF8List, SavingLeavesOtherFilesAlone)
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"list.txt", "list.txt.tmp"})) << "no temporary file left";
     EXPECT_FALSE(list.SaveToFile(dir.Path() + "/missing/list.txt"));
+}
+
+// Through a link the file it leads to is replaced and the link stays; a file
+// the user may not write is refused and left as it was.
+TEST(RawUTF8List, SavingThroughALinkAndToAReadOnlyFile)
+{
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto names = [](const std::string& folder) {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            found.insert(e.path().filename().string());
+        return found;
+    };
+    utiltest::TempFolder dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path() + "/sub"));
+    const std::string real = dir.File("sub/real.txt", "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const std::string link = dir.Path() + "/link.txt";
+    ASSERT_EQ(::symlink("sub/real.txt", link.c_str()), 0);
+    TRawUTF8List list;
+    list.SetText("x,y", ",");
+    ASSERT_TRUE(list.SaveToFile(link));
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read(real), "x\r\ny");
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string readOnly = dir.File("read-only.txt", "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_FALSE(list.SaveToFile(readOnly));
+    EXPECT_EQ(read(readOnly), "old");
+    EXPECT_EQ(names(dir.Path()), (std::set<std::string>{"link.txt", "read-only.txt", "sub"})) << "no temporary left";
+    EXPECT_EQ(names(dir.Path() + "/sub"), (std::set<std::string>{"real.txt"}));
 }

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 using namespace qul;
 
@@ -124,6 +126,60 @@ TEST(Dictionary, AFailedAddLeavesNoTrace)
             EXPECT_EQ(d.Count(), 0) << n;
         }
         EXPECT_TRUE(added);
+    }
+}
+
+// Every allocation of a load failing in turn: whatever a failed load leaves,
+// keys, values and deadlines stay in step and the dictionary takes more.
+TEST(Dictionary, AFailedLoadKeepsKeysAndValuesInStep)
+{
+    using TDictionary = TQulDictionary<std::string, std::string>;
+    const auto text = [](int i) { return "a text long enough for the heap " + std::to_string(i); };
+    TDictionary source;
+    for (int i = 0; i < 100; ++i)
+        source.Add(text(i), text(i + 100));
+    const std::string json = source.SaveToJSON(), binary = source.SaveToBinary();
+    const std::pair<const char*, std::function<bool(TDictionary&)>> loads[] = {
+        {"LoadFromJSON", [&](TDictionary& d) { return d.LoadFromJSON(json); }},
+        {"LoadFromBinary", [&](TDictionary& d) { return d.LoadFromBinary(binary); }},
+    };
+    for (const auto& [name, load] : loads) {
+        long n = 1;
+        for (;; ++n) {
+            uint32_t now = 1000;
+            TDictionary d(false, 5, nullptr, [&] { return now; });
+            d.Add("k", "v");
+            bool loaded = false;
+            {
+                utiltest::TFailingAllocation failure(n);
+                try {
+                    loaded = load(d);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const std::string where = std::string(name) + ", allocation " + std::to_string(n);
+            if (loaded) {
+                std::string found;
+                EXPECT_EQ(d.Count(), 100) << where;
+                EXPECT_TRUE(d.FindAndCopy(text(7), found)) << where;
+                EXPECT_EQ(found, text(107)) << where;
+                break;
+            }
+            const int count = d.Count();
+            std::vector<std::string> values;
+            d.CopyValues(values);
+            ASSERT_EQ(values.size(), size_t(count)) << where;
+            int misplaced = 0;
+            d.ForEach([&](const std::string& k, std::string&, int i, int, void*) {
+                misplaced += d.Find(k) != i;
+                return true;
+            });
+            EXPECT_EQ(misplaced, 0) << where;
+            EXPECT_EQ(d.Add("new", "x"), count) << where;
+            now += 10;
+            EXPECT_EQ(d.DeleteDeprecated(), count + 1) << where << ": every entry has its deadline";
+        }
+        EXPECT_GT(n, 1) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "utility/Json.h"
 #include "utility/RecordText.h"
 
+#include "FailingAllocations.h"
 #include "UtilityTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qul;
@@ -547,4 +549,155 @@ TEST(DynArrayHashed, FailedGrowthLeavesNoEntry)
         EXPECT_EQ(h.FindHashedUpdate(item, true), 0) << i;
         EXPECT_EQ(h.FindHashed(item), 0) << i;
     }
+}
+
+namespace {
+
+std::string LongText(int i)
+{
+    return "a text long enough to live on the heap, number " + std::to_string(i);
+}
+
+std::vector<std::string> LongTexts(int first, int n)
+{
+    std::vector<std::string> texts;
+    for (int i = first; i < first + n; ++i)
+        texts.push_back(LongText(i));
+    return texts;
+}
+
+} // namespace
+
+// Every allocation of an adding or copying routine failing in turn, with and
+// without an external count: a failed call leaves the array as it was.
+TEST(DynArray, AFailedAddLeavesTheArrayAsItWas)
+{
+    using TArray = TDynArray<std::string>;
+    const std::vector<std::string> old = LongTexts(0, 5);
+    std::vector<std::string> extra = LongTexts(10, 3);
+    const std::vector<std::string> &t = old, &e = extra;
+    struct TCase {
+        const char* Name;
+        std::function<void(TArray&)> Call;
+        std::vector<std::string> After;
+    };
+    const TCase cases[] = {
+        {"Add", [&](TArray& a) { a.Add(e[0]); }, {t[0], t[1], t[2], t[3], t[4], e[0]}},
+        {"Add of its own item", [&](TArray& a) { a.Add(*a.ItemPtr(2)); }, {t[0], t[1], t[2], t[3], t[4], t[2]}},
+        {"Insert", [&](TArray& a) { a.Insert(1, e[0]); }, {t[0], e[0], t[1], t[2], t[3], t[4]}},
+        {"Insert at the end", [&](TArray& a) { a.Insert(-1, e[0]); }, {t[0], t[1], t[2], t[3], t[4], e[0]}},
+        {"AddArray", [&](TArray& a) { a.AddArray(e); }, {t[0], t[1], t[2], t[3], t[4], e[0], e[1], e[2]}},
+        {"AddDynArray", [&](TArray& a) { a.AddDynArray(TArray(extra), 1); }, {t[0], t[1], t[2], t[3], t[4], e[1], e[2]}},
+        {"Copy", [&](TArray& a) { a.Copy(TArray(extra)); }, extra},
+    };
+    for (const TCase& c : cases)
+        for (const bool counted : {false, true}) {
+            long n = 1;
+            for (;; ++n) {
+                std::vector<std::string> values;
+                int count = 0;
+                TArray a(values, counted ? &count : nullptr);
+                a.AddArray(old);
+                bool failed = false;
+                {
+                    utiltest::TFailingAllocation failure(n);
+                    try {
+                        c.Call(a);
+                    } catch (const std::bad_alloc&) {
+                        failed = true;
+                    }
+                }
+                const std::vector<std::string> items(values.begin(), values.begin() + a.Count());
+                if (!failed) {
+                    EXPECT_EQ(items, c.After) << c.Name;
+                    break;
+                }
+                ASSERT_EQ(items, old) << c.Name << (counted ? " counted" : "") << ", allocation " << n;
+            }
+            EXPECT_GT(n, 1) << c.Name << ": the first allocation failed the call";
+        }
+}
+
+// Every allocation of an add failing in turn, or every one from the n-th on,
+// in linear mode and with a table: a failed add leaves neither item nor entry.
+TEST(DynArrayHashed, AFailedAddLeavesNoTrace)
+{
+    using THashed = TDynArrayHashed<std::string>;
+    const std::pair<const char*, std::function<int(THashed&, const std::string&)>> adds[] = {
+        {"FindHashedUpdate", [](THashed& h, const std::string& s) { return h.FindHashedUpdate(s, true); }},
+        {"AddNamed", [](THashed& h, const std::string& s) { return int(&h.AddNamed(s) - h.Array().ItemPtr(0)); }},
+    };
+    const std::string item = LongText(999);
+    for (const int items : {5, 200})
+        for (const bool lasting : {false, true})
+            for (const auto& [name, add] : adds) {
+                long n = 1;
+                for (;; ++n) {
+                    std::vector<std::string> values;
+                    int count = 0;
+                    THashed h(values, djRawUTF8, &count);
+                    for (int i = 0; i < items; ++i)
+                        h.FindHashedUpdate(LongText(i), true);
+                    ASSERT_EQ(h.TableBuilt(), items == 200);
+                    int index = -2;
+                    bool failed = false;
+                    {
+                        utiltest::TFailingAllocation failure(n, lasting);
+                        try {
+                            index = add(h, item);
+                        } catch (const std::bad_alloc&) {
+                            failed = true;
+                        }
+                    }
+                    const std::string where = std::string(name) + " after " + std::to_string(items) +
+                                              (lasting ? " items, allocations from " : " items, allocation ") +
+                                              std::to_string(n);
+                    if (!failed) {
+                        EXPECT_EQ(index, items) << where;
+                        EXPECT_EQ(h.FindHashed(item), items) << where;
+                        break;
+                    }
+                    ASSERT_EQ(count, items) << where;
+                    EXPECT_EQ(h.FindHashed(item), -1) << where;
+                    int lost = 0;
+                    for (int i = 0; i < items; ++i)
+                        lost += h.FindHashed(LongText(i)) != i;
+                    EXPECT_EQ(lost, 0) << where;
+                    EXPECT_EQ(h.FindHashedUpdate(item, true), items) << where;
+                    EXPECT_EQ(h.FindHashed(item), items) << where;
+                    EXPECT_EQ(values[size_t(items)], item) << where;
+                }
+                EXPECT_GT(n, 1) << name;
+            }
+}
+
+// Removals whose first allocation fails: the item stays findable, and so does
+// every other one.
+TEST(DynArrayHashed, AFailedRemovalLeavesTheTableWhole)
+{
+    std::vector<std::string> values;
+    int count = 0;
+    TDynArrayHashed<std::string> h(values, djRawUTF8, &count);
+    for (int i = 0; i < 200; ++i)
+        h.FindHashedUpdate(LongText(i), true);
+    ASSERT_TRUE(h.TableBuilt());
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string item = LongText(i);
+        bool failed = false;
+        {
+            utiltest::TFailingAllocation failure(1);
+            try {
+                h.FindHashedRemove(item);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        failures += failed;
+        EXPECT_EQ(h.FindHashed(item) >= 0, failed) << i;
+    }
+    EXPECT_GT(failures, 0) << "some items had others after them in their cluster";
+    EXPECT_EQ(count, failures);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(h.FindHashed(values[size_t(i)]), i) << i;
 }

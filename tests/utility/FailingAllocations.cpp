@@ -10,11 +10,14 @@ namespace {
 
 thread_local long AllocationsToFailure = 0;  // 0: none fails
 thread_local bool AllocationFailed = false;
+thread_local bool FailureLasts = false;
 
 void* Allocate(std::size_t size) noexcept
 {
     if (AllocationsToFailure > 0 && --AllocationsToFailure == 0) {
         AllocationFailed = true;
+        if (FailureLasts)
+            AllocationsToFailure = 1;
         return nullptr;
     }
     return std::malloc(size == 0 ? 1 : size);
@@ -24,13 +27,18 @@ void* Allocate(std::size_t size) noexcept
 
 namespace utiltest {
 
-TFailingAllocation::TFailingAllocation(long n)
+TFailingAllocation::TFailingAllocation(long n, bool lasting)
 {
     AllocationFailed = false;
+    FailureLasts = lasting;
     AllocationsToFailure = n;
 }
 
-TFailingAllocation::~TFailingAllocation() { AllocationsToFailure = 0; }
+TFailingAllocation::~TFailingAllocation()
+{
+    AllocationsToFailure = 0;
+    FailureLasts = false;
+}
 
 bool TFailingAllocation::Failed() const { return AllocationFailed; }
 

@@ -5,10 +5,10 @@
 namespace utiltest {
 
 // While it lives, the n-th allocation of this thread (1 = the next one) fails;
-// later ones succeed again.
+// later ones succeed again, or with `lasting` fail as well.
 class TFailingAllocation {
 public:
-    explicit TFailingAllocation(long n);
+    explicit TFailingAllocation(long n, bool lasting = false);
     ~TFailingAllocation();
     TFailingAllocation(const TFailingAllocation&) = delete;
     TFailingAllocation& operator=(const TFailingAllocation&) = delete;
