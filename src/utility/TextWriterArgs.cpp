@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qul {
 
@@ -36,6 +37,8 @@ std::string_view PCharText(const TVarRec& arg)
 
 void TTextWriter::AddOnSameLineW(std::u16string_view w)
 {
+    std::u16string keep;
+    w = StableW(w, keep);
     const char16_t* p = w.data();
     const char16_t* end = p + w.size();
     while (p < end && *p) {
@@ -285,6 +288,35 @@ void TTextWriter::Add(std::string_view format, TVarRecs args, TTextWriterKind ki
 {
     if (format.empty())
         return;
+    // The template and texts that lie in this writer's buffer or stream move or
+    // are overwritten while the first parts are written: they are copied first.
+    std::string formatCopy;
+    if (Holds(format.data(), format.size()))
+        format = formatCopy.assign(format);
+    std::vector<TVarRec> argsCopy;
+    std::vector<std::string> texts;
+    std::vector<std::u16string> wideTexts;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const TVarRec& arg = args[i];
+        const bool held = Holds(arg.Text().data(), arg.Text().size()) ||
+                          Holds(arg.WideText().data(), arg.WideText().size() * sizeof(char16_t));
+        if (!held)
+            continue;
+        if (argsCopy.empty()) {
+            argsCopy.assign(args.begin(), args.end());
+            texts.reserve(args.size());
+            wideTexts.reserve(args.size());
+        }
+        using K = TVarRec::Kind;
+        if (arg.VType() == K::PChar)
+            argsCopy[i] = TVarRec(texts.emplace_back(arg.Text()).c_str());
+        else if (arg.VType() == K::UTF8)
+            argsCopy[i] = TVarRec(std::string_view(texts.emplace_back(arg.Text())));
+        else if (arg.VType() == K::WideText)
+            argsCopy[i] = TVarRec(std::u16string_view(wideTexts.emplace_back(arg.WideText())));
+    }
+    if (!argsCopy.empty())
+        args = argsCopy;
     if (format == "%" && !args.empty()) {
         Add(args[0], kind, objectOptions | woFullExpand);
         return;
