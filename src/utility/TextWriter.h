@@ -366,6 +366,13 @@ protected:
     std::string_view Stable(std::string_view s, std::string& keep, size_t perByte = 1) const;
     // A UTF-16 text itself, or its copy in `keep` when the writer holds it.
     std::u16string_view StableW(std::u16string_view w, std::u16string& keep) const;
+    // Arguments whose texts the writer holds (Holds), with those texts copied.
+    struct TArgsCopy {
+        std::vector<TVarRec> args;
+        std::vector<std::string> texts;
+        std::vector<std::u16string> wideTexts;
+    };
+    TVarRecs StableArgs(TVarRecs args, TArgsCopy& keep) const;
     // Everything written since the stream was attached, left where it is.
     std::string CopyOfText();
     // Pushes what is pending, cuts the file to the text written and renames it

@@ -214,6 +214,8 @@ void TTextWriter::AddCSVUTF8(std::span<const std::string> values)
 
 void TTextWriter::AddCSVConst(TVarRecs args)
 {
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     for (const TVarRec& a : args) {
         AddJSONEscape(a);
         Add(',');
@@ -224,6 +226,8 @@ void TTextWriter::AddCSVConst(TVarRecs args)
 
 void TTextWriter::Add(TVarRecs args)
 {
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     for (const TVarRec& a : args)
         AddJSONEscape(a);
 }
@@ -284,6 +288,31 @@ void TTextWriter::AddJSONEscape(const TVarRec& arg)
     }
 }
 
+TVarRecs TTextWriter::StableArgs(TVarRecs args, TArgsCopy& keep) const
+{
+    using K = TVarRec::Kind;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const TVarRec& arg = args[i];
+        const bool held = Holds(arg.Text().data(), arg.Text().size()) ||
+                          Holds(arg.WideText().data(), arg.WideText().size() * sizeof(char16_t));
+        if (!held)
+            continue;
+        if (keep.args.empty()) {
+            keep.args.assign(args.begin(), args.end());
+            // Reserved: the texts stay where they are while more are kept.
+            keep.texts.reserve(args.size());
+            keep.wideTexts.reserve(args.size());
+        }
+        if (arg.VType() == K::PChar)
+            keep.args[i] = TVarRec(keep.texts.emplace_back(arg.Text()).c_str());
+        else if (arg.VType() == K::UTF8)
+            keep.args[i] = TVarRec(std::string_view(keep.texts.emplace_back(arg.Text())));
+        else if (arg.VType() == K::WideText)
+            keep.args[i] = TVarRec(std::u16string_view(keep.wideTexts.emplace_back(arg.WideText())));
+    }
+    return keep.args.empty() ? args : TVarRecs(keep.args);
+}
+
 void TTextWriter::Add(std::string_view format, TVarRecs args, TTextWriterKind kind, uint32_t objectOptions)
 {
     if (format.empty())
@@ -293,30 +322,8 @@ void TTextWriter::Add(std::string_view format, TVarRecs args, TTextWriterKind ki
     std::string formatCopy;
     if (Holds(format.data(), format.size()))
         format = formatCopy.assign(format);
-    std::vector<TVarRec> argsCopy;
-    std::vector<std::string> texts;
-    std::vector<std::u16string> wideTexts;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const TVarRec& arg = args[i];
-        const bool held = Holds(arg.Text().data(), arg.Text().size()) ||
-                          Holds(arg.WideText().data(), arg.WideText().size() * sizeof(char16_t));
-        if (!held)
-            continue;
-        if (argsCopy.empty()) {
-            argsCopy.assign(args.begin(), args.end());
-            texts.reserve(args.size());
-            wideTexts.reserve(args.size());
-        }
-        using K = TVarRec::Kind;
-        if (arg.VType() == K::PChar)
-            argsCopy[i] = TVarRec(texts.emplace_back(arg.Text()).c_str());
-        else if (arg.VType() == K::UTF8)
-            argsCopy[i] = TVarRec(std::string_view(texts.emplace_back(arg.Text())));
-        else if (arg.VType() == K::WideText)
-            argsCopy[i] = TVarRec(std::u16string_view(wideTexts.emplace_back(arg.WideText())));
-    }
-    if (!argsCopy.empty())
-        args = argsCopy;
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     if (format == "%" && !args.empty()) {
         Add(args[0], kind, objectOptions | woFullExpand);
         return;
@@ -383,6 +390,8 @@ static size_t AddJSONEscapeValue(TTextWriter& w, TVarRecs a, size_t i)
 
 void TTextWriter::AddJSONEscape(TVarRecs nameValuePairs)
 {
+    TArgsCopy copies;
+    nameValuePairs = StableArgs(nameValuePairs, copies);
     AddJSONEscapeMembers(*this, nameValuePairs, 0);
 }
 

@@ -505,7 +505,7 @@ TEST(TextWriterSources, TextsInTheUnusedBufferAreReadFirst)
     }
 }
 
-// UTF-16 texts, templates and arguments that lie in the target stream's storage
+// UTF-16 texts, templates and argument lists that lie in the target stream's storage
 // are read whole although writing moves it.
 TEST(TextWriterSources, UTF16TextsAndTemplatesInTheTargetStream)
 {
@@ -520,6 +520,11 @@ TEST(TextWriterSources, UTF16TextsAndTemplatesInTheTargetStream)
         std::function<void(TTextWriter&, const char*)> add; // the stored text starts at the pointer
     };
     const size_t wideBytes = wide.size() * sizeof(char16_t);
+    const auto storedArgs = [&](const char* p) {
+        const std::string_view stored(p + wideBytes, format.size());
+        const std::u16string_view storedWide(reinterpret_cast<const char16_t*>(p), wide.size());
+        return std::vector<TVarRec>{stored, storedWide, stored.substr(5, 30), stored};
+    };
     const Case cases[] = {
         {"JSON UTF-16",
          [&](TTextWriter& w, const char* p) {
@@ -539,6 +544,9 @@ TEST(TextWriterSources, UTF16TextsAndTemplatesInTheTargetStream)
              const std::u16string_view storedWide(reinterpret_cast<const char16_t*>(p), wide.size());
              w.Add(stored, {stored, stored.substr(0, 40), storedWide}, TTextWriterKind::twJSONEscape);
          }},
+        {"argument list", [&](TTextWriter& w, const char* p) { w.Add(TVarRecs(storedArgs(p))); }},
+        {"CSV of arguments", [&](TTextWriter& w, const char* p) { w.AddCSVConst(storedArgs(p)); }},
+        {"names and values", [&](TTextWriter& w, const char* p) { w.AddJSONEscape(TVarRecs(storedArgs(p))); }},
     };
     std::string bytes(reinterpret_cast<const char*>(wide.data()), wideBytes);
     bytes += format;
