@@ -425,7 +425,8 @@ TTimeLog IsoToTimeLog(const char* text, size_t length, bool* noTime)
 
 int64_t FileTimeToUnixMS(int64_t fileTime)
 {
-    return (fileTime - 116444736000000000LL) / 10000;
+    // Wide enough for every file time: the difference of two 64-bit values.
+    return int64_t((__int128(fileTime) - 116444736000000000LL) / 10000);
 }
 
 int64_t UnixMSTimeUTC()

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <algorithm>
 #include <cstdlib>
+#include <stdlib.h>
 #include <cstring>
 #include <limits>
+#include <locale.h>
 #include <string_view>
 #include <strings.h>
 
@@ -78,7 +80,7 @@ std::string ExtendedToShort(long double value, int precision)
 {
     if (const char* special = SpecialText(value))
         return special;
-    precision = std::min(precision, kMaxPrecision);
+    precision = std::clamp(precision, 1, kMaxPrecision); // at least one digit
     // d.ddd...e-dddd: the digits and at most 8 more characters.
     char buf[kMaxPrecision + 16];
     const auto written = std::to_chars(buf, buf + sizeof buf - 1, fabsl(value),
@@ -126,7 +128,7 @@ std::string ExtendedToShortNoExp(long double value, int precision)
 {
     if (const char* special = SpecialText(value))
         return special;
-    precision = std::min(precision, kMaxPrecision);
+    precision = std::clamp(precision, 1, kMaxPrecision); // at least one digit
     // Up to 4933 integer digits for the largest long double.
     std::string s(5000 + size_t(std::max(precision, 0)), '\0');
     const auto fixed = std::to_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed,
@@ -413,7 +415,10 @@ long double TextToExtended(const char* text, int& err)
     if (ec == std::errc::result_out_of_range) {
         if (significant && magnitude + exponent > 0)
             return fail(p); // beyond the largest value: the position after the text
-        value = 0;          // below the smallest: zero
+        // Subnormal values are reported out of range too: read them with the C
+        // rules (zero when below the smallest one).
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        value = cLocale ? fabsl(strtold_l(number, nullptr, cLocale)) : 0;
     } else if (ec != std::errc() || end != p) {
         return fail(end);
     }

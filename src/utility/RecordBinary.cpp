@@ -307,8 +307,15 @@ void RecordSave(const void* record, const TRecordType& type, std::string& dest)
 {
     if (!record)
         return;
-    for (const auto& m : type.Members)
-        SaveValue(m.At(record), *m.Node, &m, dest);
+    // A record that cannot be saved leaves nothing of itself behind.
+    const size_t oldSize = dest.size();
+    try {
+        for (const auto& m : type.Members)
+            SaveValue(m.At(record), *m.Node, &m, dest);
+    } catch (...) {
+        dest.resize(oldSize);
+        throw;
+    }
 }
 
 std::string RecordSave(const void* record, const TRecordType& type)

@@ -15,6 +15,7 @@
 #include "utility/Utf8.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace qul {
@@ -230,10 +231,16 @@ void WriteValue(TTextWriter& w, const void* data, const TJSONRecordNode& node, c
     }
 }
 
-// A quoted name may hold characters that JSON escapes.
+// A quoted name may hold characters that JSON escapes; a name left unquoted
+// (twoForceJSONExtended) must read back as one identifier, else it is quoted.
 void AddMemberName(TTextWriter& w, std::string_view name)
 {
-    if (!NeedsJSONEscape(name.data(), name.size())) {
+    const bool unquoted = w.CustomOptions() & twoForceJSONExtended;
+    if (unquoted && name.find('\0') == std::string_view::npos && IsValidPropName(std::string(name).c_str())) {
+        w.AddProp(name);
+        return;
+    }
+    if (!unquoted && !NeedsJSONEscape(name.data(), name.size())) {
         w.AddProp(name);
         return;
     }

@@ -86,6 +86,13 @@ std::string TemporaryName(const std::string& fileName)
 TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
     : fFileName(fileName), fUncaughtExceptions(std::uncaught_exceptions())
 {
+    // A link stays a link: the file it leads to is the one replaced.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(fFileName, linkError)) {
+        const auto target = std::filesystem::weakly_canonical(fFileName, linkError);
+        if (!linkError)
+            fFileName = target.string();
+    }
     // A name of its own: nothing that is already there is opened or overwritten.
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -159,6 +166,14 @@ int64_t TReplacingFileStream::Seek(int64_t offset, TSeekOrigin origin)
     return std::ftell(fFile);
 }
 
+void TReplacingFileStream::Truncate(int64_t size)
+{
+    if (!fFile)
+        return;
+    if (std::fflush(fFile) != 0 || ::ftruncate(::fileno(fFile), off_t(std::max<int64_t>(size, 0))) != 0)
+        fFailed = true;
+}
+
 bool TReplacingFileStream::Commit()
 {
     if (!fFile)
@@ -210,14 +225,28 @@ TTextWriter::~TTextWriter()
     // An owned file ends with its writer: all that was written goes into it and
     // it replaces the old file, unless an exception is unwinding.
     auto* file = dynamic_cast<TReplacingFileStream*>(fOwnedStream.get());
-    if (!file || file->Unwinding())
-        return;
+    if (file && !file->Unwinding())
+        FinishOwnedFile(*file);
+}
+
+void TTextWriter::FinishOwnedFile(TReplacingFileStream& file)
+{
     try {
-        FlushFinal();
+        if (fPos > 0) {
+            PushToStream(fTempBuf.data(), fPos);
+            fPos = 0;
+        }
+        // Text cancelled and written again may be shorter than what the file holds.
+        file.Truncate(fTotalFileSize);
+        if (!file.Commit())
+            std::fprintf(stderr, "TTextWriter: the file was not replaced: it could not be written\n");
+        return;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "TTextWriter: the file was not replaced: %s\n", e.what());
-        file->Discard();
+    } catch (...) {
+        std::fprintf(stderr, "TTextWriter: the file was not replaced: an exception of another kind\n");
     }
+    file.Discard();
 }
 
 std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedStream(int bufSize)
@@ -250,7 +279,19 @@ std::unique_ptr<TTextWriter> TTextWriter::CreateOwnedFileStream(const std::strin
 
 void TTextWriter::SetStream(TStream* stream, bool owned)
 {
-    fOwnedStream.reset(owned ? stream : nullptr);
+    // Pending text belongs to the stream it was written for.
+    if (fStream && fPos > 0) {
+        PushToStream(fTempBuf.data(), fPos);
+        fPos = 0;
+    }
+    if (stream && stream == fStream) {
+        // Attached again: a stream the writer owns is kept, never freed here.
+        owned = owned || fOwnedStream;
+    } else {
+        if (auto* file = dynamic_cast<TReplacingFileStream*>(fOwnedStream.get()))
+            FinishOwnedFile(*file);
+        fOwnedStream.reset(owned ? stream : nullptr);
+    }
     fCustomOptions = owned ? (fCustomOptions | twoStreamIsOwned) : (fCustomOptions & ~twoStreamIsOwned);
     fStream = stream;
     if (stream) {
@@ -380,9 +421,20 @@ bool TTextWriter::Holds(const void* data, size_t count) const
 
 std::string_view TTextWriter::Stable(std::string_view s, std::string& keep, size_t perByte) const
 {
-    if (s.size() * perByte + LargestPiece <= Free() || !Holds(s.data(), s.size()))
+    // Text in the buffer itself may be overwritten by the first bytes added, even
+    // without a flush; the stream's storage moves only when the buffer is pushed.
+    const bool inBuffer = BuffersOverlap(s.data(), int64_t(s.size()), fTempBuf.data(), fTempBuf.size());
+    if (!inBuffer && (s.size() * perByte + LargestPiece <= Free() || !Holds(s.data(), s.size())))
         return s;
     keep.assign(s);
+    return keep;
+}
+
+std::u16string_view TTextWriter::StableW(std::u16string_view w, std::u16string& keep) const
+{
+    if (!Holds(w.data(), w.size() * sizeof(char16_t)))
+        return w;
+    keep.assign(w);
     return keep;
 }
 
@@ -449,9 +501,16 @@ void TTextWriter::AddCRAndIndent()
 {
     if (LastChar() == '\t')
         return;
-    // A level deeper than the buffer holds goes out in pieces.
-    AddCR();
-    AddChars('\t', fHumanReadableLevel);
+    // The line break and the tabs must fit in an emptied buffer; a negative
+    // level counts as a huge one.
+    const auto level = uint32_t(fHumanReadableLevel);
+    if (level >= fTempBuf.size() - 1)
+        return;
+    Room(level + 2); // after a flush it fits, though it may reach into the slack
+    fTempBuf[fPos++] = '\r';
+    fTempBuf[fPos++] = '\n';
+    std::memset(Tail(), '\t', level);
+    fPos += level;
 }
 
 void TTextWriter::AddStringCopy(std::string_view s, int64_t start, int64_t len)
@@ -639,6 +698,8 @@ void TTextWriter::AddJSONString(std::string_view s)
 
 void TTextWriter::AddNoJSONEscapeW(std::u16string_view w)
 {
+    std::u16string keep;
+    w = StableW(w, keep);
     const char16_t* p = w.data();
     const char16_t* end = p + w.size();
     while (p < end && *p) {
@@ -652,6 +713,8 @@ void TTextWriter::AddNoJSONEscapeW(std::u16string_view w)
 
 void TTextWriter::AddJSONEscapeW(std::u16string_view w)
 {
+    std::u16string keep;
+    w = StableW(w, keep);
     size_t i = 0;
     while (i < w.size()) {
         size_t run = i;

@@ -67,7 +67,8 @@ private:
 // Writes into a new file of its own beside <name> ("<name>.<random>.tmp") and
 // renames it over <name> when committed, so an existing file is only replaced
 // by a complete one. Destroyed while an exception unwinds, it removes its file
-// and the old one stays; destroyed otherwise, it commits.
+// and the old one stays; destroyed otherwise, it commits. A name that is a link
+// is followed: the file it leads to is replaced and the link stays.
 class TReplacingFileStream : public TStream {
 public:
     explicit TReplacingFileStream(const std::string& fileName);
@@ -75,6 +76,8 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Cuts the new file to `size` bytes (written text cancelled leaves more).
+    void Truncate(int64_t size);
     // Closes and renames; false when anything failed (the old file is then kept).
     bool Commit();
     // Closes and removes the new file; the old one stays.
@@ -126,6 +129,9 @@ public:
     // ends; a writer ended by an exception unwinding leaves the old file.
     static std::unique_ptr<TTextWriter> CreateOwnedFileStream(const std::string& fileName, int bufSize = 8192);
 
+    // Pending text goes to the stream it was written for first; an owned file is
+    // finished (it replaces its target) and an owned stream freed, unless it is
+    // the one attached again, which the writer keeps owning.
     void SetStream(TStream* stream, bool owned = false);
     TStream* Stream() const { return fStream; }
     TTextWriterOptions& CustomOptions() { return fCustomOptions; }
@@ -354,11 +360,24 @@ protected:
     // Whether the bytes lie in the buffer or in the target stream's storage,
     // both of which writing may move or free.
     bool Holds(const void* data, size_t count) const;
-    // The text itself, or its copy in `keep` when it is held and its output (at
-    // most perByte bytes per byte) may not fit without a flush.
+    // The text itself, or its copy in `keep` when it lies in the buffer, or in the
+    // stream's storage while its output (at most perByte bytes per byte) may not
+    // fit without a flush.
     std::string_view Stable(std::string_view s, std::string& keep, size_t perByte = 1) const;
+    // A UTF-16 text itself, or its copy in `keep` when the writer holds it.
+    std::u16string_view StableW(std::u16string_view w, std::u16string& keep) const;
+    // Arguments whose texts the writer holds (Holds), with those texts copied.
+    struct TArgsCopy {
+        std::vector<TVarRec> args;
+        std::vector<std::string> texts;
+        std::vector<std::u16string> wideTexts;
+    };
+    TVarRecs StableArgs(TVarRecs args, TArgsCopy& keep) const;
     // Everything written since the stream was attached, left where it is.
     std::string CopyOfText();
+    // Pushes what is pending, cuts the file to the text written and renames it
+    // over the target; on failure the old file stays (logged).
+    void FinishOwnedFile(TReplacingFileStream& file);
 
     // The writer's own buffer, or one lent by the caller.
     class TBuffer {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qul {
 
@@ -36,6 +37,8 @@ std::string_view PCharText(const TVarRec& arg)
 
 void TTextWriter::AddOnSameLineW(std::u16string_view w)
 {
+    std::u16string keep;
+    w = StableW(w, keep);
     const char16_t* p = w.data();
     const char16_t* end = p + w.size();
     while (p < end && *p) {
@@ -211,6 +214,8 @@ void TTextWriter::AddCSVUTF8(std::span<const std::string> values)
 
 void TTextWriter::AddCSVConst(TVarRecs args)
 {
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     for (const TVarRec& a : args) {
         AddJSONEscape(a);
         Add(',');
@@ -221,6 +226,8 @@ void TTextWriter::AddCSVConst(TVarRecs args)
 
 void TTextWriter::Add(TVarRecs args)
 {
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     for (const TVarRec& a : args)
         AddJSONEscape(a);
 }
@@ -281,10 +288,42 @@ void TTextWriter::AddJSONEscape(const TVarRec& arg)
     }
 }
 
+TVarRecs TTextWriter::StableArgs(TVarRecs args, TArgsCopy& keep) const
+{
+    using K = TVarRec::Kind;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const TVarRec& arg = args[i];
+        const bool held = Holds(arg.Text().data(), arg.Text().size()) ||
+                          Holds(arg.WideText().data(), arg.WideText().size() * sizeof(char16_t));
+        if (!held)
+            continue;
+        if (keep.args.empty()) {
+            keep.args.assign(args.begin(), args.end());
+            // Reserved: the texts stay where they are while more are kept.
+            keep.texts.reserve(args.size());
+            keep.wideTexts.reserve(args.size());
+        }
+        if (arg.VType() == K::PChar)
+            keep.args[i] = TVarRec(keep.texts.emplace_back(arg.Text()).c_str());
+        else if (arg.VType() == K::UTF8)
+            keep.args[i] = TVarRec(std::string_view(keep.texts.emplace_back(arg.Text())));
+        else if (arg.VType() == K::WideText)
+            keep.args[i] = TVarRec(std::u16string_view(keep.wideTexts.emplace_back(arg.WideText())));
+    }
+    return keep.args.empty() ? args : TVarRecs(keep.args);
+}
+
 void TTextWriter::Add(std::string_view format, TVarRecs args, TTextWriterKind kind, uint32_t objectOptions)
 {
     if (format.empty())
         return;
+    // The template and texts that lie in this writer's buffer or stream move or
+    // are overwritten while the first parts are written: they are copied first.
+    std::string formatCopy;
+    if (Holds(format.data(), format.size()))
+        format = formatCopy.assign(format);
+    TArgsCopy copies;
+    args = StableArgs(args, copies);
     if (format == "%" && !args.empty()) {
         Add(args[0], kind, objectOptions | woFullExpand);
         return;
@@ -351,6 +390,8 @@ static size_t AddJSONEscapeValue(TTextWriter& w, TVarRecs a, size_t i)
 
 void TTextWriter::AddJSONEscape(TVarRecs nameValuePairs)
 {
+    TArgsCopy copies;
+    nameValuePairs = StableArgs(nameValuePairs, copies);
     AddJSONEscapeMembers(*this, nameValuePairs, 0);
 }
 

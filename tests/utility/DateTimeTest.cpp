@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -215,7 +216,19 @@ TEST(DateTime, LogStamps)
 
 TEST(DateTime, Clocks)
 {
-    EXPECT_EQ(FileTimeToUnixMS(116444736000000000LL + 15000), 1);
+    const struct {
+        int64_t fileTime;
+        int64_t ms;
+    } fileTimes[] = {
+        {116444736000000000LL + 15000, 1},
+        {116444736000000000LL - 1, 0},
+        {116444736000000000LL - 10000, -1},
+        {0, -11644473600000LL},
+        {INT64_MIN, -933981677285477LL},
+        {INT64_MAX, 910692730085477LL},
+    };
+    for (const auto& f : fileTimes)
+        EXPECT_EQ(FileTimeToUnixMS(f.fileTime), f.ms) << f.fileTime;
     const int64_t now = UnixMSTimeUTC();
     EXPECT_GT(now, 1600000000000LL);
     TSystemTime utc;

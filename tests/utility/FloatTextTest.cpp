@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -69,6 +70,19 @@ TEST(FloatText, LargePrecisionsKeepEveryDigit)
     }
     EXPECT_EQ(ExtendedToShort(0.5L, 100), "0.5");
     EXPECT_EQ(ExtendedToShortNoExp(0.5L, 100), "0.5");
+}
+
+// A precision below one keeps one digit: a text is never empty.
+TEST(FloatText, PrecisionsBelowOneKeepOneDigit)
+{
+    for (const int precision : {1, 0, -1, INT_MIN}) {
+        EXPECT_EQ(ExtendedToShort(1.0L, precision), "1") << precision;
+        EXPECT_EQ(ExtendedToShort(-5.5L, precision), "-6") << precision;
+        EXPECT_EQ(ExtendedToShort(123.0L, precision), "1E2") << precision;
+        EXPECT_EQ(ExtendedToShortNoExp(-5.5L, precision), "-5") << precision;
+        EXPECT_EQ(ExtendedToShortNoExp(0.25L, precision), "0") << precision;
+        EXPECT_EQ(ExtendedToShortNan(-5.5L, precision, true), "-5") << precision;
+    }
 }
 
 TEST(FloatText, SpecialValuesForJson)
@@ -145,6 +159,9 @@ TEST(NumberParsing, ExtendedExponentsAndLongTexts)
         {"1e4000", 1e4000L, 0},
         {"-1.5e-4000", -1.5e-4000L, 0},
         {"1e-6000", 0, 0},                        // below the smallest value
+        {"1e-4932", 1e-4932L, 0},                 // subnormal values
+        {"3.6E-4951", std::numeric_limits<long double>::denorm_min(), 0},
+        {"-3.6E-4951", -std::numeric_limits<long double>::denorm_min(), 0},
         {"1e999999999999", 0, 15},                // beyond the largest: the position after the text
         {"1e5000", 0, 7},
         {"-1e5000", 0, 8},
@@ -159,6 +176,19 @@ TEST(NumberParsing, ExtendedExponentsAndLongTexts)
             EXPECT_EQ(v, c.value) << c.text.substr(0, 40);
         }
     }
+}
+
+// Values down to the smallest subnormal one read back from their texts.
+TEST(NumberParsing, ExtendedTextsReadBack)
+{
+    const long double values[] = {std::numeric_limits<long double>::denorm_min(), 1e-4940L, 2.5e-4935L, 1.5e-4000L};
+    for (const long double value : values)
+        for (const long double v : {value, -value}) {
+            const std::string text = ExtendedToShort(v, ExtendedPrecision);
+            int err = -1;
+            EXPECT_EQ(TextToExtended(text.c_str(), err), v) << text;
+            EXPECT_EQ(err, 0) << text;
+        }
 }
 
 TEST(NumberParsing, Integers)

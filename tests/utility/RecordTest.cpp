@@ -6,6 +6,7 @@
 #include "utility/Json.h"
 #include "utility/QulException.h"
 #include "utility/RecordJson.h"
+#include "utility/TextWriter.h"
 #include "utility/Variant.h"
 
 #include "UtilityTestSupport.h"
@@ -172,6 +173,11 @@ TEST(RecordBinary, AVariantWithoutABinaryFormFailsTheSave)
     for (const auto& [name, save] : saves)
         EXPECT_THROW(save(), EQulException) << name;
     EXPECT_EQ(RecordSaveLength(&s, SampleType()), 0u);
+
+    // Appended to a caller's buffer, the failed record leaves none of its bytes.
+    std::string dest = "PREFIX";
+    EXPECT_THROW(RecordSave(&s, SampleType(), dest), EQulException);
+    EXPECT_EQ(dest, "PREFIX");
 }
 
 TEST(RecordBinary, HugeArrayCountIsRefusedBeforeAllocating)
@@ -471,6 +477,30 @@ TEST(RecordJson, NamesWithQuotesAndBackslashesRoundTrip)
     ASSERT_TRUE(RecordLoadJSON(&back, json, type));
     EXPECT_EQ(back.a, 1);
     EXPECT_EQ(back.b, 2);
+}
+
+// Without quotes (twoForceJSONExtended) only names that read back as one
+// identifier are written bare; any other name keeps its quotes.
+TEST(RecordJson, ExtendedNamesReadBack)
+{
+    struct TNames {
+        int32_t a = 0, b = 0, c = 0, d = 0;
+    };
+    static const TRecordType& type = TRecordType::Make<TNames>(
+        "TExtendedNames", "'it''s':integer 'my name':integer 'a:b':integer plain_1:integer", &TNames::a,
+        &TNames::b, &TNames::c, &TNames::d);
+    const TNames n{1, 2, 3, 4};
+    auto w = TTextWriter::CreateOwnedStream();
+    w->CustomOptions() |= twoForceJSONExtended;
+    RecordWriteJSON(*w, &n, type);
+    const std::string json = w->Text();
+    EXPECT_EQ(json, R"({"it's":1,"my name":2,"a:b":3,plain_1:4})");
+    TNames back;
+    ASSERT_TRUE(RecordLoadJSON(&back, json, type)) << json;
+    EXPECT_EQ(back.a, 1);
+    EXPECT_EQ(back.b, 2);
+    EXPECT_EQ(back.c, 3);
+    EXPECT_EQ(back.d, 4);
 }
 
 // Float members holding infinities or not-a-number read back the quoted texts

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,13 +53,13 @@ std::vector<RoomCase> RoomCases()
              w.HumanReadableLevel() = 0;
          },
          "\r\n\t\t\t"},
-        {"CR and an indent deeper than the buffer",
+        {"CR and an indent too deep for the buffer",
          [](TTextWriter& w) {
              w.HumanReadableLevel() = 9000;
              w.AddCRAndIndent();
              w.HumanReadableLevel() = 0;
          },
-         "\r\n" + std::string(9000, '\t')},
+         ""},
         {"short", [long300](TTextWriter& w) { w.AddShort(long300); }, std::string(255, 'L')},
         {"line", [](TTextWriter& w) { w.AddLine("line"); }, "line\r\n"},
         {"string", [long300](TTextWriter& w) { w.AddString(long300); }, long300},
@@ -182,4 +183,27 @@ TEST(TextWriterRoom, BuffersTooSmallAreRefused)
     w.SetBuffer(TTextWriter::MinBufferSize);
     w.WrBase64("Man", 3, true);
     EXPECT_EQ(w.Text(), "\"\xEF\xBF\xB0TWFu\"");
+}
+
+// A line break and its indentation are written only when both fit in an emptied
+// buffer; a negative level counts as a huge one.
+TEST(TextWriterRoom, IndentsOnlyWhatAnEmptiedBufferHolds)
+{
+    const struct {
+        int level;
+        size_t written;
+    } cases[] = {{0, 2}, {2, 4}, {253, 255}, {254, 256}, {255, 0}, {256, 0}, {-1, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
+    for (const auto& c : cases)
+        for (const size_t pending : {size_t(0), size_t(250)}) {
+            auto w = TTextWriter::CreateOwnedStream(256);
+            ASSERT_EQ(w->BufferSize(), 256);
+            w->AddChars('x', int64_t(pending));
+            w->HumanReadableLevel() = c.level;
+            w->AddCRAndIndent();
+            w->HumanReadableLevel() = 0;
+            const std::string text = w->Text();
+            const std::string expected =
+                c.written ? "\r\n" + std::string(c.written - 2, '\t') : std::string();
+            EXPECT_TRUE(text == std::string(pending, 'x') + expected) << c.level << ", " << pending << " pending";
+        }
 }

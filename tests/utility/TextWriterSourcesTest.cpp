@@ -352,3 +352,224 @@ TEST(TextWriter, TimeLogsOnlyOfValidFields)
         EXPECT_EQ(w->Text(), expected) << value;
     }
 }
+
+// The file an owned writer leaves holds exactly the text it kept: cancelled or
+// re-formatted text shorter than what was pushed before leaves nothing behind,
+// another stream attached first finishes the file with its pending text, and
+// the same stream attached again stays the writer's.
+TEST(TextWriter, OwnedFileHoldsTheTextKept)
+{
+    ScratchFolder folder("textwriter-kept");
+    const auto path = folder.path / "out.json";
+    std::string json = "{";
+    for (int i = 0; i < 40; ++i)
+        json += "\"name" + std::to_string(i) + "\": [1, 2, {\"x\": \"y\"}], ";
+    json += "\"end\": null}";
+    struct Case {
+        const char* name;
+        std::function<std::string(std::unique_ptr<TTextWriter>&)> write; // returns the text expected
+    };
+    const Case cases[] = {
+        {"cancelled",
+         [](std::unique_ptr<TTextWriter>& w) {
+             w->AddChars('a', 1000);
+             w->CancelAll();
+             w->AddNoJSONEscape("B");
+             return std::string("B");
+         }},
+        {"re-formatted",
+         [&json](std::unique_ptr<TTextWriter>& w) {
+             w->AddNoJSONEscape(json);
+             std::string text;
+             w->SetText(text, TTextWriterJSONFormat::jsonUnquotedPropNameCompact);
+             EXPECT_LT(text.size(), json.size());
+             EXPECT_EQ(text.substr(0, 9), "{name0:[1");
+             return text;
+         }},
+        {"no stream attached",
+         [&path](std::unique_ptr<TTextWriter>& w) {
+             w->AddChars('a', 1000);
+             w->AddNoJSONEscape("end");
+             w->SetStream(nullptr);
+             EXPECT_EQ(ReadFile(path), std::string(1000, 'a') + "end");
+             w->AddNoJSONEscape("dropped");
+             return std::string(1000, 'a') + "end";
+         }},
+        {"another stream attached",
+         [&path](std::unique_ptr<TTextWriter>& w) {
+             w->AddNoJSONEscape("one");
+             TRawByteStringStream other;
+             w->SetStream(&other);
+             EXPECT_EQ(ReadFile(path), "one");
+             w->AddNoJSONEscape("two");
+             EXPECT_EQ(w->Text(), "two");
+             w->SetStream(nullptr);
+             return std::string("one");
+         }},
+        {"the same stream attached again",
+         [](std::unique_ptr<TTextWriter>& w) {
+             w->AddNoJSONEscape("abc");
+             w->SetStream(w->Stream(), false);
+             w->AddNoJSONEscape("def");
+             w->SetStream(w->Stream(), true);
+             w->AddNoJSONEscape("ghi");
+             return std::string("abcdefghi");
+         }},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path) << "OLD";
+        std::string expected;
+        {
+            auto w = TTextWriter::CreateOwnedFileStream(path.string(), 256);
+            expected = c.write(w);
+        }
+        EXPECT_EQ(ReadFile(path), expected) << c.name;
+        EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"out.json"}) << c.name;
+    }
+
+    // A string stream attached again is neither freed nor left behind.
+    auto w = TTextWriter::CreateOwnedStream(256);
+    w->AddNoJSONEscape("abc");
+    w->SetStream(w->Stream(), true);
+    w->AddNoJSONEscape("def");
+    EXPECT_EQ(w->Text(), "def");
+}
+
+// Whatever the flush callback throws while the writer ends, the old file stays
+// and the program goes on.
+TEST(TextWriter, FailingFlushCallbackKeepsTheOldFile)
+{
+    ScratchFolder folder("textwriter-callback");
+    const auto path = folder.path / "out.json";
+    for (const bool standard : {true, false}) {
+        std::ofstream(path) << "OLD";
+        {
+            auto w = TTextWriter::CreateOwnedFileStream(path.string(), 256);
+            w->OnFlushToStream = [standard](const char*, size_t) {
+                if (standard)
+                    throw std::runtime_error("flush failed");
+                throw 42;
+            };
+            w->AddNoJSONEscape("new");
+        }
+        EXPECT_EQ(ReadFile(path), "OLD") << standard;
+        EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"out.json"}) << standard;
+    }
+}
+
+// A file reached through a link is written through it: the link stays.
+TEST(TextWriter, OwnedFileThroughALink)
+{
+    ScratchFolder folder("textwriter-link");
+    std::filesystem::create_directories(folder.path / "real");
+    const auto target = folder.path / "real" / "out.json";
+    const auto link = folder.path / "out.json";
+    std::ofstream(target) << "OLD";
+    std::filesystem::create_symlink("real/out.json", link);
+    {
+        auto w = TTextWriter::CreateOwnedFileStream(link.string(), 256);
+        w->AddNoJSONEscape("new");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(FolderEntries(folder.path / "real"), std::vector<std::string>{"out.json"});
+}
+
+// Texts in the lent buffer ahead of where the writer writes are read before
+// the first bytes added overwrite them.
+TEST(TextWriterSources, TextsInTheUnusedBufferAreReadFirst)
+{
+    struct Case {
+        const char* name;
+        char fill;
+        std::function<void(TTextWriter&, std::string_view)> add;
+        std::string each; // the output of one byte of the text
+    };
+    const Case cases[] = {
+        {"JSON", '\x01', [](TTextWriter& w, std::string_view s) { w.AddJSONEscape(s); }, "\\u0001"},
+        {"HTML", '&', [](TTextWriter& w, std::string_view s) { w.AddHtmlEscape(s); }, "&amp;"},
+        {"XML", '<', [](TTextWriter& w, std::string_view s) { w.AddXmlEscape(s); }, "&lt;"},
+        {"hexadecimal", 'A', [](TTextWriter& w, std::string_view s) { w.AddBinToHex(s.data(), s.size()); }, "41"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(4096);
+        TRawByteStringStream stream;
+        TTextWriter w(&stream, buffer.data(), int(buffer.size()));
+        w.AddChars(c.fill, 100);
+        w.CancelAll();
+        c.add(w, std::string_view(buffer.data() + 50, 50));
+        std::string expected;
+        for (int i = 0; i < 50; ++i)
+            expected += c.each;
+        EXPECT_EQ(w.Text(), expected) << c.name;
+    }
+}
+
+// UTF-16 texts, templates and argument lists that lie in the target stream's storage
+// are read whole although writing moves it.
+TEST(TextWriterSources, UTF16TextsAndTemplatesInTheTargetStream)
+{
+    std::u16string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += u"\u00e9\"\n\u20ac" + std::u16string(1, char16_t(u'a' + i % 26));
+    std::string format;
+    for (int i = 0; i < 300; ++i)
+        format += "<" + std::to_string(i) + ":%>";
+    struct Case {
+        const char* name;
+        std::function<void(TTextWriter&, const char*)> add; // the stored text starts at the pointer
+    };
+    const size_t wideBytes = wide.size() * sizeof(char16_t);
+    const auto storedArgs = [&](const char* p) {
+        const std::string_view stored(p + wideBytes, format.size());
+        const std::u16string_view storedWide(reinterpret_cast<const char16_t*>(p), wide.size());
+        return std::vector<TVarRec>{stored, storedWide, stored.substr(5, 30), stored};
+    };
+    const Case cases[] = {
+        {"JSON UTF-16",
+         [&](TTextWriter& w, const char* p) {
+             w.AddW(std::u16string_view(reinterpret_cast<const char16_t*>(p), wide.size()), TTextWriterKind::twJSONEscape);
+         }},
+        {"UTF-16 on one line",
+         [&](TTextWriter& w, const char* p) {
+             w.AddOnSameLineW(std::u16string_view(reinterpret_cast<const char16_t*>(p), wide.size()));
+         }},
+        {"plain UTF-16",
+         [&](TTextWriter& w, const char* p) {
+             w.AddNoJSONEscapeW(std::u16string_view(reinterpret_cast<const char16_t*>(p), wide.size()));
+         }},
+        {"template and arguments",
+         [&](TTextWriter& w, const char* p) {
+             const std::string_view stored(p + wideBytes, format.size());
+             const std::u16string_view storedWide(reinterpret_cast<const char16_t*>(p), wide.size());
+             w.Add(stored, {stored, stored.substr(0, 40), storedWide}, TTextWriterKind::twJSONEscape);
+         }},
+        {"argument list", [&](TTextWriter& w, const char* p) { w.Add(TVarRecs(storedArgs(p))); }},
+        {"CSV of arguments", [&](TTextWriter& w, const char* p) { w.AddCSVConst(storedArgs(p)); }},
+        {"names and values", [&](TTextWriter& w, const char* p) { w.AddJSONEscape(TVarRecs(storedArgs(p))); }},
+    };
+    std::string bytes(reinterpret_cast<const char*>(wide.data()), wideBytes);
+    bytes += format;
+    for (const Case& c : cases) {
+        std::string expected;
+        {
+            auto reference = TTextWriter::CreateOwnedStream(256);
+            c.add(*reference, bytes.data());
+            expected = bytes + reference->Text();
+        }
+        TRawByteStringStream strings;
+        TTextWriter toStrings(&strings, 256);
+        toStrings.AddNoJSONEscape(bytes);
+        toStrings.FlushToStream();
+        strings.DataString().shrink_to_fit(); // any growth moves it
+        c.add(toStrings, strings.DataString().data());
+        EXPECT_TRUE(toStrings.Text() == expected) << c.name << " into a string stream";
+
+        TMemoryStream memory;
+        TTextWriter toMemory(&memory, 256);
+        toMemory.AddNoJSONEscape(bytes);
+        toMemory.FlushToStream();
+        c.add(toMemory, memory.Memory().data());
+        EXPECT_TRUE(toMemory.Text() == expected) << c.name << " into a memory stream";
+    }
+}
