@@ -2,6 +2,7 @@
 // clock and seed give identical files, an unwritable target leaves no file, a
 // table's grid ends with the page's text and keeps off the paragraphs around it.
 #include "OutsideTool.h"
+#include "TableEdgesOnPage.h"
 
 #include "pdf/ReportPages.h"
 #include "platform/richtext/RtfReader.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -149,49 +149,6 @@ TEST(ReportPages, TableGridKeepsOffTheParagraphsAround)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("tables.pdf"));
     ASSERT_TRUE(ExportReportDocument(doc, Fixed(), pdf).Written);
-    constexpr int Dpi = 110;
-    const QString base = dir.filePath(QStringLiteral("page1"));
-    RunOutsideTool(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-gray"), QStringLiteral("-png"),
-                    QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                    QStringLiteral("1"), pdf, base});
-    const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(page.isNull());
-    // pixel rows of the horizontal edges: dark runs longer than two inches and shorter
-    // than the footer's rules (a two-pixel edge counts once, by its first row)
-    QVector<int> edgeRows;
-    bool previous = false;
-    for (int y = 0; y < page.height(); ++y) {
-        int run = 0, best = 0;
-        for (int x = 0; x < page.width(); ++x) {
-            run = qGray(page.pixel(x, y)) < 160 ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-        const bool edge = best > 2 * Dpi && best < 4 * Dpi;
-        if (edge && !previous)
-            edgeRows << y;
-        previous = edge;
-    }
-    ASSERT_EQ(edgeRows.size(), 12) << "four edges of three tables";
-    for (int t = 0; t < 3; ++t) {
-        const int first = edgeRows[4 * t + 1] - edgeRows[4 * t], middle = edgeRows[4 * t + 2] - edgeRows[4 * t + 1],
-                  last = edgeRows[4 * t + 3] - edgeRows[4 * t + 2];
-        EXPECT_LE(std::abs(first - middle), 1) << "table " << t;
-        EXPECT_LE(std::abs(last - middle), 1) << "table " << t;
-    }
-    // the words of the paragraphs before and after each table, in pixel rows
-    const OutsideToolResult words =
-        RunOutsideTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                                     QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(
-        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">(before|after)\\d"));
-    int checked = 0;
-    for (auto it = word.globalMatch(QString::fromStdString(words.Out)); it.hasNext(); ++checked) {
-        const QRegularExpressionMatch m = it.next();
-        const double top = m.captured(1).toDouble() * Dpi / 72, bottom = m.captured(2).toDouble() * Dpi / 72;
-        for (const int y : std::as_const(edgeRows))
-            EXPECT_FALSE(y >= top && y <= bottom) << m.captured(3).toStdString() << ": edge at pixel row " << y
-                                                  << " crosses the words at " << top << ".." << bottom;
-    }
-    EXPECT_EQ(checked, 6);
+    EXPECT_EQ(TableEdgeFaults(pdf, dir.path(), 3, 3, QStringLiteral("(before|after)\\d")).join(u'\n').toStdString(),
+              "");
 }
