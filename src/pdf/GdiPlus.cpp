@@ -35,7 +35,8 @@ bool CodecsInstalled()
 void Play(const emf::EmfReader& source, QPainter& dest, const QRectF& target, bool fontFallback = false)
 {
     emf::EmfPlayer player;
-    player.setFontFallback(fontFallback);
+    player.setTextFallback(fontFallback ? emf::EmfPlayer::TextFallback::AboveHebrew
+                                        : emf::EmfPlayer::TextFallback::None);
     if (!player.play(source, dest, target))
         qWarning("image engine: recording not drawn whole: %s", qPrintable(player.error()));
 }

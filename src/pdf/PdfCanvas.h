@@ -162,11 +162,11 @@ private:
     TPdfFont* StandardFont(std::string_view aName, TPdfFontStyles aStyle);
     void WriteWinAnsiRun(std::string_view bytes, TPdfFont* font);
     void AddUnicodeHexText(std::u16string_view text, bool nextLine);
-    std::uint16_t GlyphOfUsed(TPdfFontTrueType* font, char16_t c);
+    std::uint16_t GlyphOfUsed(TPdfFontTrueType* font, char32_t c);
     // The WinAnsi face that shows `c` where `font` cannot: the document's fall-back
     // face, else a face found by fontconfig; null when no installed face has it.
-    TPdfFontTrueType* FallBackFont(char16_t c, const TPdfFontTrueType* font);
-    void AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& first, bool nextLine);
+    TPdfFontTrueType* FallBackFont(char32_t c, const TPdfFontTrueType* font);
+    void AddGlyph(char32_t c, TPdfFontTrueType* font, int& state, bool& first, bool nextLine);
     void CloseGlyphString(int& state, bool& first, bool nextLine);
     void ShowOperator(bool& first, bool nextLine);
     void MakeXObjectAvailable(std::string_view name);

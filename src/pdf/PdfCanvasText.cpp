@@ -179,6 +179,19 @@ TPdfFont* TPdfCanvas::SetFont(const TPdfLogFont& aLogFont, double aSize)
 
 // ---- text output ----------------------------------------------------------------
 
+namespace {
+
+// The character at text[i], a surrogate pair taken whole; i moves past it.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i)
+{
+    const char32_t c = text[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        return 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return c;
+}
+
+} // namespace
+
 void TPdfCanvas::ShowOperator(bool& first, bool nextLine)
 {
     W()->Add(first && nextLine ? " '\n" : " Tj\n");
@@ -242,7 +255,7 @@ void TPdfCanvas::CloseGlyphString(int& state, bool& first, bool nextLine)
     ShowOperator(first, nextLine);
 }
 
-void TPdfCanvas::AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& first, bool nextLine)
+void TPdfCanvas::AddGlyph(char32_t c, TPdfFontTrueType* font, int& state, bool& first, bool nextLine)
 {
     TPdfFontTrueType* inUse = font;
     std::uint16_t glyph = GlyphOfUsed(font, c);
@@ -267,7 +280,7 @@ void TPdfCanvas::AddGlyph(char16_t c, TPdfFontTrueType* font, int& state, bool& 
     W()->AddHex4(glyph);
 }
 
-TPdfFontTrueType* TPdfCanvas::FallBackFont(char16_t c, const TPdfFontTrueType* font)
+TPdfFontTrueType* TPdfCanvas::FallBackFont(char32_t c, const TPdfFontTrueType* font)
 {
     auto covering = [&](int index) -> TPdfFontTrueType* {
         if (index < 0)
@@ -279,7 +292,7 @@ TPdfFontTrueType* TPdfCanvas::FallBackFont(char16_t c, const TPdfFontTrueType* f
     };
     if (TPdfFontTrueType* f = covering(FDoc->FontFallBackIndex()))
         return f;
-    if (c >= 0xD800 && c <= 0xDFFF) // half of a surrogate pair: no face has it alone
+    if (c >= 0xD800 && c <= 0xDFFF) // a lone surrogate: no face has it
         return nullptr;
     // faces found for earlier characters first: a run of one script stays in one face
     for (const std::string& family : FDoc->CoveringFamilies())
@@ -288,7 +301,7 @@ TPdfFontTrueType* TPdfCanvas::FallBackFont(char16_t c, const TPdfFontTrueType* f
     return covering(FDoc->CoveringFontIndex(c));
 }
 
-std::uint16_t TPdfCanvas::GlyphOfUsed(TPdfFontTrueType* font, char16_t c)
+std::uint16_t TPdfCanvas::GlyphOfUsed(TPdfFontTrueType* font, char32_t c)
 {
     return font->UsedGlyph(font->FindOrAddUsedWideChar(c));
 }
@@ -315,7 +328,7 @@ void TPdfCanvas::AddUnicodeHexText(std::u16string_view text, bool nextLine)
             continue;
         }
         do {
-            AddGlyph(text[i++], font, state, first, nextLine);
+            AddGlyph(NextCodePoint(text, i), font, state, first, nextLine);
         } while (!symbol && i < text.size() && text[i] != 0 && !mapped(text[i]));
         CloseGlyphString(state, first, nextLine);
     }
@@ -379,7 +392,8 @@ double TPdfCanvas::UnicodeTextWidth(std::u16string_view text)
         return 0;
     double sum = 0;
     if (TPdfFontTrueType* font = CurrentTrueType()) {
-        for (const char16_t c : text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t c = NextCodePoint(text, i);
             int w = font->GetWideCharWidth(c);
             if (w == 0 && FDoc->UseFontFallBack())
                 if (TPdfFontTrueType* fb = FallBackFont(c, font))

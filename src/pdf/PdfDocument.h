@@ -179,7 +179,7 @@ public:
     int LastResortFontIndex() const { return fLastResortFontIndex; }
     // Index of an installed family with a glyph for `c`, as fontconfig finds it (the
     // last step of the fall-back); -1 when none has it. Answers are kept per character.
-    int CoveringFontIndex(char16_t c) const;
+    int CoveringFontIndex(char32_t c) const;
     // The families CoveringFontIndex found so far, in the order found.
     const std::vector<std::string>& CoveringFamilies() const { return fCoveringFamilies; }
     // Index of an installed family or of the family fontconfig substitutes for it; -1 when none.
@@ -317,7 +317,7 @@ private:
     std::vector<std::string> fEmbeddedTTFIgnore;
     int fLastResortFontIndex = -1;
     mutable std::map<std::string, std::string> fAliases; // name → installed family, "" when none
-    mutable std::map<char16_t, std::string> fCoveringByChar; // "" when nothing has the glyph
+    mutable std::map<char32_t, std::string> fCoveringByChar; // "" when nothing has the glyph
     mutable std::vector<std::string> fCoveringFamilies;
     TPdfPage* fCurrentPage = nullptr;
     int fForceJPEGCompression = 0;

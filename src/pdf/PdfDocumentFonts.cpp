@@ -54,7 +54,7 @@ int TPdfDocument::FontFamilyIndex(std::string_view name) const
     return it->second.empty() ? -1 : TrueTypeFontIndex(it->second);
 }
 
-int TPdfDocument::CoveringFontIndex(char16_t c) const
+int TPdfDocument::CoveringFontIndex(char32_t c) const
 {
     auto it = fCoveringByChar.find(c);
     if (it == fCoveringByChar.end()) {

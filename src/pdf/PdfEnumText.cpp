@@ -303,7 +303,14 @@ void TPdfEnum::ShowRun(TTextRun& run)
         Canvas.ShowGlyph(g.data(), int(g.size()));
     } else if (run.positioning == TP::tpExactTextCharacterPositining) {
         for (std::size_t i = 0; i < text.size(); ++i) {
-            Canvas.ShowText(std::u16string_view(text).substr(i, 1));
+            // a surrogate pair is one character, placed by the advances of both its halves
+            const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                              text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            Canvas.ShowText(std::u16string_view(text).substr(i, pair ? 2 : 1));
+            if (pair) {
+                run.x += run.t.dx[i];
+                ++i;
+            }
             if (i + 1 < text.size()) {
                 run.x += run.t.dx[i];
                 Canvas.EndText();

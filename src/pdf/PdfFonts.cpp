@@ -138,10 +138,12 @@ TPdfFontTrueType* CreateUnicodeFont(TPdfFontTrueType* winAnsiPart)
     return winAnsiPart->fUnicodeFont;
 }
 
-std::uint16_t TPdfFontTrueType::GlyphOf(char16_t c)
+std::uint16_t TPdfFontTrueType::GlyphOf(char32_t c)
 {
+    if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return fFace->GlyphOf(c);
     const fonts::TCharMap& map = fFace->CharMap();
-    std::uint16_t g = map.GlyphOf(c);
+    std::uint16_t g = map.GlyphOf(std::uint16_t(c));
     if (g == 0 && map.Symbol) {
         const unsigned char b = cp1252::FromUnicode(c, 0);
         if (b != 0)
@@ -150,7 +152,7 @@ std::uint16_t TPdfFontTrueType::GlyphOf(char16_t c)
     return g;
 }
 
-int TPdfFontTrueType::FindOrAddUsedWideChar(char16_t c)
+int TPdfFontTrueType::FindOrAddUsedWideChar(char32_t c)
 {
     TPdfFontTrueType* w = fWinAnsiFont;
     if (w != this)
@@ -169,11 +171,11 @@ int TPdfFontTrueType::FindOrAddUsedWideChar(char16_t c)
     return int(index);
 }
 
-int TPdfFontTrueType::GetWideCharWidth(char16_t c)
+int TPdfFontTrueType::GetWideCharWidth(char32_t c)
 {
     TPdfFontTrueType* w = fWinAnsiFont;
-    if (cp1252::Encodable(c)) {
-        const unsigned char b = cp1252::FromUnicode(c, 0);
+    if (c <= 0xFFFF && cp1252::Encodable(char16_t(c))) {
+        const unsigned char b = cp1252::FromUnicode(char16_t(c), 0);
         return b >= 32 ? (*w->fWinAnsiWidth)[b - 32] : w->fDefaultWidth;
     }
     return w->fUsedWide[std::size_t(w->FindOrAddUsedWideChar(c))].Width;

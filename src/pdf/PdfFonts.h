@@ -86,13 +86,14 @@ public:
     TPdfFontTrueType(TPdfDocument* aDoc, TPdfFontTrueType* aWinAnsiPart, const TPdfLogFont& aLogFont,
                      TPdfFontStyles aStyle, int aFontIndex, std::shared_ptr<const fonts::TFontFace> face);
 
-    // Records a character outside code page 1252; its index in the used lists.
-    int FindOrAddUsedWideChar(char16_t c);
+    // Records a character outside code page 1252 (a whole code point, also
+    // beyond the basic plane); its index in the used lists.
+    int FindOrAddUsedWideChar(char32_t c);
     // The glyph of a used character by its index.
     std::uint16_t UsedGlyph(int index) const { return fWinAnsiFont->fUsedWide[std::size_t(index)].Glyph; }
-    int GetWideCharWidth(char16_t c);
-    // The glyph of a character in the face (0 when missing).
-    std::uint16_t GlyphOf(char16_t c);
+    int GetWideCharWidth(char32_t c);
+    // The glyph of a character in the face (0 when missing, and for a lone surrogate).
+    std::uint16_t GlyphOf(char32_t c);
     bool WideCharUsed() const { return !fWinAnsiFont->fUsedWideChar.empty(); }
     TPdfFontStyles Style() const { return fStyle; }
     bool FixedWidth() const { return fFixedWidth; }
@@ -101,7 +102,7 @@ public:
     TPdfFontTrueType* WinAnsiFont() const { return fWinAnsiFont; }
     const TPdfLogFont& LogFont() const { return fLogFont; }
     const fonts::TFontFace& Face() const { return *fFace; }
-    const std::vector<char16_t>& UsedWideChars() const { return fUsedWideChar; }
+    const std::vector<char32_t>& UsedWideChars() const { return fUsedWideChar; }
     // Completes widths, descendant font, ToUnicode and the embedded program at the end of the file.
     void CompleteFontObjects();
 
@@ -121,7 +122,7 @@ private:
     };
     TPdfFontStyles fStyle;
     std::shared_ptr<const fonts::TFontFace> fFace;
-    std::vector<char16_t> fUsedWideChar; // sorted
+    std::vector<char32_t> fUsedWideChar; // sorted
     std::vector<TUsedWide> fUsedWide;
     bool fFixedWidth = false;
     TPdfDictionary* fFontDescriptor = nullptr;

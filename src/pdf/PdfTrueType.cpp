@@ -18,6 +18,17 @@ void AddHex4(std::string& s, unsigned v)
         s += kHex[(v >> shift) & 15];
 }
 
+// A character in UTF-16: four hexadecimal digits, or eight for a surrogate pair.
+void AddUtf16Hex(std::string& s, char32_t c)
+{
+    if (c > 0xFFFF) {
+        AddHex4(s, 0xD800 + ((c - 0x10000) >> 10));
+        AddHex4(s, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        AddHex4(s, unsigned(c));
+    }
+}
+
 } // namespace
 
 void TPdfFontTrueType::CompleteFontObjects()
@@ -67,11 +78,14 @@ void TPdfFontTrueType::EmbedFontProgram()
     std::string program;
     if (!fDoc->EmbeddedWholeTTF()) {
         std::vector<char32_t> keep;
-        // a symbol font shows each byte as the glyph of 0xF000 + byte
+        // a symbol font shows each byte as the glyph of 0xF000 + byte, or of the byte itself
         const bool symbol = fFace->CharMap().Symbol && !fFace->CharMap().Unicode;
         for (int c = 32; c < 256; ++c)
-            if (fWinAnsiUsed.test(std::size_t(c)))
+            if (fWinAnsiUsed.test(std::size_t(c))) {
+                if (symbol)
+                    keep.push_back(char32_t(c));
                 keep.push_back(symbol ? char32_t(0xF000 + c) : cp1252::ToUnicode(static_cast<unsigned char>(c)));
+            }
         keep.insert(keep.end(), fUsedWideChar.begin(), fUsedWideChar.end());
         const std::string subset = fonts::SubsetFont(file, fFace->FaceIndex(), keep);
         if (!subset.empty()) {
@@ -144,7 +158,7 @@ std::string TPdfFontTrueType::ToUnicodeCMap() const
             lines += '<';
             AddHex4(lines, w->fUsedWide[i].Glyph);
             lines += "> <";
-            AddHex4(lines, w->fUsedWideChar[i]);
+            AddUtf16Hex(lines, w->fUsedWideChar[i]);
             lines += ">\n";
         }
         s += std::to_string(count) + " beginbfchar\n" + lines + "endbfchar\n";

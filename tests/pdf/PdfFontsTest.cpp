@@ -300,6 +300,47 @@ TEST(PdfTrueTypeFonts, CharactersTheFallBackFaceLacksComeFromAFaceThatHasThem)
     EXPECT_NE(text.Out.find("A\u4E2D\u6587"), std::string::npos) << text.Out;
 }
 
+// A character beyond the basic plane (an emoji, a surrogate pair in UTF-16) is one
+// character: its glyph comes from the fall-back face that has it, with its width,
+// and the ToUnicode map gives the pair back; a lone surrogate is the missing glyph.
+TEST(PdfTrueTypeFonts, SurrogatePairIsOneCharacter)
+{
+    TPdfDocument doc(false, 0, false, nullptr, SystemFonts());
+    ASSERT_EQ(doc.FontFallBackName(), "DejaVu Sans");
+    const auto where = fonts::MatchFace("DejaVu Sans", false, false);
+    ASSERT_TRUE(where);
+    const auto dejavu = fonts::TFontFace::Load(*where);
+    ASSERT_NE(dejavu, nullptr);
+    if (fonts::FamilyCoveringChar(U'\U0001F600', {"DejaVu Sans"}).empty())
+        GTEST_SKIP() << "this DejaVu Sans has no U+1F600";
+    const std::uint16_t smiley = dejavu->GlyphOf(U'\U0001F600');
+    ASSERT_NE(smiley, 0);
+    doc.SetCompressionMethod(TPdfCompressionMethod::cmNone);
+    doc.AddPage();
+    TPdfCanvas& c = *doc.Canvas();
+    c.SetFont("Liberation Sans", 10, 0);
+    EXPECT_NEAR(c.UnicodeTextWidth(u"\U0001F600"), dejavu->GlyphWidth(smiley) / 100.0, 1e-6);
+    const std::size_t before = Content(doc).size();
+    c.TextOutW(72, 700, u"A\U0001F600B");
+    c.TextOutW(72, 680, std::u16string(u"C") + char16_t(0xD83D) + u"D"); // a high surrogate alone
+    const std::string out = Content(doc).substr(before);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "<%04X> Tj\n", smiley);
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_NE(out.find("(C) Tj\n/F1 10 Tf\n<0000> Tj\n"), std::string::npos) << out;
+    const std::string file = Saved(doc);
+    char mapped[32];
+    std::snprintf(mapped, sizeof mapped, "<%04X> <D83DDE00>\n", smiley);
+    EXPECT_NE(file.find(mapped), std::string::npos);
+    if (!HasProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("emoji.pdf");
+    std::ofstream(path.toStdString(), std::ios::binary) << file;
+    const OutsideToolResult text = RunOutsideTool("pdftotext", {path, "-"});
+    EXPECT_NE(text.Out.find("A\U0001F600B"), std::string::npos) << text.Out;
+}
+
 namespace {
 // One face, from bytes, as the only installed family "SymTest".
 class TOneFaceFamilies : public IPdfFontFamilies {
@@ -316,46 +357,59 @@ private:
 };
 } // namespace
 
-// A face with only a symbol character map (codes at 0xF000 + byte) keeps that map
-// and the glyphs of the codes used in its subset: the page shows the same with the
-// subset as with the whole font embedded.
+// A face with only a symbol character map (codes at 0xF000 + byte, or at the byte
+// itself) keeps that map and the glyphs of the codes used in its subset, asked for
+// in either form: the page shows the same with the subset as with the whole font.
 TEST(PdfTrueTypeFonts, SymbolCharacterMapSurvivesSubsetting)
 {
     const QString python = PythonWithFontTools();
     const auto source = fonts::MatchFace("Liberation Sans", false, false);
     if (python.isEmpty() || !source || !HasProgram("pdftoppm"))
         GTEST_SKIP() << "needs python3-fonttools, Liberation Sans and pdftoppm (scripts/setup)";
-    QTemporaryDir dir;
-    const QString symbolFile = dir.filePath("symbol.ttf");
-    const OutsideToolResult made = RunOutsideTool(
-        python, {TestDataFolder() + "/../pdf/symbol_font.py", QString::fromStdString(source->File), symbolFile});
-    ASSERT_EQ(made.ExitCode, 0) << made.Err;
-    std::ifstream in(symbolFile.toStdString(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto face = fonts::TFontFace::FromData(data, 0);
-    ASSERT_NE(face, nullptr);
-    ASSERT_TRUE(face->CharMap().Symbol);
+    // codes at 0xF000 + byte, and codes at the byte itself
+    for (const QString kind : {QString(), QStringLiteral("direct")}) {
+        SCOPED_TRACE(kind.isEmpty() ? "0xF000 codes" : "direct codes");
+        QTemporaryDir dir;
+        const QString symbolFile = dir.filePath("symbol.ttf");
+        QStringList arguments{TestDataFolder() + "/../pdf/symbol_font.py", QString::fromStdString(source->File),
+                              symbolFile};
+        if (!kind.isEmpty())
+            arguments << kind;
+        const OutsideToolResult made = RunOutsideTool(python, arguments);
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+        std::ifstream in(symbolFile.toStdString(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto face = fonts::TFontFace::FromData(data, 0);
+        ASSERT_NE(face, nullptr);
+        ASSERT_TRUE(face->CharMap().Symbol);
+        ASSERT_NE(face->GlyphOf(u'A'), 0);
 
-    const auto subset = fonts::TFontFace::FromData(fonts::SubsetFont(data, 0, {0xF041, U'B'}), 0);
-    ASSERT_NE(subset, nullptr);
-    EXPECT_TRUE(subset->CharMap().Symbol);
-    for (const char16_t ch : {u'A', u'B'})
-        EXPECT_EQ(subset->GlyphOf(ch), face->GlyphOf(ch)) << char(ch);
+        const auto subset = fonts::TFontFace::FromData(fonts::SubsetFont(data, 0, {0xF041, U'B'}), 0);
+        ASSERT_NE(subset, nullptr);
+        EXPECT_TRUE(subset->CharMap().Symbol);
+        for (const char16_t ch : {u'A', u'B'})
+            EXPECT_EQ(subset->GlyphOf(ch), face->GlyphOf(ch)) << char(ch);
 
-    QImage pages[2];
-    for (const bool whole : {false, true}) {
-        TPdfDocument doc(false, 0, false, nullptr, SystemFonts(std::make_shared<TOneFaceFamilies>(data)));
-        doc.SetEmbeddedWholeTTF(whole);
-        doc.AddPage();
-        doc.Canvas()->SetFont("SymTest", 60, 0);
-        doc.Canvas()->TextOut(50, 700, "AB");
-        const QString pdf = dir.filePath(whole ? "whole.pdf" : "subset.pdf");
-        std::ofstream(pdf.toStdString(), std::ios::binary) << Saved(doc);
-        const QString png = dir.filePath(whole ? "whole" : "subset");
-        ASSERT_EQ(RunOutsideTool("pdftoppm", {"-r", "36", "-png", "-singlefile", pdf, png}).ExitCode, 0);
-        ASSERT_TRUE(pages[whole].load(png + ".png"));
+        QImage pages[2];
+        for (const bool whole : {false, true}) {
+            TPdfDocument doc(false, 0, false, nullptr, SystemFonts(std::make_shared<TOneFaceFamilies>(data)));
+            doc.SetEmbeddedWholeTTF(whole);
+            doc.AddPage();
+            doc.Canvas()->SetFont("SymTest", 60, 0);
+            doc.Canvas()->TextOut(50, 700, "AB");
+            const QString pdf = dir.filePath(whole ? "whole.pdf" : "subset.pdf");
+            std::ofstream(pdf.toStdString(), std::ios::binary) << Saved(doc);
+            const QString png = dir.filePath(whole ? "whole" : "subset");
+            ASSERT_EQ(RunOutsideTool("pdftoppm", {"-r", "36", "-png", "-singlefile", pdf, png}).ExitCode, 0);
+            ASSERT_TRUE(pages[whole].load(png + ".png"));
+        }
+        int dark = 0;
+        for (int y = 0; y < pages[0].height(); ++y)
+            for (int x = 0; x < pages[0].width(); ++x)
+                dark += qGray(pages[0].pixel(x, y)) < 128;
+        EXPECT_GT(dark, 50) << "the subset's text is drawn";
+        EXPECT_EQ(pages[0], pages[1]);
     }
-    EXPECT_EQ(pages[0], pages[1]);
 }
 
 TEST(PdfTrueTypeFonts, ToUnicodeMapInBlocksOf99)
@@ -459,5 +513,5 @@ TEST(PdfTrueTypeFonts, CharacterWidthsAndGlyphs)
     char expected[64];
     std::snprintf(expected, sizeof expected, "/F1 10 Tf\n<%04X0000> Tj\n", alpha);
     EXPECT_EQ(Content(doc).substr(before), expected);
-    EXPECT_EQ(sans->UsedWideChars(), (std::vector<char16_t>{u'\u03A9', u'\u03B1', u'\u2603'}));
+    EXPECT_EQ(sans->UsedWideChars(), (std::vector<char32_t>{u'\u03A9', u'\u03B1', u'\u2603'}));
 }

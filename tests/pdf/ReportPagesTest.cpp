@@ -1,14 +1,17 @@
 // The report's PDF export below the editor: page cutting of short texts, fixed
 // clock and seed give identical files, an unwritable target leaves no file, a
-// table's grid ends with the page's text.
+// table's grid ends with the page's text and keeps off the paragraphs around it.
 #include "OutsideTool.h"
+#include "TableEdgesOnPage.h"
 
 #include "pdf/ReportPages.h"
+#include "platform/richtext/RtfReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -116,4 +119,36 @@ TEST(ReportPages, TableGridKeepsToThePageTextArea)
         for (int x = 0; x < page.width(); ++x)
             marked += qGray(page.pixel(x, y)) < 250;
     EXPECT_EQ(marked, 0);
+}
+
+// Bordered tables read from rich text, each between two paragraphs: on the
+// exported page the grid's horizontal edges lie between the lines of those
+// paragraphs, not across them, and the rows of a table are equally tall.
+TEST(ReportPages, TableGridKeepsOffTheParagraphsAround)
+{
+    if (!HasProgram(QStringLiteral("pdftoppm")) || !HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftoppm and pdftotext (poppler-utils) are not installed; the page is not looked at";
+    const QByteArray edges = "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\n";
+    for (int t = 0; t < 3; ++t) {
+        rtf += "before" + QByteArray::number(t) + " paragraph\\par\n";
+        for (int r = 0; r < 3; ++r)
+            rtf += "\\trowd" + edges + "\\cellx1500" + edges + "\\cellx4000\\pard\\intbl T" + QByteArray::number(t) +
+                   " row" + QByteArray::number(r) + "\\cell gy\\cell\\row\n";
+        rtf += "\\pard after" + QByteArray::number(t) + " gjpq\\par\n";
+    }
+    rtf += "}";
+    QTextDocument doc;
+    ASSERT_EQ(ReadRtf(rtf, doc).Status, TRtfReadResult::Complete);
+    // every paragraph indented, also in the cells, as the editor shows them
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        f.setLeftMargin(12);
+        QTextCursor(b).setBlockFormat(f);
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tables.pdf"));
+    ASSERT_TRUE(ExportReportDocument(doc, Fixed(), pdf).Written);
+    EXPECT_EQ(TableEdgeFaults(pdf, dir.path(), 3, 3, QStringLiteral("(before|after)\\d")).join(u'\n').toStdString(),
+              "");
 }

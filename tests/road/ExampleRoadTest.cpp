@@ -11,6 +11,7 @@
 #include "charts/sgr_def.h"
 #include "controls/arrowbtn.h"
 #include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "report_editor/CalidrexEditor.h"
@@ -20,6 +21,7 @@
 #include "TestEnvironment.h"
 #include "NoFileGrowth.h"
 #include "OutsideTool.h"
+#include "TableEdgesOnPage.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -47,12 +49,15 @@
 #include <QToolButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -582,7 +587,9 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
 
 // A bordered table read into the results editor and exported with the PDF button:
 // on the first page its grid ends with the page's text, above the footer's rule
-// and page number, as on the page the program recorded.
+// and page number, as on the page the program recorded. Short bordered tables
+// between paragraphs: their edges keep off those paragraphs' lines, and their
+// rows are equally tall, as the editor shows them.
 TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
 {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
@@ -633,10 +640,44 @@ TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
             marked += qGray(page.pixel(x, y)) < 250;
     EXPECT_EQ(marked, 0);
     SaveShot(Screen(), QStringLiteral("table-exported"));
+
+    if (!HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    QByteArray three = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\n";
+    for (int t = 0; t < 3; ++t) {
+        three += "before" + QByteArray::number(t) + " table\\par\n";
+        for (int r = 0; r < 3; ++r)
+            three += "\\trowd" + edges + "\\cellx1500" + edges + "\\cellx4000\\pard\\intbl T" +
+                     QByteArray::number(t) + " row" + QByteArray::number(r) + "\\cell gy\\cell\\row\n";
+        three += "\\pard after" + QByteArray::number(t) + " gjpq\\par\n";
+    }
+    three += "}";
+    const QString tables = dir.filePath(QStringLiteral("tables.rtf"));
+    QFile tablesFile(tables);
+    ASSERT_TRUE(tablesFile.open(QIODevice::WriteOnly) && tablesFile.write(three) == three.size());
+    tablesFile.close();
+    ASSERT_TRUE(editor->Open(tables));
+    Pump(200);
+    SaveShot(Screen(), QStringLiteral("tables-in-editor"));
+    SetReportFileOpener([&shown](const QString& path) {
+        shown << path;
+        return true;
+    });
+    editor->PDFKnop->click();
+    Pump(200);
+    SetReportFileOpener(previous);
+    const QString tablesPdf = dir.filePath(QStringLiteral("tables.pdf"));
+    ASSERT_EQ(shown.last(), tablesPdf);
+    EXPECT_EQ(TableEdgeFaults(tablesPdf, dir.path(), 3, 3, QStringLiteral("(before|after)\\d"))
+                  .join(u'\n')
+                  .toStdString(),
+              "");
 }
 
-// Chinese typed into the results editor reaches the exported PDF as text (from an
-// installed face that has it, as on screen), not as empty boxes.
+// Chinese and an emoji typed into the results editor reach the exported PDF as
+// text (from an installed face that has them, as on screen), not as empty boxes;
+// the print preview shows them from such a face too, not from the selected font
+// alone.
 TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
 {
     if (!HasProgram(QStringLiteral("pdftotext")))
@@ -647,11 +688,12 @@ TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
     TEditForm* editor = EditForm;
     ASSERT_TRUE(editor);
     const QString chinese = QStringLiteral("\u4E2D\u6587");
+    const QString emoji = QStringLiteral("\U0001F600");
     editor->RichEdit1->setFocus();
     QTextCursor cursor = editor->RichEdit1->textCursor();
     cursor.movePosition(QTextCursor::Start);
     editor->RichEdit1->setTextCursor(cursor);
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, chinese + QLatin1Char(' '));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, chinese + emoji + QLatin1Char(' '));
     QCoreApplication::sendEvent(editor->RichEdit1, &typed);
     Pump(200);
     ASSERT_TRUE(editor->RichEdit1->toPlainText().startsWith(chinese));
@@ -665,6 +707,32 @@ TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
     SetReportFileOpener(previous);
     ASSERT_EQ(shown.size(), 1);
     const OutsideToolResult text = RunOutsideTool(QStringLiteral("pdftotext"), {shown[0], QStringLiteral("-")});
-    EXPECT_NE(QString::fromStdString(text.Out).indexOf(chinese), -1) << text.Out.substr(0, 400);
+    EXPECT_NE(QString::fromStdString(text.Out).indexOf(chinese + emoji), -1) << text.Out.substr(0, 400);
     SaveShot(Screen(), QStringLiteral("chinese-in-editor"));
+
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    const std::optional<QByteArray> page = preview->LoadPage(0);
+    ASSERT_TRUE(page.has_value());
+    const QSize size(827, 1169); // A4 at 100 pixels per inch
+    const QImage previewed = preview->RenderPage(0, size);
+    QImage alone(size, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        emf::EmfPlayer player;
+        player.setTextFallback(emf::EmfPlayer::TextFallback::None);
+        EXPECT_TRUE(player.play(emf::EmfReader(*page), p, QRectF(QPointF(0, 0), QSizeF(size))));
+    }
+    SaveShot(previewed, QStringLiteral("chinese-in-preview"));
+    SaveShot(alone, QStringLiteral("chinese-selected-font-alone"));
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            differing += std::abs(qGray(previewed.pixel(x, y)) - qGray(alone.pixel(x, y))) > 64;
+    EXPECT_GT(differing, 50) << "the preview shows the selected font's boxes";
+    SaveShot(Screen(), QStringLiteral("chinese-preview-window"));
+    preview->close();
 }

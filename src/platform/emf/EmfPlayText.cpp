@@ -1,12 +1,13 @@
 // Text records of a play: glyphs placed by the record's advances (or the font's
 // own when it has none), anchored by the text alignment; with font fallback,
-// text beyond Hebrew laid out by QPainter.
+// text the selected font cannot show alone laid out by QPainter.
 
 #include "platform/emf/EmfPlayback.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,43 @@ double EmSize(const LogFont& lf)
 {
     const double em = lf.height == 0 ? 12 : lf.height < 0 ? -double(lf.height) : lf.height / CellToEm;
     return std::clamp(em, 0.5, MaxEmSize);
+}
+
+// Scripts whose characters stand one glyph each, side by side, left to right.
+bool PlacedGlyphByGlyph(QChar::Script script)
+{
+    switch (script) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Armenian:
+    case QChar::Script_Georgian:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Hangul:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text has a character the font lacks (blanks and format characters aside)
+// or one of a script that needs shaping.
+bool NeedsLayout(const QRawFont& font, QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Space || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            continue;
+        if (!PlacedGlyphByGlyph(QChar::script(c)) || !font.supportsCharacter(c))
+            return true;
+    }
+    return false;
 }
 
 QFont LogicalFont(const LogFont& lf)
@@ -106,8 +144,13 @@ bool Playback::text(const EmfRecord& r)
         return true;
     const LogFont& lf = m_dc.font->logFont;
     const QString& s = t->text;
-    const bool fallback = m_fontFallback && !(t->options & ETO_GLYPH_INDEX) &&
-                          std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > LastCodeWithoutFallback; });
+    bool fallback = false;
+    if (!(t->options & ETO_GLYPH_INDEX)) {
+        if (m_textFallback == EmfPlayer::TextFallback::AboveHebrew)
+            fallback = std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > LastCodeWithoutFallback; });
+        else if (m_textFallback == EmfPlayer::TextFallback::AsNeeded)
+            fallback = NeedsLayout(raw, s);
+    }
 
     // Glyphs and the first text unit of each.
     QList<quint32> glyphs;

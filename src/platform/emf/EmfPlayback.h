@@ -2,6 +2,7 @@
 // One play of a metafile (used by EmfPlayer): the device-context model the
 // records change and the drawing they cause.
 
+#include "platform/emf/EmfPlayer.h"
 #include "platform/emf/EmfReader.h"
 
 #include <QColor>
@@ -62,7 +63,8 @@ using PlayObject = std::variant<std::monostate, PlayPen, PlayBrush, std::shared_
 
 class Playback {
 public:
-    Playback(const EmfReader& file, QPainter& painter, const QRectF& target, bool fontFallback = false);
+    Playback(const EmfReader& file, QPainter& painter, const QRectF& target,
+             EmfPlayer::TextFallback textFallback = EmfPlayer::TextFallback::AsNeeded);
     ~Playback();
 
     // Plays every record; false with the reason in `error` at a bad record.
@@ -120,7 +122,7 @@ private:
     int m_excessDepth = 0;  // of those, not yet restored
     std::vector<PlayObject> m_objects;
     bool m_transformDirty = true;
-    bool m_fontFallback = false;
+    EmfPlayer::TextFallback m_textFallback = EmfPlayer::TextFallback::AsNeeded;
     bool m_usable = true;  // the current mapping can be drawn with
 
     bool m_inPath = false;

@@ -40,7 +40,7 @@ bool EmfPlayer::play(const EmfReader& file, QPainter& painter, const QRectF& tar
         m_error = QStringLiteral("the painter is not active");
         return false;
     }
-    Playback playback(file, painter, target, m_fontFallback);
+    Playback playback(file, painter, target, m_textFallback);
     return playback.run(m_error, m_excessSaves);
 }
 
@@ -56,8 +56,9 @@ bool PlayEmf(const QByteArray& bytes, QPainter& painter, const QRectF& target, Q
 
 // ---- one play
 
-Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target, bool fontFallback)
-    : m_file(file), m_painter(painter), m_fontFallback(fontFallback)
+Playback::Playback(const EmfReader& file, QPainter& painter, const QRectF& target,
+                   EmfPlayer::TextFallback textFallback)
+    : m_file(file), m_painter(painter), m_textFallback(textFallback)
 {
     m_painter.save();
     m_callerTransform = painter.transform();

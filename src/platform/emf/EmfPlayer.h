@@ -21,12 +21,23 @@ public:
 
     bool play(const EmfReader& file, QPainter& painter, const QRectF& target);
 
-    // With font fallback, text holding characters above U+05FF (Hebrew and
-    // below take the selected font alone) is laid out by QPainter, which takes
-    // the characters the selected font lacks from other fonts; the record's
-    // advances are then not used.
-    void setFontFallback(bool on) { m_fontFallback = on; }
-    bool fontFallback() const { return m_fontFallback; }
+    // Text records laid out by QPainter, which takes the characters the selected
+    // font lacks from other fonts and shapes complex scripts; the record's
+    // advances are then not used. Other records are drawn glyph by glyph from
+    // the selected font at their advances.
+    enum class TextFallback {
+        // records holding a character the selected font lacks, or a script that
+        // needs shaping (right to left, joined or reordered), as the system's own
+        // text output shows them
+        AsNeeded,
+        // records holding characters above U+05FF (Hebrew and below take the
+        // selected font alone)
+        AboveHebrew,
+        // none: the selected font alone
+        None,
+    };
+    void setTextFallback(TextFallback fallback) { m_textFallback = fallback; }
+    TextFallback textFallback() const { return m_textFallback; }
 
     const QString& error() const { return m_error; }
     // Saves beyond MaxSavedStates met during the last play.
@@ -35,7 +46,7 @@ public:
 private:
     QString m_error;
     int m_excessSaves = 0;
-    bool m_fontFallback = false;
+    TextFallback m_textFallback = TextFallback::AsNeeded;
 };
 
 // Reads and plays in one step. Returns false (and the reason in *error) for an

@@ -270,8 +270,12 @@ std::string TFontFace::Table(std::string_view tag) const
     return bytes;
 }
 
-std::uint16_t TFontFace::GlyphOf(char16_t ch) const
+std::uint16_t TFontFace::GlyphOf(char32_t ch) const
 {
+    if (ch >= 0xD800 && ch <= 0xDFFF)
+        return 0;
+    if (ch > 0xFFFF) // beyond the format 4 map: the face's full Unicode map
+        return fFt && fFt->Face ? std::uint16_t(FT_Get_Char_Index(fFt->Face, FT_ULong(ch))) : 0;
     std::uint16_t g = fCharMap.GlyphOf(std::uint16_t(ch));
     if (g == 0 && fCharMap.Symbol && ch < 256)
         g = fCharMap.GlyphOf(std::uint16_t(0xF000 + ch));
@@ -353,10 +357,13 @@ std::string SubsetFont(std::string_view fileData, int faceIndex, const std::vect
     std::string out;
     if (input) {
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+        // a symbol map has a code at the byte itself or at 0xF000 + byte: both are kept
         for (char32_t c : keep) {
             hb_set_add(unicodes, c);
             if (symbolOnly && c < 0x100)
                 hb_set_add(unicodes, 0xF000 + c);
+            else if (symbolOnly && c >= 0xF000 && c < 0xF100)
+                hb_set_add(unicodes, c - 0xF000);
         }
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
         if (hb_face_t* subset = hb_subset_or_fail(face, input)) {

@@ -72,8 +72,9 @@ public:
     int GlyphWidth(int glyph) const { return ScaledWidth(fHMetrics.Advance(glyph), fMetrics.UnitsPerEm); }
     // Widths in thousandths of the Windows-1252 characters 32..255 (a missing one takes .notdef's).
     std::array<std::uint16_t, 224> WinAnsiWidths() const;
-    // The glyph of a character; symbol fonts also look at 0xF000 + its code-page byte.
-    std::uint16_t GlyphOf(char16_t ch) const;
+    // The glyph of a character (also outside the basic plane; 0 for a lone
+    // surrogate); symbol fonts also look at 0xF000 + its code-page byte.
+    std::uint16_t GlyphOf(char32_t ch) const;
     // Width in thousandths of the text as shaped (without pair kerning); 0 for an empty text.
     int ShapedWidth(std::u16string_view text) const;
     // PostScript name (name id 6), empty when absent.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
@@ -150,7 +151,9 @@ double TRichTextPaginator::drawLines(QPainter* target, QPointF topLeft, int firs
 }
 
 // The cell edges of every bordered table with a line on the page, drawn whole
-// and cut by the page's clip: edges midway between the cells' text areas.
+// and cut by the page's clip, where the document's layout puts them: inner edges
+// midway between the cells' text areas, outer edges a cell padding and half a
+// border outside them.
 void TRichTextPaginator::drawTableGrids(QPainter& painter, int first, int last) const
 {
     QSet<QTextTable*> tables;
@@ -162,13 +165,28 @@ void TRichTextPaginator::drawTableGrids(QPainter& painter, int first, int last) 
         const QTextTableFormat format = t->format();
         if (format.border() <= 0 || format.borderStyle() == QTextFrameFormat::BorderStyle_None)
             continue;
-        // the text area of each cell: its blocks' rectangles
+        // the text area of each cell: its blocks' rectangles, which start at the
+        // area's left edge and leave the paragraphs' indents out of their width
         const auto area = [&](const QTextTableCell& cell) {
             QRectF r;
-            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
-                if (it.currentBlock().isValid())
-                    r |= layout->blockBoundingRect(it.currentBlock());
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                const QTextBlock block = it.currentBlock();
+                if (!block.isValid())
+                    continue;
+                QRectF b = layout->blockBoundingRect(block);
+                const QTextLayout* lines = block.layout();
+                for (int i = 0; i < lines->lineCount(); ++i)
+                    b.setRight(std::max(b.right(), b.left() + lines->lineAt(i).x() + lines->lineAt(i).width() +
+                                                       block.blockFormat().rightMargin()));
+                r |= b;
+            }
             return r;
+        };
+        // a cell's own padding on one side, else the table's
+        const auto outside = [&](const QTextTableCell& cell, int side) {
+            const QTextFormat f = cell.format();
+            const double padding = f.hasProperty(side) ? f.doubleProperty(side) : format.cellPadding();
+            return (padding + format.border() / 2) * m_scaling;
         };
         QVector<double> xs, tops, bottoms;
         for (int c = 0; c < t->columns(); ++c) {
@@ -185,14 +203,15 @@ void TRichTextPaginator::drawTableGrids(QPainter& painter, int first, int last) 
             tops << top;
             bottoms << bottom;
         }
-        const double gap = xs.size() >= 4 ? (xs[2] - xs[1]) / 2 : format.cellPadding() * m_scaling;
-        QVector<double> columnEdges{xs.first() - gap}, rowEdges{tops.first() - gap};
+        const int lastRow = t->rows() - 1, lastColumn = t->columns() - 1;
+        QVector<double> columnEdges{xs.first() - outside(t->cellAt(0, 0), QTextFormat::TableCellLeftPadding)};
+        QVector<double> rowEdges{tops.first() - outside(t->cellAt(0, 0), QTextFormat::TableCellTopPadding)};
         for (int c = 1; c < t->columns(); ++c)
             columnEdges << (xs[2 * c - 1] + xs[2 * c]) / 2;
-        columnEdges << xs.last() + gap;
+        columnEdges << xs.last() + outside(t->cellAt(0, lastColumn), QTextFormat::TableCellRightPadding);
         for (int r = 1; r < t->rows(); ++r)
             rowEdges << (bottoms[r - 1] + tops[r]) / 2;
-        rowEdges << bottoms.last() + gap;
+        rowEdges << bottoms.last() + outside(t->cellAt(lastRow, 0), QTextFormat::TableCellBottomPadding);
         painter.save();
         painter.setPen(QPen(format.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::black) : format.borderBrush(),
                             std::max(1.0, format.border() * m_scaling)));

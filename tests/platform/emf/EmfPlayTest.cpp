@@ -9,6 +9,8 @@
 #include "platform/emf/EmfReader.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QPainterPath>
 #include <QPrinter>
 #include <QProcess>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 using namespace emftest;
@@ -121,6 +124,63 @@ TEST(EmfPlay, RecordedPagesLookLikeDirectDrawing)
         EXPECT_LT(DifferingShare(direct, played, 32), 0.005) << c.name;
         EXPECT_GT(DifferingShare(direct, WhiteImage(page.width(), page.height()), 32), 0.01)
             << c.name << ": the page is not blank";
+    }
+}
+
+// Text that the recorded font lacks (Chinese, Arabic in Liberation Sans) plays as
+// QPainter draws it directly, the characters taken from another font and shaped,
+// not as the selected font's empty boxes; the selected font alone gives those.
+TEST(EmfPlay, TextTheFontLacksComesFromAnotherFont)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(28);
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || raw.familyName() != font.family())
+        GTEST_SKIP() << "needs Liberation Sans";
+    const struct {
+        const char* name;
+        QString text;
+        QFontDatabase::WritingSystem system;
+    } cases[] = {
+        {"Chinese", QStringLiteral("\u4E2D\u6587 A"), QFontDatabase::SimplifiedChinese},
+        {"Arabic", QString::fromUtf8("\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85"), QFontDatabase::Arabic},
+    };
+    const QSize size(300, 80);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFontDatabase::families(c.system).isEmpty() || raw.supportsCharacter(c.text[0])) {
+            std::printf("skipped %s: no installed font has it, or Liberation Sans does\n", c.name);
+            continue;
+        }
+        const auto draw = [&](QPainter& p) {
+            p.setFont(font);
+            p.drawText(QPointF(10, 50), c.text);
+        };
+        QImage direct = WhiteImage(size.width(), size.height());
+        {
+            QPainter p(&direct);
+            draw(p);
+        }
+        const QByteArray recorded = emf::RecordEmfPage(size * Scale, 600, [&](QPainter& p) {
+            p.scale(Scale, Scale);
+            draw(p);
+        });
+        const QImage played = PlayOnto(recorded, size);
+        QImage alone = WhiteImage(size.width(), size.height());
+        {
+            QPainter p(&alone);
+            emf::EmfPlayer player;
+            player.setTextFallback(emf::EmfPlayer::TextFallback::None);
+            EXPECT_TRUE(player.play(emf::EmfReader(recorded), p, QRectF(QPointF(0, 0), QSizeF(size))));
+        }
+        const QString gallery = QStringLiteral(CALIDREX_GALLERY_DIR);
+        QDir().mkpath(gallery);
+        played.save(gallery + QStringLiteral("/fallback-%1-played.png").arg(QLatin1String(c.name)));
+        alone.save(gallery + QStringLiteral("/fallback-%1-alone.png").arg(QLatin1String(c.name)));
+        const double ink = DifferingShare(direct, WhiteImage(size.width(), size.height()), 64);
+        ASSERT_GT(ink, 0.005) << "the direct drawing shows the text";
+        EXPECT_LT(DifferingShare(direct, played, 64), ink / 4);
+        EXPECT_GT(DifferingShare(direct, alone, 64), ink / 2) << "the selected font alone shows boxes";
     }
 }
 
