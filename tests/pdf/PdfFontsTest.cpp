@@ -367,7 +367,7 @@ TEST(PdfTrueTypeFonts, SymbolCharacterMapSurvivesSubsetting)
     if (python.isEmpty() || !source || !HasProgram("pdftoppm"))
         GTEST_SKIP() << "needs python3-fonttools, Liberation Sans and pdftoppm (scripts/setup)";
     // codes at 0xF000 + byte, and codes at the byte itself
-    for (const QString kind : {QString(), QStringLiteral("direct")}) {
+    for (const QString& kind : {QString(), QStringLiteral("direct")}) {
         SCOPED_TRACE(kind.isEmpty() ? "0xF000 codes" : "direct codes");
         QTemporaryDir dir;
         const QString symbolFile = dir.filePath("symbol.ttf");
