@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -351,22 +352,68 @@ void TGeometrie3D::LayOut()
     ScrollBox1->setWidget(holder);
     ScrollBox1->installEventFilter(this);
     // Below the columns, always in view: the base material, the grid command
-    // and the window's buttons.
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(LabelEffect4);
-    bottom->addWidget(Label14);
-    bottom->addWidget(ComboBox1);
-    bottom->addWidget(Label24);
-    bottom->addWidget(Shape2);
-    bottom->addSpacing(16);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(Label26);
-    bottom->addStretch(1);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        bottom->addWidget(b);
+    // and the window's buttons, in one row where there is room, else wrapped.
+    const auto part = [this](const char* name, std::initializer_list<QWidget*> widgets) {
+        auto* w = Named(new QWidget(this), name);
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* c : widgets)
+            row->addWidget(c);
+        return w;
+    };
+    fBottomPart[0] = part("BaseMaterialRow", {LabelEffect4, Label14, ComboBox1, Label24, Shape2});
+    fBottomPart[1] = part("GridCommandRow", {BitBtn4, Label26});
+    fBottomPart[2] = part("ButtonRow", {BitBtn1, BitBtn2, BitBtn3});
+    fBottom = Named(new QWidget(this), "BottomRow");
+    fBottomGrid = new QGridLayout(fBottom);
+    fBottomGrid->setContentsMargins(0, 0, 0, 0);
+    fBottomGrid->setColumnStretch(2, 1);
+    ArrangeBottomRow(1);
+    fBottom->installEventFilter(this);
     auto* form = new QVBoxLayout(this);
     form->addWidget(ScrollBox1, 1);
-    form->addLayout(bottom);
+    form->addWidget(fBottom);
+}
+
+void TGeometrie3D::FitBottomRow()
+{
+    const int gap = fBottomGrid->horizontalSpacing() > 0 ? fBottomGrid->horizontalSpacing() : 6;
+    int width[3];
+    for (int p = 0; p < 3; ++p)
+        width[p] = fBottomPart[p]->sizeHint().width() - fBottomPart[p]->layout()->contentsMargins().left();
+    // It may become as narrow as its widest part: a narrow window keeps room
+    // for a window beside it.
+    fBottom->setMinimumWidth(std::max({width[0], width[1], width[2]}));
+    // Gaps between all four columns, the stretch between the grid command and the buttons included.
+    const int room = fBottom->width() - 3 * gap;
+    if (width[0] + BottomIndent + width[1] + width[2] <= room)
+        ArrangeBottomRow(1);
+    else if (std::max(width[0], width[1] + width[2]) <= room)
+        ArrangeBottomRow(2);
+    else
+        ArrangeBottomRow(3);
+}
+
+void TGeometrie3D::ArrangeBottomRow(int rows)
+{
+    if (rows == fBottomRows)
+        return;
+    fBottomRows = rows;
+    for (QWidget* w : fBottomPart)
+        fBottomGrid->removeWidget(w);
+    // One row: the base material, the grid command a little apart, the buttons
+    // at the right. Two: the buttons beside the grid command. Three: one each.
+    fBottomPart[1]->layout()->setContentsMargins(rows == 1 ? BottomIndent : 0, 0, 0, 0);
+    if (rows == 1) {
+        fBottomGrid->addWidget(fBottomPart[0], 0, 0, Qt::AlignLeft);
+        fBottomGrid->addWidget(fBottomPart[1], 0, 1, Qt::AlignLeft);
+        fBottomGrid->addWidget(fBottomPart[2], 0, 3, Qt::AlignRight);
+    } else {
+        fBottomGrid->addWidget(fBottomPart[0], 0, 0, 1, 4, Qt::AlignLeft);
+        fBottomGrid->addWidget(fBottomPart[1], 1, 0, 1, rows == 2 ? 2 : 4, Qt::AlignLeft);
+        fBottomGrid->addWidget(fBottomPart[2], rows == 2 ? 1 : 2, rows == 2 ? 3 : 0, 1, rows == 2 ? 1 : 4,
+                               Qt::AlignRight);
+    }
 }
 
 int TGeometrie3D::ColumnsThatFit() const
@@ -421,6 +468,9 @@ bool TGeometrie3D::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ScrollBox1 && event->type() == QEvent::Resize)
         ArrangeColumns(ColumnsThatFit());
+    // Resized, or its texts changed (the language, the number of grid points).
+    if (watched == fBottom && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        FitBottomRow();
     return TCalidrexForm::eventFilter(watched, event);
 }
 
