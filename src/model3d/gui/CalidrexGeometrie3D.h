@@ -219,7 +219,7 @@ private:
     static constexpr int BottomIndent = 16; // the grid command apart from the base material in one row
     QWidget* fBottom = nullptr;    // below the columns, always in view
     QWidget* fBottomPart[3]{};     // the base material, the grid command, OK, Cancel and Help
-    QGridLayout* fBottomGrid = nullptr;
+    QWidget* fBottomLine[3]{};     // the rows they stand in
     int fBottomRows = 0;           // rows the parts stand in
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;

@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -365,9 +367,13 @@ void TGeometrie3D::LayOut()
     fBottomPart[1] = part("GridCommandRow", {BitBtn4, Label26});
     fBottomPart[2] = part("ButtonRow", {BitBtn1, BitBtn2, BitBtn3});
     fBottom = Named(new QWidget(this), "BottomRow");
-    fBottomGrid = new QGridLayout(fBottom);
-    fBottomGrid->setContentsMargins(0, 0, 0, 0);
-    fBottomGrid->setColumnStretch(2, 1);
+    auto* lines = new QVBoxLayout(fBottom);
+    lines->setContentsMargins(0, 0, 0, 0);
+    for (QWidget*& line : fBottomLine) {
+        line = new QWidget(fBottom);
+        (new QHBoxLayout(line))->setContentsMargins(0, 0, 0, 0);
+        lines->addWidget(line);
+    }
     ArrangeBottomRow(1);
     fBottom->installEventFilter(this);
     auto* form = new QVBoxLayout(this);
@@ -377,18 +383,17 @@ void TGeometrie3D::LayOut()
 
 void TGeometrie3D::FitBottomRow()
 {
-    const int gap = fBottomGrid->horizontalSpacing() > 0 ? fBottomGrid->horizontalSpacing() : 6;
+    const int gap = fBottomLine[0]->layout()->spacing() > 0 ? fBottomLine[0]->layout()->spacing() : 6;
     int width[3];
     for (int p = 0; p < 3; ++p)
         width[p] = fBottomPart[p]->sizeHint().width() - fBottomPart[p]->layout()->contentsMargins().left();
     // It may become as narrow as its widest part: a narrow window keeps room
     // for a window beside it.
     fBottom->setMinimumWidth(std::max({width[0], width[1], width[2]}));
-    // Gaps between all four columns, the stretch between the grid command and the buttons included.
-    const int room = fBottom->width() - 3 * gap;
-    if (width[0] + BottomIndent + width[1] + width[2] <= room)
+    const int room = fBottom->width();
+    if (width[0] + BottomIndent + width[1] + width[2] + 2 * gap <= room)
         ArrangeBottomRow(1);
-    else if (std::max(width[0], width[1] + width[2]) <= room)
+    else if (std::max(width[0], width[1] + width[2] + gap) <= room)
         ArrangeBottomRow(2);
     else
         ArrangeBottomRow(3);
@@ -399,21 +404,21 @@ void TGeometrie3D::ArrangeBottomRow(int rows)
     if (rows == fBottomRows)
         return;
     fBottomRows = rows;
-    for (QWidget* w : fBottomPart)
-        fBottomGrid->removeWidget(w);
+    // Taking an item out of a line leaves its part alive (stretches go).
+    for (QWidget* line : fBottomLine)
+        while (QLayoutItem* item = line->layout()->takeAt(0))
+            delete item;
+    const auto line = [this](int l) { return static_cast<QHBoxLayout*>(fBottomLine[l]->layout()); };
     // One row: the base material, the grid command a little apart, the buttons
     // at the right. Two: the buttons beside the grid command. Three: one each.
     fBottomPart[1]->layout()->setContentsMargins(rows == 1 ? BottomIndent : 0, 0, 0, 0);
-    if (rows == 1) {
-        fBottomGrid->addWidget(fBottomPart[0], 0, 0, Qt::AlignLeft);
-        fBottomGrid->addWidget(fBottomPart[1], 0, 1, Qt::AlignLeft);
-        fBottomGrid->addWidget(fBottomPart[2], 0, 3, Qt::AlignRight);
-    } else {
-        fBottomGrid->addWidget(fBottomPart[0], 0, 0, 1, 4, Qt::AlignLeft);
-        fBottomGrid->addWidget(fBottomPart[1], 1, 0, 1, rows == 2 ? 2 : 4, Qt::AlignLeft);
-        fBottomGrid->addWidget(fBottomPart[2], rows == 2 ? 1 : 2, rows == 2 ? 3 : 0, 1, rows == 2 ? 1 : 4,
-                               Qt::AlignRight);
-    }
+    line(0)->addWidget(fBottomPart[0]);
+    line(rows == 1 ? 0 : 1)->addWidget(fBottomPart[1]);
+    for (int l = 0; l < rows; ++l)
+        line(l)->addStretch(1);
+    line(rows - 1)->addWidget(fBottomPart[2]);
+    for (int l = 0; l < 3; ++l)
+        fBottomLine[l]->setVisible(l < rows);
 }
 
 int TGeometrie3D::ColumnsThatFit() const
