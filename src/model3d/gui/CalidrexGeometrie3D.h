@@ -216,11 +216,12 @@ private:
     QWidget* fColumn[3]{};         // the grid, the material properties, the grid points
     QGridLayout* fColumnGrid = nullptr;
     int fColumnCount = 0;          // columns side by side
-    static constexpr int BottomIndent = 16; // the grid command apart from the base material in one row
-    QWidget* fBottom = nullptr;    // below the columns, always in view
-    QWidget* fBottomPart[3]{};     // the base material, the grid command, OK, Cancel and Help
-    QWidget* fBottomLine[3]{};     // the rows they stand in
-    int fBottomRows = 0;           // rows the parts stand in
+    // The grid command apart from the base material in one row.
+    static constexpr int BottomIndent = 16;
+    QWidget* fBottom = nullptr; // below the columns, always in view
+    QWidget* fBottomPart[3]{};  // the base material, the grid command, OK, Cancel and Help
+    QWidget* fBottomLine[3]{};  // the rows they stand in
+    int fBottomRows = 0;        // rows the parts stand in
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
 };

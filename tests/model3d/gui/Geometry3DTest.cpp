@@ -470,7 +470,8 @@ TEST_F(Geometry3DTest, BottomRowWrapsInANarrowWindow)
             ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
             const QRect place(w->mapTo(&g, QPoint(0, 0)), w->size());
             EXPECT_TRUE(g.rect().contains(place)) << w->objectName().toStdString() << " outside the window";
-            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString() << " squeezed";
+            EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                << w->objectName().toStdString() << " squeezed";
             for (int other = 0; other < places.size(); ++other)
                 EXPECT_FALSE(place.intersects(places[other]))
                     << w->objectName().toStdString() << " over " << row[other]->objectName().toStdString();
