@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSizePolicy>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -357,6 +358,7 @@ void TGeometrie3D::LayOut()
     // and the window's buttons, in one row where there is room, else wrapped.
     const auto part = [this](const char* name, std::initializer_list<QWidget*> widgets) {
         auto* w = Named(new QWidget(this), name);
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // the stretch beside it takes the room
         auto* row = new QHBoxLayout(w);
         row->setContentsMargins(0, 0, 0, 0);
         for (QWidget* c : widgets)
@@ -417,8 +419,13 @@ void TGeometrie3D::ArrangeBottomRow(int rows)
     for (int l = 0; l < rows; ++l)
         line(l)->addStretch(1);
     line(rows - 1)->addWidget(fBottomPart[2]);
+    // Only a line hidden before is shown (showing one lays out the row at once,
+    // before its controls are filled).
     for (int l = 0; l < 3; ++l)
-        fBottomLine[l]->setVisible(l < rows);
+        if (l >= rows)
+            fBottomLine[l]->hide();
+        else if (fBottomLine[l]->isHidden() && fBottomLine[l]->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            fBottomLine[l]->show();
 }
 
 int TGeometrie3D::ColumnsThatFit() const
