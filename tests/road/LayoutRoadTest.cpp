@@ -574,6 +574,19 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         EXPECT_EQ(Joined(CoveredBy(picture, {geometry->BitBtn4, geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn3})),
                   "");
         EXPECT_EQ(Joined(UnreachableTitleBar(geometry)), "");
+        // The two stand side by side: the geometry window gives up width (its
+        // bottom row wraps) and keeps every control whole and within reach.
+        SaveShot(Screen(), QStringLiteral("layout-geometry-3d-beside-picture") +
+                               (dutch ? QStringLiteral("-nl") : QString()));
+        const QRect pictureFrame = picture->parentWidget()->geometry();
+        const QRect geometryFrame = geometry->parentWidget()->geometry();
+        EXPECT_FALSE(pictureFrame.intersects(geometryFrame))
+            << "the picture " << pictureFrame.x() << "," << pictureFrame.width()
+            << " covers the geometry window " << geometryFrame.x() << "," << geometryFrame.width();
+        ExpectUsable(geometry,
+                     {geometry->BitBtn4, geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn3,
+                      geometry->ComboBox1, geometry->Label26, geometry->StringGrid1},
+                     QStringLiteral("layout-geometry-3d-beside-picture-window"));
         CloseWindow(picture);
         geometry->BitBtn2->click();
         ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr && PlotGeometrie3D == nullptr; }));

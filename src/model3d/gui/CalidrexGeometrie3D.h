@@ -177,6 +177,9 @@ private:
     // How many of the three columns stand side by side in the room shown.
     int ColumnsThatFit() const;
     void ArrangeColumns(int count);
+    // The row below the columns in one, two or three rows as its width allows.
+    void FitBottomRow();
+    void ArrangeBottomRow(int rows);
     void SetCaptions();
     void ConnectHandlers();
     void ShowAxis();
@@ -213,6 +216,12 @@ private:
     QWidget* fColumn[3]{};         // the grid, the material properties, the grid points
     QGridLayout* fColumnGrid = nullptr;
     int fColumnCount = 0;          // columns side by side
+    // The grid command apart from the base material in one row.
+    static constexpr int BottomIndent = 16;
+    QWidget* fBottom = nullptr; // below the columns, always in view
+    QWidget* fBottomPart[3]{};  // the base material, the grid command, OK, Cancel and Help
+    QWidget* fBottomLine[3]{};  // the rows they stand in
+    int fBottomRows = 0;        // rows the parts stand in
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
 };

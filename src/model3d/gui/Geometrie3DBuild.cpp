@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -31,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSizePolicy>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -40,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -351,22 +355,77 @@ void TGeometrie3D::LayOut()
     ScrollBox1->setWidget(holder);
     ScrollBox1->installEventFilter(this);
     // Below the columns, always in view: the base material, the grid command
-    // and the window's buttons.
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(LabelEffect4);
-    bottom->addWidget(Label14);
-    bottom->addWidget(ComboBox1);
-    bottom->addWidget(Label24);
-    bottom->addWidget(Shape2);
-    bottom->addSpacing(16);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(Label26);
-    bottom->addStretch(1);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        bottom->addWidget(b);
+    // and the window's buttons, in one row where there is room, else wrapped.
+    const auto part = [this](const char* name, std::initializer_list<QWidget*> widgets) {
+        auto* w = Named(new QWidget(this), name);
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // the stretch beside it takes the room
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* c : widgets)
+            row->addWidget(c);
+        return w;
+    };
+    fBottomPart[0] = part("BaseMaterialRow", {LabelEffect4, Label14, ComboBox1, Label24, Shape2});
+    fBottomPart[1] = part("GridCommandRow", {BitBtn4, Label26});
+    fBottomPart[2] = part("ButtonRow", {BitBtn1, BitBtn2, BitBtn3});
+    fBottom = Named(new QWidget(this), "BottomRow");
+    auto* lines = new QVBoxLayout(fBottom);
+    lines->setContentsMargins(0, 0, 0, 0);
+    for (QWidget*& line : fBottomLine) {
+        line = new QWidget(fBottom);
+        (new QHBoxLayout(line))->setContentsMargins(0, 0, 0, 0);
+        lines->addWidget(line);
+    }
+    ArrangeBottomRow(1);
+    fBottom->installEventFilter(this);
     auto* form = new QVBoxLayout(this);
     form->addWidget(ScrollBox1, 1);
-    form->addLayout(bottom);
+    form->addWidget(fBottom);
+}
+
+void TGeometrie3D::FitBottomRow()
+{
+    const int gap = fBottomLine[0]->layout()->spacing() > 0 ? fBottomLine[0]->layout()->spacing() : 6;
+    int width[3];
+    for (int p = 0; p < 3; ++p)
+        width[p] = fBottomPart[p]->sizeHint().width() - fBottomPart[p]->layout()->contentsMargins().left();
+    // It may become as narrow as its widest part: a narrow window keeps room
+    // for a window beside it.
+    fBottom->setMinimumWidth(std::max({width[0], width[1], width[2]}));
+    const int room = fBottom->width();
+    if (width[0] + BottomIndent + width[1] + width[2] + 2 * gap <= room)
+        ArrangeBottomRow(1);
+    else if (std::max(width[0], width[1] + width[2] + gap) <= room)
+        ArrangeBottomRow(2);
+    else
+        ArrangeBottomRow(3);
+}
+
+void TGeometrie3D::ArrangeBottomRow(int rows)
+{
+    if (rows == fBottomRows)
+        return;
+    fBottomRows = rows;
+    // Taking an item out of a line leaves its part alive (stretches go).
+    for (QWidget* line : fBottomLine)
+        while (QLayoutItem* item = line->layout()->takeAt(0))
+            delete item;
+    const auto line = [this](int l) { return static_cast<QHBoxLayout*>(fBottomLine[l]->layout()); };
+    // One row: the base material, the grid command a little apart, the buttons
+    // at the right. Two: the buttons beside the grid command. Three: one each.
+    fBottomPart[1]->layout()->setContentsMargins(rows == 1 ? BottomIndent : 0, 0, 0, 0);
+    line(0)->addWidget(fBottomPart[0]);
+    line(rows == 1 ? 0 : 1)->addWidget(fBottomPart[1]);
+    for (int l = 0; l < rows; ++l)
+        line(l)->addStretch(1);
+    line(rows - 1)->addWidget(fBottomPart[2]);
+    // Only a line hidden before is shown (showing one lays out the row at once,
+    // before its controls are filled).
+    for (int l = 0; l < 3; ++l)
+        if (l >= rows)
+            fBottomLine[l]->hide();
+        else if (fBottomLine[l]->isHidden() && fBottomLine[l]->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            fBottomLine[l]->show();
 }
 
 int TGeometrie3D::ColumnsThatFit() const
@@ -421,6 +480,9 @@ bool TGeometrie3D::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ScrollBox1 && event->type() == QEvent::Resize)
         ArrangeColumns(ColumnsThatFit());
+    // Resized, or its texts changed (the language, the number of grid points).
+    if (watched == fBottom && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        FitBottomRow();
     return TCalidrexForm::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
+#include "controls/LBLEFFCT.h"
 #include "model3d/Grid3D.h"
 #include "model3d/gui/NodeTables3D.h"
 #include "solver1d/MaterialFile.h"
@@ -21,11 +22,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QList>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QTableView>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -436,6 +441,47 @@ TEST_F(Geometry3DTest, NodeCoordinatesStandWholeInANarrowWindow)
         const QAbstractItemView* view = g.StringGrid2;
         EXPECT_GE(g.StringGrid2->columnWidth(1), view->sizeHintForColumn(1)) << "format " << format;
     }
+}
+
+// The row below the columns (base material, grid command with its count, OK,
+// Cancel, Help) wraps in a narrow window, so the window may become narrower
+// than that row: every control stays whole, apart from the others and inside.
+TEST_F(Geometry3DTest, BottomRowWrapsInANarrowWindow)
+{
+    TGeometrie3D& g = Open();
+    Geometry3DHooks().OpenPicture = [] {};
+    g.BitBtn4->click();
+    ProcessEvents();
+    auto* frame = qobject_cast<QMdiSubWindow*>(g.parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const QList<QWidget*> row = {g.LabelEffect4, g.Label14, g.ComboBox1, g.Label24, g.Shape2,
+                                 g.BitBtn4,      g.Label26, g.BitBtn1,   g.BitBtn2, g.BitBtn3};
+    int oneRow = 0;
+    for (QWidget* w : row)
+        oneRow += w->sizeHint().width();
+    const int narrowest = frame->minimumSizeHint().width();
+    EXPECT_LT(narrowest, oneRow) << "the window is as wide as its row below the columns";
+    for (const int width : {narrowest, (narrowest + oneRow) / 2, oneRow + 200}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 600);
+        ProcessEvents();
+        QList<QRect> places;
+        for (QWidget* w : row) {
+            ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            const QRect place(w->mapTo(&g, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(g.rect().contains(place)) << w->objectName().toStdString() << " outside the window";
+            EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                << w->objectName().toStdString() << " squeezed";
+            for (int other = 0; other < places.size(); ++other)
+                EXPECT_FALSE(place.intersects(places[other]))
+                    << w->objectName().toStdString() << " over " << row[other]->objectName().toStdString();
+            places << place;
+        }
+    }
+    // Wide enough, all of it stands in one row.
+    const auto middle = [&g](const QWidget* w) { return w->mapTo(&g, w->rect().center()).y(); };
+    for (const QWidget* w : row)
+        EXPECT_NEAR(middle(w), middle(g.BitBtn1), 3) << w->objectName().toStdString();
 }
 
 TEST_F(Geometry3DTest, CategoryDescriptionTakesNoCharacterAJobFileCannotHold)
