@@ -460,7 +460,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
         qWarning("Bug report: could not be saved to %s", WideStrToUtf8(name).c_str());
     if (written && fileName.empty() && automatic)
         if (auto* exception = dynamic_cast<TIKXException*>(&settings))
-            exception->SetSavedReport(report);
+            exception->SetSavedReport(report, name);
     if (written && saved)
         saved->path = WideStrToUtf8(name);
     return written;
@@ -501,7 +501,7 @@ bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSetti
     now.path = saved.path;
     saved = std::move(now);
     if (auto* exception = dynamic_cast<TIKXException*>(&settings))
-        exception->SetSavedReport(report);
+        exception->SetSavedReport(report, Utf8ToWideStr(saved.path));
     return true;
 }
 
