@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,7 +30,36 @@ std::function<void()> BugReportHalfWrittenHook;
 
 namespace {
 
-const std::string CrlfDate = "\r\ndate/time";
+// A report begins with its "date/time" line: at the start of the file or
+// after the empty line that ends the report before it.
+const std::string DateName = "date/time";
+const std::string ReportBreak = "\r\n\r\ndate/time";
+
+// Where the reports of a bug-report file begin.
+std::vector<size_t> ReportStarts(const std::string& file)
+{
+    std::vector<size_t> starts;
+    if (file.compare(0, DateName.size(), DateName) == 0)
+        starts.push_back(0);
+    for (size_t p = file.find(ReportBreak); p != std::string::npos; p = file.find(ReportBreak, p + 1))
+        starts.push_back(p + 4);
+    return starts;
+}
+
+// The report as it goes into the file: a line of its sections that begins
+// like a report ("date/time", the user's pasted text, say) is indented by a
+// blank, so that it never reads as the start of one.
+std::string FileEntryOf(const WideString& report)
+{
+    std::string text = WideStrToUtf8(report);
+    const size_t headerEnd = text.find("\r\n\r\n");
+    if (headerEnd == std::string::npos)
+        return text;
+    const std::string lineStart = "\r\n" + DateName;
+    for (size_t at = text.find(lineStart, headerEnd); at != std::string::npos; at = text.find(lineStart, at + 3))
+        text.insert(at + 2, 1, ' ');
+    return text;
+}
 
 bool IsNameRest(const WideString& text, size_t from, size_t& colon)
 {
@@ -87,28 +118,17 @@ WideString WithCount(const WideString& report, std::int64_t count)
 }
 
 // Cuts the earlier report that the new one repeats (into `cut`, which lay
-// `cutBefore` bytes before the end); the new report gets its count.
+// `cutBefore` bytes before the end); the new report gets its count. Only a
+// report's own "callstack crc" header line counts, never text in its sections.
 void CutDuplicate(std::string& file, WideString& report, const WideString& key, std::string& cut,
                   size_t& cutBefore)
 {
-    const std::string needle = ": " + WideStrToUtf8(key);
-    size_t pos = file.size();
-    while (pos > 0) {
-        const size_t hit = file.rfind(needle, pos - 1);
-        if (hit == std::string::npos)
-            return;
-        pos = hit;
-        size_t start = file.rfind(CrlfDate, hit);
-        if (start != std::string::npos)
-            start += 2;
-        else if (file.compare(0, 9, "date/time") == 0)
-            start = 0;
-        else
-            continue;
-        size_t end = file.find(CrlfDate, hit);
-        end = end == std::string::npos ? file.size() : end + 2;
+    const std::vector<size_t> starts = ReportStarts(file);
+    for (size_t i = starts.size(); i-- > 0;) {
+        const size_t start = starts[i];
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : file.size();
         const WideString old = Utf8ToWideStr(file.substr(start, end - start));
-        if (!SameBuild(old, report))
+        if (ReportHeaderValue(old, u"callstack crc").compare(0, key.size(), key) != 0 || !SameBuild(old, report))
             continue;
         const WideString countText = ReportHeaderValue(old, u"count");
         const std::int64_t n = countText.empty() ? 1 : std::atoll(WideStrToUtf8(countText).c_str());
@@ -120,11 +140,12 @@ void CutDuplicate(std::string& file, WideString& report, const WideString& key, 
     }
 }
 
+// Drops the oldest reports until less than three quarters of the limit remain.
 void TrimToLimit(std::string& file, std::uint64_t limit)
 {
-    for (size_t p = file.find(CrlfDate, 1); p != std::string::npos; p = file.find(CrlfDate, p + 1))
-        if (file.size() - p < limit - limit / 4) {
-            file.erase(0, p + 2);
+    for (size_t p = file.find(ReportBreak); p != std::string::npos; p = file.find(ReportBreak, p + 1))
+        if (file.size() - (p + 2) < limit - limit / 4) {
+            file.erase(0, p + 4);
             return;
         }
 }
@@ -376,7 +397,7 @@ std::string MergeBugReport(const std::string& old, const WideString& report, TIK
     } else {
         cut = old; // the report takes the file's place
     }
-    const std::string written = WideStrToUtf8(entry + u"\r\n\r\n");
+    const std::string written = FileEntryOf(entry) + "\r\n\r\n";
     if (saved) {
         saved->entry = written;
         saved->replaced = cut;
@@ -439,7 +460,7 @@ bool SaveBugReportFile(const WideString& fileName, const WideString& report, TIK
         qWarning("Bug report: could not be saved to %s", WideStrToUtf8(name).c_str());
     if (written && fileName.empty() && automatic)
         if (auto* exception = dynamic_cast<TIKXException*>(&settings))
-            exception->SetSavedReport(report);
+            exception->SetSavedReport(report, name);
     if (written && saved)
         saved->path = WideStrToUtf8(name);
     return written;
@@ -480,7 +501,7 @@ bool ResaveBugReport(TSavedBugReport& saved, const WideString& report, TIKXSetti
     now.path = saved.path;
     saved = std::move(now);
     if (auto* exception = dynamic_cast<TIKXException*>(&settings))
-        exception->SetSavedReport(report);
+        exception->SetSavedReport(report, Utf8ToWideStr(saved.path));
     return true;
 }
 

@@ -36,6 +36,9 @@ struct TSavedBugReport {
 
 // The new content of a bug-report file holding `old` once `report` is saved by
 // the settings' rules (duplicates counted, size trimmed, appended or first).
+// A report of the file begins with "date/time" at the file's start or after an
+// empty line; a line of the report's sections that begins so is written
+// indented by a blank.
 // `saved` (when given) gets the entry written, the report it replaced and the
 // reports trimming took off.
 std::string MergeBugReport(const std::string& old, const WideString& report, TIKXSettings& settings,

@@ -287,7 +287,9 @@ WideString TruncatedMailBody(const WideString& body, size_t maxLength, const Wid
 {
     if (body.size() <= maxLength)
         return body;
-    const WideString note = u"\r\n[report truncated \u2014 full report saved in " + savedFile + u"]";
+    const WideString note = savedFile.empty()
+                                ? WideString(u"\r\n[report truncated]")
+                                : u"\r\n[report truncated \u2014 full report saved in " + savedFile + u"]";
     if (note.size() >= maxLength)
         return note.substr(0, maxLength);
     WideString cut = body.substr(0, maxLength - note.size());

@@ -69,7 +69,7 @@ AnsiString ComposeMailMessage(const TMailMessage& message,
 AnsiString DotStuffed(const AnsiString& text);
 
 // A mail body cut to at most maxLength characters; a cut body ends with a line
-// that says so and where the whole report is.
+// that says so and, when savedFile is given, that the whole report is there.
 WideString TruncatedMailBody(const WideString& body, size_t maxLength, const WideString& savedFile);
 
 // The files to send: attachments as they are, or packed into their zip

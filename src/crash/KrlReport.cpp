@@ -228,11 +228,12 @@ std::int64_t TIKXException::ReportNumber()
     return fCorrectBugReportNo;
 }
 
-void TIKXException::SetSavedReport(const WideString& text)
+void TIKXException::SetSavedReport(const WideString& text, const WideString& file)
 {
     {
         std::lock_guard lock(fSection);
         fSavedReport = text;
+        fSavedReportFile = file;
     }
     fMailWasSaved.store(true);
 }
@@ -241,6 +242,12 @@ WideString TIKXException::GetSavedReport()
 {
     std::lock_guard lock(fSection);
     return fSavedReport;
+}
+
+WideString TIKXException::GetSavedReportFile()
+{
+    std::lock_guard lock(fSection);
+    return fSavedReportFile;
 }
 
 void TIKXException::FireChangeEvent()

@@ -126,9 +126,11 @@ public:
     void SetMailWasSent(bool v) { fMailWasSent.store(v); }
     bool GetMailWasSaved() const { return fMailWasSaved.load(); }
     void SetMailWasSaved(bool v) { fMailWasSaved.store(v); }
-    // The text last saved automatically into the bug-report file (marks the report saved).
-    void SetSavedReport(const WideString& text);
+    // The text last saved automatically into the bug-report file, and that
+    // file (marks the report saved).
+    void SetSavedReport(const WideString& text, const WideString& file);
     WideString GetSavedReport();
+    WideString GetSavedReportFile();
     bool FirstCompleteCallback() { return ++fFirstCompleteCallback == 0; }
     bool FirstAutoSave() { return ++fFirstAutoSave == 0; }
     void SetInner(const std::vector<TInnerException>& inner);
@@ -201,7 +203,8 @@ private:
     std::atomic<bool> fAbortCompleteThread{false};
     std::atomic<bool> fMailWasSent{false};
     std::atomic<bool> fMailWasSaved{false};
-    WideString fSavedReport; // guarded by fSection
+    WideString fSavedReport;     // guarded by fSection
+    WideString fSavedReportFile; // guarded by fSection
     std::atomic<int> fFirstCompleteCallback{-1};
     std::atomic<int> fFirstAutoSave{-1};
     std::atomic<bool> fDontCompleteYet{false};

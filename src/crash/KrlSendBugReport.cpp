@@ -258,7 +258,10 @@ TSendRequest SendRequestOfSettings(TIKXSettings& s, const WideString& report, bo
             r.uploadFields.emplace_back(name, value);
     }
     r.failureText = s.GetSendFailureMsg();
-    r.savedReportFile = ExpandRelativePath(s.GetBugReportFile());
+    // The file that holds this report, named in a cut mailto body; none when it was not saved.
+    if (auto* exception = dynamic_cast<TIKXException*>(&s))
+        if (exception->GetMailWasSaved() && exception->GetSavedReport() == report)
+            r.savedReportFile = exception->GetSavedReportFile();
     return r;
 }
 

@@ -45,7 +45,7 @@ struct TSendRequest {
     TTrackerIssue issue;
     std::vector<std::pair<WideString, WideString>> uploadFields;
     WideString failureText; // shown when every route failed
-    WideString savedReportFile; // named in a cut mailto body
+    WideString savedReportFile; // the file holding the report, named in a cut mailto body; empty: none
 };
 
 enum class TSendResult { Failed, HandedOff, Delivered };

@@ -41,6 +41,30 @@ std::string Report(const std::string& crc, const std::string& version = "1.0",
 
 const std::string CrcA = "$11111111, $22222222, $33333333";
 
+// A report as the report object writes it, with the user's error details.
+std::string ReportWithDetails(const std::string& crc, const std::string& details, bool keepEmptyLines)
+{
+    IKXFields header = CreateFieldList(), sections = CreateFieldList();
+    header->AcceptData();
+    sections->AcceptData();
+    header->Add(u"date/time", u"2024-03-05, 07:08:09, 45ms");
+    header->Add(u"executable", u"calidrex");
+    header->Add(u"version", u"1.0");
+    header->Add(u"callstack crc", Utf8ToWideStr(crc));
+    header->Add(u"exception class", u"EAccessViolation");
+    sections->Add(u"error details", Utf8ToWideStr(details));
+    sections->Add(u"main thread ($1a2c)", u"00401000 calidrex main");
+    return WideStrToUtf8(FormatReportText(*header, *sections, keepEmptyLines));
+}
+
+// The report with its "count" line after its "callstack crc" line.
+std::string Counted(std::string report, int n)
+{
+    const size_t line = report.find("\r\ncallstack crc") + 2;
+    const size_t width = report.find(':', line) - line;
+    return report.insert(report.find("\r\n", line), "\r\ncount" + std::string(width - 5, ' ') + ": " + std::to_string(n));
+}
+
 class KrlBugReportFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,6 +114,52 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
     std::string three = counted;
     three.replace(three.find("count            : 2"), 20, "count            : 3");
     EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
+}
+
+// Error details in which the user pasted an old report: its lines never read
+// as a report of their own, so repeats of the crash still replace the whole
+// report, and files of earlier versions, whose details were not indented, are
+// read the same way.
+TEST_F(KrlBugReportFile, PastedReportInTheDetailsIsNoReportOfItsOwn)
+{
+    const std::string crc = "$0ba7e957, $526d5754, $00000000";
+    const std::string pasted = "I pasted my old report:\n\ndate/time          : 2020-01-01, 00:00:00, 0ms\n"
+                               "callstack crc      : " + crc + "\ntail of my text";
+    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    struct Case {
+        bool keepEmptyLines;
+        bool earlierVersion; // the file as a version without the indent wrote it
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.keepEmptyLines);
+        SCOPED_TRACE(c.earlierVersion);
+        fs::remove_all(folder);
+        const std::string withDetails = ReportWithDetails(crc, pasted, c.keepEmptyLines);
+        ASSERT_TRUE(Save(other));
+        if (c.earlierVersion) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << withDetails << "\r\n\r\n";
+        } else {
+            ASSERT_TRUE(Save(withDetails));
+            std::string indented = withDetails;
+            indented.insert(indented.find("\ndate/time          : 2020") + 1, " ");
+            EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + indented + "\r\n\r\n");
+        }
+        const std::string repeat = ReportWithDetails(crc, "", c.keepEmptyLines);
+        ASSERT_TRUE(Save(repeat));
+        ASSERT_TRUE(Save(repeat));
+        EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + Counted(repeat, 3) + "\r\n\r\n");
+    }
+}
+
+// A "callstack crc" line typed into the details of one crash's report does not
+// make a later, other crash its repeat.
+TEST_F(KrlBugReportFile, TypedCrcLineIsNoRepeat)
+{
+    const std::string typed =
+        ReportWithDetails("$aaaaaaaa, $bbbbbbbb, $cccccccc", "callstack crc    : " + CrcA + "\nas before", false);
+    ASSERT_TRUE(Save(typed));
+    ASSERT_TRUE(Save(Report(CrcA)));
+    EXPECT_EQ(ReadFileBytes(file), typed + "\r\n\r\n" + Report(CrcA) + "\r\n\r\n");
 }
 
 // A report taken out again leaves the file as it was before the save: a

@@ -179,6 +179,9 @@ TEST(KrlMailBody, CutBodyEndsWithAVisibleNote)
     EXPECT_LE(cut.size(), 90u);
     const WideString note = u"[report truncated \u2014 full report saved in /home/u/bugreport.txt]";
     EXPECT_EQ(cut.substr(cut.size() - note.size()), note);
+    // Not saved anywhere: no file is named.
+    const WideString unsaved = TruncatedMailBody(body, 90, u"");
+    EXPECT_EQ(unsaved, WideString(50, u'a') + u"\r\n[report truncated]");
 }
 
 // Without the UTF-8 forms a name still stays inside its quotes and its header

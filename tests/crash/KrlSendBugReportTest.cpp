@@ -231,6 +231,28 @@ TEST_F(KrlSendBugReportTest, SettingsGiveTheRoutesTheTextsAndTheRevealedPassword
     EXPECT_EQ(field(u"MailSubject"), u"Bug: Access violation.");
 }
 
+// A cut mailto body names the file that really holds the report: the
+// configured one, or the fallback file when the program's folder could not
+// take it; none when the report (as it is sent) was not saved.
+TEST_F(KrlSendBugReportTest, CutMailBodyNamesTheFileThatHoldsTheReport)
+{
+    const WideString text = Utf8ToWideStr(Report);
+    EXPECT_EQ(SendRequestOfSettings(*report, text, false).savedReportFile, u"") << "not saved";
+    ASSERT_TRUE(SaveBugReportFile(u"", text, *report, true));
+    EXPECT_EQ(SendRequestOfSettings(*report, text, false).savedReportFile, Utf8ToWideStr(history.string()));
+    EXPECT_EQ(SendRequestOfSettings(*report, text + u" changed since", false).savedReportFile, u"");
+
+    const std::string name = "krl-sendfallback-" + std::to_string(getpid()) + ".txt";
+    const fs::path place = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    const WideString fallback = FallbackBugReportFile(Utf8ToWideStr(name));
+    fs::create_directories(place); // a folder where the file would go
+    report->SetBugReportFile(Utf8ToWideStr(name));
+    EXPECT_TRUE(SaveBugReportFile(u"", text, *report, true));
+    EXPECT_EQ(SendRequestOfSettings(*report, text, false).savedReportFile, fallback);
+    fs::remove_all(place);
+    fs::remove(WideStrToUtf8(fallback));
+}
+
 TEST_F(KrlSendBugReportTest, BackgroundSendReturnsAtOnceAndEnds)
 {
     std::ofstream(history, std::ios::binary) << "earlier report\r\n\r\n";

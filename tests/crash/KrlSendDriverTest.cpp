@@ -131,11 +131,15 @@ protected:
         LocalMailAgent = "/usr/sbin/sendmail";
         fs::remove_all(dir);
     }
-    // A fake program that writes its arguments, one per line, into a file of that name.
-    std::string fakeProgram(const std::string& name, int exitCode = 0)
+    // A fake program that writes its arguments, one per line, into a file of
+    // that name (.args); with `readsInput`, as a mail agent does, it first takes
+    // its whole input (.input).
+    std::string fakeProgram(const std::string& name, int exitCode = 0, bool readsInput = false)
     {
         const fs::path program = dir / name;
-        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << program.string()
+        std::ofstream(program) << "#!/bin/sh\n"
+                               << (readsInput ? "cat > " + program.string() + ".input\n" : std::string())
+                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << program.string()
                                << ".tmp\nmv " << program.string() << ".tmp " << program.string() << ".args\nexit "
                                << exitCode << "\n";
         fs::permissions(program, fs::perms::owner_all);
@@ -301,9 +305,14 @@ TEST_F(KrlSendDriverTest, SilentSendsUseTheLocalAgentAndShowNothing)
     request.viaMailto = true;
     UrlOpenerProgram = fakeProgram("xdg-open");
     MailClientProgram = fakeProgram("xdg-email");
-    LocalMailAgent = fakeProgram("sendmail");
+    // The agent reads the mail before it ends, as a real one does: one that
+    // ended without reading it would not have taken it.
+    LocalMailAgent = fakeProgram("sendmail", 0, true);
     EXPECT_EQ(SendReport(request, {}), TSendResult::Delivered);
     EXPECT_EQ(argumentsOf(LocalMailAgent), "-oi\n--\nb@example.org\n");
+    const std::string mail = ReadFileBytes(LocalMailAgent + ".input");
+    EXPECT_NE(mail.find("\n" + Base64EncodeStr("text") + "\n"), std::string::npos) << mail; // the attachment
+    EXPECT_TRUE(mail.ends_with("--\n")) << mail; // the whole mail
 
     LocalMailAgent = (dir / "absent").string();
     bool boxShown = false;

@@ -68,6 +68,27 @@ QStringList RootWindowList(const char* property)
     return ids;
 }
 
+// Whether the window is in the normal state (ICCCM WM_STATE), not minimised nor withdrawn.
+bool InNormalState(const QString& window)
+{
+    bool normal = false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        if (xcb_intern_atom_reply_t* atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 8, "WM_STATE"), nullptr)) {
+            if (xcb_get_property_reply_t* value = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, window.toUInt(), atom->atom, atom->atom, 0, 2), nullptr)) {
+                normal = xcb_get_property_value_length(value) >= 4 &&
+                         *static_cast<const std::uint32_t*>(xcb_get_property_value(value)) == 1;
+                std::free(value);
+            }
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(c);
+    return normal;
+}
+
 // A window manager (openbox) on the test's display while it lives: it keeps
 // windows that ask for it on top of the others.
 class WindowManager {
@@ -337,6 +358,17 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     ASSERT_TRUE(waitFocus(QStringLiteral("NameEdit")));
     SaveShot(Screen(), QStringLiteral("crash-box-send-assistant"));
     EXPECT_TRUE(StackedAbove(contact, box)) << RootWindowList("_NET_CLIENT_LIST_STACKING").join(' ').toStdString();
+    // Minimised all the same (openbox offers it for every dialog, and takes the
+    // box along), the form and the box come back at once, the keyboard still in the form.
+    ASSERT_TRUE(Xdotool({QStringLiteral("windowminimize"), contact}));
+    EXPECT_EQ(WaitForLines(out, QStringLiteral("shown TNVForm_ContactForm "), 2, 10000).size(), 2);
+    QElapsedTimer back;
+    back.start();
+    while (!(InNormalState(contact) && InNormalState(box)) && back.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_TRUE(InNormalState(contact));
+    EXPECT_TRUE(InNormalState(box));
+    ASSERT_TRUE(WaitForFocus(contact));
     ASSERT_TRUE(type(QStringLiteral("Jan Smit")));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(waitFocus(QStringLiteral("EmailEdit")));

@@ -497,6 +497,7 @@ TNVModalResult TNVForm::RunModal(QWidget* parentWindow)
     window.setObjectName(QStringLiteral("TNVForm_") + fName);
     window.setWindowTitle(fTitle);
     window.setParent(parentWindow, window.windowFlags() | Qt::Dialog);
+    MakeUnminimisable(window);
     fWindow = &window;
     fModalResult = nvmInvalid;
 

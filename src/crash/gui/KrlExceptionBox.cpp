@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,7 +19,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -171,6 +174,37 @@ QFont BoxFont(const QFont& font)
     return f;
 }
 
+namespace {
+
+// Takes a minimised window back to its normal state, once its minimising is done.
+class TUnminimiser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && event->type() == QEvent::WindowStateChange && window->isMinimized())
+            QTimer::singleShot(0, window, [window] {
+                if (window->isMinimized())
+                    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            });
+        return false;
+    }
+};
+
+} // namespace
+
+void MakeUnminimisable(QWidget& window)
+{
+    window.setWindowFlags((window.windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                                    Qt::WindowContextHelpButtonHint)) |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+    window.installEventFilter(new TUnminimiser(&window));
+}
+
 TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDetailsButton, bool messageBoxLook)
     : fExc(report), fDefaultMsgBox(messageBoxLook)
 {
@@ -208,8 +242,11 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
         ExpandReportVariables(fExc->Module(), headline, fExc->GetExceptClass(), msg, WideString(), WideString());
     ExpandReportVariables(fExc->Module(), title, fExc->GetExceptClass(), msg, WideString(), WideString());
     setWindowTitle(Q(title));
-    if (!fAutoShow)
-        setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    if (!fAutoShow) {
+        // Only the box with the details view can be sized and minimised.
+        setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+        MakeUnminimisable(*this);
+    }
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     BuildButtons(withDetailsButton);

@@ -35,6 +35,11 @@ inline void (*ExceptionBoxClosedHook)() = nullptr;
 // A font of the box: its height in pixels grown by BoxFontSizeIncrease.
 QFont BoxFont(const QFont& font);
 
+// Makes a dialog window one that cannot be minimised: title, menu and close
+// button only. A window manager that minimises it all the same (some keep
+// that for every dialog) gets it back at once, so it is never lost.
+void MakeUnminimisable(QWidget& window);
+
 class TBoxButton;
 // Sees every frame of a button's fade (text and background colour).
 inline void (*BoxButtonFadeHook)(TBoxButton* button, QColor text, QColor back) = nullptr;

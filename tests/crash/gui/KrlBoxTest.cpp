@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -240,6 +241,57 @@ TEST_F(KrlBox, WindowsOpenedFromTheBoxAreItsOwn)
     EXPECT_TRUE(checked);
     // Without an open box the windows have no owner.
     EXPECT_EQ(TExceptionBox::OwnerOfNewWindows(), nullptr);
+}
+
+// The box (but the one with the details view, which can be sized) and the
+// assistant's forms cannot be minimised: a window manager that minimises
+// them all the same gets them back at once.
+TEST_F(KrlBox, BoxAndAssistantFormsComeBackWhenMinimised)
+{
+    const auto staysMinimised = [](QWidget* w) {
+        w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        QElapsedTimer waited;
+        waited.start();
+        while (w->isMinimized() && waited.elapsed() < 1000) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return w->isMinimized();
+    };
+    struct Case {
+        int mode;
+        bool autoShow;
+    };
+    for (const Case c : {Case{0, false}, Case{2, false}, Case{3, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.autoShow);
+        IKXException report = NewReport();
+        report->SetAutoShowBugReport(c.autoShow);
+        bool checked = false;
+        WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+            if (!c.autoShow)
+                EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_EQ(staysMinimised(box), c.autoShow);
+            checked = true;
+            box->CloseMainWnd();
+        });
+        TExceptionBox::RunExceptionBox(report, c.mode, false);
+        EXPECT_TRUE(checked);
+    }
+
+    IKXException report = NewReport();
+    bool formBack = false;
+    WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
+        WhenShown<QDialog>("TNVForm_ContactForm", [&](QDialog* form) {
+            EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+            formBack = !staysMinimised(form);
+            form->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        });
+        Windows()->RunAssistant(u"SendAssistant", report);
+        box->CloseMainWnd();
+    });
+    TExceptionBox::RunExceptionBox(report, 0, false);
+    EXPECT_TRUE(formBack);
 }
 
 TEST_F(KrlBox, CountdownClicksTheConfiguredButton)
