@@ -180,6 +180,32 @@ bool SharesColumns(const WideString& piece, const WideString& block)
     return true;
 }
 
+// Length of the address that starts a stack line: hexadecimal digits up to a
+// blank or the line's end; 0 when the line starts otherwise.
+std::size_t AddressLength(const WideString& line)
+{
+    std::size_t n = 0;
+    while (n < line.size() && IsHex(line[n]))
+        ++n;
+    return n < line.size() && line[n] != u' ' ? 0 : n;
+}
+
+// Addresses of differing widths (a frame outside every module has fewer
+// digits) are followed by blanks up to the widest one, so that the columns
+// after them line up.
+WideString AlignAddresses(const WideString& text)
+{
+    std::vector<WideString> lines = Lines(text);
+    std::size_t widest = 0;
+    for (const WideString& line : lines)
+        if (IsContent(line))
+            widest = std::max(widest, AddressLength(line));
+    for (WideString& line : lines)
+        if (const std::size_t n = IsContent(line) ? AddressLength(line) : 0; n > 0 && n < widest)
+            line.insert(n, widest - n, u' ');
+    return Join(lines, 0, lines.size());
+}
+
 // A piece starts with each thread (its heading after an empty line) and with
 // each "created by" block after stack lines. Each thread is laid out with
 // column widths of its own; a "created by" block laid out together with the
@@ -194,9 +220,9 @@ std::vector<TPiece> Pieces(const WideString& text)
     std::vector<TPiece> pieces;
     for (std::size_t n = 0; n < starts.size(); ++n) {
         const std::size_t end = n + 1 < starts.size() ? starts[n + 1] : lines.size();
-        const WideString block = Join(lines, starts[n], end);
+        const WideString block = AlignAddresses(Join(lines, starts[n], end));
         if (!pieces.empty() && StartsWith(block, u">> created") && SharesColumns(pieces.back().str, block)) {
-            pieces.back().str += u"\r\n" + block;
+            pieces.back().str = AlignAddresses(pieces.back().str + u"\r\n" + block);
             continue;
         }
         TPiece p;

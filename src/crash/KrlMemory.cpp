@@ -179,13 +179,18 @@ bool TryReadMemory(const void* src, void* dest, std::size_t count, const TDATryR
         std::memcpy(dest, bytes.data(), count);
         return true;
     }
-    // Straight into dest, piece by piece: only memory that goes away while it
-    // is read can leave a part copied.
+    // Piece by piece through a buffer: only memory that goes away while it is
+    // read can leave a part copied. When dest lies above an overlapping src the
+    // pieces go from the end, so no piece overwrites source bytes still unread.
     auto* out = static_cast<unsigned char*>(dest);
+    const bool backwards = reinterpret_cast<std::uintptr_t>(dest) > address;
+    std::vector<unsigned char> bytes(StagedReadLimit);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, StagedReadLimit);
-        if (!ReadAs(flags, true, reinterpret_cast<const void*>(address + done), out + done, n))
+        const std::size_t at = backwards ? count - done - n : done;
+        if (!ReadAs(flags, true, reinterpret_cast<const void*>(address + at), bytes.data(), n))
             return false;
+        std::memcpy(out + at, bytes.data(), n);
         done += n;
     }
     return true;

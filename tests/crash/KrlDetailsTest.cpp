@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -252,9 +254,9 @@ namespace {
 
 // Sections of a real report of this program on Linux (a fatal signal in the
 // main thread, four more threads): name line, content, an empty line between.
-TReportPages LinuxReport()
+TReportPages LinuxReport(const QString& file = "linux-report-sections.txt")
 {
-    std::ifstream in((TestDataFolder() + "/crash/linux-report-sections.txt").toStdString(), std::ios::binary);
+    std::ifstream in((TestDataFolder() + "/crash/" + file).toStdString(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const WideString text = Utf8ToWideStr(bytes);
     TReportPages report;
@@ -310,6 +312,27 @@ TEST(KrlDetails, CallStacksOfALinuxReportShowTheirColumns)
          "QXcbConnection.QXcbConnection(QXcbNativeInterface*, bool, unsigned int, char const*)"},
         {"7FF0FD053DE4", "+0A4", "libQt6Core.so.6.4.2", "", "", "", "QWaitCondition.wait(QMutex*, QDeadlineTimer)"},
         {"7FF0FECF2A4C", "+000", "libQt6Network.so.6.4.2", "", "", "", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowOf(page, row[0]), row) << row[0];
+}
+
+// A jump to a near-null address: the crashed frame has no module and a
+// shorter address than the thread's other frames.
+TEST(KrlDetails, CallStackColumnsHoldWithAShortCrashAddress)
+{
+    const TReportPages report = LinuxReport("linux-report-null-jump.txt");
+    ASSERT_EQ(ThreadSectionCount(report), 2);
+    const TDetailsPage page = BuildDetailsPage(u"", DetailsPageText(report, 1), 1);
+    EXPECT_EQ(Captions(page), (std::vector<std::string>{"^address", "^ rel.", "module", "unit", " line",
+                                                          " rel.", "function"}));
+    const std::vector<std::vector<std::string>> rows = {
+        {"0000000E", "+000", "???", "", "", "", ""},
+        {"7FF0FCD1A26F", "+04F", "libc.so.6", "", "", "", "poll"},
+        {"55E01A39C9AD", "+53D", "calidrex", "ProgramStart.cpp", "62", "+4",
+         "RunCalidrexMainWindow(QList<QString> const&, std.unique_ptr<TMDIAppForm, "
+         "std.default_delete<TMDIAppForm> >&)"},
+        {"55E01A6AEDDE", "+4AE", "calidrex", "KrlThreadHooks.cpp", "214", "+11", "KrlThreadStartWrapper"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(RowOf(page, row[0]), row) << row[0];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,26 @@ TEST(SafeRead, CountsOfAnySize)
         source[i] = static_cast<unsigned char>(i * 7 + i / 4096);
     EXPECT_TRUE(TryReadMemory(source.data(), copy.data(), size));
     EXPECT_EQ(copy, source);
+}
+
+// Overlapping source and destination end up as a copy of the source as it
+// was, in either direction and over several pieces.
+TEST(SafeRead, OverlappingRangesCopyTheOriginalBytes)
+{
+    struct Case {
+        std::size_t from, to, count;
+    };
+    const Case cases[] = {{0, 1000, 200000}, {1000, 0, 200000}, {0, 1, 65537}, {1, 0, 65537}, {0, 1000, 5000}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> buf(300000);
+        for (std::size_t i = 0; i < buf.size(); ++i)
+            buf[i] = static_cast<unsigned char>(i * 7 + i / 251);
+        const std::vector<unsigned char> before(buf.begin() + std::ptrdiff_t(c.from),
+                                                buf.begin() + std::ptrdiff_t(c.from + c.count));
+        ASSERT_TRUE(TryReadMemory(buf.data() + c.from, buf.data() + c.to, c.count)) << c.from << "->" << c.to;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), buf.begin() + std::ptrdiff_t(c.to)))
+            << c.from << "->" << c.to << " count " << c.count;
+    }
 }
 
 TEST(SafeRead, ExecuteOnlyCodeIsRead)
