@@ -23,22 +23,12 @@ namespace {
 
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Upper-case key of a UTF-8 text: ASCII and Latin-1 letters folded, everything
-// else kept (enough for the names the library keeps in its lists).
+// Upper-case key of a text: ASCII letters folded, every other byte kept.
 std::string FoldUtf8(std::string_view s)
 {
     std::string out(s);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'a' && c <= 'z') {
-            out[i] = static_cast<char>(c - 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            const auto d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0xA0 && d <= 0xBE && d != 0xB7)
-                out[i + 1] = static_cast<char>(d - 0x20);
-            ++i;
-        }
-    }
+    for (char& c : out)
+        c = AsciiUpper(c);
     return out;
 }
 
@@ -179,13 +169,15 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
     }
     const auto index = static_cast<std::ptrdiff_t>(fValue.size());
     const bool noObjects = fObjects.empty();
-    fValue.emplace_back(text);
+    // `text` may be one of the list's own entries, which the append may move.
+    RawUTF8 owned(text);
+    fValue.push_back(std::move(owned));
     try {
         if (!fObjects.empty())
             fObjects.resize(fValue.size(), nullptr);
         StoreObject(index, object);
         if (fHashValid)
-            fHash.emplace(Key(text), index);
+            fHash.emplace(Key(fValue.back()), index);
     } catch (...) {
         // No text without its object or its hash entry: the list stays as it was
         // and the object stays the caller's.
@@ -473,26 +465,32 @@ void TRawUTF8List::SetCapacity(std::ptrdiff_t capacity)
 
 void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        if (!text.empty() && !delimiter.empty()) {
-            std::size_t from = 0;
-            while (from < text.size()) {
-                const std::size_t at = text.find(delimiter, from);
-                if (at == std::string_view::npos) {
-                    AddObject(text.substr(from), nullptr);
-                    break;
-                }
-                AddObject(text.substr(from, at - from), nullptr);
-                from = at + delimiter.size();
+    // The new entries are made apart, from a copy (the text may be one of the
+    // list's own entries); the list changes only once they are all there.
+    const RawUTF8 source(text);
+    TRawUTF8List fresh(fFlags & (fNoDuplicate | fCaseSensitive));
+    if (!source.empty() && !delimiter.empty()) {
+        const std::string_view all(source);
+        std::size_t from = 0;
+        while (from < all.size()) {
+            const std::size_t at = all.find(delimiter, from);
+            if (at == std::string_view::npos) {
+                fresh.AddObject(all.substr(from), nullptr);
+                break;
             }
+            fresh.AddObject(all.substr(from, at - from), nullptr);
+            from = at + delimiter.size();
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
+    std::lock_guard lock(fSafe);
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : fObjects)
+            delete o;
+    std::vector<TObject*>().swap(fObjects);
+    fValue.swap(fresh.fValue);
+    fHash.swap(fresh.fHash);
+    fHashValid = fresh.fHashValid;
+    NotifyChange();
 }
 
 void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)

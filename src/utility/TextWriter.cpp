@@ -1138,6 +1138,10 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
     if (fEchos.empty())
         return;
     fEchoStart = CollectEchoText();
+    // The callbacks get the line in a string of its own: one that writes into
+    // this writer may make it collect more text into fEchoBuf.
+    const std::string line = std::move(fEchoBuf);
+    fEchoBuf.clear();
     // A failing callback is removed; the exception goes no further.
     const auto remove = [this](const TOnTextWriterEcho& echo, const char* what) {
         std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", what);
@@ -1148,7 +1152,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
             continue; // a callback removed others
         const TOnTextWriterEcho echo = fEchos[i];
         try {
-            echo.Code(echo.Object, *this, level, fEchoBuf);
+            echo.Code(echo.Object, *this, level, line);
         } catch (const std::exception& e) {
             remove(echo, e.what());
         } catch (...) {
