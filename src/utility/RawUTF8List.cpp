@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -30,32 +27,6 @@ std::string FoldUtf8(std::string_view s)
     for (char& c : out)
         c = AsciiUpper(c);
     return out;
-}
-
-// Creates a file of a new name beside `target`, exclusively: the target's name
-// with "." eight random letters and digits and ".tmp" added (a short name in
-// its folder when that would be too long). The descriptor, or -1.
-int CreateFileBeside(const std::string& target, std::string& created)
-{
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mutex randomLock;
-    static std::mt19937 random{std::random_device{}()};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const bool fits = target.size() - folder.size() + 13 <= NAME_MAX;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string part(8, '0');
-        {
-            std::lock_guard lock(randomLock);
-            for (char& c : part)
-                c = digits[random() % 36];
-        }
-        created = fits ? target + "." + part + ".tmp" : folder + "list-" + part + ".tmp";
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -541,22 +512,14 @@ bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view deli
     // A new file of its own beside the target, put in its place when whole: a
     // file that happens to have the temporary's name is never touched.
     const RawUTF8 text = GetText(delimiter);
-    // A link stays a link: the file it leads to is replaced.
-    std::string target = fileName;
-    struct stat st;
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    // A file there must be a regular one the user may write; the mode bits count
-    // also for the superuser, whom access() lets write anything.
+    // A link stays a link: the file it leads to is replaced. What is there must
+    // be a regular file the user may write.
+    int error = 0;
+    const std::string target = ReplaceableFileTarget(fileName, error);
+    if (target.empty())
+        return false;
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                   ::access(target.c_str(), W_OK) != 0))
-        return false;
     std::string temp;
     const int fd = CreateFileBeside(target, temp);
     if (fd < 0)
