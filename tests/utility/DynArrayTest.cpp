@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,19 @@ TEST(DynArray, FailedGrowthKeepsCountAndItems)
     EXPECT_EQ(values[0].AsInt64Bits(), 1);
 }
 
+// The size guard counts the items as they are held, not their kind's size.
+TEST(DynArray, SizeGuardCountsTheHeldItems)
+{
+    std::vector<std::string> texts;
+    TDynArray<std::string> t(texts);
+    EXPECT_THROW(t.SetCount(int((uint64_t(1) << 30) / sizeof(std::string) + 1)), std::range_error);
+    EXPECT_EQ(t.Count(), 0);
+    std::vector<TVariant> variants;
+    TDynArray<TVariant> v(variants);
+    EXPECT_THROW(v.SetCount(int((uint64_t(1) << 30) / sizeof(TVariant) + 1)), std::range_error);
+    EXPECT_EQ(v.Count(), 0);
+}
+
 TEST(DynArray, BinaryForm)
 {
     std::vector<int32_t> values;
@@ -108,6 +122,11 @@ TEST(DynArray, BinaryForm)
     EXPECT_TRUE(b.LoadFromBinary(unchecked));
     EXPECT_FALSE(b.LoadFromBinary(bin + "x"));
     EXPECT_FALSE(b.LoadFromBinary(bin.substr(0, bin.size() - 1)));
+    ASSERT_TRUE(b.LoadFromBinary(bin));
+    for (const std::string_view none : {std::string_view(), std::string_view("")}) {
+        EXPECT_FALSE(b.LoadFromBinary(none));
+        EXPECT_EQ(back, values) << "nothing read, nothing changed";
+    }
 
     std::vector<std::string> texts = {"abc", ""};
     TDynArray<std::string> t(texts);
