@@ -71,9 +71,30 @@ inline bool IsLow(const char* p) { return (uint8_t(p[1]) & 0xFC) == 0xDC; }
 size_t IconvConvert(uint32_t cp, bool toUnicode, const char* in, size_t inBytes, char* out,
                     size_t outBytes, bool* full = nullptr)
 {
-    const iconv_t cd = tIconv.Get(cp, toUnicode);
-    if (cd == iconv_t(-1) || inBytes == 0)
+    if (inBytes == 0)
         return 0;
+    const iconv_t cd = tIconv.Get(cp, toUnicode);
+    if (cd == iconv_t(-1)) {
+        // A code page not known here: ASCII stays, every other character becomes
+        // "?" (one per surrogate pair); none is lost.
+        const size_t step = toUnicode ? 1 : 2, unitBytes = toUnicode ? 2 : 1;
+        size_t written = 0;
+        for (size_t i = 0; i + step <= inBytes; i += step) {
+            if (!toUnicode && i >= 2 && IsLow(in + i) && IsHigh(in + i - 2))
+                continue;
+            if (written + unitBytes > outBytes) {
+                if (full)
+                    *full = true;
+                break;
+            }
+            const bool ascii = uint8_t(in[i]) < 0x80 && (toUnicode || in[i + 1] == 0);
+            out[written] = ascii ? in[i] : '?';
+            if (toUnicode)
+                out[written + 1] = 0;
+            written += unitBytes;
+        }
+        return written;
+    }
     char* inp = const_cast<char*>(in);
     size_t inLeft = inBytes;
     char* outp = out;

@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qul {
 
@@ -233,20 +234,25 @@ public:
         // the same tick may have come first.
         if (fTimeOutCount == 0 || fLastSweep.exchange(now, std::memory_order_relaxed) == now)
             return 0;
-        int removed = 0;
+        // The handler is asked while every entry is in place and findable; the
+        // entries it lets go are removed afterwards, by key, as it may have
+        // changed the dictionary itself.
+        std::vector<K> expired;
         for (int i = fKeyCount - 1; i >= 0; --i) {
+            if (i >= fKeyCount || i >= fTimeOutCount)
+                continue;
             const uint32_t deadline = fTimeOutStore[size_t(i)];
             if (deadline == 0 || deadline >= now)
                 continue;
             if (OnCanDeleteDeprecated && !OnCanDeleteDeprecated(fKeyStore[size_t(i)], fValueStore[size_t(i)], i))
                 continue;
-            fKeys.Array().Delete(i);
-            fValues.Delete(i);
-            fTimeOuts.Delete(i);
-            ++removed;
+            if (i < fKeyCount)
+                expired.push_back(fKeyStore[size_t(i)]);
         }
-        if (removed)
-            fKeys.ReHash(true);
+        int removed = 0;
+        for (const K& key : expired)
+            if (Delete(key) >= 0)
+                ++removed;
         return removed;
     }
 
@@ -268,8 +274,10 @@ public:
         const int i = fKeys.FindHashed(key);
         if (i < 0)
             return false;
-        value = fValueStore[size_t(i)];
+        // Handed out after the removal: `value` may be `key` itself.
+        V extracted(fValueStore[size_t(i)]);
         Delete(key);
+        value = std::move(extracted);
         return true;
     }
 
@@ -582,11 +590,31 @@ private:
             DeleteAll();
             return false;
         }
+        if (fKeys.ReHash(true) > 0)
+            MergeDuplicateKeys();
         fTimeOuts.SetCount(fTimeoutSeconds ? fKeyCount : 0);
         for (int i = 0; i < fTimeOutCount; ++i)
             fTimeOutStore[size_t(i)] = fClock() + fTimeoutSeconds;
-        fKeys.ReHash(true);
         return true;
+    }
+
+    // A key read more than once keeps its first place and takes the last value.
+    // Needs the hash index built, which holds each key's first entry.
+    void MergeDuplicateKeys()
+    {
+        std::vector<int> later;
+        for (int i = 0; i < fKeyCount; ++i) {
+            const int first = fKeys.FindHashed(fKeyStore[size_t(i)]);
+            if (first >= 0 && first != i) {
+                fValueStore[size_t(first)] = std::move(fValueStore[size_t(i)]);
+                later.push_back(i);
+            }
+        }
+        for (auto i = later.rbegin(); i != later.rend(); ++i) {
+            fKeys.Array().Delete(*i);
+            fValues.Delete(*i);
+        }
+        fKeys.ReHash(true);
     }
 
     std::recursive_mutex fSafe;

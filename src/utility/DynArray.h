@@ -564,6 +564,8 @@ public:
 
     bool LoadFromBinary(std::string_view bytes, bool noCheckHash = false)
     {
+        if (bytes.empty()) // not even a head
+            return false;
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         const uint8_t* end = p + bytes.size();
         return LoadFrom(p, end, noCheckHash) == end;
@@ -827,7 +829,7 @@ private:
             fValue.shrink_to_fit();
             return;
         }
-        if (uint64_t(newLength) * Element::ElemSize() + 8 > (uint64_t(1) << 30))
+        if (uint64_t(newLength) * sizeof(T) + 8 > (uint64_t(1) << 30))
             throw std::range_error(FormatUTF8("TDynArray SetLength(%,%) size concern", {ArrayTypeName(), newLength}));
         (void)oldCount;
         fValue.resize(size_t(newLength));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace qul {
@@ -55,10 +56,20 @@ uint32_t HashText8I(const void* item, THasherFn hasher)
     return hasher(0, upper, n);
 }
 
+namespace {
+
+// The units up to the first zero, where the comparison of UTF-16 texts stops.
+size_t UnitsBeforeZero(const std::u16string& s)
+{
+    return std::min(s.find(u'\0'), s.size());
+}
+
+} // namespace
+
 uint32_t HashUTF16Text(const void* item, THasherFn hasher)
 {
     const auto& s = *static_cast<const std::u16string*>(item);
-    return s.empty() ? 0 : hasher(0, s.data(), s.size() * 2);
+    return s.empty() ? 0 : hasher(0, s.data(), UnitsBeforeZero(s) * 2);
 }
 
 uint32_t HashUTF16TextI(const void* item, THasherFn hasher)
@@ -67,7 +78,7 @@ uint32_t HashUTF16TextI(const void* item, THasherFn hasher)
     if (s.empty())
         return 0;
     char folded[250];
-    const size_t n = std::min<size_t>(s.size(), sizeof folded);
+    const size_t n = std::min<size_t>(UnitsBeforeZero(s), sizeof folded);
     for (size_t i = 0; i < n; ++i)
         folded[i] = s[i] < 255 ? char(AsciiUpperTable[s[i]]) : '?';
     return hasher(0, folded, n);

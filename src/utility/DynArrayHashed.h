@@ -101,7 +101,8 @@ public:
     // Returns the number of duplicates met.
     int ReHash(bool forced)
     {
-        if (!forced && (Count() == 0 || Count() < fCountTrigger)) {
+        // Without a hash function the array stays searched linearly.
+        if (!fHash || (!forced && (Count() == 0 || Count() < fCountTrigger))) {
             Clear();
             return 0;
         }
@@ -200,11 +201,15 @@ public:
     // Returns its former index or -1.
     int FindHashedRemove(const T& item, T* fillDeleted = nullptr, bool noDeleteEntry = false)
     {
-        const int i = LocateForDelete(item);
+        int slot = -1;
+        const int i = Locate(item, slot);
         if (i < 0)
             return -1;
+        // Copied while the table still holds the item: a failed copy changes nothing.
         if (fillDeleted)
             *fillDeleted = fValue[size_t(i)];
+        if (slot >= 0)
+            HashDelete(i, slot);
         if (!noDeleteEntry)
             fArray.Delete(i);
         return i;
@@ -214,14 +219,10 @@ public:
     // as the caller then deletes it from the array), or -1.
     int LocateForDelete(const T& item)
     {
-        if (!TableBuilt())
-            return Scan(item);
-        const uint32_t h = fHash(item);
         int slot = -1;
-        const int i = FindOrNew(h, item, &slot);
-        if (i < 0)
-            return -1;
-        HashDelete(i, slot);
+        const int i = Locate(item, slot);
+        if (i >= 0 && slot >= 0)
+            HashDelete(i, slot);
         return i;
     }
 
@@ -285,6 +286,20 @@ private:
         }
     }
 
+    // The index of the item, or -1; `slot` receives its table slot (-1 without
+    // a table). A scan that builds the table is followed by a look-up in it.
+    int Locate(const T& item, int& slot)
+    {
+        slot = -1;
+        if (!TableBuilt()) {
+            const int i = Scan(item);
+            if (i < 0 || !TableBuilt())
+                return i;
+        }
+        const int i = FindOrNew(fHash(item), item, &slot);
+        return i < 0 ? -1 : i;
+    }
+
     size_t Home(uint32_t h) const
     {
         const size_t size = fTable.size();
@@ -334,6 +349,13 @@ private:
         }
         if (!TableBuilt())
             ReHash(true);
+        if (!TableBuilt()) { // no hash function
+            const int i = Scan(item);
+            if (i >= 0)
+                return i;
+            wasAdded = true;
+            return Count();
+        }
         const uint32_t h = fHash(item);
         int r = FindOrNew(h, item);
         if (r >= 0)

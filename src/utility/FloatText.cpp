@@ -137,11 +137,13 @@ std::string ExtendedToShortNoExp(long double value, int precision)
         return "NAN"; // not reached: the buffer holds every finite value
     s.resize(size_t(fixed.ptr - s.data()));
 
-    int d = int(s.size()) - (s[0] == '-' ? 1 : 0);
+    // Positions and digits are counted without the sign.
+    const int sign = s[0] == '-' ? 1 : 0;
+    int d = int(s.size()) - sign;
     bool cut = false;
     for (size_t i = 2; i <= s.size(); ++i) {
         if (s[i - 1] == '.') {
-            if (int(i) >= precision) {
+            if (int(i) - sign >= precision) {
                 s.resize(i - 1);
                 cut = true;
                 break;

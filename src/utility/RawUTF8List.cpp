@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -23,49 +20,13 @@ namespace {
 
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Upper-case key of a UTF-8 text: ASCII and Latin-1 letters folded, everything
-// else kept (enough for the names the library keeps in its lists).
+// Upper-case key of a text: ASCII letters folded, every other byte kept.
 std::string FoldUtf8(std::string_view s)
 {
     std::string out(s);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'a' && c <= 'z') {
-            out[i] = static_cast<char>(c - 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            const auto d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0xA0 && d <= 0xBE && d != 0xB7)
-                out[i + 1] = static_cast<char>(d - 0x20);
-            ++i;
-        }
-    }
+    for (char& c : out)
+        c = AsciiUpper(c);
     return out;
-}
-
-// Creates a file of a new name beside `target`, exclusively: the target's name
-// with "." eight random letters and digits and ".tmp" added (a short name in
-// its folder when that would be too long). The descriptor, or -1.
-int CreateFileBeside(const std::string& target, std::string& created)
-{
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mutex randomLock;
-    static std::mt19937 random{std::random_device{}()};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const bool fits = target.size() - folder.size() + 13 <= NAME_MAX;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string part(8, '0');
-        {
-            std::lock_guard lock(randomLock);
-            for (char& c : part)
-                c = digits[random() % 36];
-        }
-        created = fits ? target + "." + part + ".tmp" : folder + "list-" + part + ".tmp";
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -179,13 +140,15 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
     }
     const auto index = static_cast<std::ptrdiff_t>(fValue.size());
     const bool noObjects = fObjects.empty();
-    fValue.emplace_back(text);
+    // `text` may be one of the list's own entries, which the append may move.
+    RawUTF8 owned(text);
+    fValue.push_back(std::move(owned));
     try {
         if (!fObjects.empty())
             fObjects.resize(fValue.size(), nullptr);
         StoreObject(index, object);
         if (fHashValid)
-            fHash.emplace(Key(text), index);
+            fHash.emplace(Key(fValue.back()), index);
     } catch (...) {
         // No text without its object or its hash entry: the list stays as it was
         // and the object stays the caller's.
@@ -473,26 +436,32 @@ void TRawUTF8List::SetCapacity(std::ptrdiff_t capacity)
 
 void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        if (!text.empty() && !delimiter.empty()) {
-            std::size_t from = 0;
-            while (from < text.size()) {
-                const std::size_t at = text.find(delimiter, from);
-                if (at == std::string_view::npos) {
-                    AddObject(text.substr(from), nullptr);
-                    break;
-                }
-                AddObject(text.substr(from, at - from), nullptr);
-                from = at + delimiter.size();
+    // The new entries are made apart, from a copy (the text may be one of the
+    // list's own entries); the list changes only once they are all there.
+    const RawUTF8 source(text);
+    TRawUTF8List fresh(fFlags & (fNoDuplicate | fCaseSensitive));
+    if (!source.empty() && !delimiter.empty()) {
+        const std::string_view all(source);
+        std::size_t from = 0;
+        while (from < all.size()) {
+            const std::size_t at = all.find(delimiter, from);
+            if (at == std::string_view::npos) {
+                fresh.AddObject(all.substr(from), nullptr);
+                break;
             }
+            fresh.AddObject(all.substr(from, at - from), nullptr);
+            from = at + delimiter.size();
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
+    std::lock_guard lock(fSafe);
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : fObjects)
+            delete o;
+    std::vector<TObject*>().swap(fObjects);
+    fValue.swap(fresh.fValue);
+    fHash.swap(fresh.fHash);
+    fHashValid = fresh.fHashValid;
+    NotifyChange();
 }
 
 void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects)
@@ -543,22 +512,14 @@ bool TRawUTF8List::SaveToFile(const std::string& fileName, std::string_view deli
     // A new file of its own beside the target, put in its place when whole: a
     // file that happens to have the temporary's name is never touched.
     const RawUTF8 text = GetText(delimiter);
-    // A link stays a link: the file it leads to is replaced.
-    std::string target = fileName;
-    struct stat st;
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    // A file there must be a regular one the user may write; the mode bits count
-    // also for the superuser, whom access() lets write anything.
+    // A link stays a link: the file it leads to is replaced. What is there must
+    // be a regular file the user may write.
+    int error = 0;
+    const std::string target = ReplaceableFileTarget(fileName, error);
+    if (target.empty())
+        return false;
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                   ::access(target.c_str(), W_OK) != 0))
-        return false;
     std::string temp;
     const int fd = CreateFileBeside(target, temp);
     if (fd < 0)

@@ -242,6 +242,23 @@ void ClearValue(void* value, const TJSONRecordNode& node, const TBoundMember* m)
     }
 }
 
+// Releases the managed parts of a member (texts, variants, arrays, also inside
+// nested records and static arrays); the rest keeps its bytes.
+void ReleaseManaged(void* value, const TBoundMember& m)
+{
+    if (!IsManaged(m))
+        return;
+    if (m.Item) {
+        for (int i = 0; i < m.Count; ++i)
+            ReleaseManaged(m.ItemAt(value, i), *m.Item);
+    } else if (m.Record && (m.Node->PropertyType == ptRecord || m.Node->PropertyType == ptCustom)) {
+        for (const auto& inner : m.Record->Members)
+            ReleaseManaged(inner.At(value), inner);
+    } else {
+        ClearValue(value, *m.Node, &m);
+    }
+}
+
 } // namespace
 
 void RecordClear(void* record, const TRecordType& type)
@@ -364,8 +381,13 @@ size_t RecordSaveLength(const void* record, const TRecordType& type)
 
 const uint8_t* RecordLoad(void* record, const uint8_t* p, const uint8_t* end, const TRecordType& type)
 {
-    if (!record || !p)
+    if (!record)
         return nullptr;
+    if (!p) { // no source: the record lets go of what it holds
+        for (const auto& m : type.Members)
+            ReleaseManaged(m.At(record), m);
+        return nullptr;
+    }
     for (const auto& m : type.Members) {
         p = LoadValue(m.At(record), *m.Node, &m, p, end);
         if (!p)
@@ -377,7 +399,8 @@ const uint8_t* RecordLoad(void* record, const uint8_t* p, const uint8_t* end, co
 bool RecordLoad(void* record, std::string_view bytes, const TRecordType& type)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    return RecordLoad(record, p, p + bytes.size(), type) == p + bytes.size();
+    const uint8_t* end = RecordLoad(record, p, p + bytes.size(), type);
+    return end && end == p + bytes.size();
 }
 
 bool RecordEquals(const void* a, const void* b, const TRecordType& type)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -483,6 +485,74 @@ bool ReadRegularFile(const std::string& fileName, std::string& bytes)
     if (!ok)
         std::string().swap(bytes);
     return ok;
+}
+
+std::string ReplaceableFileTarget(const std::string& fileName, int& error)
+{
+    // Links are followed by hand, so that one leading nowhere yet still names
+    // the file to be made.
+    std::string target = fileName;
+    struct stat st {};
+    for (int depth = 0;; ++depth) {
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return target;
+            error = errno;
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        if (depth == 40) {
+            error = ELOOP;
+            return {};
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = errno;
+            return {};
+        }
+        link.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        target = link.starts_with('/') || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return {};
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        error = EACCES;
+        return {};
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        error = errno;
+        return {};
+    }
+    return target;
+}
+
+int CreateFileBeside(const std::string& target, std::string& created)
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex randomLock;
+    static std::mt19937 random{std::random_device{}()};
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const bool fits = target.size() - folder.size() + 13 <= NAME_MAX;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string part(8, '0');
+        {
+            std::lock_guard lock(randomLock);
+            for (char& c : part)
+                c = digits[random() % 36];
+        }
+        created = fits ? target + "." + part + ".tmp" : folder + "calidrex-" + part + ".tmp";
+        const int fd = ::open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 RawUTF8 AnyTextFileToRawUTF8(const std::string& fileName, bool assumeUtf8)

@@ -106,6 +106,18 @@ int DetectTextEncoding(const void* text, std::size_t len);
 // folder); opening never waits for a writer.
 bool ReadRegularFile(const std::string& fileName, std::string& bytes);
 
+// The file a save to `fileName` replaces: the one a link leads to (the link
+// stays), or the name itself when nothing is there. Empty, with `error` set,
+// when what is there is not a regular file or may not be written: its mode
+// bits count for the superuser too.
+std::string ReplaceableFileTarget(const std::string& fileName, int& error);
+
+// Creates an empty file of a name of its own beside `target`, exclusively and
+// without following a link: the target's name with "." eight random letters and
+// digits and ".tmp" added, or a short name in its folder when that would be too
+// long. The descriptor, or -1 with errno set.
+int CreateFileBeside(const std::string& target, std::string& created);
+
 // The file's text as UTF-8: signatures removed, UTF-16 converted, other text
 // taken as UTF-8 when `assumeUtf8` else converted from Windows-1252. Empty when
 // the file cannot be read (ReadRegularFile).

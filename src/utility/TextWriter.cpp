@@ -5,7 +5,7 @@
 #include "utility/HexBase64.h"
 #include "utility/NumberText.h"
 #include "utility/QulException.h"
-#include "utility/Random.h"
+#include "utility/SystemInfo.h"
 #include "utility/Utf8.h"
 
 #include <fcntl.h>
@@ -65,53 +65,30 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
     return fPosition;
 }
 
-namespace {
-
-// The file's name with a dot, eight random letters and digits and ".tmp" added,
-// or, where that name would be too long, a short name in the same folder.
-std::string TemporaryName(const std::string& fileName)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string random(8, '0');
-    for (char& c : random)
-        c = letters[NextRandom32() % 36];
-    const size_t folder = fileName.rfind('/') + 1; // 0 without a folder
-    if (fileName.size() - folder + 1 + random.size() + 4 <= NAME_MAX)
-        return fileName + '.' + random + ".tmp";
-    return fileName.substr(0, folder) + "calidrex-tw-" + random + ".tmp";
-}
-
-} // namespace
-
 TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
-    : fFileName(fileName), fUncaughtExceptions(std::uncaught_exceptions())
+    : fUncaughtExceptions(std::uncaught_exceptions())
 {
-    // A link stays a link: the file it leads to is the one replaced.
-    std::error_code linkError;
-    if (std::filesystem::is_symlink(fFileName, linkError)) {
-        const auto target = std::filesystem::weakly_canonical(fFileName, linkError);
-        if (!linkError)
-            fFileName = target.string();
-    }
-    // A name of its own: nothing that is already there is opened or overwritten.
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        fTempName = TemporaryName(fileName);
-        const int fd = ::open(fTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        fFile = ::fdopen(fd, "w+b");
-        if (!fFile) {
-            error = errno;
-            ::close(fd);
-            ::unlink(fTempName.c_str());
-        }
-        break;
-    }
-    if (!fFile)
+    // A link stays a link: the file it leads to is the one replaced, by a new
+    // file of a name of its own made beside it (nothing that is already there is
+    // opened or overwritten, and the rename stays within one file system).
+    int error = 0;
+    fFileName = ReplaceableFileTarget(fileName, error);
+    if (fFileName.empty())
+        throw EQulException(FormatUTF8("TReplacingFileStream: cannot replace % (%)", {fileName, std::strerror(error)}));
+    const int fd = CreateFileBeside(fFileName, fTempName);
+    if (fd < 0) {
+        error = errno;
         throw EQulException(FormatUTF8("TReplacingFileStream: cannot create % (%)", {fTempName, std::strerror(error)}));
+    }
+    fFile = ::fdopen(fd, "w+b");
+    if (!fFile) {
+        error = errno;
+        ::close(fd);
+        ::unlink(fTempName.c_str());
+        throw EQulException(FormatUTF8("TReplacingFileStream: cannot create % (%)", {fTempName, std::strerror(error)}));
+    }
+    // The writer has a buffer of its own; a failed write shows at once.
+    std::setvbuf(fFile, nullptr, _IONBF, 0);
     // A file replaced keeps its permissions.
     struct stat existing;
     if (::stat(fFileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
@@ -151,9 +128,12 @@ int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
 {
     if (!fFile || count <= 0)
         return 0;
-    size_t n = std::fwrite(buffer, 1, size_t(count), fFile);
-    if (n != size_t(count))
+    const size_t n = std::fwrite(buffer, 1, size_t(count), fFile);
+    if (n != size_t(count)) {
+        const int error = errno;
         fFailed = true;
+        throw EStreamError(FormatUTF8("TReplacingFileStream: cannot write % (%)", {fTempName, std::strerror(error)}));
+    }
     return int64_t(n);
 }
 
@@ -348,26 +328,27 @@ void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
 {
     FlushFinal();
     const int64_t n = fTotalFileSize - fInitialStreamPosition;
-    text.clear();
+    // Read apart first: `text` may be the target stream's own string.
+    std::string result;
     if (n > 0) {
         if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream)) {
             if (fInitialStreamPosition != 0)
-                text = ss->DataString().substr(size_t(fInitialStreamPosition), size_t(n));
+                result = ss->DataString().substr(size_t(fInitialStreamPosition), size_t(n));
             else {
-                text.swap(ss->DataString());
+                result.swap(ss->DataString());
                 ss->SetSize(0);
             }
         } else if (auto* ms = dynamic_cast<TMemoryStream*>(fStream)) {
-            text.assign(ms->Memory().data() + fInitialStreamPosition, size_t(n));
+            result.assign(ms->Memory().data() + fInitialStreamPosition, size_t(n));
         } else if (fStream) {
             fStream->Seek(fInitialStreamPosition, TSeekOrigin::Beginning);
-            text.resize(size_t(n));
-            text.resize(size_t(std::max<int64_t>(0, fStream->Read(text.data(), n))));
+            result.resize(size_t(n));
+            result.resize(size_t(std::max<int64_t>(0, fStream->Read(result.data(), n))));
         }
     }
-    if (layout != TTextWriterJSONFormat::jsonCompact && !text.empty()) {
+    if (layout != TTextWriterJSONFormat::jsonCompact && !result.empty()) {
         CancelAll();
-        std::string copy = text;
+        std::string copy = result;
         char end = 0;
         const auto start = std::find_if(copy.begin(), copy.end(), [](char c) { return uint8_t(c) > 32; });
         const char first = start == copy.end() ? '\0' : *start;
@@ -375,10 +356,11 @@ void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
         // stands (a lone number or word reports no end and is written whole).
         if (!AddJSONReformat(copy.data(), layout, &end) && (first == '[' || first == '{' || first == '"')) {
             CancelAll();
-            AddNoJSONEscape(text);
+            AddNoJSONEscape(result);
         }
-        SetText(text);
+        SetText(result);
     }
+    text = std::move(result);
 }
 
 void TTextWriter::ForceContent(const std::string& text)
@@ -1138,6 +1120,10 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
     if (fEchos.empty())
         return;
     fEchoStart = CollectEchoText();
+    // The callbacks get the line in a string of its own: one that writes into
+    // this writer may make it collect more text into fEchoBuf.
+    const std::string line = std::move(fEchoBuf);
+    fEchoBuf.clear();
     // A failing callback is removed; the exception goes no further.
     const auto remove = [this](const TOnTextWriterEcho& echo, const char* what) {
         std::fprintf(stderr, "TTextWriterWithEcho: echo callback removed after: %s\n", what);
@@ -1148,7 +1134,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
             continue; // a callback removed others
         const TOnTextWriterEcho echo = fEchos[i];
         try {
-            echo.Code(echo.Object, *this, level, fEchoBuf);
+            echo.Code(echo.Object, *this, level, line);
         } catch (const std::exception& e) {
             remove(echo, e.what());
         } catch (...) {

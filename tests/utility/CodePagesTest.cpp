@@ -114,6 +114,16 @@ TEST(CodePages, SystemBackedEngines)
     EXPECT_EQ(gb->UnicodeBufferToAnsi(buffer, accents.data(), 4) - buffer, 12);
 }
 
+// A code page the system does not know loses no character: each becomes "?".
+TEST(CodePages, UnknownCodePagesGiveQuestionMarks)
+{
+    TQulAnsiConvert* unknown = TQulAnsiConvert::Engine(99999);
+    EXPECT_EQ(unknown->AnsiToUTF8("caf\xE9\xE8!"), "caf??!");
+    EXPECT_EQ(unknown->AnsiToUnicodeString("caf\xE9"), u"caf?");
+    EXPECT_EQ(unknown->UTF8ToAnsi("caf\xC3\xA9\xF0\x9F\x98\x80!"), "caf??!");
+    EXPECT_EQ(AnyAnsiToUTF8("\xE9x", 99999), "?x");
+}
+
 TEST(CodePages, UnicodeEngines)
 {
     TQulAnsiConvert* utf8 = UTF8Converter();

@@ -197,7 +197,13 @@ TEST(RawUTF8List, CaseInsensitiveNoDuplicateList)
     EXPECT_EQ(list.Add("Größe"), 1);
     EXPECT_EQ(list.IndexOf("font"), 0);
     EXPECT_EQ(list.IndexOf("GRÖSSE"), -1);
-    EXPECT_EQ(list.IndexOf("GRÖßE"), 1) << "Latin letters fold in UTF-8 too";
+    EXPECT_EQ(list.IndexOf("GRößE"), 1);
+    EXPECT_EQ(list.IndexOf("GRÖßE"), -1) << "only ASCII letters fold";
+    EXPECT_EQ(list.Add("Café"), 2);
+    EXPECT_EQ(list.Add("CAFÉ"), 3);
+    EXPECT_EQ(list.Add("CAFé"), -1);
+    list.Delete("CAFÉ");
+    list.Delete("Café");
     EXPECT_THROW(list.Add("fonT", true), EQulException);
     try {
         list.Add("fonT", true);
@@ -359,6 +365,56 @@ TEST(RawUTF8List, AListAddedToItself)
 
 // Every allocation of an add failing in turn: a failed add leaves the list as it
 // was, and the object with the caller.
+TEST(RawUTF8List, TextsTakenFromTheListItself)
+{
+    // Short texts live inside the string object, which a growing list moves.
+    TRawUTF8List unique(false, true, false);
+    unique.Add("abcdef");
+    unique.IndexOf("x");
+    EXPECT_EQ(unique.Add(std::string_view(unique.Texts()[0]).substr(0, 3)), 1);
+    EXPECT_EQ(unique.IndexOf("ABC"), 1);
+    EXPECT_EQ(Texts(unique), (std::vector<std::string>{"abcdef", "abc"}));
+
+    TRawUTF8List list;
+    list.Add("a,b,c" + std::string(40, 'x'));
+    list.SetText(list.Texts()[0], ",");
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"a", "b", "c" + std::string(40, 'x')}));
+}
+
+TEST(RawUTF8List, AFailedSetTextKeepsTheOldList)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "piece" + std::to_string(i) + std::string(30, 'p') + "\r\n";
+    bool done = false;
+    for (long n = 1; !done && n < 400; ++n) {
+        int deaths = 0;
+        TRawUTF8List list(true, true, false);
+        list.AddObject("old one", new Counted(deaths));
+        list.AddObject("old two", new Counted(deaths));
+        bool failed = false;
+        {
+            utiltest::TFailingAllocation failure(n);
+            try {
+                list.SetText(text, "\r\n");
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            done = true;
+            EXPECT_EQ(list.Count(), 20);
+            EXPECT_EQ(list.IndexOf("PIECE19" + std::string(30, 'p')), 19);
+            EXPECT_EQ(deaths, 2);
+        } else {
+            EXPECT_EQ(Texts(list), (std::vector<std::string>{"old one", "old two"})) << n;
+            EXPECT_EQ(list.IndexOf("OLD TWO"), 1) << n;
+            EXPECT_EQ(deaths, 0) << n;
+        }
+    }
+    EXPECT_TRUE(done);
+}
+
 TEST(RawUTF8List, AFailedAddLeavesNoTrace)
 {
     const std::string text(40, 'N');

@@ -76,6 +76,59 @@ TEST(Dictionary, DeadlinesOnAnInjectedClock)
     EXPECT_EQ(d.Count(), 0);
 }
 
+// The variable given as key may also receive the value.
+TEST(Dictionary, ExtractIntoTheKeyVariable)
+{
+    TQulDictionary<std::string, std::string> d;
+    d.Add("a", "b");
+    d.Add("b", "c");
+    std::string s = "a";
+    EXPECT_TRUE(d.FindAndExtract(s, s));
+    EXPECT_EQ(s, "b");
+    EXPECT_FALSE(d.Exists("a"));
+    EXPECT_TRUE(d.Exists("b"));
+    EXPECT_EQ(d.Count(), 1);
+}
+
+// The handler sees every entry findable, also behind those already let go.
+TEST(Dictionary, SweepHandlerFindsTheLiveEntries)
+{
+    uint32_t now = 1000;
+    TQulDictionary<std::string, int32_t> d(false, 2, nullptr, [&] { return now; });
+    for (int i = 0; i < 40; ++i)
+        d.Add("k" + std::to_string(i), i);
+    now += 1;
+    d.Add("fresh", 99);
+    now += 2;
+    int missing = 0;
+    d.OnCanDeleteDeprecated = [&](const std::string&, const int32_t& value, int) {
+        for (int i = 0; i < 40; ++i)
+            missing += d.Exists("k" + std::to_string(i)) ? 0 : 1;
+        missing += d.Exists("fresh") ? 0 : 1;
+        return value % 2 == 0;
+    };
+    EXPECT_EQ(d.DeleteDeprecated(), 20);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(d.Count(), 21);
+    int32_t v = 0;
+    EXPECT_TRUE(d.FindAndCopy("k39", v));
+    EXPECT_EQ(v, 39);
+    EXPECT_FALSE(d.Exists("k38"));
+    EXPECT_TRUE(d.FindAndCopy("fresh", v));
+}
+
+// A name given twice keeps its first place and takes its last value.
+TEST(Dictionary, NamesGivenTwiceInJSON)
+{
+    TQulDictionary<std::string, int32_t> d(true);
+    ASSERT_TRUE(d.LoadFromJSON(R"({"a":1,"b":2,"A":3})"));
+    EXPECT_EQ(d.Count(), 2);
+    EXPECT_EQ(d.SaveToJSON(), R"({"a":3,"b":2})");
+    EXPECT_EQ(d.Delete("a"), 0);
+    EXPECT_FALSE(d.Exists("a"));
+    EXPECT_EQ(d.SaveToJSON(), R"({"b":2})");
+}
+
 // Every allocation of an add failing in turn: the dictionary stays as it was,
 // keys, values and deadlines in step.
 TEST(Dictionary, AFailedAddLeavesNoTrace)

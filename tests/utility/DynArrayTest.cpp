@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,19 @@ TEST(DynArray, FailedGrowthKeepsCountAndItems)
     EXPECT_EQ(values[0].AsInt64Bits(), 1);
 }
 
+// The size guard counts the items as they are held, not their kind's size.
+TEST(DynArray, SizeGuardCountsTheHeldItems)
+{
+    std::vector<std::string> texts;
+    TDynArray<std::string> t(texts);
+    EXPECT_THROW(t.SetCount(int((uint64_t(1) << 30) / sizeof(std::string) + 1)), std::range_error);
+    EXPECT_EQ(t.Count(), 0);
+    std::vector<TVariant> variants;
+    TDynArray<TVariant> v(variants);
+    EXPECT_THROW(v.SetCount(int((uint64_t(1) << 30) / sizeof(TVariant) + 1)), std::range_error);
+    EXPECT_EQ(v.Count(), 0);
+}
+
 TEST(DynArray, BinaryForm)
 {
     std::vector<int32_t> values;
@@ -108,6 +122,11 @@ TEST(DynArray, BinaryForm)
     EXPECT_TRUE(b.LoadFromBinary(unchecked));
     EXPECT_FALSE(b.LoadFromBinary(bin + "x"));
     EXPECT_FALSE(b.LoadFromBinary(bin.substr(0, bin.size() - 1)));
+    ASSERT_TRUE(b.LoadFromBinary(bin));
+    for (const std::string_view none : {std::string_view(), std::string_view("")}) {
+        EXPECT_FALSE(b.LoadFromBinary(none));
+        EXPECT_EQ(back, values) << "nothing read, nothing changed";
+    }
 
     std::vector<std::string> texts = {"abc", ""};
     TDynArray<std::string> t(texts);
@@ -279,6 +298,61 @@ TEST(DynArrayHashed, CopyUpdateAndRemove)
     }
 }
 
+// A removed item is copied out before anything changes: a failed copy leaves
+// every item findable.
+TEST(DynArrayHashed, AFailedCopyOnRemovalLosesNothing)
+{
+    const auto item = [](int i) { return "item" + std::to_string(i) + std::string(40, '.'); };
+    bool removed = false;
+    for (long n = 1; !removed && n < 20; ++n) {
+        std::vector<std::string> v;
+        int count = 0;
+        TDynArrayHashed<std::string> h(v, djRawUTF8, &count);
+        bool added = false;
+        for (int i = 0; i < 100; ++i)
+            v[size_t(h.FindOrReserve(item(i), added))] = item(i);
+        ASSERT_TRUE(h.TableBuilt());
+        std::string deleted;
+        bool failed = false;
+        {
+            utiltest::TFailingAllocation failure(n);
+            try {
+                EXPECT_EQ(h.FindHashedRemove(item(50), &deleted), 50);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        removed = !failed;
+        EXPECT_EQ(count, failed ? 100 : 99) << n;
+        for (int i = 0; i < 100; ++i)
+            if (failed || i != 50)
+                EXPECT_EQ(h.FindHashed(item(i)), failed || i < 50 ? i : i - 1) << n << " " << i;
+        if (!failed)
+            EXPECT_EQ(deleted, item(50));
+    }
+    EXPECT_TRUE(removed);
+}
+
+// Without a hash function the array is searched linearly, however large.
+TEST(DynArrayHashed, NoHashFunctionStaysLinear)
+{
+    std::vector<std::string> v;
+    int count = 0;
+    TDynArrayHashed<std::string> h(v, &count, nullptr, [](const std::string& a, const std::string& b) { return a.compare(b); });
+    bool added = false;
+    for (int i = 0; i < 100; ++i)
+        v[size_t(h.FindOrReserve("k" + std::to_string(i), added))] = "k" + std::to_string(i);
+    EXPECT_EQ(count, 100);
+    EXPECT_EQ(h.FindOrReserve("k7", added), 7);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(h.ReHash(true), 0);
+    EXPECT_FALSE(h.TableBuilt());
+    EXPECT_EQ(h.FindHashed("k99"), 99);
+    EXPECT_EQ(h.FindHashedRemove("k3"), 3);
+    EXPECT_EQ(h.FindHashed("k4"), 3);
+    EXPECT_EQ(h.FindHashedUpdate("k100", true), 99);
+}
+
 TEST(DynArrayHashed, AddNamedUnique)
 {
     std::vector<std::string> v;
@@ -298,6 +372,9 @@ TEST(DynArrayHashed, HashesByKind)
     const std::string longA = std::string(248, 'a') + "x", longB = std::string(248, 'A') + "y";
     const std::u16string wideA = u"\u00E9\u0100", wideB = u"\u00E9\u0101", wideC = u"\u00C9\u0100";
     const TVariant five = TVariant::Integer(5), byteFive = TVariant::Ordinal(varByte, 5);
+    // Equal for the comparison, which stops at the zero.
+    const std::u16string zeroA(u"ab\0x", 4), zeroB(u"ab\0yz", 5);
+    ASSERT_EQ(KindCompareTable[0][djString](&zeroA, &zeroB), 0);
     struct Case {
         const char* what;
         TDynArrayKind kind;
@@ -313,6 +390,8 @@ TEST(DynArrayHashed, HashesByKind)
         {"only a to z fold", djString, true, &wideA, &wideC, false},
         {"wide strings alike", djWideString, true, &wideA, &wideB, true},
         {"variant types differ", djVariant, false, &five, &byteFive, false},
+        {"UTF-16 texts end at a zero", djString, false, &zeroA, &zeroB, true},
+        {"UTF-16 texts end at a zero, case folded", djString, true, &zeroA, &zeroB, true},
     };
     for (const Case& c : cases) {
         const TDynArrayHashOne hash = KindHashTable[c.caseInsensitive][c.kind];

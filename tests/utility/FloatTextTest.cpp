@@ -41,6 +41,9 @@ TEST(FloatText, FixedFormatCutsToPrecision)
         {0.125L, 3, "0.12"}, // a dropped 5 truncates; the leading 0 counts as a digit
         {0.126L, 3, "0.13"},  {2.5L, 3, "2.5"},    {1234.5L, 3, "1234"},
         {9.996L, 3, "10"},    {-9.9996L, 4, "-10"}, {0.996L, 3, "1"},   {-0.0001L, 3, "0"},
+        // A sign takes no digit's place.
+        {-0.125L, 3, "-0.12"}, {-0.126L, 3, "-0.13"}, {-2.5L, 3, "-2.5"}, {-12.5L, 3, "-12"},
+        {-1234.5L, 3, "-1234"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtendedToShortNoExp(c.value, c.precision), c.text) << double(c.value);

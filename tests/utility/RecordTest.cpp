@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,33 @@ TEST(RecordBinary, TextFieldBetweenPlainBytes)
     EXPECT_EQ(RecordLoad(&back, p, p + 6, PlainType()), nullptr);
     EXPECT_EQ(RecordLoad(&back, p, p + saved.size(), PlainType()), p + saved.size());
     EXPECT_EQ(back.B, "abc");
+}
+
+// Without a source nothing is read: the managed members are let go, the plain
+// ones keep their values, and the call fails.
+TEST(RecordBinary, NoSourceReleasesTheManagedMembers)
+{
+    TSample s;
+    s.A = 3;
+    s.B = "text";
+    s.W = u"wide";
+    s.P = {5, 0.5};
+    s.L = {1, 2};
+    s.Pts = {{1, 1.5}};
+    s.V = TVariant::UTF8("abc");
+    EXPECT_EQ(RecordLoad(&s, nullptr, nullptr, SampleType()), nullptr);
+    EXPECT_EQ(s.A, 3);
+    EXPECT_EQ(s.P.X, 5);
+    EXPECT_TRUE(s.B.empty());
+    EXPECT_TRUE(s.W.empty());
+    EXPECT_TRUE(s.L.empty());
+    EXPECT_TRUE(s.Pts.empty());
+    EXPECT_TRUE(s.V.IsEmptyOrNull());
+
+    TPlain plain{1, "old", 2};
+    EXPECT_FALSE(RecordLoad(&plain, std::string_view(), PlainType()));
+    EXPECT_EQ(plain.A, 1);
+    EXPECT_EQ(plain.C, 2);
 }
 
 TEST(RecordBinary, ManagedMembersRoundTripAndCompare)

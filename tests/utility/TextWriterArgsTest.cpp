@@ -167,6 +167,7 @@ TEST(TextWriterArgs, CodePageText)
         {"\x01\x02", 65534, K::twNone, "\xEF\xBF\xB0" "AQI="},
         {"\xFF\x01", 65535, K::twNone, "\xFF\x01"},
         {utf16Bytes, 1200, K::twJSONEscape, "\\\"\xC3\xA9"},
+        {"caf\xE9", 99999, K::twNone, "caf?"}, // a code page not known here
     };
     for (const Case& c : cases)
         EXPECT_EQ(Written([&](TTextWriter& w) {

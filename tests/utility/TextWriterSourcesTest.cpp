@@ -3,6 +3,7 @@
 // finished, echo callbacks that fail, and dates and time logs beyond the range
 // their texts hold.
 
+#include "utility/QulException.h"
 #include "utility/TextWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace qul;
 
@@ -469,10 +472,62 @@ TEST(TextWriter, OwnedFileThroughALink)
     {
         auto w = TTextWriter::CreateOwnedFileStream(link.string(), 256);
         w->AddNoJSONEscape("new");
+        w->FlushFinal();
+        // The new file is made beside the target, whatever file system that is on.
+        EXPECT_EQ(FolderEntries(folder.path), (std::vector<std::string>{"out.json", "real"}));
+        EXPECT_EQ(FolderEntries(folder.path / "real").size(), 2u);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(target), "new");
     EXPECT_EQ(FolderEntries(folder.path / "real"), std::vector<std::string>{"out.json"});
+
+    // A link to a file not made yet: the file is made, the link stays.
+    const auto ahead = folder.path / "ahead.json";
+    std::filesystem::create_symlink("real/later.json", ahead);
+    {
+        auto w = TTextWriter::CreateOwnedFileStream(ahead.string(), 256);
+        w->AddNoJSONEscape("later");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(ahead));
+    EXPECT_EQ(ReadFile(folder.path / "real" / "later.json"), "later");
+}
+
+// What is not a regular file the user may write is refused at once, also for
+// the superuser, and left as it was.
+TEST(TextWriter, OwnedFileRefusesWhatItMayNotReplace)
+{
+    ScratchFolder folder("textwriter-refused");
+    const auto readOnly = folder.path / "read-only.json";
+    std::ofstream(readOnly) << "KEEP";
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const auto fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const auto dir = folder.path / "dir";
+    std::filesystem::create_directories(dir);
+    const auto linkToDir = folder.path / "dir-link";
+    std::filesystem::create_symlink("dir", linkToDir);
+    const auto missingFolder = folder.path / "missing" / "out.json";
+    const std::vector<std::string> before = FolderEntries(folder.path);
+    for (const auto& path : {readOnly, fifo, dir, linkToDir, missingFolder}) {
+        EXPECT_THROW(TTextWriter::CreateOwnedFileStream(path.string(), 256), EQulException) << path;
+        EXPECT_EQ(FolderEntries(folder.path), before) << path;
+        EXPECT_TRUE(FolderEntries(dir).empty()) << path;
+    }
+    EXPECT_EQ(ReadFile(readOnly), "KEEP");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// The text may be read back into the string the target stream holds.
+TEST(TextWriter, SetTextIntoTheStreamsOwnString)
+{
+    for (const std::string start : {"", "0123456789"}) {
+        TRawByteStringStream s(start);
+        s.Seek(0, TSeekOrigin::End);
+        TTextWriter w(&s);
+        w.AddNoJSONEscape("hello");
+        w.SetText(s.DataString());
+        EXPECT_EQ(s.DataString(), "hello") << start;
+    }
 }
 
 // Texts in the lent buffer ahead of where the writer writes are read before

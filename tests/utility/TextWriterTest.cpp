@@ -586,3 +586,25 @@ TEST(TextWriterWithEcho, EchoesTheLineWrittenAfterACancel)
     EXPECT_EQ(log.lines, (std::vector<std::string>{"abcdef", "xy", "z"}));
     EXPECT_EQ(w.Text(), "z\n");
 }
+
+// A callback may write its line back into the writer, past the buffer's room.
+TEST(TextWriterWithEcho, ACallbackWritingItsLineBack)
+{
+    struct Back {
+        std::vector<std::string> lines;
+        static bool Echo(void* self, TTextWriter& w, TQulLogInfo, const std::string& line)
+        {
+            static_cast<Back*>(self)->lines.push_back(line);
+            w.AddNoJSONEscape(std::string_view(line));
+            return true;
+        }
+    } back;
+    TRawByteStringStream stream;
+    TTextWriterWithEcho w(&stream, 256);
+    w.EchoAdd({&Back::Echo, &back});
+    const std::string line(600, 'q');
+    w.AddNoJSONEscape(std::string_view(line));
+    w.AddEndOfLine();
+    EXPECT_EQ(back.lines, (std::vector<std::string>{line}));
+    EXPECT_EQ(w.Text(), line + "\n" + line);
+}
