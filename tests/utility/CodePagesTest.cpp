@@ -118,9 +118,9 @@ TEST(CodePages, SystemBackedEngines)
 TEST(CodePages, UnknownCodePagesGiveQuestionMarks)
 {
     TQulAnsiConvert* unknown = TQulAnsiConvert::Engine(99999);
-    EXPECT_EQ(unknown->AnsiToUTF8("caf\xE9\xE8!"), "caf??!");
+    EXPECT_EQ(unknown->AnsiToUTF8("caf\xE9\xE8!"), "caf?" "?!");
     EXPECT_EQ(unknown->AnsiToUnicodeString("caf\xE9"), u"caf?");
-    EXPECT_EQ(unknown->UTF8ToAnsi("caf\xC3\xA9\xF0\x9F\x98\x80!"), "caf??!");
+    EXPECT_EQ(unknown->UTF8ToAnsi("caf\xC3\xA9\xF0\x9F\x98\x80!"), "caf?" "?!");
     EXPECT_EQ(AnyAnsiToUTF8("\xE9x", 99999), "?x");
 }
 
