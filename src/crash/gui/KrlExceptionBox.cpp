@@ -243,9 +243,13 @@ TExceptionBox::TExceptionBox(const IKXException& report, bool beep, bool withDet
     ExpandReportVariables(fExc->Module(), title, fExc->GetExceptClass(), msg, WideString(), WideString());
     setWindowTitle(Q(title));
     if (!fAutoShow) {
-        // Only the box with the details view can be sized and minimised.
+        // Only the box with the details view can be sized.
         setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
         MakeUnminimisable(*this);
+    } else {
+        // Minimised, it could not be found again where no task bar shows it.
+        setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+        installEventFilter(new TUnminimiser(this));
     }
     setWindowFlag(Qt::WindowStaysOnTopHint);
 

@@ -269,9 +269,8 @@ TEST_F(KrlBox, BoxAndAssistantFormsComeBackWhenMinimised)
         report->SetAutoShowBugReport(c.autoShow);
         bool checked = false;
         WhenShown<TExceptionBox>("TExceptionBox", [&](TExceptionBox* box) {
-            if (!c.autoShow)
-                EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
-            EXPECT_EQ(staysMinimised(box), c.autoShow);
+            EXPECT_FALSE(box->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(staysMinimised(box));
             checked = true;
             box->CloseMainWnd();
         });
