@@ -586,6 +586,11 @@ TEST(Dictionary, KeysHashedByValue)
                   std::string k = KeyText(i);
                   return pass == 1 ? UpperCaseCopy(k) : k;
               }, true), all);
+    // Zero and minus zero are the same key.
+    EXPECT_EQ(AddTwiceAndFind<double>([](int i, int pass) { return i == 0 ? (pass == 1 ? -0.0 : 0.0) : i * 1.5; }),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<float>([](int i, int pass) { return i == 0 ? (pass == 1 ? 0.0f : -0.0f) : i * 1.5f; }),
+              all);
     // A record is keyed by its leading text; the rest of it does not count.
     EXPECT_EQ(AddTwiceAndFind<TNamedKey>([](int i, int pass) { return TNamedKey{KeyText(i), pass}; }), all);
 }
