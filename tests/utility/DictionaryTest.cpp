@@ -591,6 +591,14 @@ TEST(Dictionary, KeysHashedByValue)
               all);
     EXPECT_EQ(AddTwiceAndFind<float>([](int i, int pass) { return i == 0 ? (pass == 1 ? 0.0f : -0.0f) : i * 1.5f; }),
               all);
+    EXPECT_EQ(AddTwiceAndFind<TVariant>([](int i, int pass) {
+                  return i == 0 ? TVariant::Double(pass == 1 ? -0.0 : 0.0) : TVariant::Double(i * 1.5);
+              }),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<TVariant>([](int i, int pass) {
+                  return i == 0 ? TVariant::Single(pass == 1 ? 0.0f : -0.0f) : TVariant::Single(i * 1.5f);
+              }),
+              all);
     // A record is keyed by its leading text; the rest of it does not count.
     EXPECT_EQ(AddTwiceAndFind<TNamedKey>([](int i, int pass) { return TNamedKey{KeyText(i), pass}; }), all);
 }
