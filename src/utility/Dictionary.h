@@ -234,24 +234,27 @@ public:
         // the same tick may have come first.
         if (fTimeOutCount == 0 || fLastSweep.exchange(now, std::memory_order_relaxed) == now)
             return 0;
-        // The handler is asked while every entry is in place and findable; the
-        // entries it lets go are removed afterwards, by key, as it may have
-        // changed the dictionary itself.
+        // The expired keys are taken first, and the handler is asked about each
+        // while every entry is in place. It may change the dictionary, so each key
+        // is looked up again, and removed only while it is there and expired.
         std::vector<K> expired;
-        for (int i = fKeyCount - 1; i >= 0; --i) {
-            if (i >= fKeyCount || i >= fTimeOutCount)
-                continue;
+        for (int i = 0; i < fKeyCount && i < fTimeOutCount; ++i) {
             const uint32_t deadline = fTimeOutStore[size_t(i)];
-            if (deadline == 0 || deadline >= now)
-                continue;
-            if (OnCanDeleteDeprecated && !OnCanDeleteDeprecated(fKeyStore[size_t(i)], fValueStore[size_t(i)], i))
-                continue;
-            if (i < fKeyCount)
+            if (deadline != 0 && deadline < now)
                 expired.push_back(fKeyStore[size_t(i)]);
+        }
+        if (OnCanDeleteDeprecated) {
+            std::vector<K> letGo;
+            for (const K& key : expired) {
+                const int i = ExpiredIndex(key, now);
+                if (i >= 0 && OnCanDeleteDeprecated(key, fValueStore[size_t(i)], i))
+                    letGo.push_back(key);
+            }
+            expired.swap(letGo);
         }
         int removed = 0;
         for (const K& key : expired)
-            if (Delete(key) >= 0)
+            if (ExpiredIndex(key, now) >= 0 && Delete(key) >= 0)
                 ++removed;
         return removed;
     }
@@ -584,6 +587,16 @@ public:
     }
 
 private:
+    // The index of the key while its deadline has passed, else -1.
+    int ExpiredIndex(const K& key, uint32_t now)
+    {
+        const int i = fKeys.FindHashed(key);
+        if (i < 0 || i >= fTimeOutCount)
+            return -1;
+        const uint32_t deadline = fTimeOutStore[size_t(i)];
+        return deadline != 0 && deadline < now ? i : -1;
+    }
+
     bool Loaded(bool ok)
     {
         if (!ok) {

@@ -4,7 +4,9 @@
 #include "utility/Variant.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -37,6 +39,26 @@ uint32_t HashBytes8(const void* item, THasherFn hasher) { return hasher(0, item,
 uint32_t HashBytes16(const void* item, THasherFn hasher) { return hasher(0, item, 16); }
 uint32_t HashBytes32(const void* item, THasherFn hasher) { return hasher(0, item, 32); }
 uint32_t HashBytes64(const void* item, THasherFn hasher) { return hasher(0, item, 64); }
+
+namespace {
+
+// Values that compare equal hash the same: -0 as 0, every NaN as one NaN.
+template <typename T>
+uint32_t HashFloat(const void* item, THasherFn hasher)
+{
+    T v;
+    std::memcpy(&v, item, sizeof v);
+    if (v == 0)
+        v = 0;
+    else if (std::isnan(v))
+        v = std::numeric_limits<T>::quiet_NaN();
+    return hasher(0, &v, sizeof v);
+}
+
+uint32_t HashSingle(const void* item, THasherFn hasher) { return HashFloat<float>(item, hasher); }
+uint32_t HashDouble(const void* item, THasherFn hasher) { return HashFloat<double>(item, hasher); }
+
+} // namespace
 
 uint32_t HashText8(const void* item, THasherFn hasher)
 {
@@ -105,15 +127,15 @@ constexpr TDynArrayHashOne KindHashColumn(bool caseInsensitive, TDynArrayKind ki
     case djByte: return HashBytes1;
     case djWord: return HashBytes2;
     case djInteger:
-    case djCardinal:
-    case djSingle: return HashBytes4;
+    case djCardinal: return HashBytes4;
+    case djSingle: return HashSingle;
     case djInt64:
     case djQWord:
-    case djDouble:
     case djCurrency:
-    case djTimeLog:
+    case djTimeLog: return HashBytes8;
+    case djDouble:
     case djDateTime:
-    case djDateTimeMS: return HashBytes8;
+    case djDateTimeMS: return HashDouble;
     case djRawUTF8:
     case djWinAnsi:
     case djRawByteString: return caseInsensitive ? HashText8I : HashText8;

@@ -328,15 +328,18 @@ void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
 {
     FlushFinal();
     const int64_t n = fTotalFileSize - fInitialStreamPosition;
+    auto* ss = dynamic_cast<TRawByteStringStream*>(fStream);
     // Read apart first: `text` may be the target stream's own string.
     std::string result;
+    bool taken = false; // the stream's string itself moved into `result`
     if (n > 0) {
-        if (auto* ss = dynamic_cast<TRawByteStringStream*>(fStream)) {
+        if (ss) {
             if (fInitialStreamPosition != 0)
                 result = ss->DataString().substr(size_t(fInitialStreamPosition), size_t(n));
             else {
                 result.swap(ss->DataString());
                 ss->SetSize(0);
+                taken = true;
             }
         } else if (auto* ms = dynamic_cast<TMemoryStream*>(fStream)) {
             result.assign(ms->Memory().data() + fInitialStreamPosition, size_t(n));
@@ -346,21 +349,44 @@ void TTextWriter::SetText(std::string& text, TTextWriterJSONFormat layout)
             result.resize(size_t(std::max<int64_t>(0, fStream->Read(result.data(), n))));
         }
     }
-    if (layout != TTextWriterJSONFormat::jsonCompact && !result.empty()) {
-        CancelAll();
-        std::string copy = result;
-        char end = 0;
-        const auto start = std::find_if(copy.begin(), copy.end(), [](char c) { return uint8_t(c) > 32; });
-        const char first = start == copy.end() ? '\0' : *start;
-        // An array, object or string that fails to re-format is given back as it
-        // stands (a lone number or word reports no end and is written whole).
-        if (!AddJSONReformat(copy.data(), layout, &end) && (first == '[' || first == '{' || first == '"')) {
-            CancelAll();
-            AddNoJSONEscape(result);
+    // Text put into the stream's own string is all the stream holds: the writer
+    // counts it from the start.
+    const auto handOver = [&] {
+        text = std::move(result);
+        if (ss && &text == &ss->DataString()) {
+            fInitialStreamPosition = 0;
+            fPos = 0;
+            fTotalFileSize = ss->Seek(0, TSeekOrigin::End);
         }
-        SetText(result);
+    };
+    if (layout != TTextWriterJSONFormat::jsonCompact && !result.empty()) {
+        try {
+            CancelAll();
+            std::string copy = result;
+            char end = 0;
+            const auto start = std::find_if(copy.begin(), copy.end(), [](char c) { return uint8_t(c) > 32; });
+            const char first = start == copy.end() ? '\0' : *start;
+            // An array, object or string that fails to re-format is given back as it
+            // stands (a lone number or word reports no end and is written whole).
+            if (!AddJSONReformat(copy.data(), layout, &end) && (first == '[' || first == '{' || first == '"')) {
+                CancelAll();
+                AddNoJSONEscape(result);
+            }
+            SetText(result);
+        } catch (...) {
+            // The text as it stood is kept: back in the stream it was taken from,
+            // else given to the caller.
+            CancelAll();
+            if (taken) {
+                ss->DataString().swap(result);
+                fTotalFileSize = ss->Seek(0, TSeekOrigin::End);
+            } else {
+                handOver();
+            }
+            throw;
+        }
     }
-    text = std::move(result);
+    handOver();
 }
 
 void TTextWriter::ForceContent(const std::string& text)

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qul {
 
@@ -703,7 +704,23 @@ uint32_t VariantHash(const TVariant& v, bool caseInsensitive)
     if (t <= varNull)
         return t;
     if (const size_t n = FixedPayload(t)) {
-        const int64_t bits = v.AsInt64Bits();
+        int64_t bits = v.AsInt64Bits();
+        // Values that compare equal hash the same: -0 as 0, every NaN as one NaN.
+        if (t == varDouble || t == varDate) {
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            if (d == 0 || std::isnan(d)) {
+                d = d == 0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+                std::memcpy(&bits, &d, sizeof d);
+            }
+        } else if (t == varSingle) {
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (f == 0 || std::isnan(f)) {
+                f = f == 0 ? 0.0f : std::numeric_limits<float>::quiet_NaN();
+                std::memcpy(&bits, &f, sizeof f);
+            }
+        }
         return DefaultHasher(t, &bits, n);
     }
     std::string text = t == varString ? v.Text() : VariantToUTF8(v);

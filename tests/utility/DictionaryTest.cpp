@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -115,6 +116,83 @@ TEST(Dictionary, SweepHandlerFindsTheLiveEntries)
     EXPECT_EQ(v, 39);
     EXPECT_FALSE(d.Exists("k38"));
     EXPECT_TRUE(d.FindAndCopy("fresh", v));
+}
+
+// A handler that deletes or renews entries: only the expired entries it lets go
+// are removed, and each is asked about once.
+TEST(Dictionary, SweepHandlerChangingTheDictionary)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(TQulDictionary<std::string, int32_t>&, const std::string&, int)> handler;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"deletes an older entry",
+         [](auto& d, const std::string& k, int) {
+             if (k == "k2")
+                 d.Delete("k0");
+             return true;
+         },
+         "k3 k4 "},
+        {"renews itself",
+         [](auto& d, const std::string& k, int) {
+             if (k == "k1")
+                 d.AddOrUpdate("k1", 11);
+             return true;
+         },
+         "k1 k3 k4 "},
+        {"renews another, deletes an older one",
+         [](auto& d, const std::string& k, int) {
+             if (k == "k1") {
+                 d.Delete("k0");
+                 d.AddOrUpdate("k2", 22);
+             }
+             return true;
+         },
+         "k2 k3 k4 "},
+        {"keeps one, deletes an older one",
+         [](auto& d, const std::string& k, int) {
+             if (k == "k2")
+                 d.Delete("k0");
+             return k != "k1";
+         },
+         "k1 k3 k4 "},
+        {"renews an entry already let go",
+         [](auto& d, const std::string& k, int) {
+             if (k == "k2")
+                 d.AddOrUpdate("k0", 10);
+             return true;
+         },
+         "k0 k3 k4 "},
+    };
+    for (const Case& c : cases) {
+        uint32_t now = 100;
+        TQulDictionary<std::string, int32_t> d(false, 5, nullptr, [&] { return now; });
+        d.Add("k0", 0);
+        d.Add("k1", 1);
+        d.Add("k2", 2);
+        now = 103;
+        d.Add("k3", 3);
+        d.Add("k4", 4);
+        now = 106;
+        std::map<std::string, int> asked;
+        d.OnCanDeleteDeprecated = [&](const std::string& k, const int32_t&, int i) {
+            ++asked[k];
+            return c.handler(d, k, i);
+        };
+        d.DeleteDeprecated();
+        std::string left;
+        d.ForEach([&](const std::string& k, int32_t&, int, int, void*) {
+            left += k + " ";
+            return true;
+        });
+        EXPECT_EQ(left, c.left) << c.name;
+        for (const auto& [k, n] : asked) {
+            EXPECT_EQ(n, 1) << c.name << ": " << k;
+            EXPECT_TRUE(k == "k0" || k == "k1" || k == "k2") << c.name << ": " << k;
+        }
+    }
 }
 
 // A name given twice keeps its first place and takes its last value.
@@ -508,6 +586,19 @@ TEST(Dictionary, KeysHashedByValue)
                   std::string k = KeyText(i);
                   return pass == 1 ? UpperCaseCopy(k) : k;
               }, true), all);
+    // Zero and minus zero are the same key.
+    EXPECT_EQ(AddTwiceAndFind<double>([](int i, int pass) { return i == 0 ? (pass == 1 ? -0.0 : 0.0) : i * 1.5; }),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<float>([](int i, int pass) { return i == 0 ? (pass == 1 ? 0.0f : -0.0f) : i * 1.5f; }),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<TVariant>([](int i, int pass) {
+                  return i == 0 ? TVariant::Double(pass == 1 ? -0.0 : 0.0) : TVariant::Double(i * 1.5);
+              }),
+              all);
+    EXPECT_EQ(AddTwiceAndFind<TVariant>([](int i, int pass) {
+                  return i == 0 ? TVariant::Single(pass == 1 ? 0.0f : -0.0f) : TVariant::Single(i * 1.5f);
+              }),
+              all);
     // A record is keyed by its leading text; the rest of it does not count.
     EXPECT_EQ(AddTwiceAndFind<TNamedKey>([](int i, int pass) { return TNamedKey{KeyText(i), pass}; }), all);
 }

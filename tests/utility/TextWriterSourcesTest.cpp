@@ -6,6 +6,8 @@
 #include "utility/QulException.h"
 #include "utility/TextWriter.h"
 
+#include "FailingAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -524,9 +527,45 @@ TEST(TextWriter, SetTextIntoTheStreamsOwnString)
         TRawByteStringStream s(start);
         s.Seek(0, TSeekOrigin::End);
         TTextWriter w(&s);
-        w.AddNoJSONEscape("hello");
+        w.AddNoJSONEscape("hello world");
         w.SetText(s.DataString());
-        EXPECT_EQ(s.DataString(), "hello") << start;
+        EXPECT_EQ(s.DataString(), "hello world") << start;
+        EXPECT_EQ(w.Text(), "hello world") << start;
+    }
+}
+
+// A re-format that runs out of memory keeps the text: in the writer, or given
+// to the caller as it stood.
+TEST(TextWriter, SetTextKeepsTheTextWhenTheLayoutFails)
+{
+    const std::string json = R"({"a":[1,2,3],"b":{"c":"some text that is long enough to need the heap"}})";
+    for (const std::string start : {"", "0123456789"}) {
+        bool done = false;
+        for (long n = 1; n < 500 && !done; ++n) {
+            TRawByteStringStream s(start);
+            s.Seek(0, TSeekOrigin::End);
+            TTextWriter w(&s, 256);
+            w.AddNoJSONEscape(json);
+            std::string out;
+            bool threw = false;
+            {
+                utiltest::TFailingAllocation fail(n);
+                try {
+                    w.SetText(out, TTextWriterJSONFormat::jsonHumanReadable);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                done = !fail.Failed();
+            }
+            if (!threw) {
+                EXPECT_TRUE(done) << start << " " << n;
+                EXPECT_NE(out.find("\"c\": \"some text"), std::string::npos) << start << " " << n;
+                continue;
+            }
+            EXPECT_TRUE(out == json || (out.empty() && w.Text() == json)) << start << " " << n << ": [" << out << "]";
+            EXPECT_EQ(s.DataString().substr(0, start.size()), start) << n;
+        }
+        EXPECT_TRUE(done) << start;
     }
 }
 
