@@ -89,6 +89,22 @@ QString LaunchXvfb(int& displayNumber)
 
 } // namespace
 
+namespace {
+
+// Handles the events there are, else sleeps until the next one comes, at most
+// a tick: a waiting test leaves the processors to the program's threads and
+// the X server instead of spinning.
+class TEventWait {
+public:
+    TEventWait() { tick_.start(10); }
+    void Next() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+private:
+    QTimer tick_;
+};
+
+} // namespace
+
 QStringList OutLines(const QString& file)
 {
     QFile f(file);
@@ -273,8 +289,9 @@ void RoadTest::Trigger(const QString& objectName)
 void RoadTest::Pump(int ms)
 {
     QDeadlineTimer deadline(ms);
+    TEventWait wait;
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        wait.Next();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (!deadline.hasExpired());
 }
@@ -282,10 +299,11 @@ void RoadTest::Pump(int ms)
 bool RoadTest::WaitFor(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);
+    TEventWait wait;
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        wait.Next();
     }
     return true;
 }
