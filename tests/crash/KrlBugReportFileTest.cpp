@@ -57,6 +57,34 @@ std::string ReportWithDetails(const std::string& crc, const std::string& details
     return WideStrToUtf8(FormatReportText(*header, *sections, keepEmptyLines));
 }
 
+// A file a report is saved into: the reports there before it, whether it is
+// appended, and a report saved after it (empty: none).
+struct TFileSavedInto {
+    const char* name;
+    std::vector<std::string> before;
+    bool append;
+    std::string later;
+};
+
+// The files withdrawing and saving again are tried on; the six reports of
+// some 19 KB go over the limit of 100,000 bytes once all are in.
+std::vector<TFileSavedInto> FilesSavedInto()
+{
+    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
+    std::vector<std::string> big;
+    for (int n = 0; n < 6; ++n)
+        big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
+                             std::string(19000, 'x')));
+    return {
+        {"new report", {other}, true, ""},
+        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
+        {"alone in the file", {}, true, ""},
+        {"written over the file", {other}, false, ""},
+        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
+        {"file over its size limit", big, true, ""},
+    };
+}
+
 // The report with its "count" line after its "callstack crc" line.
 std::string Counted(std::string report, int n)
 {
@@ -168,31 +196,12 @@ TEST_F(KrlBugReportFile, TypedCrcLineIsNoRepeat)
 // saved since stay.
 TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
 {
-    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
-    // Six reports of some 19 KB: over the limit of 100,000 bytes once all are in.
-    std::vector<std::string> big;
-    for (int n = 0; n < 6; ++n)
-        big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
-                             std::string(19000, 'x')));
-    std::vector<std::string> bigAfterRepeat = big;
+    std::vector<TFileSavedInto> cases = FilesSavedInto();
+    std::vector<std::string> bigAfterRepeat = cases.back().before;
     bigAfterRepeat[0] = Report(CrcA, "1.0", std::string(19000, 'x'));
-    struct Case {
-        const char* name;
-        std::vector<std::string> before;
-        bool append;
-        std::string later; // saved after it; empty: none
-    };
-    const Case cases[] = {
-        {"new report", {other}, true, ""},
-        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
-        {"alone in the file", {}, true, ""},
-        {"written over the file", {other}, false, ""},
-        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
-        {"file over its size limit", big, true, ""},
-        {"repeat of a report trimming took", bigAfterRepeat, true, ""},
-    };
+    cases.push_back({"repeat of a report trimming took", bigAfterRepeat, true, ""});
     settings->SetBugReportFileSize(100000);
-    for (const Case& c : cases) {
+    for (const TFileSavedInto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
         settings->SetAppendBugReports(true);
@@ -225,28 +234,10 @@ TEST_F(KrlBugReportFile, WithdrawnReportLeavesTheFileAsItWas)
 // afterwards still leaves the file as it was.
 TEST_F(KrlBugReportFile, ChangedReportIsSavedAgainInThePlaceOfTheSavedOne)
 {
-    const std::string other = Report("$aaaaaaaa, $bbbbbbbb, $cccccccc");
-    std::vector<std::string> big;
-    for (int n = 0; n < 6; ++n)
-        big.push_back(Report("$0000000" + std::to_string(n) + ", $bbbbbbbb, $cccccccc", "1.0",
-                             std::string(19000, 'x')));
     const std::string changed = Report(CrcA, "1.0", "\r\n\r\nerror details:\r\nclicked Save");
-    struct Case {
-        const char* name;
-        std::vector<std::string> before;
-        bool append;
-        std::string later; // saved after it; empty: none
-    };
-    const Case cases[] = {
-        {"new report", {other}, true, ""},
-        {"repeat of an earlier one", {Report(CrcA), other}, true, ""},
-        {"alone in the file", {}, true, ""},
-        {"written over the file", {other}, false, ""},
-        {"reports saved since", {other}, true, Report("$abababab, $cdcdcdcd, $efefefef")},
-        {"file over its size limit", big, true, ""},
-    };
+    const std::vector<TFileSavedInto> cases = FilesSavedInto();
     settings->SetBugReportFileSize(100000);
-    for (const Case& c : cases) {
+    for (const TFileSavedInto& c : cases) {
         SCOPED_TRACE(c.name);
         // What saving the changed report instead makes of the file.
         fs::remove_all(folder);
