@@ -291,17 +291,20 @@ TEST_F(DialogTest, NumberFormatExamplesFollowTheChoicesAtOnce)
     EXPECT_EQ(d.Label2->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(d.Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-    // The comma shows at once, before OK, in the examples and the status bar.
+    // The comma shows at once, before OK, in the examples, and is in force at
+    // once: the status bar shows it.
     d.RadioGroup1->Item(2)->click();
     EXPECT_EQ(d.Label1->text(), QStringLiteral("3141,593"));
     EXPECT_EQ(d.Label2->text(), QStringLiteral(" 3,141593E+03"));
     EXPECT_EQ(d.Label4->text(), QStringLiteral("3,14    "));
     EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(DecimalSeparatorChoice, 0);
-    EXPECT_EQ(DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
 
-    // A format is chosen and stored at once.
+    // A format is chosen and stored at once; the comma stays in force and shown.
     d.RadioGroup2->Item(2)->click();
+    EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(NumberFormatCode, 1);
     EXPECT_EQ(ReadSettingInteger(QStringLiteral("UitvoerNumeriekFormaat"), QStringLiteral("UitvoerNumeriekFormaat"), -1, -1), 1);
     EXPECT_EQ(d.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -351,9 +354,11 @@ TEST_F(DialogTest, NumberFormatStoredWhenClosedWithoutOk)
     CloseByFrame(NumeriekFormaatSetUp);
     ProcessEvents();
     EXPECT_EQ(NumeriekFormaatSetUp, nullptr);
-    // Closing stores the settings as they are: the separator choice was not confirmed.
+    // Closing stores the settings as they are: the separator choice was not
+    // confirmed, and the status bar shows the point in force again.
     EXPECT_EQ(DecimalSeparatorChoice, 0);
     EXPECT_EQ(DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral("."));
     EXPECT_FALSE(ReadSettingBool(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), true, true));
 }
 
