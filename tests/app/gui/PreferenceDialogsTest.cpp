@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+
 namespace {
 
 QString SavePicture(const QString& name, QSize size, QColor colour)
@@ -145,6 +147,53 @@ TEST_F(DialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
     ok("150");
     EXPECT_NEAR(scale(), 1.5, 0.01);
     EXPECT_EQ(messages->Count(), 2);
+    SetScreenSizeOverride(QSize());
+}
+
+// Automatic scaling ticked, then Cancel or the close box: the choice stored
+// is in force again (for the windows scaled from then on), as the dialog
+// shows it when opened again. A refused OK in between scaled the main window
+// by the ticked choice; it is scaled back.
+TEST_F(DialogTest, CancelledScalingChoiceIsNotInForce)
+{
+    SetScreenSizeOverride(QSize(1920, 1200));
+    UseActualScreenHeight = false;
+    ChosenScreenHeight = 1080;
+    WriteScreenRatioSettings();
+    StartShown();
+    ScreenInfo.HDPI_Aware = false;
+    const double design = form->Label4->font().pointSizeF();
+    const auto scale = [&] { return form->Label4->font().pointSizeF() / design; };
+    for (const bool refusedOk : {false, true}) {
+        for (const bool closeBox : {false, true}) {
+            SCOPED_TRACE(std::string(refusedOk ? "refused OK, " : "") + (closeBox ? "close box" : "Cancel"));
+            form->Aanpassenformaatschermen1->trigger();
+            ProcessEvents();
+            ASSERT_NE(AanpassenFormaatSchermen, nullptr);
+            TAanpassenFormaatSchermen& d = *AanpassenFormaatSchermen;
+            d.CheckBox1->click();
+            EXPECT_TRUE(UseActualScreenHeight);
+            if (refusedOk) {
+                d.Edit1->setText(QStringLiteral("79"));
+                d.OKButton->click();
+                ProcessEvents();
+                EXPECT_NEAR(scale(), 1200.0 / 1080, 0.01);
+            }
+            if (closeBox)
+                CloseByFrame(&d);
+            else
+                d.CancelButton->click();
+            ProcessEvents();
+            EXPECT_EQ(AanpassenFormaatSchermen, nullptr);
+            EXPECT_FALSE(UseActualScreenHeight);
+            EXPECT_NEAR(scale(), 1.0, 0.01);
+            Run("AanpassenFormaatSchermenDialog");
+            ASSERT_NE(AanpassenFormaatSchermen, nullptr);
+            EXPECT_FALSE(AanpassenFormaatSchermen->CheckBox1->isChecked());
+            AanpassenFormaatSchermen->close();
+            ProcessEvents();
+        }
+    }
     SetScreenSizeOverride(QSize());
 }
 
