@@ -6,6 +6,7 @@
 // were.
 #include "JobFileTestSupport.h"
 
+#include "app/JobFileCommon.h"
 #include "app/JobFileGuard.h"
 #include "app/ResourceLocalizer.h"
 #include "platform/SaveFile.h"

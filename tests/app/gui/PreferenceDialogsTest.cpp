@@ -112,17 +112,31 @@ TEST_F(DialogTest, WindowPercentageFromEightyToHundredFifty)
     SetScreenSizeOverride(QSize());
 }
 
-TEST_F(DialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
+// The main window shown on a screen of that size, its windows scaled to the
+// design size stored (no automatic scaling).
+class ScalingDialogTest : public DialogTest {
+protected:
+    void StartAtDesignSize(QSize screen)
+    {
+        SetScreenSizeOverride(screen);
+        UseActualScreenHeight = false;
+        ChosenScreenHeight = 1080;
+        WriteScreenRatioSettings();
+        StartShown();
+        ScreenInfo.HDPI_Aware = false;
+        design_ = form->Label4->font().pointSizeF();
+    }
+    // The main window's scale: a font the window sets itself follows it.
+    double Scale() const { return form->Label4->font().pointSizeF() / design_; }
+
+private:
+    double design_ = 1;
+};
+
+TEST_F(ScalingDialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
 {
-    SetScreenSizeOverride(QSize(1920, 1080));
-    UseActualScreenHeight = false;
-    ChosenScreenHeight = 1080;
-    WriteScreenRatioSettings();
-    StartShown();
-    ScreenInfo.HDPI_Aware = false;
-    // A font the window sets itself follows the scale.
-    const double design = form->Label4->font().pointSizeF();
-    const auto scale = [&] { return form->Label4->font().pointSizeF() / design; };
+    StartAtDesignSize(QSize(1920, 1080));
+    const auto scale = [this] { return Scale(); };
 
     const auto ok = [&](const char* typed) {
         ASSERT_NE(AanpassenFormaatSchermen, nullptr);
@@ -154,16 +168,10 @@ TEST_F(DialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
 // is in force again (for the windows scaled from then on), as the dialog
 // shows it when opened again. A refused OK in between scaled the main window
 // by the ticked choice; it is scaled back.
-TEST_F(DialogTest, CancelledScalingChoiceIsNotInForce)
+TEST_F(ScalingDialogTest, CancelledScalingChoiceIsNotInForce)
 {
-    SetScreenSizeOverride(QSize(1920, 1200));
-    UseActualScreenHeight = false;
-    ChosenScreenHeight = 1080;
-    WriteScreenRatioSettings();
-    StartShown();
-    ScreenInfo.HDPI_Aware = false;
-    const double design = form->Label4->font().pointSizeF();
-    const auto scale = [&] { return form->Label4->font().pointSizeF() / design; };
+    StartAtDesignSize(QSize(1920, 1200));
+    const auto scale = [this] { return Scale(); };
     for (const bool refusedOk : {false, true}) {
         for (const bool closeBox : {false, true}) {
             SCOPED_TRACE(std::string(refusedOk ? "refused OK, " : "") + (closeBox ? "close box" : "Cancel"));
