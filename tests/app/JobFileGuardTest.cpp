@@ -107,6 +107,9 @@ TEST(JobFileGuard, AskingTheReadersLeavesTheOpenJobAsItWas)
     const TJobData job = Job;
     const TSession session = Session;
     const TUserSettings settings = UserSettings;
+    TemperatureAtOutputs.assign(2, {1.0f, 2.0f});
+    const TRunResults results = Results;
+    const TView3DState view = View3D;
     MessageRecorder messages;
 
     for (const TGuardCase& c : GuardCases()) {
@@ -117,6 +120,8 @@ TEST(JobFileGuard, AskingTheReadersLeavesTheOpenJobAsItWas)
         EXPECT_TRUE(Job == job) << JobDifferences(Job, job);
         EXPECT_TRUE(Session == session);
         EXPECT_TRUE(UserSettings == settings);
+        EXPECT_TRUE(Results == results);
+        EXPECT_TRUE(View3D == view);
     }
     EXPECT_EQ(messages.Count(), 0);
 
