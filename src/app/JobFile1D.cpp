@@ -526,39 +526,42 @@ bool Write1DJobFile(const QString& FileName)
     return false;
 }
 
+void Parse1DJobBytes(QByteArray bytes)
+{
+    // Not stored in the current layout: every read starts from one sine
+    // curve and from the scheme the file names (implicit unless explicit).
+    DoubleSineCurve = false;
+    CrankNicolson1D = false;
+    TJobFileScanner s(std::move(bytes));
+    JobFileLine = s.ReadLine();
+    OldLayoutJobFile = JobFileLine == OlderLayoutMark;
+    // A three-dimensional job: its header section follows the first line.
+    if (!JobFileLine.startsWith(OlderLayoutMark) && TrimControls(s.PeekLine()) == QLatin1String("&HeaderText"))
+        TJobFileScanner::FailAt(2, LoadUIText(ThreeDimensionalJob));
+    try {
+        s.ReadLine();
+        BoundaryConditions.resize(2);
+        if (OldLayoutJobFile)
+            ReadOlderLayout(s);
+        else
+            ReadCurrentLayout(s);
+        ReadTail(s);
+        s.ExpectEnd();
+        s.Refuse(JobFault1D());
+    } catch (TJobFileFormatError& e) {
+        // A first line that is almost one of the two (a byte-order mark,
+        // blanks, a second CR) still chooses the current layout: say so.
+        if (OldLayoutJobFile)
+            e.SetNote(LoadUIText(ReadAsOlder));
+        else if (JobFileLine != CurrentLayoutMark)
+            e.SetNote(LoadUIText(ReadAsCurrent));
+        throw;
+    }
+}
+
 bool Read1DJobFile(const QString& FileName)
 {
-    return ReadJobFileFramed(FileName, false, DimensionCaption, [](QByteArray bytes) {
-        // Not stored in the current layout: every read starts from one sine
-        // curve and from the scheme the file names (implicit unless explicit).
-        DoubleSineCurve = false;
-        CrankNicolson1D = false;
-        TJobFileScanner s(std::move(bytes));
-        JobFileLine = s.ReadLine();
-        OldLayoutJobFile = JobFileLine == OlderLayoutMark;
-        // A three-dimensional job: its header section follows the first line.
-        if (!JobFileLine.startsWith(OlderLayoutMark) && TrimControls(s.PeekLine()) == QLatin1String("&HeaderText"))
-            TJobFileScanner::FailAt(2, LoadUIText(ThreeDimensionalJob));
-        try {
-            s.ReadLine();
-            BoundaryConditions.resize(2);
-            if (OldLayoutJobFile)
-                ReadOlderLayout(s);
-            else
-                ReadCurrentLayout(s);
-            ReadTail(s);
-            s.ExpectEnd();
-            s.Refuse(JobFault1D());
-        } catch (TJobFileFormatError& e) {
-            // A first line that is almost one of the two (a byte-order mark,
-            // blanks, a second CR) still chooses the current layout: say so.
-            if (OldLayoutJobFile)
-                e.SetNote(LoadUIText(ReadAsOlder));
-            else if (JobFileLine != CurrentLayoutMark)
-                e.SetNote(LoadUIText(ReadAsCurrent));
-            throw;
-        }
-    });
+    return ReadJobFileFramed(FileName, false, DimensionCaption, Parse1DJobBytes);
 }
 
 QStringList TJobFileDialogSetup::NameFilters() const

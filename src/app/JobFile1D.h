@@ -3,6 +3,7 @@
 
 #include "app/JobFileCommon.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ bool Write1DJobFile(const QString& FileName);
 // JobReadFailed; in both cases the job stays as it was. Every value read is
 // checked against its range (JobChecks.h).
 bool Read1DJobFile(const QString& FileName);
+
+// The reading itself: replaces the fields of the current job, freshly
+// initialised (InitializeJobData, one-dimensional), by those of the file's
+// bytes; throws TJobFileFormatError where the file is no job of this kind.
+void Parse1DJobBytes(QByteArray bytes);
 
 // File types of the main window's open and save dialogs.
 struct TJobFileDialogSetup {

@@ -340,6 +340,19 @@ bool Write3DJobFile(const QString& FileName)
     return true;
 }
 
+void Parse3DJobBytes(QByteArray bytes)
+{
+    SetDefaultBoundaryConditions(true);
+    BoundaryConditions.resize(FaceCount3D);
+    // Not stored in the file: every read starts from one sine curve and car-tunnel RABT-ZTV times.
+    DoubleSineCurve = false;
+    for (int face = 0; face < FaceCount3D; ++face) {
+        RabtZtvTrain[face] = false;
+        SetRabtZtvTimes(face);
+    }
+    jobfile3d::Parse3DJobFile(std::move(bytes));
+}
+
 bool Read3DJobFile(const QString& FileName)
 {
     if (!Features3DEnabled) {
@@ -348,15 +361,5 @@ bool Read3DJobFile(const QString& FileName)
         JobReadFailed = true;
         return false;
     }
-    return ReadJobFileFramed(FileName, true, DimensionCaption3D, [](QByteArray bytes) {
-        SetDefaultBoundaryConditions(true);
-        BoundaryConditions.resize(FaceCount3D);
-        // Not stored in the file: every read starts from one sine curve and car-tunnel RABT-ZTV times.
-        DoubleSineCurve = false;
-        for (int face = 0; face < FaceCount3D; ++face) {
-            RabtZtvTrain[face] = false;
-            SetRabtZtvTimes(face);
-        }
-        Parse3DJobFile(std::move(bytes));
-    });
+    return ReadJobFileFramed(FileName, true, DimensionCaption3D, Parse3DJobBytes);
 }

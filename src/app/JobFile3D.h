@@ -28,6 +28,11 @@ QByteArray Compose3DJobFile();
 // name) and the program stays in one-dimensional mode.
 bool Read3DJobFile(const QString& FileName);
 
+// The reading itself: replaces the fields of the current job, freshly
+// initialised (InitializeJobData, three-dimensional), by those of the file's
+// bytes; throws TJobFileFormatError where the file is no job of this kind.
+void Parse3DJobBytes(QByteArray bytes);
+
 // True when the name with its path has at most 255 characters; otherwise shows
 // text 1006 and returns false.
 bool CheckPathLength(const QString& FileName);

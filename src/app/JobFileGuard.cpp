@@ -1,6 +1,8 @@
 #include "app/JobFileGuard.h"
 
 #include "app/CalidrexDecla.h"
+#include "app/JobFile1D.h"
+#include "app/JobFile3D.h"
 #include "app/JobFileCommon.h"
 #include "app/JobFileName.h"
 #include "app/ResourceLocalizer.h"
@@ -10,6 +12,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +37,70 @@ QStringList OpenJobReports()
     return {ReportFileOf(JobFileOnDisk)};
 }
 
+// The open job, set aside while a reader reads a file into the job's
+// fields, and everything else a read changes (its first line, the screen
+// flag InitializeJobData clears); no message of a new job is shown.
+class TJobSetAside {
+public:
+    TJobSetAside()
+        : job_(std::move(Job)), firstLine_(JobFileLine), announce_(AnnounceJobReset),
+          dpiChanged_(ScreenInfo.DPIGewijzigd)
+    {
+        Job = TJobData{};
+        AnnounceJobReset = false;
+    }
+    ~TJobSetAside()
+    {
+        Job = std::move(job_);
+        JobFileLine = firstLine_;
+        AnnounceJobReset = announce_;
+        ScreenInfo.DPIGewijzigd = dpiChanged_;
+    }
+    TJobSetAside(const TJobSetAside&) = delete;
+    TJobSetAside& operator=(const TJobSetAside&) = delete;
+
+private:
+    TJobData job_;
+    QString firstLine_;
+    bool announce_;
+    bool dpiChanged_;
+};
+
+// True when the reader of that dimension reads the bytes as a job.
+bool ReadsAsJob(const QByteArray& bytes, bool threeDimensional)
+{
+    const TJobSetAside aside;
+    try {
+        Mode3D = threeDimensional;
+        InitializeJobData();
+        (threeDimensional ? Parse3DJobBytes : Parse1DJobBytes)(bytes);
+        return true;
+    } catch (const TJobFileFormatError&) {
+        return false; // not a job of this kind
+    } catch (const std::exception&) {
+        return false; // out of memory, say: not read as a job either
+    }
+}
+
 } // namespace
+
+int JobKindByReaders(const QString& FileName)
+{
+    // The job lives on the main thread (whose thread id is the process id).
+    if (::gettid() != ::getpid())
+        return -1;
+    QByteArray bytes;
+    bool tooLarge = false;
+    try {
+        if (!ReadJobFileBytes(FileName, bytes, tooLarge))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        return 0; // the readers would not take it in either
+    }
+    if (ReadsAsJob(bytes, false))
+        return 1;
+    return ReadsAsJob(bytes, true) ? 3 : 0;
+}
 
 bool IsSameFile(const QString& path, const QString& file)
 {
@@ -59,7 +130,9 @@ QString JobFileWriteFault(const QString& path)
     if (!SavingOwnFile(TOwnFile::Job)) {
         if (IsOpenJobFile(path))
             return LoadUIText(TextOpenJobFile).arg(ShownPath(JobFileOnDisk));
-        if (JobKindByContent(path) > 0)
+        // What a reader reads as a job, and a job whose reading went wrong
+        // (its first lines say what it is).
+        if (JobKindByContent(path) > 0 || JobKindByReaders(path) > 0)
             return LoadUIText(TextHoldsJob).arg(ShownPath(path));
     }
     if (!SavingOwnFile(TOwnFile::Report))

@@ -21,10 +21,19 @@ bool IsOpenJobFile(const QString& path);
 // JobFileOnDisk), as IsSameFile compares.
 bool IsOpenJobReport(const QString& path);
 
+// What the job readers make of the file, the open job left as it is: 1 the
+// one-dimensional reader reads it as a job, 3 the three-dimensional one, 0
+// neither (also a file that cannot be read, or not as a regular file). The
+// readers fill the job's fields, which belong to the main thread: on any
+// other thread -1 (not known).
+int JobKindByReaders(const QString& FileName);
+
 // Why a writer may not write `path`, naming the file; empty when it may. A
 // writer other than the job writer (SavingOwnFile) is refused the open job's
 // file (IsOpenJobFile) and an existing file that holds a job of either
-// dimension (its first lines say so); one other than the report's writers the
-// open job's report; one other than the settings store the settings files
-// (TRegistryIni::OwnFiles).
+// dimension: one that a job reader reads (JobKindByReaders; off the main
+// thread only the first lines tell), or one whose first lines say it is a job
+// (JobKindByContent), also when its reading goes wrong. A writer other than
+// the report's writers is refused the open job's report; one other than the
+// settings store the settings files (TRegistryIni::OwnFiles).
 QString JobFileWriteFault(const QString& path);

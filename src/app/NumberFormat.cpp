@@ -483,12 +483,19 @@ QChar SystemLocaleDecimalSeparator()
 void ApplyDecimalSeparatorChoice()
 {
     if (DecimalSeparatorChoice == 1)
-        DecimalSeparator = QLatin1Char('.');
+        SetDecimalSeparator(QLatin1Char('.'));
     else if (DecimalSeparatorChoice == 2)
-        DecimalSeparator = QLatin1Char(',');
+        SetDecimalSeparator(QLatin1Char(','));
     else if (DecimalSeparatorChoice == 0)
-        DecimalSeparator = SystemDecimalSeparator;
+        SetDecimalSeparator(SystemDecimalSeparator);
+    else
+        SetDecimalSeparator(DecimalSeparator);
+}
 
+void SetDecimalSeparator(QChar separator)
+{
+    const bool changed = separator != DecimalSeparator;
+    DecimalSeparator = separator;
     TCharSet sep;
     if (DecimalSeparator.unicode() < 256)
         sep.set(DecimalSeparator.unicode());
@@ -499,6 +506,8 @@ void ApplyDecimalSeparatorChoice()
     FormatFieldChars[1] = CharSet(" +-0123456789EFVefv") | sep;
     FormatFieldChars[2] = CharSet(" +-0123456789EFHSVefhsv") | sep;
     FormatFieldChars[3] = CharSet("+-0123456789EFHSVefhsv") | sep;
+    if (changed)
+        ShowNumberFormat();
 }
 
 void ReadNumberFormatSettings()

@@ -52,8 +52,13 @@ QString FormatFloatPattern(const QString& Pattern, double Value);
 // The system's decimal separator: "," when the system locale writes one, else ".".
 QChar SystemLocaleDecimalSeparator();
 
+// Puts `separator` in force: DecimalSeparator, and FormatFieldChars rebuilt
+// with it. The status bar follows when it changes (ShowNumberFormat), so
+// that it always shows the separator in force.
+void SetDecimalSeparator(QChar separator);
+
 // Makes DecimalSeparator follow DecimalSeparatorChoice (0 the system's, 1 ".",
-// 2 ",") and rebuilds FormatFieldChars with it.
+// 2 ",") by SetDecimalSeparator.
 void ApplyDecimalSeparatorChoice();
 
 // Load or store "Uitlijnen", "UitvoerNumeriekFormaat" and "DecimaalScheidingsTeken"

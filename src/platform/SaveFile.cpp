@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -278,9 +279,32 @@ bool IsScratchName(const char* name, const QByteArray& suffix)
            std::strcmp(name + base + 9, ".tmp") == 0;
 }
 
+// True when the file open at `fd` begins with one of `starts`.
+bool BeginsWithOneOf(int fd, const QList<QByteArray>& starts)
+{
+    qsizetype longest = 0;
+    for (const QByteArray& start : starts)
+        longest = std::max(longest, start.size());
+    QByteArray head(longest, '\0');
+    qsizetype got = 0;
+    while (got < longest) {
+        const ssize_t done = ::pread(fd, head.data() + got, size_t(longest - got), off_t(got));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;
+        got += done;
+    }
+    head.truncate(got);
+    for (const QByteArray& start : starts)
+        if (!start.isEmpty() && head.startsWith(start))
+            return true;
+    return false;
+}
+
 } // namespace
 
-void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix)
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix, const QList<QByteArray>& starts)
 {
     const QByteArray target = PathToBytes(path);
     const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
@@ -296,10 +320,11 @@ void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix)
         if (fd < 0)
             continue;
         struct stat opened, named;
-        // A live run holds the lock of its file; only a file still under this name goes.
+        // A live run holds the lock of its file; only a file still under this
+        // name goes, and only one that holds what a run writes there.
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino)
+            named.st_ino == opened.st_ino && BeginsWithOneOf(fd, starts))
             ::unlinkat(dirFd, e->d_name, 0);
         ::close(fd);
     }

@@ -3,6 +3,7 @@
 #include "platform/TerminationCleanup.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSaveFile>
 #include <QString>
 
@@ -174,8 +175,10 @@ bool ReplaceScratchFile(const QString& path, const QByteArray& bytes, QString* r
 // Removes the scratch files of runs that have ended from the folder of `path`:
 // the files named as CreateScratchFileBeside names them with `suffix` (and the
 // new files of their replacement: that name, "." eight random letters and
-// digits, ".tmp"), regular files whose lock no live run holds. Nothing else.
-void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix);
+// digits, ".tmp"), regular files whose lock no live run holds, that begin with
+// one of `starts` (what the program writes there begins so). Nothing else: a
+// file of that name that holds anything else (a user's) stays.
+void RemoveEndedScratchFilesBeside(const QString& path, const QString& suffix, const QList<QByteArray>& starts);
 
 // Replaces `path` by `bytes` through a temporary file beside it (which has a
 // short name of its own where the name of `path` leaves no room). On failure

@@ -79,7 +79,7 @@ bool WriteReportInputEcho(bool ResultsFollow)
         r.Raw(RtfHeader).E();
         r.Raw(RtfColours).E();
     }
-    r.S(TNR, 18, Red, B) << "****   C a l i d r e x  ****" << (Mode3D ? " -- 3D --" : " -- 1D --");
+    r.S(TNR, 18, Red, B) << ReportTitle << (Mode3D ? " -- 3D --" : " -- 1D --");
     r.E();
     r.P();
     r.E();

@@ -11,7 +11,9 @@
 
 #include "platform/PathBytes.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QList>
 
 #include <unistd.h>
 
@@ -37,6 +39,9 @@ TRemovedOnTermination& PartialReportCleanup()
 int ScratchLock = -1;
 
 const QString ScratchSuffix = QStringLiteral(".TMU.part");
+// How a report begins, rich or plain text: a scratch file that begins
+// otherwise is none of a run's (a user's file of such a name).
+const QList<QByteArray> ReportStarts = {QByteArray(RtfHeader), QByteArray(ReportTitle)};
 } // namespace
 
 bool ReportFailure(const QString& path, const QString& reason)
@@ -64,7 +69,7 @@ bool SaveDocument(bool whole)
     }
     if (Document.scratch.isEmpty()) {
         // Those of killed runs would pile up.
-        RemoveEndedScratchFilesBeside(Document.path, ScratchSuffix);
+        RemoveEndedScratchFilesBeside(Document.path, ScratchSuffix, ReportStarts);
         Document.scratch = CreateScratchFileBeside(Document.path, ScratchSuffix, &reason, &ScratchLock);
         if (Document.scratch.isEmpty())
             return ReportFailure(Document.path, reason);

@@ -20,6 +20,8 @@ namespace report {
 inline constexpr const char* RtfHeader =
     "{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\fnil MS Sans Serif;}{\\f1\\fnil Symbol;}"
     "{\\f2\\fswiss\\fprq2 System;}{\\f3\\fnil Courier New;}{\\f4\\fnil Times New Roman;}{\\f5\\fnil Arial;}}";
+// The title that begins a plain-text report (a rich-text one begins with its header).
+inline constexpr const char* ReportTitle = "****   C a l i d r e x  ****";
 inline constexpr const char* RtfColours =
     "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green128\\blue0;\\red0\\green0\\blue255;}";
 

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -280,19 +282,32 @@ TEST(NumberFormatSettings, UnreadableValuesGiveTheirDefaults)
     EXPECT_EQ(NumberFormatCode, 0);
 }
 
+// The status bar shows the separator and format in force after every change:
+// each change shows them, as they then are.
 TEST(NumberFormatSettings, StatusBarFollowsTheChoices)
 {
-    int shown = 0;
-    SetNumberFormatDisplay([&] { ++shown; });
+    using TShown = std::pair<QChar, int>;
+    std::vector<TShown> shown;
+    SetNumberFormatDisplay([&] { shown.emplace_back(DecimalSeparator, NumberFormatCode); });
     ReadAndShowNumberFormat();
-    EXPECT_EQ(shown, 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), TShown(DecimalSeparator, 0));
     NumberFormatCode = 1;
     DecimalSeparatorChoice = 2;
     WriteAndShowNumberFormat();
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(shown.back(), TShown(QLatin1Char(','), 1));
+    // A separator put in force by itself (the number-format dialog's choice).
+    SetDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(shown.back(), TShown(QLatin1Char('.'), 1));
+    SetDecimalSeparator(QLatin1Char(','));
+    EXPECT_EQ(shown.back(), TShown(QLatin1Char(','), 1));
+    // Nothing while the program closes for an update.
+    const size_t count = shown.size();
     ClosingForUpdate = true;
     WriteAndShowNumberFormat();
-    EXPECT_EQ(shown, 2);
+    SetDecimalSeparator(QLatin1Char('.'));
+    SetDecimalSeparator(QLatin1Char(','));
+    EXPECT_EQ(shown.size(), count);
     SetNumberFormatDisplay(nullptr);
     ShowNumberFormat();
 

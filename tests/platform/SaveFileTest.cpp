@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -147,6 +150,50 @@ TEST(SaveFile, ScratchFileIsCreatedAnewNeverThroughAName)
     EXPECT_EQ(reason, SaveRefusalText(TSaveRefusal::NotRegular));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+}
+
+// The scratch files of runs that ended go: named as a run names them, unlocked,
+// and holding what a run writes there (they begin as it begins). A file of
+// such a name that holds anything else is a user's and stays, and so does one
+// that a live run holds locked.
+TEST(SaveFile, OnlyScratchFilesARunWroteAreRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QList<QByteArray> starts = {"{\\rtf1 a report", "**** a report"};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool removed;
+    } cases[] = {
+        {"calidrex-abcdefgh.TMU.part", "X\n", false},
+        {"calidrex-abcdefg1.TMU.part", "{\\rtf1 a report so far", true},
+        {"calidrex-abcdefg2.TMU.part", "**** a report so far", true},
+        {"calidrex-abcdefg3.TMU.part.x1y2z3w4.tmp", "**** a report half", true},
+        {"calidrex-abcdefg4.TMU.part.x1y2z3w4.tmp", "a user's", false},
+        {"calidrex-abcdefg5.TMU.part", "", false},
+        {"calidrex-abcdefg6.TMU.part", "**** a rep", false},
+        {"calidrex-abcdefg7.TMU.part", " **** a report", false},
+        {"calidrex-abcdefg8.TMU.partx", "**** a report", false},
+    };
+    for (const auto& c : cases)
+        PutSaveTestBytes(dir.filePath(QLatin1String(c.name)), c.bytes);
+    // The file of a live run: its lock is held.
+    const QString live = dir.filePath(QStringLiteral("calidrex-live0000.TMU.part"));
+    PutSaveTestBytes(live, "**** a report, live");
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    RemoveEndedScratchFilesBeside(dir.filePath(QStringLiteral("job.TMU")), QStringLiteral(".TMU.part"), starts);
+    ::close(liveFd);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QLatin1String(c.name))), !c.removed);
+        if (!c.removed)
+            EXPECT_EQ(SaveTestBytes(dir.filePath(QLatin1String(c.name))), c.bytes);
+    }
+    EXPECT_EQ(SaveTestBytes(live), QByteArray("**** a report, live"));
 }
 
 // SIGTERM, SIGINT, SIGHUP and the other signals that end a process remove the

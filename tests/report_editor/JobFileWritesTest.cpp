@@ -1,7 +1,8 @@
 // Only the job writer writes a job file. Every other writer of the program is
 // refused the open job's file (also through a link, or its name in another
 // letter case, whatever the file holds) and any other file that holds a job of
-// either dimension: it says so naming the job, and the file stays as it was.
+// either dimension (what a job reader reads, whatever its first line): it says
+// so naming the job, and the file stays as it was.
 // The open job's report is refused the same way to all but the editor's own
 // save of it, and the program's settings files to every one of them. An
 // ordinary file in the same place it writes.
@@ -305,6 +306,8 @@ enum class TPlace {
     Job1D,
     OlderJob1D,
     Job3D,
+    OddJob1D,
+    OddJob3D,
     OpenJobReport,
     LinkToOpenJobReport,
     OpenJobReportInOtherCase,
@@ -327,6 +330,8 @@ const TPlaceCase Places[] = {
     {"another one-dimensional job", TPlace::Job1D},
     {"another job of the older layout", TPlace::OlderJob1D},
     {"another three-dimensional job", TPlace::Job3D},
+    {"a one-dimensional job whose first line is MyJob", TPlace::OddJob1D},
+    {"a three-dimensional job whose header follows blank lines", TPlace::OddJob3D},
     {"the open job's report", TPlace::OpenJobReport},
     {"a link to the open job's report", TPlace::LinkToOpenJobReport},
     {"the open job's report in other letters", TPlace::OpenJobReportInOtherCase},
@@ -401,6 +406,12 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
                 break;
             case TPlace::Job3D:
                 before = job3D;
+                break;
+            case TPlace::OddJob1D:
+                before = "MyJob" + job1D.mid(job1D.indexOf("\r\n"));
+                break;
+            case TPlace::OddJob3D:
+                before = "MyJob\r\n\r\n\r\n\r\n" + job3D.mid(job3D.indexOf("\r\n"));
                 break;
             case TPlace::OpenJobReport:
             case TPlace::LinkToOpenJobReport:
@@ -489,7 +500,8 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
             EXPECT_EQ(after, entries);
             if (road.tells) {
                 const bool theOpenJob = c.place != TPlace::Job1D && c.place != TPlace::OlderJob1D &&
-                                        c.place != TPlace::Job3D;
+                                        c.place != TPlace::Job3D && c.place != TPlace::OddJob1D &&
+                                        c.place != TPlace::OddJob3D;
                 const QString reason = otherText != 0 ? LoadUIText(otherText).arg(Shown(other))
                                        : theOpenJob   ? LoadUIText(3986).arg(Shown(openJob))
                                                       : LoadUIText(3987).arg(Shown(path));

@@ -305,7 +305,7 @@ TEST(Run1DJobSignals, TerminationRemovesTheGrowingReport)
 // A run killed outright leaves the scratch file of its growing report. A later
 // run removes the scratch files of runs that have ended (and the new files of
 // their replacement), never one that a live run holds locked, and nothing
-// that only looks like one.
+// that only looks like one: a user's file of such a name stays.
 TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
 {
     QTemporaryDir dir;
@@ -317,7 +317,12 @@ TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
     QProcess p;
     p.start(QStringLiteral(CALIDREX_RUN1D), {QStringLiteral("--plain"), job});
     ASSERT_TRUE(p.waitForStarted());
-    for (int i = 0; i < 600 && PartFiles(dir.path()).isEmpty() && p.state() == QProcess::Running; ++i)
+    // Killed once its scratch file holds the report's beginning.
+    const auto written = [&dir] {
+        const QStringList parts = PartFiles(dir.path());
+        return !parts.isEmpty() && !FileBytes(dir.filePath(parts[0])).isEmpty();
+    };
+    for (int i = 0; i < 600 && !written() && p.state() == QProcess::Running; ++i)
         p.waitForFinished(100);
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
     ASSERT_TRUE(p.waitForFinished(60000));
@@ -326,14 +331,18 @@ TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
 
     // The file of a live run (of another instance): this process holds its lock.
     const QString live = dir.filePath(QStringLiteral("calidrex-live0000.TMU.part"));
-    PutFileBytes(live, "live run");
+    const QByteArray liveBytes = FileBytes(dir.filePath(killed[0])).left(200);
+    PutFileBytes(live, liveBytes);
     const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(liveFd, 0);
     ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
-    // The new file of a replacement that was killed halfway.
+    // The new file of a replacement that was killed halfway: the start of a report.
     const QString halfway = dir.filePath(QStringLiteral("calidrex-deadbeef.TMU.part.x1y2z3w4.tmp"));
-    PutFileBytes(halfway, "half");
-    const QStringList alike = {QStringLiteral("calidrex-ABCDEFGH.TMU.part"),
+    PutFileBytes(halfway, FileBytes(dir.filePath(killed[0])).left(100));
+    // Named as a run names its files, a user's files (they do not begin as a report).
+    const QStringList alike = {QStringLiteral("calidrex-abcdefgh.TMU.part"),
+                               QStringLiteral("calidrex-abcdefgh.TMU.part.x1y2z3w4.tmp"),
+                               QStringLiteral("calidrex-ABCDEFGH.TMU.part"),
                                QStringLiteral("calidrex-abcdefgh.TMU.part.bak"),
                                QStringLiteral("calidrex-abcdefg.TMU.part"),
                                QStringLiteral("job.TMU.part"),
@@ -352,7 +361,7 @@ TEST(Run1DJobSignals, LaterRunRemovesTheScratchFilesOfKilledRuns)
     ::close(liveFd);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(killed[0])));
     EXPECT_FALSE(QFileInfo::exists(halfway));
-    EXPECT_EQ(FileBytes(live), QByteArray("live run"));
+    EXPECT_EQ(FileBytes(live), liveBytes);
     for (const QString& name : alike)
         EXPECT_EQ(FileBytes(dir.filePath(name)), QByteArray("user's")) << name.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());

@@ -13,6 +13,7 @@
 #include "app/ShellHooks.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,7 @@ TAanpassenFormaatSchermen::TAanpassenFormaatSchermen(QWidget* parent)
 
     ScaleFormToScreen(this);
     ReadScreenRatioSettings();
+    fStoredAutomatic = UseActualScreenHeight;
     CheckBox1->setChecked(UseActualScreenHeight);
     Panel2->setVisible(!UseActualScreenHeight);
     Percentage = int(std::nearbyint(GetScreenScaleFactor() * 100));
@@ -138,13 +140,31 @@ void TAanpassenFormaatSchermen::OKButtonClick()
         WriteScreenRatioSettings();
         accepted = true;
     }
-    if (MDIAppForm) {
-        // From the design size, so a repeated OK never scales twice.
-        ScaleFormFromDesign(MDIAppForm);
-        AanpassenFontMenu(MDIAppForm->MainMenuMDI);
-        if (const QSize screen = ScreenSize(); screen.isValid())
-            MDIAppForm->resize(screen);
-    }
+    RescaleMainWindow();
+    fAccepted = accepted;
     if (accepted)
         close();
+}
+
+void TAanpassenFormaatSchermen::RescaleMainWindow()
+{
+    if (!MDIAppForm)
+        return;
+    fRescaled = true;
+    // From the design size, so a repeated OK never scales twice.
+    ScaleFormFromDesign(MDIAppForm);
+    AanpassenFontMenu(MDIAppForm->MainMenuMDI);
+    if (const QSize screen = ScreenSize(); screen.isValid())
+        MDIAppForm->resize(screen);
+}
+
+void TAanpassenFormaatSchermen::closeEvent(QCloseEvent* event)
+{
+    TCalidrexForm::closeEvent(event);
+    if (!event->isAccepted() || fAccepted || UseActualScreenHeight == fStoredAutomatic)
+        return;
+    UseActualScreenHeight = fStoredAutomatic;
+    // A refused OK scaled the main window by the choice not kept.
+    if (fRescaled)
+        RescaleMainWindow();
 }

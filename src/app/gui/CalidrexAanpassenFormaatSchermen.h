@@ -5,6 +5,7 @@
 #include "app/gui/DialogSupport.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,18 @@ public:
     QCheckBox* CheckBox2;
     QPushButton *OKButton, *CancelButton, *HelpButton;
     int Percentage = 100;
+
+protected:
+    // Closed without an accepted OK: the automatic scaling stored is in
+    // force again, whatever CheckBox1 was given.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RescaleMainWindow();
+
+    bool fStoredAutomatic = true;
+    bool fAccepted = false;
+    bool fRescaled = false;
 };
 
 extern TAanpassenFormaatSchermen* AanpassenFormaatSchermen;

@@ -214,8 +214,14 @@ TNumeriekFormaatSetUp::~TNumeriekFormaatSetUp()
         NumeriekFormaatSetUp = nullptr;
 }
 
+void TNumeriekFormaatSetUp::ApplyChosenSeparator()
+{
+    SetDecimalSeparator(SeparatorOfItem(RadioGroup1->ItemIndex()));
+}
+
 void TNumeriekFormaatSetUp::ShowExamples()
 {
+    // The examples in the separator chosen, whatever is in force.
     const QChar previous = DecimalSeparator;
     DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
     const int item = RadioGroup2->ItemIndex();
@@ -225,13 +231,14 @@ void TNumeriekFormaatSetUp::ShowExamples()
     Label1->setText(Formatted(1, 8, 3, ExampleValue));
     Label2->setText(FormatFloatPattern(ScientificExamplePattern, ExampleValue));
     Label4->setText(Formatted(2, 8, 3, TestVariableG));
-    ShowNumberFormat();
     DecimalSeparator = previous;
 }
 
 void TNumeriekFormaatSetUp::RadioGroup1Click()
 {
     try {
+        // In force at once (the timer keeps it so), and shown in the status bar.
+        ApplyChosenSeparator();
         ShowExamples();
     } catch (...) {
         LogCaughtException("TNumeriekFormaatSetUp::RadioGroup1Click");
@@ -244,7 +251,10 @@ void TNumeriekFormaatSetUp::RadioGroup2Click()
         ShowExamples();
         NumberFormatCode = FormatCodeOfItem(RadioGroup2->ItemIndex());
         Panel2->setVisible(NumberFormatCode != 0);
+        // Stored with the separator confirmed last, which that puts in force
+        // again: the one chosen here stays in force while the dialog is open.
         WriteAndShowNumberFormat();
+        ApplyChosenSeparator();
     } catch (...) {
         LogCaughtException("TNumeriekFormaatSetUp::RadioGroup2Click");
     }
@@ -262,7 +272,7 @@ void TNumeriekFormaatSetUp::RadioButton2Click()
 
 void TNumeriekFormaatSetUp::Timer1Timer()
 {
-    DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
+    ApplyChosenSeparator();
     TestVariableGBool = !TestVariableGBool;
     TestVariableG = TestVariableGBool ? ExampleValue : std::numbers::pi;
     Label4->setText(Formatted(2, 8, 3, TestVariableG));
@@ -272,7 +282,7 @@ bool TNumeriekFormaatSetUp::StoreTypedInput()
 {
     // The separator chosen holds before a report is written, not from the
     // timer's next tick, which may come in the middle of it.
-    DecimalSeparator = SeparatorOfItem(RadioGroup1->ItemIndex());
+    ApplyChosenSeparator();
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     bool EditsJob() const override { return true; }
     bool StoreTypedInput() override;
 
+    // The separator chosen is in force while the dialog is open; the stored
+    // choice (OK stores it) again once it is closed.
+    void ApplyChosenSeparator();
     void ShowExamples();
     void RadioGroup1Click();
     void RadioGroup2Click();

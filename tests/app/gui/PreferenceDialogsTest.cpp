@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+
 namespace {
 
 QString SavePicture(const QString& name, QSize size, QColor colour)
@@ -110,17 +112,31 @@ TEST_F(DialogTest, WindowPercentageFromEightyToHundredFifty)
     SetScreenSizeOverride(QSize());
 }
 
-TEST_F(DialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
+// The main window shown on a screen of that size, its windows scaled to the
+// design size stored (no automatic scaling).
+class ScalingDialogTest : public DialogTest {
+protected:
+    void StartAtDesignSize(QSize screen)
+    {
+        SetScreenSizeOverride(screen);
+        UseActualScreenHeight = false;
+        ChosenScreenHeight = 1080;
+        WriteScreenRatioSettings();
+        StartShown();
+        ScreenInfo.HDPI_Aware = false;
+        design_ = form->Label4->font().pointSizeF();
+    }
+    // The main window's scale: a font the window sets itself follows it.
+    double Scale() const { return form->Label4->font().pointSizeF() / design_; }
+
+private:
+    double design_ = 1;
+};
+
+TEST_F(ScalingDialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
 {
-    SetScreenSizeOverride(QSize(1920, 1080));
-    UseActualScreenHeight = false;
-    ChosenScreenHeight = 1080;
-    WriteScreenRatioSettings();
-    StartShown();
-    ScreenInfo.HDPI_Aware = false;
-    // A font the window sets itself follows the scale.
-    const double design = form->Label4->font().pointSizeF();
-    const auto scale = [&] { return form->Label4->font().pointSizeF() / design; };
+    StartAtDesignSize(QSize(1920, 1080));
+    const auto scale = [this] { return Scale(); };
 
     const auto ok = [&](const char* typed) {
         ASSERT_NE(AanpassenFormaatSchermen, nullptr);
@@ -145,6 +161,47 @@ TEST_F(DialogTest, WindowSizeIsTakenFromTheDesignSizeAtEveryOk)
     ok("150");
     EXPECT_NEAR(scale(), 1.5, 0.01);
     EXPECT_EQ(messages->Count(), 2);
+    SetScreenSizeOverride(QSize());
+}
+
+// Automatic scaling ticked, then Cancel or the close box: the choice stored
+// is in force again (for the windows scaled from then on), as the dialog
+// shows it when opened again. A refused OK in between scaled the main window
+// by the ticked choice; it is scaled back.
+TEST_F(ScalingDialogTest, CancelledScalingChoiceIsNotInForce)
+{
+    StartAtDesignSize(QSize(1920, 1200));
+    const auto scale = [this] { return Scale(); };
+    for (const bool refusedOk : {false, true}) {
+        for (const bool closeBox : {false, true}) {
+            SCOPED_TRACE(std::string(refusedOk ? "refused OK, " : "") + (closeBox ? "close box" : "Cancel"));
+            form->Aanpassenformaatschermen1->trigger();
+            ProcessEvents();
+            ASSERT_NE(AanpassenFormaatSchermen, nullptr);
+            TAanpassenFormaatSchermen& d = *AanpassenFormaatSchermen;
+            d.CheckBox1->click();
+            EXPECT_TRUE(UseActualScreenHeight);
+            if (refusedOk) {
+                d.Edit1->setText(QStringLiteral("79"));
+                d.OKButton->click();
+                ProcessEvents();
+                EXPECT_NEAR(scale(), 1200.0 / 1080, 0.01);
+            }
+            if (closeBox)
+                CloseByFrame(&d);
+            else
+                d.CancelButton->click();
+            ProcessEvents();
+            EXPECT_EQ(AanpassenFormaatSchermen, nullptr);
+            EXPECT_FALSE(UseActualScreenHeight);
+            EXPECT_NEAR(scale(), 1.0, 0.01);
+            Run("AanpassenFormaatSchermenDialog");
+            ASSERT_NE(AanpassenFormaatSchermen, nullptr);
+            EXPECT_FALSE(AanpassenFormaatSchermen->CheckBox1->isChecked());
+            AanpassenFormaatSchermen->close();
+            ProcessEvents();
+        }
+    }
     SetScreenSizeOverride(QSize());
 }
 
@@ -291,17 +348,20 @@ TEST_F(DialogTest, NumberFormatExamplesFollowTheChoicesAtOnce)
     EXPECT_EQ(d.Label2->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(d.Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-    // The comma shows at once, before OK, in the examples and the status bar.
+    // The comma shows at once, before OK, in the examples, and is in force at
+    // once: the status bar shows it.
     d.RadioGroup1->Item(2)->click();
     EXPECT_EQ(d.Label1->text(), QStringLiteral("3141,593"));
     EXPECT_EQ(d.Label2->text(), QStringLiteral(" 3,141593E+03"));
     EXPECT_EQ(d.Label4->text(), QStringLiteral("3,14    "));
     EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(DecimalSeparatorChoice, 0);
-    EXPECT_EQ(DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
 
-    // A format is chosen and stored at once.
+    // A format is chosen and stored at once; the comma stays in force and shown.
     d.RadioGroup2->Item(2)->click();
+    EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(NumberFormatCode, 1);
     EXPECT_EQ(ReadSettingInteger(QStringLiteral("UitvoerNumeriekFormaat"), QStringLiteral("UitvoerNumeriekFormaat"), -1, -1), 1);
     EXPECT_EQ(d.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -351,9 +411,11 @@ TEST_F(DialogTest, NumberFormatStoredWhenClosedWithoutOk)
     CloseByFrame(NumeriekFormaatSetUp);
     ProcessEvents();
     EXPECT_EQ(NumeriekFormaatSetUp, nullptr);
-    // Closing stores the settings as they are: the separator choice was not confirmed.
+    // Closing stores the settings as they are: the separator choice was not
+    // confirmed, and the status bar shows the point in force again.
     EXPECT_EQ(DecimalSeparatorChoice, 0);
     EXPECT_EQ(DecimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral("."));
     EXPECT_FALSE(ReadSettingBool(QStringLiteral("Uitlijnen"), QStringLiteral("Uitlijnen"), true, true));
 }
 
