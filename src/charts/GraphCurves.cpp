@@ -14,7 +14,8 @@
 namespace {
 
 constexpr double SearchStart = 10000;
-constexpr int MaxWalkNodes = 4997;
+// Every node the grid may have: the walk reaches the right face of any grid.
+constexpr int MaxWalkNodes = MaxNodes1D;
 constexpr int MaxHistorySteps = 24999998;
 
 // Limits of the y values of points [from, to).

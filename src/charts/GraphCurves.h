@@ -43,7 +43,7 @@ TInputCurve NodeHistoryCurve();
 // Sizes of the results in memory, each bounded by what the arrays hold, so a
 // walk never leaves them whatever the job says since the calculation.
 struct TResultShape {
-    int NodeCount = 0;       // nodes walked (at most 4997)
+    int NodeCount = 0;       // nodes walked (at most the grid's limit)
     int OutputTimeCount = 0; // rows of TemperatureAtOutputs
     int LayerCount = 0;      // layers of the grid
     int PlaneCount = 0;      // columns of InterfaceHistory walked

@@ -64,6 +64,7 @@ TEST(GraphReadOff, EveryPlaceOfTheThicknessReadsItsValue)
         {{{0.7, 70}, {0.1, 10}}, "0.8001", std::nullopt},
         {{{0.35, 97}, {0.05, 5}}, "0.4", 60},
         {{{0.35, 97}, {0.05, 5}}, "0.35", 55},
+        {{{0.4999, 4999}}, "0.4999", 69.99}, // as many nodes as a grid may have
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Typed);
