@@ -556,6 +556,7 @@ void TForm2::changeEvent(QEvent* e)
     // (a zoom, limits from the dialog) stays as it was.
     const Tsp_XYPlot::TAxesView view = VisiblePlot()->AxesView();
     TekenLijn();
+    ShowReadOffFields(); // the read-off point again over the planes drawn
     VisiblePlot()->SetAxesView(view);
     ShowDisplayOptions();
     FormResize();

@@ -8,6 +8,8 @@
 #include "app/ResourceLocalizer.h"
 #include "controls/PushBtn.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -141,6 +143,24 @@ TEST(GraphReadOff, PlaceFieldOnlyWhereATemperatureCurveIsShown)
     EXPECT_TRUE(placeField());
     EXPECT_EQ(ValueOf(f->Label10), Shown(30));
     EquivalentLoadRequested = false;
+}
+
+// A language switch changes the texts only: the place typed keeps its value
+// and its point on the curve.
+TEST(GraphReadOff, ReadOffStaysAcrossALanguageSwitch)
+{
+    MakeResults({{0.2, 100}}, {30, 60}, RisingTemperature);
+    auto f = ShowResultGraph(1);
+    Type(f->MaskEdit1, QStringLiteral("0.1"));
+    ASSERT_TRUE(ReadOffPoint(*f));
+    for (int offset : {10000, 20000}) {
+        LanguageOffset = offset;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f.get(), &change);
+        EXPECT_EQ(ValueOf(f->Label10), Shown(30)) << offset;
+        ASSERT_TRUE(ReadOffPoint(*f)) << offset;
+        EXPECT_NEAR(ReadOffPoint(*f)->second, 30, 1e-4);
+    }
 }
 
 // Times from 0 to the last output time read the plane's history between the
