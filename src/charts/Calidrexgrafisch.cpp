@@ -246,12 +246,9 @@ TForm2::TForm2(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Window : Qt::WindowF
         CheckBox1->hide();
     ReadVectorClipboardSetting();
     CheckBox3->setChecked(ClipboardAsMetafile);
-    if (GraphKind != 1 && GraphKind != 2) {
-        Panel3->hide();
-        Panel4->hide();
-    }
     Afbeelden();
-    Label16->clear();
+    // The options in force: those that outlive a window as well.
+    ShowDisplayOptions();
 }
 
 TForm2::~TForm2()
@@ -555,7 +552,13 @@ void TForm2::changeEvent(QEvent* e)
     XYPlot2->LeftAxis()->SetCaption(LeftAxisCaption(2));
     XYPlot2->BottomAxis()->SetCaption(BottomAxisCaption(2));
     RetranslateTabsAndLegends();
-    TekenLijn(); // the legends of the series drawn for the tab
+    // The legends of the series drawn for the tab; the part of the graph shown
+    // (a zoom, limits from the dialog) stays as it was.
+    const Tsp_XYPlot::TAxesView view = VisiblePlot()->AxesView();
+    TekenLijn();
+    ShowReadOffFields(); // the read-off point again over the planes drawn
+    VisiblePlot()->SetAxesView(view);
+    ShowDisplayOptions();
     FormResize();
 }
 
@@ -697,6 +700,9 @@ void TForm2::Afbeelden()
     const bool item0 = RadioGroup1->isVisibleTo(this) && RadioItems->checkedId() == 0;
     for (QWidget* w : std::initializer_list<QWidget*>{PushBtn1, Label2, PushBtn2, Label3})
         w->setVisible(item0 && EquivalentLoadRequested);
+    // The buttons say which view is drawn: the set-up leaves the equivalent load.
+    PushBtn1->SetState(false);
+    GraphPerOutputTime = GraphPerOutputTime && PushBtn2->State();
     GraphLines.clear();
     GraphLines.resize(1);
     Shape = resultKind ? CurrentResultShape() : TResultShape{};
@@ -732,6 +738,7 @@ void TForm2::Afbeelden()
         }
     }
     TekenLijn();
+    ShowReadOffFields();
     SpouwAanwezig = false;
     for (int L = 1; L <= std::min(LayerCount, MaxLayers); ++L)
         SpouwAanwezig = SpouwAanwezig || LayerIsCavity[size_t(L)];

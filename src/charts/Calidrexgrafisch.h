@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -160,6 +161,8 @@ private:
     void DrawSeries();
     void DrawInputCurve();
     void DrawKind1();
+    // Lowest and highest node temperature of the output times First..Last.
+    std::pair<double, double> TemperatureRange(int FirstOutput, int LastOutput) const;
     void DrawKind1Temperature(int t);
     void DrawEquivalentLoad(int t);
     void DrawStressOfOneTime(int t);
@@ -182,10 +185,17 @@ private:
     static QFont PlaneNumberFont(const Tsp_XYPlot* Plot);
     void DrawTitle(Tsp_XYPlot* Plot, const QString& Text, bool Centred, const QColor& Colour);
     void ShowReadOffPoint(double X, double Y);
-    void SetAllPoints(bool Visible);
-    void SetAllLines(bool Visible);
     void ReadOffAtPlace(double X);
     void ReadOffAtTime(double T);
+    // A read-off field is shown where it reads a temperature off the curve
+    // shown: the place on one output time of the temperature view, the time on
+    // one plane.
+    bool PlaceReadOffShown() const;
+    bool TimeReadOffShown() const;
+    // The read-off fields as the kind, tab and view ask, with their values again.
+    void ShowReadOffFields();
+    // The options of the menu's checks on every series: points, lines.
+    void ApplyDisplayOptions();
     int SelectedTab() const;
 
     int fOnScreenTop = 0; // top before a figure-mode placement below the screen

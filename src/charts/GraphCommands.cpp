@@ -84,10 +84,22 @@ void TForm2::Allelijneninzwart1Click()
     AllLinesBlack = !AllLinesBlack;
     Allelijneninzwart1->setChecked(AllLinesBlack);
     const int tab = SelectedTab();
+    const bool equivalentLoad = GraphKind == 1 && EquivalentLoadView;
     Afbeelden();
-    // The set-up starts at the first tab; stay on the one shown.
-    if (tab >= 0 && tab < TabControl1->count())
+    // The same view and tab again, in the new colours.
+    if (equivalentLoad) {
+        PushBtn1->SetState(true);
+        EquivalentLoadView = GraphPerOutputTime = true;
+        RebuildOutputTabs(false);
+    }
+    if (tab >= 0 && tab < TabControl1->count()) {
+        const QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(tab);
+    }
+    if (GraphKind == 1 || GraphKind == 2)
+        TabControl1Change();
+    else
+        TekenLijn();
     ShowDisplayOptions();
 }
 
@@ -97,40 +109,36 @@ void TForm2::SpeedButton1Click()
     AutoScaleLeftAxes();
 }
 
-void TForm2::SetAllPoints(bool Visible)
+void TForm2::ApplyDisplayOptions()
 {
-    Tsp_XYPlot* p = VisiblePlot();
-    for (int i = 0; i < p->SeriesCount(); ++i)
-        if (auto* s = qobject_cast<Tsp_XYLine*>(p->GetSeriesPtr(i)))
-            s->PointAttr().SetVisible(Visible);
-}
-
-void TForm2::SetAllLines(bool Visible)
-{
-    Tsp_XYPlot* p = VisiblePlot();
-    for (int i = 0; i < p->SeriesCount(); ++i)
-        if (auto* s = qobject_cast<Tsp_XYLine*>(p->GetSeriesPtr(i)))
-            s->LineAttr().SetVisible(Visible);
+    // Both plots, so a graph chosen later shows the same options.
+    for (Tsp_XYPlot* p : {XYPlot, XYPlot2})
+        for (int i = 0; i < p->SeriesCount(); ++i)
+            if (auto* s = qobject_cast<Tsp_XYLine*>(p->GetSeriesPtr(i))) {
+                s->PointAttr().SetVisible(Toonpunten1->isChecked());
+                s->LineAttr().SetVisible(Toonlijnen1->isChecked());
+            }
 }
 
 void TForm2::Toonpunten1Click()
 {
-    SetAllPoints(Toonpunten1->isChecked());
+    ApplyDisplayOptions();
+    ShowDisplayOptions();
 }
 
 void TForm2::Toonlijnen1Click()
 {
-    SetAllLines(Toonlijnen1->isChecked());
+    ApplyDisplayOptions();
+    ShowDisplayOptions();
 }
 
 void TForm2::SpeedButton6Click()
 {
     Toonpunten1->setChecked(!Toonpunten1->isChecked());
-    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked()) {
+    // At least one of points and lines stays on.
+    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked())
         Toonlijnen1->setChecked(true);
-        SetAllLines(true);
-    }
-    SetAllPoints(Toonpunten1->isChecked());
+    ApplyDisplayOptions();
     AutoScaleLeftAxes();
     ShowDisplayOptions();
 }
@@ -138,11 +146,9 @@ void TForm2::SpeedButton6Click()
 void TForm2::SpeedButton7Click()
 {
     Toonlijnen1->setChecked(!Toonlijnen1->isChecked());
-    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked()) {
+    if (!Toonpunten1->isChecked() && !Toonlijnen1->isChecked())
         Toonpunten1->setChecked(true);
-        SetAllPoints(true);
-    }
-    SetAllLines(Toonlijnen1->isChecked());
+    ApplyDisplayOptions();
     AutoScaleLeftAxes();
     ShowDisplayOptions();
 }
@@ -181,21 +187,16 @@ void TForm2::RadioGroup1Click()
         return;
     for (size_t k = 1; k < GraphLines.size(); ++k)
         GraphLines[k]->Clear();
+    // The read-off fields follow in the set-up.
     switch (RadioItems->checkedId()) {
     case 0:
         GraphKind = 1;
-        Panel3->show();
-        Panel4->hide();
         break;
     case 1:
         GraphKind = 2;
-        Panel3->hide();
-        Panel4->show();
         break;
     case 2:
         GraphKind = 13;
-        Panel3->hide();
-        Panel4->hide();
         break;
     default:
         return;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
 constexpr double SearchStart = 10000;
-constexpr int MaxWalkNodes = 4997;
+// Every node the grid may have: the walk reaches the right face of any grid.
+constexpr int MaxWalkNodes = MaxNodes1D;
 constexpr int MaxHistorySteps = 24999998;
 
 // Limits of the y values of points [from, to).
@@ -328,7 +330,10 @@ TResultShape CurrentResultShape()
     s.LayerCount = std::clamp(d.LayerCount, 0, int(d.LayerThickness.size()) - 1);
     s.LayerCount = std::min({s.LayerCount, int(d.LayerElementCount.size()) - 1, int(d.LayerElementSize.size()) - 1});
     s.LayerCount = std::max(s.LayerCount, 0);
-    s.NodeCount = s.LayerCount > 0 ? std::max(nodes, 0) : 0;
+    int gridNodes = 1;
+    for (int L = 1; L <= s.LayerCount; ++L)
+        gridNodes += std::max(d.LayerElementCount[size_t(L)], 0);
+    s.NodeCount = s.LayerCount > 0 ? std::clamp(nodes, 0, gridNodes) : 0;
     s.TimeStep = d.TimeStep;
     s.TotalTime = d.TotalTime;
     s.StoreInterval = std::max(d.StoreInterval, 1);
@@ -344,22 +349,14 @@ TResultShape CurrentResultShape()
     for (int v = 2; v <= s.LayerCount + 1; ++v)
         s.PlanePlace[size_t(v)] = s.PlanePlace[size_t(v - 1)] + d.LayerThickness[size_t(v - 1)];
 
-    // The node walk: node N of layer L is its last node.
-    s.NodePlace.assign(size_t(s.NodeCount + 1), 0.0);
+    // The node walk: node N of layer L is its last node, at the plane after the layer.
+    s.NodePlace =
+        NodePlaces1D(s.LayerCount, s.NodeCount, d.LayerElementCount, d.LayerElementSize, d.LayerThickness);
     s.NodeIsInterface.assign(size_t(s.NodeCount + 1), false);
-    if (s.NodeCount == 0)
-        return s;
-    int L = 1;
-    int N = d.LayerElementCount[1] + 1;
-    double place = -d.LayerElementSize[1];
-    for (int i = 1; i <= s.NodeCount; ++i) {
-        if (i > N && L < s.LayerCount) {
-            ++L;
-            N += d.LayerElementCount[size_t(L)];
-        }
-        place += d.LayerElementSize[size_t(L)];
-        s.NodePlace[size_t(i)] = place;
-        s.NodeIsInterface[size_t(i)] = i == N;
+    for (int L = 1, N = 1; L <= s.LayerCount; ++L) {
+        N += d.LayerElementCount[size_t(L)];
+        if (N >= 1 && N <= s.NodeCount)
+            s.NodeIsInterface[size_t(N)] = true;
     }
     return s;
 }
@@ -459,32 +456,69 @@ bool HeatFluxRange(const TResultShape& Shape, double& Min, double& Max)
     return any;
 }
 
-double PlaneTemperatureAt(const TResultShape& Shape, int Plane, double Minutes)
+namespace {
+
+// `Value` within [Low, High]; a value a rounding outside (a billionth of
+// `Scale`) is the end it passed; nothing for a value further out.
+std::optional<double> WithinEnds(double Value, double Low, double High, double Scale)
 {
-    if (Plane < 1 || Plane > Shape.PlaneCount || Shape.HistoryRows < 1)
-        return 0;
-    const double rowTime = Shape.StoreInterval * Shape.TimeStep / 60; // minutes between rows
+    const double tolerance = 1e-9 * std::abs(Scale);
+    if (!std::isfinite(Value) || !(Low <= High) || Value < Low - tolerance || Value > High + tolerance)
+        return std::nullopt;
+    return std::clamp(Value, Low, High);
+}
+
+} // namespace
+
+std::optional<double> PlaneTemperatureAt(const TResultShape& Shape, int Plane, double Minutes)
+{
+    if (Plane < 1 || Plane > Shape.PlaneCount || Shape.HistoryRows < 1 || Shape.StoredRowCount < 1 ||
+        !(Shape.TimeStep > 0))
+        return std::nullopt;
     const auto value = [&](int r) { return double(InterfaceHistory[size_t(r)][size_t(Plane)]); };
-    const int lastRow = std::min(Shape.HistoryRows, Shape.StoredRowCount / Shape.StoreInterval + 1);
-    if (rowTime <= 0 || Minutes <= 0 || lastRow < 2)
+    // Row r holds the start of step (r - 1) * StoreInterval + 1; the row after
+    // the last regular one holds the state after the last step.
+    const double step = Shape.TimeStep / 60;
+    const int regular = std::min((Shape.StoredRowCount - 1) / Shape.StoreInterval + 1, Shape.HistoryRows);
+    const auto rowTime = [&](int r) {
+        return r <= regular ? (r - 1) * Shape.StoreInterval * step : Shape.StoredRowCount * step;
+    };
+    int last = regular;
+    if (regular + 1 <= Shape.HistoryRows && rowTime(regular + 1) > rowTime(regular))
+        last = regular + 1;
+    const std::optional<double> t = WithinEnds(Minutes, 0, rowTime(last), rowTime(last));
+    if (!t)
+        return std::nullopt;
+    if (last < 2)
         return value(1);
-    const double pos = Minutes / rowTime; // 0 at row 1
-    const int r = std::min(int(pos) + 1, lastRow - 1);
-    const double f = std::min(pos - (r - 1), 1.0);
+    const int r = std::clamp(int(*t / (Shape.StoreInterval * step)) + 1, 1, last - 1);
+    const double a = rowTime(r), b = rowTime(r + 1);
+    const double f = b > a ? std::clamp((*t - a) / (b - a), 0.0, 1.0) : 0.0;
     return value(r) + f * (value(r + 1) - value(r));
 }
 
-double TemperatureAtPlace(const TResultShape& Shape, int Output, double X)
+std::optional<double> ReadOffPlace(const TResultShape& Shape, double X)
 {
-    if (Output < 1 || Output > Shape.OutputTimeCount)
-        return 0;
+    if (Shape.NodeCount < 1 || Shape.PlanePlace.empty())
+        return std::nullopt;
+    return WithinEnds(X, 0, Shape.NodePlace[size_t(Shape.NodeCount)], Shape.PlanePlace.back());
+}
+
+std::optional<double> TemperatureAtPlace(const TResultShape& Shape, int Output, double X)
+{
+    const std::optional<double> x = ReadOffPlace(Shape, X);
+    if (Output < 1 || Output > Shape.OutputTimeCount || !x)
+        return std::nullopt;
     const auto& T = TemperatureAtOutputs[size_t(Output)];
+    if (Shape.NodeCount == 1)
+        return T[1];
     for (int i = 1; i < Shape.NodeCount; ++i) {
         const double a = Shape.NodePlace[size_t(i)], b = Shape.NodePlace[size_t(i + 1)];
-        if (a <= X && X <= b)
-            return b > a ? T[size_t(i)] + (X - a) / (b - a) * (T[size_t(i + 1)] - T[size_t(i)]) : T[size_t(i)];
+        if (a <= *x && *x <= b)
+            return b > a ? T[size_t(i)] + (*x - a) / (b - a) * (T[size_t(i + 1)] - T[size_t(i)])
+                         : T[size_t(i)];
     }
-    return 0;
+    return std::nullopt;
 }
 
 bool ParseGraphSizeFile(const QByteArray& Bytes, int (&Values)[4])

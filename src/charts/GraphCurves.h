@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct TCurvePoint {
@@ -42,7 +43,7 @@ TInputCurve NodeHistoryCurve();
 // Sizes of the results in memory, each bounded by what the arrays hold, so a
 // walk never leaves them whatever the job says since the calculation.
 struct TResultShape {
-    int NodeCount = 0;       // nodes walked (at most 4997)
+    int NodeCount = 0;       // nodes walked (at most the grid's limit)
     int OutputTimeCount = 0; // rows of TemperatureAtOutputs
     int LayerCount = 0;      // layers of the grid
     int PlaneCount = 0;      // columns of InterfaceHistory walked
@@ -79,11 +80,15 @@ std::vector<TCurvePoint> SampledHeatFlux(const TResultShape& Shape, const std::v
 // Range of the left and right heat flux over the steps up to TotalTime (W/m²).
 bool HeatFluxRange(const TResultShape& Shape, double& Min, double& Max);
 
-// Temperature of plane `Plane` at `Minutes`, between the sampled rows that
-// bracket it (kind 2 read-off).
-double PlaneTemperatureAt(const TResultShape& Shape, int Plane, double Minutes);
-// Temperature at place X of output time `Output` (kind 1 read-off); 0 outside.
-double TemperatureAtPlace(const TResultShape& Shape, int Output, double X);
+// Temperature of plane `Plane` at `Minutes`, between the stored history rows
+// that bracket it (kind 2 read-off); nothing outside the rows or the planes.
+std::optional<double> PlaneTemperatureAt(const TResultShape& Shape, int Plane, double Minutes);
+// The place X read off on the node walk: X from 0 to the place of the last
+// node walked, a place a rounding outside taken as that end; nothing further out.
+std::optional<double> ReadOffPlace(const TResultShape& Shape, double X);
+// Temperature at place X of output time `Output` (kind 1 read-off), linear
+// between the nodes around it; nothing for another output or place.
+std::optional<double> TemperatureAtPlace(const TResultShape& Shape, int Output, double X);
 
 // The graph window's size file: four lines of one decimal integer each (top,
 // left, width, height). False, with Values untouched, for anything else.

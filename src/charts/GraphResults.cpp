@@ -18,6 +18,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -66,6 +67,7 @@ void TForm2::TekenLijn()
                 locked.push_back(s);
             }
     DrawSeries();
+    ApplyDisplayOptions();
     for (Tsp_XYDataSeries* s : locked)
         s->SetLockInvalidate(false);
     PlaatjeGemaakt = true;
@@ -141,16 +143,11 @@ void TForm2::DrawKind1()
         XYPlot->LeftAxis()->SetTicksCount(10);
         // Back from the stress view the axis reads temperatures again.
         XYPlot->LeftAxis()->SetCaption(LeftAxisCaption(1));
-        if (single) {
+        // The planes; a read-off point takes their place after the drawing.
+        sp_XYLine2->SetLegend(T(174));
+        if (single)
             sp_XYLine1->SetLegend(T(173) + RealToStr(8, 8, 2, Shape.OutputTimes[size_t(t + 1)]) + QStringLiteral(" [min.]"));
-            sp_XYLine2->SetLegend(MaskEdit1->text().isEmpty() ? T(174) : T(1137));
-        }
-        double lo = SearchStart, hi = -SearchStart;
-        for (int k = single ? t + 1 : 1; k <= (single ? t + 1 : Shape.OutputTimeCount); ++k)
-            for (int i = 1; i <= n; ++i) {
-                lo = std::min(lo, double(TemperatureAtOutputs[size_t(k)][size_t(i)]));
-                hi = std::max(hi, double(TemperatureAtOutputs[size_t(k)][size_t(i)]));
-            }
+        const auto [lo, hi] = TemperatureRange(single ? t + 1 : 1, single ? t + 1 : Shape.OutputTimeCount);
         TekenLaagOvergangen(lo, hi);
         XYPlot->LeftAxis()->SetMinMax(lo, hi);
         XYPlot->BottomAxis()->SetMinMax(0, lastPlace);
@@ -163,6 +160,9 @@ void TForm2::DrawKind1()
         if (GraphPerOutputTime && !Mode3D)
             ComputeEquivalentTemperatureLoad(t + 1);
         if (EquivalentLoadView) {
+            // The planes of this time, not of the one drawn before.
+            const auto [lo, hi] = TemperatureRange(t + 1, t + 1);
+            TekenLaagOvergangen(lo, hi);
             DrawEquivalentLoad(t);
         } else if (GraphPerOutputTime) {
             DrawStressOfOneTime(t);
@@ -184,6 +184,17 @@ void TForm2::DrawKind1()
             AddWalk(GraphLines[size_t(k)].get(), TemperatureAtOutputs[size_t(k)]);
         }
     }
+}
+
+std::pair<double, double> TForm2::TemperatureRange(int FirstOutput, int LastOutput) const
+{
+    double lo = SearchStart, hi = -SearchStart;
+    for (int k = FirstOutput; k <= LastOutput; ++k)
+        for (int i = 1; i <= Shape.NodeCount; ++i) {
+            lo = std::min(lo, double(TemperatureAtOutputs[size_t(k)][size_t(i)]));
+            hi = std::max(hi, double(TemperatureAtOutputs[size_t(k)][size_t(i)]));
+        }
+    return {lo, hi};
 }
 
 void TForm2::DrawKind1Temperature(int t)
@@ -224,11 +235,12 @@ void TForm2::DrawEquivalentLoad(int t)
     sp_XYLine4->PointAttr().SetBorderColor(Qt::black);
     sp_XYLine4->Clear();
     sp_XYLine4->SetLegend(T(175));
-    sp_XYLine5->LineAttr().SetColor(Qt::blue);
+    const QColor gradient = AllLinesBlack ? QColor(Qt::black) : QColor(Qt::blue);
+    sp_XYLine5->LineAttr().SetColor(gradient);
     sp_XYLine5->LineAttr().SetWidth(1);
     sp_XYLine5->LineAttr().SetStyle(Qt::DashLine);
-    sp_XYLine5->PointAttr().SetColor(Qt::blue);
-    sp_XYLine5->PointAttr().SetBorderColor(Qt::blue);
+    sp_XYLine5->PointAttr().SetColor(gradient);
+    sp_XYLine5->PointAttr().SetBorderColor(gradient);
     sp_XYLine5->Clear();
     sp_XYLine5->SetLegend(T(176));
     if (!rise.RiseComputable)
@@ -274,7 +286,7 @@ void TForm2::DrawStressOfOneTime(int t)
         Tsp_XYLine* zero = GraphLines[1].get();
         zero->Clear();
         zero->LineAttr().SetWidth(1);
-        zero->LineAttr().SetColor(Qt::blue);
+        zero->LineAttr().SetColor(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::blue));
         zero->LineAttr().SetStyle(Qt::DashLine);
         zero->AddXY(0, 0);
         zero->AddXY(last, 0);
@@ -371,24 +383,43 @@ void TForm2::TabControl1Change()
         sp_XYLine2->SetLegend(T(174));
     TekenLijn();
     if (GraphKind == 1) {
-        Panel4->hide();
         const bool all = t == Shape.OutputTimeCount;
         PushBtn1->setEnabled(!all);
         Label2->setEnabled(!all);
-        Panel3->setVisible(!all && !Mode3D && !GraphPerOutputTime);
         if (all)
             MaskEdit1->clear();
-        MaskEdit1Change();
     } else if (GraphKind == 2) {
-        Panel3->hide();
         const bool all = t == Shape.LayerCount + 1;
         PushBtn1->setEnabled(!all);
         Label2->setEnabled(!all);
-        Panel4->setVisible(!all && !Mode3D);
         if (all)
             MaskEdit2->clear();
-        MaskEdit2Change();
     }
+    ShowReadOffFields();
+}
+
+bool TForm2::PlaceReadOffShown() const
+{
+    // A temperature read off the temperature curve of one output time.
+    const int t = SelectedTab();
+    return GraphKind == 1 && !Mode3D && !GraphPerOutputTime && t >= 0 && t < Shape.OutputTimeCount;
+}
+
+bool TForm2::TimeReadOffShown() const
+{
+    const int p = SelectedTab();
+    return GraphKind == 2 && !Mode3D && p >= 0 && p <= Shape.LayerCount && p < Shape.PlaneCount;
+}
+
+void TForm2::ShowReadOffFields()
+{
+    Panel3->setVisible(PlaceReadOffShown());
+    Panel4->setVisible(TimeReadOffShown());
+    // The values again for the curve now shown (or none).
+    if (GraphKind == 1)
+        MaskEdit1Change();
+    else if (GraphKind == 2)
+        MaskEdit2Change();
 }
 
 void TForm2::RetranslateTabsAndLegends()
@@ -446,6 +477,7 @@ void TForm2::PushBtn1PushBtnChanged(bool State)
     EquivalentLoadView = State;
     GraphPerOutputTime = State;
     TekenLijn();
+    ShowReadOffFields();
 }
 
 void TForm2::PushBtn2PushBtnChanged(bool State)
@@ -454,16 +486,12 @@ void TForm2::PushBtn2PushBtnChanged(bool State)
         PushBtn1->SetState(false);
         EquivalentLoadView = false;
         GraphPerOutputTime = true;
-        Panel3->hide();
-        Panel4->hide();
         RebuildOutputTabs(true);
     } else {
         GraphPerOutputTime = false;
-        const bool item0 = RadioItems->checkedId() <= 0;
-        Panel3->setVisible(item0);
-        Panel4->setVisible(!item0);
     }
     TekenLijn();
+    ShowReadOffFields();
 }
 
 void TForm2::MaskEdit1Change()
@@ -472,43 +500,39 @@ void TForm2::MaskEdit1Change()
     FilterRealText(text);
     if (text != MaskEdit1->text())
         MaskEdit1->setText(text);
-    const double X = StrToReal(text);
-    const double total = Shape.PlanePlace.empty() ? 0 : Shape.PlanePlace.back();
-    if (text.isEmpty() || X < 0 || X > total) {
-        Label10->clear();
-    } else {
-        ReadOffAtPlace(X);
-    }
-    if (GraphKind != 1)
-        return;
-    // The field emptied: the transition planes come back in place of the point.
-    if (text.isEmpty() && sp_XYLine2->PointAttr().HSize() > ReadOffPointSize - 2) {
-        sp_XYLine2->PointAttr().SetHSize(PlanePointSize);
-        sp_XYLine2->PointAttr().SetVSize(PlanePointSize);
-        TekenLijn();
-    }
+    ReadOffAtPlace(StrToReal(text));
 }
 
 void TForm2::ReadOffAtPlace(double X)
 {
-    if (GraphKind != 1 || !ResultsAvailable()) {
-        Label10->clear(); // no value and no point without results of this input
+    // A value only where the curve shown has one: never a made-up 0.
+    const bool typed = !MaskEdit1->text().isEmpty();
+    const std::optional<double> value = typed && PlaceReadOffShown() && ResultsAvailable()
+                                            ? TemperatureAtPlace(Shape, SelectedTab() + 1, X)
+                                            : std::nullopt;
+    if (value) {
+        Label10->setText(R3(*value));
+        // A longer value widens the read-off strip instead of squeezing its caption.
+        if (Panel3->sizeHint().width() > Panel3->width())
+            FormResize();
+        ShowReadOffPoint(X, *value);
         return;
     }
-    const double value = TemperatureAtPlace(Shape, SelectedTab() + 1, X);
-    Label10->setText(R3(value));
-    // A longer value widens the read-off strip instead of squeezing its caption.
-    if (Panel3->sizeHint().width() > Panel3->width())
-        FormResize();
-    if (!MaskEdit1->text().isEmpty())
-        ShowReadOffPoint(X, value);
+    Label10->clear();
+    // No point: the transition planes come back in its place.
+    if (GraphKind == 1 && sp_XYLine2->PointAttr().HSize() > ReadOffPointSize - 2) {
+        sp_XYLine2->PointAttr().SetHSize(PlanePointSize);
+        sp_XYLine2->PointAttr().SetVSize(PlanePointSize);
+        sp_XYLine2->SetLegend(T(174));
+        TekenLijn();
+    }
 }
 
 void TForm2::ShowReadOffPoint(double X, double Y)
 {
     sp_XYLine2->PointAttr().SetHSize(ReadOffPointSize);
     sp_XYLine2->PointAttr().SetVSize(ReadOffPointSize);
-    sp_XYLine2->PointAttr().SetColor(Qt::red);
+    sp_XYLine2->PointAttr().SetColor(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::red));
     sp_XYLine2->Clear();
     sp_XYLine2->AddXY(X, Y);
     sp_XYLine2->SetLegend(T(1137));
@@ -530,11 +554,14 @@ void TForm2::MaskEdit2Change()
 
 void TForm2::ReadOffAtTime(double Tm)
 {
-    if (GraphKind != 2 || !ResultsAvailable()) {
+    const std::optional<double> value = TimeReadOffShown() && ResultsAvailable()
+                                            ? PlaneTemperatureAt(Shape, SelectedTab() + 1, Tm)
+                                            : std::nullopt;
+    if (!value) {
         Label15->clear();
         return;
     }
-    Label15->setText(R3(PlaneTemperatureAt(Shape, SelectedTab() + 1, Tm)));
+    Label15->setText(R3(*value));
     if (Panel4->sizeHint().width() > Panel4->width())
         FormResize();
 }

@@ -273,7 +273,9 @@ void Tsp_XYPlot::paintEvent(QPaintEvent*)
         b.setFont(PlotFont());
         if (!ValidArrange)
             Arrange();
-        if (!ValidAround) {
+        // Markers on the field's top edge reach into the surround above it: a
+        // field drawn anew needs its surround anew, or parts of old markers stay.
+        if (!ValidAround || !ValidField) {
             DrawAround();
             ValidAround = true;
         }

@@ -40,6 +40,31 @@ void Tsp_XYPlot::RestoreAxesLimits()
     Invalidate();
 }
 
+Tsp_XYPlot::TAxesView Tsp_XYPlot::AxesView() const
+{
+    const auto of = [](const Tsp_Axis* a) {
+        return TAxisView{a->Min(), a->Max(), a->sMin, a->sMax, a->AutoMin(), a->AutoMax(), a->MinMaxStored()};
+    };
+    return {of(LA.get()), of(RA.get()), of(BA.get()), of(TA.get())};
+}
+
+void Tsp_XYPlot::SetAxesView(const TAxesView& View)
+{
+    const auto set = [](Tsp_Axis* a, const TAxisView& v) {
+        a->ChangeMinMax(v.Min, v.Max);
+        a->SetAutoMin(v.AutoMin);
+        a->SetAutoMax(v.AutoMax);
+        a->sMin = v.StoredMin;
+        a->sMax = v.StoredMax;
+        a->fMinMaxStored = v.Stored;
+    };
+    set(LA.get(), View.Left);
+    set(RA.get(), View.Right);
+    set(BA.get(), View.Bottom);
+    set(TA.get(), View.Top);
+    Invalidate();
+}
+
 void Tsp_XYPlot::ZoomAxis(Tsp_Axis* Axis, int p1, int p2)
 {
     double mn = Axis->P2V(p1), mx = Axis->P2V(p2);

@@ -267,6 +267,17 @@ public:
     // Zoom and pan, and their undo.
     void StoreAxesLimits();
     void RestoreAxesLimits();
+    // The limits of the four axes with their automatic flags and the limits
+    // kept for the undo of a zoom or pan: what a redraw gives back unchanged.
+    struct TAxisView {
+        double Min = 0, Max = 1, StoredMin = 0, StoredMax = 1;
+        bool AutoMin = false, AutoMax = false, Stored = false;
+    };
+    struct TAxesView {
+        TAxisView Left, Right, Bottom, Top;
+    };
+    TAxesView AxesView() const;
+    void SetAxesView(const TAxesView& View);
     void ZoomToRect(const TIntRect& Rect, Tsp_zpDirections Directions);
     void ZoomAxis(Tsp_Axis* Axis, int p1, int p2);
     void PanAxes();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 TSolver1DRun Run1D;
 
@@ -258,14 +260,23 @@ void SetUpGrid1D(bool& Failed)
 
 std::vector<double> NodePlaces1D()
 {
-    std::vector<double> x(size_t(NodeCount + 1), 0.0);
+    return NodePlaces1D(LayerCount, NodeCount, LayerElementCount, LayerElementSize, LayerThickness);
+}
+
+std::vector<double> NodePlaces1D(int Layers, int Nodes, std::span<const int> Counts,
+                                 std::span<const double> Sizes, std::span<const double> Thicknesses)
+{
+    std::vector<double> x(size_t(std::max(Nodes, 0) + 1), 0.0);
+    Layers = std::min({Layers, int(Counts.size()) - 1, int(Sizes.size()) - 1, int(Thicknesses.size()) - 1});
     int node = 1;
     double start = 0;
-    for (int L = 1; L <= LayerCount; ++L) {
-        for (int e = 1; e <= LayerElementCount[L]; ++e)
-            x[size_t(node + e)] = start + e * LayerElementSize[L];
-        start += LayerThickness[L];
-        node += LayerElementCount[L];
+    for (int L = 1; L <= Layers && node < Nodes; ++L) {
+        const int count = Counts[size_t(L)];
+        const double end = start + Thicknesses[size_t(L)];
+        for (int e = 1; e <= count && node + e <= Nodes; ++e)
+            x[size_t(node + e)] = e == count ? end : start + e * Sizes[size_t(L)];
+        start = end;
+        node += std::max(count, 0);
     }
     return x;
 }

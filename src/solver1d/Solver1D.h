@@ -7,6 +7,7 @@
 #include "solver1d/TridiagonalSolver.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -87,6 +88,13 @@ double EndTime1D();
 // Place (m) of every node 1..NodeCount of the grid of the last calculation
 // (entry 0 unused).
 std::vector<double> NodePlaces1D();
+// The same for a grid of `Layers` layers given by its element counts, element
+// sizes and thicknesses (each from index 1), for `Nodes` nodes. The last node
+// of a layer lies at the sum of the thicknesses up to it, added in layer order,
+// so the interfaces and the right surface are where the layers put them, not a
+// rounding off.
+std::vector<double> NodePlaces1D(int Layers, int Nodes, std::span<const int> Counts,
+                                 std::span<const double> Sizes, std::span<const double> Thicknesses);
 
 // ---------------------------------------------------------------------------
 // The calculation

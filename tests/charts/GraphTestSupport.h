@@ -4,11 +4,14 @@
 
 #include "app/CalidrexDecla.h"
 #include "charts/Calidrexgrafisch.h"
+#include "controls/PushBtn.h"
 #include "solver1d/Solver1D.h"
 
 #include <QTabBar>
+#include <QTest>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct TLayerGrid {
@@ -78,4 +81,47 @@ inline QStringList TabsOf(const TForm2& f)
     for (int i = 0; i < f.TabControl1->count(); ++i)
         t << f.TabControl1->tabText(i);
     return t;
+}
+
+// One layer with constant E-modulus and expansion coefficient, no external load.
+inline void UniformLayerProperties()
+{
+    EModulusPoints[1] = 2;
+    PropertyTemp(EModulusTable, 1, 1) = 0;
+    PropertyValue(EModulusTable, 1, 1) = 1000;
+    PropertyTemp(EModulusTable, 1, 2) = 1200;
+    PropertyValue(EModulusTable, 1, 2) = 1000;
+    ExpansionPoints[1] = 2;
+    PropertyTemp(ExpansionTable, 1, 1) = 0;
+    PropertyValue(ExpansionTable, 1, 1) = 1;
+    PropertyTemp(ExpansionTable, 1, 2) = 1200;
+    PropertyValue(ExpansionTable, 1, 2) = 1;
+    CompressiveStrengthPoints[1] = 1;
+    PropertyTemp(CompressiveStrengthTable, 1, 1) = 0;
+    PropertyValue(CompressiveStrengthTable, 1, 1) = 1e6;
+    LayerStartTemperature[1] = 20;
+    LayerIsCavity[1] = false;
+    EquivalentLoadRequested = true;
+}
+
+// 20 °C plus 100 °C per metre at output time k, times k.
+inline double RisingTemperature(int k, double x)
+{
+    return 20 + 100 * k * x;
+}
+
+// A graph window of a result kind, opened and shown as after a calculation.
+inline std::unique_ptr<TForm2> ShowResultGraph(int kind)
+{
+    GraphKind = kind;
+    GraphOfResults = true;
+    auto f = std::make_unique<TForm2>();
+    f->show();
+    return f;
+}
+
+// A click on one of the window's lamps (equivalent load, restrained stresses).
+inline void ClickLamp(TPushBtn* lamp)
+{
+    QTest::mouseClick(lamp, Qt::LeftButton, Qt::NoModifier, lamp->rect().center());
 }

@@ -143,27 +143,6 @@ TEST(GraphWindow, Kind13SamplesEverySecondStep)
     EXPECT_DOUBLE_EQ(f->XYPlot->BottomAxis()->Max(), 60);
 }
 
-// One layer with constant E-modulus and expansion coefficient, no external load.
-void UniformLayerProperties()
-{
-    EModulusPoints[1] = 2;
-    PropertyTemp(EModulusTable, 1, 1) = 0;
-    PropertyValue(EModulusTable, 1, 1) = 1000;
-    PropertyTemp(EModulusTable, 1, 2) = 1200;
-    PropertyValue(EModulusTable, 1, 2) = 1000;
-    ExpansionPoints[1] = 2;
-    PropertyTemp(ExpansionTable, 1, 1) = 0;
-    PropertyValue(ExpansionTable, 1, 1) = 1;
-    PropertyTemp(ExpansionTable, 1, 2) = 1200;
-    PropertyValue(ExpansionTable, 1, 2) = 1;
-    CompressiveStrengthPoints[1] = 1;
-    PropertyTemp(CompressiveStrengthTable, 1, 1) = 0;
-    PropertyValue(CompressiveStrengthTable, 1, 1) = 1e6;
-    LayerStartTemperature[1] = 20;
-    LayerIsCavity[1] = false;
-    EquivalentLoadRequested = true;
-}
-
 TEST(GraphWindow, EquivalentLoadOfUniformHeating)
 {
     MakeResults({{0.2, 100}}, {30}, [](int, double) { return 120.0; });
