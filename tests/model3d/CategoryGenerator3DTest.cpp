@@ -154,6 +154,28 @@ TEST(CategoryShapes, TwoCylindersUseEachTheirOwnRadius)
     EXPECT_EQ(CategoryAt(1.4, 0, 0), 1);
 }
 
+// A cylinder whose end points are typed at nodes takes in those nodes, also
+// where the running sum of the steps puts them a rounding beyond the end
+// (the fourth node of 0.1 m steps lies at 0.30000000000000004).
+TEST(CategoryShapes, CylinderEndsOnNodesOfAGeneratedGridTakeThoseNodesIn)
+{
+    MakeGrid(0.2, 2, 0.2, 2, 1.0, 10);
+    ASSERT_NE(Model3D.RasterCoordinaten[0][0][3].z, 0.3);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        ResetCategories3D(1);
+        Model3D.NVolumesCilinder = 0;
+        Model3D.CilinderVorm = TCilinderVorm{};
+        Model3D.CilinderCategorie.clear();
+        const VectorType low{0.1, 0.1, 0.1}, high{0.1, 0.1, 0.3};
+        AddCylinder(reversed ? high : low, reversed ? low : high, 0.01, 2);
+        ASSERT_TRUE(Generate({.Cylinders = true}));
+        for (int k = 0; k <= 10; ++k)
+            EXPECT_EQ(CategoryAt(0.1, 0.1, Model3D.RasterCoordinaten[0][0][size_t(k)].z), k >= 1 && k <= 3 ? 2 : 1)
+                << k;
+    }
+}
+
 TEST(CategoryShapes, LayerOnATenthGridHoldsThreePlanesAndAsksAboutTheGap)
 {
     MakeGrid(1, 10, 0.2, 1, 0.2, 1);
@@ -193,6 +215,32 @@ TEST(CategoryShapes, LayersOfAMultiBlockGridUseTheGridCoordinates)
     const double xs[] = {0, 0.1, 0.2, 0.4, 0.6, 0.8};
     const int expected[] = {2, 2, 2, 2, 1, 1};
     for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(CategoryAt(xs[i], 0, 0), expected[i]) << xs[i];
+}
+
+// A layer bound on a block border is on the border's node, also where the
+// running sum of the first block's steps ends a rounding below it (nine 0.1 m
+// steps end at 0.8999999999999999): the next block's step does not count below
+// the layer, and nothing is asked.
+TEST(CategoryShapes, LayerBoundOnABlockBorderAsksNothingOfTheNextBlock)
+{
+    MakeGrid(1, 1, 1, 1, 1, 1);
+    TData3D& m = Model3D;
+    m.AantalBlokkenXRichting = 2;
+    m.BlokXCoord = {0.9, 1.0};
+    m.NXBlok = {9, 2};
+    m.NX = 12;
+    bool failed = true;
+    GenerateGrid3D(1, failed);
+    ASSERT_FALSE(failed);
+    ASSERT_LT(m.RasterCoordinaten[9][0][0].x, 0.9);
+    AddLayer(0, 0.9, 1.9, 2);
+    MessageRecorder recorder;
+    ASSERT_TRUE(Generate({.Layers = true}));
+    EXPECT_EQ(recorder.Count(), 0) << (recorder.Count() ? recorder.messages[0].text.toStdString() : "");
+    const double xs[] = {0.8, 0.9, 1.4, 1.9};
+    const int expected[] = {1, 2, 2, 2};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(CategoryAt(xs[i], 0, 0), expected[i]) << xs[i];
 }
 

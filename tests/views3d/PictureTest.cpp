@@ -6,6 +6,7 @@
 
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "model3d/Grid3D.h"
 #include "views3d/CalidrexTeken3D.h"
 #include "views3d/Render3D.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -145,6 +147,37 @@ TEST(Picture3D, PlottedBoxOfASectionAlongX)
             const bool drawn = NodeValuePositions.X[size_t(NodeNumber3D(i, 2, 2) - 1)] >= 0;
             EXPECT_EQ(drawn, c.minI <= i && i <= c.maxI) << i;
         }
+    }
+}
+
+// The nodes of a generated grid lie at running sums of the steps (the ninth of
+// 0.1 m steps at 0.7999999999999999): a limit typed as a node's place is on
+// that node all the same.
+TEST(Picture3D, PlottedBoxOfAGeneratedGridTakesLimitsOnNodesAsOnThem)
+{
+    const struct {
+        double lo, hi;
+        int minI, maxI;
+    } cases[] = {
+        {0.2, 0.8, 3, 8}, // as 0.2 .. 0.5 gives 3 .. 5: the node on the upper limit is not counted
+        {0.2, 0.5, 3, 5}, {0.8, 0.8, 9, 9}, {0.3, 0.3, 4, 4}, {0.2, 1.0, 3, 11},
+    };
+    const std::vector<double> xs = AxisCoordinates3D({1.0}, {10}, 1);
+    ASSERT_EQ(xs.size(), 11u);
+    ASSERT_NE(xs[8], 0.8);
+    for (const auto& c : cases) {
+        MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
+        for (int i = 0; i < 11; ++i)
+            for (auto& line : Model3D.RasterCoordinaten[size_t(i)])
+                for (VectorType& p : line)
+                    p.x = xs[size_t(i)];
+        Model3D.KeuzePlotVlak = 0;
+        Model3D.MinXPlotVlak = c.lo;
+        Model3D.MaxXPlotVlak = c.hi;
+        QImage img = WhiteImage3D(400, 300);
+        Draw(img, 400, 300);
+        EXPECT_EQ(Model3D.MinICd, c.minI) << c.lo << " " << c.hi;
+        EXPECT_EQ(Model3D.MaxICd, c.maxI) << c.lo << " " << c.hi;
     }
 }
 
