@@ -8,7 +8,9 @@
 #include "app/ShellHooks.h"
 #include "app/JobFile3DLabels.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -348,7 +350,8 @@ bool Read3DJobFile(const QString& FileName)
         JobReadFailed = true;
         return false;
     }
-    return ReadJobFileFramed(FileName, true, DimensionCaption3D, [](QByteArray bytes) {
+    QStringList notes;
+    const bool read = ReadJobFileFramed(FileName, true, DimensionCaption3D, [&notes](QByteArray bytes) {
         SetDefaultBoundaryConditions(true);
         BoundaryConditions.resize(FaceCount3D);
         // Not stored in the file: every read starts from one sine curve and car-tunnel RABT-ZTV times.
@@ -357,6 +360,12 @@ bool Read3DJobFile(const QString& FileName)
             RabtZtvTrain[face] = false;
             SetRabtZtvTimes(face);
         }
-        Parse3DJobFile(std::move(bytes));
+        notes.clear();
+        Parse3DJobFile(std::move(bytes), &notes);
     });
+    // What the job took otherwise than the file says, and where.
+    if (read && !notes.isEmpty())
+        LocalizedMessageDlg(notes.join(QLatin1Char('\n')) + QLatin1Char('\n') + QDir::toNativeSeparators(FileName),
+                            mtWarning, mbOK);
+    return read;
 }
