@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,22 @@ void MakeGrid(double lx, int nx, double ly, int ny, double lz, int nz, int categ
     m.NZ = nz + 1;
     m.NCategorien = categories;
     m.BasisMatCat = 1;
+    bool failed = true;
+    GenerateGrid3D(1, failed);
+    ASSERT_FALSE(failed);
+}
+
+// A grid of one interval along Y and Z and these blocks along X.
+void MakeXBlocks(const std::vector<double>& lengths, const std::vector<int>& intervals)
+{
+    MakeGrid(1, 1, 1, 1, 1, 1);
+    TData3D& m = Model3D;
+    m.AantalBlokkenXRichting = int(lengths.size());
+    m.BlokXCoord = lengths;
+    m.NXBlok = intervals;
+    m.NX = 1;
+    for (const int n : intervals)
+        m.NX += n;
     bool failed = true;
     GenerateGrid3D(1, failed);
     ASSERT_FALSE(failed);
@@ -201,15 +218,7 @@ TEST(CategoryShapes, LayerOnATenthGridHoldsThreePlanesAndAsksAboutTheGap)
 TEST(CategoryShapes, LayersOfAMultiBlockGridUseTheGridCoordinates)
 {
     // X blocks of 0.2 m in 2 intervals and 0.6 m in 3 intervals: nodes 0, 0.1, 0.2, 0.4, 0.6, 0.8.
-    MakeGrid(1, 1, 1, 1, 1, 1);
-    TData3D& m = Model3D;
-    m.AantalBlokkenXRichting = 2;
-    m.BlokXCoord = {0.2, 0.6};
-    m.NXBlok = {2, 3};
-    m.NX = 6;
-    bool failed = true;
-    GenerateGrid3D(1, failed);
-    ASSERT_FALSE(failed);
+    MakeXBlocks({0.2, 0.6}, {2, 3});
     AddLayer(0, 0.0, 0.45, 2);
     ASSERT_TRUE(Generate({.Layers = true}));
     const double xs[] = {0, 0.1, 0.2, 0.4, 0.6, 0.8};
@@ -224,16 +233,8 @@ TEST(CategoryShapes, LayersOfAMultiBlockGridUseTheGridCoordinates)
 // the layer, and nothing is asked.
 TEST(CategoryShapes, LayerBoundOnABlockBorderAsksNothingOfTheNextBlock)
 {
-    MakeGrid(1, 1, 1, 1, 1, 1);
-    TData3D& m = Model3D;
-    m.AantalBlokkenXRichting = 2;
-    m.BlokXCoord = {0.9, 1.0};
-    m.NXBlok = {9, 2};
-    m.NX = 12;
-    bool failed = true;
-    GenerateGrid3D(1, failed);
-    ASSERT_FALSE(failed);
-    ASSERT_LT(m.RasterCoordinaten[9][0][0].x, 0.9);
+    MakeXBlocks({0.9, 1.0}, {9, 2});
+    ASSERT_LT(Model3D.RasterCoordinaten[9][0][0].x, 0.9);
     AddLayer(0, 0.9, 1.9, 2);
     MessageRecorder recorder;
     ASSERT_TRUE(Generate({.Layers = true}));

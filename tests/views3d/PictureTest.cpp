@@ -122,6 +122,26 @@ TEST(Picture3D, CornersOfAUnitCubeWithTheAutomaticView)
             }
 }
 
+namespace {
+
+// Draws 11 x 3 x 3 nodes over 1.0 x 0.2 x 0.2 m with the section lo..hi along
+// X; the X places of the nodes are `xs` when given.
+void DrawSectionAlongX(double lo, double hi, const std::vector<double>& xs = {})
+{
+    MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
+    for (size_t i = 0; i < xs.size() && i < 11; ++i)
+        for (auto& line : Model3D.RasterCoordinaten[i])
+            for (VectorType& p : line)
+                p.x = xs[i];
+    Model3D.KeuzePlotVlak = 0;
+    Model3D.MinXPlotVlak = lo;
+    Model3D.MaxXPlotVlak = hi;
+    QImage img = WhiteImage3D(400, 300);
+    Draw(img, 400, 300);
+}
+
+} // namespace
+
 TEST(Picture3D, PlottedBoxOfASectionAlongX)
 {
     const struct {
@@ -134,12 +154,7 @@ TEST(Picture3D, PlottedBoxOfASectionAlongX)
         {1.5, 2.0, 11, 11}, {-1, 5, 1, 11},
     };
     for (const auto& c : cases) {
-        MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
-        Model3D.KeuzePlotVlak = 0;
-        Model3D.MinXPlotVlak = c.lo;
-        Model3D.MaxXPlotVlak = c.hi;
-        QImage img = WhiteImage3D(400, 300);
-        Draw(img, 400, 300);
+        DrawSectionAlongX(c.lo, c.hi);
         EXPECT_EQ(Model3D.MinICd, c.minI) << c.lo << " " << c.hi;
         EXPECT_EQ(Model3D.MaxICd, c.maxI) << c.lo << " " << c.hi;
         // The nodes drawn are those of the box.
@@ -166,16 +181,7 @@ TEST(Picture3D, PlottedBoxOfAGeneratedGridTakesLimitsOnNodesAsOnThem)
     ASSERT_EQ(xs.size(), 11u);
     ASSERT_NE(xs[8], 0.8);
     for (const auto& c : cases) {
-        MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
-        for (int i = 0; i < 11; ++i)
-            for (auto& line : Model3D.RasterCoordinaten[size_t(i)])
-                for (VectorType& p : line)
-                    p.x = xs[size_t(i)];
-        Model3D.KeuzePlotVlak = 0;
-        Model3D.MinXPlotVlak = c.lo;
-        Model3D.MaxXPlotVlak = c.hi;
-        QImage img = WhiteImage3D(400, 300);
-        Draw(img, 400, 300);
+        DrawSectionAlongX(c.lo, c.hi, xs);
         EXPECT_EQ(Model3D.MinICd, c.minI) << c.lo << " " << c.hi;
         EXPECT_EQ(Model3D.MaxICd, c.maxI) << c.lo << " " << c.hi;
     }
