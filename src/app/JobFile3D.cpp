@@ -8,7 +8,9 @@
 #include "app/ShellHooks.h"
 #include "app/JobFile3DLabels.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -340,7 +342,7 @@ bool Write3DJobFile(const QString& FileName)
     return true;
 }
 
-void Parse3DJobBytes(QByteArray bytes)
+void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
 {
     SetDefaultBoundaryConditions(true);
     BoundaryConditions.resize(FaceCount3D);
@@ -350,7 +352,9 @@ void Parse3DJobBytes(QByteArray bytes)
         RabtZtvTrain[face] = false;
         SetRabtZtvTimes(face);
     }
-    jobfile3d::Parse3DJobFile(std::move(bytes));
+    if (notes)
+        notes->clear();
+    jobfile3d::Parse3DJobFile(std::move(bytes), notes);
 }
 
 bool Read3DJobFile(const QString& FileName)
@@ -361,5 +365,12 @@ bool Read3DJobFile(const QString& FileName)
         JobReadFailed = true;
         return false;
     }
-    return ReadJobFileFramed(FileName, true, DimensionCaption3D, Parse3DJobBytes);
+    QStringList notes;
+    const bool read = ReadJobFileFramed(FileName, true, DimensionCaption3D,
+                                        [&notes](QByteArray bytes) { Parse3DJobBytes(std::move(bytes), &notes); });
+    // What the job took otherwise than the file says, and where.
+    if (read && !notes.isEmpty())
+        LocalizedMessageDlg(notes.join(QLatin1Char('\n')) + QLatin1Char('\n') + QDir::toNativeSeparators(FileName),
+                            mtWarning, mbOK);
+    return read;
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The largest grid a job file may describe (NX·NY·NZ nodes).
 inline constexpr qint64 MaxGridNodes3D = 10'000'000;
@@ -31,7 +32,8 @@ bool Read3DJobFile(const QString& FileName);
 // The reading itself: replaces the fields of the current job, freshly
 // initialised (InitializeJobData, three-dimensional), by those of the file's
 // bytes; throws TJobFileFormatError where the file is no job of this kind.
-void Parse3DJobBytes(QByteArray bytes);
+// `notes` (when given) receives what the job took otherwise than the file says.
+void Parse3DJobBytes(QByteArray bytes, QStringList* notes = nullptr);
 
 // True when the name with its path has at most 255 characters; otherwise shows
 // text 1006 and returns false.

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace jobfile3d {
 
@@ -73,8 +74,16 @@ inline const QString LblShowLattice = QStringLiteral("   Showing plane in which 
 
 inline constexpr int PolygonPoints = 4;
 
+// "length of the body along X [m]" (Y and Z follow), the values of the total
+// dimensions line.
+inline constexpr int BodyLengthX = 4661;
+// "%1 is not the length of the grid blocks together; the job takes their length, %2."
+inline constexpr int BodyLengthTaken = 4660;
+
 // Reads the bytes of a three-dimensional job file into the job (reset before);
-// throws TJobFileFormatError when the file is refused.
-void Parse3DJobFile(QByteArray bytes);
+// throws TJobFileFormatError when the file is refused. A body length that is
+// not the length of its grid blocks together is replaced by that length;
+// `notes` (when given) receives a line for each, naming its line and field.
+void Parse3DJobFile(QByteArray bytes, QStringList* notes = nullptr);
 
 } // namespace jobfile3d

@@ -15,10 +15,12 @@
 #include "app/JobChecks.h"
 #include "app/JobFile3D.h"
 #include "app/JobFile3DLabels.h"
+#include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -54,8 +56,8 @@ struct TLabel {
 
 class TReader3D {
 public:
-    explicit TReader3D(QByteArray bytes)
-        : s_(std::move(bytes))
+    TReader3D(QByteArray bytes, QStringList* notes)
+        : s_(std::move(bytes)), notes_(notes)
     {
     }
 
@@ -212,9 +214,10 @@ private:
             e.SetField(JobField(GridPoints).Name());
             throw e;
         }
-        m_.MaxXCoord = s_.ReadReal();
-        m_.MaxYCoord = s_.ReadReal();
-        m_.MaxZCoord = s_.ReadReal();
+        double* lengths[3] = {&m_.MaxXCoord, &m_.MaxYCoord, &m_.MaxZCoord};
+        for (int axis = 0; axis < 3; ++axis)
+            *lengths[axis] = s_.Real(JobField(BodyLengthX + axis));
+        TakeBlockLengths(s_.LastLine());
         s_.EndLine();
         m_.CategorieNummer.clear();
         // Grows as values come, so a short file cannot claim a large block of memory.
@@ -233,6 +236,30 @@ private:
             s_.EndLine();
         }
         nodesRead_ = true;
+    }
+
+    // The body is as long as its blocks together: a length that says
+    // otherwise (beyond the rounding of the written digits) is replaced by
+    // theirs, and the note says so.
+    void TakeBlockLengths(int line)
+    {
+        const std::vector<double>* blocks[3] = {&m_.BlokXCoord, &m_.BlokYCoord, &m_.BlokZCoord};
+        double* lengths[3] = {&m_.MaxXCoord, &m_.MaxYCoord, &m_.MaxZCoord};
+        for (int axis = 0; axis < 3; ++axis) {
+            double sum = 0;
+            for (const double block : *blocks[axis])
+                sum += block;
+            const double written = *lengths[axis];
+            if (std::fabs(written - sum) <= 1e-9 * std::max(std::fabs(written), std::fabs(sum)))
+                continue;
+            *lengths[axis] = sum;
+            if (!notes_)
+                continue;
+            TJobFileFormatError note(line,
+                                     LoadUIText(BodyLengthTaken).arg(SignificantText(written, 15), SignificantText(sum, 15)));
+            note.SetField(JobField(BodyLengthX + axis).Name());
+            notes_->append(note.Text());
+        }
     }
 
     void Mesh()
@@ -439,6 +466,7 @@ private:
     }
 
     TJobFileScanner s_;
+    QStringList* notes_ = nullptr;
     TData3D& m_ = Model3D;
     bool nodesRead_ = false;
     int firstNodeLine_ = 0;
@@ -649,9 +677,9 @@ void TReader3D::Border()
 
 } // namespace
 
-void Parse3DJobFile(QByteArray bytes)
+void Parse3DJobFile(QByteArray bytes, QStringList* notes)
 {
-    TReader3D(std::move(bytes)).Run();
+    TReader3D(std::move(bytes), notes).Run();
 }
 
 } // namespace jobfile3d

@@ -112,7 +112,8 @@ bool LayerSpacingAccepted()
             const double step = p + 1 < c.size() ? c[p + 1] - c[p] : p > 0 ? std::fabs(c[p] - c[p - 1]) : 0.0;
             if (!(step > 0))
                 continue;
-            if (low > c[p]) {
+            // A bound on a node, but for the rounding of its coordinate, is not above it.
+            if (low > c[p] && !SamePlace3D(low, c[p])) {
                 const double gap = l == 0 ? low : low - v.HoogsteWaarde[l - 1];
                 const long long g = (long long)std::trunc(gap / step + 1e-7);
                 const int required = l == 0 ? 3 : 4;
@@ -123,7 +124,7 @@ bool LayerSpacingAccepted()
                     return AskGridDistances(axis, what, N(required));
                 }
             }
-            if (high > 0 && high > c[p]) {
+            if (high > 0 && high > c[p] && !SamePlace3D(high, c[p])) {
                 const long long k = (long long)std::trunc((high - low) / step + 1e-7);
                 if (k < 2)
                     return AskGridDistances(axis, T(TextInLayer) + N(qint64(l) + 1) + T(TextAreOnly) + N(k),
@@ -205,7 +206,11 @@ bool InsideCylinder(const VectorType& P1, const VectorType& P2, double R, const 
     if (!(L2 > 0))
         return false;
     const double t = Dot(rel, axis);
-    return t >= 0 && t <= L2 && Dot(rel, rel) - t * t / L2 <= 1.0001 * R * R;
+    // The node's place along the axis: the ends belong to the cylinder, also
+    // where a node's coordinate lies a rounding beyond them.
+    const double length = std::sqrt(L2), along = t / length;
+    const bool between = (along >= 0 || SamePlace3D(along, 0)) && (along <= length || SamePlace3D(along, length));
+    return between && Dot(rel, rel) - t * t / L2 <= 1.0001 * R * R;
 }
 
 bool InsideLayer(double Low, double High, double C)

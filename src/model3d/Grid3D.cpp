@@ -107,7 +107,9 @@ int TransitionShift(const TData3D& m, int direction, bool inside, double cp, dou
         if (v.Richting[l] != direction)
             continue;
         const double bound = inside ? v.HoogsteWaarde[l] : v.LaagsteWaarde[l];
-        if (!(cp < bound && bound < cp1))
+        // A bound on a node (but for the rounding of the node's coordinate) lies
+        // on it, not between it and its neighbour.
+        if (!(cp < bound && bound < cp1) || SamePlace3D(bound, cp) || SamePlace3D(bound, cp1))
             continue;
         shift = std::fabs(bound - cp1) < std::fabs(bound - cp) ? 1 : 0;
         if (direction == 2 && !inside && std::fabs(bound - cp1) <= 1e-7)

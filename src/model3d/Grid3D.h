@@ -4,6 +4,8 @@
 // Douglas-Gunn scheme. Works on Model3D; plain C++ apart from the message of a
 // failed generation.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,6 +15,14 @@
 inline constexpr std::uint32_t GridNodeNumber3D(int i, int j, int k, int ny, int nz)
 {
     return std::uint32_t((std::int64_t(i) - 1) * ny * nz + (std::int64_t(j) - 1) * nz + k);
+}
+
+// True when two places along an axis [m] differ by no more than the rounding
+// of a sum of grid steps (a billionth of the larger, at least a picometre): a
+// place typed as a node's coordinate, or a body's length, stands on that node.
+inline bool SamePlace3D(double A, double B)
+{
+    return std::fabs(A - B) <= 1e-9 * std::max({std::fabs(A), std::fabs(B), 1e-3});
 }
 
 // The coordinates of the nodes along one axis from its block lengths [m] and

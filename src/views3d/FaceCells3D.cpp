@@ -1,5 +1,6 @@
 // The model step of the 3D picture: the plotted box of node indices, the face
 // cells with their colours in painter's order, and the contour lines.
+#include "model3d/Grid3D.h"
 #include "views3d/ColourScale3D.h"
 #include "views3d/Conrec3D.h"
 #include "views3d/GouraudFill3D.h"
@@ -43,14 +44,17 @@ void NarrowToRange(int Count, double Lo, double Hi, double MaxCoord, F Spacing, 
     MinCd = 1;
     MaxCd = 1;
     double c = 0;
+    // A node on the upper limit is not counted, also where the sum of the
+    // spacings puts it a rounding below; a limit on the body's end takes in
+    // its last node.
     for (int n = 1; n <= Count; ++n) {
         if (c < 0.999999 * Lo)
             ++MinCd;
-        if (c < Hi)
+        if (c < Hi && !SamePlace3D(c, Hi))
             ++MaxCd;
         c += Spacing(n - 1);
     }
-    if (MaxCoord > Hi && MinCd < MaxCd)
+    if (MaxCoord > Hi && !SamePlace3D(MaxCoord, Hi) && MinCd < MaxCd)
         --MaxCd;
     MaxCd = std::min(MaxCd, Count);
     // A range beyond the last node keeps the last plane.

@@ -2,6 +2,7 @@
 
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
+#include "model3d/Grid3D.h"
 
 #include <QStringList>
 
@@ -160,12 +161,14 @@ bool CheckSectionLimits3D(int axis)
 {
     if (axis < 0 || axis > 2)
         return true;
+    // Limits on the body's ends, or on each other, but for rounding are on them.
+    const auto below = [](double a, double b) { return a < b && !SamePlace3D(a, b); };
     bool fine = true;
-    if (SectionMin3D(axis) < ModelMin3D(axis) || SectionMax3D(axis) > ModelMax3D(axis)) {
+    if (below(SectionMin3D(axis), ModelMin3D(axis)) || below(ModelMax3D(axis), SectionMax3D(axis))) {
         LocalizedMessageDlg(LoadUIText(TextSectionOutsideModel), mtError, mbOK);
         fine = false;
     }
-    if (SectionMin3D(axis) > SectionMax3D(axis)) {
+    if (below(SectionMax3D(axis), SectionMin3D(axis))) {
         LocalizedMessageDlg(LoadUIText(TextSectionOrder), mtError, mbOK);
         fine = false;
     }

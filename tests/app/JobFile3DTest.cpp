@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -455,6 +456,52 @@ TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)
         EXPECT_EQ(Model3D.KeuzePlotVlak, choice);
         EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
     }
+}
+
+// The body is as long as its grid blocks together: a length line that says
+// otherwise is replaced by the blocks' lengths, with a word naming the line
+// and field; a save then writes the blocks' lengths.
+TEST_F(JobFile3D, BodyLengthsThatAreNotTheBlocksTogetherAreTakenFromTheBlocks)
+{
+    const QByteArray rich = WriteRichJob();
+    const QList<QByteArray> lines = SplitLines(rich);
+    const qsizetype label = lines.indexOf(QByteArray("  Mesh blocks total dimensions"));
+    ASSERT_GE(label, 0);
+    const QString line = QStringLiteral("Line %1, ").arg(label + 3);
+    const struct {
+        const char* lengths;
+        std::vector<int> axes; // the lengths said to be taken from the blocks
+    } cases[] = {
+        {"-5 0 1e300", {0, 1, 2}},
+        {" 5.0E-0001  5.0E-0001  2.0E+0000", {0}},
+        {" 4.0E-0001  5.0E-0001  2.0000001E+0000", {2}},
+    };
+    const QString path = Path(QStringLiteral("lengths.Calidrex3D"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lengths);
+        PutFileBytes(path, WithLineAfter(rich, "Mesh blocks total dimensions", 2, c.lengths));
+        InitializeJobData();
+        messages.Clear();
+        ASSERT_TRUE(Read3DJobFile(path));
+        EXPECT_NEAR(Model3D.MaxXCoord, 0.4, 1e-15);
+        EXPECT_NEAR(Model3D.MaxYCoord, 0.5, 1e-15);
+        EXPECT_DOUBLE_EQ(Model3D.MaxZCoord, 2.0);
+        ASSERT_EQ(messages.Count(), 1);
+        const QStringList said = messages.messages[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(said.size(), qsizetype(c.axes.size()) + 1) << messages.messages[0].text.toStdString();
+        for (size_t i = 0; i < c.axes.size(); ++i)
+            EXPECT_TRUE(said[qsizetype(i)].startsWith(line + LoadUIText(4661 + c.axes[i]) + QStringLiteral(": ")))
+                << said[qsizetype(i)].toStdString();
+        const QString saved = Path(QStringLiteral("saved.Calidrex3D"));
+        ASSERT_TRUE(Write3DJobFile(saved));
+        EXPECT_EQ(FileBytes(saved), rich);
+    }
+    // Lengths as the blocks give them, to the digits written, say nothing.
+    InitializeJobData();
+    messages.Clear();
+    PutFileBytes(path, rich);
+    ASSERT_TRUE(Read3DJobFile(path));
+    EXPECT_EQ(messages.Count(), 0);
 }
 
 TEST_F(JobFile3D, NameWithoutExtensionGetsOne)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,22 @@ void MakeGrid(double lx, int nx, double ly, int ny, double lz, int nz, int categ
     m.NZ = nz + 1;
     m.NCategorien = categories;
     m.BasisMatCat = 1;
+    bool failed = true;
+    GenerateGrid3D(1, failed);
+    ASSERT_FALSE(failed);
+}
+
+// A grid of one interval along Y and Z and these blocks along X.
+void MakeXBlocks(const std::vector<double>& lengths, const std::vector<int>& intervals)
+{
+    MakeGrid(1, 1, 1, 1, 1, 1);
+    TData3D& m = Model3D;
+    m.AantalBlokkenXRichting = int(lengths.size());
+    m.BlokXCoord = lengths;
+    m.NXBlok = intervals;
+    m.NX = 1;
+    for (const int n : intervals)
+        m.NX += n;
     bool failed = true;
     GenerateGrid3D(1, failed);
     ASSERT_FALSE(failed);
@@ -154,6 +171,28 @@ TEST(CategoryShapes, TwoCylindersUseEachTheirOwnRadius)
     EXPECT_EQ(CategoryAt(1.4, 0, 0), 1);
 }
 
+// A cylinder whose end points are typed at nodes takes in those nodes, also
+// where the running sum of the steps puts them a rounding beyond the end
+// (the fourth node of 0.1 m steps lies at 0.30000000000000004).
+TEST(CategoryShapes, CylinderEndsOnNodesOfAGeneratedGridTakeThoseNodesIn)
+{
+    MakeGrid(0.2, 2, 0.2, 2, 1.0, 10);
+    ASSERT_NE(Model3D.RasterCoordinaten[0][0][3].z, 0.3);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        ResetCategories3D(1);
+        Model3D.NVolumesCilinder = 0;
+        Model3D.CilinderVorm = TCilinderVorm{};
+        Model3D.CilinderCategorie.clear();
+        const VectorType low{0.1, 0.1, 0.1}, high{0.1, 0.1, 0.3};
+        AddCylinder(reversed ? high : low, reversed ? low : high, 0.01, 2);
+        ASSERT_TRUE(Generate({.Cylinders = true}));
+        for (int k = 0; k <= 10; ++k)
+            EXPECT_EQ(CategoryAt(0.1, 0.1, Model3D.RasterCoordinaten[0][0][size_t(k)].z), k >= 1 && k <= 3 ? 2 : 1)
+                << k;
+    }
+}
+
 TEST(CategoryShapes, LayerOnATenthGridHoldsThreePlanesAndAsksAboutTheGap)
 {
     MakeGrid(1, 10, 0.2, 1, 0.2, 1);
@@ -179,20 +218,30 @@ TEST(CategoryShapes, LayerOnATenthGridHoldsThreePlanesAndAsksAboutTheGap)
 TEST(CategoryShapes, LayersOfAMultiBlockGridUseTheGridCoordinates)
 {
     // X blocks of 0.2 m in 2 intervals and 0.6 m in 3 intervals: nodes 0, 0.1, 0.2, 0.4, 0.6, 0.8.
-    MakeGrid(1, 1, 1, 1, 1, 1);
-    TData3D& m = Model3D;
-    m.AantalBlokkenXRichting = 2;
-    m.BlokXCoord = {0.2, 0.6};
-    m.NXBlok = {2, 3};
-    m.NX = 6;
-    bool failed = true;
-    GenerateGrid3D(1, failed);
-    ASSERT_FALSE(failed);
+    MakeXBlocks({0.2, 0.6}, {2, 3});
     AddLayer(0, 0.0, 0.45, 2);
     ASSERT_TRUE(Generate({.Layers = true}));
     const double xs[] = {0, 0.1, 0.2, 0.4, 0.6, 0.8};
     const int expected[] = {2, 2, 2, 2, 1, 1};
     for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(CategoryAt(xs[i], 0, 0), expected[i]) << xs[i];
+}
+
+// A layer bound on a block border is on the border's node, also where the
+// running sum of the first block's steps ends a rounding below it (nine 0.1 m
+// steps end at 0.8999999999999999): the next block's step does not count below
+// the layer, and nothing is asked.
+TEST(CategoryShapes, LayerBoundOnABlockBorderAsksNothingOfTheNextBlock)
+{
+    MakeXBlocks({0.9, 1.0}, {9, 2});
+    ASSERT_LT(Model3D.RasterCoordinaten[9][0][0].x, 0.9);
+    AddLayer(0, 0.9, 1.9, 2);
+    MessageRecorder recorder;
+    ASSERT_TRUE(Generate({.Layers = true}));
+    EXPECT_EQ(recorder.Count(), 0) << (recorder.Count() ? recorder.messages[0].text.toStdString() : "");
+    const double xs[] = {0.8, 0.9, 1.4, 1.9};
+    const int expected[] = {1, 2, 2, 2};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(CategoryAt(xs[i], 0, 0), expected[i]) << xs[i];
 }
 

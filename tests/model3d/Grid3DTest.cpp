@@ -280,6 +280,28 @@ TEST(Grid3D, LowerBoundCloseToTheNextZNodeShiftsOnlyAcross)
     }
 }
 
+// A layer bound typed as a node's coordinate lies on that node, also where the
+// running sum of the steps puts the node a rounding above it (0.1 + 0.1 + 0.1
+// is 0.30000000000000004): the first node of the new material is flagged, as
+// for a node that the sum hits exactly.
+TEST(Grid3D, LayerBoundOnANodeFlagsThatNodeWhateverTheRounding)
+{
+    for (int d = 0; d < 3; ++d) {
+        for (const double bound : {0.3, 0.4}) {
+            SCOPED_TRACE(testing::Message() << "direction " << d << " bound " << bound);
+            SetSimpleGrid(d == 0 ? 1.0 : 0.5, d == 0 ? 10 : 4, d == 1 ? 1.0 : 0.5, d == 1 ? 10 : 4,
+                          d == 2 ? 1.0 : 0.5, d == 2 ? 10 : 4);
+            const int first = int(std::lround(bound * 10)) + 1; // the node at the bound
+            ASSERT_TRUE(SamePlace3D(CoordAlong(d, first), bound));
+            SetCategoriesAlong(d, [first](int p) { return p < first ? 1 : 2; });
+            Model3D.LagenVorm = TLagenVorm{};
+            AddLayerVolume(d, bound, 0.95);
+            NumberWithMethod1(2);
+            EXPECT_EQ(FlaggedAlong(d), std::vector<int>{first});
+        }
+    }
+}
+
 TEST(Grid3D, OtherMethodsLeaveNumbersAndFlagsAlone)
 {
     SetSimpleGrid(0.2, 2, 0.3, 3, 0.4, 4);

@@ -8,8 +8,11 @@
 #include "app/JobFile3D.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/Settings.h"
 #include "app/gui/CalidrexBeschrijving.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/SpinEdit.h"
+#include "charts/Calidrexgrafisch.h"
 #include "model3d/gui/CalidrexGeneratieCategorien.h"
 #include "editors/CalidrexRandvoorwaarden.h"
 #include "editors/LayerFormWidgets.h"
@@ -378,6 +381,65 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     EXPECT_EQ(StrToReal(geometry->MaskEdit3->text()), before.SM[2]);
     EXPECT_EQ(geometry->StringGrid2->currentIndex(), node) << "the activation moved the node table's current cell";
     SaveShot(Screen(), QStringLiteral("input3d-title-bar-activation"));
+}
+
+// A new job with two categories: the concrete window fills the category whose
+// tab is shown, and closing it leaves that tab shown, so what is typed next goes
+// there too. The category generator and a property graph, opened and closed
+// again, leave the tab as well.
+TEST_F(Input3DRoad, ClosingAWindowTheGeometryWindowOpenedKeepsTheCategoryShown)
+{
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    Trigger(QStringLiteral("Nieuwprobleem1"));
+    TGeometrie3D* geometry = OpenGeometry();
+    ASSERT_TRUE(geometry);
+    TypeKeys(geometry->SpinEdit1->Edit(), QStringLiteral("2"));
+    Key(geometry->SpinEdit1->Edit(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([geometry] { return Model3D.NCategorien == 2 && geometry->TabControl1->count() == 2; }));
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
+    SystemClick(geometry->BitBtn4); // generate the grid
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    auto* frame = qobject_cast<QMdiSubWindow*>(geometry->parentWidget());
+    ASSERT_TRUE(frame);
+    const TData3D before = Model3D;
+
+    ClickTab(geometry->TabControl1, 1);
+    ASSERT_TRUE(WaitFor([geometry] { return geometry->ShownCategory() == 2; }));
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn15);
+    SystemClick(geometry->BitBtn15); // "EC" above the specific heat
+    ASSERT_TRUE(WaitFor([] { return VolgensEurocode3D != nullptr && VolgensEurocode3D->isVisible(); }));
+    SystemClick(VolgensEurocode3D->RadioGroup1->Item(0)); // siliceous
+    SystemClick(VolgensEurocode3D->BitBtn1);             // "Pastoe"
+    ASSERT_TRUE(WaitFor([] { return Model3D.SWN[2] == 15; }));
+    SystemClick(VolgensEurocode3D->BitBtn2); // close
+    ASSERT_TRUE(WaitFor([&] { return VolgensEurocode3D == nullptr && form->Workspace->activeSubWindow() == frame; }));
+    SaveShot(Screen(), QStringLiteral("input3d-concrete-closed-category-2"));
+    EXPECT_EQ(geometry->TabControl1->currentIndex(), 1);
+    EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("2"))) << geometry->Label6->text().toStdString();
+    EXPECT_EQ(Model3D.SWN[1], before.SWN[1]);
+    EXPECT_EQ(Model3D.SW[1], before.SW[1]);
+    EXPECT_DOUBLE_EQ(Model3D.SM[2], 2400.0);
+    TypeKeys(geometry->MaskEdit5, QStringLiteral("35"));
+    Key(geometry->MaskEdit5, Qt::Key_Tab);
+    EXPECT_EQ(Model3D.StartTemp[2], 35.0) << "typed after the close, not into category 2";
+    EXPECT_EQ(Model3D.StartTemp[1], before.StartTemp[1]);
+
+    // The generator and the graph of the specific heat, each opened and closed.
+    TGeneratieCategorien* generator = OpenGenerator(geometry);
+    ASSERT_TRUE(generator);
+    SystemClick(generator->BitBtn2); // Cancel
+    ASSERT_TRUE(WaitFor([&] { return GeneratieCategorien == nullptr && form->Workspace->activeSubWindow() == frame; }));
+    EXPECT_EQ(geometry->ShownCategory(), 2) << "after the generator";
+    geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn5);
+    SystemClick(geometry->BitBtn5);
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
+    CloseWindow(Form2);
+    ASSERT_TRUE(WaitFor([&] { return Form2 == nullptr && form->Workspace->activeSubWindow() == frame; }));
+    EXPECT_EQ(geometry->ShownCategory(), 2) << "after the graph";
+    EXPECT_EQ(geometry->TabControl1->currentIndex(), 1);
+    SaveShot(Screen(), QStringLiteral("input3d-graph-closed-category-2"));
 }
 
 // The loaded part of a face: the quadrilateral page, the polygon page and the

@@ -255,6 +255,46 @@ TEST_F(FacesRoad, DirectionArrowsStepEvenly)
     SaveShot(OnScreen(&picture), QStringLiteral("picture3d-after-arrows"));
 }
 
+// Rescale brings the automatic view back into the ten view fields, so the
+// X-Z plane button after it builds its front view from that view: the whole
+// body, not a close-up from its corner.
+TEST_F(FacesRoad, RescaleShowsTheAutomaticViewInTheFields)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    Trigger(QStringLiteral("Grafischeweergaverooster1"));
+    ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
+    TPlotGeometrie3D& picture = *PlotGeometrie3D;
+    ASSERT_TRUE(WaitFor([&] { return !picture.Edit[10]->text().isEmpty() && ViewFlags3D[12]; }));
+    QStringList automatic;
+    for (int f = 1; f <= 10; ++f)
+        automatic << picture.Edit[f]->text();
+    const auto fields = [&] {
+        QStringList shown;
+        for (int f = 1; f <= 10; ++f)
+            shown << picture.Edit[f]->text();
+        return shown;
+    };
+    const auto click = [&](const char* name) {
+        auto* button = picture.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("BitBtn4"); // X-Y plane
+    ASSERT_TRUE(WaitFor([&] { return picture.Edit[3]->text() == QStringLiteral("0.00001"); }));
+    SaveShot(OnScreen(&picture), QStringLiteral("picture3d-xy-plane"));
+    click("BitBtn3"); // Rescale
+    ASSERT_TRUE(WaitFor([&] { return fields() == automatic; }))
+        << fields().join(QLatin1Char(' ')).toStdString() << " | " << automatic.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "") << "after Rescale";
+    click("BitBtn5"); // X-Z plane
+    ASSERT_TRUE(WaitFor([&] { return picture.Edit[4]->text() == QStringLiteral("0.00001"); }));
+    SaveShot(OnScreen(&picture), QStringLiteral("picture3d-xz-plane-after-rescale"));
+    EXPECT_EQ(picture.Edit[5]->text(), automatic[4]) << "the eye's Y is not the automatic view's";
+    EXPECT_EQ(picture.Edit[10]->text(), QString::number(StrToReal(automatic[9]) * 1.8, 'f', 3));
+    EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "") << "X-Z plane after Rescale";
+}
+
 // The picture of a calculated body keeps its controls apart and can be
 // maximised; the geometry window shows its three columns without scrolling
 // sideways on a wide workspace, with the coordinates of the nodes whole.

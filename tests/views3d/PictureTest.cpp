@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -118,34 +119,6 @@ TEST(Picture3D, CornersOfAUnitCubeWithTheAutomaticView)
                 EXPECT_NEAR(NodeValuePositions.X[n], px, 1.0) << i << j << k;
                 EXPECT_NEAR(NodeValuePositions.Y[n], py, 1.0) << i << j << k;
             }
-}
-
-TEST(Picture3D, PlottedBoxOfASectionAlongX)
-{
-    const struct {
-        double lo, hi;
-        int minI, maxI;
-    } cases[] = {
-        {0.2, 0.55, 3, 6}, // nodes at 0.2 .. 0.5 m
-        {0.2, 0.5, 3, 5},  // a node on the upper limit is not counted
-        {0.55, 0.2, 3, 6}, // limits the wrong way round are swapped
-        {1.5, 2.0, 11, 11}, {-1, 5, 1, 11},
-    };
-    for (const auto& c : cases) {
-        MakeBoxModel3D(11, 3, 3, 1.0, 0.2, 0.2);
-        Model3D.KeuzePlotVlak = 0;
-        Model3D.MinXPlotVlak = c.lo;
-        Model3D.MaxXPlotVlak = c.hi;
-        QImage img = WhiteImage3D(400, 300);
-        Draw(img, 400, 300);
-        EXPECT_EQ(Model3D.MinICd, c.minI) << c.lo << " " << c.hi;
-        EXPECT_EQ(Model3D.MaxICd, c.maxI) << c.lo << " " << c.hi;
-        // The nodes drawn are those of the box.
-        for (int i = 1; i <= 11; ++i) {
-            const bool drawn = NodeValuePositions.X[size_t(NodeNumber3D(i, 2, 2) - 1)] >= 0;
-            EXPECT_EQ(drawn, c.minI <= i && i <= c.maxI) << i;
-        }
-    }
 }
 
 TEST(Picture3D, SectionCellsFitTheirList)

@@ -166,6 +166,33 @@ TEST_F(PlotOptionsTest, SectionCellsKeepOnlyNumberCharactersAndWrongLimitsAreRep
     }
 }
 
+// A section cell still showing the limit it was given (to three decimals)
+// holds that limit; a limit typed on the body's end is on it, also where the
+// blocks' lengths add up a rounding below (0.1 + 0.7 m).
+TEST_F(PlotOptionsTest, LimitsShownUnchangedAreTheLimitsGiven)
+{
+    MakeBoxModel3D(3, 3, 3, 0.1 + 0.7, 0.3, 0.4326, 3);
+    TCalidrexZichtBareKnopen& d = Dialog();
+    auto* axis = Find<QComboBox>(d, "ComboBox1");
+    auto* grid = Find<QTableWidget>(d, "StringGrid1");
+    for (const int a : {0, 2}) {
+        SCOPED_TRACE(a);
+        axis->setCurrentIndex(a);
+        ASSERT_EQ(grid->item(1, 2)->text(), a == 0 ? QStringLiteral("0.800") : QStringLiteral("0.433"));
+        MessageRecorder recorder;
+        Find<QPushButton>(d, "BitBtn5")->click();
+        EXPECT_EQ(recorder.Count(), 0);
+        EXPECT_EQ(SectionMax3D(a), ModelMax3D(a));
+        EXPECT_EQ(SectionMin3D(a), 0.0);
+    }
+    axis->setCurrentIndex(0);
+    grid->item(1, 2)->setText(QStringLiteral("0.8"));
+    MessageRecorder recorder;
+    Find<QPushButton>(d, "BitBtn5")->click();
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(Model3D.MaxXPlotVlak, 0.8);
+}
+
 TEST_F(PlotOptionsTest, VisibleListsAndTheirRefusals)
 {
     TCalidrexZichtBareKnopen& d = Dialog();

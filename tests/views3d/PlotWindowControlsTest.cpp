@@ -15,6 +15,7 @@
 #include "charts/Calidrexsgr_sprint.h"
 #include "controls/ERombBtn.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "model3d/Grid3D.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 
@@ -44,7 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -132,7 +135,9 @@ TEST_F(PlotWindowControlsTest, TrackBarsSetTheirFields)
     EXPECT_NEAR(LookAtPoint3D.x, 3 * look.x, 5e-4);
     EXPECT_NEAR(EyePoint3D.z, -4 * eye.z, 5e-4);
     EXPECT_TRUE(ViewFlags3D[12]);
-    EXPECT_FALSE(ViewFlags3D[6] || ViewFlags3D[7] || ViewFlags3D[8]);
+    // The rotation set by the bars stays in force, also through a later redraw.
+    w.Redraw();
+    EXPECT_EQ(RotationVector3D, (VectorType{-1, 0.2, 1}));
 }
 
 TEST_F(PlotWindowControlsTest, PlaneButtonsGiveFrontViews)
@@ -161,11 +166,37 @@ TEST_F(PlotWindowControlsTest, PlaneButtonsGiveFrontViews)
         EXPECT_NEAR(ViewAngle3D, Fixed(angle * 1.8, 3).toDouble() * M_PI / 180, 1e-12);
         EXPECT_TRUE(ViewFlags3D[12]);
     }
-    // The X-Y view also looks along the rotation vector (0, -1, 1) at Z = 0.00001.
+    // The X-Y view also looks along the rotation vector (0, -1, 1) at Z = 0.00001,
+    // the one its fields show, in this redraw and the next (a resize, say).
     Find<QPushButton>(w, "BitBtn4")->click();
     EXPECT_EQ(w.Edit[3]->text(), QStringLiteral("0.00001"));
-    EXPECT_DOUBLE_EQ(RotationVector3D.y, -1);
-    EXPECT_DOUBLE_EQ(RotationVector3D.z, 1);
+    w.Redraw();
+    EXPECT_EQ(RotationVector3D, (VectorType{0, -1, 1}));
+    EXPECT_EQ(w.Edit[7]->text(), QStringLiteral("0"));
+}
+
+// Rescale shows the automatic view in the fields again, so a plane button
+// after it builds its front view from that view, not from the one before.
+TEST_F(PlotWindowControlsTest, RescaleShowsTheAutomaticViewInTheFields)
+{
+    TPlotGeometrie3D& w = Open(false);
+    QApplication::processEvents();
+    std::array<QString, 11> automatic;
+    for (int f = 1; f <= 10; ++f)
+        automatic[size_t(f)] = w.Edit[f]->text();
+    w.Timer4Timer();
+    Find<QPushButton>(w, "BitBtn4")->click(); // X-Y
+    w.Timer4Timer();                          // a second later
+    ASSERT_NE(w.Edit[10]->text(), automatic[10]);
+    Find<QPushButton>(w, "BitBtn3")->click(); // Rescale
+    QApplication::processEvents();
+    for (int f = 1; f <= 10; ++f)
+        EXPECT_EQ(w.Edit[f]->text(), automatic[size_t(f)]) << "field " << f;
+    EXPECT_EQ(RotationVector3D, (VectorType{1, -1, 1}));
+    Find<QPushButton>(w, "BitBtn5")->click(); // X-Z, at once
+    EXPECT_EQ(w.Edit[5]->text(), automatic[5]);
+    EXPECT_EQ(w.Edit[10]->text(), Fixed(automatic[10].toDouble() * 1.8, 3));
+    EXPECT_DOUBLE_EQ(EyePoint3D.y, automatic[5].toDouble());
 }
 
 TEST_F(PlotWindowControlsTest, WheelStepsTheEyeAngleAndRescalesAtTheEnds)
@@ -221,6 +252,25 @@ TEST_F(PlotWindowControlsTest, CoordinateMarkerFindsTheNodeAtDistances)
         EXPECT_EQ(w.NodeAtDistances(c.x, c.y, c.z), c.node) << c.x << " " << c.y << " " << c.z;
 }
 
+// On a generated grid the nodes lie at running sums of the steps (0.1 m steps
+// put the ninth node at 0.7999999999999999, the last at 0.9999999999999999):
+// the place of a node, and the body's length, still find that node.
+TEST_F(PlotWindowControlsTest, CoordinateMarkerFindsNodesOfAGeneratedGridAtTheirPlaces)
+{
+    MakeBoxModel3D(11, 3, 3, 1.0, 0.3, 0.2);
+    const std::vector<double> xs = AxisCoordinates3D({1.0}, {10}, 1);
+    ASSERT_EQ(xs.size(), 11u);
+    for (int i = 0; i < 11; ++i)
+        for (auto& line : Model3D.RasterCoordinaten[size_t(i)])
+            for (VectorType& p : line)
+                p.x = xs[size_t(i)];
+    TPlotGeometrie3D& w = Open(false);
+    for (const int i : {3, 8, 10}) {
+        const double place = i / 10.0;
+        EXPECT_EQ(w.NodeAtDistances(place, 0, 0), std::uint32_t(i * 9 + 1)) << place;
+    }
+}
+
 TEST_F(PlotWindowControlsTest, GridPointMarkerShowsCoordinatesAndDrawsTheSquare)
 {
     TPlotGeometrie3D& w = Open(false);
@@ -257,6 +307,29 @@ TEST_F(PlotWindowControlsTest, CoordinateMarkerOpensTheHistoryInTemperatureMode)
     EXPECT_DOUBLE_EQ(w.TemperatuurPerKnoop[2].Time, 30);
     EXPECT_NEAR(w.TemperatuurPerKnoop[1].Temperature, 60, 1e-9);
     EXPECT_NEAR(w.TemperatuurPerKnoop[2].Temperature, 100, 1e-9);
+}
+
+// The history of a node has the times of the tabs, those its temperatures were
+// calculated for, also when the output times were changed since; where a time
+// has no temperature of the node it has no point, and the hint no 0 °C.
+TEST_F(PlotWindowControlsTest, NodeHistoryHasTheTabsTimesAndNoMadeUpTemperatures)
+{
+    TPlotGeometrie3D& w = Open(true);
+    OutputTimes[1] = 20; // the control quantities changed while the picture is open
+    OutputTimes[2] = 40;
+    w.TabSet1->setCurrentIndex(2);
+    Model3D.TN3D[2].resize(10); // no temperatures of nodes 10 and on for the last tab
+    const int k = PickableNode(w, [](int n) { return n >= 10; });
+    ASSERT_GE(k, 0);
+    EXPECT_FALSE(w.PictureHint().contains(QStringLiteral("°C"))) << w.PictureHint().toStdString();
+    w.Edit[11]->setText(QStringLiteral("0.4"));
+    w.Edit[12]->setText(QStringLiteral("0"));
+    w.Edit[13]->setText(QStringLiteral("0"));
+    Find<QPushButton>(w, "BitBtn7")->click();
+    ASSERT_EQ(w.Edit[14]->text(), QStringLiteral("19"));
+    ASSERT_EQ(w.TemperatuurPerKnoop.size(), 2u);
+    EXPECT_DOUBLE_EQ(w.TemperatuurPerKnoop[1].Time, 15);
+    EXPECT_NEAR(w.TemperatuurPerKnoop[1].Temperature, 60, 1e-9);
 }
 
 TEST_F(PlotWindowControlsTest, DoubleClickInGridModeOpensTheCategoryDialog)

@@ -19,6 +19,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QMdiSubWindow;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -204,6 +205,10 @@ private:
     void FillNodeTable(bool withCoordinates);
     void FitNodeTableWidth();
     void Blink();
+    // At an activation: true when the user comes from another open workspace
+    // window (or at the first activation); false when the program itself came
+    // back or the window active before closed.
+    bool CameFromAnotherWindow();
 
     int fAxis = 0;                 // shown axis
     int fCategory = 1;             // category of the shown page
@@ -224,6 +229,10 @@ private:
     int fBottomRows = 0;        // rows the parts stand in
     TNodeTableModel3D* fNodes;
     TNodeListModel3D* fCategoryNodes;
+    bool fWatchingWorkspace = false;           // follows the workspace's activations
+    bool fActivatedBefore = false;
+    bool fLeft = false;                        // another workspace window was active since
+    QPointer<QMdiSubWindow> fActiveBefore;     // the last of those
 };
 
 // Before a command gives every grid point the base material: true when it may,

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -32,6 +34,7 @@
 #include <initializer_list>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,9 +93,10 @@ void TGeometrie3D::FormActivate()
     FillNodeTable(false);
     FillListChoice();
     FillBaseChoice();
-    // The page of the base material, under its tab; a click on the window's
-    // content acts on the page it showed, which stays.
-    if (!ActivatedByClickInside())
+    // The page of the base material, under its tab, when the user comes from
+    // another window; a click on the window's content acts on the page it
+    // showed, and a window this one opened hands it back as it was: the page stays.
+    if (CameFromAnotherWindow() && !ActivatedByClickInside())
         fCategory = ComboBox1->currentIndex() + 1;
     fCategory = std::clamp(fCategory, 1, m.NCategorien);
     {
@@ -102,6 +106,30 @@ void TGeometrie3D::FormActivate()
     ShowCategoryPage();
     // The block table takes the keyboard, unless a click on a field activated the window.
     FocusOnActivation(this, StringGrid1);
+}
+
+bool TGeometrie3D::CameFromAnotherWindow()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!fWatchingWorkspace && area) {
+        fWatchingWorkspace = true;
+        connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* w) {
+            if (w && w != frame) {
+                fActiveBefore = w;
+                fLeft = true;
+            }
+        });
+    }
+    const bool first = !std::exchange(fActivatedBefore, true);
+    const bool left = std::exchange(fLeft, false);
+    const QPointer<QMdiSubWindow> before = std::exchange(fActiveBefore, nullptr);
+    // No other workspace window in between: the program itself came back (from
+    // a message, a file dialog, another program). One that closed since (a
+    // dialog, the picture, a graph; the workspace hands the keyboard on while
+    // it takes the window out) hands the window back as it left it.
+    const bool open = before && before->isVisible() && area && area->subWindowList().contains(before.data());
+    return first || (left && open);
 }
 
 bool TGeometrie3D::StoreTypedInput()

@@ -173,6 +173,11 @@ void TPlotGeometrie3D::Timer4Timer()
     // The visibility button blinks: its glyph changes sides.
     AnimaZichtbaarheid = !AnimaZichtbaarheid;
     SpeedButton7->setLayoutDirection(AnimaZichtbaarheid ? Qt::RightToLeft : Qt::LeftToRight);
+    TakeViewSnapshot();
+}
+
+void TPlotGeometrie3D::TakeViewSnapshot()
+{
     Edit4Oorspr = Edit[4]->text();
     Edit5Oorspr = Edit[5]->text();
     Edit6Oorspr = Edit[6]->text();
@@ -199,11 +204,14 @@ void TPlotGeometrie3D::FollowPictureSize()
 
 void TPlotGeometrie3D::ShowView(const std::array<QString, 10>& fields)
 {
-    // The first picture writes its automatic view: the change handlers take it.
+    // The first picture, and the one after Rescale, write their automatic view:
+    // the change handlers take it.
     for (int f = 1; f <= 10; ++f) {
         Edit[f]->setText(fields[size_t(f - 1)].trimmed());
         Edit[f]->setCursorPosition(0);
     }
+    // The plane buttons start from this view, not from the one of a second ago.
+    TakeViewSnapshot();
 }
 
 void TPlotGeometrie3D::DrawOn(QPainter& painter, int width, int height)

@@ -167,6 +167,8 @@ private:
     void LayoutPicture();
     void FollowPictureSize();
     void ShowView(const std::array<QString, 10>& fields);
+    // The eye point and angle the plane buttons start from.
+    void TakeViewSnapshot();
     // Draws the picture with the window's settings; every output goes through it.
     void DrawOn(QPainter& painter, int width, int height);
     void DrawPicture();
@@ -182,6 +184,8 @@ private:
     void DragTo(int x, int y);
 
     bool TemperatureMode = false;
+    // The output time [min] of each tab, as the temperatures shown were calculated.
+    std::vector<double> TabTimes;
     bool SchermGeopend = false;
     bool GevondenKnoop = false;
     bool MouseButtonDown3D = false;

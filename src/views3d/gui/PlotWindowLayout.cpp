@@ -90,8 +90,11 @@ void TPlotGeometrie3D::BuildControls()
     TabSet1->setExpanding(false);
     if (TemperatureMode) {
         TabSet1->addTab(QStringLiteral("  0 min"));
-        for (int k = 1; k <= OutputTimeCount && k < int(Model3D.TN3D.size()); ++k)
+        TabTimes = {0.0};
+        for (int k = 1; k <= OutputTimeCount && k < int(Model3D.TN3D.size()); ++k) {
             TabSet1->addTab(QStringLiteral("%1 min.").arg(OutputTimes[size_t(k)], 4, 'f', 0));
+            TabTimes.push_back(OutputTimes[size_t(k)]);
+        }
     }
     connect(TabSet1, &QTabBar::currentChanged, this, &TPlotGeometrie3D::TabChange);
 

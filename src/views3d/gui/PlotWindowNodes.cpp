@@ -12,6 +12,7 @@
 #include "charts/Calidrexgrafisch.h"
 #include "charts/GraphCurves.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "model3d/Grid3D.h"
 #include "model3d/gui/CalidrexMateriaalCatg.h"
 
 #include <QApplication>
@@ -91,9 +92,10 @@ QString TransitionSuffix(std::size_t n)
 QString TPlotGeometrie3D::NodeHint(std::size_t n) const
 {
     const VectorType& p = Model3D.Points[n];
-    if (TemperatureMode) {
-        const std::size_t row = std::size_t(std::max(0, TabSet1->currentIndex()));
-        const double T = row < Model3D.TN3D.size() && n < Model3D.TN3D[row].size() ? Model3D.TN3D[row][n] : 0;
+    const std::size_t row = std::size_t(std::max(0, TabSet1->currentIndex()));
+    // A node without a temperature shows what the grid says of it, no 0 °C.
+    if (TemperatureMode && row < Model3D.TN3D.size() && n < Model3D.TN3D[row].size()) {
+        const double T = Model3D.TN3D[row][n];
         return LoadUIText(848) + QStringLiteral("= ") + Fixed(T, 3) + QStringLiteral(" °C  ") + LoadUIText(853)
             + QString::number(n) + QStringLiteral(" (") + Fixed(p.x, 4) + QLatin1Char(',') + Fixed(p.y, 4)
             + QLatin1Char(',') + Fixed(p.z, 4) + QLatin1Char(')');
@@ -155,12 +157,13 @@ void TPlotGeometrie3D::OpenNodeGraph()
     TemperatuurPerKnoop.clear();
     auto& history = NodeHistory3D().Points;
     history.clear();
-    for (int i = 0; i <= OutputTimeCount && i < int(Model3D.TN3D.size()); ++i) {
-        const double t = i == 0 ? 0 : OutputTimes[size_t(i)];
-        const auto& row = Model3D.TN3D[size_t(i)];
-        const double T = n < row.size() ? row[n] : 0;
-        TemperatuurPerKnoop.push_back({t, T});
-        history.push_back({t, T});
+    // The times of the tabs, those of the temperatures; a row without the node has no point.
+    for (size_t i = 0; i < TabTimes.size() && i < Model3D.TN3D.size(); ++i) {
+        const auto& row = Model3D.TN3D[i];
+        if (n >= row.size())
+            continue;
+        TemperatuurPerKnoop.push_back({TabTimes[i], row[n]});
+        history.push_back({TabTimes[i], row[n]});
     }
     GraphKind = 12;
     CloseGraphWindow();
@@ -293,9 +296,11 @@ std::uint32_t TPlotGeometrie3D::NodeAtDistances(double X, double Y, double Z) co
             double sZ = 0;
             for (int k = 0; k < NZ; ++k) {
                 ++n;
-                fx = fx || X <= sX;
-                fy = fy || (fx && Y <= sY);
-                fz = fz || (fx && fy && Z <= sZ);
+                // A place typed as a node's (or the body's end) is on it,
+                // whatever the rounding of the sums.
+                fx = fx || X <= sX || SamePlace3D(X, sX);
+                fy = fy || (fx && (Y <= sY || SamePlace3D(Y, sY)));
+                fz = fz || (fx && fy && (Z <= sZ || SamePlace3D(Z, sZ)));
                 if (fx && fy && fz)
                     return n;
                 m.DeltaZ = spacing(i, j, k, 2, NZ);

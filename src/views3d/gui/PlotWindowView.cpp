@@ -79,11 +79,12 @@ void TPlotGeometrie3D::RotationEditExit(int field)
     *ViewComponent(field) = value;
     if (StrToReal(Edit[7]->text()) == 0 && StrToReal(Edit[8]->text()) == 0 && StrToReal(Edit[9]->text()) == 0)
         SetField(9, FixedDecimals(0.001, 3));
+    // The component stays in force, as the field shows it, until Rescale or
+    // the plot options set the axis directions.
     ViewFlags3D[size_t(field - 1)] = true;
     ViewFlags3D[12] = true;
     if (SchermGeopend)
         Redraw();
-    ViewFlags3D[size_t(field - 1)] = false;
 }
 
 void TPlotGeometrie3D::TrackBarChange(int bar)
@@ -111,7 +112,6 @@ void TPlotGeometrie3D::TrackBarChange(int bar)
     ViewFlags3D[12] = true;
     if (SchermGeopend)
         Redraw();
-    ViewFlags3D[size_t(field - 1)] = false;
 }
 
 void TPlotGeometrie3D::TrackBar12Change(int position)
@@ -144,6 +144,8 @@ void TPlotGeometrie3D::PlaneClick(int button)
         SetField(9, QStringLiteral("1"));
         for (int f = 1; f <= 9; ++f)
             *ViewComponent(f) = StrToReal(Edit[f]->text());
+        // The rotation vector shown is the one in force: the x axis level.
+        ViewFlags3D[6] = ViewFlags3D[7] = ViewFlags3D[8] = true;
         break;
     case 5: // X-Z
         SetField(4, nearZero);
@@ -248,7 +250,10 @@ void TPlotGeometrie3D::Rescale()
     PanY3D = InitialPanY3D;
     ZoomFactor3D = 1;
     ShowZoom();
+    // The automatic view comes back, and with it into the fields: every
+    // command after this starts from the view shown.
     ViewFlags3D[12] = false;
+    ViewFlags3D[11] = true;
     if (SchermGeopend)
         Redraw();
 }

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVariant>
 
 #include <optional>
 
@@ -34,6 +35,22 @@ namespace {
 QString Decimals3(double value)
 {
     return QString::number(value, 'f', 3);
+}
+
+// A section cell shows its limit with three decimals and keeps the limit itself.
+void SetLimitCell(QTableWidgetItem* cell, double value)
+{
+    cell->setText(Decimals3(value));
+    cell->setData(Qt::UserRole, value);
+}
+
+// The limit a cell holds: the one it was given while it still shows it, else the one typed.
+double LimitInCell(const QTableWidgetItem* cell)
+{
+    const QVariant given = cell->data(Qt::UserRole);
+    if (given.isValid() && cell->text() == Decimals3(given.toDouble()))
+        return given.toDouble();
+    return StrToReal(cell->text());
 }
 
 QString ColourStyle(TColor c, bool text)
@@ -151,8 +168,8 @@ void TCalidrexZichtBareKnopen::ShowSectionLimits()
         return;
     }
     StringGrid1->item(1, 0)->setText(QString(QChar(u"XYZ"[axis])) + QStringLiteral("-") + LoadUIText(887));
-    StringGrid1->item(1, 1)->setText(Decimals3(SectionMin3D(axis)));
-    StringGrid1->item(1, 2)->setText(Decimals3(SectionMax3D(axis)));
+    SetLimitCell(StringGrid1->item(1, 1), SectionMin3D(axis));
+    SetLimitCell(StringGrid1->item(1, 2), SectionMax3D(axis));
     StringGrid1->item(1, 0)->setFlags(Qt::ItemIsEnabled);
     for (int c = 1; c <= 2; ++c)
         StringGrid1->item(1, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
@@ -163,8 +180,8 @@ bool TCalidrexZichtBareKnopen::ReadSectionLimits()
     const int axis = ComboBox1->currentIndex();
     if (axis < 0 || axis > 2)
         return true;
-    SectionMin3D(axis) = StrToReal(StringGrid1->item(1, 1)->text());
-    SectionMax3D(axis) = StrToReal(StringGrid1->item(1, 2)->text());
+    SectionMin3D(axis) = LimitInCell(StringGrid1->item(1, 1));
+    SectionMax3D(axis) = LimitInCell(StringGrid1->item(1, 2));
     return CheckSectionLimits3D(axis);
 }
 
@@ -199,8 +216,8 @@ void TCalidrexZichtBareKnopen::CheckBox14Click()
     }
     const double low = ModelMin3D(axis), high = ModelMax3D(axis);
     const bool halfWay = CheckBox[14]->isChecked();
-    StringGrid1->item(1, 1)->setText(Decimals3(halfWay ? (low + high) / 2 : low));
-    StringGrid1->item(1, 2)->setText(Decimals3(halfWay ? (low + high) / 2 : high));
+    SetLimitCell(StringGrid1->item(1, 1), halfWay ? (low + high) / 2 : low);
+    SetLimitCell(StringGrid1->item(1, 2), halfWay ? (low + high) / 2 : high);
 }
 
 void TCalidrexZichtBareKnopen::StringGrid1Edited(QTableWidgetItem* item)

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,4 +156,41 @@ TEST_F(Concrete3DTest, ClosesWithTheGeometryWindow)
     ProcessEvents();
     EXPECT_EQ(Geometrie3D, nullptr);
     EXPECT_EQ(VolgensEurocode3D, nullptr);
+}
+
+// The values go into the category whose tab is shown, and closing the window
+// that put them there leaves that tab shown: what is typed next goes there too.
+// Coming from another window that stays open shows the base material's tab.
+TEST_F(Concrete3DTest, ClosingItKeepsTheCategoryShown)
+{
+    TGeometrie3D& g = Open();
+    UseFixedEnglishNumbers();
+    TypeAndLeave(g.SpinEdit1, QStringLiteral("2"));
+    ASSERT_EQ(g.TabControl1->count(), 2);
+    g.TabControl1->setCurrentIndex(1);
+    ProcessEvents();
+    ASSERT_EQ(g.ShownCategory(), 2);
+    const TPoints first = CategoryPoints(Model3D.SW, Model3D.SWN, 1);
+
+    TVolgensEurocode3D& e = OpenConcrete(g, 2);
+    ASSERT_EQ(form->Workspace->activeSubWindow(), e.parentWidget());
+    e.BitBtn1->click(); // apply
+    e.BitBtn2->click(); // close
+    ProcessEvents();
+    ASSERT_EQ(VolgensEurocode3D, nullptr);
+    ASSERT_EQ(form->Workspace->activeSubWindow(), g.parentWidget());
+    EXPECT_EQ(g.ShownCategory(), 2);
+    EXPECT_EQ(g.TabControl1->currentIndex(), 1);
+    EXPECT_EQ(Model3D.SWN[2], 15);
+    ExpectPoints(CategoryPoints(Model3D.SW, Model3D.SWN, 1), first);
+    TypeAndLeave(g.MaskEdit5, QStringLiteral("33"));
+    EXPECT_EQ(Model3D.StartTemp[2], 33.0);
+    EXPECT_NE(Model3D.StartTemp[1], 33.0);
+
+    // From the concrete window, open beside it, to the geometry window.
+    OpenConcrete(g, 1);
+    form->Workspace->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g.parentWidget()));
+    ProcessEvents();
+    EXPECT_EQ(g.ShownCategory(), 1);
+    EXPECT_EQ(g.TabControl1->currentIndex(), 0);
 }
