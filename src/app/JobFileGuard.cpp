@@ -73,7 +73,10 @@ bool ReadsAsJob(const QByteArray& bytes, bool threeDimensional)
     try {
         Mode3D = threeDimensional;
         InitializeJobData();
-        (threeDimensional ? Parse3DJobBytes : Parse1DJobBytes)(bytes);
+        if (threeDimensional)
+            Parse3DJobBytes(bytes);
+        else
+            Parse1DJobBytes(bytes);
         return true;
     } catch (const TJobFileFormatError&) {
         return false; // not a job of this kind
