@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -710,6 +711,21 @@ void ExpectModulesAreElfObjects(const TSavedReport& r)
     }
 }
 
+// The crashed program's process id and the time of its fault (microseconds),
+// as the run noted them.
+std::pair<int, long long> PidAndFaultTime(const TRun& run)
+{
+    int pid = 0;
+    long long faultAt = 0;
+    for (const auto& l : run.lines) {
+        if (l.rfind("helper=", 0) == 0)
+            pid = std::atoi(Field(l, "pid").c_str());
+        if (l.rfind("fault at=", 0) == 0)
+            faultAt = std::atoll(l.c_str() + 9);
+    }
+    return {pid, faultAt};
+}
+
 struct TWholeCase {
     const char* mode;
     int exitCode;
@@ -746,14 +762,7 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
         fs::remove(fFolder / "lines.txt.bug");
         const TRun run = Run(c.mode);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        int pid = 0;
-        long long faultAt = 0;
-        for (const auto& l : run.lines) {
-            if (l.rfind("helper=", 0) == 0)
-                pid = std::atoi(Field(l, "pid").c_str());
-            if (l.rfind("fault at=", 0) == 0)
-                faultAt = std::atoll(l.c_str() + 9);
-        }
+        const auto [pid, faultAt] = PidAndFaultTime(run);
         ASSERT_GT(pid, 0);
         const fs::path bug = fFolder / "lines.txt.bug";
         ASSERT_TRUE(fs::exists(bug)) << "no report saved";
@@ -828,6 +837,91 @@ TEST_F(CrashTarget, SavedReportOfARealCrashIsWhole)
                 << r.SectionText("disassembling:");
         }
         ExpectModulesAreElfObjects(r);
+    }
+}
+
+// A crash while the crash helper is stopped (kill -STOP) is not lost: the
+// helper counts as gone and the program reports the crash itself. Its report
+// is whole but for the other threads' frames (no process traces its own), and
+// the program ends closed.
+TEST_F(CrashTarget, CrashWhileTheHelperIsStoppedIsReportedByTheProgram)
+{
+    const TRun run = Run("savestopped");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.Has("helper not stopped"));
+    const auto [pid, faultAt] = PidAndFaultTime(run);
+    ASSERT_GT(pid, 0);
+    std::ifstream err(fFolder / "stderr.txt");
+    const std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(errors.find("the crash helper does not answer"), std::string::npos) << errors;
+    const fs::path bug = fFolder / "lines.txt.bug";
+    ASSERT_TRUE(fs::exists(bug)) << "no report saved\n" << errors;
+    const auto savedAt = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::file_clock::to_sys(fs::last_write_time(bug)).time_since_epoch()).count();
+    std::printf("[ savestopped ] fault to saved report: %.0f ms\n", double(savedAt - faultAt) / 1000);
+    const TSavedReport r = ReadSavedReport(bug);
+
+    EXPECT_EQ(r.Field("process id"), HexPid(pid));
+    EXPECT_NE(r.Field("command line").find("savestopped"), std::string::npos) << r.Field("command line");
+    EXPECT_EQ(r.Field("exception class"), "EAccessViolation");
+    EXPECT_NE(r.Field("exception message").find("Read of address $10"), std::string::npos)
+        << r.Field("exception message");
+    EXPECT_EQ(r.Field("callstack crc").size(), 31u) << r.Field("callstack crc");
+    for (const char* field : {"allocated memory", "program up time", "executable"})
+        EXPECT_FALSE(r.Field(field).empty()) << field;
+    for (const char* title : {"modules:", "processes:", "hardware:", "disassembling:", "cpu registers:", "stack dump:"})
+        EXPECT_NE(r.Section(title), nullptr) << "no section " << title;
+    const std::string regs = r.SectionText("cpu registers:");
+    EXPECT_NE(regs.find("rbx = 1111222233334444"), std::string::npos) << regs;
+    EXPECT_NE(regs.find("r12 = 5555666677778888"), std::string::npos) << regs;
+    EXPECT_NE(MarkedDisassemblyLine(r).find("[rax]"), std::string::npos) << r.SectionText("disassembling:");
+
+    // The crashed thread is walked from its faulting registers to its start.
+    const std::string mainTitle = "main thread (" + HexPid(pid) + ")";
+    ASSERT_FALSE(r.sections.empty());
+    EXPECT_EQ(r.sections[0].first.rfind(mainTitle, 0), 0u) << r.sections[0].first;
+    const std::string main = r.SectionText(mainTitle);
+    std::size_t at = 0;
+    for (const char* function : {"FaultWithKnownRegisters", "RunWholeReportMode", "Run()", " main"}) {
+        at = main.find(function, at);
+        EXPECT_NE(at, std::string::npos) << function << " not in order in\n" << main;
+    }
+    EXPECT_NE(r.Section("report worker ("), nullptr) << "the other thread is not listed";
+    ExpectModulesAreElfObjects(r);
+}
+
+// The other requests to a stopped helper do not wait for it either: a C++
+// exception's report (which asks it to trace the other threads) and a freeze's
+// report are made in the program, and the program goes on or ends as it would.
+TEST_F(CrashTarget, OtherRequestsToAStoppedHelperAreReportedByTheProgram)
+{
+    const struct {
+        const char* mode;
+        int exitCode;
+        const char* message;
+        const char* function; // in the report, empty: not looked for
+    } cases[] = {
+        {"savethrowstopped", 1, "nobody caught this report", "ThrowUncaughtForReport"},
+        {"savefreezestopped", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(fFolder / "lines.txt");
+        fs::remove(fFolder / "lines.txt.bug");
+        const TRun run = Run(c.mode); // fails when a request waits for the stopped helper
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_FALSE(run.Has("helper not stopped"));
+        EXPECT_EQ(run.Has("alive"), c.exitCode == 0);
+        const fs::path bug = fFolder / "lines.txt.bug";
+        ASSERT_TRUE(fs::exists(bug)) << "no report saved";
+        const TSavedReport r = ReadSavedReport(bug);
+        EXPECT_NE(r.Field("exception message").find(c.message), std::string::npos) << r.Field("exception message");
+        EXPECT_FALSE(r.Field("exception message").empty());
+        if (*c.function) {
+            ASSERT_FALSE(r.sections.empty());
+            EXPECT_NE(r.SectionText(r.sections[0].first).find(c.function), std::string::npos)
+                << r.SectionText(r.sections[0].first);
+        }
     }
 }
 
