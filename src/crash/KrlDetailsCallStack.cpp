@@ -16,11 +16,6 @@ struct TPiece {
     int moduleCol = 1, relAddrCol = -1, unitCol = -1, lineCol = -1, relLineCol = -1, funcCol = -1;
 };
 
-bool StartsWith(const WideString& s, const WideString& p)
-{
-    return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
-}
-
 std::vector<WideString> Lines(const WideString& text)
 {
     std::vector<WideString> lines;
@@ -48,7 +43,7 @@ bool IsHex(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-bool IsContent(const WideString& line) { return !line.empty() && !StartsWith(line, u">>"); }
+bool IsContent(const WideString& line) { return !line.empty() && !StartsWithW(u">>", line); }
 
 // Text of columns first..last of a line (column 0 lies before the first break).
 WideString Cols(const WideString& line, const std::vector<int>& b, int first, int last)
@@ -94,7 +89,7 @@ bool NameCell(const WideString& cell)
     RemoveSubStrW(s, u".obj");
     RemoveCharW(s, u'.');
     RemoveCharW(s, u':');
-    return s.empty() || IsIdentifierText(s, false) || StartsWith(s, u"public%") || StartsWith(s, u"segment%");
+    return s.empty() || IsIdentifierText(s, false) || StartsWithW(u"public%", s) || StartsWithW(u"segment%", s);
 }
 
 void Analyse(TPiece& p)
@@ -215,13 +210,13 @@ std::vector<TPiece> Pieces(const WideString& text)
     const std::vector<WideString> lines = Lines(text);
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 1; i < lines.size(); ++i)
-        if (IsContent(lines[i - 1]) && (lines[i].empty() || StartsWith(lines[i], u">> created")))
+        if (IsContent(lines[i - 1]) && (lines[i].empty() || StartsWithW(u">> created", lines[i])))
             starts.push_back(i);
     std::vector<TPiece> pieces;
     for (std::size_t n = 0; n < starts.size(); ++n) {
         const std::size_t end = n + 1 < starts.size() ? starts[n + 1] : lines.size();
         const WideString block = AlignAddresses(Join(lines, starts[n], end));
-        if (!pieces.empty() && StartsWith(block, u">> created") && SharesColumns(pieces.back().str, block)) {
+        if (!pieces.empty() && StartsWithW(u">> created", block) && SharesColumns(pieces.back().str, block)) {
             pieces.back().str = AlignAddresses(pieces.back().str + u"\r\n" + block);
             continue;
         }
@@ -255,13 +250,13 @@ TDetailsPage BuildCallStackPage(WideString text)
         }
     TDetailsPage page;
     page.columns = ParseColumnSpec(spec);
-    bool titleNext = !StartsWith(pieces.front().str, u">> internal error");
+    bool titleNext = !StartsWithW(u">> internal error", pieces.front().str);
     for (const TPiece& p : pieces)
         for (WideString line : Lines(p.str)) {
             while (!line.empty() && line.back() == u' ')
                 line.pop_back();
             const bool empty = TrimmedW(line).empty();
-            if (empty || StartsWith(line, u">>")) {
+            if (empty || StartsWithW(u">>", line)) {
                 page.items.push_back({empty ? WideString() : line, 0xFFFFFF, titleNext});
                 titleNext = empty;
                 continue;

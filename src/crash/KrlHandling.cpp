@@ -10,10 +10,13 @@
 #include "crash/KrlWindows.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -47,16 +50,20 @@ void ReleaseBlock(TRequestBlock* block)
 
 // Written whole into the pipe (well below the size the pipe writes atomically).
 struct TExceptionRequest {
-    TRequestBlock* block; // null in the stop request
+    TRequestBlock* block; // null in the stop request and in a fatal signal's
     std::uint32_t threadId;
     std::uint8_t type;
     std::uint8_t source;
     std::uint8_t continueAllowed;
+    std::uint8_t fatal; // a fatal signal's report, made by the fatal reporter
     std::uintptr_t address;
 };
 
 struct THandlingState {
     int writeFd = -1; // the read end belongs to the thread
+    // The answer to a fatal signal's request: the exit code.
+    int fatalAnswerRead = -1, fatalAnswerWrite = -1;
+    std::atomic<TFatalReporter> fatalReporter{nullptr};
     pthread_t thread{};
     bool running = false;
     std::atomic<TThreadId> threadId{0};
@@ -145,6 +152,25 @@ bool ReadWhole(int fd, void* buffer, std::size_t size)
     return true;
 }
 
+// Makes the report of a fatal signal and answers with its exit code (0: none).
+void AnswerFatalRequest(int answerFd)
+{
+    std::uint8_t code = 0;
+    try {
+        const std::lock_guard one(HandlingLock);
+        if (const TFatalReporter report = State().fatalReporter.load())
+            code = report();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Krellix: the program's own crash report failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Krellix: the program's own crash report failed\n");
+    }
+    ssize_t n;
+    do
+        n = write(answerFd, &code, 1);
+    while (n < 0 && errno == EINTR);
+}
+
 void* HandlingThreadMain(void* readEnd)
 {
     // Its own pipe: after a stop that did not wait for it, a new start's pipe is not its.
@@ -155,7 +181,13 @@ void* HandlingThreadMain(void* readEnd)
     AssignThreadName(id, u"Krellix - HandleExceptionThread");
     for (;;) {
         TExceptionRequest request{};
-        if (!ReadWhole(readFd, &request, sizeof request) || !request.block)
+        if (!ReadWhole(readFd, &request, sizeof request))
+            break;
+        if (request.fatal) {
+            AnswerFatalRequest(State().fatalAnswerWrite);
+            continue;
+        }
+        if (!request.block)
             break;
         {
             const std::lock_guard one(HandlingLock);
@@ -263,7 +295,7 @@ void ProcessException(TExceptType type, std::exception_ptr object, std::uintptr_
         f.stack = stack;
 
         const TExceptionRequest request{block, f.threadId, std::uint8_t(type),
-                                        std::uint8_t(source), std::uint8_t(continueAllowed),
+                                        std::uint8_t(source), std::uint8_t(continueAllowed), 0,
                                         address};
         PauseFreezeWatch(true); // the wait is no freeze
         if (PumpedWaits > 0 && !continueAllowed) {
@@ -325,11 +357,20 @@ bool StartHandlingThread()
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    int answer[2] = {-1, -1};
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    s.fatalAnswerRead = answer[0];
+    s.fatalAnswerWrite = answer[1];
     s.threadId = 0;
     if (pthread_create(&s.thread, nullptr, HandlingThreadMain,
                        reinterpret_cast<void*>(std::intptr_t(fds[0]))) != 0) {
-        close(fds[0]);
-        close(fds[1]);
+        for (const int fd : {fds[0], fds[1], answer[0], answer[1]})
+            close(fd);
+        s.fatalAnswerRead = s.fatalAnswerWrite = -1;
         return false;
     }
     s.writeFd = fds[1];
@@ -358,7 +399,8 @@ void StopHandlingThread()
         limit.tv_sec += 1;
         limit.tv_nsec -= 1'000'000'000;
     }
-    if (pthread_timedjoin_np(s.thread, nullptr, &limit) != 0) {
+    const bool busy = pthread_timedjoin_np(s.thread, nullptr, &limit) != 0;
+    if (busy) {
         // Still busy with a request: it ends once that and the requests
         // queued behind it are done; a new start's thread waits for it.
         std::fprintf(stderr, "Krellix: the handling thread did not stop in time\n");
@@ -367,6 +409,48 @@ void StopHandlingThread()
     s.writeFd = -1;
     s.running = false;
     s.threadId = 0;
+    // A thread left busy may still answer a fatal signal's request: its answer
+    // pipe stays open (a stop of a thread that did stop closes it).
+    if (!busy) {
+        close(s.fatalAnswerRead);
+        close(s.fatalAnswerWrite);
+    }
+    s.fatalAnswerRead = s.fatalAnswerWrite = -1;
+}
+
+void SetFatalReporter(TFatalReporter reporter) { State().fatalReporter.store(reporter); }
+
+std::uint8_t RunFatalReport(int limitMs)
+{
+    auto& s = State();
+    const int writeFd = s.writeFd, answerFd = s.fatalAnswerRead;
+    if (!s.running || writeFd < 0 || answerFd < 0 || !s.fatalReporter.load() ||
+        s.threadId.load() == TThreadId(syscall(SYS_gettid)))
+        return 0; // no thread to make it, or the crash is that thread's own
+    TExceptionRequest request{};
+    request.fatal = 1;
+    ssize_t n;
+    do
+        n = write(writeFd, &request, sizeof request);
+    while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof request))
+        return 0;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= limitMs)
+            return 0;
+        pollfd p{answerFd, POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::min<long long>(limitMs - waited, 1000)));
+        if (ready < 0 && errno != EINTR)
+            return 0;
+        std::uint8_t code = 0;
+        if (ready > 0)
+            return read(answerFd, &code, 1) == 1 ? code : 0;
+    }
 }
 
 TThreadId HandlingThreadId() { return State().threadId; }

@@ -6,6 +6,7 @@
 
 #include "crash/KrlHandlingTypes.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -27,6 +28,16 @@ void ReportCurrentException(TExceptSource source = TExceptSource::esManual,
 
 bool StartHandlingThread();
 void StopHandlingThread();
+
+// The report of a fatal signal that the program makes itself (no crash helper
+// took it up): made on the handling thread, it answers the exit code (0: none).
+using TFatalReporter = std::uint8_t (*)();
+void SetFatalReporter(TFatalReporter reporter);
+// From the handler of a fatal signal (async-signal-safe): has the handling
+// thread run the fatal reporter and waits at most limitMs for its exit code;
+// 0 when it gave none in time, or no handling thread runs, or the signal is
+// that thread's own.
+std::uint8_t RunFatalReport(int limitMs);
 // The handling thread's id, 0 when it does not run.
 TThreadId HandlingThreadId();
 

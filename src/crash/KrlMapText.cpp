@@ -21,7 +21,7 @@ class TMapLines {
 public:
     explicit TMapLines(std::string_view text) : fText(text) {}
     // The next line without its leading spaces; false at the end.
-    bool Next(std::string_view& line)
+    bool NextMapLine(std::string_view& line)
     {
         if (fDone || fText.size() - fPos < 2)
             return false;
@@ -75,9 +75,9 @@ private:
     void SegmentTable(bool formB);
     void SegmentRow(std::string_view line, bool formB);
     void FinishSegmentTable();
-    void DetailedLine(std::string_view line);
-    void PublicLine(std::string_view line);
-    void LineNumbers(std::string_view line, bool ascendingOnly);
+    void ParseDetailedSegmentLine(std::string_view line);
+    void ParseMapPublicLine(std::string_view line);
+    void ParseMapLineNumbers(std::string_view line, bool ascendingOnly);
     const TSegment* Row(std::string_view line) const
     {
         const std::int64_t index = static_cast<std::int64_t>(Hex(line, 0, 4)) - 1;
@@ -89,7 +89,7 @@ private:
     {
         std::string_view line;
         bool leading = skipLeadingEmpty;
-        while (fLines.Next(line)) {
+        while (fLines.NextMapLine(line)) {
             if (line.empty()) {
                 if (leading)
                     continue;
@@ -108,7 +108,7 @@ private:
 void TMapParser::Run()
 {
     std::string_view line;
-    while (fLines.Next(line)) {
+    while (fLines.NextMapLine(line)) {
         if (line.empty())
             continue;
         const auto has = [&](std::string_view header) { return line.find(header) != std::string_view::npos; };
@@ -117,21 +117,22 @@ void TMapParser::Run()
         } else if (has("Start                 Length     Name                   Class")) {
             SegmentTable(true);
         } else if (has("Detailed map of segments")) {
-            Section(true, [&](std::string_view l) { DetailedLine(l); });
+            Section(true, [&](std::string_view l) { ParseDetailedSegmentLine(l); });
             fModel.OrderAllSegments();
         } else if (has("Publics by Value")) {
-            Section(true, [&](std::string_view l) { PublicLine(l); });
+            Section(true, [&](std::string_view l) { ParseMapPublicLine(l); });
         } else if (has("Line numbers for ")) {
             const auto open = line.find('(', 17);
             const bool ok = open != std::string_view::npos && line.find(')', open) != std::string_view::npos;
             bool first = true;
             Section(true, [&](std::string_view l) {
                 if (ok)
-                    LineNumbers(l, !first);
+                    ParseMapLineNumbers(l, !first);
                 first = false;
             });
         } else if (has("Program entry point at ")) {
-            if (line.size() >= 36 && line[27] == ':')
+            // Positions 28..35: a line of 35 characters has the first seven digits.
+            if (line.size() >= 35 && line[27] == ':')
                 fModel.FEntryPoint = fModel.FBaseOfCode + Hex(line, 28, 8);
         }
     }
@@ -189,7 +190,7 @@ void TMapParser::FinishSegmentTable()
     }
 }
 
-void TMapParser::DetailedLine(std::string_view line)
+void TMapParser::ParseDetailedSegmentLine(std::string_view line)
 {
     if (line.size() <= 72 || line[4] != ':' || line[13] != ' ' || line[22] != ' '
         || (line[23] != 'C' && line[23] != 'S') || line[24] != '=')
@@ -208,7 +209,7 @@ void TMapParser::DetailedLine(std::string_view line)
     fModel.AddSegment(row->code, true, start, Hex(line, 14, 8), text.substr(mark + 1), false, false);
 }
 
-void TMapParser::PublicLine(std::string_view line)
+void TMapParser::ParseMapPublicLine(std::string_view line)
 {
     if (line.size() <= 13 || line[4] != ':')
         return;
@@ -238,7 +239,7 @@ void TMapParser::PublicLine(std::string_view line)
     fModel.AddPublic(row->code, std::move(name), false, address);
 }
 
-void TMapParser::LineNumbers(std::string_view line, bool ascendingOnly)
+void TMapParser::ParseMapLineNumbers(std::string_view line, bool ascendingOnly)
 {
     std::size_t pos = 0;
     while (true) {

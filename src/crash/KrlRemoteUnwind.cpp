@@ -397,16 +397,14 @@ void ContinueByScan(int tid, const TRemoteUnwindTables& tables, const TWalkStop&
         frames.Add(std::uintptr_t(value));
 }
 
-} // namespace
-
-bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRecord* start)
+bool Unwind(int tid, std::vector<TAddress>& frames, const TContextRecord* start, bool stopThread)
 {
     frames.clear();
     const TUnwinder& u = Unwinder();
     if (!u.ok)
         return false;
-    TThreadStop stop(tid);
-    if (!stop.Stopped())
+    std::optional<TThreadStop> stop;
+    if (stopThread && !stop.emplace(tid).Stopped())
         return false;
     unw_addr_space_t space = u.createSpace(const_cast<unw_accessors_t*>(&u.accessors), 0);
     if (!space)
@@ -433,6 +431,18 @@ bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRe
     for (const std::uintptr_t f : kept.Take())
         frames.push_back(TAddress(f));
     return ok && !frames.empty();
+}
+
+} // namespace
+
+bool UnwindRemoteThread(int tid, std::vector<TAddress>& frames, const TContextRecord* start)
+{
+    return Unwind(tid, frames, start, true);
+}
+
+bool UnwindParkedThread(int tid, std::vector<TAddress>& frames, const TContextRecord& start)
+{
+    return Unwind(tid, frames, &start, false);
 }
 
 } // namespace krl

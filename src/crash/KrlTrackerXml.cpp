@@ -75,13 +75,13 @@ struct TWalk {
         if (!EqualsNoCaseA(value, nameElement))
             return false;
         TWalk inner{data, {"string>"}, 1, {}, {}, false, nullptr, {}};
-        if (!inner.Walk(1, end + 2 + nameElement.size(), close))
+        if (!inner.WalkXml(1, end + 2 + nameElement.size(), close))
             return false;
         value = inner.result;
         return true;
     }
 
-    bool Walk(int d, size_t from, size_t to)
+    bool WalkXml(int d, size_t from, size_t to)
     {
         const AnsiString& s = patterns[size_t(d - 1)];
         int level = 0;
@@ -108,7 +108,7 @@ struct TWalk {
             }
             const size_t close = p - 2;
             if (d < depth()) {
-                const bool inner = Walk(d + 1, start, p);
+                const bool inner = WalkXml(d + 1, start, p);
                 found = found || inner;
                 if (inner) {
                     if (d == extractIndex)
@@ -236,7 +236,7 @@ AnsiString ExtractXml(const AnsiString& data, const AnsiString& elements, int ex
         return {};
     if (walk.extractIndex == 0)
         walk.extractIndex = walk.depth();
-    return walk.Walk(1, 0, data.size()) ? walk.result : AnsiString();
+    return walk.WalkXml(1, 0, data.size()) ? walk.result : AnsiString();
 }
 
 WideString XmlText(const AnsiString& raw) { return Utf8ToWideStr(DecodedEntities(raw)); }
@@ -285,7 +285,8 @@ bool CheckListValue(WideString& value, const std::vector<WideString>& list, cons
             value = i < target.size() ? target[i] : WideString();
             return true;
         }
-    if (!target.empty())
+    // With an empty list the value stays.
+    if (!list.empty() && !target.empty())
         value = target.front();
     return false;
 }

@@ -24,8 +24,8 @@ WideString XmlText(const AnsiString& raw);
 AnsiString XmlEscape(const WideString& text);
 
 // The first entry equal to value (ignoring case) makes value the entry of ids
-// (or of list) at its index: true. No match: value becomes the first entry
-// (when there is one): false.
+// (or of list) at its index: true. No match: value becomes the first entry of
+// ids (or list) when the list is not empty, else it stays: false.
 bool CheckListValue(WideString& value, const std::vector<WideString>& list, const std::vector<WideString>* ids = nullptr);
 // The same for a pair: value1 in list1 where list2 holds value2; without such a
 // pair the first entry where list2 holds value2 is taken (false).

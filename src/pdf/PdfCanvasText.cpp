@@ -43,6 +43,12 @@ bool SameNoCase(std::string_view a, std::string_view b)
     return qul::StrICompA(std::string(a).c_str(), std::string(b).c_str()) == 0;
 }
 
+// UTF-8 texts alike but for case and accents (of the WinAnsi letters).
+bool SameNoCaseNoAccents(std::string_view a, std::string_view b)
+{
+    return qul::UTF8ICompare(std::string(a).c_str(), std::string(b).c_str()) == 0;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && SameNoCase(text.substr(0, prefix.size()), prefix);
@@ -79,7 +85,7 @@ TPdfFont* TPdfCanvas::StandardFont(std::string_view aName, TPdfFontStyles aStyle
 {
     for (int family = 0; family < 3; ++family) {
         const TStandardFamily& f = kStandardFamilies[family];
-        if (!SameNoCase(aName, f.Aliases[0]) && !SameNoCase(aName, f.Aliases[1]))
+        if (!SameNoCaseNoAccents(aName, f.Aliases[0]) && !SameNoCaseNoAccents(aName, f.Aliases[1]))
             continue;
         const int style = ((aStyle & pfsBold) ? 1 : 0) + ((aStyle & pfsItalic) ? 2 : 0);
         const char* name = f.Styles[style];

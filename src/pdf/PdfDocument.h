@@ -191,7 +191,7 @@ public:
     void SetPrinterResolutionQuery(std::function<TPdfPoint32()> query) { fPrinterQuery = std::move(query); }
     // Makes a page current for drawing, bookmarks and page flushes.
     void SetCurrentPage(TPdfPage* aPage);
-    // Gives the font its shortcut "F<n>" and keeps it.
+    // Gives the font its shortcut "F<n>" and keeps it; a font kept already keeps its shortcut.
     void RegisterFont(TPdfFont* aFont);
     const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
     TPdfFont* GetRegisteredNotTrueTypeFont(std::string_view aName) const;
@@ -208,16 +208,21 @@ public:
     virtual TPdfPage* AddPage();
     TPdfPage* CurrentPage() const { return fCurrentPage; }
     TPdfDictionary* CreatePages(TPdfDictionary* parent);
-    // Adopts an object into the document's own list (wrappers, destinations).
+    // Adopts an object into the document's own list (wrappers, destinations);
+    // one the list holds already keeps its one entry.
     template <class T> T* Own(T* object)
     {
+        for (const auto& owned : FObjectList)
+            if (owned.get() == object)
+                return object;
         FObjectList.emplace_back(object, [](void* p) { delete static_cast<T*>(p); });
         return object;
     }
 
     // ---- external objects
     int RegisterXObject(TPdfObject* aObject, std::string_view aName);
-    // The document owns the object from here on; one it refuses is freed.
+    // The document owns the object from here on; one it refuses is freed, unless
+    // a container owns it (that one stays there).
     void AddXObject(std::string_view aName, TPdfXObject* aXObject);
     TPdfXObject* GetXObject(std::string_view aName) const;
     int GetXObjectIndex(std::string_view aName) const;

@@ -68,6 +68,9 @@ int TPdfDocument::CoveringFontIndex(char32_t c) const
 
 void TPdfDocument::RegisterFont(TPdfFont* aFont)
 {
+    for (const auto& f : FFontList)
+        if (f.get() == aFont)
+            return;
     aFont->SetShortCut("F" + std::to_string(FFontList.size()));
     aFont->Data()->AddItem("Name", std::string_view(aFont->ShortCut()));
     FFontList.emplace_back(aFont);

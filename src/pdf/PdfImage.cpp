@@ -270,6 +270,8 @@ int TPdfDocument::RegisterXObject(TPdfObject* aObject, std::string_view aName)
 void TPdfDocument::AddXObject(std::string_view aName, TPdfXObject* aXObject)
 {
     // an object the cross-reference table does not hold yet is freed when refused
+    if (aXObject && aXObject->OwnedByContainer())
+        throw EPdfInvalidOperation("AddXObject: " + std::string(aName) + " belongs to a container");
     std::unique_ptr<TPdfXObject> refused;
     if (aXObject && aXObject->ObjectType() == TPdfObjectType::otDirectObject)
         refused.reset(aXObject);

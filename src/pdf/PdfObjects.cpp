@@ -169,16 +169,20 @@ int TPdfArray::InsertItem(int index, TPdfObject* aItem)
 {
     if (!aItem)
         throw EPdfInvalidValue("TPdfArray.AddItem");
+    const bool indirect = aItem->ObjectType() == TPdfObjectType::otIndirectObject;
+    if (!indirect && aItem->FHeldBy && aItem->FHeldBy != this)
+        throw EPdfInvalidOperation("TPdfArray.AddItem: the item belongs to another container");
     for (int i = 0; i < ItemCount(); ++i) {
         const TPdfObject* have = FArray[std::size_t(i)].get();
         if (have == aItem)
             return i;
-        if (aItem->ObjectType() == TPdfObjectType::otIndirectObject &&
-            have->ObjectType() == TPdfObjectType::otVirtualObject && have->ObjectNumber() == aItem->ObjectNumber())
+        if (indirect && have->ObjectType() == TPdfObjectType::otVirtualObject &&
+            have->ObjectNumber() == aItem->ObjectNumber())
             return i;
     }
     index = std::clamp(index, 0, ItemCount());
     FArray.insert(FArray.begin() + index, Adopt(aItem));
+    FArray[std::size_t(index)]->FHeldBy = this;
     return index;
 }
 
@@ -226,19 +230,33 @@ void TPdfArray::WriteContent(TPdfWrite& w)
 // ---- dictionaries -----------------------------------------------------------
 
 TPdfDictionaryElement::TPdfDictionaryElement(std::string key, TPdfObject* value, bool isInternal)
-    : FKey(std::move(key)), FValue(value), FIsInternal(isInternal)
+    : FKey(std::move(key)), FIsInternal(isInternal)
 {
     if (!value)
         throw EPdfInvalidValue("TPdfDictionaryElement");
+    if (value->FHeldBy)
+        throw EPdfInvalidOperation("TPdfDictionaryElement: the value belongs to another container");
+    FValue.reset(value);
+    value->FHeldBy = this;
+    FKey.FHeldBy = this;
 }
 
 void TPdfDictionary::AddItem(std::string_view key, TPdfObject* value, bool internal)
 {
     if (!value)
         throw EPdfInvalidValue("TPdfDictionaryElement");
-    RemoveItem(key);
-    if (value->ObjectType() == TPdfObjectType::otIndirectObject)
+    if (value->ObjectType() == TPdfObjectType::otIndirectObject) {
         value = new TPdfVirtualObject(value->ObjectNumber());
+    } else if (value->FHeldBy) {
+        // its own entry keeps it; any other owner refuses to let it go
+        for (const auto& e : FArray)
+            if (e.get() == value->FHeldBy && e->Key() == key) {
+                e->SetIsInternal(internal);
+                return;
+            }
+        throw EPdfInvalidOperation("TPdfDictionary.AddItem: the value belongs to another entry or container");
+    }
+    RemoveItem(key);
     FArray.push_back(std::make_unique<TPdfDictionaryElement>(std::string(key), value, internal));
 }
 
@@ -379,6 +397,7 @@ TPdfStream::TPdfStream(TPdfDocument* aDoc, bool dontAddToFXref)
     : FDoc(aDoc), FAttributes(std::make_unique<TPdfDictionary>(aDoc ? aDoc->Xref() : nullptr)),
       FMemory(std::make_unique<TPdfMemoryStream>()), FWriter(std::make_unique<TPdfWrite>(aDoc, FMemory.get()))
 {
+    FAttributes->FHeldBy = this;
     FAttributes->AddItem("Length", 0);
     if (!aDoc || aDoc->CompressionMethod() == TPdfCompressionMethod::cmFlateDecode)
         FFilter = "FlateDecode";

@@ -2,7 +2,8 @@
 // The PDF object model. Ownership: a direct object belongs to the container it
 // was added to; an indirect object (registered in the document's cross-reference
 // table) belongs to its table entry, and containers hold a TPdfVirtualObject
-// reference to it. Pass raw pointers of new objects: containers adopt direct ones.
+// reference to it. Pass raw pointers of new objects: containers adopt direct ones,
+// and refuse (EPdfInvalidOperation) one that another container owns.
 
 #include "pdf/PdfTypes.h"
 #include "pdf/PdfWrite.h"
@@ -43,6 +44,8 @@ public:
     bool SaveAtTheEnd() const { return FSaveAtTheEnd; }
     void SetSaveAtTheEnd(bool value) { FSaveAtTheEnd = value; }
     void ForceSaveNow() { FSaveAtTheEnd = false; }
+    // True for a direct object an array, a dictionary entry or a stream owns.
+    bool OwnedByContainer() const { return FHeldBy != nullptr; }
 
 protected:
     TPdfObjectType FObjectType = TPdfObjectType::otDirectObject;
@@ -52,7 +55,13 @@ protected:
 
 private:
     friend class TPdfXref;
+    friend class TPdfArray;
+    friend class TPdfDictionaryElement;
+    friend class TPdfDictionary;
+    friend class TPdfStream;
+    friend class TPdfTrailer;
     TPdfXref* FListedIn = nullptr; // the table whose entry owns this object
+    const void* FHeldBy = nullptr; // the container (array, dictionary entry, stream) that owns it
 };
 
 // Stands for an indirect object by number.
@@ -171,7 +180,8 @@ public:
     static TPdfArray* CreateReals(TPdfObjectMgr* mgr, std::initializer_list<double> values);
 
     // Adopts a direct item; refers to an indirect one. The same object twice
-    // keeps one entry. Returns the item's index.
+    // keeps one entry; an item another container owns is refused. Returns the
+    // item's index.
     int AddItem(TPdfObject* aItem);
     int InsertItem(int index, TPdfObject* aItem);
     // The item, a reference resolved through the manager.
@@ -192,10 +202,12 @@ private:
 
 class TPdfDictionaryElement {
 public:
+    // Owns the value; one another container owns is refused.
     TPdfDictionaryElement(std::string key, TPdfObject* value, bool isInternal);
     const std::string& Key() const { return FKey.Value(); }
     TPdfObject* Value() const { return FValue.get(); }
     bool IsInternal() const { return FIsInternal; }
+    void SetIsInternal(bool value) { FIsInternal = value; }
     const TPdfName& KeyName() const { return FKey; }
 
 private:
@@ -210,7 +222,9 @@ class TPdfDictionary : public TPdfObject {
 public:
     explicit TPdfDictionary(TPdfObjectMgr* aObjectMgr) : FObjectMgr(aObjectMgr) {}
 
-    // Replaces an entry of the same key; adopts a direct value, refers to an indirect one.
+    // Replaces an entry of the same key; adopts a direct value, refers to an
+    // indirect one. The entry's own value again keeps the entry (marked internal
+    // or not as asked); a value another entry or container owns is refused.
     void AddItem(std::string_view key, TPdfObject* value, bool internal = false);
     void AddItem(std::string_view key, std::string_view nameText);
     void AddItem(std::string_view key, int value);

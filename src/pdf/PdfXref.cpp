@@ -39,7 +39,8 @@ TPdfXref::~TPdfXref()
 
 void TPdfXref::AddObject(TPdfObject* aObject)
 {
-    if (!aObject || aObject->ObjectType() != TPdfObjectType::otDirectObject)
+    // an object a container owns stays there
+    if (!aObject || aObject->ObjectType() != TPdfObjectType::otDirectObject || aObject->FHeldBy)
         throw EPdfInvalidOperation("AddObject");
     // the entry exists before it owns the object, so a failure here frees nothing
     FXrefEntries.push_back(std::make_unique<TPdfXrefEntry>(nullptr));
@@ -109,6 +110,7 @@ void TPdfObjectStream::WriteContent(TPdfWrite& w)
 
 TPdfTrailer::TPdfTrailer(TPdfXref* aXref) : FAttributes(std::make_unique<TPdfDictionary>(aXref)), FXRef(aXref)
 {
+    FAttributes->FHeldBy = this;
     FAttributes->AddItem("Size", 0);
 }
 

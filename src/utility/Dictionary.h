@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -137,8 +138,9 @@ template <typename K, typename V>
 class TQulDictionary {
 public:
     using Clock = std::function<uint32_t()>;
+    using TQulDictionaryCanDeleteEvent = std::function<bool(const K& key, const V& value, int index)>;
     // Asked before an expired entry is removed; false keeps it.
-    std::function<bool(const K& key, const V& value, int index)> OnCanDeleteDeprecated;
+    TQulDictionaryCanDeleteEvent OnCanDeleteDeprecated;
 
     explicit TQulDictionary(bool keyCaseInsensitive = false, uint32_t timeoutSeconds = 0,
                             TAlgoCompress* algo = nullptr, Clock clock = TickSeconds)
@@ -155,6 +157,16 @@ public:
     }
     uint32_t TimeOutSeconds() const { return fTimeoutSeconds; }
     std::recursive_mutex& Safe() { return fSafe; }
+
+    // The keys with their hash index, the values at the same indexes, and the
+    // deadline of each entry (none without time-outs). Without the lock: hold
+    // Safe() when other threads may change the dictionary.
+    TDynArrayHashed<K>& Keys() { return fKeys; }
+    TDynArray<V>& Values() { return fValues; }
+    std::span<uint32_t> TimeOut() { return std::span<uint32_t>(fTimeOutStore.data(), size_t(fTimeOutCount)); }
+    // The algorithm of the binary form; none gives the LZ algorithm.
+    TAlgoCompress* CompressAlgo() const { return fAlgo; }
+    void SetCompressAlgo(TAlgoCompress* algo) { fAlgo = algo ? algo : &AlgoQulLZ(); }
 
     // The index, or -1 when the key exists.
     int Add(const K& key, const V& value)
@@ -345,7 +357,8 @@ public:
     }
 
     // Called per entry in index order until it answers false; the number of calls.
-    using TOnEach = std::function<bool(const K& key, V& value, int index, int count, void* opaque)>;
+    using TQulDictionaryEvent = std::function<bool(const K& key, V& value, int index, int count, void* opaque)>;
+    using TOnEach = TQulDictionaryEvent;
     int ForEach(const TOnEach& onEach, void* opaque = nullptr)
     {
         std::lock_guard g(fSafe);

@@ -92,6 +92,14 @@ void* TQulList::Get(int index) const
     return index >= 0 && index < fCount ? fList[size_t(index)] : nullptr;
 }
 
+int TQulObjectList::Add(TQulPersistent* object)
+{
+    if (fOwnObjects && object)
+        if (const int held = IndexOf(object); held >= 0)
+            return held;
+    return TQulList::Add(object);
+}
+
 void TQulObjectList::Delete(int index)
 {
     if (index < 0 || index >= fCount)

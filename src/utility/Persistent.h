@@ -74,7 +74,8 @@ public:
     TQulObjectList& operator=(const TQulObjectList&) = delete;
     std::string_view ClassName() const override { return "TQulObjectList"; }
 
-    int Add(TQulPersistent* object) { return TQulList::Add(object); }
+    // An owning list given an object it holds already keeps its one entry.
+    int Add(TQulPersistent* object);
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
     void Delete(int index) override;
     // Frees the objects first to last (each slot cleared before its object goes).

@@ -129,6 +129,7 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
             TObject* existing = GetObject(i);
             if (object && object == existing)
                 return i;
+            RefuseHeldObject(object, text);
             if (freeAndReturnExisting) {
                 delete object;
                 *freeAndReturnExisting = existing;
@@ -138,6 +139,7 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
             return -1;
         }
     }
+    RefuseHeldObject(object, text);
     const auto index = static_cast<std::ptrdiff_t>(fValue.size());
     const bool noObjects = fObjects.empty();
     // `text` may be one of the list's own entries, which the append may move.
@@ -166,6 +168,12 @@ std::ptrdiff_t TRawUTF8List::AddObject(std::string_view text, TObject* object, b
 std::ptrdiff_t TRawUTF8List::Add(std::string_view text, bool raiseIfExisting)
 {
     return AddObject(text, nullptr, raiseIfExisting);
+}
+
+void TRawUTF8List::RefuseHeldObject(const TObject* object, std::string_view text) const
+{
+    if (object && (fFlags & fObjectsOwned) && IndexOfObject(object) >= 0)
+        throw EQulException(FormatUTF8("%.Add [%]: the object is held by another entry", {"TRawUTF8List", text}));
 }
 
 void TRawUTF8List::AddObjectUnique(std::string_view text, TObject** object)
@@ -472,6 +480,11 @@ void TRawUTF8List::SetFrom(const std::vector<RawUTF8>& texts, const std::vector<
         newObjects.resize(newTexts.size(), nullptr);
     std::vector<TObject*> kept(newObjects);
     std::sort(kept.begin(), kept.end());
+    // An owning list holds an object once.
+    if (fFlags & fObjectsOwned)
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            if (kept[i] && kept[i] == kept[i - 1])
+                throw EQulException("TRawUTF8List.SetFrom: an object given twice");
     std::lock_guard lock(fSafe);
     fValue.swap(newTexts);
     fObjects.swap(newObjects);

@@ -42,7 +42,8 @@ public:
     // Adding. The index, or -1 for a duplicate on a no-duplicate list: then
     // `freeAndReturnExisting` (when given) gets the existing object after
     // `object` is freed, and `raiseIfExisting` throws std::runtime_error
-    // "TRawUTF8List.Add duplicate [<text>]".
+    // "TRawUTF8List.Add duplicate [<text>]". A list that owns its objects
+    // refuses (EQulException) an object another of its entries holds.
     std::ptrdiff_t AddObject(std::string_view text, TObject* object, bool raiseIfExisting = false,
                              TObject** freeAndReturnExisting = nullptr);
     std::ptrdiff_t Add(std::string_view text, bool raiseIfExisting = false);
@@ -83,7 +84,8 @@ public:
     bool PopLast(RawUTF8& text, TObject** object = nullptr);
     virtual void Clear();
     void SetText(std::string_view text, std::string_view delimiter = "\r\n");
-    // Replaces the entries; an owning list frees the objects it no longer holds.
+    // Replaces the entries; an owning list frees the objects it no longer holds
+    // and refuses (EQulException, nothing changed) an object given twice.
     void SetFrom(const std::vector<RawUTF8>& texts, const std::vector<TObject*>& objects);
     // False (list untouched) for an empty or unreadable file.
     bool LoadFromFile(const std::string& fileName);
@@ -119,6 +121,8 @@ private:
     void RemoveAt(std::ptrdiff_t index, bool freeObject);
     bool Pop(bool first, RawUTF8& text, TObject** object);
     void StoreObject(std::ptrdiff_t index, TObject* object);
+    // Throws when an owning list holds the object under another entry.
+    void RefuseHeldObject(const TObject* object, std::string_view text) const;
 
     std::vector<RawUTF8> fValue;
     std::vector<TObject*> fObjects;  // empty until the first object is stored

@@ -144,6 +144,23 @@ TEST_F(KrlBugReportFile, RepeatsAreCountedAndMovedToTheEnd)
     EXPECT_EQ(ReadFileBytes(file), other + "\r\n\r\n" + three + "\r\n\r\n");
 }
 
+// Only a whole "callstack crc" (31 characters, three hashes) marks a repeat;
+// one a character short or long is a report of its own.
+TEST_F(KrlBugReportFile, RepeatIsKnownOnlyByAWholeCallstackCrc)
+{
+    for (const std::string& crc : {CrcA.substr(0, 30), CrcA, CrcA + "3"}) {
+        SCOPED_TRACE(std::to_string(crc.size()) + " characters");
+        fs::remove_all(folder);
+        ASSERT_TRUE(Save(Report(crc)));
+        ASSERT_TRUE(Save(Report(crc)));
+        const std::string text = ReadFileBytes(file);
+        if (crc.size() == 31)
+            EXPECT_EQ(text.find("date/time", 1), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, Report(crc) + "\r\n\r\n" + Report(crc) + "\r\n\r\n");
+    }
+}
+
 // Error details in which the user pasted an old report: its lines never read
 // as a report of their own, so repeats of the crash still replace the whole
 // report, and files of earlier versions, whose details were not indented, are

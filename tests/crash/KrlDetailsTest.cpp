@@ -187,6 +187,32 @@ TEST(KrlDetails, DisassemblyArrowColumn)
     EXPECT_EQ(lineCells[1], u"43");
 }
 
+// The arrow is looked for in the first 26 characters of a line (an 8-digit
+// address); one at position 11 or later leaves room for a line column.
+TEST(KrlDetails, DisassemblyArrowAtTheEdgesOfItsColumns)
+{
+    const auto line = [](std::size_t arrowAt) { // 1-based position of ">"
+        return u"00401000  push ebp\r\n" + WideString(u"00401001") + WideString(arrowAt - 9, u' ') + u">  mov eax, [0]";
+    };
+    const struct {
+        std::size_t arrowAt;
+        std::vector<std::string> captions;
+        bool marked;
+    } cases[] = {
+        {10, {"address", "asm code", "comments"}, true},
+        {11, {"address", "line", "asm code", "comments"}, true},
+        {26, {"address", "line", "asm code", "comments"}, true},
+        {27, {"address", "asm code", "comments"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("arrow at " + std::to_string(c.arrowAt));
+        const TDetailsPage page = BuildDisassemblyPage(line(c.arrowAt));
+        EXPECT_EQ(Captions(page), c.captions);
+        ASSERT_EQ(page.items.size(), 2u);
+        EXPECT_EQ(page.items[1].forceColor, c.marked ? 0xD0D0FFu : 0u);
+    }
+}
+
 // Dump and disassembly columns follow the address width of the lines: every
 // address shows whole, and the bytes stay in their own column.
 TEST(KrlDetails, DumpAndDisassemblyFollowTheAddressWidth)

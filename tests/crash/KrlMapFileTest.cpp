@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -193,13 +194,77 @@ TEST(KrlMapFile, MapTablesAndShortLines)
             EXPECT_EQ(m.FindPublic(0).Code, c.code);
         }
     }
-    // An entry point line one character short, and a last line of one character.
-    const struct { const char* text; TAddress entry; } entries[] = {
-        {"Program entry point at 0001:0000004", 0}, {"Program entry point at 0001:00000040\r\nX", 0x40}};
-    for (const auto& c : entries) {
+    // A last line of one character is not read.
+    TMapFile m;
+    ParseMapText("Program entry point at 0001:00000040\r\nX", m);
+    EXPECT_EQ(m.EntryPoint(), 0x40u);
+}
+
+namespace {
+
+std::string Padded(std::string text, std::size_t length)
+{
+    text.resize(length, ' ');
+    return text;
+}
+
+// A fixed-column rule of the map text tried on one line: what comes before
+// it, the line, what comes after it, and what is read.
+struct TMapRuleCase {
+    const char* rule;
+    std::string before;
+    std::string line;
+    std::string after;
+    int found; // the entry point, or the ranges, publics or lines read
+};
+
+std::vector<TMapRuleCase> MapRuleCases()
+{
+    const std::string tableA = "Start         Length     Name                   Class\r\n";
+    const std::string tableB = "Start                 Length     Name                   Class\r\n";
+    const std::string rowA = "0001:00001000 00000100H .text", rowA23 = "0001:00001000  00000100H .text";
+    const std::string rows = tableA + Padded(rowA, 47) + "\r\n" + Padded("0002:00002000 00000100H .data", 47) +
+                             "\r\n\r\n";
+    const std::string detailed = rows + "Detailed map of segments\r\n\r\n";
+    const std::string unit = "0001:00000000 00000100 C=CODE     S=.text    G=(none)   M=Unit1";
+    const std::string publics = "\r\n\r\nPublics by Value\r\n\r\n0001:00000010 X";
+    const std::string lines = rows + "Line numbers for Unit1(Unit1.pas) segment .text\r\n\r\n";
+    return {
+        {"entry point", "", "Program entry point at 0001:000000", "", 0},
+        {"entry point", "", "Program entry point at 0001:0000A44", "", 0xA44},
+        {"entry point", "", "Program entry point at 0001:00000A44", "", 0xA44},
+        {"table row, H at 22", tableA, Padded(rowA, 46), publics, 0},
+        {"table row, H at 22", tableA, Padded(rowA, 47), publics, 1},
+        {"table row, H at 23", tableA, Padded(rowA23, 46), publics, 0},
+        {"table row, H at 23", tableA, Padded(rowA23, 47), publics, 1},
+        {"table row, 16 digits", tableB, Padded("0001:0000000000001000 00000100H .text", 54), publics, 0},
+        {"table row, 16 digits", tableB, Padded("0001:0000000000001000 00000100H .text", 55), publics, 1},
+        {"unit range", detailed, Padded(unit, 64) + " ACBP=A9", "", 0},
+        {"unit range", detailed, Padded(unit, 65) + " ACBP=A9", "", 1},
+        {"public", rows + "Publics by Value\r\n\r\n", "0001:0000001 X", "", 0},
+        {"public", rows + "Publics by Value\r\n\r\n", "0001:00000010 X", "", 1},
+        {"line numbers", lines, "12 0001:0000001", "", 0},
+        {"line numbers", lines, "12 0001:00000010", "", 1},
+    };
+}
+
+} // namespace
+
+TEST(KrlMapFile, FixedColumnRulesAtTheirExactLength)
+{
+    for (const TMapRuleCase& c : MapRuleCases()) {
+        SCOPED_TRACE(std::string(c.rule) + ", a line of " + std::to_string(c.line.size()) + " characters");
         TMapFile m;
-        ParseMapText(c.text, m);
-        EXPECT_EQ(m.EntryPoint(), c.entry) << c.text;
+        ParseMapText(c.before + c.line + c.after + "\r\n", m);
+        const std::string rule = c.rule;
+        int found = m.PublicCount();
+        if (rule == "entry point")
+            found = int(m.EntryPoint());
+        else if (rule == "unit range")
+            found = m.SegmentCount();
+        else if (rule == "line numbers")
+            found = m.LineCount();
+        EXPECT_EQ(found, c.found);
     }
 }
 
@@ -230,6 +295,96 @@ TEST(KrlMapFile, Td32Fixture)
     TMapFile first, last;
     EXPECT_FALSE(ParseTd32(old, true, 1, 0, first));
     EXPECT_TRUE(ParseTd32(old, false, 1, 0, last));
+}
+
+namespace {
+
+std::string Le(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// TD32 data of the newer form: one directory listing the subsections.
+std::string Td32Data(const std::vector<std::pair<std::uint16_t, std::string>>& subsections)
+{
+    std::string head = "FB0A" + Le(8, 4) + Le(12, 2) + Le(12, 2) + Le(std::uint32_t(subsections.size()), 4) + Le(0, 4);
+    std::string body;
+    const std::size_t first = head.size() + 12 * subsections.size();
+    for (const auto& [type, bytes] : subsections) {
+        head += Le(type, 2) + Le(0, 2) + Le(std::uint32_t(first + body.size()), 4) + Le(std::uint32_t(bytes.size()), 4);
+        body += bytes;
+    }
+    return head + body;
+}
+
+// A symbol record of `length` (the bytes after its length field) with name 1
+// at nameAt and the offset 0x100 at offsetAt.
+std::string Td32Symbol(std::uint16_t type, std::size_t length, std::size_t nameAt, std::size_t offsetAt,
+                       std::uint32_t name = 1)
+{
+    std::string record = Le(std::uint32_t(length), 2) + Le(type, 2) + std::string(length - 2, '\0');
+    if (nameAt + 4 <= record.size())
+        record.replace(nameAt, 4, Le(name, 4));
+    if (offsetAt + 4 <= record.size())
+        record.replace(offsetAt, 4, Le(0x100, 4));
+    return record;
+}
+
+} // namespace
+
+// Each record and table of TD32 data at exactly its smallest size and one byte
+// short; a name index one past the name table.
+TEST(KrlMapFile, Td32RecordsAtTheirSmallestSize)
+{
+    const std::string names = Le(1, 4) + "\x04" "Proc" + std::string(1, '\0');
+    const struct { std::uint16_t type; std::size_t minLength, nameAt, offsetAt; } kinds[] = {
+        {0x204, 44, 40, 28}, {0x205, 44, 40, 28}, {0x201, 20, 16, 4},
+        {0x202, 20, 16, 4},  {0x20, 26, 12, 20},  {0x21, 24, 12, 20}};
+    for (const auto& k : kinds)
+        for (const auto& [length, name, publics] : {std::tuple{k.minLength, 1u, 1}, std::tuple{k.minLength - 1, 1u, 0},
+                                                    std::tuple{k.minLength, 2u, 0}}) {
+            SCOPED_TRACE("record " + std::to_string(k.type) + " of " + std::to_string(length) + " bytes, name " +
+                         std::to_string(name));
+            const std::string symbols = std::string(32, '\0') + Td32Symbol(k.type, length, k.nameAt, k.offsetAt, name);
+            TMapFile m;
+            ASSERT_TRUE(ParseTd32(Td32Data({{0x130, names}, {0x129, symbols}}), false, 1, 0, m));
+            ASSERT_EQ(m.PublicCount(), publics);
+            if (publics)
+                EXPECT_EQ(m.FindPublic(0).Name, "Proc");
+        }
+    // A module of one segment entry: 28 bytes of head and 12 of entry.
+    const std::string module = Le(0, 4) + Le(1, 2) + Le(0, 2) + Le(1, 4) + std::string(16, '\0') + Le(1, 2) + Le(1, 2) +
+                               Le(0x100, 4) + Le(0x40, 4);
+    for (const std::size_t size : {module.size(), module.size() - 1}) {
+        TMapFile m;
+        ASSERT_TRUE(ParseTd32(Td32Data({{0x130, names}, {0x120, module.substr(0, size)}}), false, 1, 0, m));
+        EXPECT_EQ(m.SegmentCount(), size == 40 ? 1 : 0) << size;
+    }
+    // A line block of two pairs: its head, two offsets and two line numbers.
+    const std::string source = Le(1, 2) + Le(0, 2) + Le(8, 4) + Le(1, 2) + Le(1, 4) + Le(18, 4) + Le(1, 2) + Le(2, 2) +
+                               Le(0x100, 4) + Le(0x110, 4) + Le(7, 2) + Le(8, 2);
+    for (const std::size_t size : {source.size(), source.size() - 1}) {
+        TMapFile m;
+        ASSERT_TRUE(ParseTd32(Td32Data({{0x130, names}, {0x127, source.substr(0, size)}}), false, 1, 0, m));
+        EXPECT_EQ(m.LineCount(), size == 34 ? 2 : 0) << size;
+    }
+}
+
+// A ".jdbg" file is at least 35 bytes long and a multiple of 4: 36 bytes of
+// head with empty tables are taken, 35 and 32 are not.
+TEST(KrlMapFile, JdbgHeadAtItsSmallestSize)
+{
+    for (const std::size_t size : {32u, 35u, 36u}) {
+        std::string file = "JDBG" + std::string(1, '\1') + Le(0, 4);
+        for (int table = 0; table < 4; ++table)
+            file += Le(std::uint32_t(size), 4); // every table starts at the end
+        file.resize(size, '\0');
+        TMapFile m;
+        EXPECT_EQ(ParseJdbg(file, m), size == 36) << size;
+    }
 }
 
 TEST(KrlMapFile, TdsOlderThanItsMapIsIgnored)

@@ -1,4 +1,5 @@
 #include "crash/KrlTrackerXml.h"
+#include "crash/KrlStrings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,19 +85,28 @@ TEST(KrlTrackerXml, EscapedTextIsWellFormedXml)
 
 TEST(KrlTrackerXml, ValuesAreFittedToTheTrackersLists)
 {
-    const std::vector<WideString> projects{u"Calidrex", u"Other"}, ids{u"1", u"2"};
-    WideString value = u"CALIDREX";
-    EXPECT_TRUE(CheckListValue(value, projects));
-    EXPECT_EQ(value, u"Calidrex");
-    value = u"other";
-    EXPECT_TRUE(CheckListValue(value, projects, &ids));
-    EXPECT_EQ(value, u"2");
-    value = u"Unknown";
-    EXPECT_FALSE(CheckListValue(value, projects, &ids));
-    EXPECT_EQ(value, u"1");
-    value = u"Unknown";
-    EXPECT_FALSE(CheckListValue(value, {}));
-    EXPECT_EQ(value, u"Unknown");
+    const std::vector<WideString> projects{u"Calidrex", u"Other"}, ids{u"1", u"2"}, threeIds{u"1", u"2", u"3"};
+    const std::vector<WideString> none;
+    const struct {
+        WideString value;
+        const std::vector<WideString>& list;
+        const std::vector<WideString>* ids;
+        bool found;
+        WideString result;
+    } cases[] = {
+        {u"CALIDREX", projects, nullptr, true, u"Calidrex"},
+        {u"other", projects, &ids, true, u"2"},
+        {u"Unknown", projects, &ids, false, u"1"},
+        {u"Unknown", none, nullptr, false, u"Unknown"},
+        // An empty list leaves the value as it is, whatever ids hold.
+        {u"gamma", none, &threeIds, false, u"gamma"},
+    };
+    for (const auto& c : cases) {
+        WideString value = c.value;
+        EXPECT_EQ(CheckListValue(value, c.list, c.ids), c.found) << WideStrToUtf8(c.value);
+        EXPECT_EQ(value, c.result) << WideStrToUtf8(c.value);
+    }
+    WideString value;
 
     const std::vector<WideString> areas{u"Misc", u"Solver", u"Site"}, areaProjects{u"Other", u"Calidrex", u"Calidrex"};
     value = u"site";

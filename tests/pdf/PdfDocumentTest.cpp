@@ -125,6 +125,32 @@ TEST_F(PdfDocumentTest, RefusedObjectsLeaveTheTable)
     EXPECT_EQ(RunOutsideTool("qpdf", {"--check", QString::fromStdString(file)}).ExitCode, 0);
 }
 
+// The document's own lists keep an object they hold once; an external object
+// a container owns is refused and stays there.
+TEST_F(PdfDocumentTest, DocumentListsOwnEachObjectOnce)
+{
+    TPdfDocument doc(false, 0, false, nullptr, FixedServices());
+    doc.AddPage();
+    auto* font = new TPdfFontType1(&doc, "Courier", nullptr);
+    doc.RegisterFont(font);
+    const std::size_t fonts = doc.Fonts().size();
+    doc.RegisterFont(font);
+    EXPECT_EQ(doc.Fonts().size(), fonts);
+    EXPECT_EQ(font->ShortCut(), "F" + std::to_string(fonts - 1));
+
+    auto* destination = doc.CreateDestination();
+    EXPECT_EQ(doc.Own(destination), destination); // still one owner at the end
+
+    auto* image = new TPdfXObject(&doc, true);
+    image->Attributes()->AddItem("Type", std::string_view("XObject"));
+    image->Attributes()->AddItem("Subtype", std::string_view("Image"));
+    TPdfDictionary holder(doc.Xref());
+    holder.AddItem("Picture", image);
+    EXPECT_THROW(doc.AddXObject("Pic", image), EPdfInvalidOperation);
+    EXPECT_EQ(holder.ValueByName("Picture"), image);
+    EXPECT_EQ(doc.XObjectCount(), 0);
+}
+
 TEST_F(PdfDocumentTest, Pdf15PacksDictionariesIntoAnObjectStream)
 {
     REQUIRE_TOOL("qpdf");

@@ -73,6 +73,37 @@ TEST(PdfStandardFonts, ArialBoldBecomesHelveticaBold)
     EXPECT_EQ(doc.Fonts().size(), 1u);
 }
 
+// The standard families' aliases match whatever their case and accents; the
+// prefix rule is not an alias match.
+TEST(PdfStandardFonts, AliasesMatchWithoutCaseAndAccents)
+{
+    const struct {
+        const char* name;
+        TPdfFontStyles style;
+        const char* baseFont; // empty: not a standard font
+    } cases[] = {
+        {"\xC3\x80rial", 0, "Helvetica"},                      // Àrial
+        {"ARI\xC3\x81L", pfsBold, "Helvetica-Bold"},           // ARIÁL
+        {"t\xC3\xAFmes n\xC3\xA9w roman", pfsItalic, "Times-Italic"}, // tïmes néw roman
+        {"C\xC3\xB6urier", 0, "Courier"},                      // Cöurier
+        {"Helvetica Neue", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfDocument doc(false, 0, false, nullptr, SystemFonts());
+        doc.SetStandardFontsReplace(true);
+        doc.AddPage();
+        TPdfFont* font = doc.Canvas()->SetFont(c.name, 10, c.style);
+        ASSERT_NE(font, nullptr);
+        if (*c.baseFont) {
+            EXPECT_EQ(font->Data()->PdfTextValueByName("BaseFont"), c.baseFont);
+            EXPECT_EQ(font->Data()->PdfTextValueByName("Subtype"), "Type1");
+        } else {
+            EXPECT_EQ(font->Data()->PdfTextValueByName("Subtype"), "TrueType");
+        }
+    }
+}
+
 TEST(PdfStandardFonts, WidthsEqualTheUrwBase35Metrics)
 {
     TPdfDocument doc(false, 0, false, nullptr, SystemFonts());

@@ -1,6 +1,8 @@
-// Cross-reference stream widths, font families, catalog options and transforms.
+// Cross-reference stream widths, font families, catalog options, transforms and
+// who owns the objects of the object model.
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTransform.h"
+#include "pdf/PdfXref.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -224,5 +226,97 @@ TEST(PdfDocument, MisuseIsReportedWithItsMessage)
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+
+// A direct object belongs to one container: given to it again under the same
+// key it stays where it is; under another key, or to another container or the
+// cross-reference table, it is refused and stays with its owner.
+TEST(PdfObjects, ContainersOwnEachObjectOnce)
+{
+    TPdfDocument doc;
+    TPdfXref* x = doc.Xref();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"dictionary, same key",
+         [&] {
+             TPdfDictionary d(x);
+             auto* v = new TPdfNumber(5);
+             d.AddItem("K", v);
+             d.AddItem("K", v);
+             EXPECT_EQ(d.ItemCount(), 1);
+             EXPECT_EQ(d.ValueByName("K"), v);
+             EXPECT_EQ(Written(doc, d), "<</K 5>>");
+             d.AddItem("K", v, true); // kept, now internal
+             EXPECT_EQ(Written(doc, d), "<<>>");
+         }},
+        {"dictionary, another key",
+         [&] {
+             TPdfDictionary d(x);
+             auto* v = new TPdfNumber(5);
+             d.AddItem("K", v);
+             EXPECT_THROW(d.AddItem("L", v), EPdfInvalidOperation);
+             EXPECT_EQ(Written(doc, d), "<</K 5>>");
+         }},
+        {"dictionary, an array's item",
+         [&] {
+             TPdfArray a(x);
+             TPdfDictionary d(x);
+             auto* v = new TPdfName("N");
+             a.AddItem(v);
+             EXPECT_THROW(d.AddItem("K", v), EPdfInvalidOperation);
+             EXPECT_EQ(d.ItemCount(), 0);
+             EXPECT_EQ(a.Items(0), v);
+         }},
+        {"array, a dictionary's value",
+         [&] {
+             TPdfDictionary d(x);
+             TPdfArray a(x);
+             auto* v = new TPdfReal(1.5);
+             d.AddItem("K", v);
+             EXPECT_THROW(a.AddItem(v), EPdfInvalidOperation);
+             EXPECT_THROW(a.InsertItem(0, v), EPdfInvalidOperation);
+             EXPECT_EQ(a.ItemCount(), 0);
+         }},
+        {"array, another array's item",
+         [&] {
+             TPdfArray first(x), second(x);
+             auto* v = new TPdfVirtualObject(3);
+             first.AddItem(v);
+             EXPECT_THROW(second.AddItem(v), EPdfInvalidOperation);
+             EXPECT_EQ(Written(doc, first), "[3 0 R]");
+         }},
+        {"a stream's attributes",
+         [&] {
+             TPdfStream s(&doc, true);
+             TPdfDictionary d(x);
+             TPdfArray a(x);
+             EXPECT_THROW(d.AddItem("K", s.Attributes()), EPdfInvalidOperation);
+             EXPECT_THROW(a.AddItem(s.Attributes()), EPdfInvalidOperation);
+             EXPECT_THROW(x->AddObject(s.Attributes()), EPdfInvalidOperation);
+         }},
+        {"the table, a container's item",
+         [&] {
+             TPdfArray a(x);
+             auto* v = new TPdfDictionary(x);
+             a.AddItem(v);
+             const int before = x->ItemCount();
+             EXPECT_THROW(x->AddObject(v), EPdfInvalidOperation);
+             EXPECT_EQ(x->ItemCount(), before);
+             EXPECT_EQ(Written(doc, a), "[<<>>]");
+         }},
+        {"the trailer's attributes",
+         [&] {
+             TPdfTrailer trailer(x);
+             TPdfDictionary d(x);
+             EXPECT_THROW(d.AddItem("K", trailer.Attributes()), EPdfInvalidOperation);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
     }
 }

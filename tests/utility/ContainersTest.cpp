@@ -332,6 +332,40 @@ TEST(RawUTF8List, SetFromKeepsTheObjectsItStillHolds)
     EXPECT_EQ(deaths, 3);
 }
 
+// A list that owns its objects holds each one once: added again under its own
+// text on a no-duplicate list it keeps its entry; under another text, or twice
+// in a new set of entries, it is refused and the list stays as it was.
+TEST(RawUTF8List, AnOwnedObjectIsHeldOnce)
+{
+    for (const bool noDuplicate : {false, true}) {
+        SCOPED_TRACE(noDuplicate ? "no duplicates" : "duplicates allowed");
+        int deaths = 0;
+        {
+            TRawUTF8List list(true, noDuplicate, true);
+            Counted* a = new Counted(deaths);
+            ASSERT_EQ(list.AddObject("a", a), 0);
+            if (noDuplicate) {
+                EXPECT_EQ(list.AddObject("a", a), 0);
+                TObject* given = a;
+                list.AddObjectUnique("a", &given);
+                EXPECT_EQ(given, a);
+            }
+            EXPECT_THROW(list.AddObject("b", a), EQulException);
+            EXPECT_THROW(list.SetFrom({"x", "y"}, {a, a}), EQulException);
+            EXPECT_EQ(Texts(list), std::vector<std::string>{"a"});
+            EXPECT_EQ(list.GetObject(0), a);
+            EXPECT_EQ(deaths, 0);
+        }
+        EXPECT_EQ(deaths, 1) << "freed once, by the list";
+    }
+    // A list that does not own its objects may hold one under several texts.
+    int deaths = 0;
+    Counted shared(deaths);
+    TRawUTF8List borrowed(false, false, true);
+    borrowed.AddObject("a", &shared);
+    EXPECT_EQ(borrowed.AddObject("b", &shared), 1);
+}
+
 TEST(RawUTF8List, AListAddedToItself)
 {
     struct Case {

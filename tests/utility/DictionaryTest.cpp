@@ -77,6 +77,64 @@ TEST(Dictionary, DeadlinesOnAnInjectedClock)
     EXPECT_EQ(d.Count(), 0);
 }
 
+namespace {
+// Stores whatever it is given, counting the calls.
+class TAlgoCountingStore final : public TAlgoCompress {
+public:
+    std::uint8_t AlgoID() const override { return 1; }
+    const char* ClassName() const override { return "TAlgoCountingStore"; }
+    std::size_t AlgoCompressDestLen(std::size_t n) const override { return n; }
+    std::size_t AlgoCompress(const void*, std::size_t, void*) const override
+    {
+        ++calls;
+        return 0;
+    }
+    std::ptrdiff_t AlgoDecompressDestLen(const void*, std::size_t) const override { return -1; }
+    std::ptrdiff_t AlgoDecompress(const void*, std::size_t, void*, std::size_t) const override { return -1; }
+    std::ptrdiff_t AlgoDecompressPartial(const void*, std::size_t, void*, std::size_t) const override { return -1; }
+    mutable int calls = 0;
+};
+} // namespace
+
+// The keys, the values, the deadlines and the algorithm of the binary form,
+// read as the dictionary holds them.
+TEST(Dictionary, KeysValuesDeadlinesAndAlgorithm)
+{
+    uint32_t now = 1000;
+    TQulDictionary<std::string, int32_t> d(false, 5, nullptr, [&] { return now; });
+    d.Add("a", 1);
+    now += 3;
+    d.Add("b", 2);
+    EXPECT_EQ(d.Keys().Count(), 2);
+    EXPECT_EQ(*d.Keys().Array().ItemPtr(1), "b");
+    EXPECT_EQ(d.Values().Count(), 2);
+    EXPECT_EQ(*d.Values().ItemPtr(0), 1);
+    EXPECT_EQ(std::vector<uint32_t>(d.TimeOut().begin(), d.TimeOut().end()), (std::vector<uint32_t>{1005, 1008}));
+    int32_t v = 0;
+    EXPECT_TRUE(d.FindAndCopy("a", v, true));
+    EXPECT_EQ(d.TimeOut()[0], 1008u) << "refreshed";
+    d.Delete("a");
+    EXPECT_EQ(d.TimeOut().size(), 1u);
+
+    TQulDictionary<std::string, int32_t> plain;
+    plain.Add("x", 1);
+    EXPECT_TRUE(plain.TimeOut().empty()) << "no deadlines without time-outs";
+
+    EXPECT_EQ(plain.CompressAlgo(), &AlgoQulLZ());
+    TAlgoCountingStore store;
+    plain.SetCompressAlgo(&store);
+    EXPECT_EQ(plain.CompressAlgo(), &store);
+    for (int i = 0; i < 40; ++i)
+        plain.Add("key" + std::to_string(i), i);
+    const std::string binary = plain.SaveToBinary();
+    EXPECT_EQ(store.calls, 1);
+    plain.DeleteAll();
+    ASSERT_TRUE(plain.LoadFromBinary(binary));
+    EXPECT_EQ(plain.Count(), 41);
+    plain.SetCompressAlgo(nullptr);
+    EXPECT_EQ(plain.CompressAlgo(), &AlgoQulLZ());
+}
+
 // The variable given as key may also receive the value.
 TEST(Dictionary, ExtractIntoTheKeyVariable)
 {

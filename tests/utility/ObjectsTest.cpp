@@ -174,6 +174,17 @@ TEST(Lists, ObjectListsFreeInOrder)
     borrowed.Add(&kept);
     borrowed.Clear();
     EXPECT_EQ(log.size(), 3u);
+
+    // An owning list given an object it holds keeps its one entry.
+    log.clear();
+    {
+        TQulObjectList owning;
+        auto* once = new Tracked(log, 7);
+        EXPECT_EQ(owning.Add(once), 0);
+        EXPECT_EQ(owning.Add(once), 0);
+        EXPECT_EQ(owning.Count(), 1);
+    }
+    EXPECT_EQ(log, std::vector<int>{7});
 }
 
 TEST(Lists, CapacityGrowth)

@@ -568,9 +568,29 @@ bool UpgradeOwnFile()
     return chmod((path + ".new").c_str(), 0755) == 0 && rename((path + ".new").c_str(), path.c_str()) == 0;
 }
 
+// The crash helper is stopped (as by kill -STOP) before the program faults.
+void StopCrashHelper()
+{
+    const int helper = krl::CrashHelperProcessId();
+    kill(helper, SIGSTOP);
+    const std::string stat = "/proc/" + std::to_string(helper) + "/stat";
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream in(stat);
+        std::string all;
+        std::getline(in, all);
+        const auto close = all.rfind(')');
+        if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'T')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    AppendLine("helper not stopped");
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
+    if (Mode == "savestopped" || Mode == "savethrowstopped" || Mode == "savefreezestopped")
+        StopCrashHelper();
     if ((Mode == "savereplaced" || Mode == "savereplacedthrow") && !ReplaceOwnFile()) {
         AppendLine("own file not replaced");
         return 6;
@@ -579,7 +599,7 @@ int RunWholeReportMode()
         AppendLine("own file not replaced");
         return 6;
     }
-    if (Mode == "savefreeze") {
+    if (Mode == "savefreeze" || Mode == "savefreezestopped") {
         krl::SetMainThreadPoster([](std::function<void()>) { return true; });
         krl::StartFreezeWatch(300);
         StayFrozenForReport();
@@ -595,7 +615,7 @@ int RunWholeReportMode()
     }
     StartIdleReportWorker();
     NoteFaultTime();
-    if (Mode == "savesegv" || Mode == "savereplaced" || Mode == "saveupgraded")
+    if (Mode == "savesegv" || Mode == "savestopped" || Mode == "savereplaced" || Mode == "saveupgraded")
         FaultWithKnownRegisters();
     else if (Mode == "savelibfault")
         return CompareInLibrary();
@@ -655,8 +675,9 @@ void SecondInstance(int argc, char** argv)
 
 int Run()
 {
-    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" || Mode == "savelibfault" ||
-        Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
+    if (Mode == "savesegv" || Mode == "savethrow" || Mode == "saveworker" || Mode == "savefreeze" ||
+        Mode == "savelibfault" || Mode == "savestopped" || Mode == "savethrowstopped" ||
+        Mode == "savefreezestopped" || Mode == "savekilled" || Mode == "savelambda" || Mode == "saveabort" ||
         Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow" ||
         StartsWith(Mode, "saveupgraded"))
         return RunWholeReportMode();
