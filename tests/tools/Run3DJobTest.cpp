@@ -48,6 +48,9 @@ QString WriteJob(const QTemporaryDir& dir, bool radiation, const QString& name =
     m.NX = 5;
     m.NY = 5;
     m.NZ = 11;
+    m.MaxXCoord = 0.2;
+    m.MaxYCoord = 0.2;
+    m.MaxZCoord = 0.1;
     m.CategorieNummer.assign(5 * 5 * 11 + 1, 1);
     SetCategory3D(1, 1.0, 2300, 1000, 20);
     m.Labda[1] = {{0, 0}, {20, 1.6}, {1200, 0.6}};
