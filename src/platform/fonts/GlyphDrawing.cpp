@@ -36,18 +36,18 @@ std::pair<double, double> Stretches(const QTransform& t)
     return {q + r, std::abs(q - r)};
 }
 
-}  // namespace
+} // namespace
 
 TGlyphDrawing GlyphDrawing(double pixelSize, const QTransform& toDevice)
 {
     const QTransform& t = toDevice;
-    const double entries[] = {pixelSize, t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
-                              t.m23(), t.m31(), t.m32(), t.m33()};
+    const double entries[] = {pixelSize, t.m11(), t.m12(), t.m13(), t.m21(),
+                              t.m22(),   t.m23(), t.m31(), t.m32(), t.m33()};
     if (!std::all_of(std::begin(entries), std::end(entries), [](double v) { return std::isfinite(v); }) ||
         !(pixelSize > 0))
         return TGlyphDrawing::None;
     if (t.type() == QTransform::TxProject)
-        return TGlyphDrawing::Outlines;  // as QPainter draws them too
+        return TGlyphDrawing::Outlines; // as QPainter draws them too
     const auto [longest, shortest] = Stretches(t);
     const double length = pixelSize * longest;
     if (!std::isfinite(length) || length < MinVisiblePixels || !(pixelSize * shortest > 0))
@@ -90,4 +90,4 @@ void DrawText(QPainter& painter, const QPointF& at, const QString& text)
     }
 }
 
-}  // namespace fonts
+} // namespace fonts

@@ -19,9 +19,9 @@ class QTransform;
 namespace fonts {
 
 enum class TGlyphDrawing {
-    None,      // nothing to see, or nothing that can be drawn
-    Images,    // as QPainter draws glyphs, its glyph cache included
-    Outlines,  // filled as paths
+    None,     // nothing to see, or nothing that can be drawn
+    Images,   // as QPainter draws glyphs, its glyph cache included
+    Outlines, // filled as paths
 };
 
 // The way for glyphs of `pixelSize` (the em in logical units) drawn with the
@@ -36,4 +36,4 @@ void FillGlyphOutlines(QPainter& painter, const QPainterPath& outlines, const QB
 // not at all where GlyphDrawing says so.
 void DrawText(QPainter& painter, const QPointF& at, const QString& text);
 
-}  // namespace fonts
+} // namespace fonts

@@ -44,8 +44,19 @@ std::vector<std::uint32_t> FontOperands(std::uint32_t handle, std::int32_t heigh
 // EMR_EXTTEXTOUTW operands: `text` at (0, 0), baseline-aligned by the caller, no advances.
 std::vector<std::uint32_t> TextOperands(const QString& text)
 {
-    std::vector<std::uint32_t> w = {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 1, FloatBits(1), FloatBits(1),
-                                    0, 0, std::uint32_t(text.size()), 60, 0x100 /* no rectangle */, 0};
+    std::vector<std::uint32_t> w = {0,
+                                    0,
+                                    0xFFFFFFFF,
+                                    0xFFFFFFFF,
+                                    1,
+                                    FloatBits(1),
+                                    FloatBits(1),
+                                    0,
+                                    0,
+                                    std::uint32_t(text.size()),
+                                    60,
+                                    0x100 /* no rectangle */,
+                                    0};
     for (qsizetype i = 0; i < text.size(); i += 2)
         w.push_back(std::uint32_t(text[i].unicode()) |
                     (std::uint32_t(i + 1 < text.size() ? text[i + 1].unicode() : 0) << 16));
@@ -66,7 +77,7 @@ std::pair<int, int> InkColumns(const QImage& image)
     return {first, last};
 }
 
-}  // namespace
+} // namespace
 
 // Text in a world transform 20 times wider and 20 times lower than it was
 // laid out (glyph images some 800 pixels wide and 2 high), or also sheared
@@ -107,11 +118,11 @@ TEST(EmfPlayUnrenderableText, StretchedTextPlaysAsOutlines)
         RawEmf f(width, 80);
         f.add(CreateFont, FontOperands(1, 40, QStringLiteral("Liberation Sans")))
             .add(SelectObject, {1})
-            .add(SetTextAlign, {24})  // baseline
+            .add(SetTextAlign, {24}) // baseline
             .add(SetWorldTransform, {FloatBits(c.m11), FloatBits(c.m12), FloatBits(c.m21), FloatBits(c.m22),
                                      FloatBits(150), FloatBits(40)})
             .add(TextOut, TextOperands(c.text))
-            .add(ModifyWorldTransform, {0, 0, 0, 0, 0, 0, 1})  // identity
+            .add(ModifyWorldTransform, {0, 0, 0, 0, 0, 0, 1}) // identity
             .add(CreateBrush, {2, 0, 0x0000FF00, 0})
             .add(SelectObject, {2})
             .add(SelectObject, {NullPen})
@@ -141,6 +152,7 @@ TEST(EmfPlayUnrenderableText, FuzzedPicturePlays)
         QImage image = WhiteImage(size.width(), size.height());
         QPainter p(&image);
         QString error;
-        EXPECT_TRUE(emf::PlayEmf(bytes, p, QRectF(QPointF(0, 0), QSizeF(size)), &error)) << error.toStdString();
+        EXPECT_TRUE(emf::PlayEmf(bytes, p, QRectF(QPointF(0, 0), QSizeF(size)), &error))
+            << error.toStdString();
     }
 }

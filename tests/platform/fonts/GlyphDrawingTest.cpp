@@ -63,7 +63,7 @@ bool HaveLiberation()
     return raw.isValid() && raw.familyName() == QStringLiteral("Liberation Sans");
 }
 
-}  // namespace
+} // namespace
 
 // Sizes and transforms of everyday text give exactly QPainter's own drawing.
 TEST(GlyphDrawing, OrdinaryTextIsDrawnAsQPainterDrawsIt)
@@ -89,8 +89,9 @@ TEST(GlyphDrawing, OrdinaryTextIsDrawnAsQPainterDrawsIt)
     }
 }
 
-// Glyph images several hundred pixels wide but only a few pixels in area, which Qt asks FreeType to render and then copies from a
-// bitmap FreeType did not make, are filled as outlines where the text lies.
+// Glyph images several hundred pixels wide but only a few pixels in area,
+// which Qt asks FreeType to render and then copies from a bitmap FreeType did
+// not make, are filled as outlines where the text lies.
 TEST(GlyphDrawing, TextStretchedBeyondGlyphImagesIsFilledAsOutlines)
 {
     if (!HaveLiberation())
@@ -111,7 +112,8 @@ TEST(GlyphDrawing, TextStretchedBeyondGlyphImagesIsFilledAsOutlines)
         const QString text = QStringLiteral("Temperature");
         const QRect ink = InkBox(Drawn(c.image, font, c.t, text, false));
         ASSERT_FALSE(ink.isEmpty());
-        const QRectF box = c.t.mapRect(QFontMetricsF(font).boundingRect(text)) & QRectF(QPointF(0, 0), c.image);
+        const QRectF box =
+            c.t.mapRect(QFontMetricsF(font).boundingRect(text)) & QRectF(QPointF(0, 0), c.image);
         EXPECT_TRUE(box.adjusted(-3, -3, 3, 3).contains(QRectF(ink))) << "ink outside the text's place";
         EXPECT_GT(std::max(ink.width() / box.width(), ink.height() / box.height()), 0.8) << "text missing";
     }
@@ -121,7 +123,8 @@ TEST(GlyphDrawing, TextStretchedBeyondGlyphImagesIsFilledAsOutlines)
 // to a line or shrinks under half a pixel, leaves the image as it was.
 TEST(GlyphDrawing, TextThatCannotBeDrawnLeavesNothing)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     const struct {
         const char* name;
         QTransform t;
