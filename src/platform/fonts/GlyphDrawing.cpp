@@ -21,8 +21,9 @@ constexpr double MinVisiblePixels = 0.5;
 // The longest side of a glyph image handed to FreeType: a glyph of a few ems
 // stays well inside the rows of some 700 cells its rasterizer holds.
 constexpr double MaxImagePixels = 256;
-// Font sizes whose glyph images FreeType renders in good time; beyond them
-// the transform's scale is far from one and outlines look the same.
+// Font sizes FreeType renders glyph images of: a glyph of a few thousandths of
+// a pixel magnified back takes seconds or fails. Beyond these the transform's
+// scale is far from one, and outlines look the same.
 constexpr double MinImageFontPixels = 0.5;
 constexpr double MaxImageFontPixels = 20000;
 
