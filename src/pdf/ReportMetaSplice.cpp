@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace qpdf {
@@ -37,6 +39,16 @@ QByteArray WithFirstOperand(QByteArray operands, std::uint32_t value)
     if (operands.size() >= 4)
         qToLittleEndian(value, operands.data());
     return operands;
+}
+
+// The viewport origin of a copied record moved by the picture's place, held
+// within the coordinates a record can store.
+QPoint Moved(QPoint origin, QPoint offset)
+{
+    const auto add = [](int a, int b) {
+        return int(std::clamp(std::int64_t(a) + b, std::int64_t(INT32_MIN), std::int64_t(INT32_MAX)));
+    };
+    return {add(origin.x(), offset.x()), add(origin.y(), offset.y())};
 }
 
 QByteArray Point(QPoint p)
@@ -103,7 +115,7 @@ bool SpliceMetaFile(QPainter& painter, const QByteArray& metafile, QPoint offset
                 handles.erase(it);
             }
         } else if (type == EMR_SETVIEWPORTORGEX) {
-            w.record(type, Point(r.pointl(8) + offset));
+            w.record(type, Point(Moved(r.pointl(8), offset)));
         } else {
             w.record(type, operands);
         }

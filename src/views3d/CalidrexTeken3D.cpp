@@ -246,8 +246,8 @@ void TRender3D::DrawCameraSegment3D(VectorType C1, VectorType C2, int Node, TCol
     }
     CanvasLine(Canvas_, a.x(), a.y(), b.x(), b.y());
     if (Kind == TSegmentKind3D::Contour && Label) {
-        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), TextPoints(FigureFontSize - 4), ToQColor(Blue3D),
-                   true);
+        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), TextPoints(FigureFontSize - 4.0),
+                   ToQColor(Blue3D), true);
         CanvasText(Canvas_, a.x(), a.y(), RealToStr(8, 8, 2, Level));
     }
 }

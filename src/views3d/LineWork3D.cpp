@@ -49,7 +49,7 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
         const int caption = Kind == TSegmentKind3D::AxisX   ? TextXAxis
                             : Kind == TSegmentKind3D::AxisY ? TextYAxis
                                                             : TextZAxis;
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 2), ToQColor(Blue3D),
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 2.0), ToQColor(Blue3D),
                    true);
         // A caption that would start in the legend column is moved right of
         // it, so that it is not cut at the picture's edge.
@@ -66,7 +66,7 @@ void TRender3D::DrawAxis(TSegmentKind3D Kind, QPoint A, QPoint B)
                           : Kind == TSegmentKind3D::AxisY ? M_.MaxYCoord
                                                           : M_.MaxZCoord;
         CanvasPen(Canvas_, ToQColor(Blue3D), Qt::SolidLine, pmCopy, PenWidth(1, 3));
-        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 4), ToQColor(Red3D),
+        CanvasFont(Canvas_, QStringLiteral("Courier new"), TextPoints(FigureFontSize - 4.0), ToQColor(Red3D),
                    false);
         for (int k = 1; k <= 10; ++k) {
             const int x = Round(x1 + k * (x2 - x1) / 10.0), y = Round(y1 + k * (y2 - y1) / 10.0);
@@ -198,8 +198,8 @@ void TRender3D::DrawNodeSymbol(int Node, QPoint At, TSegmentKind3D Kind, TColor 
         NodeValuePositions.Y[size_t(Node - 1)] = At.y();
     }
     if (M_.KnoopnummersPlotten && shown) {
-        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), TextPoints(FigureFontSize - 4), ToQColor(Blue3D),
-                   true);
+        CanvasFont(Canvas_, QStringLiteral("Times New Roman"), TextPoints(FigureFontSize - 4.0),
+                   ToQColor(Blue3D), true);
         CanvasText(Canvas_, At.x(), At.y(), QString::number(Node));
     }
 }

@@ -98,7 +98,7 @@ void TRender3D::DrawTemperatureRange3D()
     // Four lines above the band's lower edge, each below the one before, left of the split line.
     const QString courier = QStringLiteral("Courier new");
     const double room = SplitX() - x - PenWidth(1, 3);
-    const int size = FittingPoints(courier, std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3) - 1),
+    const int size = FittingPoints(courier, std::max(MinimumTextPoints3D, Zoomed(FigureFontSize - 3.0) - 1),
                                    (BandBottom() - y0) / 4.0, room, texts);
     const int h = LineHeight();
     const std::vector<int> y =
@@ -181,11 +181,11 @@ void TRender3D::DrawTitleBlock3D()
                              QString::number(N_) + QStringLiteral(")");
     if (!PlotTemperatures3D) {
         subtitleSize =
-            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 3), band / 2.0, room, {subtitle});
+            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 3.0), band / 2.0, room, {subtitle});
         subtitleHeight = LineHeight();
     }
     const int titleSize =
-        FittingPoints(TimesNewRoman, TextPoints(FigureFontSize + 1), band - subtitleHeight, room, {title});
+        FittingPoints(TimesNewRoman, TextPoints(FigureFontSize + 1.0), band - subtitleHeight, room, {title});
     const int titleHeight = LineHeight();
     const std::vector<int> y =
         StackLines(BandTop(), BandBottom(), {Round(0.3 * T), Round(0.6 * T)}, {titleHeight, subtitleHeight});
@@ -201,7 +201,7 @@ void TRender3D::DrawTitleBlock3D()
         const double fileRoom = W - 4 - xf - pen;
         const QStringList texts = {LoadUIText(TextFileName), QFileInfo(JobFileName).fileName()};
         const int size =
-            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 2), band / 2.0, fileRoom, texts);
+            FittingPoints(TimesNewRoman, TextPoints(FigureFontSize - 2.0), band / 2.0, fileRoom, texts);
         const int h = LineHeight();
         const std::vector<int> at =
             StackLines(BandTop(), BandBottom(), {Round(0.25 * T), Round(0.45 * T)}, {h, h});
@@ -257,7 +257,7 @@ void TRender3D::DrawLegend3D()
                 labels << QStringLiteral(" ") + RealToStr(7, 7, 2, Min_ + (Max_ - Min_) * (i - 1) / 7.0) +
                               QStringLiteral("°C");
             const int labelSize =
-                FittingPoints(CourierNew, TextPoints(FigureFontSize - 3), s, labelRoom, labels);
+                FittingPoints(CourierNew, TextPoints(FigureFontSize - 3.0), s, labelRoom, labels);
             // Where even the smallest font is too wide the labels give up the
             // blanks before their numbers (all alike, so they stay aligned),
             // then the unit, before a number is cut.

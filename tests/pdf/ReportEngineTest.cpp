@@ -6,16 +6,22 @@
 #include "pdf/PellmarReport.h"
 #include "platform/emf/EmfPaintDevice.h"
 #include "platform/emf/EmfPlayer.h"
+#include "platform/emf/EmfReader.h"
+#include "platform/emf/EmfWriter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <vector>
 
 using namespace qpdf;
 
@@ -408,6 +414,34 @@ TEST(ReportEngine, MetafilePicturesKeepTheirText)
     EXPECT_TRUE(inkInColumn(right, top + 10, bottom - 10));
     EXPECT_FALSE(inkInColumn(right + 20, top + 10, bottom - 10));
     EXPECT_FALSE(inkInColumn(left + 40, bottom + 6, bottom + 30));
+}
+
+// A picture whose viewport origin lies at the end of the coordinates a record
+// holds is copied onto the page with its origin held there, moved by the
+// picture's place as far as it goes; the records after it are copied too.
+TEST(ReportEngine, PictureOriginAtTheEndOfTheCoordinatesIsCopied)
+{
+    emf::EmfWriter w(QSize(200, 100), 96);
+    QByteArray origin(8, '\0');
+    qToLittleEndian(std::numeric_limits<std::int32_t>::max(), origin.data());
+    qToLittleEndian(std::numeric_limits<std::int32_t>::min(), origin.data() + 4);
+    w.record(emf::EMR_SETVIEWPORTORGEX, origin);
+    w.text(QPoint(10, 20), QStringLiteral("after"), {}, QRect(), 1);
+    const QByteArray bytes = w.finish();
+    TGDIPages pages;
+    pages.BeginDoc();
+    pages.DrawMeta({20, 150, 60, 170}, bytes);
+    pages.EndDoc();
+    EXPECT_EQ(PageStrings(pages, 0), QStringList{"after"});
+    const emf::EmfReader page(pages.GetMetaFileForPage(0));
+    ASSERT_TRUE(page.ok());
+    std::vector<QPoint> origins;
+    for (std::size_t i = 0; i < page.recordCount(); ++i)
+        if (page.record(i).type() == emf::EMR_SETVIEWPORTORGEX)
+            origins.push_back(page.record(i).pointl(8));
+    ASSERT_FALSE(origins.empty());
+    EXPECT_EQ(origins.back().x(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_GT(origins.back().y(), std::numeric_limits<std::int32_t>::min()) << "moved down by the picture's place";
 }
 
 // Text written without a line advance leaves the next text of that line to

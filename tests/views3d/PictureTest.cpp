@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -600,7 +601,9 @@ TEST(Picture3D, FrameTextsStayReadableWithATinyFigureFont)
     JobFileName = QStringLiteral("/tmp/Untitled.Calidrex3D");
     struct Case {
         int figureFont, subtitle, fileName;
-    } cases[] = {{5, MinimumTextPoints3D, MinimumTextPoints3D}, {2, MinimumTextPoints3D, MinimumTextPoints3D},
+    } cases[] = {{5, MinimumTextPoints3D, MinimumTextPoints3D},
+                 {2, MinimumTextPoints3D, MinimumTextPoints3D},
+                 {std::numeric_limits<int>::min(), MinimumTextPoints3D, MinimumTextPoints3D}, // damaged settings
                  {14, 11, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.figureFont);

@@ -4,9 +4,12 @@
 
 #include "platform/emf/EmfPlayback.h"
 
+#include "platform/fonts/GlyphDrawing.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QStringView>
 
 #include <algorithm>
@@ -18,7 +21,6 @@ namespace {
 
 constexpr double MaxEmSize = 20000;
 constexpr double CellToEm = 1.15;  // cell height over em size of common fonts
-constexpr double MaxGlyphImagePixels = 1024;
 // Characters up to here (Latin to Hebrew) are drawn from the selected font alone.
 constexpr char16_t LastCodeWithoutFallback = 0x05FF;
 
@@ -100,18 +102,22 @@ QRawFont& Playback::rawFont()
 void Playback::drawGlyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
                           const QPointF& origin, double width, const LogFont& lf, bool onPixels)
 {
-    // Glyph images only at sizes the glyph cache handles well: very large or
-    // strongly stretched glyphs are filled as outlines, glyphs under half a
-    // pixel are left out.
+    // Glyph images only where the font engine renders them; strongly stretched
+    // or sheared glyphs are filled as outlines too, glyphs under half a pixel
+    // high or wide are left out.
     const QTransform& m = m_painter.transform();
     const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
     const double em = font.pixelSize();
-    if (em * std::min(sx, sy) < 0.5)
+    const fonts::TGlyphDrawing way = fonts::GlyphDrawing(em, m_painter.deviceTransform());
+    if (way == fonts::TGlyphDrawing::None || em * std::min(sx, sy) < 0.5)
         return;
     const bool sheared = std::abs(m.determinant()) < 0.5 * sx * sy;
-    if (em * std::max(sx, sy) > MaxGlyphImagePixels || std::max(sx, sy) > 4 * std::min(sx, sy) || sheared) {
+    if (way == fonts::TGlyphDrawing::Outlines || std::max(sx, sy) > 4 * std::min(sx, sy) || sheared) {
+        QPainterPath outlines;
+        outlines.setFillRule(Qt::WindingFill);
         for (qsizetype k = 0; k < glyphs.size(); ++k)
-            m_painter.fillPath(font.pathForGlyph(glyphs[k]).translated(origin + positions[k]), m_dc.textColor);
+            outlines.addPath(font.pathForGlyph(glyphs[k]).translated(origin + positions[k]));
+        fonts::FillGlyphOutlines(m_painter, outlines, m_dc.textColor);
     } else {
         QGlyphRun run;
         run.setRawFont(font);
@@ -230,7 +236,7 @@ bool Playback::text(const EmfRecord& r)
     const QTransform full = m_painter.transform();
     if (fallback) {
         m_painter.setFont(fallbackFont);
-        m_painter.drawText(origin, s);
+        fonts::DrawText(m_painter, origin, s);
     } else if (!local && full.type() <= QTransform::TxScale && full.m11() > 0 && full.m22() > 0) {
         // Upright text goes in target pixels on a whole-pixel baseline, as text
         // drawn there directly does.
