@@ -10,6 +10,7 @@ void TRun3D::Prepare(const TData3D& model)
     Temperature.assign(size, 0.0);
     Conductivity.assign(size, 0.0);
     SpecificHeat.assign(size, 0.0);
+    StepPerCapacity.assign(size, 0.0);
     HintLambda.assign(size, 0);
     HintHeat.assign(size, 0);
 
@@ -29,19 +30,32 @@ void TRun3D::Prepare(const TData3D& model)
         Temperature[size_t(n)] = model.StartTemp[Category[size_t(n)]];
 }
 
-void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
+namespace {
+
+// The outputs as parameters: so the compiler knows that they overlap no input.
+void NodeProperties(const TCategoryTable3D* lambdaTable, const TCategoryTable3D* heatTable,
+                    const std::uint8_t* category, const double* T, const double* stepOverDensity,
+                    std::uint8_t* __restrict hintLambda, std::uint8_t* __restrict hintHeat,
+                    double* __restrict lambda, double* __restrict heat, double* __restrict rate,
+                    std::int64_t first, std::int64_t last)
 {
-    const TCategoryTable3D* lambdaTable = LambdaTable.data();
-    const TCategoryTable3D* heatTable = HeatTable.data();
-    const std::uint8_t* category = Category.data();
-    const double* T = Temperature.data();
-    double* lambda = Conductivity.data();
-    double* heat = SpecificHeat.data();
     for (std::int64_t n = first; n <= last; ++n) {
         const int c = category[n];
-        lambda[n] = lambdaTable[c].Eval(T[n], HintLambda[size_t(n)]);
-        heat[n] = heatTable[c].Eval(T[n], HintHeat[size_t(n)]);
+        const double t = T[n];
+        lambda[n] = lambdaTable[c].Eval(t, hintLambda[n]);
+        const double h = heatTable[c].Eval(t, hintHeat[n]);
+        heat[n] = h;
+        rate[n] = stepOverDensity[n] / h;
     }
+}
+
+} // namespace
+
+void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
+{
+    NodeProperties(LambdaTable.data(), HeatTable.data(), Category.data(), Temperature.data(),
+                   StepOverDensity.data(), HintLambda.data(), HintHeat.data(), Conductivity.data(),
+                   SpecificHeat.data(), StepPerCapacity.data(), first, last);
 }
 
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)

@@ -31,21 +31,26 @@ struct TRun3D {
     std::vector<double> Conductivity;    // λ at Temperature
     std::vector<double> SpecificHeat;    // c at Temperature
     std::vector<double> StepOverDensity; // TimeStep / ρ (fixed for the run)
+    std::vector<double> StepPerCapacity; // TimeStep / (ρ·c) at Temperature
 
     std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
     std::vector<double> Density;                          // per category
     std::vector<std::uint8_t> HintLambda, HintHeat;       // per node: last table segment
 
+    // The bounds every temperature of the step in progress must keep, set by
+    // the driver before the step. A scheme that checks its new temperatures
+    // against them as it writes them sets CheckedInside when all lie within
+    // (not a number never does); otherwise the driver checks them.
+    double CheckLow = 0, CheckHigh = 0;
+    bool CheckedInside = false;
+
     // Sizes the arrays, takes the categories and tables of the model and the
     // start temperatures (TimeStep set first).
     void Prepare(const TData3D& model);
-    // λ and c of the nodes first..last at their temperatures.
+    // λ, c and TimeStep / (ρ·c) of the nodes first..last at their temperatures.
     void EvaluateProperties(std::int64_t first, std::int64_t last);
     // TimeStep / (ρ·c) of node n.
-    double StepOverCapacity(std::int64_t n) const
-    {
-        return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)];
-    }
+    double StepOverCapacity(std::int64_t n) const { return StepPerCapacity[size_t(n)]; }
 };
 
 // Conductance per area (W/m²°C) between two nodes at distance h with
