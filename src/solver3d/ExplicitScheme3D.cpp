@@ -37,6 +37,8 @@ struct TExplicitWork {
     std::vector<double> c;      // dt/(ρc) · Σ conductances and transfer per width
     std::vector<double> wy, wz; // 1 / cell width along Y and Z of node m
     std::vector<double> hy, hz; // spacing to the next node along Y and Z
+    // λ and dt/(ρc) of three planes in turn: plane I at [I % 3].
+    std::array<std::vector<double>, 3> lambda, rate;
     void Size(const TSolverGrid3D& g)
     {
         const size_t NZ = size_t(g.NZ), P = size_t(g.NY) * NZ;
@@ -50,6 +52,9 @@ struct TExplicitWork {
         for (auto& v : transfer)
             v.assign(P, 0.0);
         c.assign(P, 0.0);
+        for (auto* v : {&lambda, &rate})
+            for (auto& plane : *v)
+                plane.assign(P, 0.0);
         wy.resize(P);
         wz.resize(P);
         hy.resize(P);
@@ -125,6 +130,7 @@ class TExplicitScheme3D final : public IScheme3D {
 public:
     void Prepare(TRun3D& run) override;
     void Step(TRun3D& run) override;
+    bool EvaluatesProperties() const override { return true; }
     double StableTimeStep(std::int64_t& node) const override
     {
         node = limitingNode_;
@@ -153,10 +159,10 @@ private:
 
     // Planes lo..hi, with the conductances of plane lo - 1 computed again;
     // `slot` names the thread's work arrays.
-    void Planes(const TRun3D& run, int lo, int hi, int slot);
+    void Planes(TRun3D& run, int lo, int hi, int slot);
     // Conductances of plane I towards plane I + 1 (0 at the last), and
     // within the plane towards the next Y line and the next Z node.
-    void XConductances(const TRun3D& run, int I, std::vector<double>& x) const;
+    void XConductances(const TRun3D& run, int I, const TExplicitWork& w, std::vector<double>& x) const;
     void PlaneConductances(const TRun3D& run, int I, TExplicitWork& w) const;
     // The inflow and transfer of the faces of plane I at the start-of-step temperatures.
     void FaceLoads(const TRun3D& run, int I, TExplicitWork& w) const;
@@ -202,25 +208,26 @@ void TExplicitScheme3D::Prepare(TRun3D& run)
     work_.clear();
 }
 
-void TExplicitScheme3D::XConductances(const TRun3D& run, int I, std::vector<double>& x) const
+void TExplicitScheme3D::XConductances(const TRun3D& run, int I, const TExplicitWork& w,
+                                      std::vector<double>& x) const
 {
     const TSolverGrid3D& grid = run.Grid;
     if (I == grid.NX) {
         std::fill(x.begin(), x.end(), 0.0);
         return;
     }
-    const double* lambda = run.Conductivity.data() + grid.Node(I, 1, 1);
-    const size_t sx = size_t(grid.Stride[0]);
+    const double* lambda = w.lambda[size_t(I % 3)].data();
+    const double* next = w.lambda[size_t((I + 1) % 3)].data();
     const double h = grid.Axis[0].HPlus[size_t(I)];
-    for (size_t m = 0; m < sx; ++m)
-        x[m] = PairConductance3D(lambda[m], lambda[m + sx], h);
+    for (size_t m = 0; m < x.size(); ++m)
+        x[m] = PairConductance3D(lambda[m], next[m], h);
 }
 
 void TExplicitScheme3D::PlaneConductances(const TRun3D& run, int I, TExplicitWork& w) const
 {
     const TSolverGrid3D& grid = run.Grid;
     const size_t NZ = size_t(grid.NZ), P = size_t(grid.NY) * NZ;
-    const double* lambda = run.Conductivity.data() + grid.Node(I, 1, 1);
+    const double* lambda = w.lambda[size_t(I % 3)].data();
     const double* hy = w.hy.data();
     const double* hz = w.hz.data();
     double* y = w.yPad.data() + NZ; // the last line stays 0
@@ -291,7 +298,7 @@ void TExplicitScheme3D::Plane(const TRun3D& run, int I, TExplicitWork& w, const 
     s.wx = invWidth_[0][size_t(I)];
     s.wy = w.wy.data();
     s.wz = w.wz.data();
-    s.rate = run.StepPerCapacity.data() + base;
+    s.rate = w.rate[size_t(I % 3)].data();
     double* out = next_.data() + base;
     double* c = w.c.data();
     const bool qx = (I == 1 && convective_[size_t(FaceOf3D(0, false))]) ||
@@ -343,7 +350,7 @@ void TExplicitScheme3D::Finish(const TRun3D& run, int I, TExplicitWork& w, TBloc
             result.Take(c[m], base + std::int64_t(m));
 }
 
-void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int slot)
+void TExplicitScheme3D::Planes(TRun3D& run, int lo, int hi, int slot)
 {
     const TSolverGrid3D& g = run.Grid;
     TExplicitWork& w = work_[size_t(slot)];
@@ -351,13 +358,25 @@ void TExplicitScheme3D::Planes(const TRun3D& run, int lo, int hi, int slot)
     if (w.c.size() != P)
         w.Size(g);
     TBlockResult& result = results_[size_t(lo)];
+    // The properties of plane I, a plane ahead of the update; those of the
+    // planes next to the block again, for the conductances towards them.
+    const auto properties = [&](int I) {
+        const std::int64_t first = g.Node(I, 1, 1);
+        run.PropertiesOf(first, first + std::int64_t(P) - 1, w.lambda[size_t(I % 3)].data(),
+                         w.rate[size_t(I % 3)].data(), I >= lo && I <= hi);
+    };
     int before = 0;
     if (lo > 1)
-        XConductances(run, lo - 1, w.x[0]);
+        properties(lo - 1);
+    properties(lo);
+    if (lo > 1)
+        XConductances(run, lo - 1, w, w.x[0]);
     for (int I = lo; I <= hi; ++I) {
+        if (I < g.NX)
+            properties(I + 1);
         const std::vector<double>& gxBefore = I > 1 ? w.x[size_t(before)] : w.zero;
         std::vector<double>& gx = w.x[size_t(1 - before)];
-        XConductances(run, I, gx);
+        XConductances(run, I, w, gx);
         PlaneConductances(run, I, w);
         FaceLoads(run, I, w);
         Plane(run, I, w, gxBefore, gx);

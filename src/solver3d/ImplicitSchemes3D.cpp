@@ -50,31 +50,70 @@ struct TSweep3D {
     const TFaceBoundaries3D* End = nullptr;
 };
 
-// The lines of one plane, solved side by side: entry [i·B + q] belongs to
+// The lines of one batch, solved side by side: entry [i·B + q] belongs to
 // node i of line q (B lines), so that the loops run across the lines.
-struct TPlaneWork {
-    std::vector<double> a, c, f, sub, diag, sup, d, gBefore;
+struct TLineWork {
+    std::vector<double> a, c, f, sub, diag, sup, d, add0, add1, gBefore;
     std::vector<double> load, implicitLoad, slope; // [end·B + q], end 0 low, 1 high
+    std::vector<std::int64_t> node;                // [q]: node number of the line's first node
+    // Sizes for N nodes per line and B lines; never shrinks, so that the
+    // sweeps of the three axes take turns without allocating.
     void Size(int N, int B)
     {
         const size_t rows = size_t(N + 2) * size_t(B);
-        for (auto* v : {&a, &c, &f, &sub, &diag, &sup, &d})
-            v->resize(rows);
+        for (auto* v : {&a, &c, &f, &sub, &diag, &sup, &d, &add0, &add1})
+            if (v->size() < rows)
+                v->resize(rows);
         for (auto* v : {&load, &implicitLoad, &slope})
-            v->resize(2 * size_t(B));
-        gBefore.resize(size_t(B));
+            if (v->size() < 2 * size_t(B))
+                v->resize(2 * size_t(B));
+        if (node.size() < size_t(B)) {
+            gBefore.resize(size_t(B));
+            node.resize(size_t(B));
+        }
     }
 };
 
-// Thomas elimination of the B lines of a plane at once (row 1 has no Sub,
-// row N no Super); the solution replaces w.d.
-void SolveLines(TPlaneWork& w, int N, size_t Bs)
+// The rows of `count` nodes from a, c and the field f (with the rows before
+// and after it at fm and fp): the implicit half on the left, and on the right
+// d (the base on entry) + we·L(f) + the weighted adds. (The outputs are
+// parameters: so the compiler knows that they overlap no input, and the loop
+// vectorises.)
+template <int Adds>
+void LineRows(const double* a, const double* c, const double* fm, const double* f, const double* fp,
+              double we, const double* add0, double w0, const double* add1, double w1, double* __restrict sub,
+              double* __restrict diag, double* __restrict sup, double* __restrict d, size_t count)
 {
-    double* sup = w.sup.data();
-    double* d = w.d.data();
+    for (size_t m = 0; m < count; ++m) {
+        const double L = a[m] * (fm[m] - f[m]) + c[m] * (fp[m] - f[m]);
+        sub[m] = -0.5 * a[m];
+        diag[m] = 1 + 0.5 * (a[m] + c[m]);
+        sup[m] = -0.5 * c[m];
+        double v = d[m] + we * L;
+        if constexpr (Adds > 0)
+            v += w0 * add0[m];
+        if constexpr (Adds > 1)
+            v += w1 * add1[m];
+        d[m] = v;
+    }
+}
+
+// L(f) of `count` nodes into out.
+void LineOperator(const double* a, const double* c, const double* fm, const double* f, const double* fp,
+                  double* __restrict out, size_t count)
+{
+    for (size_t m = 0; m < count; ++m)
+        out[m] = a[m] * (fm[m] - f[m]) + c[m] * (fp[m] - f[m]);
+}
+
+// Thomas elimination of the Bs lines of a batch at once, rows 1..N (row 1
+// has no Sub, row N no Super); the solution replaces d.
+void SolveLines(const double* sub, const double* diag, double* __restrict sup, double* __restrict d, int N,
+                size_t Bs)
+{
     for (size_t q = 0; q < Bs; ++q) {
         const size_t m = Bs + q;
-        const double inv = 1 / w.diag[m];
+        const double inv = 1 / diag[m];
         sup[m] *= inv;
         d[m] *= inv;
     }
@@ -82,9 +121,9 @@ void SolveLines(TPlaneWork& w, int N, size_t Bs)
         const size_t row = size_t(i) * Bs;
         for (size_t q = 0; q < Bs; ++q) {
             const size_t m = row + q;
-            const double inv = 1 / (w.diag[m] - w.sub[m] * sup[m - Bs]);
+            const double inv = 1 / (diag[m] - sub[m] * sup[m - Bs]);
             sup[m] *= inv;
-            d[m] = (d[m] - w.sub[m] * d[m - Bs]) * inv;
+            d[m] = (d[m] - sub[m] * d[m - Bs]) * inv;
         }
     }
     for (int i = N - 1; i >= 1; --i) {
@@ -94,47 +133,80 @@ void SolveLines(TPlaneWork& w, int N, size_t Bs)
     }
 }
 
+// One grid line of a sweep's axis: its first node and that node's indices.
+struct TSweepLine {
+    std::int64_t first = 0;
+    std::array<int, 3> idx{};
+    bool onFace = false; // the line lies in a face of another axis
+};
+
+// The lines of one axis, in batches of `batch` lines solved side by side:
+// as many as keep a batch's rows within the cache (every line of the batch
+// has its own column), and enough for every thread.
+struct TSweepLines {
+    std::vector<TSweepLine> lines;
+    int batch = 1;
+    int Batches() const { return int((lines.size() + size_t(batch) - 1) / size_t(batch)); }
+};
+
 class TSweeps3D {
 public:
     void Prepare(const TRun3D& run);
-    // Faces at the start and the end of the step in progress, and dt/(ρc) of
-    // every node at the step's properties.
+    // Faces at the start and the end of the step in progress.
     void Update(TRun3D& run);
     void Sweep(const TRun3D& run, TSweep3D s);
     // The face conditions at the end of the step in progress.
     const TFaceBoundaries3D& EndFaces() const { return end_; }
 
 private:
-    void Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
-    void Couplings(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
-    void Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
-    void Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const;
+    void Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t count, TLineWork& w) const;
+    void Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLineWork& w) const;
+    void Ends(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const;
+    void Fixed(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const;
 
     TFaceBoundaries3D end_; // the face conditions at the end of the step
     bool anyPrescribed_ = false;
-    std::vector<double> capacity_;                // dt/(ρc) per node
     std::array<std::vector<double>, 3> invWidth_; // [axis][index]
-    std::vector<TPlaneWork> work_;                // per block
-};
-
-// The sweep's axis, the axis of the planes (P) and the axis across the lines of a plane (Q).
-struct TSweepAxes {
-    int line, p, q;
-    explicit TSweepAxes(int axis) : line(axis), p(axis == 0 ? 1 : 0), q(axis == 2 ? 1 : 2) {}
+    std::array<TSweepLines, 3> lines_;            // [axis]
+    std::vector<TLineWork> work_;                 // per block
 };
 
 void TSweeps3D::Prepare(const TRun3D& run)
 {
+    const TSolverGrid3D& g = run.Grid;
     end_ = run.Faces;
     anyPrescribed_ = false;
     for (int face = 0; face < FaceCount3D; ++face)
         anyPrescribed_ = anyPrescribed_ || run.Faces.HasPrescribed(face);
-    capacity_.assign(size_t(run.Grid.NodeCount) + 2, 0.0);
     for (int a = 0; a < 3; ++a) {
-        const TAxis3D& axis = run.Grid.Axis[size_t(a)];
+        const TAxis3D& axis = g.Axis[size_t(a)];
         invWidth_[size_t(a)].assign(size_t(axis.Count) + 1, 0.0);
         for (int i = 1; i <= axis.Count; ++i)
             invWidth_[size_t(a)][size_t(i)] = 1 / axis.Width[size_t(i)];
+    }
+    // Lines in node order of their first nodes.
+    const int threads = std::max(1, BlockCount3D());
+    for (int a = 0; a < 3; ++a) {
+        TSweepLines& axisLines = lines_[size_t(a)];
+        axisLines.lines.clear();
+        for (int I = 1; I <= (a == 0 ? 1 : g.NX); ++I)
+            for (int J = 1; J <= (a == 1 ? 1 : g.NY); ++J)
+                for (int K = 1; K <= (a == 2 ? 1 : g.NZ); ++K) {
+                    TSweepLine line;
+                    line.first = g.Node(I, J, K);
+                    line.idx = {I, J, K};
+                    for (int b = 0; b < 3; ++b)
+                        line.onFace =
+                            line.onFace || (b != a && (line.idx[size_t(b)] == 1 ||
+                                                       line.idx[size_t(b)] == g.Axis[size_t(b)].Count));
+                    axisLines.lines.push_back(line);
+                }
+        const int N = g.Axis[size_t(a)].Count;
+        const size_t count = axisLines.lines.size();
+        constexpr size_t BatchRows = 4096; // rows of one work array
+        size_t batches = (count * size_t(N + 2) + BatchRows - 1) / BatchRows;
+        batches = std::clamp<size_t>(batches, std::min(count, size_t(threads)), count);
+        axisLines.batch = int((count + batches - 1) / batches);
     }
 }
 
@@ -142,37 +214,32 @@ void TSweeps3D::Update(TRun3D& run)
 {
     run.Faces.Update(run.Time, run.TimeStep);
     end_.UpdateToEnd(run.Time, run.TimeStep);
-    const std::int64_t plane = run.Grid.Stride[0];
-    ParallelFor3D(1, run.Grid.NX, [&](int I) {
-        for (std::int64_t n = (I - 1) * plane + 1; n <= I * plane; ++n)
-            capacity_[size_t(n)] = run.StepOverCapacity(n);
-    });
 }
 
 // The gas loads of the line ends, over θ·dt/(ρc·width): the inflow at the
 // start of the sweep and at its end (both at the surface temperature of
 // Field), and the slope of the end inflow by the surface temperature.
-void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const
 {
-    const TSweepAxes ax(s.Axis);
-    const TAxis3D& line = run.Grid.Axis[size_t(ax.line)];
-    const int N = line.Count, B = run.Grid.Axis[size_t(ax.q)].Count;
-    int idx[3];
-    idx[ax.p] = P;
+    const int axis = s.Axis;
+    const TAxis3D& line = run.Grid.Axis[size_t(axis)];
+    const int N = line.Count;
+    const std::int64_t st = run.Grid.Stride[size_t(axis)];
+    const double* cap = run.StepPerCapacity.data();
     for (int end = 0; end < 2; ++end) {
         const int i = end ? N : 1;
-        idx[ax.line] = i;
-        const int face = FaceOf3D(ax.line, end == 1);
-        for (int q = 1; q <= B; ++q) {
-            idx[ax.q] = q;
-            const size_t e = size_t(end) * size_t(B) + size_t(q - 1);
+        const int face = FaceOf3D(axis, end == 1);
+        for (size_t q = 0; q < Bs; ++q) {
+            std::array<int, 3> idx = lines_[size_t(axis)].lines[from + q].idx;
+            idx[size_t(axis)] = i;
+            const size_t e = size_t(end) * Bs + q;
             w.load[e] = w.implicitLoad[e] = w.slope[e] = 0;
             const TFaceCondition3D& earlier = s.Start->Condition(face, idx[0], idx[1], idx[2]);
             if (earlier.Kind != TBoundaryKind3D::Convective)
                 continue;
-            const std::int64_t n = run.Grid.Node(idx[0], idx[1], idx[2]);
+            const std::int64_t n = w.node[q] + (i - 1) * st;
             const TFaceCondition3D& later = s.End->Condition(face, idx[0], idx[1], idx[2]);
-            const double r = capacity_[size_t(n)] / line.Width[size_t(i)] * s.Fraction, f = s.Field[n];
+            const double r = cap[n] / line.Width[size_t(i)] * s.Fraction, f = s.Field[n];
             w.load[e] = r * SurfaceInflow3D(earlier, f);
             w.implicitLoad[e] = r * SurfaceInflow3D(later, f);
             w.slope[e] = r * SurfaceInflowSlope3D(later, f);
@@ -182,144 +249,126 @@ void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w)
 
 // Rows of nodes on a prescribed face: the face's value at the end of the
 // sweep; on an edge or a corner between prescribed faces the mean of theirs.
-void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const
 {
-    const TSweepAxes ax(s.Axis);
+    const int axis = s.Axis;
     const TSolverGrid3D& g = run.Grid;
-    const int N = g.Axis[size_t(ax.line)].Count, B = g.Axis[size_t(ax.q)].Count;
-    const bool planeOnFace = P == 1 || P == g.Axis[size_t(ax.p)].Count;
-    int idx[3];
-    idx[ax.p] = P;
-    for (int i = 1; i <= N; ++i)
-        for (int q = 1; q <= B; ++q) {
-            if (!planeOnFace && i != 1 && i != N && q != 1 && q != B)
-                continue;
-            idx[ax.line] = i;
-            idx[ax.q] = q;
+    const int N = g.Axis[size_t(axis)].Count;
+    for (size_t q = 0; q < Bs; ++q) {
+        const TSweepLine& line = lines_[size_t(axis)].lines[from + q];
+        std::array<int, 3> idx = line.idx;
+        for (int i = 1; i <= N; i += line.onFace ? 1 : std::max(1, N - 1)) {
+            idx[size_t(axis)] = i;
             if (double value = 0; PrescribedTemperature3D(g, *s.End, idx[0], idx[1], idx[2], value)) {
-                const size_t m = size_t(i) * size_t(B) + size_t(q - 1);
+                const size_t m = size_t(i) * Bs + q;
                 w.sub[m] = w.sup[m] = 0;
                 w.diag[m] = 1;
                 w.d[m] = value;
             }
         }
+    }
 }
 
-// a and c of every node of the plane, and the field along the lines.
-void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+// a and c of every node of the batch; the field, the base and the adds along the lines.
+void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLineWork& w) const
 {
-    const TSweepAxes ax(s.Axis);
     const TSolverGrid3D& g = run.Grid;
-    const TAxis3D& line = g.Axis[size_t(ax.line)];
-    const int N = line.Count, B = g.Axis[size_t(ax.q)].Count;
-    const size_t Bs = size_t(B);
-    const std::int64_t st = g.Stride[size_t(ax.line)], sq = g.Stride[size_t(ax.q)];
-    int idx[3] = {1, 1, 1};
-    idx[ax.p] = P;
-    const std::int64_t n0 = g.Node(idx[0], idx[1], idx[2]); // node (i, q) = n0 + (i-1)·st + (q-1)·sq
+    const TAxis3D& line = g.Axis[size_t(s.Axis)];
+    const int N = line.Count;
+    const std::int64_t st = g.Stride[size_t(s.Axis)];
     const double* lambda = run.Conductivity.data();
     const double* F = s.Field;
-    const double* cap = capacity_.data();
-    const double* invWidth = invWidth_[size_t(ax.line)].data();
+    const double* cap = run.StepPerCapacity.data();
+    const double* invWidth = invWidth_[size_t(s.Axis)].data();
+    const std::int64_t* first = w.node.data();
 
-    std::fill(w.gBefore.begin(), w.gBefore.end(), 0.0);
+    std::fill(w.gBefore.begin(), w.gBefore.begin() + std::ptrdiff_t(Bs), 0.0);
     std::fill(w.f.begin(), w.f.begin() + std::ptrdiff_t(Bs), 0.0);
-    std::fill(w.f.end() - std::ptrdiff_t(Bs), w.f.end(), 0.0);
+    std::fill(w.f.begin() + std::ptrdiff_t(size_t(N + 1) * Bs),
+              w.f.begin() + std::ptrdiff_t(size_t(N + 2) * Bs), 0.0);
     for (int i = 1; i <= N; ++i) {
-        const std::int64_t ni = n0 + (i - 1) * st;
+        const std::int64_t off = (i - 1) * st;
         const double h = i < N ? line.HPlus[size_t(i)] : 1.0, iw = invWidth[i] * s.Fraction;
         const std::int64_t next = i < N ? st : 0;
-        double* a = w.a.data() + size_t(i) * Bs;
-        double* c = w.c.data() + size_t(i) * Bs;
-        double* f = w.f.data() + size_t(i) * Bs;
+        const size_t row = size_t(i) * Bs;
+        double* a = w.a.data() + row;
+        double* c = w.c.data() + row;
+        double* f = w.f.data() + row;
+        double* gBefore = w.gBefore.data();
         for (size_t q = 0; q < Bs; ++q) {
-            const std::int64_t n = ni + std::int64_t(q) * sq;
+            const std::int64_t n = first[q] + off;
             const double r = cap[n] * iw;
             const double gAfter = i < N ? PairConductance3D(lambda[n], lambda[n + next], h) : 0.0;
-            a[q] = r * w.gBefore[q];
+            a[q] = r * gBefore[q];
             c[q] = r * gAfter;
             f[q] = F[n];
-            w.gBefore[q] = gAfter;
+            gBefore[q] = gAfter;
         }
+        if (!s.Solve)
+            continue;
+        for (size_t q = 0; q < Bs; ++q)
+            w.d[row + q] = s.Base[first[q] + off];
+        if (s.Add[0])
+            for (size_t q = 0; q < Bs; ++q)
+                w.add0[row + q] = s.Add[0][first[q] + off];
+        if (s.Add[1])
+            for (size_t q = 0; q < Bs; ++q)
+                w.add1[row + q] = s.Add[1][first[q] + off];
     }
 }
 
-void TSweeps3D::Plane(const TRun3D& run, const TSweep3D& s, int P, TPlaneWork& w) const
+void TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const
 {
-    const TSweepAxes ax(s.Axis);
     const TSolverGrid3D& g = run.Grid;
-    const int N = g.Axis[size_t(ax.line)].Count, B = g.Axis[size_t(ax.q)].Count;
-    const size_t Bs = size_t(B);
-    const std::int64_t st = g.Stride[size_t(ax.line)], sq = g.Stride[size_t(ax.q)];
-    int idx[3] = {1, 1, 1};
-    idx[ax.p] = P;
-    const std::int64_t n0 = g.Node(idx[0], idx[1], idx[2]); // node (i, q) = n0 + (i-1)·st + (q-1)·sq
+    const int N = g.Axis[size_t(s.Axis)].Count;
+    const std::int64_t st = g.Stride[size_t(s.Axis)];
+    const TSweepLine* lines = lines_[size_t(s.Axis)].lines.data() + from;
+    for (size_t q = 0; q < Bs; ++q)
+        w.node[q] = lines[q].first;
+    const std::int64_t* first = w.node.data();
 
-    Couplings(run, s, P, w);
-    Ends(run, s, P, w);
+    Couplings(run, s, Bs, w);
+    Ends(run, s, from, Bs, w);
 
-    const double* add0 = s.Add[0];
-    const double* add1 = s.Add[1];
-    const double w0 = s.AddWeight[0], w1 = s.AddWeight[1], we = s.ExplicitWeight;
-    for (int i = 1; i <= N; ++i) {
-        const std::int64_t ni = n0 + (i - 1) * st;
-        const size_t row = size_t(i) * Bs;
-        const double* a = w.a.data() + row;
-        const double* c = w.c.data() + row;
-        const double* f = w.f.data() + row;
-        const double* fm = f - Bs; // the row before (row 0 is zero)
-        const double* fp = f + Bs; // the row after (row N + 1 is zero)
-        if (!s.Solve) {
-            for (size_t q = 0; q < Bs; ++q)
-                s.Out[ni + std::int64_t(q) * sq] = a[q] * (fm[q] - f[q]) + c[q] * (fp[q] - f[q]);
-            continue;
-        }
-        double* sub = w.sub.data() + row;
-        double* diag = w.diag.data() + row;
-        double* sup = w.sup.data() + row;
-        double* d = w.d.data() + row;
-        for (size_t q = 0; q < Bs; ++q) {
-            const std::int64_t n = ni + std::int64_t(q) * sq;
-            const double L = a[q] * (fm[q] - f[q]) + c[q] * (fp[q] - f[q]);
-            sub[q] = -0.5 * a[q];
-            diag[q] = 1 + 0.5 * (a[q] + c[q]);
-            sup[q] = -0.5 * c[q];
-            d[q] = s.Base[n] + we * L;
-        }
-        if (add0)
-            for (size_t q = 0; q < Bs; ++q)
-                d[q] += w0 * add0[ni + std::int64_t(q) * sq];
-        if (add1)
-            for (size_t q = 0; q < Bs; ++q)
-                d[q] += w1 * add1[ni + std::int64_t(q) * sq];
+    // Rows 1..N as one run of N·Bs entries.
+    const size_t count = size_t(N) * Bs;
+    const double* a = w.a.data() + Bs;
+    const double* c = w.c.data() + Bs;
+    const double* f = w.f.data() + Bs;
+    double* d = w.d.data() + Bs;
+    if (!s.Solve) {
+        LineOperator(a, c, f - Bs, f, f + Bs, d, count);
+    } else {
+        const int adds = s.Add[1] ? 2 : s.Add[0] ? 1 : 0;
+        const auto rows = adds == 2 ? LineRows<2> : adds == 1 ? LineRows<1> : LineRows<0>;
+        rows(a, c, f - Bs, f, f + Bs, s.ExplicitWeight, w.add0.data() + Bs, s.AddWeight[0],
+             w.add1.data() + Bs, s.AddWeight[1], w.sub.data() + Bs, w.diag.data() + Bs, w.sup.data() + Bs, d,
+             count);
     }
     // The gas loads of the line ends.
+    const double we = s.ExplicitWeight;
     for (int end = 0; end < 2; ++end) {
-        const int i = end ? N : 1;
-        const std::int64_t ni = n0 + (i - 1) * st;
-        const size_t row = size_t(i) * Bs;
+        const size_t row = size_t(end ? N : 1) * Bs;
         for (size_t q = 0; q < Bs; ++q) {
             const size_t e = size_t(end) * Bs + q;
             if (!s.Solve) {
-                s.Out[ni + std::int64_t(q) * sq] += w.load[e];
+                w.d[row + q] += w.load[e];
                 continue;
             }
             w.diag[row + q] -= 0.5 * w.slope[e];
             w.d[row + q] += we * w.load[e] + 0.5 * (w.implicitLoad[e] - w.slope[e] * w.f[row + q]);
         }
     }
-    if (!s.Solve)
-        return;
-    if (anyPrescribed_)
-        Fixed(run, s, P, w);
-
-    SolveLines(w, N, Bs);
-    const double* d = w.d.data();
+    if (s.Solve) {
+        if (anyPrescribed_)
+            Fixed(run, s, from, Bs, w);
+        SolveLines(w.sub.data(), w.diag.data(), w.sup.data(), w.d.data(), N, Bs);
+    }
     for (int i = 1; i <= N; ++i) {
-        const std::int64_t ni = n0 + (i - 1) * st;
-        const double* x = d + size_t(i) * Bs;
+        const std::int64_t off = (i - 1) * st;
+        const double* x = w.d.data() + size_t(i) * Bs;
         for (size_t q = 0; q < Bs; ++q)
-            s.Out[ni + std::int64_t(q) * sq] = x[q];
+            s.Out[first[q] + off] = x[q];
     }
 }
 
@@ -329,15 +378,17 @@ void TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
         s.Start = &run.Faces;
     if (!s.End)
         s.End = &end_;
-    const TSweepAxes ax(s.Axis);
-    const TSolverGrid3D& g = run.Grid;
+    const TSweepLines& axisLines = lines_[size_t(s.Axis)];
+    const size_t count = axisLines.lines.size(), batch = size_t(axisLines.batch);
     if (work_.size() < size_t(BlockCount3D()))
         work_.resize(size_t(BlockCount3D()));
-    ParallelForBlocks3D(1, g.Axis[size_t(ax.p)].Count, [&](int lo, int hi, int block) {
-        TPlaneWork& w = work_[size_t(block)];
-        w.Size(g.Axis[size_t(ax.line)].Count, g.Axis[size_t(ax.q)].Count);
-        for (int P = lo; P <= hi; ++P)
-            Plane(run, s, P, w);
+    ParallelForBlocks3D(0, axisLines.Batches() - 1, [&](int lo, int hi, int block) {
+        TLineWork& w = work_[size_t(block)];
+        w.Size(run.Grid.Axis[size_t(s.Axis)].Count, axisLines.batch);
+        for (int b = lo; b <= hi; ++b) {
+            const size_t from = size_t(b) * batch;
+            Batch(run, s, from, std::min(batch, count - from), w);
+        }
     });
 }
 
