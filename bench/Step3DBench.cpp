@@ -1,6 +1,8 @@
 // The cost of a three-dimensional time step, per node and step (counter
 // ns_per_node_step: the time loop of Calculate3D, from the first step's frame
-// to the end of the last step, without the set-up).
+// to the end of the last step, without the set-up; cpu_ns_per_node_step: the
+// processor time of the process over that loop, which a busy machine disturbs
+// less, and which on several threads is the sum of theirs).
 //
 //   Job/<job>: the jobs of bench/data with their own method on one thread:
 //     corner_m1, corner_m2 (1440 steps) and corner_m5 (7200 steps), a corner
@@ -34,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -43,6 +47,13 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // The progress of a run: the time loop starts at its first poll of pending
 // events and ends with the closing text.
 class TStopwatch final : public ICalculationProgress {
@@ -50,17 +61,23 @@ public:
     void Open() override {}
     void SetGauge(int) override {}
     void BepalenRestDuur(double, double) override {}
-    void NogEvenGeduld() override { end = TClock::now(); }
+    void NogEvenGeduld() override
+    {
+        end = TClock::now();
+        cpuEnd = ProcessSeconds();
+    }
     void ProcessMessages() override
     {
         if (!started) {
             start = TClock::now();
+            cpuStart = ProcessSeconds();
             started = true;
         }
     }
     void Close() override {}
     bool started = false;
     TClock::time_point start, end;
+    double cpuStart = 0, cpuEnd = 0;
 };
 
 // Reads bench/data/<name>.Calidrex3D into the job.
@@ -100,7 +117,7 @@ void Run(benchmark::State& state, int threads)
     SetSolverThreads3D(threads);
     TStopwatch watch;
     ICalculationProgress* previous = SetCalculationProgress(&watch);
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         watch.started = false;
         Calculate3D(Model3D.TN3D);
@@ -111,12 +128,14 @@ void Run(benchmark::State& state, int threads)
         const double loop = std::chrono::duration<double>(watch.end - watch.start).count();
         state.SetIterationTime(loop);
         seconds += loop;
+        cpu += watch.cpuEnd - watch.cpuStart;
     }
     SetCalculationProgress(previous);
-    const double nodeSteps = double(Model3D.NX) * Model3D.NY * Model3D.NZ * TimeStepCount;
+    const double nodeSteps =
+        std::max(1.0, double(state.iterations()) * Model3D.NX * Model3D.NY * Model3D.NZ * TimeStepCount);
     state.counters["threads"] = BlockCount3D();
-    state.counters["ns_per_node_step"] =
-        1e9 * seconds / std::max(1.0, double(state.iterations()) * nodeSteps);
+    state.counters["ns_per_node_step"] = 1e9 * seconds / nodeSteps;
+    state.counters["cpu_ns_per_node_step"] = 1e9 * cpu / nodeSteps;
     SetSolverThreads3D(0);
 }
 
@@ -146,18 +165,21 @@ void Job(benchmark::State& state, const std::string& name)
 void PlainLoop(benchmark::State& state)
 {
     const int steps = BenchSmoke() ? 20 : 7200;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         const auto start = TClock::now();
+        const double cpuStart = ProcessSeconds();
         const TPlainLoopResult r = RunPlainLoopCorner(steps);
+        cpu += ProcessSeconds() - cpuStart;
         const double loop = std::chrono::duration<double>(TClock::now() - start).count();
         benchmark::DoNotOptimize(r.Corner[2]);
         state.SetIterationTime(loop);
         seconds += loop;
         state.counters["corner_120min"] = r.Corner[2];
     }
-    state.counters["ns_per_node_step"] =
-        1e9 * seconds / std::max(1.0, double(state.iterations()) * PlainLoopNodes * steps);
+    const double nodeSteps = std::max(1.0, double(state.iterations()) * PlainLoopNodes * steps);
+    state.counters["ns_per_node_step"] = 1e9 * seconds / nodeSteps;
+    state.counters["cpu_ns_per_node_step"] = 1e9 * cpu / nodeSteps;
 }
 
 void Million(benchmark::State& state)

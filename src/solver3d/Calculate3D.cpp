@@ -256,10 +256,6 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
             return false;
         if (step == 0 && !TemperaturesPlausible(run, range, 0))
             return false;
-        const std::int64_t plane = run.Grid.Stride[0];
-        if (!scheme.EvaluatesProperties())
-            ParallelFor3D(1, run.Grid.NX,
-                          [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
         run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high, scheme.ReadsMiddleOfStep());
         PlausibleBounds(range, run.CheckLow, run.CheckHigh);
         run.CheckedInside = false;

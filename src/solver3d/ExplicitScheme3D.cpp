@@ -18,6 +18,7 @@
 // are checked against the step's bounds as they are written.
 
 #include "solver3d/ParallelFor3D.h"
+#include "solver3d/PlaneProperties3D.h"
 #include "solver3d/Run3D.h"
 
 #include <algorithm>
@@ -36,9 +37,7 @@ struct TExplicitWork {
     std::array<std::vector<double>, 3> inflow, transfer;
     std::vector<double> c;      // dt/(ρc) · Σ conductances and transfer per width
     std::vector<double> wy, wz; // 1 / cell width along Y and Z of node m
-    std::vector<double> hy, hz; // spacing to the next node along Y and Z
-    // λ and dt/(ρc) of three planes in turn: plane I at [I % 3].
-    std::array<std::vector<double>, 3> lambda, rate;
+    TPlaneProperties3D properties;
     void Size(const TSolverGrid3D& g)
     {
         const size_t NZ = size_t(g.NZ), P = size_t(g.NY) * NZ;
@@ -52,19 +51,12 @@ struct TExplicitWork {
         for (auto& v : transfer)
             v.assign(P, 0.0);
         c.assign(P, 0.0);
-        for (auto* v : {&lambda, &rate})
-            for (auto& plane : *v)
-                plane.assign(P, 0.0);
+        properties.Size(g);
         wy.resize(P);
         wz.resize(P);
-        hy.resize(P);
-        hz.resize(P);
         for (size_t m = 0; m < P; ++m) {
-            const size_t J = m / NZ + 1, K = m % NZ + 1;
-            wy[m] = 1 / g.Axis[1].Width[J];
-            wz[m] = 1 / g.Axis[2].Width[K];
-            hy[m] = g.Axis[1].HPlus[J];
-            hz[m] = g.Axis[2].HPlus[K];
+            wy[m] = 1 / g.Axis[1].Width[m / NZ + 1];
+            wz[m] = 1 / g.Axis[2].Width[m % NZ + 1];
         }
     }
 };
@@ -130,7 +122,6 @@ class TExplicitScheme3D final : public IScheme3D {
 public:
     void Prepare(TRun3D& run) override;
     void Step(TRun3D& run) override;
-    bool EvaluatesProperties() const override { return true; }
     double StableTimeStep(std::int64_t& node) const override
     {
         node = limitingNode_;
@@ -160,10 +151,6 @@ private:
     // Planes lo..hi, with the conductances of plane lo - 1 computed again;
     // `slot` names the thread's work arrays.
     void Planes(TRun3D& run, int lo, int hi, int slot);
-    // Conductances of plane I towards plane I + 1 (0 at the last), and
-    // within the plane towards the next Y line and the next Z node.
-    void XConductances(const TRun3D& run, int I, const TExplicitWork& w, std::vector<double>& x) const;
-    void PlaneConductances(const TRun3D& run, int I, TExplicitWork& w) const;
     // The inflow and transfer of the faces of plane I at the start-of-step temperatures.
     void FaceLoads(const TRun3D& run, int I, TExplicitWork& w) const;
     void Plane(const TRun3D& run, int I, TExplicitWork& w, const std::vector<double>& gxBefore,
@@ -206,38 +193,6 @@ void TExplicitScheme3D::Prepare(TRun3D& run)
     }
     prescribedStart_[size_t(g.NX) + 1] = prescribed_.size();
     work_.clear();
-}
-
-void TExplicitScheme3D::XConductances(const TRun3D& run, int I, const TExplicitWork& w,
-                                      std::vector<double>& x) const
-{
-    const TSolverGrid3D& grid = run.Grid;
-    if (I == grid.NX) {
-        std::fill(x.begin(), x.end(), 0.0);
-        return;
-    }
-    const double* lambda = w.lambda[size_t(I % 3)].data();
-    const double* next = w.lambda[size_t((I + 1) % 3)].data();
-    const double h = grid.Axis[0].HPlus[size_t(I)];
-    for (size_t m = 0; m < x.size(); ++m)
-        x[m] = PairConductance3D(lambda[m], next[m], h);
-}
-
-void TExplicitScheme3D::PlaneConductances(const TRun3D& run, int I, TExplicitWork& w) const
-{
-    const TSolverGrid3D& grid = run.Grid;
-    const size_t NZ = size_t(grid.NZ), P = size_t(grid.NY) * NZ;
-    const double* lambda = w.lambda[size_t(I % 3)].data();
-    const double* hy = w.hy.data();
-    const double* hz = w.hz.data();
-    double* y = w.yPad.data() + NZ; // the last line stays 0
-    for (size_t m = 0; m + NZ < P; ++m)
-        y[m] = PairConductance3D(lambda[m], lambda[m + NZ], hy[m]);
-    double* z = w.zPad.data() + 1;
-    for (size_t m = 0; m + 1 < P; ++m)
-        z[m] = PairConductance3D(lambda[m], lambda[m + 1], hz[m]);
-    for (size_t m = NZ - 1; m < P; m += NZ) // the last node of a line has none above
-        z[m] = 0;
 }
 
 void TExplicitScheme3D::FaceLoads(const TRun3D& run, int I, TExplicitWork& w) const
@@ -298,7 +253,7 @@ void TExplicitScheme3D::Plane(const TRun3D& run, int I, TExplicitWork& w, const 
     s.wx = invWidth_[0][size_t(I)];
     s.wy = w.wy.data();
     s.wz = w.wz.data();
-    s.rate = w.rate[size_t(I % 3)].data();
+    s.rate = w.properties.Rate(I);
     double* out = next_.data() + base;
     double* c = w.c.data();
     const bool qx = (I == 1 && convective_[size_t(FaceOf3D(0, false))]) ||
@@ -360,24 +315,20 @@ void TExplicitScheme3D::Planes(TRun3D& run, int lo, int hi, int slot)
     TBlockResult& result = results_[size_t(lo)];
     // The properties of plane I, a plane ahead of the update; those of the
     // planes next to the block again, for the conductances towards them.
-    const auto properties = [&](int I) {
-        const std::int64_t first = g.Node(I, 1, 1);
-        run.PropertiesOf(first, first + std::int64_t(P) - 1, w.lambda[size_t(I % 3)].data(),
-                         w.rate[size_t(I % 3)].data(), I >= lo && I <= hi);
-    };
+    const auto properties = [&](int I) { w.properties.Evaluate(run, I, I >= lo && I <= hi); };
     int before = 0;
     if (lo > 1)
         properties(lo - 1);
     properties(lo);
     if (lo > 1)
-        XConductances(run, lo - 1, w, w.x[0]);
+        w.properties.TowardsNextPlane(g, lo - 1, w.x[0].data());
     for (int I = lo; I <= hi; ++I) {
         if (I < g.NX)
             properties(I + 1);
         const std::vector<double>& gxBefore = I > 1 ? w.x[size_t(before)] : w.zero;
         std::vector<double>& gx = w.x[size_t(1 - before)];
-        XConductances(run, I, w, gx);
-        PlaneConductances(run, I, w);
+        w.properties.TowardsNextPlane(g, I, gx.data());
+        w.properties.WithinPlane(I, w.yPad.data() + NZ, w.zPad.data() + 1);
         FaceLoads(run, I, w);
         Plane(run, I, w, gxBefore, gx);
         Finish(run, I, w, result);

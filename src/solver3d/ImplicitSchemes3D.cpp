@@ -20,6 +20,7 @@
 // on several threads.
 
 #include "solver3d/ParallelFor3D.h"
+#include "solver3d/PlaneProperties3D.h"
 #include "solver3d/Run3D.h"
 
 #include <algorithm>
@@ -48,6 +49,9 @@ struct TSweep3D {
     // nodes on prescribed faces); null: the step's (TSweeps3D::Update).
     const TFaceBoundaries3D* Start = nullptr;
     const TFaceBoundaries3D* End = nullptr;
+    // Out holds the step's new temperatures: they are checked against the
+    // step's bounds (TRun3D::CheckLow, CheckHigh) as they are written.
+    bool Check = false;
 };
 
 // The lines of one batch, solved side by side: entry [i·B + q] belongs to
@@ -152,14 +156,18 @@ struct TSweepLines {
 class TSweeps3D {
 public:
     void Prepare(const TRun3D& run);
-    // Faces at the start and the end of the step in progress.
+    // Faces at the start and the end of the step in progress, dt/(ρc) of
+    // every node and the conductances towards its next neighbours.
     void Update(TRun3D& run);
-    void Sweep(const TRun3D& run, TSweep3D s);
+    // False when a temperature checked lies outside the step's bounds.
+    bool Sweep(const TRun3D& run, TSweep3D s);
     // The face conditions at the end of the step in progress.
     const TFaceBoundaries3D& EndFaces() const { return end_; }
 
 private:
-    void Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t count, TLineWork& w) const;
+    // Solves the lines from..from + count - 1; false when a temperature checked
+    // lies outside the step's bounds.
+    bool Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t count, TLineWork& w) const;
     void Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLineWork& w) const;
     void Ends(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const;
     void Fixed(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const;
@@ -168,7 +176,9 @@ private:
     bool anyPrescribed_ = false;
     std::array<std::vector<double>, 3> invWidth_; // [axis][index]
     std::array<TSweepLines, 3> lines_;            // [axis]
+    std::array<std::vector<double>, 3> g_; // [axis][n]: conductance towards the next node, 0 at the last
     std::vector<TLineWork> work_;                 // per block
+    std::vector<TPlaneProperties3D> planes_;      // per block
 };
 
 void TSweeps3D::Prepare(const TRun3D& run)
@@ -207,13 +217,33 @@ void TSweeps3D::Prepare(const TRun3D& run)
         size_t batches = (count * size_t(N + 2) + BatchRows - 1) / BatchRows;
         batches = std::clamp<size_t>(batches, std::min(count, size_t(threads)), count);
         axisLines.batch = int((count + batches - 1) / batches);
+        g_[size_t(a)].assign(size_t(g.NodeCount) + 2, 0.0);
     }
+    planes_.clear();
 }
 
 void TSweeps3D::Update(TRun3D& run)
 {
     run.Faces.Update(run.Time, run.TimeStep);
     end_.UpdateToEnd(run.Time, run.TimeStep);
+    const TSolverGrid3D& g = run.Grid;
+    if (planes_.size() < size_t(BlockCount3D()))
+        planes_.resize(size_t(BlockCount3D()));
+    ParallelForBlocks3D(1, g.NX, [&](int lo, int hi, int block) {
+        TPlaneProperties3D& p = planes_[size_t(block)];
+        if (!p.Sized())
+            p.Size(g);
+        const size_t P = size_t(g.Stride[0]);
+        p.Evaluate(run, lo, true);
+        for (int I = lo; I <= hi; ++I) {
+            if (I < g.NX)
+                p.Evaluate(run, I + 1, I < hi);
+            const std::int64_t base = g.Node(I, 1, 1);
+            std::copy(p.Rate(I), p.Rate(I) + P, run.StepPerCapacity.data() + base);
+            p.TowardsNextPlane(g, I, g_[0].data() + base);
+            p.WithinPlane(I, g_[1].data() + base, g_[2].data() + base);
+        }
+    });
 }
 
 // The gas loads of the line ends, over θ·dt/(ρc·width): the inflow at the
@@ -229,6 +259,8 @@ void TSweeps3D::Ends(const TRun3D& run, const TSweep3D& s, size_t from, size_t B
     for (int end = 0; end < 2; ++end) {
         const int i = end ? N : 1;
         const int face = FaceOf3D(axis, end == 1);
+        if (!s.Start->HasConvective(face))
+            continue; // its rows take no loads (Batch)
         for (size_t q = 0; q < Bs; ++q) {
             std::array<int, 3> idx = lines_[size_t(axis)].lines[from + q].idx;
             idx[size_t(axis)] = i;
@@ -276,7 +308,7 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
     const TAxis3D& line = g.Axis[size_t(s.Axis)];
     const int N = line.Count;
     const std::int64_t st = g.Stride[size_t(s.Axis)];
-    const double* lambda = run.Conductivity.data();
+    const double* G = g_[size_t(s.Axis)].data();
     const double* F = s.Field;
     const double* cap = run.StepPerCapacity.data();
     const double* invWidth = invWidth_[size_t(s.Axis)].data();
@@ -288,8 +320,7 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
               w.f.begin() + std::ptrdiff_t(size_t(N + 2) * Bs), 0.0);
     for (int i = 1; i <= N; ++i) {
         const std::int64_t off = (i - 1) * st;
-        const double h = i < N ? line.HPlus[size_t(i)] : 1.0, iw = invWidth[i] * s.Fraction;
-        const std::int64_t next = i < N ? st : 0;
+        const double iw = invWidth[i] * s.Fraction;
         const size_t row = size_t(i) * Bs;
         double* a = w.a.data() + row;
         double* c = w.c.data() + row;
@@ -298,7 +329,7 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
         for (size_t q = 0; q < Bs; ++q) {
             const std::int64_t n = first[q] + off;
             const double r = cap[n] * iw;
-            const double gAfter = i < N ? PairConductance3D(lambda[n], lambda[n + next], h) : 0.0;
+            const double gAfter = G[n];
             a[q] = r * gBefore[q];
             c[q] = r * gAfter;
             f[q] = F[n];
@@ -317,7 +348,7 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
     }
 }
 
-void TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const
+bool TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t Bs, TLineWork& w) const
 {
     const TSolverGrid3D& g = run.Grid;
     const int N = g.Axis[size_t(s.Axis)].Count;
@@ -348,6 +379,8 @@ void TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t 
     // The gas loads of the line ends.
     const double we = s.ExplicitWeight;
     for (int end = 0; end < 2; ++end) {
+        if (!s.Start->HasConvective(FaceOf3D(s.Axis, end == 1)))
+            continue;
         const size_t row = size_t(end ? N : 1) * Bs;
         for (size_t q = 0; q < Bs; ++q) {
             const size_t e = size_t(end) * Bs + q;
@@ -370,9 +403,17 @@ void TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t 
         for (size_t q = 0; q < Bs; ++q)
             s.Out[first[q] + off] = x[q];
     }
+    if (!s.Check)
+        return true;
+    const double low = run.CheckLow, high = run.CheckHigh;
+    const double* x = w.d.data() + Bs;
+    std::int64_t good = 0;
+    for (size_t m = 0; m < count; ++m)
+        good += std::int64_t(x[m] >= low) & std::int64_t(x[m] <= high);
+    return good == std::int64_t(count);
 }
 
-void TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
+bool TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
 {
     if (!s.Start)
         s.Start = &run.Faces;
@@ -382,14 +423,19 @@ void TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
     const size_t count = axisLines.lines.size(), batch = size_t(axisLines.batch);
     if (work_.size() < size_t(BlockCount3D()))
         work_.resize(size_t(BlockCount3D()));
+    // Per block of batches: all its temperatures checked lay inside.
+    std::vector<std::uint8_t> inside(size_t(axisLines.Batches()), 1);
     ParallelForBlocks3D(0, axisLines.Batches() - 1, [&](int lo, int hi, int block) {
         TLineWork& w = work_[size_t(block)];
         w.Size(run.Grid.Axis[size_t(s.Axis)].Count, axisLines.batch);
+        bool all = true;
         for (int b = lo; b <= hi; ++b) {
             const size_t from = size_t(b) * batch;
-            Batch(run, s, from, std::min(batch, count - from), w);
+            all = Batch(run, s, from, std::min(batch, count - from), w) && all;
         }
+        inside[size_t(lo)] = all;
     });
+    return std::all_of(inside.begin(), inside.end(), [](std::uint8_t b) { return b != 0; });
 }
 
 // Method 2: a step is the symmetric sequence of Crank-Nicolson sweeps
@@ -466,7 +512,8 @@ void TLodScheme3D::Step(TRun3D& run)
         s.Field = s.Base = s.Out = T;
         s.Start = part.start;
         s.End = part.end;
-        sweeps_.Sweep(run, s);
+        s.Check = &part == &parts[std::size(parts) - 1];
+        run.CheckedInside = sweeps_.Sweep(run, s) && s.Check;
     }
 }
 
@@ -517,7 +564,8 @@ public:
         z.Axis = 2;
         z.Add[0] = lz_.data();
         z.Out = T;
-        sweeps_.Sweep(run, z);
+        z.Check = true;
+        run.CheckedInside = sweeps_.Sweep(run, z);
     }
 
 private:

@@ -8,7 +8,6 @@ void TRun3D::Prepare(const TData3D& model)
     for (std::int64_t n = 1; n <= N; ++n)
         Category[size_t(n)] = model.CategorieNummer[size_t(n)];
     Temperature.assign(size, 0.0);
-    Conductivity.assign(size, 0.0);
     StepPerCapacity.assign(size, 0.0);
     HintLambda.assign(size, 0);
     HintHeat.assign(size, 0);
@@ -65,11 +64,6 @@ void TRun3D::PropertiesOf(std::int64_t first, std::int64_t last, double* lambda,
                              rate);
     else
         NodeProperties<false>(*this, first, count, nullptr, nullptr, lambda, rate);
-}
-
-void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
-{
-    PropertiesOf(first, last, Conductivity.data() + first, StepPerCapacity.data() + first, true);
 }
 
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)

@@ -28,8 +28,7 @@ struct TRun3D {
     // Per node number 1..NodeCount (entries 0 and NodeCount + 1 unused).
     std::vector<std::uint8_t> Category;
     std::vector<double> Temperature;     // °C, the start of the step until the scheme replaces it
-    std::vector<double> Conductivity;    // λ at Temperature
-    std::vector<double> StepPerCapacity; // TimeStep / (ρ·c) at Temperature
+    std::vector<double> StepPerCapacity; // TimeStep / (ρ·c) at Temperature, where a scheme keeps it
     std::vector<std::uint8_t> HintLambda, HintHeat; // the table segment of the last lookup
 
     std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
@@ -45,8 +44,6 @@ struct TRun3D {
     // Sizes the arrays, takes the categories and tables of the model and the
     // start temperatures (TimeStep set first).
     void Prepare(const TData3D& model);
-    // Conductivity and StepPerCapacity of the nodes first..last at their temperatures.
-    void EvaluateProperties(std::int64_t first, std::int64_t last);
     // λ and TimeStep / (ρ·c) of the nodes first..last at their temperatures
     // into lambda[0..] and rate[0..]. With `keepSegments` the nodes keep the
     // table segments found for the next step; without, their segments are
@@ -80,7 +77,8 @@ bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D&
 QString OutOfRangeText3D(double temperature, std::int64_t node, double minutes, double low, double high);
 
 // One scheme: advances run.Temperature by one step from the start-of-step
-// temperatures and the properties at them.
+// temperatures and the properties at them, which it finds itself
+// (TRun3D::PropertiesOf) as it needs them.
 class IScheme3D {
 public:
     virtual ~IScheme3D() = default;
@@ -89,10 +87,6 @@ public:
     // True when a step reads the face loads in its middle as well as at its
     // start and its end.
     virtual bool ReadsMiddleOfStep() const { return false; }
-    // True when a step finds the properties of the nodes itself, as it needs
-    // them; otherwise the driver evaluates them (TRun3D::EvaluateProperties)
-    // before the step.
-    virtual bool EvaluatesProperties() const { return false; }
     // The largest time step (s) the scheme's stability rule allowed in the
     // step just made, and the node that sets it; infinite (node 0) for a
     // scheme without such a rule.
