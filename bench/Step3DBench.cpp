@@ -13,6 +13,10 @@
 //   Million/<method>/<threads>: corner_m5's material and faces on a cube of
 //     100 × 100 × 100 nodes, 20 steps of 1 s, with methods 1, 2 and 5 on 1, 2,
 //     4 and 8 threads.
+//   Stream/<threads>: what the memory gives the solver's threads, a = b + s·c
+//     over three arrays of 64 MB (bytes_per_second counts 24 bytes per entry);
+//     a step of the million-node job that moves as many bytes per node as
+//     this allows cannot run faster on more threads.
 //
 // Each benchmark gives the minimum of its repetitions too (`_min`). One core,
 // alternating runs, five each (one command):
@@ -192,6 +196,27 @@ void Million(benchmark::State& state)
     Run(state, int(state.range(1)));
 }
 
+void Stream(benchmark::State& state)
+{
+    const size_t n = BenchSmoke() ? 1 << 16 : size_t(8) << 20;
+    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    SetSolverThreads3D(int(state.range(0)));
+    const int blocks = 64;
+    for (auto _ : state) {
+        ParallelForBlocks3D(0, blocks - 1, [&](int lo, int hi, int) {
+            const size_t from = n * size_t(lo) / blocks, to = n * size_t(hi + 1) / blocks;
+            double* __restrict x = a.data();
+            for (size_t i = from; i < to; ++i)
+                x[i] = b[i] + 0.5 * c[i];
+        });
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = BlockCount3D();
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(3 * sizeof(double) * n));
+    SetSolverThreads3D(0);
+}
+
 void Register()
 {
     for (const char* job : {"corner_m1", "corner_m2", "corner_m5"})
@@ -209,6 +234,14 @@ void Register()
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->ComputeStatistics("min", Smallest);
+    benchmark::RegisterBenchmark("Stream", Stream)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace
