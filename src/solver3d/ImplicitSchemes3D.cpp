@@ -144,14 +144,50 @@ struct TSweepLine {
     bool onFace = false; // the line lies in a face of another axis
 };
 
-// The lines of one axis, in batches of `batch` lines solved side by side:
-// as many as keep a batch's rows within the cache (every line of the batch
-// has its own column), and enough for every thread.
+// The lines of one axis, in batches solved side by side: batch b holds the
+// lines start[b]..start[b + 1] - 1. A batch has as many lines as keep its
+// rows within the cache (every line has its own column), there are enough
+// batches for every thread, and where the lines' first nodes follow each
+// other in runs long enough (along X the whole plane, along Y a line of Z
+// nodes) a batch stays within a run, so that its nodes of one row follow
+// each other too.
 struct TSweepLines {
     std::vector<TSweepLine> lines;
-    int batch = 1;
-    int Batches() const { return int((lines.size() + size_t(batch) - 1) / size_t(batch)); }
+    std::vector<size_t> start;
+    int largest = 1; // lines of the largest batch
+    int Batches() const { return int(start.size()) - 1; }
+    void Cut(int N, int threads);
 };
+
+void TSweepLines::Cut(int N, int threads)
+{
+    const size_t count = lines.size();
+    constexpr size_t BatchRows = 4096; // rows of one work array
+    size_t batches = (count * size_t(N + 2) + BatchRows - 1) / BatchRows;
+    batches = std::clamp<size_t>(batches, std::min(count, size_t(threads)), count);
+    const size_t size = (count + batches - 1) / batches;
+    // The runs of consecutive first nodes; each is cut into about equal
+    // batches when all are at least a batch long, else the lines are cut as one.
+    std::vector<size_t> runs{0};
+    for (size_t q = 1; q < count; ++q)
+        if (lines[q].first != lines[q - 1].first + 1)
+            runs.push_back(q);
+    runs.push_back(count);
+    bool longRuns = true;
+    for (size_t r = 0; r + 1 < runs.size(); ++r)
+        longRuns = longRuns && runs[r + 1] - runs[r] >= size;
+    if (!longRuns)
+        runs = {0, count};
+    start.clear();
+    largest = 1;
+    for (size_t r = 0; r + 1 < runs.size(); ++r) {
+        const size_t length = runs[r + 1] - runs[r], parts = (length + size - 1) / size;
+        for (size_t p = 0; p < parts; ++p)
+            start.push_back(runs[r] + length * p / parts);
+        largest = std::max(largest, int((length + parts - 1) / parts));
+    }
+    start.push_back(count);
+}
 
 class TSweeps3D {
 public:
@@ -211,12 +247,7 @@ void TSweeps3D::Prepare(const TRun3D& run)
                                                        line.idx[size_t(b)] == g.Axis[size_t(b)].Count));
                     axisLines.lines.push_back(line);
                 }
-        const int N = g.Axis[size_t(a)].Count;
-        const size_t count = axisLines.lines.size();
-        constexpr size_t BatchRows = 4096; // rows of one work array
-        size_t batches = (count * size_t(N + 2) + BatchRows - 1) / BatchRows;
-        batches = std::clamp<size_t>(batches, std::min(count, size_t(threads)), count);
-        axisLines.batch = int((count + batches - 1) / batches);
+        axisLines.Cut(g.Axis[size_t(a)].Count, threads);
         g_[size_t(a)].assign(size_t(g.NodeCount) + 2, 0.0);
     }
     planes_.clear();
@@ -301,6 +332,44 @@ void TSweeps3D::Fixed(const TRun3D& run, const TSweep3D& s, size_t from, size_t 
     }
 }
 
+// a, c and the field of row i of a batch, node(q) the node of line q. (The
+// outputs are parameters: so the compiler knows that they overlap no input.)
+template <class TNode>
+void RowCouplings(TNode node, size_t Bs, const double* cap, const double* G, const double* F, double iw,
+                  double* __restrict gBefore, double* __restrict a, double* __restrict c,
+                  double* __restrict f)
+{
+    for (size_t q = 0; q < Bs; ++q) {
+        const std::int64_t n = node(q);
+        const double r = cap[n] * iw;
+        const double gAfter = G[n];
+        a[q] = r * gBefore[q];
+        c[q] = r * gAfter;
+        f[q] = F[n];
+        gBefore[q] = gAfter;
+    }
+}
+
+template <class TNode> void Gather(TNode node, size_t Bs, const double* from, double* __restrict to)
+{
+    for (size_t q = 0; q < Bs; ++q)
+        to[q] = from[node(q)];
+}
+
+// Runs body(node) with node(q) the node of line q in row i (offset `off`
+// from the line's first node): by index when the lines' first nodes follow
+// each other, so that the loops vectorise, else through the table.
+template <class TBody> void ForRow(const TLineWork& w, bool contiguous, std::int64_t off, TBody body)
+{
+    const std::int64_t* first = w.node.data();
+    if (contiguous) {
+        const std::int64_t start = first[0] + off;
+        body([start](size_t q) { return start + std::int64_t(q); });
+    } else {
+        body([first, off](size_t q) { return first[q] + off; });
+    }
+}
+
 // a and c of every node of the batch; the field, the base and the adds along the lines.
 void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLineWork& w) const
 {
@@ -309,42 +378,27 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
     const int N = line.Count;
     const std::int64_t st = g.Stride[size_t(s.Axis)];
     const double* G = g_[size_t(s.Axis)].data();
-    const double* F = s.Field;
     const double* cap = run.StepPerCapacity.data();
     const double* invWidth = invWidth_[size_t(s.Axis)].data();
-    const std::int64_t* first = w.node.data();
+    const bool contiguous = w.node[Bs - 1] - w.node[0] == std::int64_t(Bs) - 1;
 
     std::fill(w.gBefore.begin(), w.gBefore.begin() + std::ptrdiff_t(Bs), 0.0);
     std::fill(w.f.begin(), w.f.begin() + std::ptrdiff_t(Bs), 0.0);
     std::fill(w.f.begin() + std::ptrdiff_t(size_t(N + 1) * Bs),
               w.f.begin() + std::ptrdiff_t(size_t(N + 2) * Bs), 0.0);
     for (int i = 1; i <= N; ++i) {
-        const std::int64_t off = (i - 1) * st;
-        const double iw = invWidth[i] * s.Fraction;
         const size_t row = size_t(i) * Bs;
-        double* a = w.a.data() + row;
-        double* c = w.c.data() + row;
-        double* f = w.f.data() + row;
-        double* gBefore = w.gBefore.data();
-        for (size_t q = 0; q < Bs; ++q) {
-            const std::int64_t n = first[q] + off;
-            const double r = cap[n] * iw;
-            const double gAfter = G[n];
-            a[q] = r * gBefore[q];
-            c[q] = r * gAfter;
-            f[q] = F[n];
-            gBefore[q] = gAfter;
-        }
-        if (!s.Solve)
-            continue;
-        for (size_t q = 0; q < Bs; ++q)
-            w.d[row + q] = s.Base[first[q] + off];
-        if (s.Add[0])
-            for (size_t q = 0; q < Bs; ++q)
-                w.add0[row + q] = s.Add[0][first[q] + off];
-        if (s.Add[1])
-            for (size_t q = 0; q < Bs; ++q)
-                w.add1[row + q] = s.Add[1][first[q] + off];
+        ForRow(w, contiguous, (i - 1) * st, [&](auto node) {
+            RowCouplings(node, Bs, cap, G, s.Field, invWidth[i] * s.Fraction, w.gBefore.data(),
+                         w.a.data() + row, w.c.data() + row, w.f.data() + row);
+            if (!s.Solve)
+                return;
+            Gather(node, Bs, s.Base, w.d.data() + row);
+            if (s.Add[0])
+                Gather(node, Bs, s.Add[0], w.add0.data() + row);
+            if (s.Add[1])
+                Gather(node, Bs, s.Add[1], w.add1.data() + row);
+        });
     }
 }
 
@@ -397,11 +451,13 @@ bool TSweeps3D::Batch(const TRun3D& run, const TSweep3D& s, size_t from, size_t 
             Fixed(run, s, from, Bs, w);
         SolveLines(w.sub.data(), w.diag.data(), w.sup.data(), w.d.data(), N, Bs);
     }
+    const bool contiguous = first[Bs - 1] - first[0] == std::int64_t(Bs) - 1;
     for (int i = 1; i <= N; ++i) {
-        const std::int64_t off = (i - 1) * st;
         const double* x = w.d.data() + size_t(i) * Bs;
-        for (size_t q = 0; q < Bs; ++q)
-            s.Out[first[q] + off] = x[q];
+        ForRow(w, contiguous, (i - 1) * st, [&](auto node) {
+            for (size_t q = 0; q < Bs; ++q)
+                s.Out[node(q)] = x[q];
+        });
     }
     if (!s.Check)
         return true;
@@ -420,18 +476,17 @@ bool TSweeps3D::Sweep(const TRun3D& run, TSweep3D s)
     if (!s.End)
         s.End = &end_;
     const TSweepLines& axisLines = lines_[size_t(s.Axis)];
-    const size_t count = axisLines.lines.size(), batch = size_t(axisLines.batch);
     if (work_.size() < size_t(BlockCount3D()))
         work_.resize(size_t(BlockCount3D()));
     // Per block of batches: all its temperatures checked lay inside.
     std::vector<std::uint8_t> inside(size_t(axisLines.Batches()), 1);
     ParallelForBlocks3D(0, axisLines.Batches() - 1, [&](int lo, int hi, int block) {
         TLineWork& w = work_[size_t(block)];
-        w.Size(run.Grid.Axis[size_t(s.Axis)].Count, axisLines.batch);
+        w.Size(run.Grid.Axis[size_t(s.Axis)].Count, axisLines.largest);
         bool all = true;
         for (int b = lo; b <= hi; ++b) {
-            const size_t from = size_t(b) * batch;
-            all = Batch(run, s, from, std::min(batch, count - from), w) && all;
+            const size_t from = axisLines.start[size_t(b)];
+            all = Batch(run, s, from, axisLines.start[size_t(b) + 1] - from, w) && all;
         }
         inside[size_t(lo)] = all;
     });
