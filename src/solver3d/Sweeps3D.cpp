@@ -3,6 +3,7 @@
 #include "solver3d/ParallelFor3D.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -311,6 +312,18 @@ template <class TBody> void ForRow(const TLineWork& w, bool contiguous, std::int
     }
 }
 
+// Asks for the entries first..first + count - 1 of the arrays (null: none)
+// ahead of their use: the rows of a batch lie a stride apart (along X a whole
+// plane) in runs too short for the processor to see them coming.
+void PrefetchRow(std::int64_t first, size_t count, std::initializer_list<const double*> arrays)
+{
+    constexpr size_t PerLine = 64 / sizeof(double);
+    for (const double* a : arrays)
+        if (a)
+            for (size_t q = 0; q < count; q += PerLine)
+                __builtin_prefetch(a + first + std::int64_t(q));
+}
+
 } // namespace
 
 // a and c of every node of the batch; the field, the base and the adds along the lines.
@@ -331,6 +344,8 @@ void TSweeps3D::Couplings(const TRun3D& run, const TSweep3D& s, size_t Bs, TLine
               w.f.begin() + std::ptrdiff_t(size_t(N + 2) * Bs), 0.0);
     for (int i = 1; i <= N; ++i) {
         const size_t row = size_t(i) * Bs;
+        if (contiguous && i + 2 <= N)
+            PrefetchRow(w.node[0] + (i + 1) * st, Bs, {cap, G, s.Field, s.Base, s.Add[0], s.Add[1]});
         ForRow(w, contiguous, (i - 1) * st, [&](auto node) {
             RowCouplings(node, Bs, cap, G, s.Field, invWidth[i] * s.Fraction, w.gBefore.data(),
                          w.a.data() + row, w.c.data() + row, w.f.data() + row);
