@@ -166,6 +166,14 @@ struct TAllowedRange {
     double Margin() const { return 1e-9 * (1 + std::max(std::fabs(low), std::fabs(high))); }
 };
 
+// The bounds of the plausible temperatures: `range` with its margin, within
+// absolute zero and 10000 °C.
+void PlausibleBounds(const TAllowedRange& range, double& low, double& high)
+{
+    low = std::max(-273.15, range.low - range.Margin());
+    high = std::min(10000.0, range.high + range.Margin());
+}
+
 // The plausibility test of the node temperatures at `minutes`: false after a
 // message when a node is below absolute zero, not a number, above 10000 °C,
 // or outside `range`.
@@ -173,8 +181,8 @@ bool TemperaturesPlausible(const TRun3D& run, const TAllowedRange& range, double
 {
     const double* T = run.Temperature.data();
     const std::int64_t N = run.Grid.NodeCount;
-    const double low = std::max(-273.15, range.low - range.Margin());
-    const double high = std::min(10000.0, range.high + range.Margin());
+    double low = 0, high = 0;
+    PlausibleBounds(range, low, high);
     std::int64_t good = 0;
     for (std::int64_t n = 1; n <= N; ++n)
         good += std::int64_t(T[n] >= low) & std::int64_t(T[n] <= high);
@@ -248,13 +256,14 @@ bool RunSteps(TRun3D& run, IScheme3D& scheme, TPlotTempArray& TN3D)
             return false;
         if (step == 0 && !TemperaturesPlausible(run, range, 0))
             return false;
-        const std::int64_t plane = run.Grid.Stride[0];
-        ParallelFor3D(1, run.Grid.NX, [&](int I) { run.EvaluateProperties((I - 1) * plane + 1, I * plane); });
         run.Faces.ExtendRange(run.Time, run.TimeStep, range.low, range.high, scheme.ReadsMiddleOfStep());
+        PlausibleBounds(range, run.CheckLow, run.CheckHigh);
+        run.CheckedInside = false;
         scheme.Step(run);
         Solver3DState.StepsDone = step + 1;
-        if (!StepStable(run, scheme) ||
-            !TemperaturesPlausible(run, range, double(step + 1) * run.TimeStep / 60))
+        if (!StepStable(run, scheme))
+            return false;
+        if (!run.CheckedInside && !TemperaturesPlausible(run, range, double(step + 1) * run.TimeStep / 60))
             return false;
         for (int r = 1; r <= OutputTimeCount; ++r)
             if (outputStep[size_t(r)] == step + 1)

@@ -123,6 +123,13 @@ public:
         return f.inside.Kind == TBoundaryKind3D::Prescribed ||
                (f.partial && f.rest.Kind == TBoundaryKind3D::Prescribed);
     }
+    // True when some node of `face` exchanges heat with a gas.
+    bool HasConvective(int face) const
+    {
+        const Face& f = faces_[size_t(face)];
+        return f.inside.Kind == TBoundaryKind3D::Convective ||
+               (f.partial && f.rest.Kind == TBoundaryKind3D::Convective);
+    }
     // True when every node of `face` is a mirror.
     bool AllMirror(int face) const
     {

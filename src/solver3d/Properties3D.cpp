@@ -80,12 +80,19 @@ void TCategoryTable3D::Build(const TCategorieEigenschappen& table, int category,
     segment_[size_t(n)] = {std::nextafter(last, -inf), inf, 0, point_[size_t(n)].Waarde};
 }
 
-std::uint8_t TCategoryTable3D::Find(double t) const
+std::uint8_t TCategoryTable3D::Find(double t, int from) const
 {
-    for (int i = 0; i <= count_; ++i)
-        if (segment_[size_t(i)].lo < t && t <= segment_[size_t(i)].hi)
-            return std::uint8_t(i);
-    return 0; // not a number
+    if (std::isnan(t))
+        return 0;
+    // The segments cover the numbers without gap: segment 0 from minus
+    // infinity, the last one (0 for a table of one point) to infinity.
+    const int last = count_ >= 2 ? count_ : 0;
+    int i = std::clamp(from, 0, last);
+    while (i < last && t > segment_[size_t(i)].hi)
+        ++i;
+    while (i > 0 && !(segment_[size_t(i)].lo < t))
+        --i;
+    return std::uint8_t(i);
 }
 
 double TCategoryTable3D::Slow(double t) const

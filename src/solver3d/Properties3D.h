@@ -28,7 +28,7 @@ public:
             return Slow(t);
         const TSegment* g = &segment_[hint];
         if (!(g->lo < t && t <= g->hi)) {
-            hint = Find(t);
+            hint = Find(t, hint);
             g = &segment_[hint];
         }
         return g->s * t + g->b;
@@ -40,7 +40,9 @@ private:
     struct TSegment {
         double lo, hi, s, b;
     };
-    std::uint8_t Find(double t) const;
+    // The segment of t, walked to from segment `from` (a temperature changes
+    // little in a step); 0 for not a number.
+    std::uint8_t Find(double t, int from) const;
     double Slow(double t) const;
 
     int count_ = 1;         // points

@@ -8,40 +8,62 @@ void TRun3D::Prepare(const TData3D& model)
     for (std::int64_t n = 1; n <= N; ++n)
         Category[size_t(n)] = model.CategorieNummer[size_t(n)];
     Temperature.assign(size, 0.0);
-    Conductivity.assign(size, 0.0);
-    SpecificHeat.assign(size, 0.0);
+    StepPerCapacity.assign(size, 0.0);
     HintLambda.assign(size, 0);
     HintHeat.assign(size, 0);
 
     const int categories = model.NCategorien;
     LambdaTable.assign(size_t(categories) + 1, TCategoryTable3D{});
     HeatTable.assign(size_t(categories) + 1, TCategoryTable3D{});
-    Density.assign(size_t(categories) + 1, 0.0);
+    StepOverDensity.assign(size_t(categories) + 1, 0.0);
     for (int c = 1; c <= categories; ++c) {
         LambdaTable[size_t(c)].Build(model.Labda, c, model.LabdaN[size_t(c)]);
         HeatTable[size_t(c)].Build(model.SW, c, model.SWN[size_t(c)]);
-        Density[size_t(c)] = model.SM[size_t(c)];
+        StepOverDensity[size_t(c)] = TimeStep / model.SM[size_t(c)];
     }
-    StepOverDensity.assign(size, 0.0);
-    for (std::int64_t n = 1; n <= N; ++n)
-        StepOverDensity[size_t(n)] = TimeStep / Density[Category[size_t(n)]];
     for (std::int64_t n = 1; n <= N; ++n)
         Temperature[size_t(n)] = model.StartTemp[Category[size_t(n)]];
 }
 
-void TRun3D::EvaluateProperties(std::int64_t first, std::int64_t last)
+namespace {
+
+// λ and dt/(ρc) of `count` nodes. (The outputs are parameters: so the compiler
+// knows that they overlap no input.)
+template <bool Keep>
+void NodeProperties(const TRun3D& run, std::int64_t first, std::size_t count,
+                    std::uint8_t* __restrict hintLambda, std::uint8_t* __restrict hintHeat,
+                    double* __restrict lambda, double* __restrict rate)
 {
-    const TCategoryTable3D* lambdaTable = LambdaTable.data();
-    const TCategoryTable3D* heatTable = HeatTable.data();
-    const std::uint8_t* category = Category.data();
-    const double* T = Temperature.data();
-    double* lambda = Conductivity.data();
-    double* heat = SpecificHeat.data();
-    for (std::int64_t n = first; n <= last; ++n) {
-        const int c = category[n];
-        lambda[n] = lambdaTable[c].Eval(T[n], HintLambda[size_t(n)]);
-        heat[n] = heatTable[c].Eval(T[n], HintHeat[size_t(n)]);
+    const TCategoryTable3D* lambdaTable = run.LambdaTable.data();
+    const TCategoryTable3D* heatTable = run.HeatTable.data();
+    const double* stepOverDensity = run.StepOverDensity.data();
+    const std::uint8_t* category = run.Category.data() + first;
+    const double* T = run.Temperature.data() + first;
+    for (std::size_t m = 0; m < count; ++m) {
+        const int c = category[m];
+        std::uint8_t hl = Keep ? hintLambda[m] : 0, hh = Keep ? hintHeat[m] : 0;
+        lambda[m] = lambdaTable[c].Eval(T[m], hl);
+        rate[m] = stepOverDensity[c] / heatTable[c].Eval(T[m], hh);
+        if constexpr (Keep) {
+            hintLambda[m] = hl;
+            hintHeat[m] = hh;
+        }
     }
+}
+
+} // namespace
+
+void TRun3D::PropertiesOf(std::int64_t first, std::int64_t last, double* lambda, double* rate,
+                          bool keepSegments)
+{
+    if (last < first)
+        return;
+    const std::size_t count = std::size_t(last - first + 1);
+    if (keepSegments)
+        NodeProperties<true>(*this, first, count, HintLambda.data() + first, HintHeat.data() + first, lambda,
+                             rate);
+    else
+        NodeProperties<false>(*this, first, count, nullptr, nullptr, lambda, rate);
 }
 
 bool PrescribedTemperature3D(const TRun3D& run, int I, int J, int K, double& temperature)
@@ -71,20 +93,4 @@ bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D&
         return false;
     temperature = sum / count;
     return true;
-}
-
-void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz)
-{
-    const std::int64_t n = run.Grid.Node(I, J, K);
-    const double f = run.StepOverCapacity(n) * run.Conductivity[size_t(n)];
-    const int idx[3] = {I, J, K};
-    double r[3];
-    for (int a = 0; a < 3; ++a) {
-        const TAxis3D& axis = run.Grid.Axis[size_t(a)];
-        const double h = 0.5 * (axis.HMinus[size_t(idx[a])] + axis.HPlus[size_t(idx[a])]);
-        r[a] = f / (h * h);
-    }
-    Rx = r[0];
-    Ry = r[1];
-    Rz = r[2];
 }

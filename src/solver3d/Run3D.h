@@ -28,24 +28,29 @@ struct TRun3D {
     // Per node number 1..NodeCount (entries 0 and NodeCount + 1 unused).
     std::vector<std::uint8_t> Category;
     std::vector<double> Temperature;     // °C, the start of the step until the scheme replaces it
-    std::vector<double> Conductivity;    // λ at Temperature
-    std::vector<double> SpecificHeat;    // c at Temperature
-    std::vector<double> StepOverDensity; // TimeStep / ρ (fixed for the run)
+    std::vector<double> StepPerCapacity; // TimeStep / (ρ·c) at Temperature, where a scheme keeps it
+    std::vector<std::uint8_t> HintLambda, HintHeat; // the table segment of the last lookup
 
     std::vector<TCategoryTable3D> LambdaTable, HeatTable; // per category
-    std::vector<double> Density;                          // per category
-    std::vector<std::uint8_t> HintLambda, HintHeat;       // per node: last table segment
+    std::vector<double> StepOverDensity;                  // per category: TimeStep / ρ
+
+    // The bounds every temperature of the step in progress must keep, set by
+    // the driver before the step. A scheme that checks its new temperatures
+    // against them as it writes them sets CheckedInside when all lie within
+    // (not a number never does); otherwise the driver checks them.
+    double CheckLow = 0, CheckHigh = 0;
+    bool CheckedInside = false;
 
     // Sizes the arrays, takes the categories and tables of the model and the
     // start temperatures (TimeStep set first).
     void Prepare(const TData3D& model);
-    // λ and c of the nodes first..last at their temperatures.
-    void EvaluateProperties(std::int64_t first, std::int64_t last);
+    // λ and TimeStep / (ρ·c) of the nodes first..last at their temperatures
+    // into lambda[0..] and rate[0..]. With `keepSegments` the nodes keep the
+    // table segments found for the next step; without, their segments are
+    // neither read nor written (another thread may be looking them up).
+    void PropertiesOf(std::int64_t first, std::int64_t last, double* lambda, double* rate, bool keepSegments);
     // TimeStep / (ρ·c) of node n.
-    double StepOverCapacity(std::int64_t n) const
-    {
-        return StepOverDensity[size_t(n)] / SpecificHeat[size_t(n)];
-    }
+    double StepOverCapacity(std::int64_t n) const { return StepPerCapacity[size_t(n)]; }
 };
 
 // Conductance per area (W/m²°C) between two nodes at distance h with
@@ -55,10 +60,6 @@ inline double PairConductance3D(double a, double b, double h)
     // Without a branch, so that loops of it vectorise; a + b = 0 gives 0.
     return 2 * a * b / (std::max(a + b, 1e-300) * h);
 }
-
-// Fourier numbers λ·dt/(ρ·c·h²) of node n (indices I, J, K) along X, Y and
-// Z, with the mean of the node's two spacings on each axis.
-void NodeFourierNumbers3D(const TRun3D& run, int I, int J, int K, double& Rx, double& Ry, double& Rz);
 
 // The temperature of a node on one or more prescribed faces: the mean of the
 // values of its prescribed faces (on an edge or a corner between two or three
@@ -76,7 +77,8 @@ bool PrescribedTemperature3D(const TSolverGrid3D& grid, const TFaceBoundaries3D&
 QString OutOfRangeText3D(double temperature, std::int64_t node, double minutes, double low, double high);
 
 // One scheme: advances run.Temperature by one step from the start-of-step
-// temperatures and the properties the driver evaluated at them.
+// temperatures and the properties at them, which it finds itself
+// (TRun3D::PropertiesOf) as it needs them.
 class IScheme3D {
 public:
     virtual ~IScheme3D() = default;

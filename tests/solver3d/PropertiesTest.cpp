@@ -26,6 +26,24 @@ TEST(Properties3D, InterpolatesAndHoldsTheEndValues)
     }
 }
 
+// A node keeps the segment of its last lookup: from there the lookup finds
+// the segment of any later temperature, up or down the table, across the
+// steep step of a moisture peak and on the table's own temperatures.
+TEST(Properties3D, KeptSegmentFindsEveryLaterTemperature)
+{
+    const TCategorieEigenschappen table = {
+        {}, {{0, 0}, {20, 900}, {100, 900}, {101, 1470}, {115, 1470}, {200, 1000}, {400, 1100}, {1200, 1100}}};
+    TCategoryTable3D fast;
+    fast.Build(table, 1, 7);
+    std::uint8_t hint = 0;
+    for (const double t : {20.0, 500.0, 100.5, 1200.0, 1e6, -40.0, 101.0, 100.0, 1199.0, 115.0, 20.0, 300.0,
+                           200.0, 1200.5, 19.0, 650.0}) {
+        double v = -1;
+        InterpolateProperty(table, 1, 7, t, v);
+        EXPECT_EQ(fast.Eval(t, hint), v) << t;
+    }
+}
+
 // A point count beyond the points the table holds is cut to them; an
 // unsorted table gives the first bracketing segment or the first value.
 TEST(Properties3D, NeverReadsBeyondTheTable)
