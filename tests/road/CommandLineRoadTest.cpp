@@ -74,17 +74,17 @@ TEST_F(CommandLineRoad, CaptionShowsTheWholePathAfterEveryCommandThatNamesTheJob
     };
     StartProgram({relative});
     ASSERT_EQ(QFileInfo(JobFileName).absoluteFilePath(), job);
-    EXPECT_EQ(form->windowTitle(), caption(job)) << "command line";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "command line";
 
     Trigger(QStringLiteral("SaveItem"));
-    EXPECT_EQ(form->windowTitle(), caption(job)) << "Files > Save";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "Files > Save";
     const QString other = dir.filePath(QStringLiteral("B") + extension);
     files.choices = {other};
     Trigger(QStringLiteral("BewaarAls1"));
     ASSERT_TRUE(QFile::exists(other));
-    EXPECT_EQ(form->windowTitle(), caption(other)) << "Files > Save As";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save As";
     Trigger(QStringLiteral("SaveItem"));
-    EXPECT_EQ(form->windowTitle(), caption(other)) << "Files > Save";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save";
 }
 
 // A job whose name is no UTF-8 text (a Latin-1 letter) opens under the very

@@ -105,15 +105,17 @@ TEST_F(EmergencyCloseRoad, BoundaryEditorAsksInTheProgramsWarningBox)
         }
         const TSeenBox editor = CloseByItsCloseBox(QStringLiteral("RandvoorwaardenLinkerzijde"),
                                                    [] { return static_cast<QWidget*>(Randvoorwaarden); });
-        EXPECT_EQ(editor.text, LoadUIText(689));
-        EXPECT_EQ(editor.caption, LoadUIText(1133)) << "Warning / Waarschuwing";
-        EXPECT_EQ(editor.buttons, (QStringList{LoadUIText(1134), LoadUIText(1135)})) << "Yes, No / Ja, Nee";
+        EXPECT_EQ(editor.text.toStdString(), LoadUIText(689).toStdString());
+        EXPECT_EQ(editor.caption.toStdString(), LoadUIText(1133).toStdString()) << "Warning / Waarschuwing";
+        EXPECT_EQ(editor.buttons.join(QLatin1Char('|')).toStdString(),
+                  (LoadUIText(1134) + QLatin1Char('|') + LoadUIText(1135)).toStdString())
+            << "Yes, No / Ja, Nee";
 
         // The layer form asks in the framework's own box.
         const TSeenBox layers = CloseByItsCloseBox(QStringLiteral("GroothedenLagen"),
                                                    [] { return static_cast<QWidget*>(Form4); });
-        EXPECT_EQ(layers.text, LoadUIText(689));
-        EXPECT_EQ(layers.caption, QGuiApplication::applicationDisplayName());
+        EXPECT_EQ(layers.text.toStdString(), LoadUIText(689).toStdString());
+        EXPECT_EQ(layers.caption.toStdString(), QGuiApplication::applicationDisplayName().toStdString());
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }

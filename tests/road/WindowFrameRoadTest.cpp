@@ -103,8 +103,8 @@ TEST_F(WindowFrameRoad, PrintPreviewTitleBarsStandOnTheScreen)
                             120000));
         QPointer<TRichPreviewForm> preview = RichPreviewForm;
         ASSERT_TRUE(preview->Preview2) << "the report has two pages or more";
-        EXPECT_EQ(TitleBarOffScreen(preview), QString());
-        EXPECT_EQ(TitleBarOffScreen(preview->Preview2), QString());
+        EXPECT_EQ(TitleBarOffScreen(preview).toStdString(), "");
+        EXPECT_EQ(TitleBarOffScreen(preview->Preview2).toStdString(), "");
         SaveShot(Screen(), QStringLiteral("frame-print-preview") + (dutch ? QStringLiteral("-nl") : QString()));
 
         // The frames as the window manager drew them, in the screen's pixels (a
@@ -135,7 +135,7 @@ TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
         ASSERT_TRUE(dialog->PJRegWdwState1);
         const QString key = dialog->PJRegWdwState1->SubKey();
         if (time > 1) {
-            EXPECT_EQ(TitleBarOffScreen(dialog), QString());
+            EXPECT_EQ(TitleBarOffScreen(dialog).toStdString(), "");
             // A scaled screen's pixel may not fall on a whole logical one.
             const QPoint expected = stored * Scale();
             const int slack = Scale() > 1 ? 2 : 0;

@@ -30,20 +30,20 @@ TEST_F(FileCommandsTest, EveryCommandThatNamesTheJobGivesItTheSameCaption)
     Start({QStringLiteral("calidrex"), relative});
     ASSERT_EQ(LayerCount, 3);
     const QString caption = OneDimensionalJobCaption(job);
-    EXPECT_EQ(form->windowTitle(), caption) << "command line";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption.toStdString()) << "command line";
 
     form->SaveBtn->click();
-    EXPECT_EQ(form->windowTitle(), caption) << "Save";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption.toStdString()) << "Save";
     form->UitvoerNEDERLANDS1->trigger();
     form->UitvoerNEDERLANDS1->trigger();
-    EXPECT_EQ(form->windowTitle(), caption) << "language switched and back";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption.toStdString()) << "language switched and back";
 
     const QString other = Path(QStringLiteral("B.Calidrex"));
     chooser->Choose(other);
     form->BewaarAls1->trigger();
-    EXPECT_EQ(form->windowTitle(), OneDimensionalJobCaption(other)) << "Save As";
+    EXPECT_EQ(form->windowTitle().toStdString(), OneDimensionalJobCaption(other).toStdString()) << "Save As";
 
     chooser->Choose(job);
     form->OpenItem->trigger();
-    EXPECT_EQ(form->windowTitle(), caption) << "Open";
+    EXPECT_EQ(form->windowTitle().toStdString(), caption.toStdString()) << "Open";
 }
