@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cmath>
