@@ -55,8 +55,8 @@ TEST_F(CommandLineRoad, ThreeDimensionalJobOnTheCommandLine)
 }
 
 // A job named on the command line relative to the working folder: the caption
-// shows its whole path, and keeps that form after Files > Save (the path) and
-// Save As (the new path), in the build's dimension.
+// shows its whole path, and keeps that form after Files > Save (the path),
+// Save As (the new path), a switch of the language and Open, in the build's dimension.
 TEST_F(CommandLineRoad, CaptionShowsTheWholePathAfterEveryCommandThatNamesTheJob)
 {
     QTemporaryDir dir;
@@ -85,6 +85,14 @@ TEST_F(CommandLineRoad, CaptionShowsTheWholePathAfterEveryCommandThatNamesTheJob
     EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save As";
     Trigger(QStringLiteral("SaveItem"));
     EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save";
+    for (const char* language : {"Dutch", "English"}) {
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "language switched to " << language;
+    }
+    files.choices = {job};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "Files > Open";
 }
 
 // A job whose name is no UTF-8 text (a Latin-1 letter) opens under the very
