@@ -568,7 +568,8 @@ void TRandvoorwaarden::BitBtn2Click()
 
 void TRandvoorwaarden::closeEvent(QCloseEvent* event)
 {
-    TCalidrexForm::closeEvent(event);
+    // The editor asks in the program's own warning box.
+    AskBeforeClosing(event, TCloseQuestionBox::Program);
     if (!event->isAccepted())
         return;
     fClosing = true;

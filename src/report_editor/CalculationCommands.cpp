@@ -477,8 +477,8 @@ void NumericalOutputOfChosenJob()
     JobModified = false;
     ResultsUpToDate = false;
     SuppressAutoSave = false;
-    if (MDIAppForm) // this command's caption: the word size, then the path
-        MDIAppForm->setWindowTitle(MainCaptionPrefix() + WordSizeText() + JobFileName);
+    if (MDIAppForm)
+        MDIAppForm->setWindowTitle(JobCaption(JobFileName));
     const QString report = ReportFileOf(JobFileName);
     if (ReportOfJobAsItIs(report, JobFileName)) {
         JobFileName = report;
@@ -548,8 +548,8 @@ void GrafischeWeergaveRekenresultatenClick()
             JobFileName = full;
             return;
         }
-        if (MDIAppForm) // this command's caption: the dimension, then the path
-            MDIAppForm->setWindowTitle(MainCaptionPrefix() + DimensionLabelText() + JobFileName);
+        if (MDIAppForm)
+            MDIAppForm->setWindowTitle(JobCaption(JobFileName));
         RecalculateForGraph();
         if (ResultsUpToDate)
             ReopenGraphWindow();

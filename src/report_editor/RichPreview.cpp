@@ -5,6 +5,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/PrintToFile.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/WindowFrame.h"
 #include "controls/arrowbtn.h"
 #include "platform/RegistryIni.h"
 #include "platform/emf/EmfPageFile.h"
@@ -19,8 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPoint>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopedValueRollback>
@@ -441,23 +444,29 @@ void TRichPreviewForm::FinishLoading()
     QSize screen = ScreenSize();
     if (!screen.isValid())
         screen = QSize(1920, 1080);
+    // Placed by the frame, so the title bars stand on the screen.
     const int top = RoundedPixels(screen.height() * 0.005);
+    const QRect frame = WindowFrameRect(this);
+    const int outer = frame.width();
+    int left = frame.x();
+    bool facing = false;
     if (!Preview2 && PageCount() >= 2) {
-        int left = std::max(0, RoundedPixels((screen.width() - 2.0 * width()) / 2));
-        if (screen.width() < left + 2 * width()) {
-            move(std::max(0, RoundedPixels((screen.width() - width()) / 2.0)), top);
-        } else {
-            // The preview first takes its place: the facing window stands beside it.
-            move(left, top);
-            Preview2 = new TPreview2(this);
-            RichPreview2Exist = true;
-            Preview2->show();
-            activateWindow();
-        }
+        left = std::max(0, RoundedPixels((screen.width() - 2.0 * outer) / 2));
+        facing = screen.width() >= left + 2 * outer;
+        if (!facing)
+            left = std::max(0, RoundedPixels((screen.width() - outer) / 2.0));
     }
-    move(x(), top);
-    if (Preview2)
-        Preview2->FollowPreview();
+    // The preview first takes its place: the facing window stands beside it.
+    MoveWindowFrame(this, QPoint(left, top), [this] {
+        if (Preview2)
+            Preview2->FollowPreview();
+    });
+    if (facing) {
+        Preview2 = new TPreview2(this);
+        RichPreview2Exist = true;
+        Preview2->show();
+        activateWindow();
+    }
     Edit1->setReadOnly(PageCount() <= 1);
     CheckBox1->setVisible(PageCount() >= 2);
     fLoaded = true;
@@ -898,9 +907,10 @@ void TPreview2::ApplyTexts()
 
 void TPreview2::FollowPreview()
 {
-    // The preview's size and page image, beside it at its top.
+    // The preview's size and page image, beside its frame at its top.
     resize(fPreview->size());
-    move(fPreview->x() + fPreview->frameGeometry().width(), fPreview->y());
+    const QRect frame = WindowFrameRect(fPreview);
+    MoveWindowFrame(this, QPoint(frame.right() + 1, frame.top()));
     ScrollBox1->setGeometry(fPreview->ScrollBox1->geometry());
     const int panelTop = fPreview->Panel->y() + 1;
     Label1->setGeometry(24, panelTop + 4, std::max(90, Label1->sizeHint().width()), 16);

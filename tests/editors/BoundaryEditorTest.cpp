@@ -3,6 +3,7 @@
 
 #include "app/FireCurves.h"
 #include "app/gui/FileCommands.h"
+#include "app/ResourceLocalizer.h"
 #include "solver1d/BoundaryLoad.h"
 
 #include <QAction>
@@ -437,7 +438,12 @@ TEST_F(BoundaryEditorTest, ForcedCloseAsksAndNoKeepsTheWindow)
     CloseByFrame(Randvoorwaarden);
     ProcessEvents();
     ASSERT_NE(Randvoorwaarden, nullptr);
-    EXPECT_TRUE(messages->Has(689));
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->messages[0].text, LoadUIText(689));
+    // The program's own warning box (its caption and Yes/No in the program's language).
+    EXPECT_TRUE(messages->messages[0].localized);
+    EXPECT_EQ(messages->messages[0].type, mtWarning);
+    EXPECT_EQ(messages->messages[0].buttons, mbYes | mbNo);
 
     // Looking at both sides and leaving fields unchanged changes nothing.
     BoundaryConditions[1].TEMPVERLOOP = CurveIso;

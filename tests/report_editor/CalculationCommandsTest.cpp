@@ -545,8 +545,7 @@ TEST_F(CalculationCommandsTest, ReportTooLongForTheEditorIsNotShown)
 }
 
 // The main window's caption after the file dialogs of the two result commands:
-// the numerical output names the word size and the file, the graph command's
-// Save As the dimension and the file.
+// the job's caption as every command gives it (dimension, word size, path).
 TEST_F(CalculationCommandsTest, ResultCommandsCaptionTheFileTheyChose)
 {
     const QString job = SmallJob();
@@ -556,9 +555,10 @@ TEST_F(CalculationCommandsTest, ResultCommandsCaptionTheFileTheyChose)
         QString chosen;
         QString caption;
     } cases[] = {
-        {"Numeriek1Click", job, MainCaptionPrefix() + WordSizeText() + job},
-        {"GrafischeWeergaveRekenresultatenClick", other, MainCaptionPrefix() + QStringLiteral("1- ") +
-                                                             LoadUIText(738) + QStringLiteral("  ") + other},
+        {"Numeriek1Click", job,
+         MainCaptionPrefix() + QStringLiteral("1- ") + LoadUIText(738) + QStringLiteral("   (64 bits)  ") + job},
+        {"GrafischeWeergaveRekenresultatenClick", other,
+         MainCaptionPrefix() + QStringLiteral("1- ") + LoadUIText(738) + QStringLiteral("   (64 bits)  ") + other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

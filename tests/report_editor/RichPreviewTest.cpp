@@ -59,6 +59,7 @@ TRichPreviewForm* SyntheticPreview(int pages, int screenWidth, int screenHeight 
     SetScreenSizeOverride(QSize(screenWidth, screenHeight));
     TRichPreviewSetup setup{496, 702, 210, 297, false, 12, 12};
     auto* preview = new TRichPreviewForm(setup);
+    preview->show(); // as the printer shows it before the first page
     for (int k = 0; k < pages; ++k)
         preview->FillImagelist(emf::RecordEmfPage(QSize(496, 702), 60, [k](QPainter& p) {
             p.setFont(QFont(QStringLiteral("DejaVu Sans"), 40));

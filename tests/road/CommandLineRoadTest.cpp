@@ -6,10 +6,13 @@
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/CalidrexMain.h"
 #include "TestEnvironment.h"
 #include "platform/PathBytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -49,6 +52,47 @@ TEST_F(CommandLineRoad, ThreeDimensionalJobOnTheCommandLine)
         EXPECT_EQ(messages->messages[0].type, mtError);
         EXPECT_FALSE(messages->Has(60));
     }
+}
+
+// A job named on the command line relative to the working folder: the caption
+// shows its whole path, and keeps that form after Files > Save (the path),
+// Save As (the new path), a switch of the language and Open, in the build's dimension.
+TEST_F(CommandLineRoad, CaptionShowsTheWholePathAfterEveryCommandThatNamesTheJob)
+{
+    QTemporaryDir dir;
+    const QString extension = Features3DEnabled ? QStringLiteral(".Calidrex3D") : QStringLiteral(".Calidrex");
+    const QString job = dir.filePath(QStringLiteral("A") + extension);
+    if (Features3DEnabled)
+        ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
+    else
+        ASSERT_TRUE(CopyExampleJob(job));
+    const QString relative = QDir::current().relativeFilePath(job);
+    ASSERT_TRUE(QFileInfo(relative).isRelative());
+    const auto caption = [](const QString& path) {
+        return MainCaptionPrefix() + (Features3DEnabled ? QStringLiteral("3- ") : QStringLiteral("1- ")) +
+               LoadUIText(738) + QStringLiteral("   (64 bits)  ") + path;
+    };
+    StartProgram({relative});
+    ASSERT_EQ(QFileInfo(JobFileName).absoluteFilePath(), job);
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "command line";
+
+    Trigger(QStringLiteral("SaveItem"));
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "Files > Save";
+    const QString other = dir.filePath(QStringLiteral("B") + extension);
+    files.choices = {other};
+    Trigger(QStringLiteral("BewaarAls1"));
+    ASSERT_TRUE(QFile::exists(other));
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save As";
+    Trigger(QStringLiteral("SaveItem"));
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "Files > Save";
+    for (const char* language : {"Dutch", "English"}) {
+        Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        EXPECT_EQ(form->windowTitle().toStdString(), caption(other).toStdString()) << "language switched to " << language;
+    }
+    files.choices = {job};
+    Trigger(QStringLiteral("OpenItem"));
+    ASSERT_EQ(JobFileName, job);
+    EXPECT_EQ(form->windowTitle().toStdString(), caption(job).toStdString()) << "Files > Open";
 }
 
 // A job whose name is no UTF-8 text (a Latin-1 letter) opens under the very

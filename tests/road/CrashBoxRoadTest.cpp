@@ -3,6 +3,7 @@
 // Tab to a button, Return, and the box does what that button says. Keys go
 // through the X server (xdotool) as a user's do.
 #include "RoadSupport.h"
+#include "XWindows.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -45,29 +46,6 @@ int TabsTo(const QString& boxLine, const QString& button)
 
 class CrashBoxRoad : public RoadTest {};
 
-// The X server's value of a root window property of window ids; empty when it has none.
-QStringList RootWindowList(const char* property)
-{
-    QStringList ids;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (xcb_intern_atom_reply_t* atom =
-                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(property)), property), nullptr)) {
-            if (xcb_get_property_reply_t* value = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
-                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(value));
-                for (int i = 0; i < xcb_get_property_value_length(value) / 4; ++i)
-                    ids << QString::number(windows[i]);
-                std::free(value);
-            }
-            std::free(atom);
-        }
-    }
-    xcb_disconnect(c);
-    return ids;
-}
-
 // Whether the window is in the normal state (ICCCM WM_STATE), not minimised nor withdrawn.
 bool InNormalState(const QString& window)
 {
@@ -88,37 +66,6 @@ bool InNormalState(const QString& window)
     xcb_disconnect(c);
     return normal;
 }
-
-// A window manager (openbox) on the test's display while it lives: it keeps
-// windows that ask for it on top of the others.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        wm_.start(QStringLiteral("openbox"), {});
-        QElapsedTimer waited;
-        waited.start();
-        while (RootWindowList("_NET_SUPPORTING_WM_CHECK").isEmpty() && waited.elapsed() < 10000)
-            QThread::msleep(50);
-    }
-    ~WindowManager()
-    {
-        if (wm_.state() != QProcess::NotRunning) {
-            wm_.terminate();
-            if (!wm_.waitForFinished(5000)) {
-                wm_.kill();
-                wm_.waitForFinished();
-            }
-        }
-    }
-    bool Running() const { return !RootWindowList("_NET_SUPPORTING_WM_CHECK").isEmpty(); }
-
-private:
-    QProcess wm_;
-};
 
 // Until a shown window of that name is noted; its X window id, empty when none came.
 QString ShownWindow(const QString& out, const QString& name, int count = 1)

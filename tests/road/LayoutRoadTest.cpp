@@ -43,7 +43,6 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -443,20 +442,7 @@ TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         GTEST_SKIP() << "this run is the scaled one";
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=LayoutRoad.*:Column3DRoad.ColumnJobShowsItsTemperaturePicture")});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    ExpectScaledRunPasses(QStringLiteral("LayoutRoad.*:Column3DRoad.ColumnJobShowsItsTemperaturePicture"));
 }
 
 // The forms of the one-dimensional job in both languages: the layer form twice

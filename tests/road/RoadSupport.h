@@ -131,6 +131,10 @@ private:
     IFileChooser* previousChooser_ = nullptr;
 };
 
+// Runs the roads of `filter` again in a run of this test program on a screen
+// scaled to 150 % (Qt's scale factor); every one of them passes, none skipped.
+void ExpectScaledRunPasses(const QString& filter);
+
 // A road on a copy of the example job, `Wall.Calidrex` in a folder of its own.
 class WallJobRoadTest : public RoadTest {
 protected:

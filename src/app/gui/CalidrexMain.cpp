@@ -142,6 +142,13 @@ QString DimensionLabelText()
     return (Mode3D ? QStringLiteral("3- ") : QStringLiteral("1- ")) + LoadUIText(738) + QStringLiteral("  ");
 }
 
+QString JobCaption(const QString& Path)
+{
+    // A job named relative to the working folder shows its whole path too.
+    const QString path = Path.isEmpty() ? Path : QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    return MainCaptionPrefix() + DimensionLabelText() + WordSizeText() + QStringLiteral("  ") + path;
+}
+
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -668,7 +675,7 @@ void TMDIAppForm::JobFromCommandLine()
     }
     SetMeshButtonVisible(Mode3D);
     Label5->setText(DimensionLabelText());
-    setWindowTitle(MainCaptionPrefix() + WordSizeText() + QStringLiteral("  ") + path);
+    setWindowTitle(JobCaption(path));
     StartupAboutDone = true;
     fLoadedAtStart = path;
 }
@@ -988,7 +995,7 @@ void TMDIAppForm::UitvoerNEDERLANDS1Click()
     ApplyLanguage();
     // The caption keeps the job's path; open windows take the new language.
     if (!JobFileName.isEmpty() && !IsUntitledJobName(JobFileName))
-        setWindowTitle(OpenedJobCaption(JobFileOf(JobFileName)));
+        setWindowTitle(JobCaption(JobFileOf(JobFileName)));
     QEvent change(QEvent::LanguageChange);
     for (QWidget* w : QApplication::topLevelWidgets())
         QCoreApplication::sendEvent(w, &change);

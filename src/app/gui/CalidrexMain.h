@@ -38,6 +38,9 @@ QString MainCaptionPrefix();
 QString WordSizeText();
 // "1- " or "3- " (by Mode3D), text 738 and two blanks.
 QString DimensionLabelText();
+// The main window's caption for a job, whichever command named it: the prefix,
+// the dimension label, the word size, two blanks and the job's whole path.
+QString JobCaption(const QString& Path);
 
 // The default workspace picture "CalidrexBackGround.JPG" with the program's shared files.
 QString DefaultWorkspacePicturePath();

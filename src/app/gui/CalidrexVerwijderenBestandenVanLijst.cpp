@@ -8,6 +8,7 @@
 #include "app/ResourceLocalizer.h"
 #include "app/gui/PJWdwState.h"
 #include "app/gui/ScreenScaling.h"
+#include "app/gui/WindowFrame.h"
 #include "app/Settings.h"
 #include "app/ShellHooks.h"
 
@@ -118,11 +119,11 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
             if (!shown)
                 return;
             const QRect area = shown->availableGeometry();
-            const QRect frame = frameGeometry();
+            const QRect frame = WindowFrameRect(this);
             const QPoint inside(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
                                 std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
             if (inside != frame.topLeft())
-                move(pos() + inside - frame.topLeft());
+                MoveWindowFrame(this, inside);
         };
     }
 }

@@ -4,6 +4,7 @@
 #include "app/FormInstances.h"
 
 #include "app/gui/DialogSupport.h"
+#include "app/gui/WindowFrame.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
 
@@ -300,9 +301,10 @@ void CentreOnScreen(QWidget* window)
     if (window->layout())
         window->layout()->activate();
     window->resize(window->size().expandedTo(window->minimumSizeHint()));
-    QRect r(QPoint(0, 0), window->size());
+    // Centred frame and all, as far as the frame is known.
+    QRect r(QPoint(0, 0), WindowFrameRect(window).size());
     r.moveCenter(screen->availableGeometry().center());
-    window->move(r.topLeft());
+    MoveWindowFrame(window, r.topLeft());
 }
 
 namespace {

@@ -40,8 +40,8 @@ void ShowWindow(QWidget* form, TWindowKind kind);
 // workspace (a frame larger than the workspace keeps its top-left corner in it).
 void FitFrameIntoWorkspace(QMdiSubWindow* frame, QSize wanted);
 
-// Places a separate window in the middle of the screen's available area, at
-// least as large as its contents need.
+// Places a separate window, frame and all, in the middle of the screen's
+// available area, at least as large as its contents need.
 void CentreOnScreen(QWidget* window);
 
 // Makes `form` free itself when closed and clear `instance` when destroyed, and

@@ -157,11 +157,18 @@ bool TCalidrexForm::event(QEvent* event)
 
 void TCalidrexForm::closeEvent(QCloseEvent* event)
 {
+    AskBeforeClosing(event, TCloseQuestionBox::Plain);
+}
+
+void TCalidrexForm::AskBeforeClosing(QCloseEvent* event, TCloseQuestionBox box)
+{
     if (!Guarded || !EmergencyClose) {
         event->accept();
         return;
     }
-    const int answer = PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo);
+    const int answer = box == TCloseQuestionBox::Program
+                           ? LocalizedMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo)
+                           : PlainMessageDlg(LoadUIText(689), mtWarning, mbYes | mbNo, mbNo);
     EmergencyClose = true;
     if (answer == mrNo) {
         event->ignore();

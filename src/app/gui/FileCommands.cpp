@@ -239,11 +239,6 @@ bool ReplaceJob(const std::function<bool()>& read)
     return wasRead;
 }
 
-QString OpenedJobCaption(const QString& Path)
-{
-    return MainCaptionPrefix() + DimensionLabelText() + WordSizeText() + Path;
-}
-
 void MRUGUpdate(QStringList& RecentFiles, const QString& AddFileName)
 {
     try {
@@ -322,7 +317,7 @@ void OpenItemClick()
         return;
 
     ShowDimension();
-    SetCaption(OpenedJobCaption(job));
+    SetCaption(JobCaption(job));
     ResultsUpToDate = false;
     SuppressAutoSave = false;
     TakeOverFileName(job);
@@ -341,7 +336,7 @@ void SaveItemClick()
     }
     const QString name = JobFileOf(JobFileName);
     if (WriteJob(name)) {
-        SetCaption(OpenedJobCaption(name));
+        SetCaption(JobCaption(name));
         TakeOverFileName(name);
     }
     if (BeepOnMessages)
@@ -371,7 +366,7 @@ void BewaarAls1Click()
     if (!MayReplaceOtherThanChosen(name, choice.FileName) || !WriteJob(name))
         return;
     ShowDimension();
-    SetCaption(OpenedJobCaption(name));
+    SetCaption(JobCaption(name));
     TakeOverFileName(name);
 }
 
@@ -414,8 +409,7 @@ void MRUGOpenChild(int Index)
         ResultsUpToDate = false;
         SuppressAutoSave = false;
         LocalizedMessageDlg(LoadUIText(1014) + job, mtInformation, mbOK);
-        SetCaption(MainCaptionPrefix() + (Mode3D ? QStringLiteral("3 ") : QStringLiteral("1 ")) + LoadUIText(738) +
-                   QStringLiteral("  ") + job);
+        SetCaption(JobCaption(job));
         CloseChildWindows();
     } catch (const std::exception& e) {
         if (BeepOnMessages)

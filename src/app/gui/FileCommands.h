@@ -52,10 +52,6 @@ void MRUGUpdate(QStringList& RecentFiles, const QString& AddFileName);
 // would not lift the protection, or it is in use.
 bool CheckRecentFileAccess(const QString& FileName);
 
-// The main window's caption after an open or a save: text 59, text 146, the
-// version, "--", the dimension label, the word size, and the path.
-QString OpenedJobCaption(const QString& Path);
-
 // Recent-file items of the file menu are drawn as the program has them: on a
 // band of their own, in grey when the file is missing. Called by the main
 // window once its menus exist; the menu also refreshes the items' hints each

@@ -1,5 +1,6 @@
 #include "app/gui/PJWdwState.h"
 
+#include "app/gui/WindowFrame.h"
 #include "platform/RegistryIni.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPoint>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
@@ -198,8 +200,9 @@ void TPJCustomWdwState::Restore()
         }
     }
 
-    w->move(left, top);
+    // Sized first: a window framed later keeps the place of its frame.
     w->resize(qMax(1, width), qMax(1, height));
+    MoveWindowFrame(w, QPoint(left, top));
     fRestoredRect = QRect(left, top, qMax(1, width), qMax(1, height));
     if (OnAfterWindowSized)
         OnAfterWindowSized(this);
@@ -223,8 +226,8 @@ void TPJCustomWdwState::ApplyState(int State)
             // it had before it was shown.
             w->setWindowState(normal);
             if (fRestoredRect.isValid()) {
-                w->move(fRestoredRect.topLeft());
                 w->resize(fRestoredRect.size());
+                MoveWindowFrame(w, fRestoredRect.topLeft());
             }
         }
     }
@@ -238,14 +241,16 @@ QRect TPJCustomWdwState::NormalRect() const
     QWidget* w = Target();
     if (!w)
         return {};
-    const QRect current(w->pos(), w->size());
+    // A separate window's place is its frame's, as the window manager tells it.
+    const QRect frame = WindowFrameRect(w);
+    const QRect current(frame.topLeft(), w->size());
     if (StateOf(w) == 0)
         return current;
     if (w == fFrame)
         return fNormalRect.isValid() ? fNormalRect : current;
     if (w->normalGeometry().isValid()) {
         // Normal geometry is of the client area; move it to the frame position.
-        const QPoint frameOffset = w->pos() - w->geometry().topLeft();
+        const QPoint frameOffset = frame.topLeft() - w->geometry().topLeft();
         return QRect(w->normalGeometry().topLeft() + frameOffset, w->normalGeometry().size());
     }
     return current;

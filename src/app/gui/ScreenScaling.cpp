@@ -2,6 +2,7 @@
 
 #include "app/BuildSwitches.h"
 #include "app/CalidrexDecla.h"
+#include "app/gui/WindowFrame.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -268,11 +270,12 @@ void KeepFormOnScreen(QWidget* Form)
         return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(Form->parentWidget()))
         Form = sub;
-    int top = Form->y();
-    int left = Form->x();
+    const QPoint frame = WindowFrameRect(Form).topLeft();
+    int top = frame.y();
+    int left = frame.x();
     KeepFormOnScreen(top, left);
-    if (top != Form->y() || left != Form->x())
-        Form->move(left, top);
+    if (top != frame.y() || left != frame.x())
+        MoveWindowFrame(Form, QPoint(left, top));
 }
 
 void AanpassenFontMenu(QMenuBar* MenuBar)

@@ -61,7 +61,8 @@ double GetScreenScaleFactor();
 
 // Brings a restored window position back onto the screen.
 void KeepFormOnScreen(int& Top, int& Left);
-// The same for a window's position (for a form in a workspace, its sub-window's).
+// The same for a window's position (for a form in a workspace, its sub-window's;
+// for a separate window, its frame's).
 void KeepFormOnScreen(QWidget* Form);
 
 // Menu font by the height in use (not DPI-aware only). Asks for "Times New Roman"

@@ -37,7 +37,8 @@ TEST_F(MainWindowTest, JobOnTheCommandLineIsLoadedAndTheAboutBoxStaysAway)
     EXPECT_EQ(JobFileName, path);
     EXPECT_EQ(LayerCount, 3);
     EXPECT_DOUBLE_EQ(LayerThickness[2], 0.25);
-    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral(" (64 bits)  ") + path);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
+                                       QStringLiteral("   (64 bits)  ") + path);
     EXPECT_EQ(form->Label5->text(), QStringLiteral("1- dimensional geometry  "));
     EXPECT_EQ(messages->Count(), 0) << "nothing shows before the main window";
 

@@ -206,7 +206,8 @@ TEST_F(FileCommandsTest, RecentFileOpensWithoutReorderingTheList)
     EXPECT_EQ(messages->messages[0].text, T(1410));
     EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo)) << "Enter would discard the job";
     EXPECT_EQ(messages->messages[1].text, T(1014) + b);
-    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1 ") + T(738) + QStringLiteral("  ") + b);
+    EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
+                                       QStringLiteral("   (64 bits)  ") + b);
     ProcessEvents();
     EXPECT_EQ(AboutBox, nullptr);
     EXPECT_TRUE(form->Workspace->subWindowList().isEmpty());
@@ -399,7 +400,7 @@ TEST_F(FileCommandsTest, OpenStartsInTheInputFolderAndTakesTheJobOver)
     EXPECT_FALSE(SuppressAutoSave);
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
-                                       QStringLiteral("   (64 bits)") + file);
+                                       QStringLiteral("   (64 bits)  ") + file);
     EXPECT_EQ(form->Label5->text(), QStringLiteral("1- ") + T(738) + QStringLiteral("  "));
     EXPECT_EQ(ReadInputFolder(), Path(QStringLiteral("jobs/")));
     // An ordinary job does not move the example folder.
@@ -493,7 +494,7 @@ TEST_F(FileCommandsTest, SaveWritesTheJobUnderItsJobFileName)
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(JobFileName, job);
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
-                                       QStringLiteral("   (64 bits)") + job);
+                                       QStringLiteral("   (64 bits)  ") + job);
     EXPECT_EQ(form->RecentFiles, QStringList(10)) << "only Open adds a name";
     EXPECT_EQ(messages->Count(), 0);
 }
@@ -596,7 +597,7 @@ TEST_F(FileCommandsTest, SaveAsWritesUnderTheChosenNameOnlyWhenTheWriteSucceeds)
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(form->RecentFiles, QStringList(10)) << "only Open adds a name";
     EXPECT_EQ(form->windowTitle(), MainCaptionPrefix() + QStringLiteral("1- ") + T(738) +
-                                       QStringLiteral("   (64 bits)") + chosen);
+                                       QStringLiteral("   (64 bits)  ") + chosen);
     // Save As does not move the example folder.
     EXPECT_EQ(ReadExampleDirectory(), ExampleFolder);
 

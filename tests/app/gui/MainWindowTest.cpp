@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, LanguageSwitchKeepsTheJobInTheCaption)
     EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Calidrex -- Berekening")));
     EXPECT_TRUE(form->windowTitle().endsWith(job)) << qPrintable(form->windowTitle());
     form->UitvoerNEDERLANDS1->trigger();
-    EXPECT_EQ(form->windowTitle(), OpenedJobCaption(job));
+    EXPECT_EQ(form->windowTitle(), JobCaption(job));
 
     // An untitled job has no path to show.
     JobFileName = UntitledJobName;

@@ -1,0 +1,180 @@
+#include "app/gui/WindowFrame.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMargins>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+const QString FramePlacementName = QStringLiteral("FramePlacement");
+
+// The frame around a window as the window manager tells it; null while it has
+// told nothing, and while what the platform reads is no frame yet (a window
+// not reparented into its frame yet measures itself).
+QMargins KnownFrame(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !window->testAttribute(Qt::WA_WState_Created))
+        return {};
+    const QMargins m = handle->frameMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return {};
+    return m;
+}
+
+// Puts the client area where a frame of these margins stands at `at`.
+void PlaceByKnownFrame(QWidget* window, QPoint at)
+{
+    const QMargins m = KnownFrame(window);
+    const QPoint client = at + QPoint(m.left(), m.top());
+    if (window->geometry().topLeft() != client)
+        window->setGeometry(QRect(client, window->size()));
+}
+
+// Puts a window's frame at its place once the window manager has framed the
+// window. Lives as a child of the window until then. The frame is told by a
+// window property, without an event to the window: while the window is shown
+// the placement looks for it a few times a second, and gives up after a while
+// (no window manager frames the window).
+class TFramePlacement final : public QObject {
+public:
+    TFramePlacement(QWidget* window, QPoint at, const std::function<void()>& placed)
+        : QObject(window), fWindow(window)
+    {
+        setObjectName(FramePlacementName);
+        Retarget(at, placed);
+        fPoll.setInterval(PollInterval);
+        QObject::connect(&fPoll, &QTimer::timeout, this, [this] { Check(); });
+        window->installEventFilter(this);
+        if (window->isVisible())
+            Watch();
+    }
+
+    // The frame's place; the window stands there by its client area now.
+    void Retarget(QPoint at, const std::function<void()>& placed)
+    {
+        fAt = at;
+        fPlaced = placed;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != fWindow)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            Watch();
+            break;
+        case QEvent::Hide:
+            fPoll.stop();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            Check();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int PollInterval = 20;  // ms
+    static constexpr int GiveUpAfter = 15000; // ms shown without a frame
+
+    void Watch()
+    {
+        fShown.start();
+        fPoll.start();
+    }
+
+    void Check()
+    {
+        if (fSettling || !fWindow)
+            return;
+        if (WindowFramed(fWindow)) {
+            fSettling = true;
+            fPoll.stop();
+            // Not from within the window's own paint or move.
+            QMetaObject::invokeMethod(this, [this] { Settle(); }, Qt::QueuedConnection);
+        } else if (fShown.isValid() && fShown.elapsed() > GiveUpAfter) {
+            fPoll.stop();
+        }
+    }
+
+    void Settle()
+    {
+        deleteLater();
+        QWidget* w = fWindow;
+        if (!w)
+            return;
+        // Also where the window manager pushed a frame that stood above the
+        // screen down onto it (by the height of the title bar, not to its place).
+        constexpr Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (!(w->windowState() & notNormal))
+            PlaceByKnownFrame(w, fAt);
+        if (fPlaced)
+            fPlaced();
+    }
+
+    QPointer<QWidget> fWindow;
+    QPoint fAt;
+    std::function<void()> fPlaced;
+    QTimer fPoll;
+    QElapsedTimer fShown;
+    bool fSettling = false;
+};
+
+} // namespace
+
+bool WindowFramed(const QWidget* window)
+{
+    return window && window->isWindow() && !KnownFrame(window).isNull();
+}
+
+QRect WindowFrameRect(const QWidget* window)
+{
+    if (!window)
+        return {};
+    if (!window->isWindow())
+        return window->geometry();
+    return window->geometry().marginsAdded(KnownFrame(window));
+}
+
+void MoveWindowFrame(QWidget* window, QPoint at, const std::function<void()>& placed)
+{
+    if (!window)
+        return;
+    auto* placement = dynamic_cast<TFramePlacement*>(
+        window->findChild<QObject*>(FramePlacementName, Qt::FindDirectChildrenOnly));
+    // Qt places a window that is not made yet frame and all when it makes it.
+    if (!window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) {
+        window->move(at);
+        delete placement;
+    } else if (WindowFramed(window)) {
+        // By the frame the window manager tells, not by what Qt kept of it.
+        PlaceByKnownFrame(window, at);
+        delete placement;
+    } else {
+        window->move(at);
+        if (placement)
+            placement->Retarget(at, placed);
+        else
+            new TFramePlacement(window, at, placed);
+    }
+    if (placed)
+        placed();
+}

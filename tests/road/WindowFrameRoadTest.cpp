@@ -1,0 +1,169 @@
+// Separate windows stand on the screen frame and all, under a window manager
+// (openbox) that frames a window only once it is shown: their title bars and
+// close boxes can be reached and dragged.
+#include "RoadSupport.h"
+#include "XWindows.h"
+
+#include "app/CalidrexDecla.h"
+#include "app/FormInstances.h"
+#include "app/ResourceLocalizer.h"
+#include "app/gui/PJWdwState.h"
+#include "app/gui/ScreenScaling.h"
+#include "app/gui/WerkbladInstellingen.h"
+#include "platform/RegistryIni.h"
+#include "report_editor/CalidrexEditor.h"
+#include "report_editor/RichPreview.h"
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class WindowFrameRoad : public RoadTest {
+protected:
+    // One window manager for the suite's roads, there before their windows.
+    static void SetUpTestSuite()
+    {
+        if (RoadDisplay::MissingReason().isEmpty())
+            wm_ = std::make_unique<WindowManager>();
+    }
+    static void TearDownTestSuite() { wm_.reset(); }
+
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!wm_ || !wm_->Running())
+            GTEST_SKIP() << "openbox is missing or did not start";
+        job = dir.filePath(QStringLiteral("Example.Calidrex"));
+        ASSERT_TRUE(CopyExampleJob(job));
+    }
+
+    // Logical pixels to the screen's.
+    static double Scale() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
+
+    // Waits until the window manager has framed the window and its title bar
+    // stands on the screen; what lies off the screen otherwise.
+    static QString TitleBarOffScreen(const QWidget* window)
+    {
+        const QSize screen = XScreenSize();
+        const auto onScreen = [screen](const QRect& frame) {
+            return !frame.isNull() && frame.top() >= 0 && frame.left() >= 0 && frame.right() < screen.width();
+        };
+        WaitFor([&] { return onScreen(FrameOnScreen(window->winId())); }, 10000);
+        const QRect frame = FrameOnScreen(window->winId());
+        if (onScreen(frame))
+            return {};
+        return QStringLiteral("%1: frame at (%2, %3) %4 x %5 on a screen of %6 x %7")
+            .arg(window->objectName())
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(screen.width())
+            .arg(screen.height());
+    }
+
+    QTemporaryDir dir;
+    QString job;
+
+private:
+    static inline std::unique_ptr<WindowManager> wm_;
+};
+
+} // namespace
+
+// The print preview and its facing window stand at the top of the screen by
+// their frames: both title bars on the screen, the preview's at 0.5 % of the
+// screen height, the facing window's frame beside the preview's, in both
+// languages (and, in the scaled run, at 150 %).
+TEST_F(WindowFrameRoad, PrintPreviewTitleBarsStandOnTheScreen)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
+    for (const bool dutch : {false, true}) {
+        SCOPED_TRACE(dutch ? "Dutch" : "English");
+        if (DutchTexts != dutch)
+            Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
+        ASSERT_TRUE(EditForm);
+        EditForm->Printpreview1->trigger();
+        ASSERT_TRUE(WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
+                            120000));
+        QPointer<TRichPreviewForm> preview = RichPreviewForm;
+        ASSERT_TRUE(preview->Preview2) << "the report has two pages or more";
+        EXPECT_EQ(TitleBarOffScreen(preview).toStdString(), "");
+        EXPECT_EQ(TitleBarOffScreen(preview->Preview2).toStdString(), "");
+        SaveShot(Screen(), QStringLiteral("frame-print-preview") + (dutch ? QStringLiteral("-nl") : QString()));
+
+        // The frames as the window manager drew them, in the screen's pixels (a
+        // scaled screen may round a pixel either way).
+        const QRect main = FrameOnScreen(preview->winId()), facing = FrameOnScreen(preview->Preview2->winId());
+        EXPECT_NEAR(main.top(), std::nearbyint(ScreenSize().height() * 0.005) * Scale(), 2);
+        EXPECT_NEAR(facing.top(), main.top(), 1);
+        EXPECT_GT(facing.left(), main.right()) << "the facing window covers the preview";
+        EXPECT_LE(facing.left(), main.right() + 2) << "the facing window stands beside the preview";
+        preview->BitBtn1->click();
+        ASSERT_TRUE(WaitFor([] { return !RichPreviewForm; }));
+    }
+}
+
+// A dialog whose stored place is at the top of the screen comes back there by
+// its frame, each time it is opened: its title bar on the screen, never moving
+// up by the height of the title bar.
+TEST_F(WindowFrameRoad, RestoredDialogKeepsItsTitleBarWhereItWas)
+{
+    StartProgram();
+    const QPoint stored(200, 0);
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        Trigger(QStringLiteral("Achtergrondwerkblad1"));
+        ASSERT_TRUE(WaitFor([] { return Werkblad != nullptr && Werkblad->isVisible(); }));
+        QPointer<TWerkblad> dialog = Werkblad;
+        ASSERT_TRUE(dialog->isWindow());
+        ASSERT_TRUE(dialog->PJRegWdwState1);
+        const QString key = dialog->PJRegWdwState1->SubKey();
+        if (time > 1) {
+            EXPECT_EQ(TitleBarOffScreen(dialog).toStdString(), "");
+            // A scaled screen's pixel may not fall on a whole logical one.
+            const QPoint expected = stored * Scale();
+            const int slack = Scale() > 1 ? 2 : 0;
+            EXPECT_TRUE(WaitFor([&] {
+                return dialog && (FrameOnScreen(dialog->winId()).topLeft() - expected).manhattanLength() <= slack;
+            }))
+                << "frame at " << FrameOnScreen(dialog->winId()).x() << ", " << FrameOnScreen(dialog->winId()).y();
+            if (time == 2)
+                SaveShot(Screen(), QStringLiteral("frame-restored-dialog"));
+        }
+        dialog->CloseChecked();
+        ASSERT_TRUE(WaitFor([] { return Werkblad == nullptr; }));
+        if (time == 1) {
+            // The user had left it at the top of the screen.
+            TRegistryIni reg(key);
+            reg.WriteInteger(QString(), QStringLiteral("Left"), stored.x());
+            reg.WriteInteger(QString(), QStringLiteral("Top"), stored.y());
+        }
+    }
+}
+
+// The same roads on a screen scaled to 150 % (a suite of its own: it runs the program again).
+class ScaledWindowFrameRoad : public RoadTest {};
+
+TEST_F(ScaledWindowFrameRoad, WindowFramesHoldOnAScreenScaledToOneAndAHalf)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        GTEST_SKIP() << "this run is the scaled one";
+    ExpectScaledRunPasses(QStringLiteral("WindowFrameRoad.*"));
+}
