@@ -30,6 +30,7 @@ class QTabWidget;
 class QVBoxLayout;
 class QTableWidget;
 class QTableWidgetItem;
+class TColumnFlowLayout;
 class TLabelEffect;
 class TSpinEdit;
 
@@ -135,8 +136,8 @@ public:
     void SpinEdit2Change();
 
     // Left column
-    QFrame* Panel13;
-    QScrollArea* ScrollBox1; // the columns, scrolled when the workspace is lower than they are
+    QWidget* Panel13 = nullptr;        // the columns: the choices, the input panels, the loaded part of a face
+    QScrollArea* ScrollBox1 = nullptr; // the columns, scrolled where even wrapped they do not fit
     TLabelEffect* LabelEffect13; // title
     QLabel* Zijde;               // name of the side shown
     TRadioGroup* RadioGroup2;    // type of condition
@@ -264,6 +265,11 @@ private:
     void CreateRadiationPanels();
     void CreateSurfacePanels();
     void ArrangeWindow();
+    // The window's size to its columns: as high as they ask first (`Higher`),
+    // then as wide as they need wrapped to the height it has, within the workspace.
+    void FitToColumns(bool Higher);
+    // Keeps the columns wrapped to the window's height (from the event filter).
+    void ColumnsEvent(QObject* Watched, QEvent* Event);
     void CreateFacePanels();
     void ArrangeFaces();
     void SetFaceTexts();
@@ -315,7 +321,9 @@ private:
     int fShownSide = 0;
     bool fFaces = false;   // the six faces of a body
     bool fSizedToColumns = false;
-    QVBoxLayout* fCheckBox3Row = nullptr; // the left column, where the virtual edge goes
+    TColumnFlowLayout* fColumns = nullptr; // wraps the columns to the window's height
+    QWidget* fSideRow = nullptr;           // the side tabs and the copy, at the bottom
+    bool fFitQueued = false;
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;
     bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing

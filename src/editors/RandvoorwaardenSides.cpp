@@ -63,6 +63,7 @@ void TRandvoorwaarden::ConnectHandlers()
     connect(BitBtn5, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn5Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
 
     for (const TField& f : fFields) {
         const TField* field = &f;

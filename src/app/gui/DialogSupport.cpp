@@ -14,6 +14,7 @@
 #include "app/gui/ScreenScaling.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -155,6 +156,58 @@ bool TCalidrexForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void TCalidrexForm::SetDialogButtons(QAbstractButton* ok, QAbstractButton* cancel)
+{
+    fOk = ok;
+    fCancel = cancel;
+}
+
+void TCalidrexForm::KeepReturn(QWidget* field)
+{
+    fReturnKeepers.append(field);
+}
+
+void TCalidrexForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && enter && PressOk()) {
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape && fCancel && fCancel->isVisibleTo(this) && fCancel->isEnabled()) {
+        event->accept();
+        fCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TCalidrexForm::PressOk()
+{
+    if (!fOk || !fOk->isVisibleTo(this) || !fOk->isEnabled())
+        return false;
+    QWidget* focus = focusWidget();
+    for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+        // A cell of a table takes its Return itself; so does a field that keeps it.
+        if (qobject_cast<QAbstractItemView*>(w))
+            return false;
+        for (const QPointer<QWidget>& keeper : fReturnKeepers)
+            if (keeper == w)
+                return false;
+    }
+    if (qobject_cast<QAbstractButton*>(focus) && focus != fOk)
+        return false;
+    // The field being typed in is left first, as a click on the button leaves
+    // it; a value it refuses keeps the keyboard there, and the button is not clicked.
+    const QPointer<QAbstractButton> ok = fOk;
+    if (focus != ok)
+        ok->setFocus(Qt::OtherFocusReason);
+    if (ok && focusWidget() == ok)
+        ok->click();
+    return true;
+}
+
 void TCalidrexForm::closeEvent(QCloseEvent* event)
 {
     if (!Guarded || !EmergencyClose) {
@@ -290,18 +343,6 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
     button->setText(caption);
     button->setToolTip(hint);
     button->setStatusTip(hint);
-}
-
-bool PressDefaultButton(QWidget* form, QAbstractButton* button, QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QWidget* focus = form->focusWidget();
-    if (!enter || !button->isVisibleTo(form) || !button->isEnabled()
-        || (qobject_cast<const QAbstractButton*>(focus) && focus != button))
-        return false;
-    event->accept();
-    button->click();
-    return true;
 }
 
 void CloseAboutBox()

@@ -136,6 +136,7 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     auto* close = Named(new QPushButton(this), "BitBtn2");
     Texts.Caption(close, UIText(153));
     connect(close, &QPushButton::clicked, this, [this] { CloseWindow(this); });
+    SetDialogButtons(nullptr, close);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     outer->addLayout(RightAlignedButtons({help, close}));
