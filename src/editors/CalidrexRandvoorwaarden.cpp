@@ -19,12 +19,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
@@ -42,8 +44,8 @@ namespace {
 constexpr int EditWidth = 92;
 // The least widths of a column of choices and of input panels.
 constexpr int ColumnWidth = 300, PanelWidth = 320;
-// The groups of columns, from left to right.
-constexpr int LeftGroup = 0, RightGroup = 1, FaceGroup = 2;
+// The groups of columns: the choices, the input panels.
+constexpr int LeftGroup = 0, RightGroup = 1;
 
 // Little room around and between the buttons of a group.
 void Compact(QLayout* layout)
@@ -208,7 +210,7 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     resize(int(std::lround(660 * f)), int(std::lround(742 * f) - std::lround(100 * f)));
     LabelEffect13->SetCaption(LoadUIText(844));
     Zijde->setText(fFaces ? QString() : LoadUIText(1028));
-    for (QWidget* w : std::initializer_list<QWidget*>{TabControl1, Panel14, CheckBox3, LabelEffect12, Panel20})
+    for (QWidget* w : std::initializer_list<QWidget*>{TabControl1, Panel14, CheckBox3, LabelEffect12, Panel20, Panel21})
         w->setVisible(fFaces);
     if (fFaces) {
         RadioGroup2->hide();
@@ -226,7 +228,7 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     if (fFaces) {
         ShowFace(0);
         // The face panel needs a little more room than the design height of 645.
-        resize(std::max(width(), 1000), 700);
+        resize(width(), 700);
     }
     SetHelpContext(this, fFaces ? 530 : 120);
     SetHelpContext(BitBtn3, fFaces ? 530 : 120);
@@ -249,28 +251,44 @@ void TRandvoorwaarden::FitToColumns(bool Higher)
     // As high as one column of each kind needs, as far as the workspace allows;
     // the columns then wrap to the height the window got.
     if (Higher) {
-        const int more = fColumns->UnwrappedSize().height() - ScrollBox1->height();
+        fUnwrappedHeight = fColumns->UnwrappedSize().height();
+        const int more = fUnwrappedHeight - ScrollBox1->height();
         FitFrameIntoWorkspace(frame, frame->size() + QSize(0, std::max(0, more)));
     }
-    fColumns->SetRoom(ScrollBox1->height());
+    WrapColumns();
     // The window widens to its columns rather than scrolling them, as far as
-    // the workspace allows.
+    // the workspace allows, and is never narrower than they are.
     Panel13->layout()->activate();
-    const int wider = Panel13->minimumSizeHint().width() - ScrollBox1->viewport()->width();
+    const int bar = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    ScrollBox1->setMinimumWidth(Panel13->minimumSizeHint().width() + bar);
+    layout()->activate();
+    const int wider = minimumSizeHint().width() - width();
     if (wider > 0)
         FitFrameIntoWorkspace(frame, frame->size() + QSize(wider, 0));
 }
 
+void TRandvoorwaarden::WrapColumns()
+{
+    // The columns take the window's height; where the workspace is too narrow
+    // for them at that height they grow higher (and scroll), never wider.
+    int width = QWIDGETSIZE_MAX;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
+        width = frame->mdiArea()->viewport()->width() - (frame->width() - ScrollBox1->width()) -
+                ScrollBox1->verticalScrollBar()->sizeHint().width();
+    fColumns->SetRoom(fColumns->LeastRoom(width, ScrollBox1->height()));
+}
+
 void TRandvoorwaarden::ColumnsEvent(QObject* Watched, QEvent* Event)
 {
-    // The columns wrap to the height they have; what they then need in width
-    // (another panel shown, other texts) widens the window once things settle.
+    // The columns wrap to the height they have; what they then need (another
+    // panel shown, other texts) makes the window higher where the workspace has
+    // room, then wider, once things settle. A window the user made lower stays so.
     const bool resized = Watched == ScrollBox1 && Event->type() == QEvent::Resize;
     if (resized)
-        fColumns->SetRoom(ScrollBox1->height());
+        WrapColumns();
     if ((resized || (Watched == Panel13 && Event->type() == QEvent::LayoutRequest)) && fSizedToColumns &&
         !std::exchange(fFitQueued, true))
-        QTimer::singleShot(0, this, [this] { FitToColumns(false); });
+        QTimer::singleShot(0, this, [this] { FitToColumns(fColumns->UnwrappedSize().height() != fUnwrappedHeight); });
 }
 
 TRandvoorwaarden::~TRandvoorwaarden()
@@ -536,22 +554,21 @@ void TRandvoorwaarden::ArrangeWindow()
     BitBtn1 = NewButton(this, "BitBtn1");
 
     // The choices down the left, the input panels on the right (at most one
-    // temperature and one radiation panel shown), the loaded part of a face
-    // beside them; each goes on in a next column where the window is low.
+    // temperature and one radiation panel shown); each goes on in a next
+    // column where the window is low.
     fColumns = new TColumnFlowLayout(Panel13);
     fColumns->setContentsMargins(0, 0, 0, 0);
     fColumns->SetGroup(LeftGroup, ColumnWidth, false);
     fColumns->SetGroup(RightGroup, PanelWidth, true);
-    fColumns->SetGroup(FaceGroup, 0, false);
     for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect13, Zijde, CheckBox3, RadioGroup2, GroupBox1,
                                                       GroupBox3, Panel9})
         fColumns->AddBlock(w, LeftGroup);
-    // The radiation curves above their panel, in one column.
+    // The radiation curves above their panel, in one column; the loaded part
+    // of a face and the rest of it below the panels.
     for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect12, Panel1, Panel3, Panel4, Panel5, Panel7, Panel10,
                                                       Panel11, Panel15, Panel18, GroupBox2, Panel2, Panel6, Panel8,
-                                                      Panel16, Panel12})
-        fColumns->AddBlock(w, RightGroup, w == GroupBox2);
-    fColumns->AddBlock(Panel20, FaceGroup);
+                                                      Panel16, Panel12, Panel20, Panel21})
+        fColumns->AddBlock(w, RightGroup, w == GroupBox2 || w == Panel20);
     // What still does not fit scrolls; the buttons stay in view.
     ScrollBox1 = Named(new TFormScrollArea(this, Panel13), "ScrollBox1");
     ScrollBox1->installEventFilter(this);
@@ -709,9 +726,10 @@ void TRandvoorwaarden::SetPanelTexts()
     Label34->setText(QStringLiteral("Tf =") + t(1159));
     Label35->setText(QStringLiteral("Ts = ") + t(1158));
 
-    const QStringList heads = {t(242), t(160) + minutes};
-    HyperGrid1->setHorizontalHeaderLabels(heads + QStringList{t(158) + degrees});
-    HyperGrid2->setHorizontalHeaderLabels(heads + QStringList{t(346) + QStringLiteral(" [kW/m2]")});
+    // Units under the captions, so the columns stay narrow.
+    const QStringList heads = {t(242), t(160) + QStringLiteral("\n[min.]")};
+    HyperGrid1->setHorizontalHeaderLabels(heads + QStringList{t(158) + QStringLiteral("\n[°C]")});
+    HyperGrid2->setHorizontalHeaderLabels(heads + QStringList{t(346) + QStringLiteral("\n[kW/m2]")});
     FitPointGrid(HyperGrid1);
     FitPointGrid(HyperGrid2);
 }

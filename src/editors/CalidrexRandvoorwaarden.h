@@ -265,9 +265,13 @@ private:
     void CreateRadiationPanels();
     void CreateSurfacePanels();
     void ArrangeWindow();
-    // The window's size to its columns: as high as they ask first (`Higher`),
-    // then as wide as they need wrapped to the height it has, within the workspace.
+    // The window's size to its columns: as high as they ask first (`Higher`:
+    // at its first showing and when they changed), then as wide as they need
+    // wrapped to the height it has, within the workspace.
     void FitToColumns(bool Higher);
+    // The columns wrapped to the window's height, or higher where the
+    // workspace is too narrow for them so.
+    void WrapColumns();
     // Keeps the columns wrapped to the window's height (from the event filter).
     void ColumnsEvent(QObject* Watched, QEvent* Event);
     void CreateFacePanels();
@@ -324,6 +328,7 @@ private:
     TColumnFlowLayout* fColumns = nullptr; // wraps the columns to the window's height
     QWidget* fSideRow = nullptr;           // the side tabs and the copy, at the bottom
     bool fFitQueued = false;
+    int fUnwrappedHeight = -1; // of the columns when the window last grew to them
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;
     bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing

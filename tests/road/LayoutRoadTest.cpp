@@ -438,7 +438,8 @@ TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
 class ScaledLayoutRoad : public RoadTest {};
 
 // The same roads on a screen scaled to 150 %: the program runs again with Qt's
-// scale factor, the visible-nodes dialog of the column job included.
+// scale factor, every window of both kinds of job and the visible-nodes dialog
+// of the column job included.
 TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
@@ -449,7 +450,8 @@ TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=LayoutRoad.*:Column3DRoad.ColumnJobShowsItsTemperaturePicture")});
+              {QStringLiteral("--gtest_filter=LayoutRoad.*:WindowsRoad.*Fit*:WindowsRoad.BoundaryEditor*:"
+                              "Column3DRoad.ColumnJobShowsItsTemperaturePicture")});
     ASSERT_TRUE(run.waitForStarted());
     ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
     const QString output = QString::fromLocal8Bit(run.readAll());

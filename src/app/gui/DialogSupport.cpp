@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <utility>
 
@@ -158,6 +159,7 @@ bool TCalidrexForm::event(QEvent* event)
 
 void TCalidrexForm::SetDialogButtons(QAbstractButton* ok, QAbstractButton* cancel)
 {
+    fDialog = true;
     fOk = ok;
     fCancel = cancel;
 }
@@ -175,9 +177,13 @@ void TCalidrexForm::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (plain && event->key() == Qt::Key_Escape && fCancel && fCancel->isVisibleTo(this) && fCancel->isEnabled()) {
+    if (plain && event->key() == Qt::Key_Escape && fDialog) {
+        // A window without Cancel closes as its close box closes it.
         event->accept();
-        fCancel->click();
+        if (!fCancel)
+            CloseWindow(this);
+        else if (fCancel->isVisibleTo(this) && fCancel->isEnabled())
+            fCancel->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -196,7 +202,8 @@ bool TCalidrexForm::PressOk()
             if (keeper == w)
                 return false;
     }
-    if (qobject_cast<QAbstractButton*>(focus) && focus != fOk)
+    // Return on another push button is not for OK (a choice's button is).
+    if ((qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus)) && focus != fOk)
         return false;
     // The field being typed in is left first, as a click on the button leaves
     // it; a value it refuses keeps the keyboard there, and the button is not clicked.

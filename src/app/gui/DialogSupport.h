@@ -62,9 +62,9 @@ public:
 
 protected:
     // Return and Enter click `ok` as a click of the mouse does (the field being
-    // typed in left first, its check run), unless another button, a table cell
-    // or a field that keeps Return has the keyboard; Escape clicks `cancel`.
-    // Either may be null.
+    // typed in left first, its check run), unless another push button, a table
+    // cell or a field that keeps Return has the keyboard; Escape clicks `cancel`
+    // (without one it closes the window as its close box does). `ok` may be null.
     void SetDialogButtons(QAbstractButton* ok, QAbstractButton* cancel);
     // Return in `field` (or a control within it) stays there (it commits a count, say).
     void KeepReturn(QWidget* field);
@@ -88,6 +88,7 @@ private:
     void Activated();
     bool PressOk();
     bool Guarded = false;
+    bool fDialog = false; // SetDialogButtons was called
     QPointer<QAbstractButton> fOk, fCancel;
     QList<QPointer<QWidget>> fReturnKeepers;
     QSize fDesignSize; // the size the window asked for before it got a workspace frame

@@ -45,6 +45,17 @@ void TColumnFlowLayout::SetRoom(int height)
     invalidate();
 }
 
+int TColumnFlowLayout::LeastRoom(int width, int room) const
+{
+    const QMargins m = contentsMargins();
+    width -= m.left() + m.right();
+    const int highest = Plan(0).Size.height();
+    constexpr int Step = 16;
+    while (room > 0 && room < highest && Plan(room).Size.width() > width)
+        room += Step;
+    return room >= highest ? 0 : room;
+}
+
 int TColumnFlowLayout::ColumnCount() const
 {
     return int(Current().Columns.size());

@@ -29,6 +29,11 @@ public:
     // group in one column).
     void SetRoom(int height);
     int Room() const { return fRoom; }
+    // The least room, not below `room`, at which the columns are no wider than
+    // `width`: a window too narrow for its columns makes them higher (and
+    // scrolls them up and down) rather than wider. Where even one column per
+    // group is wider, the height of that.
+    int LeastRoom(int width, int room) const;
     // The columns as they are arranged for the room now.
     int ColumnCount() const;
     // The size of the blocks in one column per group (as a window without a

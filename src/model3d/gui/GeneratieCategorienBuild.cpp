@@ -188,11 +188,6 @@ void TGeneratieCategorien::BuildSections()
     bold.setBold(true);
     Label5->setFont(bold);
     Label2->setFont(bold);
-    BitBtn11 = NewButton(this, "BitBtn11");
-    BitBtn12 = NewButton(this, "BitBtn12");
-    BitBtn2 = NewButton(this, "BitBtn2");
-    BitBtn3 = NewHelpButton(this, "BitBtn3");
-    BitBtn1 = NewButton(this, "BitBtn1");
     for (auto [image, name, kind, alt] : {std::tuple{&Image1, "Image1", 0, false}, {&Image2, "Image2", 1, false},
                                           {&Image3, "Image3", 2, false}, {&Image5, "Image5", 0, true},
                                           {&Image6, "Image6", 1, true}, {&Image7, "Image7", 2, true}}) {
@@ -202,7 +197,17 @@ void TGeneratieCategorien::BuildSections()
     }
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer2 = Named(new QTimer(this), "Timer2");
-    LayOut(BuildLayerSection(), BuildVolumeSection(), BuildListSection(), BuildCylinderSection());
+    QWidget* layers = BuildLayerSection();
+    QWidget* volumes = BuildVolumeSection();
+    QWidget* list = BuildListSection();
+    QWidget* cylinders = BuildCylinderSection();
+    // The buttons come last in the keyboard's order, as they stand below.
+    BitBtn11 = NewButton(this, "BitBtn11");
+    BitBtn12 = NewButton(this, "BitBtn12");
+    BitBtn2 = NewButton(this, "BitBtn2");
+    BitBtn3 = NewHelpButton(this, "BitBtn3");
+    BitBtn1 = NewButton(this, "BitBtn1");
+    LayOut(layers, volumes, list, cylinders);
 }
 
 QWidget* TGeneratieCategorien::BuildLayerSection()

@@ -134,6 +134,8 @@ void TGeneratieCategorien::ConnectHandlers()
 void TGeneratieCategorien::FormActivate()
 {
     ScaleControlsForDpi(this);
+    // The keyboard in the first field, not on a button that Return would not confirm.
+    FocusOnActivation(this, SpinEdit3->Edit());
     EnableSections();
     PaintCategoryColour(Shape1, ValidCategory(ComboBox1->currentIndex() + 1));
     Label5->setText(QString::number(ValidCategory(Model3D.KeuzeCatagorie)));

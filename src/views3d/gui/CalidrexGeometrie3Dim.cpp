@@ -154,6 +154,11 @@ void TPlotGeometrie3D::PlaceBesideOpener()
         }
     }
     PlaceBeside(frame, opener, {}, buttons, least);
+    // Where it found no room beside the opener, a narrower picture (its frame
+    // texts cut where need be) keeps clear of the opener's title bar and buttons.
+    const QSize narrowest(450, 400);
+    if (least.width() > narrowest.width() && frame->geometry().intersects(opener->geometry()))
+        PlaceBeside(frame, opener, {}, buttons, narrowest);
 }
 
 void TPlotGeometrie3D::changeEvent(QEvent* e)
