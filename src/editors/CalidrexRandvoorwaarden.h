@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -82,7 +83,8 @@ public:
     bool EditsJob() const override { return true; }
     void CopySide(int Source, int Target);
     void RefreshGraph();
-    void HideTemperaturePanels();
+    // Hides the temperature panels but those `Kept`.
+    void HideTemperaturePanels(std::initializer_list<const QWidget*> Kept = {});
     void SelectCurveButton();
     // The side the controls show: the tab of TabSet1 (of TabControl1 for the
     // faces of a body) once it is shown.
