@@ -26,13 +26,15 @@
 #include "report_editor/CalidrexPrRp.h"
 #include "report_editor/Calidrexsrch.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QAbstractButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <functional>
 #include <vector>
