@@ -67,7 +67,6 @@ TEST_F(WindowsRoad, ThreeDimensionalWindowsFitInBothLanguages)
         Trigger(QStringLiteral("GroothedenLagen"));
         ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
         TGeometrie3D* geometry = Geometrie3D;
-        Settled(geometry, true);
         ExpectFits(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("windows-geometry"), true);
         geometry->BitBtn14->click();
         ASSERT_TRUE(WaitFor([] { return VolgensEurocode3D && VolgensEurocode3D->isVisible(); }));
@@ -80,7 +79,6 @@ TEST_F(WindowsRoad, ThreeDimensionalWindowsFitInBothLanguages)
         geometry->BitBtn4->click();
         ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
         TPlotGeometrie3D* picture = PlotGeometrie3D;
-        Settled(geometry, true);
         ExpectFits(picture, {PictureButton(picture, "BitBtn1"), PictureButton(picture, "BitBtn8")},
                    QStringLiteral("windows-grid-picture"), true);
         ExpectFits(geometry, {geometry->BitBtn1, geometry->BitBtn2}, QStringLiteral("windows-geometry-beside-picture"),
@@ -94,13 +92,11 @@ TEST_F(WindowsRoad, ThreeDimensionalWindowsFitInBothLanguages)
         geometry->BitBtn7->click();
         ASSERT_TRUE(WaitFor([] { return GeneratieCategorien && GeneratieCategorien->isVisible(); }));
         TGeneratieCategorien* generator = GeneratieCategorien;
-        Settled(generator, true);
         ExpectFits(generator, {generator->BitBtn1, generator->BitBtn2}, QStringLiteral("windows-generator"), true);
         auto* frame = qobject_cast<QMdiSubWindow*>(generator->parentWidget());
         ASSERT_TRUE(frame);
         frame->showMaximized();
         ASSERT_TRUE(WaitFor([frame] { return frame->isMaximized(); }));
-        Settled(generator, true);
         ExpectFits(generator, {generator->BitBtn1, generator->BitBtn2}, QStringLiteral("windows-generator-maximised"),
                    true);
         frame->showNormal();
@@ -122,7 +118,6 @@ TEST_F(WindowsRoad, ThreeDimensionalWindowsFitInBothLanguages)
         for (int face : {0, 2}) {
             ClickTab(faces->TabControl1, face);
             faces->parentWidget()->raise();
-            Settled(faces, scaled);
             ExpectFits(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("windows-faces-%1").arg(face), scaled);
         }
         faces->BitBtn2->click();
@@ -137,7 +132,6 @@ TEST_F(WindowsRoad, ThreeDimensionalWindowsFitInBothLanguages)
         picture->SpeedButton7->click();
         ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen && CalidrexZichtBareKnopen->isVisible(); }));
         TCalidrexZichtBareKnopen* options = CalidrexZichtBareKnopen;
-        Settled(options, true);
         ExpectFits(options, {PictureButton(options, "BitBtn2")}, QStringLiteral("windows-plot-options"), true);
         PictureButton(options, "BitBtn2")->click();
         ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen == nullptr; }));

@@ -52,7 +52,8 @@ void WindowsRoad::KeyToFocus(QWidget* window, int key)
 bool WindowsRoad::Settled(const QWidget* window, bool scrolls)
 {
     return WaitFor([window, scrolls] {
-        return CutControls(window, scrolls).isEmpty() && ScrolledBodies(window, scrolls).isEmpty();
+        return CutControls(window, scrolls).isEmpty() && ScrolledBodies(window, scrolls).isEmpty() &&
+               ClippedTexts(window).isEmpty();
     });
 }
 
@@ -61,6 +62,7 @@ void WindowsRoad::ExpectFits(QWidget* window, const std::vector<const QWidget*>&
 {
     SCOPED_TRACE(name.toStdString() + (DutchTexts ? " (Dutch)" : " (English)"));
     ASSERT_TRUE(window && window->isVisible());
+    Settled(window, scrolls);
     auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     SaveShot(OnScreen(frame ? static_cast<QWidget*>(frame) : window), name + (DutchTexts ? QStringLiteral("-nl") : QString()));
     const QRect screen = window->screen()->availableGeometry();

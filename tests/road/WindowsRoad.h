@@ -21,13 +21,14 @@ class WindowsRoad : public RoadTest {
 protected:
     void SetUp() override;
 
-    // The checks on an open window; the picture goes to the gallery under
-    // `name` and the language. `scrolls`: the window's body may scroll up and
-    // down (its buttons stay below it), never sideways.
+    // The checks on an open window, once it has settled; the picture goes to
+    // the gallery under `name` and the language. `scrolls`: the window's body
+    // may scroll up and down (its buttons stay below it), never sideways.
     void ExpectFits(QWidget* window, const std::vector<const QWidget*>& okCancel, const QString& name,
                     bool scrolls = false);
-    // Waits until the window has settled into a layout that fits (it widens
-    // and wraps once its texts and panels are set); false at the deadline.
+    // Waits until the window has settled into a layout that fits, its texts
+    // whole (it widens and wraps once its texts and panels are set, later on a
+    // busy machine); false at the deadline.
     static bool Settled(const QWidget* window, bool scrolls = false);
 
     // The controls of the window that the window or a part of it cuts off (a

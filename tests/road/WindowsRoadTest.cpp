@@ -90,7 +90,6 @@ TEST_F(WindowsRoad, MenuWindowsFitInBothLanguages)
             ASSERT_TRUE(WaitFor([&] { return w.window() && w.window()->isVisible(); })) << "no window opened";
             const QPointer<QWidget> opened = w.window();
             const std::vector<QAbstractButton*> buttons = w.buttons();
-            Settled(opened);
             ExpectFits(opened, {buttons.begin(), buttons.end()}, QString::fromLatin1(w.name));
             if (w.window() == Stuurgrootheden) {
                 Stuurgrootheden->Button1->click(); // the estimate of the time steps
@@ -196,7 +195,6 @@ TEST_F(WindowsRoad, BoundaryEditorShowsEveryChoiceWholeWithoutScrolling)
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }));
         TRandvoorwaarden* editor = Randvoorwaarden;
         const auto check = [&](const QString& name) {
-            Settled(editor);
             ExpectFits(editor, {editor->BitBtn1, editor->BitBtn2}, name);
         };
         check(QStringLiteral("windows-boundary-editor"));
