@@ -7,9 +7,11 @@
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
+#include "app/gui/WrappingLayouts.h"
 #include "controls/LBLEFFCT.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,14 +19,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,7 +42,10 @@ TRandvoorwaarden* Randvoorwaarden = nullptr;
 namespace {
 
 constexpr int EditWidth = 92;
-constexpr int ColumnWidth = 300;
+// The least widths of a column of choices and of input panels.
+constexpr int ColumnWidth = 300, PanelWidth = 320;
+// The groups of columns: the choices, the input panels.
+constexpr int LeftGroup = 0, RightGroup = 1;
 
 // Little room around and between the buttons of a group.
 void Compact(QLayout* layout)
@@ -201,26 +210,25 @@ TRandvoorwaarden::TRandvoorwaarden(QWidget* parent)
     resize(int(std::lround(660 * f)), int(std::lround(742 * f) - std::lround(100 * f)));
     LabelEffect13->SetCaption(LoadUIText(844));
     Zijde->setText(fFaces ? QString() : LoadUIText(1028));
-    for (QWidget* w : std::initializer_list<QWidget*>{TabControl1, Panel14, CheckBox3, LabelEffect12, Panel20})
+    for (QWidget* w : std::initializer_list<QWidget*>{TabControl1, Panel14, CheckBox3, LabelEffect12, Panel20, Panel21})
         w->setVisible(fFaces);
     if (fFaces) {
         RadioGroup2->hide();
         TabSet1->hide();
         RadioButton13->hide();
+        fSideRow->hide();
     }
 
     fShownPlane = Model3D.KeuzePlotVlak;
     fShownSelection = Model3D.SelectieKnopen;
     MakeBackup();
     SetTexts();
-    // The left column is never narrower than its captions (Dutch ones are longer).
-    Panel13->setMinimumWidth(std::max(ColumnWidth, Panel13->layout()->minimumSize().width()));
     GuardClosing();
     ShowSide();
     if (fFaces) {
         ShowFace(0);
         // The face panel needs a little more room than the design height of 645.
-        resize(std::max(width(), 1000), 700);
+        resize(width(), 700);
     }
     SetHelpContext(this, fFaces ? 530 : 120);
     SetHelpContext(BitBtn3, fFaces ? 530 : 120);
@@ -231,12 +239,56 @@ void TRandvoorwaarden::showEvent(QShowEvent* event)
     TCalidrexForm::showEvent(event);
     if (std::exchange(fSizedToColumns, true))
         return;
-    // Longer captions (Dutch) and the face panel widen the window rather than
-    // making its columns scroll, as far as the workspace allows.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        const int more = ScrollBox1->sizeHint().width() - ScrollBox1->width();
-        FitFrameIntoWorkspace(frame, frame->size() + QSize(std::max(0, more), 0));
+    FitToColumns(true);
+}
+
+void TRandvoorwaarden::FitToColumns(bool Higher)
+{
+    fFitQueued = false;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        return;
+    // As high as one column of each kind needs, as far as the workspace allows;
+    // the columns then wrap to the height the window got.
+    if (Higher) {
+        fUnwrappedHeight = fColumns->UnwrappedSize().height();
+        const int more = fUnwrappedHeight - ScrollBox1->height();
+        FitFrameIntoWorkspace(frame, frame->size() + QSize(0, std::max(0, more)));
     }
+    WrapColumns();
+    // The window widens to its columns rather than scrolling them, as far as
+    // the workspace allows, and is never narrower than they are.
+    Panel13->layout()->activate();
+    const int bar = ScrollBox1->verticalScrollBar()->sizeHint().width();
+    ScrollBox1->setMinimumWidth(Panel13->minimumSizeHint().width() + bar);
+    layout()->activate();
+    const int wider = minimumSizeHint().width() - width();
+    if (wider > 0)
+        FitFrameIntoWorkspace(frame, frame->size() + QSize(wider, 0));
+}
+
+void TRandvoorwaarden::WrapColumns()
+{
+    // The columns take the window's height; where the workspace is too narrow
+    // for them at that height they grow higher (and scroll), never wider.
+    int width = QWIDGETSIZE_MAX;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->mdiArea())
+        width = frame->mdiArea()->viewport()->width() - (frame->width() - ScrollBox1->width()) -
+                ScrollBox1->verticalScrollBar()->sizeHint().width();
+    fColumns->SetRoom(fColumns->LeastRoom(width, ScrollBox1->height()));
+}
+
+void TRandvoorwaarden::ColumnsEvent(QObject* Watched, QEvent* Event)
+{
+    // The columns wrap to the height they have; what they then need (another
+    // panel shown, other texts) makes the window higher where the workspace has
+    // room, then wider, once things settle. A window the user made lower stays so.
+    const bool resized = Watched == ScrollBox1 && Event->type() == QEvent::Resize;
+    if (resized)
+        WrapColumns();
+    if ((resized || (Watched == Panel13 && Event->type() == QEvent::LayoutRequest)) && fSizedToColumns &&
+        !std::exchange(fFitQueued, true))
+        QTimer::singleShot(0, this, [this] { FitToColumns(fColumns->UnwrappedSize().height() != fUnwrappedHeight); });
 }
 
 TRandvoorwaarden::~TRandvoorwaarden()
@@ -247,7 +299,8 @@ TRandvoorwaarden::~TRandvoorwaarden()
 
 void TRandvoorwaarden::CreateLeftColumn()
 {
-    Panel13 = Named(new QFrame(this), "Panel13");
+    // The columns: the choices on the left, the input panels on the right.
+    Panel13 = Named(new QWidget(this), "Panel13");
     LabelEffect13 = NewHeadline(Panel13, "LabelEffect13");
     Zijde = NewWrappedLabel(Panel13, "Zijde");
     QFont sideFont = Zijde->font();
@@ -300,26 +353,15 @@ void TRandvoorwaarden::CreateLeftColumn()
     BitBtn5 = NewButton(GroupBox2, "BitBtn5");
     radiation->addWidget(BitBtn5, 1, 1, Qt::AlignRight);
 
-    TabSet1 = Named(new QTabBar(Panel13), "TabSet1");
+    TabSet1 = Named(new QTabBar(this), "TabSet1");
     TabSet1->setShape(QTabBar::TriangularSouth);
     TabSet1->addTab(QString());
     TabSet1->addTab(QString());
     // A click on a tab takes the focus, so that the field being edited is left first.
     TabSet1->setFocusPolicy(Qt::StrongFocus);
-    RadioButton13 = Named(new QRadioButton(Panel13), "RadioButton13");
+    RadioButton13 = Named(new QRadioButton(this), "RadioButton13");
     RadioButton13->setAutoExclusive(false);
-
     Compact(RadioGroup2->layout());
-    auto* column = new QVBoxLayout(Panel13);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect13, Zijde, RadioGroup2, GroupBox1, GroupBox3, Panel9,
-                                                      GroupBox2})
-        column->addWidget(w);
-    fCheckBox3Row = column;
-    column->addStretch(1);
-    column->addWidget(TabSet1);
-    column->addWidget(RadioButton13);
 }
 
 void TRandvoorwaarden::CreateTemperaturePanels()
@@ -511,31 +553,50 @@ void TRandvoorwaarden::ArrangeWindow()
     BitBtn3 = NewHelpButton(this, "BitBtn3");
     BitBtn1 = NewButton(this, "BitBtn1");
 
-    // The input panels lie at one place; at most one temperature and one
-    // radiation panel is shown.
-    fCheckBox3Row->insertWidget(2, CheckBox3);
-    auto* right = new QVBoxLayout;
-    right->addWidget(LabelEffect12);
-    for (QWidget* w : std::initializer_list<QWidget*>{Panel1, Panel3, Panel4, Panel5, Panel7, Panel10, Panel11,
-                                                      Panel15, Panel18, Panel2, Panel6, Panel8, Panel16, Panel12})
-        right->addWidget(w);
-    right->addStretch(1);
+    // The choices down the left, the input panels on the right (at most one
+    // temperature and one radiation panel shown); each goes on in a next
+    // column where the window is low.
+    fColumns = new TColumnFlowLayout(Panel13);
+    fColumns->setContentsMargins(0, 0, 0, 0);
+    fColumns->SetGroup(LeftGroup, ColumnWidth, false);
+    fColumns->SetGroup(RightGroup, PanelWidth, true);
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect13, Zijde, CheckBox3, RadioGroup2, GroupBox1,
+                                                      GroupBox3, Panel9})
+        fColumns->AddBlock(w, LeftGroup);
+    // The radiation curves above their panel, in one column; the loaded part
+    // of a face and the rest of it below the panels.
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect12, Panel1, Panel3, Panel4, Panel5, Panel7, Panel10,
+                                                      Panel11, Panel15, Panel18, GroupBox2, Panel2, Panel6, Panel8,
+                                                      Panel16, Panel12, Panel20, Panel21})
+        fColumns->AddBlock(w, RightGroup, w == GroupBox2 || w == Panel20);
+    // What still does not fit scrolls; the buttons stay in view.
+    ScrollBox1 = Named(new TFormScrollArea(this, Panel13), "ScrollBox1");
+    ScrollBox1->installEventFilter(this);
+    Panel13->installEventFilter(this);
 
-    auto* holder = Named(new QWidget, "Columns");
-    auto* columns = new QHBoxLayout(holder);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->addWidget(Panel13);
-    columns->addLayout(right, 1);
-    columns->addWidget(Panel20);
-    // A workspace lower than the columns scrolls them; the buttons stay in view.
-    ScrollBox1 = Named(new TFormScrollArea(this, holder), "ScrollBox1");
+    // At the bottom the side tabs and the copy at the left, the buttons at the
+    // right, on two lines where the window is narrow for one.
+    auto* sides = Named(new QWidget(this), "SideRow");
+    auto* sideRow = new QHBoxLayout(sides);
+    sideRow->setContentsMargins(0, 0, 0, 0);
+    sideRow->addWidget(TabSet1);
+    sideRow->addWidget(RadioButton13);
+    auto* buttons = Named(new QWidget(this), "ButtonRow");
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn1})
+        buttonRow->addWidget(b);
+    fSideRow = sides;
+    auto* bottom = new TWrappingRowLayout;
+    bottom->AddPart(sides);
+    bottom->AddPart(buttons);
 
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(8, 4, 8, 8);
     form->addWidget(Panel14);
     form->addWidget(ScrollBox1, 1);
     form->addWidget(TabControl1);
-    form->addLayout(RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1}));
+    form->addLayout(bottom);
 }
 
 void TRandvoorwaarden::RetranslateTexts()
@@ -665,9 +726,10 @@ void TRandvoorwaarden::SetPanelTexts()
     Label34->setText(QStringLiteral("Tf =") + t(1159));
     Label35->setText(QStringLiteral("Ts = ") + t(1158));
 
-    const QStringList heads = {t(242), t(160) + minutes};
-    HyperGrid1->setHorizontalHeaderLabels(heads + QStringList{t(158) + degrees});
-    HyperGrid2->setHorizontalHeaderLabels(heads + QStringList{t(346) + QStringLiteral(" [kW/m2]")});
+    // Units under the captions, so the columns stay narrow.
+    const QStringList heads = {t(242), t(160) + QStringLiteral("\n[min.]")};
+    HyperGrid1->setHorizontalHeaderLabels(heads + QStringList{t(158) + QStringLiteral("\n[°C]")});
+    HyperGrid2->setHorizontalHeaderLabels(heads + QStringList{t(346) + QStringLiteral("\n[kW/m2]")});
     FitPointGrid(HyperGrid1);
     FitPointGrid(HyperGrid2);
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -30,6 +31,7 @@ class QTabWidget;
 class QVBoxLayout;
 class QTableWidget;
 class QTableWidgetItem;
+class TColumnFlowLayout;
 class TLabelEffect;
 class TSpinEdit;
 
@@ -81,7 +83,8 @@ public:
     bool EditsJob() const override { return true; }
     void CopySide(int Source, int Target);
     void RefreshGraph();
-    void HideTemperaturePanels();
+    // Hides the temperature panels but those `Kept`.
+    void HideTemperaturePanels(std::initializer_list<const QWidget*> Kept = {});
     void SelectCurveButton();
     // The side the controls show: the tab of TabSet1 (of TabControl1 for the
     // faces of a body) once it is shown.
@@ -135,8 +138,8 @@ public:
     void SpinEdit2Change();
 
     // Left column
-    QFrame* Panel13;
-    QScrollArea* ScrollBox1; // the columns, scrolled when the workspace is lower than they are
+    QWidget* Panel13 = nullptr;        // the columns: the choices, the input panels, the loaded part of a face
+    QScrollArea* ScrollBox1 = nullptr; // the columns, scrolled where even wrapped they do not fit
     TLabelEffect* LabelEffect13; // title
     QLabel* Zijde;               // name of the side shown
     TRadioGroup* RadioGroup2;    // type of condition
@@ -264,6 +267,15 @@ private:
     void CreateRadiationPanels();
     void CreateSurfacePanels();
     void ArrangeWindow();
+    // The window's size to its columns: as high as they ask first (`Higher`:
+    // at its first showing and when they changed), then as wide as they need
+    // wrapped to the height it has, within the workspace.
+    void FitToColumns(bool Higher);
+    // The columns wrapped to the window's height, or higher where the
+    // workspace is too narrow for them so.
+    void WrapColumns();
+    // Keeps the columns wrapped to the window's height (from the event filter).
+    void ColumnsEvent(QObject* Watched, QEvent* Event);
     void CreateFacePanels();
     void ArrangeFaces();
     void SetFaceTexts();
@@ -315,7 +327,10 @@ private:
     int fShownSide = 0;
     bool fFaces = false;   // the six faces of a body
     bool fSizedToColumns = false;
-    QVBoxLayout* fCheckBox3Row = nullptr; // the left column, where the virtual edge goes
+    TColumnFlowLayout* fColumns = nullptr; // wraps the columns to the window's height
+    QWidget* fSideRow = nullptr;           // the side tabs and the copy, at the bottom
+    bool fFitQueued = false;
+    int fUnwrappedHeight = -1; // of the columns when the window last grew to them
     bool fFraction = false; // a fraction is being written back
     bool fFilling = false;
     bool fClosing = false; // after OK, Cancel or an agreed close: fields losing the focus store nothing

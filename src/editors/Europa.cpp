@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +95,7 @@ TVolgensEurocode::TVolgensEurocode(QWidget* parent)
     connect(CheckBox1, &QCheckBox::clicked, this, &TVolgensEurocode::CheckBox1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TVolgensEurocode::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseWindow(this); });
+    SetDialogButtons(BitBtn1, BitBtn2);
 
     SetHelpContext(this, 245);
     resize(300, 330);
@@ -172,12 +172,6 @@ void TVolgensEurocode::RetranslateTexts()
 void TVolgensEurocode::CheckBox1Click()
 {
     VergelijkenMetEN_1992_1_1 = CheckBox1->isChecked();
-}
-
-void TVolgensEurocode::keyPressEvent(QKeyEvent* event)
-{
-    if (!PressDefaultButton(this, BitBtn1, event))
-        TCalidrexForm::keyPressEvent(event);
 }
 
 void TVolgensEurocode::BitBtn1Click()

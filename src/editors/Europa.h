@@ -8,7 +8,6 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,10 +36,6 @@ public:
     QComboBox* ComboBox1;       // fck
     QCheckBox* CheckBox1;       // compatible with EN 1992-1-1
     QPushButton *BitBtn1, *BitBtn2, *BitBtn11; // apply, close, help
-
-protected:
-    // Return or Enter presses the default button, as in a dialog.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetUp();

@@ -329,4 +329,6 @@ void TForm4::ConnectHandlers()
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm4::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
+    KeepReturn(SpinEdit1); // Return commits the number of layers
 }

@@ -68,12 +68,15 @@ constexpr int PolygonPointsKept = 4; // the job file keeps four points per face
 // "Number of polygon points"
 constexpr int TextPolygonPoints = 2906;
 
-QLineEdit* NewFaceEdit(QWidget* parent, const QString& name)
+QLineEdit* NewFaceEdit(QWidget* parent, const QString& name, int width = 70)
 {
     auto* e = Named(new QLineEdit(parent), name);
-    e->setFixedWidth(70);
+    e->setFixedWidth(width);
     return e;
 }
+
+// A fraction of a face's extent, shown with three decimals.
+constexpr int FractionEditWidth = 58;
 
 const QColor HeaderColours[3] = {QColor(0, 128, 0), QColor(255, 0, 255), QColor(255, 0, 0)};
 
@@ -146,7 +149,8 @@ void TRandvoorwaarden::CreateFacePanels()
     auto* quad = new QGridLayout(Vierhoek);
     quad->setContentsMargins(6, 6, 6, 6);
     for (int k = 0; k < 8; ++k) {
-        LabeledEdit3to10[size_t(k)] = NewFaceEdit(Vierhoek, QStringLiteral("LabeledEdit%1").arg(k + 3));
+        LabeledEdit3to10[size_t(k)] =
+            NewFaceEdit(Vierhoek, QStringLiteral("LabeledEdit%1").arg(k + 3), FractionEditWidth);
         FractionCaptions[size_t(k)] = Named(new QLabel(Vierhoek), QStringLiteral("LabeledEdit%1Label").arg(k + 3));
         FractionCaptions[size_t(k)]->setText((k < 4 ? QStringLiteral("α%1") : QStringLiteral("β%1")).arg(k % 4 + 1));
     }
@@ -221,15 +225,17 @@ void TRandvoorwaarden::CreateFacePanels()
     Label40 = Named(new QLabel(QStringLiteral("Δhor =  [m]"), Panel21), QStringLiteral("Label40"));
     Label39->hide();
     Label40->hide();
+    // The rest of the face follows the loaded part in the columns, a panel of its own.
+    Panel21->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* rest = new QVBoxLayout(Panel21);
-    rest->setContentsMargins(0, 0, 0, 0);
+    rest->setContentsMargins(6, 4, 6, 6);
     rest->addWidget(RadioGroup3);
     rest->addWidget(Panel22);
     rest->addWidget(Panel23);
 
     auto* part = new QVBoxLayout(Panel20);
     part->setContentsMargins(6, 4, 6, 6);
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect16, Label38, Label45, Label41, PageControl1, Panel21})
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelEffect16, Label38, Label45, Label41, PageControl1})
         part->addWidget(w);
     part->addStretch(1);
 }
@@ -320,6 +326,7 @@ void TRandvoorwaarden::ShowFace(int Face)
     TData3D& m = Model3D;
     if (Record().VirtueleRand) {
         Panel20->hide();
+        Panel21->hide();
         return;
     }
     Panel20->show();

@@ -452,6 +452,7 @@ void TRandvoorwaarden::MaskEdit26Exit()
 
 bool TRandvoorwaarden::eventFilter(QObject* watched, QEvent* event)
 {
+    ColumnsEvent(watched, event);
     if (event->type() == QEvent::FocusOut && !fFilling && !fClosing) {
         // Focus going into a table's own cell editor does not leave the table.
         const QWidget* to = QApplication::focusWidget();

@@ -25,6 +25,8 @@
 #include <QTabBar>
 #include <QTableWidget>
 
+#include <algorithm>
+
 TBoundaryBackup BoundaryBackup;
 
 namespace {
@@ -63,6 +65,7 @@ void TRandvoorwaarden::ConnectHandlers()
     connect(BitBtn5, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn5Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TRandvoorwaarden::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
 
     for (const TField& f : fFields) {
         const TField* field = &f;
@@ -156,10 +159,11 @@ int TRandvoorwaarden::RadiationCode() const
                                      : 0;
 }
 
-void TRandvoorwaarden::HideTemperaturePanels()
+void TRandvoorwaarden::HideTemperaturePanels(std::initializer_list<const QWidget*> Kept)
 {
     for (QWidget* p : {Panel1, Panel3, Panel4, Panel5, Panel7, Panel10, Panel11, Panel12, Panel15, Panel18})
-        p->hide();
+        if (std::find(Kept.begin(), Kept.end(), p) == Kept.end())
+            p->hide();
 }
 
 // The panels follow the type of condition, the checked curves and the transfer
@@ -169,9 +173,12 @@ void TRandvoorwaarden::UpdatePanels()
     const int item = RadioGroup2->ItemIndex();
     const bool gas = item != 1, radiation = item == 1 || item == 2;
     QRadioButton* curve = CheckedTemperatureButton();
-    HideTemperaturePanels();
-    if (gas && curve)
-        TemperaturePanel(curve)->show();
+    // Only the panels that go are hidden: one hidden and shown again would
+    // take the keyboard from the box just ticked in it.
+    QWidget* panel = gas && curve ? TemperaturePanel(curve) : nullptr;
+    HideTemperaturePanels({panel, item == 2 ? Panel12 : nullptr});
+    if (panel)
+        panel->show();
     GroupBox1->setEnabled(gas);
     BitBtn4->setEnabled(gas && curve && curve != RadioButton14);
 

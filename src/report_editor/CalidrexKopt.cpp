@@ -118,6 +118,7 @@ TForm77::TForm77(QWidget* parent) : TCalidrexForm(QStringLiteral("Form77"), pare
     connect(BitBtn4, &QPushButton::clicked, this, &TForm77::BitBtn4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm77::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseChecked(); });
+    SetDialogButtons(BitBtn1, BitBtn2);
     adjustSize(); // as large as its contents, no larger
 }
 

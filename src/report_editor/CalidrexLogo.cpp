@@ -100,6 +100,7 @@ TForm85::TForm85(QWidget* parent) : TCalidrexForm(QStringLiteral("Form85"), pare
     connect(BitBtn1, &QPushButton::clicked, this, &TForm85::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm85::BitBtn3Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseChecked(); });
+    SetDialogButtons(BitBtn2, BitBtn2);
     adjustSize(); // as large as its contents, no larger
 }
 

@@ -95,6 +95,7 @@ TForm81::TForm81(QWidget* parent) : TCalidrexForm(QStringLiteral("Form81"), pare
     connect(BitBtn7, &QPushButton::clicked, this, &TForm81::BitBtn7Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm81::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { CloseChecked(); });
+    SetDialogButtons(BitBtn2, BitBtn1);
 }
 
 void TForm81::RetranslateTexts()

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <array>
 
 class BoundaryFacesTest : public BoundaryEditorTest {
@@ -378,9 +379,12 @@ TEST_F(BoundaryFacesTest, PointTableCaptionsAreWhole)
         QHeaderView* header = grid->horizontalHeader();
         int total = 0;
         for (int c = 0; c < grid->columnCount(); ++c) {
+            // The widest line of the caption (the unit stands below it).
             const QString caption = grid->horizontalHeaderItem(c)->text();
-            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + 8)
-                << caption.toStdString();
+            int widest = 0;
+            for (const QString& line : caption.split(QLatin1Char('\n')))
+                widest = std::max(widest, header->fontMetrics().horizontalAdvance(line));
+            EXPECT_GE(header->sectionSize(c), widest + 8) << caption.toStdString();
             total += header->sectionSize(c);
         }
         EXPECT_GE(grid->minimumWidth(), total);

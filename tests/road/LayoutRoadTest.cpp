@@ -437,12 +437,14 @@ TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
 class ScaledLayoutRoad : public RoadTest {};
 
 // The same roads on a screen scaled to 150 %: the program runs again with Qt's
-// scale factor, the visible-nodes dialog of the column job included.
+// scale factor, every window of both kinds of job and the visible-nodes dialog
+// of the column job included.
 TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         GTEST_SKIP() << "this run is the scaled one";
-    ExpectScaledRunPasses(QStringLiteral("LayoutRoad.*:Column3DRoad.ColumnJobShowsItsTemperaturePicture"));
+    ExpectScaledRunPasses(QStringLiteral("LayoutRoad.*:WindowsRoad.*Fit*:WindowsRoad.BoundaryEditor*:"
+                                         "Column3DRoad.ColumnJobShowsItsTemperaturePicture"));
 }
 
 // The forms of the one-dimensional job in both languages: the layer form twice

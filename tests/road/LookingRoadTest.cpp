@@ -1,6 +1,7 @@
 // Looking changes nothing: every window that edits the job, opened on a job and
 // closed with OK (or Cancel, or left open) without an edit, leaves the saved
 // job byte for byte as a save right after opening writes it.
+#include "Picture3DSupport.h"
 #include "RoadSupport.h"
 
 #include "TestEnvironment.h"
@@ -442,31 +443,6 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
     EXPECT_EQ(Difference(FileBytes(job), FileBytes(QStringLiteral(CALIDREX_EXAMPLE_JOB))), "");
     closeAll();
 }
-
-namespace {
-
-// A node of the grid picture that a double click at its drawn place picks.
-int PickableNode(TPlotGeometrie3D& w)
-{
-    const auto& P = NodeValuePositions;
-    for (size_t k = 0; k < P.X.size() && k < Model3D.TekenenKnopen.size(); ++k) {
-        if (!Model3D.TekenenKnopen[k] || P.X[k] < 0.15 * w.Picture().width())
-            continue;
-        w.PickAt(P.X[k], P.Y[k]);
-        if (w.NodeFound() && w.KnoopNr == k)
-            return int(k);
-    }
-    return -1;
-}
-
-void DoubleClick(QWidget* w, QPoint at)
-{
-    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-} // namespace
 
 // A node list the plot options refuse changes nothing: the job saved after it
 // is the file that was read, and printing the picture to a file refuses the

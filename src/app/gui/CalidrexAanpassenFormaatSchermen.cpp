@@ -62,6 +62,7 @@ TAanpassenFormaatSchermen::TAanpassenFormaatSchermen(QWidget* parent)
     connect(CheckBox2, &QCheckBox::clicked, this, &TAanpassenFormaatSchermen::CheckBox2Click);
     connect(OKButton, &QPushButton::clicked, this, &TAanpassenFormaatSchermen::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    SetDialogButtons(OKButton, CancelButton);
     SetHelpContext(this, 444);
 
     ScaleFormToScreen(this);

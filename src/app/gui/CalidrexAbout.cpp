@@ -317,7 +317,8 @@ void TAboutBox::showEvent(QShowEvent* event)
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Its only button closes it: Return and Escape alike.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         BitBtn1Click();
         return;
     }

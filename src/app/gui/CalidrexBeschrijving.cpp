@@ -35,6 +35,7 @@ TForm3::TForm3(QWidget* parent)
     OKButton = NewButton(this, "OKButton");
     connect(OKButton, &QPushButton::clicked, this, &TForm3::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TForm3::CancelButtonClick);
+    SetDialogButtons(OKButton, CancelButton);
 
     auto* buttons = RightAlignedButtons({CancelButton, HelpButton, OKButton});
     auto* column = new QVBoxLayout(this);

@@ -93,6 +93,7 @@ TCalidrexMogelijkheden::TCalidrexMogelijkheden(QWidget* parent)
     Memo1->setPalette(aqua);
     BitBtn1 = NewButton(this, "BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+    SetDialogButtons(BitBtn1, BitBtn1);
 
     auto* buttons = RightAlignedButtons({BitBtn1});
     auto* column = new QVBoxLayout(this);

@@ -168,6 +168,7 @@ TNumeriekFormaatSetUp::TNumeriekFormaatSetUp(QWidget* parent)
     connect(RadioButton1, &QRadioButton::clicked, this, &TNumeriekFormaatSetUp::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TNumeriekFormaatSetUp::RadioButton2Click);
     connect(OKButton, &QPushButton::clicked, this, &TNumeriekFormaatSetUp::OKButtonClick);
+    SetDialogButtons(OKButton, nullptr);
     SetHelpContext(this, 550);
     resize(660, 400);
     ScaleFormToScreen(this);

@@ -34,6 +34,7 @@ TCalidrexRekenDimensie::TCalidrexRekenDimensie(QWidget* parent)
     BitBtn1 = NewButton(this, "BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexRekenDimensie::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
 
     auto* buttons = RightAlignedButtons({BitBtn2, BitBtn3, BitBtn1});
     auto* column = new QVBoxLayout(this);

@@ -54,6 +54,7 @@ TSchattingTijdstappen::TSchattingTijdstappen(const TTimeStepAdvice& advice, QObj
     BitBtn1 = NewButton(this, "BitBtn1");
     auto* buttons = RightAlignedButtons({BitBtn1});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+    SetDialogButtons(BitBtn1, BitBtn1);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(Label1);

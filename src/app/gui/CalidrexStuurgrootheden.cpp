@@ -213,6 +213,7 @@ TStuurgrootheden::TStuurgrootheden(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TStuurgrootheden::Button1Click);
     connect(OKButton, &QPushButton::clicked, this, &TStuurgrootheden::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TStuurgrootheden::CancelButtonClick);
+    SetDialogButtons(OKButton, CancelButton);
 
     SetHelpContext(this, 140);
     resize(680, 520);

@@ -84,6 +84,7 @@ TVerwijderenBestandenLijst::TVerwijderenBestandenLijst(QWidget* parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TVerwijderenBestandenLijst::BitBtn4Click);
     connect(OKButton, &QPushButton::clicked, this, &TVerwijderenBestandenLijst::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    SetDialogButtons(OKButton, CancelButton);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn4);

@@ -14,6 +14,7 @@
 #include "app/gui/ScreenScaling.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <utility>
 
@@ -153,6 +155,64 @@ bool TCalidrexForm::event(QEvent* event)
         break;
     }
     return QWidget::event(event);
+}
+
+void TCalidrexForm::SetDialogButtons(QAbstractButton* ok, QAbstractButton* cancel)
+{
+    fDialog = true;
+    fOk = ok;
+    fCancel = cancel;
+}
+
+void TCalidrexForm::KeepReturn(QWidget* field)
+{
+    fReturnKeepers.append(field);
+}
+
+void TCalidrexForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && enter && PressOk()) {
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape && fDialog) {
+        // A window without Cancel closes as its close box closes it.
+        event->accept();
+        if (!fCancel)
+            CloseWindow(this);
+        else if (fCancel->isVisibleTo(this) && fCancel->isEnabled())
+            fCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TCalidrexForm::PressOk()
+{
+    if (!fOk || !fOk->isVisibleTo(this) || !fOk->isEnabled())
+        return false;
+    QWidget* focus = focusWidget();
+    for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+        // A cell of a table takes its Return itself; so does a field that keeps it.
+        if (qobject_cast<QAbstractItemView*>(w))
+            return false;
+        for (const QPointer<QWidget>& keeper : fReturnKeepers)
+            if (keeper == w)
+                return false;
+    }
+    // Return on another push button is not for OK (a choice's button is).
+    if ((qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus)) && focus != fOk)
+        return false;
+    // The field being typed in is left first, as a click on the button leaves
+    // it; a value it refuses keeps the keyboard there, and the button is not clicked.
+    const QPointer<QAbstractButton> ok = fOk;
+    if (focus != ok)
+        ok->setFocus(Qt::OtherFocusReason);
+    if (ok && focusWidget() == ok)
+        ok->click();
+    return true;
 }
 
 void TCalidrexForm::closeEvent(QCloseEvent* event)
@@ -297,18 +357,6 @@ void SetButtonTexts(QAbstractButton* button, const QString& caption, const QStri
     button->setText(caption);
     button->setToolTip(hint);
     button->setStatusTip(hint);
-}
-
-bool PressDefaultButton(QWidget* form, QAbstractButton* button, QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QWidget* focus = form->focusWidget();
-    if (!enter || !button->isVisibleTo(form) || !button->isEnabled()
-        || (qobject_cast<const QAbstractButton*>(focus) && focus != button))
-        return false;
-    event->accept();
-    button->click();
-    return true;
 }
 
 void CloseAboutBox()

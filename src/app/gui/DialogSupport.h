@@ -8,6 +8,8 @@
 // minimised.
 
 #include <QGroupBox>
+#include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,15 @@ public:
     virtual void RetranslateTexts() {}
 
 protected:
+    // Return and Enter click `ok` as a click of the mouse does (the field being
+    // typed in left first, its check run), unless another push button, a table
+    // cell or a field that keeps Return has the keyboard; Escape clicks `cancel`
+    // (without one it closes the window as its close box does). `ok` may be null.
+    void SetDialogButtons(QAbstractButton* ok, QAbstractButton* cancel);
+    // Return in `field` (or a control within it) stays there (it commits a count, say).
+    void KeepReturn(QWidget* field);
+    void keyPressEvent(QKeyEvent* event) override;
+
     // Makes closes other than CloseChecked ask first.
     void GuardClosing() { Guarded = true; EmergencyClose = true; }
     // Scales controls for the screen resolution at each activation (default on).
@@ -82,7 +93,11 @@ protected:
 
 private:
     void Activated();
+    bool PressOk();
     bool Guarded = false;
+    bool fDialog = false; // SetDialogButtons was called
+    QPointer<QAbstractButton> fOk, fCancel;
+    QList<QPointer<QWidget>> fReturnKeepers;
     QSize fDesignSize; // the size the window asked for before it got a workspace frame
     bool fActivatedOnce = false;
     bool fWatchingFrame = false;
@@ -131,10 +146,6 @@ QPushButton* NewHelpButton(QWidget* parent, const char* name);
 QHBoxLayout* RightAlignedButtons(std::initializer_list<QWidget*> buttons);
 // Caption and hint of a button.
 void SetButtonTexts(QAbstractButton* button, const QString& caption, const QString& hint = QString());
-// Return or Enter in a workspace window (which has no dialog to press its
-// default button) clicks `button`, unless another button has the keyboard.
-// True when the key was taken.
-bool PressDefaultButton(QWidget* form, QAbstractButton* button, QKeyEvent* event);
 
 // Closes an open About box.
 void CloseAboutBox();

@@ -90,6 +90,7 @@ TWerkblad::TWerkblad(QWidget* parent)
     RadioGroup1->OnClick = [this] { RadioGroup1Click(true); };
     connect(BitBtn1, &QPushButton::clicked, this, &TWerkblad::BitBtn1Click);
     connect(OKButton, &QPushButton::clicked, this, &TWerkblad::OKButtonClick);
+    SetDialogButtons(OKButton, nullptr);
     SetHelpContext(this, 200);
     ScaleFormToScreen(this);
 

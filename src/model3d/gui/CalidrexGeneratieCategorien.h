@@ -13,9 +13,11 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabBar;
 class QTableWidget;
 class QTimer;
@@ -102,9 +104,11 @@ public:
     QPushButton *BitBtn11, *BitBtn12, *BitBtn1, *BitBtn2, *BitBtn3;
     QLabel *Image1, *Image2, *Image3, *Image5, *Image6, *Image7; // help pictures
     QTimer *Timer1, *Timer2;
+    QScrollArea* ScrollBox1 = nullptr; // the heading and the sections, scrolled where the window is low
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -114,6 +118,9 @@ private:
     QWidget* BuildListSection();
     QWidget* BuildCylinderSection();
     void LayOut(QWidget* layers, QWidget* volumes, QWidget* list, QWidget* cylinders);
+    // The sections in three, two or one column, as many as the width holds.
+    int SectionsThatFit() const;
+    void ArrangeSections(int columns);
     void ConnectHandlers();
     void FillCategoryBoxes();
     void CountChange(TSpinEdit* spin, QTabBar* tabs, int& count);
@@ -142,6 +149,10 @@ private:
     bool AnimatiePlaatje = true;     // the help pictures alternate
     bool AlgemeenPlaatje = false;    // which of the two pictures shows
     bool fBlink = false;
+    QWidget* fSection[4]{}; // layers, node list, volumes, cylinders
+    QGridLayout* fSectionGrid = nullptr;
+    int fSectionColumns = 0;
+    bool fSized = false; // sized to its sections once shown
 };
 
 // Installs the generator into the geometry window's hooks.

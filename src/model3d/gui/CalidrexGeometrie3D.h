@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -162,7 +163,7 @@ public:
     QPushButton* BitBtn7;               // category generator
     QLabel *Label16, *Label23;          // generator captions
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // OK, Cancel, help
-    QScrollArea* ScrollBox1;            // the columns, in two or one on a narrow workspace, scrolled on a low one
+    QScrollArea* ScrollBox1 = nullptr;  // the columns, in two or one on a narrow workspace, scrolled on a low one
     QTimer *Timer1, *Timer2;
 
 protected:
@@ -177,6 +178,12 @@ private:
     void LayOut();
     // How many of the three columns stand side by side in the room shown.
     int ColumnsThatFit() const;
+    // A minimum width that shows the widest column whole.
+    void KeepAColumnWhole();
+    // The material properties' two tables side by side, or one below the
+    // other in a column narrow for both; the least width of the column so.
+    int CategoryColumnLeast(bool narrowTables) const;
+    void FitCategoryColumn();
     void ArrangeColumns(int count);
     // The row below the columns in one, two or three rows as its width allows.
     void FitBottomRow();
@@ -219,6 +226,9 @@ private:
     bool SchakelaarPanel2 = false; // blink phase of the category count
     bool fSizedToColumns = false;  // widened to its columns once, when first shown
     QWidget* fColumn[3]{};         // the grid, the material properties, the grid points
+    QWidget* fHalves[2]{};                 // conductivity and specific heat
+    QBoxLayout* fPropertyHalves = nullptr; // the two, side by side or one below the other
+    bool fNarrowTables = false;
     QGridLayout* fColumnGrid = nullptr;
     int fColumnCount = 0;          // columns side by side
     // The grid command apart from the base material in one row.

@@ -84,6 +84,7 @@ TCalidrexMateriaalCategorie::TCalidrexMateriaalCategorie(QWidget* parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TCalidrexMateriaalCategorie::ComboBox1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TCalidrexMateriaalCategorie::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
 }
 
 void TCalidrexMateriaalCategorie::RetranslateTexts()

@@ -13,7 +13,6 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,6 +87,7 @@ TVolgensEurocode3D::TVolgensEurocode3D(QWidget* parent)
     });
     connect(BitBtn1, &QPushButton::clicked, this, &TVolgensEurocode3D::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { CloseWindow(this); });
+    SetDialogButtons(BitBtn1, BitBtn2);
     resize(300, 300);
     ScaleFormToScreen(this);
 }
@@ -108,12 +108,6 @@ TVolgensEurocode3D::~TVolgensEurocode3D()
 {
     if (VolgensEurocode3D == this)
         VolgensEurocode3D = nullptr;
-}
-
-void TVolgensEurocode3D::keyPressEvent(QKeyEvent* event)
-{
-    if (!PressDefaultButton(this, BitBtn1, event))
-        TCalidrexForm::keyPressEvent(event);
 }
 
 void TVolgensEurocode3D::BitBtn1Click()

@@ -7,7 +7,6 @@
 #include "app/gui/DialogSupport.h"
 
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,10 +32,6 @@ public:
     QLabel* Label1;             // unit of the moisture content
     QLineEdit* Edit1;           // moisture content, weight %
     QPushButton *BitBtn1, *BitBtn2, *BitBtn11; // apply, close, help
-
-protected:
-    // Return or Enter presses the default button, as in a dialog.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int fCode = 1; // 1 conductivity, 2 specific heat

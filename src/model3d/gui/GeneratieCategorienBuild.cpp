@@ -6,9 +6,11 @@
 #include "app/FormInstances.h"
 #include "app/NumberFormat.h"
 #include "app/ResourceLocalizer.h"
+#include "app/gui/ChildWindows.h"
 #include "app/gui/HelpContext.h"
 #include "app/gui/ScreenScaling.h"
 #include "app/gui/SpinEdit.h"
+#include "app/gui/WrappingLayouts.h"
 #include "controls/LBLEFFCT.h"
 
 #include <QComboBox>
@@ -17,14 +19,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -183,11 +188,6 @@ void TGeneratieCategorien::BuildSections()
     bold.setBold(true);
     Label5->setFont(bold);
     Label2->setFont(bold);
-    BitBtn11 = NewButton(this, "BitBtn11");
-    BitBtn12 = NewButton(this, "BitBtn12");
-    BitBtn2 = NewButton(this, "BitBtn2");
-    BitBtn3 = NewHelpButton(this, "BitBtn3");
-    BitBtn1 = NewButton(this, "BitBtn1");
     for (auto [image, name, kind, alt] : {std::tuple{&Image1, "Image1", 0, false}, {&Image2, "Image2", 1, false},
                                           {&Image3, "Image3", 2, false}, {&Image5, "Image5", 0, true},
                                           {&Image6, "Image6", 1, true}, {&Image7, "Image7", 2, true}}) {
@@ -197,7 +197,17 @@ void TGeneratieCategorien::BuildSections()
     }
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer2 = Named(new QTimer(this), "Timer2");
-    LayOut(BuildLayerSection(), BuildVolumeSection(), BuildListSection(), BuildCylinderSection());
+    QWidget* layers = BuildLayerSection();
+    QWidget* volumes = BuildVolumeSection();
+    QWidget* list = BuildListSection();
+    QWidget* cylinders = BuildCylinderSection();
+    // The buttons come last in the keyboard's order, as they stand below.
+    BitBtn11 = NewButton(this, "BitBtn11");
+    BitBtn12 = NewButton(this, "BitBtn12");
+    BitBtn2 = NewButton(this, "BitBtn2");
+    BitBtn3 = NewHelpButton(this, "BitBtn3");
+    BitBtn1 = NewButton(this, "BitBtn1");
+    LayOut(layers, volumes, list, cylinders);
 }
 
 QWidget* TGeneratieCategorien::BuildLayerSection()
@@ -349,17 +359,116 @@ void TGeneratieCategorien::LayOut(QWidget* layers, QWidget* volumes, QWidget* li
     head->addLayout(pictures, 0, 4, 3, 1);
     head->setColumnStretch(4, 1);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(layers, 0, 0);
-    grid->addWidget(volumes, 0, 1, 2, 1);
-    grid->addWidget(list, 1, 0);
-    grid->addWidget(cylinders, 0, 2, 2, 1);
+    // The sections in as many columns as the window's width holds; a window
+    // lower than they are scrolls them, its buttons stay in view below.
+    fSection[0] = layers;
+    fSection[1] = list;
+    fSection[2] = volumes;
+    fSection[3] = cylinders;
+    auto* body = Named(new QWidget, "Sections");
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addLayout(head);
+    fSectionGrid = new QGridLayout;
+    bodyLayout->addLayout(fSectionGrid, 1);
+    for (QWidget* section : fSection)
+        section->setParent(body);
+    ArrangeSections(3);
+    ScrollBox1 = Named(new TFormScrollArea(this, body), "ScrollBox1");
+    ScrollBox1->installEventFilter(this);
+
+    // Below, always in view: reset and generate all at the left, the window's
+    // buttons at the right; on two lines where the window is narrow for one.
+    const auto part = [this](const char* name, std::initializer_list<QPushButton*> buttons) {
+        auto* w = Named(new QWidget(this), name);
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QPushButton* b : buttons)
+            row->addWidget(b);
+        return w;
+    };
+    auto* bottom = new TWrappingRowLayout;
+    bottom->AddPart(part("GenerateRow", {BitBtn11, BitBtn12}));
+    bottom->AddPart(part("ButtonRow", {BitBtn2, BitBtn3, BitBtn1}));
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(8, 6, 8, 8);
-    form->addLayout(head);
-    form->addLayout(grid, 1);
-    auto* buttons = RightAlignedButtons({BitBtn11, BitBtn12, BitBtn2, BitBtn3, BitBtn1});
-    form->addLayout(buttons);
+    form->addWidget(ScrollBox1, 1);
+    form->addLayout(bottom);
+}
+
+void TGeneratieCategorien::showEvent(QShowEvent* event)
+{
+    TCalidrexForm::showEvent(event);
+    if (std::exchange(fSized, true))
+        return;
+    // Once the frame has its first size and place: as large as the sections
+    // ask, as far as the workspace allows; then as wide as they need in the
+    // columns that width holds.
+    QTimer::singleShot(0, this, [this] {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame)
+            return;
+        const QSize more = ScrollBox1->sizeHint() - ScrollBox1->viewport()->size();
+        FitFrameIntoWorkspace(frame, frame->size() + more.expandedTo(QSize(0, 0)));
+        ArrangeSections(SectionsThatFit());
+        layout()->activate();
+        const int wider = ScrollBox1->widget()->minimumSizeHint().width() - ScrollBox1->viewport()->width();
+        if (wider > 0)
+            FitFrameIntoWorkspace(frame, frame->size() + QSize(wider, 0));
+    });
+}
+
+int TGeneratieCategorien::SectionsThatFit() const
+{
+    const int room = ScrollBox1->viewport()->width() - ScrollBox1->verticalScrollBar()->sizeHint().width();
+    const int gap = fSectionGrid->horizontalSpacing() > 0 ? fSectionGrid->horizontalSpacing() : 6;
+    int width[4];
+    for (int s = 0; s < 4; ++s)
+        width[s] = fSection[s]->minimumSizeHint().width();
+    const int first = std::max(width[0], width[1]);
+    if (first + width[2] + width[3] + 2 * gap <= room)
+        return 3;
+    if (first + std::max(width[2], width[3]) + gap <= room)
+        return 2;
+    return 1;
+}
+
+void TGeneratieCategorien::ArrangeSections(int columns)
+{
+    if (columns == fSectionColumns)
+        return;
+    fSectionColumns = columns;
+    for (QWidget* section : fSection)
+        fSectionGrid->removeWidget(section);
+    for (int c = 0; c < 4; ++c) {
+        fSectionGrid->setColumnStretch(c, 0);
+        fSectionGrid->setRowStretch(c, 0);
+    }
+    QWidget* const layers = fSection[0];
+    QWidget* const list = fSection[1];
+    QWidget* const volumes = fSection[2];
+    QWidget* const cylinders = fSection[3];
+    if (columns == 3) {
+        // The layers above the node list, the volumes, the cylinders.
+        fSectionGrid->addWidget(layers, 0, 0);
+        fSectionGrid->addWidget(list, 1, 0);
+        fSectionGrid->addWidget(volumes, 0, 1, 2, 1);
+        fSectionGrid->addWidget(cylinders, 0, 2, 2, 1);
+        fSectionGrid->setRowStretch(1, 1);
+    } else if (columns == 2) {
+        // The volumes above the cylinders beside the layers and the node list.
+        fSectionGrid->addWidget(layers, 0, 0);
+        fSectionGrid->addWidget(list, 1, 0);
+        fSectionGrid->addWidget(volumes, 0, 1);
+        fSectionGrid->addWidget(cylinders, 1, 1);
+        fSectionGrid->setRowStretch(1, 1);
+    } else {
+        for (int s : {0, 2, 1, 3})
+            fSectionGrid->addWidget(fSection[s], fSectionGrid->rowCount(), 0);
+        fSectionGrid->setRowStretch(fSectionGrid->rowCount(), 1);
+    }
+    for (int c = 0; c < columns; ++c)
+        fSectionGrid->setColumnStretch(c, 1);
 }
 
 void TGeneratieCategorien::RetranslateTexts()

@@ -110,6 +110,7 @@ void TGeneratieCategorien::ConnectHandlers()
     connect(BitBtn11, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn11Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TGeneratieCategorien::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
     connect(Timer1, &QTimer::timeout, this, &TGeneratieCategorien::Animate);
     connect(Timer2, &QTimer::timeout, this, &TGeneratieCategorien::Blink);
     // Grids store their shape when edited; the cell typed into takes its text's number.
@@ -133,6 +134,8 @@ void TGeneratieCategorien::ConnectHandlers()
 void TGeneratieCategorien::FormActivate()
 {
     ScaleControlsForDpi(this);
+    // The keyboard in the first field, not on a button that Return would not confirm.
+    FocusOnActivation(this, SpinEdit3->Edit());
     EnableSections();
     PaintCategoryColour(Shape1, ValidCategory(ComboBox1->currentIndex() + 1));
     Label5->setText(QString::number(ValidCategory(Model3D.KeuzeCatagorie)));
@@ -555,6 +558,8 @@ void TGeneratieCategorien::Blink()
 // A click on a help picture stops or restarts the animation.
 bool TGeneratieCategorien::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ScrollBox1 && event->type() == QEvent::Resize)
+        ArrangeSections(SectionsThatFit());
     if (event->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched))
         AnimatiePlaatje = !AnimatiePlaatje;
     // A category box entered: its category is the active one.

@@ -276,37 +276,57 @@ void TGeometrie3D::LayOut()
     copy->addWidget(Label12, 1, 2);
     copy->addWidget(Button2, 1, 3);
 
-    auto* tables = new QGridLayout;
-    tables->addWidget(Label6, 0, 0, 1, 3);
-    tables->addWidget(Label3, 1, 0, 1, 3);
-    tables->addWidget(SpinEdit2, 2, 0);
-    tables->addWidget(BitBtn6, 2, 1);
-    tables->addWidget(BitBtn14, 2, 2);
-    tables->addWidget(HyperGrid1, 3, 0, 1, 3);
-    tables->addWidget(Label15, 0, 3, 1, 3);
-    tables->addWidget(Label4, 1, 3, 1, 3);
-    tables->addWidget(SpinEdit3, 2, 3);
-    tables->addWidget(BitBtn5, 2, 4);
-    tables->addWidget(BitBtn15, 2, 5);
-    tables->addWidget(HyperGrid2, 3, 3, 1, 3);
+    // The conductivity and the specific heat side by side, or one below the
+    // other where the column is narrow for both.
+    const auto half = [this](const char* name, QWidget* title, QWidget* count, std::initializer_list<QWidget*> row,
+                             QWidget* table) {
+        auto* w = Named(new QWidget(this), name);
+        auto* g = new QGridLayout(w);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->addWidget(title, 0, 0, 1, 3);
+        g->addWidget(count, 1, 0, 1, 3);
+        int c = 0;
+        for (QWidget* x : row)
+            g->addWidget(x, 2, c++);
+        g->addWidget(table, 3, 0, 1, 3);
+        g->setRowStretch(3, 1);
+        return w;
+    };
+    fHalves[0] = half("ConductivityPart", Label6, Label3, {SpinEdit2, BitBtn6, BitBtn14}, HyperGrid1);
+    fHalves[1] = half("SpecificHeatPart", Label15, Label4, {SpinEdit3, BitBtn5, BitBtn15}, HyperGrid2);
+    fPropertyHalves = new QBoxLayout(QBoxLayout::LeftToRight);
+    fPropertyHalves->addWidget(fHalves[0]);
+    fPropertyHalves->addWidget(fHalves[1]);
+    auto* colour = Named(new QWidget(this), "CategoryColour");
+    auto* colourRow = new QHBoxLayout(colour);
+    colourRow->setContentsMargins(0, 0, 0, 0);
+    colourRow->addWidget(Label20);
+    colourRow->addWidget(Shape3);
+    colourRow->addStretch(1);
+    // The property-file buttons below the start temperature and its caption.
+    auto* files = Named(new QWidget(this), "PropertyFiles");
+    auto* filesRow = new QHBoxLayout(files);
+    filesRow->setContentsMargins(0, 0, 0, 0);
+    filesRow->addWidget(BitBtn16);
+    filesRow->addWidget(BitBtn17);
+    filesRow->addStretch(1);
     auto* fields = new QGridLayout;
     fields->addWidget(Label8, 0, 0);
     fields->addWidget(MaskEdit3, 0, 1);
-    fields->addWidget(Label20, 0, 2);
-    fields->addWidget(Shape3, 0, 3);
+    fields->addWidget(colour, 0, 2);
     fields->addWidget(Label9, 1, 0);
     fields->addWidget(MaskEdit5, 1, 1);
-    fields->addWidget(BitBtn16, 1, 2);
-    fields->addWidget(BitBtn17, 1, 3);
-    fields->addWidget(Label10, 2, 0);
-    fields->addWidget(Label11, 3, 0, Qt::AlignTop);
-    fields->addWidget(Memo1, 2, 1, 2, 3);
+    fields->addWidget(files, 2, 0, 1, 3);
+    fields->addWidget(Label10, 3, 0);
+    fields->addWidget(Label11, 4, 0, Qt::AlignTop);
+    fields->addWidget(Memo1, 3, 1, 2, 2);
+    fields->setColumnStretch(2, 1);
 
     auto* categories = new QVBoxLayout;
     categories->addWidget(LabelEffect3);
     categories->addWidget(Panel2, 0, Qt::AlignLeft);
     categories->addWidget(TabControl1);
-    categories->addLayout(tables, 1);
+    categories->addLayout(fPropertyHalves, 1);
     categories->addLayout(fields);
     categories->addWidget(Panel6);
 
@@ -345,6 +365,7 @@ void TGeometrie3D::LayOut()
         contents[c]->setContentsMargins(0, 0, 0, 0);
         fColumn[c]->setLayout(contents[c]);
     }
+    fColumn[1]->installEventFilter(this);
     ArrangeColumns(3);
     // A workspace narrower than the three columns shows them in two or one;
     // one lower than they are scrolls them; the buttons stay in view.
@@ -354,6 +375,7 @@ void TGeometrie3D::LayOut()
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollBox1->setWidget(holder);
     ScrollBox1->installEventFilter(this);
+    holder->installEventFilter(this);
     // Below the columns, always in view: the base material, the grid command
     // and the window's buttons, in one row where there is room, else wrapped.
     const auto part = [this](const char* name, std::initializer_list<QWidget*> widgets) {
@@ -432,9 +454,9 @@ int TGeometrie3D::ColumnsThatFit() const
 {
     const int room = ScrollBox1->width() - ScrollBox1->verticalScrollBar()->sizeHint().width();
     const int gap = fColumnGrid->horizontalSpacing() > 0 ? fColumnGrid->horizontalSpacing() : 6;
-    int width[3];
-    for (int c = 0; c < 3; ++c)
-        width[c] = fColumn[c]->minimumSizeHint().width();
+    // Columns side by side show the material properties' tables side by side.
+    const int width[3] = {fColumn[0]->minimumSizeHint().width(), CategoryColumnLeast(false),
+                          fColumn[2]->minimumSizeHint().width()};
     if (width[0] + width[1] + width[2] + 2 * gap <= room)
         return 3;
     if (std::max(width[0], width[2]) + width[1] + gap <= room)
@@ -476,10 +498,55 @@ void TGeometrie3D::ArrangeColumns(int count)
     }
 }
 
+int TGeometrie3D::CategoryColumnLeast(bool narrowTables) const
+{
+    // The least width of each part of the column, the tables side by side or
+    // one below the other.
+    const int first = fHalves[0]->minimumSizeHint().width(), second = fHalves[1]->minimumSizeHint().width();
+    const int tables = narrowTables ? std::max(first, second) : first + fPropertyHalves->spacing() + second;
+    QLayout* column = fColumn[1]->layout();
+    int least = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        if (!item->isEmpty())
+            least = std::max(least, item->layout() == fPropertyHalves ? tables : item->minimumSize().width());
+    }
+    return least + column->contentsMargins().left() + column->contentsMargins().right();
+}
+
+void TGeometrie3D::FitCategoryColumn()
+{
+    const bool narrow = fColumn[1]->width() < CategoryColumnLeast(false);
+    if (narrow != fNarrowTables) {
+        fNarrowTables = narrow;
+        fPropertyHalves->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    }
+}
+
+void TGeometrie3D::KeepAColumnWhole()
+{
+    // The window may become as narrow as its widest column, never narrower: its
+    // columns scroll up and down, not sideways.
+    const int categories = CategoryColumnLeast(true);
+    if (fColumn[1]->minimumWidth() != categories)
+        fColumn[1]->setMinimumWidth(categories);
+    int widest = 0;
+    for (const QWidget* column : fColumn)
+        widest = std::max(widest, column->minimumWidth() > 0 ? column->minimumWidth() : column->minimumSizeHint().width());
+    const int least = widest + ScrollBox1->verticalScrollBar()->sizeHint().width() + 2 * ScrollBox1->frameWidth();
+    if (ScrollBox1->minimumWidth() != least)
+        ScrollBox1->setMinimumWidth(least);
+}
+
 bool TGeometrie3D::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ScrollBox1 && event->type() == QEvent::Resize)
         ArrangeColumns(ColumnsThatFit());
+    if ((watched == ScrollBox1 && event->type() == QEvent::Resize) ||
+        (ScrollBox1 && watched == ScrollBox1->widget() && event->type() == QEvent::LayoutRequest))
+        KeepAColumnWhole();
+    if (watched == fColumn[1] && event->type() == QEvent::Resize)
+        FitCategoryColumn();
     // Resized, or its texts changed (the language, the number of grid points).
     if (watched == fBottom && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         FitBottomRow();
@@ -628,6 +695,8 @@ void TGeometrie3D::ConnectHandlers()
     connect(BitBtn4, &QPushButton::clicked, this, &TGeometrie3D::BitBtn4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TGeometrie3D::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TGeometrie3D::BitBtn2Click);
+    SetDialogButtons(BitBtn1, BitBtn2);
+    KeepReturn(SpinEdit1); // Return commits the number of categories
     connect(BitBtn6, &QPushButton::clicked, this, [this] { PictureClick(1); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { PictureClick(2); });
     connect(BitBtn14, &QPushButton::clicked, this, [this] { ConcreteClick(1); });

@@ -135,8 +135,10 @@ void TPlotGeometrie3D::PlaceBesideOpener()
     for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3"})
         if (const auto* b = opener->widget()->findChild<QPushButton*>(QString::fromLatin1(name)))
             buttons << b;
-    // Beside it the picture needs room for its controls and a picture beside them.
-    const QSize least(450, 400);
+    // Beside it the picture needs room for its controls and a picture beside
+    // them wide enough to show the texts of its frame whole (the legend, the
+    // file name) in their smallest font.
+    const QSize least(std::max(450, frame->width() - ScrollBox1->width() + WholeTextsPictureWidth), 400);
     // Where neither side of the opener leaves that room (its texts are long, in
     // Dutch say), the opener moves to the workspace's left edge and gives up
     // width, as far as its controls allow, so that both stand side by side.
@@ -152,6 +154,11 @@ void TPlotGeometrie3D::PlaceBesideOpener()
         }
     }
     PlaceBeside(frame, opener, {}, buttons, least);
+    // Where it found no room beside the opener, a narrower picture (its frame
+    // texts cut where need be) keeps clear of the opener's title bar and buttons.
+    const QSize narrowest(450, 400);
+    if (least.width() > narrowest.width() && frame->geometry().intersects(opener->geometry()))
+        PlaceBeside(frame, opener, {}, buttons, narrowest);
 }
 
 void TPlotGeometrie3D::changeEvent(QEvent* e)

@@ -113,6 +113,9 @@ public:
     // adding controls to Panel3 or PanelAnimatie).
     void LayOut();
     static constexpr int DesignWidth = 980, DesignHeight = 720;
+    // The narrowest picture of the grid whose frame texts (legend, file name)
+    // stand whole in their smallest font.
+    static constexpr int WholeTextsPictureWidth = 340;
     // The workspace frame at the window's own size, within the workspace.
     void FitFrame();
     // Beside the window that opened it, clear of that window's title bar and buttons.

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -122,20 +124,23 @@ TCalidrexZichtBareKnopen::TCalidrexZichtBareKnopen(QWidget* parent)
     auto* content = Named(new QWidget, "Setups");
     auto* top = new QVBoxLayout(content);
     top->setContentsMargins(0, 0, 0, 0);
-    auto* halves = new QHBoxLayout;
-    top->addLayout(halves);
+    // The job's setups beside the general ones, or above them in a narrow window.
+    fHalves = new QBoxLayout(QBoxLayout::LeftToRight);
+    top->addLayout(fHalves);
     auto* job = Named(new QGroupBox(this), "GroupBox1");
     auto* general = Named(new QGroupBox(this), "GroupBox2");
-    halves->addWidget(job, 1);
-    halves->addWidget(general, 1);
+    fHalves->addWidget(job, 1);
+    fHalves->addWidget(general, 1);
     BuildJobSetups(job);
     BuildGeneralSetups(general);
+    scroll->installEventFilter(this);
 
     auto* help = NewHelpButton(this, "BitBtn3");
     Texts.Custom(help, [help] { SetButtonTexts(help, LoadUIText(33), LoadUIText(1223)); });
     auto* close = Named(new QPushButton(this), "BitBtn2");
     Texts.Caption(close, UIText(153));
     connect(close, &QPushButton::clicked, this, [this] { CloseWindow(this); });
+    SetDialogButtons(nullptr, close);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     outer->addLayout(RightAlignedButtons({help, close}));
@@ -180,10 +185,28 @@ void TCalidrexZichtBareKnopen::showEvent(QShowEvent* e)
             frame->move(std::clamp(frame->x(), 0, std::max(0, room.width() - frame->width())),
                         std::clamp(frame->y(), 0, std::max(0, room.height() - frame->height())));
         }
-        // Beside the picture whose view it sets, where there is room.
+        // Beside the picture whose view it sets, where there is room, its
+        // setups then one above the other where that is narrower.
         if (PlotGeometrie3D)
             PlaceBeside(frame, PlotGeometrie3D, {}, {}, QSize(std::min(frame->width(), 500), 300));
     });
+}
+
+bool TCalidrexZichtBareKnopen::eventFilter(QObject* watched, QEvent* e)
+{
+    // Never scrolled sideways: as narrow as one group of setups, the two one
+    // above the other where the window is narrow for both side by side.
+    if (e->type() == QEvent::Resize && watched->objectName() == QLatin1String("ScrollBox1")) {
+        auto* scroll = static_cast<QScrollArea*>(watched);
+        const QWidget* job = findChild<QWidget*>(QStringLiteral("GroupBox1"));
+        const QWidget* general = findChild<QWidget*>(QStringLiteral("GroupBox2"));
+        const int first = job->minimumSizeHint().width(), second = general->minimumSizeHint().width();
+        const int bar = scroll->verticalScrollBar()->sizeHint().width();
+        const bool narrow = scroll->width() - bar < first + fHalves->spacing() + second;
+        fHalves->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        scroll->setMinimumWidth(std::max(first, second) + bar);
+    }
+    return TCalidrexForm::eventFilter(watched, e);
 }
 
 void TCalidrexZichtBareKnopen::changeEvent(QEvent* e)

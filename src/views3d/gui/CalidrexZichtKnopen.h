@@ -8,6 +8,7 @@
 #include "app/gui/DialogSupport.h"
 #include "app/gui/WindowTexts.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -46,6 +47,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildJobSetups(QGroupBox* box);
@@ -80,6 +82,7 @@ private:
     bool TemperatureMode = false;
     bool Loading = false;
     bool fSized = false; // sized and placed at its first showing
+    QBoxLayout* fHalves = nullptr; // the job's and the general setups
     bool Rasterlijn = false;
     QByteArray StoredJob; // the job file as it stood once the dialog was made
     int SpinButtonIndex = 0;
