@@ -661,6 +661,25 @@ inline auto& PanX3D = View3D.PanX3D;
 inline auto& PanY3D = View3D.PanY3D;
 inline auto& Dragging3D = View3D.Dragging3D;
 
+// The session, the settings and the 3D view as they are, to be put back
+// exactly after a step that must leave them as it found them: a job read that
+// is not taken (InitializeJobData and the readers change them).
+class TSessionKept {
+public:
+    TSessionKept() : session_(Session), settings_(UserSettings), view_(View3D) {}
+    void Restore() const
+    {
+        Session = session_;
+        UserSettings = settings_;
+        View3D = view_;
+    }
+
+private:
+    TSession session_;
+    TUserSettings settings_;
+    TView3DState view_;
+};
+
 // ---------------------------------------------------------------------------
 // Routines
 

@@ -704,9 +704,13 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     if (threeDimensional)
         ResultsUpToDate = false;
     JobReadFailed = false;
+    // A read that is not taken leaves the session as it was too (the flags
+    // InitializeJobData sets: an example's copy stays unsaved).
+    const TSessionKept session;
     TBusyCursor busy;
-    auto restore = [&saved] {
+    auto restore = [&saved, &session] {
         Job = saved;
+        session.Restore();
         SetMeshButtonVisible(Mode3D);
     };
 

@@ -230,8 +230,9 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
 // that cannot be opened gives text 938 (with the reason and the name, unless
 // there is no such file) and JobFailed; one that is too large or
 // that `parse` rejects (by throwing) gives text 654, the reason and the file
-// name, and JobReadFailed; either way the copy is restored. On success the
-// dimension label shows `caption()`.
+// name, and JobReadFailed; either way the copy is restored, and the session,
+// the settings and the 3D view are put back as they were before the read. On
+// success the dimension label shows `caption()`.
 // A three-dimensional read also marks the results out of date.
 bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
                        const std::function<void(QByteArray)>& parse);

@@ -37,33 +37,31 @@ QStringList OpenJobReports()
     return {ReportFileOf(JobFileOnDisk)};
 }
 
-// The open job, set aside while a reader reads a file into the job's
-// fields, and everything else a read changes (its first line, the screen
-// flag InitializeJobData clears); no message of a new job is shown.
+// The open job and its results, set aside while a reader reads a file into
+// the job's fields, and everything else of the program's state a read changes
+// (the session flags InitializeJobData sets, the first line read, the screen
+// flag): all comes back exactly. No message of a new job is shown.
 class TJobSetAside {
 public:
-    TJobSetAside()
-        : job_(std::move(Job)), firstLine_(JobFileLine), announce_(AnnounceJobReset),
-          dpiChanged_(ScreenInfo.DPIGewijzigd)
+    TJobSetAside() : job_(std::move(Job)), results_(std::move(Results))
     {
         Job = TJobData{};
+        Results = TRunResults{};
         AnnounceJobReset = false;
     }
     ~TJobSetAside()
     {
         Job = std::move(job_);
-        JobFileLine = firstLine_;
-        AnnounceJobReset = announce_;
-        ScreenInfo.DPIGewijzigd = dpiChanged_;
+        Results = std::move(results_);
+        kept_.Restore();
     }
     TJobSetAside(const TJobSetAside&) = delete;
     TJobSetAside& operator=(const TJobSetAside&) = delete;
 
 private:
+    const TSessionKept kept_; // first: taken before anything changes
     TJobData job_;
-    QString firstLine_;
-    bool announce_;
-    bool dpiChanged_;
+    TRunResults results_;
 };
 
 // True when the reader of that dimension reads the bytes as a job.

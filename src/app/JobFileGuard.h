@@ -21,7 +21,8 @@ bool IsOpenJobFile(const QString& path);
 // JobFileOnDisk), as IsSameFile compares.
 bool IsOpenJobReport(const QString& path);
 
-// What the job readers make of the file, the open job left as it is: 1 the
+// What the job readers make of the file, the open job, its results, the
+// session and the settings left exactly as they are: 1 the
 // one-dimensional reader reads it as a job, 3 the three-dimensional one, 0
 // neither (also a file that cannot be read, or not as a regular file). The
 // readers fill the job's fields, which belong to the main thread: on any

@@ -869,6 +869,9 @@ QString TForm2::Title() const
     case 5: case 6: case 7: case 8: case 9: case 10: case 11: {
         static const std::map<int, int> texts = {{5, 192}, {6, 193}, {7, 194}, {8, 195},
                                                  {9, 196}, {10, 197}, {11, 667}};
+        // The three-dimensional body draws the table of a material category.
+        if (Mode3D && (GraphKind == 5 || GraphKind == 6))
+            return T(GraphKind == 5 ? 1595 : 1596) + QString::number(CurrentLayer) + QStringLiteral(" **");
         return T(texts.at(GraphKind)) + QString::number(CurrentLayer) + QStringLiteral(" **");
     }
     case 12:

@@ -188,13 +188,16 @@ private:
     void ReadOffAtPlace(double X);
     void ReadOffAtTime(double T);
     // A read-off field is shown where it reads a temperature off the curve
-    // shown: the place on one output time of the temperature view, the time on
-    // one plane.
+    // shown: the place on the temperature curve of one output time (the
+    // temperature view, the equivalent load), the time on one plane.
     bool PlaceReadOffShown() const;
     bool TimeReadOffShown() const;
+    // True while sp_XYLine2 holds the read-off point instead of the planes.
+    bool ReadOffPointDrawn() const;
     // The read-off fields as the kind, tab and view ask, with their values again.
     void ShowReadOffFields();
-    // The options of the menu's checks on every series: points, lines.
+    // The options of the menu's checks on every series: points, lines (the
+    // read-off point is drawn whatever they say).
     void ApplyDisplayOptions();
     int SelectedTab() const;
 

@@ -118,6 +118,9 @@ void TForm2::ApplyDisplayOptions()
                 s->PointAttr().SetVisible(Toonpunten1->isChecked());
                 s->LineAttr().SetVisible(Toonlijnen1->isChecked());
             }
+    // The read-off point is no marker of a curve: it stays while its legend names it.
+    if (ReadOffPointDrawn())
+        sp_XYLine2->PointAttr().SetVisible(true);
 }
 
 void TForm2::Toonpunten1Click()

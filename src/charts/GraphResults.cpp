@@ -400,9 +400,18 @@ void TForm2::TabControl1Change()
 
 bool TForm2::PlaceReadOffShown() const
 {
-    // A temperature read off the temperature curve of one output time.
+    // A temperature read off the temperature curve of one output time: that
+    // of the plain view and of the equivalent load. The stress view draws no
+    // temperature curve, nor does the tab of all points in time.
     const int t = SelectedTab();
-    return GraphKind == 1 && !Mode3D && !GraphPerOutputTime && t >= 0 && t < Shape.OutputTimeCount;
+    const bool temperatureCurve = !GraphPerOutputTime || EquivalentLoadView;
+    return GraphKind == 1 && !Mode3D && temperatureCurve && t >= 0 && t < Shape.OutputTimeCount;
+}
+
+bool TForm2::ReadOffPointDrawn() const
+{
+    // What the legend names is what is drawn.
+    return GraphKind == 1 && sp_XYLine2->Count() == 1 && sp_XYLine2->Legend() == T(1137);
 }
 
 bool TForm2::TimeReadOffShown() const
@@ -532,6 +541,9 @@ void TForm2::ShowReadOffPoint(double X, double Y)
 {
     sp_XYLine2->PointAttr().SetHSize(ReadOffPointSize);
     sp_XYLine2->PointAttr().SetVSize(ReadOffPointSize);
+    // The point is the read-off itself, not a marker of a curve: drawn
+    // whether the curves show their points or not.
+    sp_XYLine2->PointAttr().SetVisible(true);
     sp_XYLine2->PointAttr().SetColor(AllLinesBlack ? QColor(Qt::black) : QColor(Qt::red));
     sp_XYLine2->Clear();
     sp_XYLine2->AddXY(X, Y);

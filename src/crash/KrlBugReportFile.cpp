@@ -9,10 +9,10 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -196,11 +196,47 @@ private:
 
 enum class TRewrite { Written, Unusable, Failed, Refused };
 
-// The temporary file of a save: the file's name, this mark and six random characters.
+// The temporary file of a save: the file's name, this mark and six letters
+// and digits that the file takes from its own identity (device and inode).
 const std::string TempMark = ".krl-";
 
-// Removes the temporary files that saves of the file killed halfway left. No
-// save runs now: the caller holds the folder's lock, which every save holds.
+std::string IdentityMark(const struct stat& st)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::uint64_t v : {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)})
+        for (int i = 0; i < 64; i += 8) {
+            h ^= (v >> i) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    h ^= h >> 31;
+    std::string mark;
+    for (int i = 0; i < 6; ++i, h /= 62)
+        mark += letters[h % 62];
+    return mark;
+}
+
+// True when the entry of the folder is the temporary file of a save that was
+// killed: named with the mark of its own identity (which no copy or look-alike
+// of that name has), a regular file of one link, and no live save holds its
+// lock. The caller holds the folder's lock, which every save holds.
+bool IsKilledSave(int dirFd, const std::string& entry, size_t markAt)
+{
+    const int fd = openat(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {}, named {};
+    const bool killed = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+                        entry.compare(markAt, std::string::npos, IdentityMark(opened)) == 0 &&
+                        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        fstatat(dirFd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    close(fd);
+    return killed;
+}
+
+// Removes the temporary files that saves of the file killed halfway left, and
+// nothing else of a name like theirs.
 void RemoveKilledSaves(const std::string& path, int dirFd)
 {
     const size_t slash = path.rfind('/');
@@ -216,17 +252,34 @@ void RemoveKilledSaves(const std::string& path, int dirFd)
     std::vector<std::string> left;
     while (const dirent* e = readdir(dir)) {
         const std::string entry = e->d_name;
-        if (entry.size() == name.size() + 6 && entry.compare(0, name.size(), name) == 0 &&
-            std::all_of(entry.begin() + std::ptrdiff_t(name.size()), entry.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        if (entry.size() == name.size() + 6 && entry.compare(0, name.size(), name) == 0)
             left.push_back(entry);
     }
     closedir(dir);
-    for (const std::string& entry : left) {
-        struct stat st {};
-        if (fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    for (const std::string& entry : left)
+        if (IsKilledSave(dirFd, entry, name.size()))
             unlinkat(dirFd, entry.c_str(), 0);
+}
+
+// A new temporary file for a save of `path`, locked while the save runs and
+// named with the mark of its identity; -1 when none can be made.
+int CreateSaveFile(const std::string& path, std::string& temp)
+{
+    temp = path + TempMark + "XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Nobody else has the new file open: the lock is taken at once.
+    flock(fd, LOCK_EX | LOCK_NB);
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        const std::string marked = path + TempMark + IdentityMark(st);
+        // Without its mark (the name taken) the file is never removed as a
+        // killed save's: kept after a kill, nothing lost.
+        if (marked == temp || renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, marked.c_str(), RENAME_NOREPLACE) == 0)
+            temp = marked;
     }
+    return fd;
 }
 
 // Replaces the file by a complete new one: temporary file in the same folder,
@@ -234,8 +287,8 @@ void RemoveKilledSaves(const std::string& path, int dirFd)
 TRewrite ReplaceFile(const std::string& path, const std::string& content, mode_t mode, int dirFd)
 {
     RemoveKilledSaves(path, dirFd);
-    std::string temp = path + TempMark + "XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = CreateSaveFile(path, temp);
     if (fd < 0)
         return TRewrite::Unusable;
     const size_t half = content.size() / 2;

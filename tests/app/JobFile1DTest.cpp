@@ -660,15 +660,21 @@ TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)
         MakeRich1DJob();
         Mode3D = true;
         DoubleSineCurve = true;
+        // The example's copy open: a failed read keeps it unsaved before a calculation.
+        SetStateUnlikeANewJob();
+        AnnounceJobReset = false;
         JobReadFailed = false;
         messages.Clear();
         shell.meshButton.clear();
         shell.captions.clear();
         const TJobData saved = Job;
+        TStateOutsideTheJob kept;
+        kept.session.JobReadFailed = true;
         PutFileBytes(path, c.bytes);
 
         EXPECT_FALSE(Read1DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
+        EXPECT_EQ(kept.Differences(), "");
         ASSERT_EQ(messages.Count(), 1);
         // Text 654, then where and why.
         EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))

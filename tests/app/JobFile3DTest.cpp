@@ -628,14 +628,21 @@ TEST_F(JobFile3D, CorruptFileLeavesThePreviousJob)
         InitializeJobData();
         MakeRich3DJob();
         DoubleSineCurve = true;
+        SetStateUnlikeANewJob();
+        AnnounceJobReset = false;
         JobReadFailed = false;
         messages.Clear();
         shell.captions.clear();
         const TJobData saved = Job;
+        TStateOutsideTheJob kept;
+        // What every read of a three-dimensional job says, read or not.
+        kept.session.JobReadFailed = true;
+        kept.session.ResultsUpToDate = false;
         PutFileBytes(path, c.bytes);
 
         EXPECT_FALSE(Read3DJobFile(path));
         EXPECT_TRUE(JobReadFailed);
+        EXPECT_EQ(kept.Differences(), "");
         ASSERT_EQ(messages.Count(), 1);
         // Text 654, then where and why.
         EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(654) + QStringLiteral("\nLine ")))

@@ -94,22 +94,18 @@ TEST(JobFileGuard, AskingTheReadersLeavesTheOpenJobAsItWas)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // An open job of its own, with a first line, and a session that would
-    // show the message of a new job.
+    // An open job of its own, and a session, settings and view unlike those a
+    // new job or a read leaves (the example's copy open, a result graph shown,
+    // the message of a new job asked for).
     InitializeJobData();
     Mode3D = false;
     LayerCount = 3;
     LayerThickness[2] = 0.123;
     ProblemText << QStringLiteral("the open job");
-    JobFileLine = QStringLiteral("the open job's first line");
-    AnnounceJobReset = true;
-    ScreenInfo.DPIGewijzigd = true;
+    Model3D.TN3D.assign(1, {5.0});
+    SetStateUnlikeANewJob();
     const TJobData job = Job;
-    const TSession session = Session;
-    const TUserSettings settings = UserSettings;
-    TemperatureAtOutputs.assign(2, {1.0f, 2.0f});
-    const TRunResults results = Results;
-    const TView3DState view = View3D;
+    const TStateOutsideTheJob kept;
     MessageRecorder messages;
 
     for (const TGuardCase& c : GuardCases()) {
@@ -118,10 +114,7 @@ TEST(JobFileGuard, AskingTheReadersLeavesTheOpenJobAsItWas)
         PutFileBytes(path, c.bytes);
         JobFileWriteFault(path);
         EXPECT_TRUE(Job == job) << JobDifferences(Job, job);
-        EXPECT_TRUE(Session == session);
-        EXPECT_TRUE(UserSettings == settings);
-        EXPECT_TRUE(Results == results);
-        EXPECT_TRUE(View3D == view);
+        EXPECT_EQ(kept.Differences(), "");
     }
     EXPECT_EQ(messages.Count(), 0);
 

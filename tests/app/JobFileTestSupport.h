@@ -69,6 +69,61 @@ inline std::string JobDifferences(const TJobData& a, const TJobData& b)
     return out;
 }
 
+// Sets the session, the settings and the 3D view to values that no new job
+// (InitializeJobData) and no read of a job leaves: the example's copy open
+// (no save before a calculation), a result graph shown last, a first line
+// read, the message of a new job asked for, the screen flag set.
+inline void SetStateUnlikeANewJob()
+{
+    SuppressAutoSave = true;
+    GraphShowsInput = false;
+    GraphOfResults = false;
+    GraphKind = 13;
+    AnnounceJobReset = true;
+    JobFileLine = QStringLiteral("the open job's first line");
+    JobFileOnDisk = QStringLiteral("/nowhere/open.Calidrex");
+    ScratchText = QStringLiteral("scratch");
+    CurrentLayer = 3;
+    ValCode = 7;
+    ScreenInfo.DPIGewijzigd = true;
+    GraphPerOutputTime = true;
+    ViewFlags3D[4] = true;
+    EyePoint3D = {1, 2, 3};
+    ZoomFactor3D = 2.5;
+    TemperatureAtOutputs.assign(2, {1.0f, 2.0f});
+    TotalThickness = 0.3;
+}
+
+// Which of the records outside the job differ from those kept, for failure messages.
+struct TStateOutsideTheJob {
+    TSession session = Session;
+    TRunResults results = Results;
+    TUserSettings settings = UserSettings;
+    TView3DState view = View3D;
+
+    std::string Differences() const
+    {
+        std::string out;
+        if (!(session.SuppressAutoSave == SuppressAutoSave))
+            out += " SuppressAutoSave";
+        if (!(session.GraphShowsInput == GraphShowsInput))
+            out += " GraphShowsInput";
+        if (!(session.JobFileLine == JobFileLine))
+            out += " JobFileLine";
+        if (!(session == Session))
+            out += " (Session)";
+        if (!(settings.ScreenInfo == ScreenInfo))
+            out += " ScreenInfo";
+        if (!(settings == UserSettings))
+            out += " (UserSettings)";
+        if (!(results == Results))
+            out += " (Results)";
+        if (!(view == View3D))
+            out += " (View3D)";
+        return out;
+    }
+};
+
 inline QByteArray FileBytes(const QString& path)
 {
     QFile f(path);

@@ -8,15 +8,20 @@
 #include "app/ResourceLocalizer.h"
 #include "controls/PushBtn.h"
 
+#include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +32,13 @@ void Type(QLineEdit* field, const QString& text)
 {
     field->clear();
     QTest::keyClicks(field, text);
+}
+
+// Empties the field as a user does: all selected, then deleted.
+void Empty(QLineEdit* field)
+{
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
 }
 
 // The value shown, as the program writes it; empty for none.
@@ -40,12 +52,27 @@ std::string ValueOf(const QLabel* label)
     return label->text().trimmed().toStdString();
 }
 
-// The read-off point on the curve, when one is drawn.
+// The read-off point on the curve, when the legend names one; it is drawn
+// then too (a marker of its own).
 std::optional<std::pair<double, double>> ReadOffPoint(const TForm2& f)
 {
     if (f.sp_XYLine2->Legend() != LoadUIText(1137) || f.sp_XYLine2->Count() != 1)
         return std::nullopt;
+    EXPECT_TRUE(f.sp_XYLine2->PointAttr().Visible()) << "the legend names a point that is not drawn";
     return std::pair{f.sp_XYLine2->GetX(0), f.sp_XYLine2->GetY(0)};
+}
+
+// Pixels of the read-off point's red within its size around (x, y) of the plot shown.
+int RedPixelsAt(TForm2& f, double x, double y)
+{
+    Tsp_XYPlot* plot = f.XYPlot;
+    const QImage shown = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at(plot->BottomAxis()->V2P(x), plot->LeftAxis()->V2P(y));
+    int red = 0;
+    for (int py = at.y() - 6; py <= at.y() + 6; ++py)
+        for (int px = at.x() - 6; px <= at.x() + 6; ++px)
+            red += shown.valid(px, py) && shown.pixel(px, py) == QColor(Qt::red).rgb() ? 1 : 0;
+    return red;
 }
 
 // Grids whose element sizes do not add up to the thicknesses exactly (the last
@@ -88,10 +115,10 @@ TEST(GraphReadOff, EveryPlaceOfTheThicknessReadsItsValue)
     }
 }
 
-// The place field belongs to the temperature curve of one output time: hidden
-// on the tab of all points in time and in the stress and equivalent-load
-// views, and no temperature point is drawn there; back on a temperature curve
-// it reads the value of the tab shown.
+// The place field belongs to the temperature curve of one output time (the
+// plain view's and the equivalent load's): hidden on the tab of all points in
+// time and in the stress view, and no temperature point is drawn there; back
+// on a temperature curve it reads the value of the tab shown.
 TEST(GraphReadOff, PlaceFieldOnlyWhereATemperatureCurveIsShown)
 {
     MakeResults({{0.2, 100}}, {30, 60}, RisingTemperature);
@@ -129,20 +156,81 @@ TEST(GraphReadOff, PlaceFieldOnlyWhereATemperatureCurveIsShown)
     EXPECT_TRUE(f->Label10->text().isEmpty());
     EXPECT_FALSE(ReadOffPoint(*f));
 
-    // The equivalent load: temperatures, but the field belongs to the plain view.
+    // The equivalent load draws the temperature curve of the time shown: the
+    // field stays and reads it, its point on that curve, on every tab.
     f->TabControl1->setCurrentIndex(0);
     Type(f->MaskEdit1, QStringLiteral("0.1"));
     ASSERT_TRUE(ReadOffPoint(*f));
     ClickLamp(f->PushBtn1);
     ASSERT_TRUE(f->EquivalentLoadView);
-    EXPECT_FALSE(placeField());
+    ASSERT_EQ(f->TabControl1->currentIndex(), 0);
+    EXPECT_TRUE(placeField());
+    EXPECT_EQ(ValueOf(f->Label10), Shown(30));
+    ASSERT_TRUE(ReadOffPoint(*f));
+    EXPECT_NEAR(ReadOffPoint(*f)->second, 30, 1e-4);
+    f->TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(placeField());
+    EXPECT_EQ(ValueOf(f->Label10), Shown(40));
+    ASSERT_TRUE(ReadOffPoint(*f));
+    EXPECT_NEAR(ReadOffPoint(*f)->second, 40, 1e-4);
+    // Emptied, the transition planes come back in the point's place.
+    Empty(f->MaskEdit1);
     EXPECT_FALSE(ReadOffPoint(*f));
     EXPECT_EQ(f->sp_XYLine2->Legend(), LoadUIText(174));
     EXPECT_GT(f->sp_XYLine2->Count(), 1) << "the transition planes";
-    ClickLamp(f->PushBtn1);
+    Type(f->MaskEdit1, QStringLiteral("0.15"));
+    EXPECT_EQ(ValueOf(f->Label10), Shown(50));
+    // The stresses from there: no field; released, the equivalent load's tab reads again.
+    ClickLamp(f->PushBtn2);
+    ASSERT_FALSE(f->EquivalentLoadView);
+    EXPECT_FALSE(placeField());
+    EXPECT_FALSE(ReadOffPoint(*f));
+    ClickLamp(f->PushBtn2);
     EXPECT_TRUE(placeField());
-    EXPECT_EQ(ValueOf(f->Label10), Shown(30));
+    EXPECT_EQ(ValueOf(f->Label10), Shown(35));
     EquivalentLoadRequested = false;
+}
+
+// The read-off point is the read-off, not a marker of the curve: with the
+// curves' points off it is still drawn wherever its legend names it, whatever
+// the points and lines are turned to next; the planes that come back when the
+// field is emptied follow the options again.
+TEST(GraphReadOff, ReadOffPointIsDrawnWithThePointsOff)
+{
+    MakeResults({{0.2, 100}}, {30, 60}, RisingTemperature);
+    AllLinesBlack = false;
+    auto f = ShowResultGraph(1);
+    f->resize(760, 520);
+    QToolButton* points = f->findChild<QToolButton*>(QStringLiteral("SpeedButton6"));
+    QToolButton* lines = f->findChild<QToolButton*>(QStringLiteral("SpeedButton7"));
+    points->click();
+    ASSERT_FALSE(f->Toonpunten1->isChecked());
+    Type(f->MaskEdit1, QStringLiteral("0.1"));
+    ASSERT_EQ(ValueOf(f->Label10), Shown(30));
+    ASSERT_TRUE(ReadOffPoint(*f));
+    EXPECT_GT(RedPixelsAt(*f, 0.1, 30), 50) << "no point drawn";
+    const struct {
+        const char* Step;
+        std::function<void()> Do;
+    } steps[] = {
+        {"points on", [&] { points->click(); }},
+        {"lines off", [&] { lines->click(); }},
+        {"points off, lines back", [&] { points->click(); }},
+        {"points off by the menu, lines too", [&] { f->Toonlijnen1->trigger(); }},
+        {"another tab", [&] { f->TabControl1->setCurrentIndex(1); }},
+    };
+    for (const auto& step : steps) {
+        step.Do();
+        ASSERT_TRUE(ReadOffPoint(*f)) << step.Step;
+        const double value = f->TabControl1->currentIndex() == 1 ? 40 : 30;
+        EXPECT_NEAR(ReadOffPoint(*f)->second, value, 1e-4) << step.Step;
+        EXPECT_GT(RedPixelsAt(*f, 0.1, value), 50) << step.Step;
+    }
+    f->Toonlijnen1->trigger();
+    ASSERT_FALSE(f->Toonpunten1->isChecked());
+    Empty(f->MaskEdit1);
+    EXPECT_EQ(f->sp_XYLine2->Legend(), LoadUIText(174));
+    EXPECT_FALSE(f->sp_XYLine2->PointAttr().Visible()) << "the planes with markers while points are off";
 }
 
 // A language switch changes the texts only: the place typed keeps its value

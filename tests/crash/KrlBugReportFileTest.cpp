@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,36 @@ protected:
     bool Save(const std::string& report)
     {
         return SaveBugReportFile(Utf8ToWideStr(file.string()), Utf8ToWideStr(report), *settings, true);
+    }
+
+    // Saves a report in a child process that is killed halfway through the
+    // write; the temporary file it left (empty: none).
+    fs::path KillASaveHalfWay()
+    {
+        const std::vector<std::string> before = Beside();
+        const pid_t child = fork();
+        if (child == 0) {
+            BugReportHalfWrittenHook = [] { raise(SIGKILL); };
+            Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc", "1.0", std::string(100000, 'y')));
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+            return {};
+        for (const std::string& name : Beside())
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                return file.parent_path() / name;
+        return {};
+    }
+
+    // The names in the folder of the file, sorted.
+    std::vector<std::string> Beside() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file.parent_path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     fs::path folder, file;
@@ -342,29 +374,55 @@ TEST_F(KrlBugReportFile, WriteKilledHalfWayLeavesTheOldFile)
 {
     ASSERT_TRUE(Save(Report(CrcA)));
     const std::string before = ReadFileBytes(file);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        BugReportHalfWrittenHook = [] { raise(SIGKILL); };
-        Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc", "1.0", std::string(100000, 'y')));
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const fs::path left = KillASaveHalfWay();
     EXPECT_EQ(ReadFileBytes(file), before);
+    ASSERT_FALSE(left.empty()) << "no temporary file left by the kill";
     // The next save removes the half-written temporary file, and only that.
-    const auto beside = [this] {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(file.parent_path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    ASSERT_EQ(beside().size(), 2u) << "no temporary file left by the kill";
     std::ofstream(file.string() + ".backup") << "user's";
     ASSERT_TRUE(Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc")));
-    EXPECT_EQ(beside(), (std::vector<std::string>{"bugreport.txt", "bugreport.txt.backup"}));
+    EXPECT_EQ(Beside(), (std::vector<std::string>{"bugreport.txt", "bugreport.txt.backup"}));
+}
+
+// Files named as a save's temporary file that no killed save left stay,
+// whatever they hold (a copy of the reports or of a killed save's file, an
+// empty file, a user's text), and so does a file a live save still holds.
+TEST_F(KrlBugReportFile, OnlyAKilledSavesOwnFileIsRemoved)
+{
+    ASSERT_TRUE(Save(Report(CrcA)));
+    const std::string reports = ReadFileBytes(file);
+    const fs::path left = KillASaveHalfWay();
+    ASSERT_FALSE(left.empty());
+    const std::string half = ReadFileBytes(left);
+    ASSERT_EQ(half.rfind("date/time", 0), 0u);
+    const struct {
+        const char* Ending;
+        std::string Content;
+    } lookAlikes[] = {
+        {"backup", reports}, {"Copy01", half}, {"aaaaaa", ""}, {"notes1", "user's notes\r\n"},
+    };
+    for (const auto& l : lookAlikes)
+        std::ofstream(file.string() + ".krl-" + l.Ending, std::ios::binary) << l.Content;
+    const auto lookAlikesStay = [&](const char* when) {
+        for (const auto& l : lookAlikes) {
+            const std::string path = file.string() + ".krl-" + l.Ending;
+            EXPECT_TRUE(fs::exists(path)) << path << " " << when;
+            EXPECT_EQ(ReadFileBytes(path), l.Content) << path << " " << when;
+        }
+    };
+
+    // The killed save's own file, while something holds its lock, is in use.
+    const int held = open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(Save(Report("$aaaaaaaa, $bbbbbbbb, $cccccccc")));
+    EXPECT_TRUE(fs::exists(left)) << "a held file removed";
+    lookAlikesStay("while the file is held");
+    close(held);
+
+    ASSERT_TRUE(Save(Report("$dddddddd, $bbbbbbbb, $cccccccc")));
+    EXPECT_FALSE(fs::exists(left)) << "the killed save's file stays";
+    lookAlikesStay("after the killed save's file went");
+    EXPECT_EQ(Beside().size(), 1u + std::size(lookAlikes));
 }
 
 TEST_F(KrlBugReportFile, SavedFlagOnlyWhenWritten)

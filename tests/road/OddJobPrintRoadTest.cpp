@@ -11,18 +11,47 @@
 #include "app/ResourceLocalizer.h"
 #include "charts/Calidrexgrafisch.h"
 #include "charts/Calidrexsgr_sprint.h"
+#include "platform/RegistryIni.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 
 namespace {
 
-class OddJobPrintRoad : public WallJobRoadTest {};
+class OddJobPrintRoad : public WallJobRoadTest {
+protected:
+    // The graph window's Tools > Print, to a PDF file at `path`, the dialog's
+    // Print button pressed; false when the dialog did not come and go.
+    bool PrintGraphTo(const QString& path)
+    {
+        QAction* print = Form2 ? Form2->findChild<QAction*>(QStringLiteral("Print1")) : nullptr;
+        if (!print)
+            return false;
+        TMFPrintDlg* dialog = PlotPrintDialog();
+        dialog->PrinterSetupDialog = [path](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        dialog->Printer->setOutputFormat(QPrinter::PdfFormat);
+        dialog->Printer->setOutputFileName(path);
+        bool printed = false;
+        OnNextModal([&printed](QWidget* modal) {
+            if (auto* button = modal->findChild<QPushButton*>(QStringLiteral("btPrint"))) {
+                button->click();
+                printed = true;
+            }
+        });
+        print->trigger();
+        return WaitFor([&printed] { return printed && QApplication::activeModalWidget() == nullptr; });
+    }
+};
 
 QString ShownPath(const QString& path)
 {
@@ -101,4 +130,38 @@ TEST_F(OddJobPrintRoad, PrintToFileOntoAJobWithAnotherFirstLineIsRefused)
     // The job that was protected still reads as a job.
     form.reset();
     EXPECT_TRUE(Read1DJobFile(odd));
+}
+
+// Before it prints over a file the guard asks the job readers whether the file
+// is a job: a file they do not read leaves the program as it was. The result
+// graph, closed after a print over the user's notes, keeps its size as the
+// size of a result graph, not of an input graph.
+TEST_F(OddJobPrintRoad, PrintOverAFileThatIsNoJobLeavesTheSessionAlone)
+{
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("my notes\n");
+    }
+    StartProgram({job});
+    Trigger(QStringLiteral("Berekening1"));
+    ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible() && ResultsUpToDate; }, 180000));
+    ASSERT_FALSE(GraphShowsInput);
+    const TSession session = Session;
+    for (bool input : {true, false})
+        QFile::remove(TRegistryIni::GraphSizeFileName(input));
+    messages->Clear();
+
+    ASSERT_TRUE(PrintGraphTo(notes));
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_TRUE(FileBytes(notes).startsWith("%PDF-"));
+    EXPECT_FALSE(GraphShowsInput);
+    EXPECT_TRUE(Session == session) << "the print changed the session";
+
+    QPointer<TForm2> graph = Form2;
+    graph->BitBtn1->click();
+    ASSERT_TRUE(WaitFor([&graph] { return graph.isNull(); }));
+    EXPECT_TRUE(QFileInfo::exists(TRegistryIni::GraphSizeFileName(false)));
+    EXPECT_FALSE(QFileInfo::exists(TRegistryIni::GraphSizeFileName(true))) << "the result graph kept as an input graph";
 }

@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -149,6 +151,23 @@ TEST_F(ResultGraphRoad, PlaceFieldReadsOnlyATemperatureCurve)
     EXPECT_EQ(ValueOf(graph->Label10), Shown(Expected(1, 0.01)));
     ASSERT_TRUE(PointValue(graph));
     EXPECT_NEAR(*PointValue(graph), Expected(1, 0.01), 1e-3);
+
+    // The equivalent load draws the temperature of one output time: its place
+    // field stays and reads that time's temperature, on every tab.
+    QTest::mouseClick(graph->PushBtn1, Qt::LeftButton, Qt::NoModifier, graph->PushBtn1->rect().center());
+    Pump(300);
+    ASSERT_TRUE(graph->EquivalentLoadView);
+    for (int tab : {0, 1}) {
+        ClickTab(graph->TabControl1, tab);
+        Pump(200);
+        ASSERT_TRUE(graph->Panel3->isVisible()) << "tab " << tab;
+        TypeKeys(graph->MaskEdit1, QStringLiteral("0.01"));
+        Pump(200);
+        EXPECT_EQ(ValueOf(graph->Label10), Shown(Expected(tab + 1, 0.01))) << "tab " << tab;
+        ASSERT_TRUE(PointValue(graph)) << "tab " << tab;
+        EXPECT_NEAR(*PointValue(graph), Expected(tab + 1, 0.01), 1e-3);
+    }
+    SaveShot(OnScreen(graph), QStringLiteral("graph-equivalent-load-read-off"));
 }
 
 // Lines off, points off (lines back): the heat flux and the temperatures shown
@@ -191,4 +210,23 @@ TEST_F(ResultGraphRoad, NoMarkingsHoldForEveryGraphShown)
     EXPECT_EQ(markers(), 0);
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
     Pump(200);
+
+    // A place typed: its point is drawn whatever the curves' markers, as the
+    // legend names it.
+    graph->RadioItems->button(0)->click();
+    Pump(300);
+    TypeKeys(graph->MaskEdit1, QStringLiteral("0.02")); // a point inside the plot field
+    Pump(300);
+    ASSERT_TRUE(PointValue(graph));
+    EXPECT_TRUE(graph->sp_XYLine2->PointAttr().Visible());
+    EXPECT_EQ(graph->Label16->text(), LoadUIText(1221));
+    Tsp_XYPlot* plot = graph->XYPlot;
+    const QPoint at = plot->mapTo(graph, QPoint(plot->BottomAxis()->V2P(0.02), plot->LeftAxis()->V2P(*PointValue(graph))));
+    const QImage shown = OnScreen(graph).convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = at.y() - 6; y <= at.y() + 6; ++y)
+        for (int x = at.x() - 6; x <= at.x() + 6; ++x)
+            red += shown.valid(x, y) && shown.pixel(x, y) == QColor(Qt::red).rgb() ? 1 : 0;
+    EXPECT_GT(red, 40) << "no read-off point on the screen";
+    SaveShot(shown, QStringLiteral("graph-read-off-point-without-markings"));
 }
