@@ -5,6 +5,12 @@
 # Included from the generated per-program file, which sets
 #   _name, _exe, _workdir, _data (the test data folder), _suffix (for the test names), _timeout,
 #   _cost (empty, or the cost that orders the suites, highest first).
+#
+# The sanitized programs run without the runtime's __tls_get_addr interceptor, also
+# when ctest is started by hand: the one of Debian 12's clang takes some dynamic
+# thread-local blocks for an old C library's layout and its leak check at exit then
+# dies scanning the range it made up (tests/sanitizers shows it). Children inherit it.
+set(_sanitizer_env "ASAN_OPTIONS=path_list_append:intercept_tls_get_addr=0")
 
 if(NOT EXISTS "${_exe}")
   add_test("${_name}_NOT_BUILT" "${_name}_NOT_BUILT")
@@ -37,6 +43,7 @@ foreach(_line IN LISTS _lines)
     set_tests_properties("${_suite}${_suffix}" PROPERTIES
       WORKING_DIRECTORY "${_workdir}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALIDREX_TEST_DATA=${_data}"
+      ENVIRONMENT_MODIFICATION "${_sanitizer_env}"
       SKIP_RETURN_CODE 77
       LABELS "${_name}")
     if(_cost)
