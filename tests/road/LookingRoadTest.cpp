@@ -66,7 +66,7 @@ public:
         files.choices.push_back(copy);
         files.filters.push_back(copy.endsWith(QStringLiteral("3D")) ? 2 : 1);
         Trigger(QStringLiteral("OpenItem"));
-        Pump(100);
+        Settle();
         return JobFileName == copy;
     }
 
@@ -85,7 +85,7 @@ public:
     template <typename T> static T* Opened(T* const& instance)
     {
         EXPECT_TRUE(WaitFor([&instance] { return instance != nullptr && instance->isVisible(); }));
-        Pump(100);
+        Settle();
         return instance;
     }
     template <typename T> static void Closed(T* const& instance)
@@ -127,7 +127,7 @@ public:
     {
         Trigger(QStringLiteral("Grafischeweergaverooster1"));
         EXPECT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-        Pump(300);
+        Settle();
         return PlotGeometrie3D;
     }
 
@@ -283,7 +283,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              w->Button1->click();
              ASSERT_TRUE(LookingRoad::Opened(SchattingTijdstappen));
              SchattingTijdstappen->BitBtn1->click();
-             Pump(100);
+             Settle();
              w->OKButton->click();
              LookingRoad::Closed(Stuurgrootheden);
          },
@@ -317,11 +317,11 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              LookingRoad::ClickEveryTab(f->TabControl1);
              if (!HasCavity())
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
              LookingRoad::ClickEveryTab(f->TabControl2);
              SaveShot(Screen(), QStringLiteral("looking-layer-page-two"));
              f->TabbedNotebook1->setCurrentIndex(0);
-             Pump(100);
+             Settle();
              f->BitBtn1->click();
              LookingRoad::Closed(Form4);
          },
@@ -344,7 +344,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              ASSERT_TRUE(f);
              if (!HasCavity()) // the page is closed to a construction with a cavity
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
              f->BitBtn2->click();
              LookingRoad::Closed(Form4);
          }},
@@ -354,7 +354,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              ASSERT_TRUE(f);
              if (!HasCavity()) // the page is closed to a construction with a cavity
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
          }},
         {"under the comma separator: layer form, boundary editor, control quantities, OK",
          [](LookingRoad& r) {
@@ -490,7 +490,7 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
     Messages().messages.clear();
     CalidrexZichtBareKnopen->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1-5,"));
     CalidrexZichtBareKnopen->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Messages().Count(), 1);
     SaveShot(Screen(), QStringLiteral("looking-refused-node-list"));
     EXPECT_FALSE(JobModified);
@@ -515,7 +515,7 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
             return true;
         };
         p->PrintClick();
-        Pump(100);
+        Settle();
         ASSERT_EQ(Messages().Count(), 1);
         EXPECT_TRUE(Messages().messages[0].text.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())));
     }
@@ -668,7 +668,7 @@ TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
                                                           Stuurgrootheden, Form3, PlotGeometrie3D})
             if (w)
                 w->close();
-        Pump(100);
+        Settle();
     };
     WalkLooks(
         *this,

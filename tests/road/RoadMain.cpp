@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     RestartWithRoadSanitizerOptions(argv);
     SetUpTestUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
+    RunRoadRegistrations();
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
