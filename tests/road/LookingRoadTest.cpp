@@ -41,6 +41,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -48,8 +50,14 @@
 
 namespace {
 
+struct TLook;
+
 class LookingRoad : public RoadTest {
 public:
+    // What the user looks at in a job of each kind.
+    static std::vector<TLook> OneDimensionalLooks();
+    static std::vector<TLook> ThreeDimensionalLooks();
+
     // A command of the main window's menus.
     void Command(const QString& objectName) { Trigger(objectName); }
     // What the program said.
@@ -245,22 +253,11 @@ QString FineDigitsJob(const QString& folder)
 
 } // namespace
 
-TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
-{
-    const QString fine = FineDigitsJob(dir.path());
-    ASSERT_FALSE(fine.isEmpty());
-    WriteDimensionSetting(false);
-    StartProgram();
-    ASSERT_FALSE(Mode3D);
-    // Opened and saved at once, a job in the current layout is the same file.
-    for (const QString& job :
-         QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB)} +
-             DataJobs({"jobs/default.Calidrex", "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"})) {
-        ASSERT_TRUE(Open(job)) << job.toStdString();
-        EXPECT_EQ(Difference(SaveAs(), FileBytes(job)), "") << job.toStdString();
-    }
+namespace {
 
-    const std::vector<TLook> looks = {
+std::vector<TLook> LookingRoad::OneDimensionalLooks()
+{
+    return {
         {"open, save", [](LookingRoad&) {}},
         {"description, OK",
          [](LookingRoad& r) {
@@ -413,34 +410,96 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              LookingRoad::Closed(Randvoorwaarden);
          }},
     };
-    const auto closeAll = [] {
-        for (QWidget* w : std::initializer_list<QWidget*>{Form4, Randvoorwaarden, Stuurgrootheden, Form3})
-            if (w)
-                w->close();
-    };
+}
+
+void CloseOneDimensionalWindows()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Form4, Randvoorwaarden, Stuurgrootheden, Form3})
+        if (w)
+            w->close();
+}
+
+// The jobs looked at, and what each case is called.
+const char* const kExampleJob = "example";
+const char* const kFineDigitsJob = "fine digits";
+
+std::string JobCaseName(const testing::TestParamInfo<const char*>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* c = std::strrchr(info.param, '/') ? std::strrchr(info.param, '/') + 1 : info.param;
+         *c && *c != '.'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+// Opened and saved at once, a job in the current layout is the same file.
+TEST_F(LookingRoad, OneDimensionalJobSavedAtOnceIsTheSameFile)
+{
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
+    for (const QString& job :
+         QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB)} +
+             DataJobs({"jobs/default.Calidrex", "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"})) {
+        ASSERT_TRUE(Open(job)) << job.toStdString();
+        EXPECT_EQ(Difference(SaveAs(), FileBytes(job)), "") << job.toStdString();
+    }
+}
+
+// Every window of the one-dimensional job, on one job a case: the example, one
+// with values of more digits than any field shows, and older and odd files.
+class OneDimensionalLookingRoad : public LookingRoad, public testing::WithParamInterface<const char*> {};
+
+TEST_P(OneDimensionalLookingRoad, WindowsLeaveTheJobAsItWasRead)
+{
+    QString job = QStringLiteral(CALIDREX_EXAMPLE_JOB);
+    if (std::strcmp(GetParam(), kFineDigitsJob) == 0)
+        job = FineDigitsJob(dir.path());
+    else if (std::strcmp(GetParam(), kExampleJob) != 0)
+        job = DataJobs({GetParam()}).constFirst();
+    ASSERT_FALSE(job.isEmpty());
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
     WalkLooks(
-        *this,
-        QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB), fine} +
-            DataJobs({"jobs/default.Calidrex", "jobs/older-layout.Calidrex",
-                      "solver1d/convection_slab_explicit.Calidrex",
-                      "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"}),
-        looks,
-        [this, closeAll](const QString& job) {
-            closeAll();
-            return Open(job);
+        *this, {job}, OneDimensionalLooks(),
+        [this](const QString& j) {
+            CloseOneDimensionalWindows();
+            return Open(j);
         },
         [this] { return SaveAs(); });
-    closeAll();
+    CloseOneDimensionalWindows();
+}
 
-    // A calculation saves the job first: with the layer form only opened, the
-    // job file stays as it was.
+INSTANTIATE_TEST_SUITE_P(Jobs, OneDimensionalLookingRoad,
+                         testing::Values(kExampleJob, kFineDigitsJob, "jobs/default.Calidrex",
+                                         "jobs/older-layout.Calidrex", "solver1d/convection_slab_explicit.Calidrex",
+                                         "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"),
+                         JobCaseName);
+
+// A calculation saves the job first: with the layer form only opened, the job
+// file stays as it was.
+TEST_F(LookingRoad, CalculationWithTheLayerFormOpenLeavesTheJobFile)
+{
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
     ASSERT_TRUE(Open(QStringLiteral(CALIDREX_EXAMPLE_JOB)));
     const QString job = JobFileName;
     ASSERT_TRUE(OpenLayerForm());
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
     EXPECT_EQ(Difference(FileBytes(job), FileBytes(QStringLiteral(CALIDREX_EXAMPLE_JOB))), "");
-    closeAll();
+    CloseOneDimensionalWindows();
 }
 
 namespace {
@@ -527,22 +586,16 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
     Closed(PlotGeometrie3D);
 }
 
-TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
-{
-    ASSERT_TRUE(Features3DEnabled);
-    WriteDimensionSetting(true);
-    StartProgram();
-    ASSERT_TRUE(Mode3D);
-    const QString column = TestDataFolder() + QStringLiteral("/report/column.Calidrex3D");
-    ASSERT_TRUE(Open(column));
-    EXPECT_EQ(Difference(SaveAs(), FileBytes(column)), "");
+namespace {
 
+std::vector<TLook> LookingRoad::ThreeDimensionalLooks()
+{
     const auto openGenerator = [](TGeometrie3D* g) {
         g->ScrollBox1->ensureWidgetVisible(g->BitBtn7);
         g->BitBtn7->click();
         return Opened(GeneratieCategorien);
     };
-    const std::vector<TLook> looks = {
+    return {
         {"open, save", [](LookingRoad&) {}},
         {"description, OK",
          [](LookingRoad& r) {
@@ -663,22 +716,52 @@ TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
              }
          }},
     };
-    const auto closeAll = [] {
-        for (QWidget* w : std::initializer_list<QWidget*>{GeneratieCategorien, Geometrie3D, Randvoorwaarden,
-                                                          Stuurgrootheden, Form3, PlotGeometrie3D})
-            if (w)
-                w->close();
-        Settle();
-    };
+}
+
+void CloseThreeDimensionalWindows()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{GeneratieCategorien, Geometrie3D, Randvoorwaarden,
+                                                      Stuurgrootheden, Form3, PlotGeometrie3D})
+        if (w)
+            w->close();
+}
+
+} // namespace
+
+// Opened and saved at once, the column job is the same file.
+TEST_F(LookingRoad, ThreeDimensionalJobSavedAtOnceIsTheSameFile)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    const QString column = TestDataFolder() + QStringLiteral("/report/column.Calidrex3D");
+    ASSERT_TRUE(Open(column));
+    EXPECT_EQ(Difference(SaveAs(), FileBytes(column)), "");
+}
+
+// Every window of the three-dimensional job, on one job a case.
+class ThreeDimensionalLookingRoad : public LookingRoad, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ThreeDimensionalLookingRoad, WindowsLeaveTheJobAsItWasRead)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
     WalkLooks(
-        *this,
-        QStringList{column} + DataJobs({"corpus/jobfile3d/older-labels.Calidrex3D",
-                                        "corpus/jobfile3d/planes-in-reverse.Calidrex3D"}),
-        looks,
-        [this, closeAll](const QString& job) {
-            closeAll();
+        *this, DataJobs({GetParam()}), ThreeDimensionalLooks(),
+        [this](const QString& job) {
+            CloseThreeDimensionalWindows();
+            Settle();
             return Open(job);
         },
         [this] { return SaveAs(); });
-    closeAll();
+    CloseThreeDimensionalWindows();
+    Settle();
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ThreeDimensionalLookingRoad,
+                         testing::Values("report/column.Calidrex3D", "corpus/jobfile3d/older-labels.Calidrex3D",
+                                         "corpus/jobfile3d/planes-in-reverse.Calidrex3D"),
+                         JobCaseName);
