@@ -8,7 +8,8 @@
 #   _name, _exe, _workdir, _data (the test data folder), _suffix (for the test names), _timeout,
 #   _cost (empty, or the cost that orders the suites, highest first),
 #   _split (empty, or a regular expression of the suites that run in parts),
-#   _per_part (the cases of a part; empty: 1).
+#   _per_part (the cases of a part; empty: 1),
+#   _alone (empty, or a regular expression of the split suites whose parts are one case each).
 #
 # The sanitized programs run without the runtime's __tls_get_addr interceptor, also
 # when ctest is started by hand: the one of Debian 12's clang takes some dynamic
@@ -51,13 +52,17 @@ endfunction()
 macro(_calidrex_add_suite)
   if(_suite AND NOT _suite MATCHES "^DISABLED_|/DISABLED_")
     list(LENGTH _cases _count)
-    if(_split AND _suite MATCHES "${_split}" AND _count GREATER _per_part)
+    set(_of_part ${_per_part})
+    if(_alone AND _suite MATCHES "${_alone}")
+      set(_of_part 1)
+    endif()
+    if(_split AND _suite MATCHES "${_split}" AND _count GREATER _of_part)
       set(_part 0)
       set(_filter)
       foreach(_case IN LISTS _cases)
         list(APPEND _filter "${_suite}.${_case}")
         list(LENGTH _filter _in_part)
-        if(_in_part EQUAL _per_part)
+        if(_in_part EQUAL _of_part)
           math(EXPR _part "${_part} + 1")
           string(REPLACE ";" ":" _filter "${_filter}")
           _calidrex_add_suite_test("${_suite}_part${_part}${_suffix}" "${_filter}")
