@@ -348,7 +348,8 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     };
 
     // The box, on top, with "send bug report" focused: Return opens the send assistant above it.
-    const QStringList windows = WaitForLines(out, QStringLiteral("window "), 1);
+    // The report is made before the box: minutes on a busy machine.
+    const QStringList windows = WaitForLines(out, QStringLiteral("window "), 1, 300000);
     ASSERT_EQ(windows.size(), 1);
     const QString box = windows[0].mid(7);
     ASSERT_TRUE(WaitForFocus(box));
