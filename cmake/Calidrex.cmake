@@ -56,7 +56,10 @@ endfunction()
 # The program's suites become ctest tests when ctest starts (see TestSuites.cmake).
 # A suffix tells apart the suites of programs that differ only in their switches.
 # A program's CALIDREX_TEST_COST property makes its suites start first (long suites
-# started last would run alone at the end of a run).
+# started last would run alone at the end of a run). Its CALIDREX_TEST_SPLIT (a
+# regular expression of suite names) runs those suites in parts of
+# CALIDREX_TEST_CASES_PER_PART cases (default 1), each a ctest test of its own;
+# those that also match CALIDREX_TEST_SPLIT_ALONE run a case a part.
 function(calidrex_test_suites name suffix)
   set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   file(GENERATE OUTPUT "${_include}" CONTENT
@@ -67,6 +70,9 @@ set(_data \"${PROJECT_SOURCE_DIR}/tests/data\")
 set(_suffix \"${suffix}\")
 set(_timeout 60)
 set(_cost \"$<TARGET_PROPERTY:${name},CALIDREX_TEST_COST>\")
+set(_split \"$<TARGET_PROPERTY:${name},CALIDREX_TEST_SPLIT>\")
+set(_per_part \"$<TARGET_PROPERTY:${name},CALIDREX_TEST_CASES_PER_PART>\")
+set(_alone \"$<TARGET_PROPERTY:${name},CALIDREX_TEST_SPLIT_ALONE>\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")

@@ -8,10 +8,13 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 using namespace krl;
@@ -143,19 +146,29 @@ TEST_F(KrlLocalAgentTest, FailingOrMissingAgentIsNoDelivery)
 }
 
 // An agent that never reads its input nor ends does not hold the send: it is
-// given LocalMailAgentWaitMs, then stopped.
+// given LocalMailAgentWaitMs, then stopped. Measured from the agent's start (the
+// message is made before it, slowly in a sanitized build on a busy machine).
 TEST_F(KrlLocalAgentTest, AgentThatHangsIsStoppedInTime)
 {
+    using namespace std::chrono;
     LocalMailAgent = (dir / "sendmail").string();
-    std::ofstream(LocalMailAgent) << "#!/bin/sh\nexec sleep 20\n";
+    std::ofstream(LocalMailAgent) << "#!/bin/sh\necho $$ > " << (dir / "pid").string() << "\ndate +%s%N > "
+                                  << (dir / "started").string() << "\nexec sleep 300\n";
     fs::permissions(LocalMailAgent, fs::perms::owner_all);
     message.attachments = {{u"big.bin", std::string(4u << 20, 'b')}}; // more than a pipe holds
     const int wait = LocalMailAgentWaitMs.exchange(1000);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SendViaLocalAgent(message));
-    // Far below the agent's own 20 s, with room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    const auto ended = system_clock::now();
     LocalMailAgentWaitMs = wait;
+    const pid_t agent = pid_t(std::stol("0" + ReadFileBytes(dir / "pid")));
+    ASSERT_GT(agent, 0) << "the agent did not start";
+    // Stopped and reaped, not left to run its 300 s.
+    EXPECT_EQ(kill(agent, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    const system_clock::time_point started{duration_cast<system_clock::duration>(
+        nanoseconds(std::stoll("0" + ReadFileBytes(dir / "started"))))};
+    // Far below the agent's own 300 s, with room for a loaded machine.
+    EXPECT_LT(ended - started, seconds(60));
 }
 
 TEST(KrlStoredPassword, RevealUndoesTheStoredForm)

@@ -60,7 +60,7 @@ protected:
             QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(w, &release);
         }
-        Pump();
+        Settle();
     }
 
     // Checks the shown form, saves its picture, tabs to Continue and presses Return there.
@@ -107,7 +107,7 @@ TEST_F(AssistantKeysRoad, ReturnOnTheFocusedContinueButtonGoesThroughEveryForm)
             auto* memo = details->findChild<QPlainTextEdit*>(QStringLiteral("DetailsMemo"));
             ASSERT_TRUE(memo);
             memo->setFocus();
-            Pump();
+            Settle();
             TypeText(memo, QStringLiteral("Saving"));
             Key(memo, Qt::Key_Return); // a new line in the nine-line field
             TypeText(memo, QStringLiteral("twice"));
@@ -186,7 +186,7 @@ public:
             Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
             QElapsedTimer waited;
             waited.start();
-            while (WaitForLines(file_, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 5000)
+            while (WaitForLines(file_, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 60000)
                 QThread::msleep(50);
         }
         return false;
@@ -245,7 +245,7 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
     ASSERT_EQ(windows.size(), 1);
     QElapsedTimer waited;
     waited.start();
-    while (FocusedWindow() != windows[0].mid(7) && waited.elapsed() < 10000)
+    while (FocusedWindow() != windows[0].mid(7) && waited.elapsed() < 60000)
         QThread::msleep(100);
     ASSERT_EQ(FocusedWindow(), windows[0].mid(7));
     ASSERT_TRUE(key("Return"));
@@ -270,7 +270,7 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
     SaveShot(Screen(), QStringLiteral("assistant-crash-details"));
     ASSERT_TRUE(key("Return"));
     waited.restart();
-    while (!notes.Focus().endsWith(QLatin1String(" ReportView")) && waited.elapsed() < 10000)
+    while (!notes.Focus().endsWith(QLatin1String(" ReportView")) && waited.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(notes.Focus().endsWith(QLatin1String(" ReportView"))) << notes.Focus().toStdString();
     QThread::msleep(500);
@@ -287,7 +287,7 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
     // without one the report goes to the mail program at once.
     const QString mailed = dir.filePath(QStringLiteral("mailed"));
     waited.restart();
-    while (notes.Count(QStringLiteral("form ScrShotForm")) == 0 && !QFile::exists(mailed) && waited.elapsed() < 30000)
+    while (notes.Count(QStringLiteral("form ScrShotForm")) == 0 && !QFile::exists(mailed) && waited.elapsed() < 60000)
         QThread::msleep(50);
     if (notes.Count(QStringLiteral("form ScrShotForm")) > 0) {
         ASSERT_TRUE(notes.WaitFocus(QStringLiteral("ContinueBtn"), 10000, QStringLiteral("TNVForm_ScrShotForm")))
@@ -299,18 +299,18 @@ TEST_F(AssistantKeysRoad, KeypadEnterAndReturnPressTheFocusedButtonsAfterARealCr
 
     // The report went to the mail program; back in the box, Tab to close and Return.
     waited.restart();
-    while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 20000)
+    while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 60000)
         QThread::msleep(50);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("mailed"))));
     // The box has the keyboard again: the X server gives it the input focus
     // back (slowly on a busy machine) before a key can reach it.
     waited.restart();
-    while (FocusedWindow() != windows[0].mid(7) && waited.elapsed() < 20000)
+    while (FocusedWindow() != windows[0].mid(7) && waited.elapsed() < 60000)
         QThread::msleep(100);
     ASSERT_EQ(FocusedWindow(), windows[0].mid(7));
     ASSERT_TRUE(notes.TabTo(QStringLiteral("FClose"))) << notes.Focus().toStdString();
     ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(target.waitForFinished(60000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(target.waitForFinished(180000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(target.exitCode(), 1);
     const QStringList lines = OutLines(out);
     EXPECT_TRUE(lines.contains(QStringLiteral("contact Jan Smit"))) << lines.join(QLatin1Char('|')).toStdString();

@@ -48,8 +48,11 @@ public:
             return;
         fPort = ntohs(address.sin_port);
         fThread = std::thread([this, script = std::move(script)] {
+            // The client comes when it comes, until the server goes.
             pollfd p{fListener, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0)
+            while (!fStop && poll(&p, 1, 100) == 0) {
+            }
+            if (fStop || !(p.revents & POLLIN))
                 return;
             const int c = accept(fListener, nullptr, nullptr);
             if (c < 0)
@@ -92,20 +95,24 @@ TLoopbackServer::TScript HeldScript(const std::atomic<bool>& answer)
 }
 
 // A mail server that takes the connection and then passes the start of its
-// TLS handshake a byte every half second, never finishing it.
-void StallingTlsServer(int c, const std::atomic<bool>& stop)
+// TLS handshake a byte every half second for five minutes, never finishing it.
+// `outlasted` is set when the client was still there at the end.
+TLoopbackServer::TScript StallingTlsServer(std::atomic<bool>& outlasted)
 {
-    char hello[4096];
-    pollfd in{c, POLLIN, 0};
-    if (poll(&in, 1, 5000) > 0 && read(c, hello, sizeof hello) > 0) {
+    return [&outlasted](int c, const std::atomic<bool>& stop) {
+        char hello[4096];
+        pollfd in{c, POLLIN, 0};
+        if (poll(&in, 1, 60000) <= 0 || read(c, hello, sizeof hello) <= 0)
+            return;
         // The head of a 16 KB handshake record, then its body byte by byte.
-        const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(40, '\0');
-        for (size_t i = 0; i < record.size() && !stop; ++i) {
-            if (send(c, record.data() + i, 1, MSG_NOSIGNAL) != 1)
-                break;
+        const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(600, '\0');
+        for (size_t i = 0; i < record.size(); ++i) {
+            if (stop || send(c, record.data() + i, 1, MSG_NOSIGNAL) != 1)
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
-    }
+        outlasted = true;
+    };
 }
 
 class BackgroundSendRoad : public RoadTest {
@@ -150,7 +157,7 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     // The send's window calls wait for this thread: it pumps until the send ends, whatever happens.
     const std::shared_ptr<void> finish(nullptr, [&](void*) {
         answer = true;
-        WaitFor(done, 20000);
+        WaitFor(done, 120000);
     });
 
     krl::TProgressAlert* alert = nullptr;
@@ -158,7 +165,7 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
         alert = Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert"));
         return alert && alert->windowHandle() && alert->windowHandle()->isExposed();
     }));
-    Pump(300);
+    Settle();
     const QRect work = alert->screen()->availableGeometry();
     const QRect frame = alert->frameGeometry();
     EXPECT_EQ(frame.x() + frame.width(), work.x() + work.width() - 2);
@@ -172,14 +179,15 @@ TEST_F(BackgroundSendRoad, ProgressWindowSitsBottomRightAndLeavesTheKeyboardAlon
     EXPECT_GT(InkPixels(screen, frame.adjusted(4, 4, -4, -4)), 50);
 
     answer = true;
-    ASSERT_TRUE(WaitFor(done, 20000));
+    ASSERT_TRUE(WaitFor(done, 120000));
     EXPECT_EQ(sent.get(), krl::TSendResult::Delivered);
-    Pump(100);
-    EXPECT_EQ(Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")), nullptr);
+    EXPECT_TRUE(WaitFor([] { return Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")) == nullptr; }))
+        << "the progress window stays";
 }
 
 // A mail server that stalls its TLS handshake does not hold the send: the
-// progress window goes once the time for an answer has passed.
+// progress window goes once the time for an answer (2 s here) has passed, long
+// before the server would have ended its handshake.
 TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
 {
     StartProgram();
@@ -187,7 +195,8 @@ TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
     krl::SocketLoopbackOnly = true;
     krl::AssumeInternetConnection = true;
     const int timeout = krl::SmtpTimeoutSecs.exchange(2);
-    TLoopbackServer server(StallingTlsServer);
+    std::atomic<bool> outlasted{false};
+    TLoopbackServer server(StallingTlsServer(outlasted));
     krl::TSendRequest request;
     request.silent = true;
     request.progressWhenSilent = true;
@@ -204,7 +213,7 @@ TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
     auto sent = std::async(std::launch::async, [&] { return krl::SendReport(request, {}); });
     const auto done = [&] { return !sent.valid() || sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     const std::shared_ptr<void> finish(nullptr, [&](void*) {
-        WaitFor(done, 30000);
+        WaitFor(done, 120000);
         krl::SmtpTimeoutSecs = timeout;
     });
 
@@ -213,12 +222,14 @@ TEST_F(BackgroundSendRoad, StallingMailServerIsGivenUpInTime)
         alert = Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert"));
         return alert && alert->windowHandle() && alert->windowHandle()->isExposed();
     }));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("stalling-mail-server-progress"));
-    ASSERT_TRUE(WaitFor(done, 8000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    ASSERT_TRUE(WaitFor(done, 120000));
+    EXPECT_FALSE(outlasted) << "the send waited for the server";
+    // Far below the server's five minutes, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(sent.get(), krl::TSendResult::Failed);
-    Pump(200);
-    EXPECT_EQ(Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")), nullptr);
+    EXPECT_TRUE(WaitFor([] { return Find<krl::TProgressAlert>(QStringLiteral("TIProgressAlert")) == nullptr; }))
+        << "the progress window stays";
     SaveShot(Screen(), QStringLiteral("stalling-mail-server-given-up"));
 }

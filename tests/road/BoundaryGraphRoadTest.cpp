@@ -31,15 +31,15 @@ protected:
         const QRect cell = grid->visualItemRect(grid->item(row, column));
         const QPoint at = grid->viewport()->mapToGlobal(cell.center()) * ratio;
         ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
-        Pump(100);
+        Settle();
         ASSERT_TRUE(Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-        ASSERT_TRUE(WaitFor([&] { return grid->currentRow() == row && grid->currentColumn() == column; }, 10000))
+        ASSERT_TRUE(WaitFor([&] { return grid->currentRow() == row && grid->currentColumn() == column; }))
             << "the click did not reach the cell";
-        Pump(200);
+        Settle();
         ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}));
-        Pump(200);
+        Settle();
         ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        Pump(300);
+        Settle();
     }
 
     // The y of the graph's drawn point at x, or -1 when none.
@@ -72,7 +72,7 @@ TEST_F(BoundaryGraphRoad, TypedPointIsKeptAndDrawnWhileTheGraphIsOpen)
     b->RadioGroup2->Item(2)->click(); // gas and radiation
     b->RadioButton4->click();         // arbitrary temperature distribution
     b->RadioButton7->click();         // arbitrary radiation
-    Pump(200);
+    Settle();
 
     const TCase cases[] = {
         {"gas temperature", 4, 1, 500},
@@ -83,7 +83,7 @@ TEST_F(BoundaryGraphRoad, TypedPointIsKeptAndDrawnWhileTheGraphIsOpen)
         QTableWidget* grid = c.graphButton == 4 ? b->HyperGrid1 : b->HyperGrid2;
         (c.graphButton == 4 ? b->BitBtn4 : b->BitBtn5)->click();
         ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
-        Pump(300);
+        Settle();
         const TForm2* graph = Form2;
         TTempRandvoorwaarden& bc = BoundaryConditions[0];
         const double time = c.graphButton == 4 ? bc.WillekeurigTempVerloop.XBRANDL[std::size_t(c.row + 1)]

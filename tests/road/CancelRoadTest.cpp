@@ -58,7 +58,7 @@ TEST_F(CancelRoad, ControlPropertiesCancelKeepsTheJobAndItsEcho)
     ASSERT_EQ(TimeStepCount, 1000);
     SaveShot(Screen(), QStringLiteral("cancel-control-properties"));
     dialog->CancelButton->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Stuurgrootheden, nullptr);
     EXPECT_EQ(TimeStepCount, steps);
     EXPECT_FALSE(JobModified);
@@ -82,7 +82,7 @@ TEST_F(CancelRoad, RefusedGenerationLeavesTheOutputTimes)
     TypeInto(dialog->Edit1, QStringLiteral("10"));
     TypeInto(dialog->Edit2, QStringLiteral("25"));
     dialog->BitBtn4->click();
-    Pump();
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(929));
     EXPECT_EQ(OutputTimeCount, count);
@@ -93,7 +93,7 @@ TEST_F(CancelRoad, RefusedGenerationLeavesTheOutputTimes)
     TypeInto(dialog->Edit1, QStringLiteral("1e308"));
     TypeInto(dialog->Edit2, QStringLiteral("5"));
     dialog->BitBtn4->click();
-    Pump();
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(401) + QStringLiteral("50"));
     EXPECT_EQ(OutputTimeCount, 50);
@@ -102,7 +102,7 @@ TEST_F(CancelRoad, RefusedGenerationLeavesTheOutputTimes)
     SaveShot(Screen(), QStringLiteral("cancel-generation-clipped"));
 
     dialog->CancelButton->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Stuurgrootheden, nullptr);
     EXPECT_EQ(OutputTimeCount, count);
     EXPECT_TRUE(OutputTimes == times);
@@ -119,20 +119,20 @@ TEST_F(CancelRoad, LayerFormCancelAfterTheConcreteDialogKeepsTheLayer)
     auto* layers = Find<TForm4>();
     ASSERT_NE(layers, nullptr);
     layers->BitBtn15->click();
-    Pump(200);
+    Settle();
     auto* concrete = Find<TVolgensEurocode>();
     ASSERT_NE(concrete, nullptr);
     concrete->Edit1->setText(QStringLiteral("3"));
     concrete->BitBtn1->click();
-    Pump(200);
+    Settle();
     ASSERT_EQ(SpecificHeatPoints[1], 15);
     // The density field, now with the concrete's density, is left.
     TypeInto(layers->MaskEdit3, layers->MaskEdit3->text().trimmed());
     SaveShot(Screen(), QStringLiteral("cancel-layer-form-concrete"));
     concrete->BitBtn2->click();
-    Pump(200);
+    Settle();
     layers->BitBtn2->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Form4, nullptr);
     EXPECT_TRUE(Job == before);
     EXPECT_FALSE(JobModified);
@@ -146,7 +146,7 @@ TEST_F(CancelRoad, CancelledSaveBeforeCalculationCalculatesUnderTheJobsName)
     StartProgram({job});
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 120000));
-    Pump(200);
+    Settle();
     QPointer<TEditForm> editor = EditForm;
     editor->RichEdit1->moveCursor(QTextCursor::Start);
     editor->RichEdit1->insertPlainText(QStringLiteral("My remark. "));
@@ -157,7 +157,7 @@ TEST_F(CancelRoad, CancelledSaveBeforeCalculationCalculatesUnderTheJobsName)
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_NE(Stuurgrootheden, nullptr);
     Stuurgrootheden->OKButton->click();
-    Pump(200);
+    Settle();
     ASSERT_TRUE(JobModified);
     messages->Clear();
     messages->Answer(mrNo); // the remark in the old report goes
@@ -165,7 +165,7 @@ TEST_F(CancelRoad, CancelledSaveBeforeCalculationCalculatesUnderTheJobsName)
 
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([&] { return !editor && EditForm != nullptr && ResultsUpToDate; }, 120000));
-    Pump(200);
+    Settle();
     EXPECT_EQ(files.requests.size(), 1u);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Has(432));
@@ -184,7 +184,7 @@ TEST_F(CancelRoad, ExitAsksAndNoKeepsTheProgram)
     messages->Clear();
     messages->Answer(mrNo);
     Trigger(QStringLiteral("ExitItem"));
-    Pump(200);
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(61));
     EXPECT_EQ(messages->messages[0].defaultButton, unsigned(mbNo));
@@ -199,7 +199,7 @@ TEST_F(CancelRoad, OpenAsksBeforeItDiscardsAChangedJob)
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_NE(Stuurgrootheden, nullptr);
     Stuurgrootheden->OKButton->click();
-    Pump(200);
+    Settle();
     ASSERT_TRUE(JobModified);
     const TJobData before = Job;
     messages->Clear();

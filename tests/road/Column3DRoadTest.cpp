@@ -76,7 +76,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     EXPECT_EQ(Action(QStringLiteral("RandvoorwaardenLinkerzijde"))->text(), LoadUIText(917));
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("picture3d-window"));
 
     // The report says where the temperatures are and holds no empty tables of
@@ -117,7 +117,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
             edit->selectAll();
             QTest::keyClicks(edit, text);
             QTest::keyClick(edit, Qt::Key_Tab);
-            Pump(100);
+            Settle();
         };
         const auto painted = [&] {
             const QImage& p = picture->Picture();
@@ -152,7 +152,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
         SaveShot(OnScreen(image), QStringLiteral("picture3d-body-behind-the-eye"));
         EXPECT_LT(painted(), 0.01) << "the body behind the eye is painted";
         picture->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click(); // Rescale
-        Pump(300);
+        Settle();
     }
 
     // The visible-nodes dialog, opened with the picture: its texts are whole
@@ -160,7 +160,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     QWidget* dialog = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
     ASSERT_TRUE(dialog);
     dialog->parentWidget()->raise();
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(dialog), QStringLiteral("visible-nodes-dialog"));
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(dialog) || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
@@ -184,11 +184,11 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
             Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
             Trigger(QStringLiteral("GrafischeWeergaveRekenresultaten"));
             ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-            Pump(300);
+            Settle();
         }
         picture = PlotGeometrie3D;
         picture->parentWidget()->raise();
-        Pump(200);
+        Settle();
         SaveShot(OnScreen(picture->parentWidget()), QStringLiteral("picture3d-window-panels") +
                                                          (dutch ? QStringLiteral("-nl") : QString()));
         EXPECT_TRUE(workspace.contains(picture->parentWidget()->geometry()));
@@ -204,7 +204,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
     ASSERT_TRUE(frame);
     frame->raise();
-    Pump(200);
+    Settle();
     const int widthBefore = frame->width();
     // The X server counts device pixels.
     const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -212,7 +212,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     const QPoint origin = frame->mapToGlobal(QPoint(20, 20)) * ratio;
     const auto mouse = [](QStringList arguments) {
         EXPECT_TRUE(Xdotool(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
-        Pump(100);
+        Settle();
     };
     mouse({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y())});
     mouse({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -227,7 +227,7 @@ TEST_F(Column3DRoad, ColumnJobShowsItsTemperaturePicture)
     mouse({QStringLiteral("mouseup"), QStringLiteral("1")});
     ASSERT_TRUE(WaitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 30000))
         << "the release did not arrive";
-    Pump(500);
+    Settle();
     EXPECT_LT(frame->width(), widthBefore) << "the drag did not reach the window";
     SaveShot(OnScreen(frame), QStringLiteral("picture3d-window-smallest"));
     image = picture->findChild<QLabel*>(QStringLiteral("Image1"));
@@ -265,7 +265,7 @@ TEST_F(Column3DRoad, ColumnInOneExplicitStepIsRefused)
     ASSERT_EQ(JobFileName, job);
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return messages->Count() > 0; }, 120000));
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("column-one-explicit-step"));
     ASSERT_EQ(messages->Count(), 1);
     const QString& text = messages->messages[0].text;
@@ -299,7 +299,7 @@ TEST_F(Column3DRoad, GenerateGridAsksBeforeTheNodeCategoriesGo)
     ASSERT_EQ(Model3D.BasisMatCat, 2);
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     TGeometrie3D* geometry = Geometrie3D;
     const QAbstractItemModel* nodes = geometry->StringGrid2->model();
     ASSERT_EQ(nodes->rowCount(), 462);
@@ -319,7 +319,7 @@ TEST_F(Column3DRoad, GenerateGridAsksBeforeTheNodeCategoriesGo)
     messages->Answer(mrNo);
     geometry->BitBtn4->click();
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr; }, 60000));
-    Pump(300);
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     const RecordedMessage& question = messages->messages[0];
     EXPECT_EQ(question.text.toStdString(), LoadUIText(2854).arg(231).arg(2).arg(LoadUIText(771)).toStdString());
@@ -331,7 +331,7 @@ TEST_F(Column3DRoad, GenerateGridAsksBeforeTheNodeCategoriesGo)
     messages->Clear();
     messages->Answer(mrYes);
     geometry->BitBtn4->click();
-    Pump(300);
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), 2), 462)
         << "Yes left other categories than the base material";
@@ -354,7 +354,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
     ASSERT_TRUE(Mode3D);
     Trigger(QStringLiteral("Grafischeweergaverooster1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     // The visibility button opens the plot options.
     PlotGeometrie3D->SpeedButton7->click();
     ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen")) != nullptr; }));
@@ -363,7 +363,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
     ASSERT_TRUE(gridLines && gridLines->isEnabled());
     if (!gridLines->isChecked())
         gridLines->click();
-    Pump(300);
+    Settle();
     ASSERT_TRUE(Model3D.Rasterlijnen);
     SaveShot(OnScreen(PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("Image1"))),
              QStringLiteral("grid-picture-with-grid-lines"));
@@ -372,7 +372,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
     ASSERT_TRUE(WaitFor(
         [] { return PlotGeometrie3D && PlotGeometrie3D->Opened() && PlotGeometrie3D->TemperaturesShown(); },
         180000));
-    Pump(500);
+    Settle();
     TPlotGeometrie3D* picture = PlotGeometrie3D;
     ASSERT_TRUE(Model3D.Rasterlijnen) << "the grid lines asked for were lost";
     auto* print = picture->findChild<QToolButton*>(QStringLiteral("SpeedButton12"));
@@ -380,7 +380,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
     ASSERT_TRUE(print && rescale);
     rescale->click(); // the view a printout leaves behind
     picture->parentWidget()->raise();
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(picture->findChild<QLabel*>(QStringLiteral("Image1"))), QStringLiteral("temperature-picture"));
     const auto printed = [&](const QString& name) {
         const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
@@ -390,7 +390,7 @@ TEST_F(Column3DRoad, PrintedTemperaturePictureHasNoGridLines)
             return true;
         };
         print->click();
-        Pump(300);
+        Settle();
         QProcess p;
         p.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                            QStringLiteral("-singlefile"), pdf, dir.filePath(name)});

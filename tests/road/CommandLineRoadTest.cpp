@@ -31,9 +31,9 @@ TEST_F(CommandLineRoad, ThreeDimensionalJobOnTheCommandLine)
     ASSERT_TRUE(QFile::copy(TestDataFolder() + QStringLiteral("/report/column.Calidrex3D"), job));
     StartProgram({job});
     // The first activation and whatever it starts have had their time.
-    Pump(1500);
+    Settle();
     form->activateWindow();
-    Pump(500);
+    Settle();
     SaveShot(Screen(), Features3DEnabled ? QStringLiteral("command-line-3d") : QStringLiteral("command-line-3d-plain"));
 
     if (Features3DEnabled) {
@@ -112,9 +112,9 @@ TEST_F(CommandLineRoad, JobNamesAsTheirBytesAndNoWaitOnAPipe)
     }
     const QString job = PathFromBytes(name);
     StartProgram({job});
-    Pump(1500);
+    Settle();
     form->activateWindow();
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("command-line-latin1-name"));
     EXPECT_EQ(PathToBytes(JobFileName), name);
     EXPECT_FALSE(Mode3D);
@@ -129,7 +129,7 @@ TEST_F(CommandLineRoad, PipeAsTheCommandLineJobDoesNotHoldTheStart)
     const QString fifo = dir.filePath(QStringLiteral("waiting.Calidrex"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     StartProgram({fifo});
-    Pump(1500);
+    Settle();
     EXPECT_TRUE(form->isVisible());
     EXPECT_NE(JobFileName, fifo);
     EXPECT_FALSE(messages->Has(60));

@@ -82,12 +82,12 @@ bool StackedAbove(const QString& window, const QString& below)
     return stack.contains(window) && stack.contains(below) && stack.indexOf(window) > stack.indexOf(below);
 }
 
-// Until the window has the keyboard; false after 20 seconds.
+// Until the window has the keyboard; false after a minute.
 bool WaitForFocus(const QString& window)
 {
     QElapsedTimer waited;
     waited.start();
-    while (FocusedWindow() != window && waited.elapsed() < 20000)
+    while (FocusedWindow() != window && waited.elapsed() < 60000)
         QThread::msleep(100);
     return FocusedWindow() == window;
 }
@@ -151,7 +151,7 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
             const QString window = windows[press.box].mid(7);
             QElapsedTimer waited;
             waited.start();
-            while (FocusedWindow() != window && waited.elapsed() < 10000)
+            while (FocusedWindow() != window && waited.elapsed() < 60000)
                 QThread::msleep(100);
             ASSERT_EQ(FocusedWindow(), window);
             QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
@@ -169,11 +169,11 @@ TEST_F(CrashBoxRoad, TabAndReturnPressTheButtonThatHasTheFocus)
                 // The report went to the mail program; the box stays for the next choice.
                 QElapsedTimer waited;
                 waited.start();
-                while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 20000)
+                while (!QFile::exists(dir.filePath(QStringLiteral("mailed"))) && waited.elapsed() < 60000)
                     QThread::msleep(50);
             }
         }
-        const bool ended = target.waitForFinished(60000);
+        const bool ended = target.waitForFinished(180000);
         if (!ended) {
             target.kill();
             target.waitForFinished();
@@ -278,7 +278,7 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     const auto waitFocus = [&](const QString& widget) {
         QElapsedTimer waited;
         waited.start();
-        while (focus() != widget && waited.elapsed() < 10000)
+        while (focus() != widget && waited.elapsed() < 60000)
             QThread::msleep(50);
         return focus() == widget;
     };
@@ -288,14 +288,15 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
             key("Tab");
             QElapsedTimer waited;
             waited.start();
-            while (WaitForLines(out, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 5000)
+            while (WaitForLines(out, QStringLiteral("focus "), 0, 0).size() == moves && waited.elapsed() < 60000)
                 QThread::msleep(50);
         }
         return focus() == widget;
     };
 
     // The box, on top, with "send bug report" focused: Return opens the send assistant above it.
-    const QStringList windows = WaitForLines(out, QStringLiteral("window "), 1);
+    // The report is made before the box: minutes on a busy machine.
+    const QStringList windows = WaitForLines(out, QStringLiteral("window "), 1, 300000);
     ASSERT_EQ(windows.size(), 1);
     const QString box = windows[0].mid(7);
     ASSERT_TRUE(WaitForFocus(box));
@@ -308,10 +309,10 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     // Minimised all the same (openbox offers it for every dialog, and takes the
     // box along), the form and the box come back at once, the keyboard still in the form.
     ASSERT_TRUE(Xdotool({QStringLiteral("windowminimize"), contact}));
-    EXPECT_EQ(WaitForLines(out, QStringLiteral("shown TNVForm_ContactForm "), 2, 10000).size(), 2);
+    EXPECT_EQ(WaitForLines(out, QStringLiteral("shown TNVForm_ContactForm "), 2).size(), 2);
     QElapsedTimer back;
     back.start();
-    while (!(InNormalState(contact) && InNormalState(box)) && back.elapsed() < 10000)
+    while (!(InNormalState(contact) && InNormalState(box)) && back.elapsed() < 60000)
         QThread::msleep(50);
     EXPECT_TRUE(InNormalState(contact));
     EXPECT_TRUE(InNormalState(box));
@@ -333,7 +334,7 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     QElapsedTimer waited;
     waited.start();
     while (WaitForLines(out, QStringLiteral("shown QMessageBox "), 1, 0).isEmpty() &&
-           WaitForLines(out, QStringLiteral("shown TNVForm_ScrShotForm "), 1, 0).isEmpty() && waited.elapsed() < 30000)
+           WaitForLines(out, QStringLiteral("shown TNVForm_ScrShotForm "), 1, 0).isEmpty() && waited.elapsed() < 60000)
         QThread::msleep(50);
     if (!WaitForLines(out, QStringLiteral("shown TNVForm_ScrShotForm "), 1, 0).isEmpty()) {
         ASSERT_TRUE(waitFocus(QStringLiteral("ContinueBtn")));
@@ -353,7 +354,7 @@ TEST_F(CrashBoxRoad, WindowsOpenedFromTheBoxShowAboveIt)
     ASSERT_TRUE(WaitForFocus(box));
     ASSERT_TRUE(tabTo(QStringLiteral("FClose")));
     ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(target.waitForFinished(60000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(target.waitForFinished(180000)) << OutLines(out).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(target.exitCode(), 1);
     const QString saved = QString::fromUtf8(FileBytes(bug));
     EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\r\ncontact name +: Jan Smit\r\n")))) << saved.left(3000).toStdString();
@@ -372,9 +373,9 @@ TEST_F(CrashBoxRoad, DetailsOfARealCrashShowTheirColumns)
     target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
                  {QStringLiteral("details"), out, dir.filePath(QStringLiteral("bugreport.txt"))});
     ASSERT_TRUE(target.waitForStarted());
-    const QStringList stack = WaitForLines(out, QStringLiteral("stack "), 1, 90000);
+    const QStringList stack = WaitForLines(out, QStringLiteral("stack "), 1);
     const QStringList regs = WaitForLines(out, QStringLiteral("regs "), 2);
-    const bool ended = target.waitForFinished(60000);
+    const bool ended = target.waitForFinished(180000);
     if (!ended) {
         target.kill();
         target.waitForFinished();

@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(JobFileName, job);
         Trigger(QStringLiteral("Berekening1"));
         ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 120000));
-        Pump(200);
+        Settle();
     }
 
     // Opens the print preview of the results editor and waits until all its pages are there.
@@ -89,7 +89,7 @@ protected:
         EditForm->Printpreview1->trigger();
         WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
                 120000);
-        Pump(500);
+        Settle();
         return RichPreviewForm;
     }
 
@@ -130,13 +130,13 @@ TEST_F(ExampleRoad, LayersLookedAtChangeNothingAndOldResultsSaySo)
     const QByteArray saved = FileBytes(job);
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-    Pump(300);
+    Settle();
     for (int tab = 1; tab < Form4->TabControl1->count(); ++tab) {
         ClickTab(Form4->TabControl1, tab);
-        Pump(100);
+        Settle();
     }
     ClickTab(Form4->TabbedNotebook1->tabBar(), 1);
-    Pump(300);
+    Settle();
     EXPECT_FALSE(JobModified) << "looking marked the job changed";
     EXPECT_TRUE(ResultsUpToDate);
     Form4->BitBtn2->click(); // Cancel
@@ -150,17 +150,17 @@ TEST_F(ExampleRoad, LayersLookedAtChangeNothingAndOldResultsSaySo)
     graph = Form2;
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-    Pump(300);
+    Settle();
     Form4->MaskEdit4->setFocus();
     TypeKeys(Form4->MaskEdit4, QStringLiteral("0.015"));
     ClickTab(Form4->TabControl1, 1);
-    Pump(300);
+    Settle();
     EXPECT_TRUE(JobModified);
     EXPECT_EQ(Form2, graph) << "the result graph was opened again";
     auto* notice = graph->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
     ASSERT_TRUE(notice);
     ClickTab(graph->TabControl1, 1);
-    Pump(300);
+    Settle();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), LoadUIText(1594));
     SaveShot(Screen(), QStringLiteral("graph-of-old-results"));
@@ -170,7 +170,7 @@ TEST_F(ExampleRoad, LayersLookedAtChangeNothingAndOldResultsSaySo)
     messages->Answer(mrYes);
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && ResultsUpToDate; }, 120000));
-    Pump(300);
+    Settle();
     notice = Form2->findChild<QLabel*>(QStringLiteral("LabelNoResults"));
     ASSERT_TRUE(notice);
     EXPECT_FALSE(notice->isVisible());
@@ -189,7 +189,7 @@ TEST_F(ExampleRoad, JobEditMakesTheOpenGraphSayItsResultsAreOld)
     ASSERT_TRUE(notice);
     graph->MaskEdit1->setFocus();
     TypeKeys(graph->MaskEdit1, QStringLiteral("0.01"));
-    Pump(200);
+    Settle();
     ASSERT_FALSE(graph->Label10->text().trimmed().isEmpty());
     ASSERT_EQ(graph->sp_XYLine2->Count(), 1); // the read-off point
 
@@ -200,7 +200,7 @@ TEST_F(ExampleRoad, JobEditMakesTheOpenGraphSayItsResultsAreOld)
     QCoreApplication::sendEvent(Form3->Memo1, &typed);
     Form3->OKButton->click();
     ASSERT_TRUE(WaitFor([] { return Form3 == nullptr || !Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_EQ(Form2, graph);
     EXPECT_FALSE(ResultsUpToDate);
     EXPECT_TRUE(notice->isVisible());
@@ -209,12 +209,12 @@ TEST_F(ExampleRoad, JobEditMakesTheOpenGraphSayItsResultsAreOld)
     EXPECT_EQ(graph->sp_XYLine2->Count(), 0);
     graph->MaskEdit1->setFocus();
     TypeKeys(graph->MaskEdit1, QStringLiteral("0.02"));
-    Pump(200);
+    Settle();
     EXPECT_TRUE(graph->Label10->text().isEmpty());
     EXPECT_EQ(graph->sp_XYLine2->Count(), 0);
     if (auto* frame = qobject_cast<QMdiSubWindow*>(graph->parentWidget()))
         form->Workspace->setActiveSubWindow(frame);
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(graph), QStringLiteral("graph-after-a-job-edit"));
 }
 
@@ -256,13 +256,13 @@ TEST_F(ExampleRoad, PrintPreviewFollowsTheLanguageWithItsButtonsInTheirPanel)
     SaveShot(Screen(), QStringLiteral("print-preview"));
 
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
-    Pump(200);
+    Settle();
     ASSERT_TRUE(DutchTexts);
     captionsIn(10000);
     buttonsInPanel();
     SaveShot(Screen(), QStringLiteral("print-preview-dutch"));
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
-    Pump(200);
+    Settle();
     captionsIn(20000);
 
     preview->BitBtn1->click();
@@ -340,7 +340,7 @@ TEST_F(ExampleRoad, PrintPreviewShowsTheReportAndItsFigures)
             figure = k;
     ASSERT_GE(figure, 0) << "no page shows a figure";
     preview->TypePage(QString::number(figure + 1));
-    Pump(300);
+    Settle();
     // Even pages stand in the facing window when there is one.
     const bool facing = preview->ShownFacing().contains(figure) && preview->Preview2;
     ASSERT_TRUE(facing || preview->ShownMain().contains(figure));
@@ -361,7 +361,7 @@ TEST_F(ExampleRoad, SaveAsKeepsTheFiguresOfTheReport)
     ASSERT_TRUE(editor);
     editor->SpeedButton6->click();
     ASSERT_TRUE(WaitFor([&editor] { return !editor->FiguresRunning(); }, 120000));
-    Pump(200);
+    Settle();
     const QTextDocument* doc = editor->RichEdit1->document();
     int figures = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
@@ -372,7 +372,7 @@ TEST_F(ExampleRoad, SaveAsKeepsTheFiguresOfTheReport)
     files.choices = {saved};
     messages->Clear();
     editor->SaveButton->click();
-    Pump(300);
+    Settle();
     EXPECT_EQ(messages->Count(), 0);
     const QByteArray bytes = FileBytes(saved);
     EXPECT_TRUE(bytes.startsWith("{\\rtf1")) << bytes.left(40).toStdString();
@@ -381,7 +381,7 @@ TEST_F(ExampleRoad, SaveAsKeepsTheFiguresOfTheReport)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Report with figures"));
     SaveShot(Screen(), QStringLiteral("editor-saved-with-figures"));
     editor->close();
-    Pump(300);
+    Settle();
     EXPECT_EQ(messages->Count(), 0) << "closing asked about a saved text";
     EXPECT_TRUE(editor.isNull());
 }
@@ -407,12 +407,12 @@ TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
     editor->activateWindow();
     ASSERT_TRUE(WaitFor([editor] { return editor->isActiveWindow(); }));
     editor->RichEdit1->setFocus();
-    Pump(100);
+    Settle();
     messages->Clear();
     {
         NoFileGrowth full(8000);
         QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
-        Pump(300);
+        Settle();
     }
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(4072) + QLatin1Char('\n') + pdf + QStringLiteral(": ") +
@@ -423,7 +423,7 @@ TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
     messages->Clear();
     ASSERT_TRUE(WaitFor([editor] { return editor->isActiveWindow(); }));
     QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
-    Pump(300);
+    Settle();
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF-"));
     printer->setOutputFileName(QString()); // later roads choose their own file
@@ -442,7 +442,7 @@ TEST_F(ExampleRoad, ZoomedGraphLabelsItsTicksWithTheirValues)
     ASSERT_GT(to - from, 20);
     SaveShot(OnScreen(plot), QStringLiteral("graph-before-zoom"));
     Drag(plot, QPoint(from, field.top() + 2), QPoint(to, field.bottom() - 2), Qt::ShiftModifier);
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("graph-window-zoomed"));
     ASSERT_LT(axis->Max() - axis->Min(), 0.2) << "the drag zoomed nothing";
     EXPECT_LE(axis->Min(), 0.0023);
@@ -508,14 +508,14 @@ TEST_F(ExampleRoad, AllPicturesInsertsTheResultFigures)
     // A look at the layers, left with Cancel, changes nothing of the job.
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr; }));
-    Pump(200);
+    Settle();
     Form4->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return Form4 == nullptr; }));
     EXPECT_TRUE(ResultsUpToDate);
     EditForm->activateWindow();
     EditForm->SpeedButton6->click();
     ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
-    Pump(300);
+    Settle();
     const std::vector<int> pictures = PictureBlocks(doc);
     EXPECT_GT(pictures.size(), 3u);
     EXPECT_TRUE(PictureAtHeading(doc, LoadUIText(75))) << "no result figure at the first place table";
@@ -544,7 +544,7 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
         messages->Clear();
         shown.clear();
         e.button->click();
-        Pump(200);
+        Settle();
         ASSERT_EQ(shown, QStringList{e.file});
         EXPECT_EQ(messages->Count(), 0);
         const QByteArray first = FileBytes(e.file);
@@ -554,7 +554,7 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
         mine.close();
         messages->Answer(mrNo);
         e.button->click();
-        Pump(200);
+        Settle();
         ASSERT_EQ(messages->Count(), 1);
         EXPECT_EQ(messages->messages[0].text, LoadUIText(1592).arg(e.file));
         EXPECT_EQ(FileBytes(e.file), "mine");
@@ -563,7 +563,7 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
     // Yes replaces the file.
     messages->Answer(mrYes);
     editor->SpeedButton17->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(shown.size(), 2);
     EXPECT_NE(FileBytes(dir.filePath(QStringLiteral("Example.html"))), "mine");
     SetReportFileOpener(previous);
@@ -578,7 +578,7 @@ TEST_F(ExampleRoad, ExportsAskBeforeTheyReplaceAFile)
         return false;
     };
     editor->PrintButton->click();
-    Pump(200);
+    Settle();
     if (!PrintersInstalled()) {
         EXPECT_EQ(offered, dir.filePath(QStringLiteral("Example-print.pdf")));
     }
@@ -611,14 +611,14 @@ TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size());
     file.close();
     ASSERT_TRUE(editor->Open(table));
-    Pump(200);
+    Settle();
     QStringList shown;
     const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
         shown << path;
         return true;
     });
     editor->PDFKnop->click();
-    Pump(200);
+    Settle();
     SetReportFileOpener(previous);
     const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
     ASSERT_EQ(shown, QStringList{pdf});
@@ -657,14 +657,14 @@ TEST_F(ExampleRoad, ExportedTableGridEndsWithThePageText)
     ASSERT_TRUE(tablesFile.open(QIODevice::WriteOnly) && tablesFile.write(three) == three.size());
     tablesFile.close();
     ASSERT_TRUE(editor->Open(tables));
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("tables-in-editor"));
     SetReportFileOpener([&shown](const QString& path) {
         shown << path;
         return true;
     });
     editor->PDFKnop->click();
-    Pump(200);
+    Settle();
     SetReportFileOpener(previous);
     const QString tablesPdf = dir.filePath(QStringLiteral("tables.pdf"));
     ASSERT_EQ(shown.last(), tablesPdf);
@@ -695,7 +695,7 @@ TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
     editor->RichEdit1->setTextCursor(cursor);
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, chinese + emoji + QLatin1Char(' '));
     QCoreApplication::sendEvent(editor->RichEdit1, &typed);
-    Pump(200);
+    Settle();
     ASSERT_TRUE(editor->RichEdit1->toPlainText().startsWith(chinese));
     QStringList shown;
     const TReportFileOpener previous = SetReportFileOpener([&shown](const QString& path) {
@@ -703,7 +703,7 @@ TEST_F(ExampleRoad, ChineseTypedInTheEditorReachesThePdf)
         return true;
     });
     editor->PDFKnop->click();
-    Pump(200);
+    Settle();
     SetReportFileOpener(previous);
     ASSERT_EQ(shown.size(), 1);
     const OutsideToolResult text = RunOutsideTool(QStringLiteral("pdftotext"), {shown[0], QStringLiteral("-")});

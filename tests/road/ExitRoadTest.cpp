@@ -103,7 +103,7 @@ protected:
 
     void Answer(QMessageBox& box)
     {
-        Pump(150);
+        Settle();
         TShownBox shown{box.text(), {}, {}};
         if (QWidget* f = box.focusWidget())
             shown.focused = f->objectName();
@@ -139,7 +139,7 @@ protected:
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(edit, &press);
         }
-        Pump();
+        Settle();
     }
 
     // The program with the job on its command line; OK on the message that it was loaded.
@@ -148,7 +148,7 @@ protected:
         answers = {{QStringLiteral("OK"), {}}};
         StartProgram({job});
         ASSERT_TRUE(WaitFor([this] { return answers.empty(); }));
-        Pump(200);
+        Settle();
         seen.clear();
         ASSERT_EQ(JobFileName, job);
     }
@@ -165,7 +165,7 @@ protected:
             QCoreApplication::sendEvent(Form3->Memo1, &press);
         }
         Form3->OKButton->click();
-        Pump(200);
+        Settle();
         ASSERT_TRUE(JobModified);
         ASSERT_EQ(ProblemText.join(QLatin1Char('\n')), description);
     }
@@ -193,7 +193,7 @@ TEST_F(ExitRoad, ExitAsksTheReportAndCancelKeepsEverything)
     QObject::connect(form.get(), &TMDIAppForm::Closed, [this] { closed = true; });
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
-    Pump(300);
+    Settle();
     QPointer<TEditForm> editor = EditForm;
     const QString report = editor->Filename;
     const QByteArray reportBefore = FileBytes(report);
@@ -209,7 +209,7 @@ TEST_F(ExitRoad, ExitAsksTheReportAndCancelKeepsEverything)
     answers = {{QStringLiteral("Yes"), QStringLiteral("exit-question")},
                {QStringLiteral("Cancel"), QStringLiteral("exit-report-question")}};
     Trigger(QStringLiteral("ExitItem"));
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, LoadUIText(61));
     EXPECT_EQ(seen[1].text, question);
@@ -228,7 +228,7 @@ TEST_F(ExitRoad, ExitAsksTheReportAndCancelKeepsEverything)
     seen.clear();
     answers = {{QStringLiteral("Cancel"), {}}};
     form->close();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, question);
     EXPECT_FALSE(closed);
@@ -237,7 +237,7 @@ TEST_F(ExitRoad, ExitAsksTheReportAndCancelKeepsEverything)
     seen.clear();
     answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("Yes"), {}}};
     Trigger(QStringLiteral("ExitItem"));
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].text, question);
     EXPECT_TRUE(closed);
@@ -274,7 +274,7 @@ TEST_F(ExitRoad, EnterOnAQuestionThatDiscardsWorkKeepsTheWork)
         files.choices = {job};
         answers = {{QStringLiteral("Enter"), QStringLiteral("enter-") + QString::fromLatin1(c.action)}};
         Trigger(QString::fromLatin1(c.action));
-        Pump(200);
+        Settle();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].text, LoadUIText(c.text));
         EXPECT_EQ(seen[0].focused, QStringLiteral("No"));
@@ -289,14 +289,14 @@ TEST_F(ExitRoad, EnterOnAQuestionThatDiscardsWorkKeepsTheWork)
     // A window closed by its close box rather than OK: Enter keeps it open.
     Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
-    Pump(300);
+    Settle();
     QPointer<TRandvoorwaarden> editor = Randvoorwaarden;
     seen.clear();
     answers = {{QStringLiteral("Enter"), QStringLiteral("enter-emergency-close")}};
     auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
     ASSERT_TRUE(frame);
     frame->close();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, LoadUIText(689));
     EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
@@ -304,18 +304,18 @@ TEST_F(ExitRoad, EnterOnAQuestionThatDiscardsWorkKeepsTheWork)
 
     // Copying the left side over the right one: Enter keeps the right side.
     BringToFront(editor);
-    Pump(200);
+    Settle();
     const TTempRandvoorwaarden right = BoundaryConditions[1];
     seen.clear();
     answers = {{QStringLiteral("Enter"), QStringLiteral("enter-copy-side")}};
     editor->RadioButton13->click();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, LoadUIText(1015));
     EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
     EXPECT_TRUE(BoundaryConditions[1] == right) << "the right side was overwritten";
     editor->CloseChecked();
-    Pump(200);
+    Settle();
 }
 
 // A second editor on the calculated report (Output → Numerical), looked at and
@@ -326,15 +326,15 @@ TEST_F(ExitRoad, AnUntouchedSecondEditorClosesWithoutAQuestion)
     StartWithTheJob();
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
-    Pump(300);
+    Settle();
     QPointer<TEditForm> first = EditForm;
     Trigger(QStringLiteral("Numeriek1"));
     ASSERT_TRUE(WaitFor([first] { return EditForm != nullptr && EditForm != first; }));
-    Pump(300);
+    Settle();
     QPointer<TEditForm> second = EditForm;
     for (QWidget* handle : {second->Ruler->FirstInd, second->Ruler->LeftInd, second->Ruler->RightInd})
         QTest::mouseClick(handle, Qt::LeftButton, {}, handle->rect().center());
-    Pump(200);
+    Settle();
     for (TEditForm* editor : {first.data(), second.data()}) {
         EXPECT_FALSE(editor->RichEdit1->document()->isModified());
         EXPECT_NEAR(editor->RichEdit1->document()->firstBlock().blockFormat().leftMargin(), 40.0 / 3, 1e-9);
@@ -343,7 +343,7 @@ TEST_F(ExitRoad, AnUntouchedSecondEditorClosesWithoutAQuestion)
     auto* frame = qobject_cast<QMdiSubWindow*>(second->parentWidget());
     ASSERT_TRUE(frame);
     frame->close();
-    Pump(300);
+    Settle();
     EXPECT_TRUE(seen.empty()) << "the untouched editor asked: " << seen.front().text.toStdString();
     EXPECT_TRUE(second.isNull());
     EXPECT_FALSE(first.isNull());
@@ -406,7 +406,7 @@ TEST_F(ExitRoad, ClosingForAnUpdateAtStartUpEndsTheProgram)
     EXPECT_EQ(MDIAppForm, nullptr);
     EXPECT_FALSE(form->isVisible()) << "a main window stays after the close";
     EXPECT_TRUE(SettingExists(QStringLiteral("Dimensie"))) << "the settings were not written";
-    Pump(300);
+    Settle();
     EXPECT_FALSE(form->isVisible());
     SaveShot(Screen(), QStringLiteral("startup-update-closed"));
 }
@@ -421,10 +421,9 @@ TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
     bool checked = false;
     const auto goesOn = [this, &checked] {
         ASSERT_TRUE(WaitFor([this] { return form && answers.empty(); }, 30000));
-        Pump(300);
+        Settle();
         // Without a window manager nobody activates the window.
-        form->activateWindow();
-        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+        ASSERT_TRUE(Activate(form.get()));
         EXPECT_FALSE(ClosingForUpdate);
         EXPECT_EQ(MDIAppForm, form.get());
         Trigger(QStringLiteral("Stuurgrootheden1"));
@@ -433,7 +432,7 @@ TEST_F(ExitRoad, KeptOpenAtTheUpdateQuestionTheProgramGoesOn)
             << "the window opened outside the workspace";
         SaveShot(Screen(), QStringLiteral("startup-update-kept"));
         Stuurgrootheden->CloseChecked();
-        Pump(200);
+        Settle();
         checked = true;
     };
     QTimer::singleShot(0, [this, goesOn] {
@@ -463,7 +462,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     QPointer<TStuurgrootheden> dialog = Stuurgrootheden;
     const int steps = TimeStepCount;
     TypeKeys(dialog->SpinEdit2->Edit(), QStringLiteral("4444"));
-    Pump(200);
+    Settle();
     ASSERT_EQ(TimeStepCount, steps) << "the typed value was taken before the field was left";
     ASSERT_FALSE(JobModified);
     const QString question = LoadUIText(4417).arg(dialog->windowTitle());
@@ -471,7 +470,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     // The close box: Enter keeps the program and the typed value, in its field.
     answers = {{QStringLiteral("Enter"), QStringLiteral("close-unconfirmed-question")}};
     form->close();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, question);
     EXPECT_EQ(seen[0].pressed, QStringLiteral("No"));
@@ -485,7 +484,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     seen.clear();
     answers = {{QStringLiteral("Yes"), {}}, {QStringLiteral("No"), {}}};
     Trigger(QStringLiteral("ExitItem"));
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, LoadUIText(61));
     EXPECT_EQ(seen[1].text, question);
@@ -498,7 +497,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     seen.clear();
     answers = {{QStringLiteral("No"), QStringLiteral("close-unconfirmed-question-nl")}};
     form->close();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, LoadUIText(4417).arg(dialog->windowTitle()));
     EXPECT_NE(seen[0].text, question);
@@ -509,7 +508,7 @@ TEST_F(ExitRoad, ClosingWithUnconfirmedValuesAsksFirst)
     seen.clear();
     answers = {{QStringLiteral("Yes"), {}}};
     form->close();
-    Pump(300);
+    Settle();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(closed);
 }

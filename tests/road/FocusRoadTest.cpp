@@ -56,11 +56,9 @@ protected:
     static void Click(QWidget* w, QPoint at)
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
-            window->requestActivate();
-            WaitFor([w] { return w->isActiveWindow(); });
-        }
-        Pump(100);
+        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow())
+            Activate(w->window());
+        Settle();
     }
 
     // A key as the keyboard gives it: to the window that has the keyboard.
@@ -69,7 +67,7 @@ protected:
         QWindow* window = QGuiApplication::focusWindow();
         ASSERT_NE(window, nullptr) << "no window has the keyboard";
         QTest::keyClick(window, key, modifiers);
-        Pump(20);
+        Settle();
     }
 
     // A text as the keyboard gives it, key by key, to the window with the keyboard.
@@ -79,7 +77,7 @@ protected:
             QWindow* window = QGuiApplication::focusWindow();
             ASSERT_NE(window, nullptr) << "no window has the keyboard";
             QTest::keyClick(window, c.toLatin1());
-            Pump(20);
+            Settle();
         }
     }
 
@@ -99,7 +97,9 @@ protected:
         recorder_ = SetMessagePresenter(&boxes_);
         boxes_.OnShown = [this](QMessageBox& box) {
             shown << box.text();
-            QTimer::singleShot(100, &box, [&box] { box.buttons().constFirst()->click(); });
+            // Answered as a user does: once it is there with the keyboard.
+            WaitForKeyboard(&box);
+            box.buttons().constFirst()->click();
         };
     }
 
@@ -147,14 +147,14 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
     StartProgram({job});
     Trigger(QStringLiteral("Echoinvoergegevens1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Pump(200);
+    Settle();
     TEditForm* editor = EditForm;
     const QString report = editor->RichEdit1->toPlainText();
     ASSERT_FALSE(report.isEmpty());
 
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-    Pump(300);
+    Settle();
     const double thickness = LayerThickness[1];
 
     UseRealMessageBoxes();
@@ -165,7 +165,7 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
         Type(key);
     Type(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
-    Pump(300);
+    Settle();
     EXPECT_EQ(shown, QStringList{LoadUIText(310)});
     EXPECT_EQ(LayerThickness[1], thickness);
 
@@ -181,7 +181,7 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
     EXPECT_EQ(editor->RichEdit1->toPlainText(), report) << "the keys went into the report";
     EXPECT_FALSE(editor->RichEdit1->document()->isModified());
     Form4->BitBtn2->click();
-    Pump(200);
+    Settle();
 }
 
 // With the report active a message comes and goes; the window system gives the
@@ -193,7 +193,7 @@ TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
     StartProgram({job});
     Trigger(QStringLiteral("Echoinvoergegevens1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Pump(200);
+    Settle();
     TEditForm* editor = EditForm;
     ExpectInFront(editor, "the report");
     UseRealMessageBoxes();
@@ -202,9 +202,7 @@ TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
-    form->windowHandle()->requestActivate();
-    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
-    Pump(300);
+    ASSERT_TRUE(Activate(form.get()));
     SaveShot(Screen(), QStringLiteral("focus-form-after-message"));
     ExpectInFront(Stuurgrootheden, "the control properties");
 
@@ -226,39 +224,37 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
 {
     StartProgram({job});
     UseRealMessageBoxes();
-    const auto refuseThenCorrect = [this](QLineEdit* field, const char* refused, const char* corrected) {
+    // The range message of the value typed into `field` has come and gone, and
+    // the keyboard is back in the field once the main window has it again (as
+    // the window manager gives it when the message closes; this X server has none).
+    const auto refusedWithKeyboardBack = [this](QLineEdit* field, qsizetype messages, const std::string& what) {
+        ASSERT_TRUE(WaitFor([&] { return shown.size() >= messages; })) << what << " was not refused";
+        ASSERT_TRUE(WaitForNoModal()) << "the message stays open";
+        EXPECT_EQ(shown.size(), messages) << what;
+        ASSERT_TRUE(Activate(form.get()));
+        EXPECT_TRUE(WaitForKeyboard(field)) << what << ": " << FocusName();
+    };
+    const auto refuseThenCorrect = [&](QLineEdit* field, const char* refused, const char* corrected) {
         const qsizetype before = shown.size();
         TypeAndLeave(field, QString::fromLatin1(refused));
-        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
-        Pump(300);
-        EXPECT_EQ(shown.size(), before + 1) << refused << " was not refused";
-        // The main window gets the keyboard back, as the window manager gives it
-        // when the message closes (this X server has none).
-        form->windowHandle()->requestActivate();
-        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
-        Pump(100);
-        EXPECT_EQ(QApplication::focusWidget(), field) << refused << ": " << FocusName();
+        refusedWithKeyboardBack(field, before + 1, refused);
         // A second wrong value, typed at once over the selected text, is
         // refused again with its message.
         TypeText(QString::fromLatin1(refused));
         Type(Qt::Key_Tab);
-        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; })) << "the message stays open";
-        Pump(300);
-        EXPECT_EQ(shown.size(), before + 2) << refused << " typed again was not refused";
-        form->windowHandle()->requestActivate();
-        ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
-        Pump(100);
-        EXPECT_EQ(QApplication::focusWidget(), field) << refused << " again: " << FocusName();
+        refusedWithKeyboardBack(field, before + 2, std::string(refused) + " typed again");
         // Typed at once, as the user does after OK: the refused field's text is selected.
         TypeText(QString::fromLatin1(corrected));
         Type(Qt::Key_Tab);
-        Pump(200);
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() != field || shown.size() > before + 2; }))
+            << corrected << " kept the keyboard";
+        ASSERT_TRUE(WaitForNoModal()) << "the message stays open";
         EXPECT_EQ(shown.size(), before + 2) << corrected << " was refused";
     };
 
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-    Pump(300);
+    Settle();
     TForm4* layers = Form4;
     const double density = LayerDensity[1];
     struct Row {
@@ -279,7 +275,7 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
     for (const Row& r : rows) {
         if (layers->TabbedNotebook1->currentIndex() != r.page) {
             ClickTab(layers->TabbedNotebook1->tabBar(), r.page);
-            Pump(300);
+            Settle();
         }
         refuseThenCorrect(r.field, r.refused, r.corrected);
         EXPECT_EQ(*r.stored, r.expected) << r.field->objectName().toStdString();
@@ -293,7 +289,7 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
 
     Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(Randvoorwaarden->MaskEdit16->isVisible());
     refuseThenCorrect(Randvoorwaarden->MaskEdit16, "0", "33");
     EXPECT_EQ(BoundaryConditions[0].Alfa, 33.0);
@@ -302,7 +298,7 @@ TEST_F(FocusRoad, RefusedValueKeepsTheKeyboardInItsField)
 
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
-    Pump(300);
+    Settle();
     refuseThenCorrect(Stuurgrootheden->SpinEdit2->Edit(), "0", "3000");
     EXPECT_EQ(TimeStepCount, 3000);
     Stuurgrootheden->CancelButton->click();
@@ -333,7 +329,7 @@ TEST_F(FocusRoad, NumbersTypedWithEitherSeparatorUnderTheComma)
 
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-    Pump(300);
+    Settle();
     TForm4* layers = Form4;
     struct Row {
         TRealEdit* field;
@@ -348,7 +344,7 @@ TEST_F(FocusRoad, NumbersTypedWithEitherSeparatorUnderTheComma)
     };
     for (const Row& r : rows) {
         TypeAndLeave(r.field, QString::fromLatin1(r.typed));
-        Pump(200);
+        Settle();
         EXPECT_EQ(r.field->Value(), r.expected) << r.typed;
         EXPECT_DOUBLE_EQ(*r.stored, r.expected) << r.typed;
     }
@@ -366,16 +362,14 @@ TEST_F(FocusRoad, BoundaryEditorOpenedAfterAMessageStandsInFrontOfTheReport)
     StartProgram({job});
     Trigger(QStringLiteral("Echoinvoergegevens1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Pump(200);
+    Settle();
     TEditForm* editor = EditForm;
     UseRealMessageBoxes();
     editor->Paginasnummeren1->trigger(); // says the pages will not be numbered
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
-    form->windowHandle()->requestActivate();
-    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
-    Pump(300);
+    ASSERT_TRUE(Activate(form.get()));
     SaveShot(Screen(), QStringLiteral("focus-boundary-editor-after-message"));
     ExpectInFront(Randvoorwaarden, "the boundary-condition editor");
     EXPECT_TRUE(Randvoorwaarden->isAncestorOf(QApplication::focusWidget())) << FocusName();
@@ -399,7 +393,7 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
     ASSERT_EQ(Model3D.CategorieNummer[4], 2);
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     TGeometrie3D* geometry = Geometrie3D;
     const double block2 = Model3D.BlokXCoord[1];
     // Block 2's length becomes the current cell of the block table.
@@ -414,7 +408,7 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
 
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(Form3->isAncestorOf(QApplication::focusWidget())) << FocusName();
     geometry->ScrollBox1->ensureWidgetVisible(geometry->Memo1);
     Click(geometry->Memo1);
@@ -430,13 +424,13 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
     geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
     Click(geometry->BitBtn4);
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->isVisible(); }, 60000));
-    Pump(500);
+    Settle();
     ASSERT_FALSE(geometry->isAncestorOf(QApplication::focusWidget())) << "the picture did not take the keyboard";
     QTableView* nodes = geometry->StringGrid2;
     geometry->ScrollBox1->ensureWidgetVisible(nodes);
     const QModelIndex node4 = nodes->model()->index(3, 2);
     nodes->scrollTo(node4);
-    Pump(100);
+    Settle();
     Click(nodes->viewport(), nodes->visualRect(node4).center());
     EXPECT_EQ(nodes->currentIndex(), node4) << FocusName();
     // On its way to the keyboard the mouse passes over the picture.
@@ -445,10 +439,10 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
     const QRegion uncovered = picture->visibleRegion();
     ASSERT_FALSE(uncovered.isEmpty()) << "the geometry window covers the whole picture";
     QTest::mouseMove(picture, uncovered.begin()->center());
-    Pump(100);
+    Settle();
     TypeText(QStringLiteral("1"));
     Type(Qt::Key_Return);
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("focus-geometry-node-category"));
     EXPECT_EQ(Model3D.CategorieNummer[4], 1) << FocusName();
     EXPECT_EQ(Model3D.BlokXCoord[1], block2) << "the 1 went into block 2's length";
@@ -456,7 +450,7 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
     geometry->BitBtn1->click();
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
     Trigger(QStringLiteral("SaveItem"));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(Read3DJobFile(column));
     EXPECT_EQ(Model3D.CategorieNummer[4], 1) << "the saved file";
     EXPECT_EQ(Model3D.BlokXCoord[1], block2) << "the saved file";
@@ -469,12 +463,12 @@ TEST_F(FocusRoad, ClickedFieldOfTheReportWindowTakesWhatIsTyped)
     StartProgram({job});
     Trigger(QStringLiteral("Echoinvoergegevens1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Pump(200);
+    Settle();
     TEditForm* editor = EditForm;
     const QString report = editor->RichEdit1->toPlainText();
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_FALSE(editor->isAncestorOf(QApplication::focusWidget()));
     Click(editor->FontSize);
     EXPECT_EQ(QApplication::focusWidget(), editor->FontSize) << FocusName();

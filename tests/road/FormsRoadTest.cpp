@@ -72,7 +72,7 @@ public: // for the tables of cases
         auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         QTest::mouseClick(button, Qt::LeftButton);
-        Pump(200);
+        Settle();
     }
 
     // Types a text into a field key by key and leaves it with Tab, as a user does.
@@ -80,7 +80,7 @@ public: // for the tables of cases
     {
         TypeKeys(edit, text);
         Key(edit, Qt::Key_Tab);
-        Pump();
+        Settle();
     }
 
 protected:
@@ -89,11 +89,9 @@ protected:
     static void Click(QWidget* w)
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
-            window->requestActivate();
-            WaitFor([w] { return w->isActiveWindow(); });
-        }
-        Pump(100);
+        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow())
+            Activate(w->window());
+        Settle();
     }
 
     // Keys through the window system to the window with the keyboard.
@@ -103,7 +101,7 @@ protected:
             QWindow* window = QGuiApplication::focusWindow();
             ASSERT_NE(window, nullptr) << "no window has the keyboard";
             QTest::keyClick(window, c.toLatin1());
-            Pump(30);
+            Settle();
         }
     }
 
@@ -196,7 +194,7 @@ TEST_F(FormsRoad, FormCommandBringsTheOpenFormForward)
         ExpectInFront(opened);
         SaveShot(Screen(), QStringLiteral("forms-forward-%1").arg(QString::fromLatin1(c.button)));
         c.cancel();
-        Pump(200);
+        Settle();
         EXPECT_TRUE(opened.isNull());
         EXPECT_TRUE(Job == before) << "Cancel left a change in the job";
     }
@@ -214,7 +212,7 @@ TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_TRUE(WaitFor([] { return Form4 && Randvoorwaarden && Stuurgrootheden && Stuurgrootheden->isVisible(); }));
     Form4->parentWidget()->raise();
-    Pump(200);
+    Settle();
     auto* statusHint = form->findChild<QLabel*>(QStringLiteral("StatusHint"));
     ASSERT_NE(statusHint, nullptr);
     QTest::mouseMove(Form4->Label3);
@@ -224,7 +222,7 @@ TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
         SCOPED_TRACE(dutch ? "Dutch" : "English");
         messages->Clear();
         Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
-        Pump(200);
+        Settle();
         ASSERT_EQ(LanguageOffset, dutch ? 10000 : 20000);
         EXPECT_EQ(Form4->windowTitle(), LoadUIText(258));
         EXPECT_EQ(Form4->TabbedNotebook1->tabText(0), LoadUIText(302));
@@ -263,7 +261,7 @@ TEST_F(FormsRoad, OpenFormsAndTheHintFollowTheLanguageSwitch)
         ASSERT_TRUE(WaitFor([&] { return o.window() && o.window()->isVisible(); })) << o.action;
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
-    Pump(200);
+    Settle();
     ASSERT_EQ(LanguageOffset, 10000);
     for (const auto& o : others) {
         ASSERT_TRUE(o.window()) << o.action;
@@ -290,7 +288,7 @@ TEST_F(FormsRoad, CalculationTakesConfirmedValuesOnly)
     messages->Clear();
     files.choices = {job};
     ClickToolButton("SpeedButton1");
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("forms-calculate-past-a-form"));
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(4410).arg(Form4->windowTitle()));
@@ -307,7 +305,7 @@ TEST_F(FormsRoad, CalculationTakesConfirmedValuesOnly)
     EXPECT_EQ(FileBytes(job), jobBefore);
 
     Form4->BitBtn2->click();
-    Pump(200);
+    Settle();
     ASSERT_EQ(Form4, nullptr);
     EXPECT_EQ(LayerThickness[1], thickness);
     messages->Clear();
@@ -328,7 +326,7 @@ TEST_F(FormsRoad, OutputTimeOutOfOrderIsRefusedInItsRow)
     TypeInto(d->Edit1, QStringLiteral("30"));
     TypeInto(d->Edit2, QStringLiteral("10"));
     d->BitBtn4->click();
-    Pump();
+    Settle();
     ASSERT_EQ(OutputTimeCount, 3);
     ASSERT_EQ(OutputTimes[2], 20.0);
 
@@ -336,12 +334,12 @@ TEST_F(FormsRoad, OutputTimeOutOfOrderIsRefusedInItsRow)
         d->HyperGrid1->setFocus();
         d->HyperGrid1->setCurrentCell(row - 1, 1);
         d->HyperGrid1->editItem(d->HyperGrid1->item(row - 1, 1));
-        Pump();
+        Settle();
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr) << "the cell took no keys";
         TypeKeys(editor, text);
         Key(editor, Qt::Key_Return);
-        Pump(200);
+        Settle();
     };
     messages->Clear();
     typeInRow(2, QStringLiteral("200"));
@@ -357,7 +355,7 @@ TEST_F(FormsRoad, OutputTimeOutOfOrderIsRefusedInItsRow)
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(OutputTimes[2], 25.0);
     d->OKButton->click();
-    Pump(200);
+    Settle();
 }
 
 // The generator's values typed, another window in front: a click on
@@ -372,7 +370,7 @@ TEST_F(FormsRoad, GenerateClickedFromAnotherWindowUsesTheValuesShown)
     TypeInto(d->Edit2, QStringLiteral("10"));
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     auto* frame = qobject_cast<QMdiSubWindow*>(d->parentWidget());
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(form->Workspace->activeSubWindow(), frame);
@@ -381,21 +379,21 @@ TEST_F(FormsRoad, GenerateClickedFromAnotherWindowUsesTheValuesShown)
     const QRect button(d->BitBtn4->mapTo(form->Workspace->viewport(), QPoint(0, 0)), d->BitBtn4->size());
     if (description->geometry().intersects(button))
         description->move(button.right() + 20, description->y());
-    Pump(200);
+    Settle();
 
     // Through the window system, at the button.
     const QPoint global = d->BitBtn4->mapToGlobal(d->BitBtn4->rect().center());
     ASSERT_EQ(QApplication::widgetAt(global), d->BitBtn4);
     QWindow* window = form->windowHandle();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(global));
-    Pump(300);
+    Settle();
     EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
     EXPECT_EQ(d->Edit1->text(), QStringLiteral("30"));
     EXPECT_EQ(OutputTimeCount, 3) << "generated from other values than shown";
     EXPECT_EQ(OutputTimes[3], 30.0);
     SaveShot(Screen(), QStringLiteral("forms-generate-clicked-from-another-window"));
     d->CancelButton->click();
-    Pump(200);
+    Settle();
 }
 
 // "60" typed key by key into a count with the real message box: the field, the
@@ -439,14 +437,14 @@ TEST_F(FormsRoad, CountAboveItsLimitEndsTheSameInFieldGridAndJob)
         Keys(QStringLiteral("60"));
         ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty() && QApplication::activeModalWidget() == nullptr; }))
             << "no message";
-        Pump(300);
+        Settle();
         SaveShot(Screen(), QStringLiteral("forms-count-%1").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         EXPECT_EQ(shown.size(), 1);
         EXPECT_EQ(spin->Text().trimmed(), QString::number(c.expected));
         EXPECT_EQ(c.rows(), c.expected);
         EXPECT_EQ(c.stored(), c.expected);
         CloseJobWindows();
-        Pump(200);
+        Settle();
     }
 }
 
@@ -482,7 +480,7 @@ TEST_F(FormsRoad, QuestionsAndFileDialogsSpeakTheProgramsLanguage)
     request.Folder = dir.path();
     const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
     dialog->show();
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(dialog.get()), QStringLiteral("forms-file-dialog-nl"));
     QStringList labels;
     for (const QLabel* l : dialog->findChildren<QLabel*>())
@@ -524,7 +522,7 @@ TEST_F(FormsRoad, FacesEditorComesForwardAndCancelPutsTheFaceBack)
     ExpectInFront(editor);
     SaveShot(Screen(), QStringLiteral("forms-faces-editor-forward"));
     editor->BitBtn2->click();
-    Pump(300);
+    Settle();
     EXPECT_TRUE(editor.isNull());
     EXPECT_EQ(BoundaryConditions[0].Alfa, alfa);
     EXPECT_TRUE(Job.BoundaryConditions == before.BoundaryConditions);
@@ -543,19 +541,19 @@ TEST_F(FormsRoad, DimensionChangeClosesTheEditorOfTheOtherDimension)
     ASSERT_TRUE(WaitFor([] { return CalidrexRekenDimensie && CalidrexRekenDimensie->isVisible(); }));
     CalidrexRekenDimensie->RadioGroup1->Item(1)->click();
     CalidrexRekenDimensie->BitBtn1->click();
-    Pump(300);
+    Settle();
     ASSERT_TRUE(Mode3D);
     ASSERT_EQ(BoundaryConditions.size(), std::size_t(FaceCount3D));
     if (sides) // the editor of the sides is still open: its Cancel must not undo the new faces
         sides->BitBtn2->click();
-    Pump(200);
+    Settle();
     EXPECT_TRUE(sides.isNull());
     EXPECT_EQ(BoundaryConditions.size(), std::size_t(FaceCount3D));
     Trigger(QStringLiteral("EenofDriedimensionaal1"));
     ASSERT_TRUE(WaitFor([] { return CalidrexRekenDimensie && CalidrexRekenDimensie->isVisible(); }));
     CalidrexRekenDimensie->RadioGroup1->Item(0)->click();
     CalidrexRekenDimensie->BitBtn1->click();
-    Pump(200);
+    Settle();
 }
 
 // The dimension window with "3-" chosen, the limits window in front: a click
@@ -573,21 +571,21 @@ TEST_F(FormsRoad, DimensionOkClickedBehindAnotherWindowTakesTheChoiceShown)
     dimension->RadioGroup1->Item(1)->click();
     Trigger(QStringLiteral("Begrenzingen1"));
     ASSERT_TRUE(WaitFor([] { return CalidrexMogelijkheden && CalidrexMogelijkheden->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_NE(form->Workspace->activeSubWindow(), frame);
     // The limits window away from the button.
     auto* limits = qobject_cast<QMdiSubWindow*>(CalidrexMogelijkheden->parentWidget());
     ASSERT_TRUE(limits);
     if (limits->geometry().intersects(frame->geometry()))
         limits->move(frame->geometry().right() + 20, limits->y());
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("forms-dimension-behind-limits"));
 
     QWindow* window = form->windowHandle();
     const QPoint ok = dimension->BitBtn1->mapToGlobal(dimension->BitBtn1->rect().center());
     ASSERT_EQ(QApplication::widgetAt(ok), dimension->BitBtn1) << "the OK button is covered";
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(ok));
-    Pump(300);
+    Settle();
     EXPECT_TRUE(dimension.isNull());
     EXPECT_TRUE(Mode3D);
     EXPECT_EQ(BoundaryConditions.size(), std::size_t(FaceCount3D));
@@ -603,19 +601,19 @@ TEST_F(FormsRoad, CategoryPointCountAboveItsLimitShowsTheLargest)
     StartProgram({column});
     ClickToolButton("SpeedButton4");
     ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     TSpinEdit* spin = Geometrie3D->SpinEdit2;
     Click(spin->Edit());
     ASSERT_EQ(QApplication::focusWidget(), spin->Edit());
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A, Qt::ControlModifier);
     Keys(QStringLiteral("60"));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("forms-count-category-points"));
     EXPECT_EQ(spin->Text().trimmed(), QString::number(MaxCategoryPoints3D));
     EXPECT_EQ(Geometrie3D->HyperGrid1->rowCount(), MaxCategoryPoints3D);
     EXPECT_NE(std::find(Model3D.LabdaN.begin(), Model3D.LabdaN.end(), MaxCategoryPoints3D), Model3D.LabdaN.end());
     CloseJobWindows();
-    Pump(200);
+    Settle();
 }
 
 // A character that a job file (Windows-1252) cannot hold, typed into the
@@ -637,9 +635,9 @@ TEST_F(FormsRoad, ProblemTextRefusesACharacterTheJobFileCannotHold)
     for (QChar c : QStringLiteral("omega \u03C9 x")) {
         QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), Qt::Key_unknown, QString(c),
                             Qt::NoModifier);
-        Pump(30);
+        Settle();
     }
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("forms-problem-text-refused-character"));
     EXPECT_EQ(Form3->Memo1->toPlainText(), QStringLiteral("omega  x"));
     ASSERT_EQ(messages->Count(), 1);
@@ -647,7 +645,7 @@ TEST_F(FormsRoad, ProblemTextRefusesACharacterTheJobFileCannotHold)
         << qPrintable(messages->messages[0].text);
 
     Form3->OKButton->click();
-    Pump(200);
+    Settle();
     Trigger(QStringLiteral("SaveItem"));
     const QByteArray bytes = FileBytes(job);
     EXPECT_TRUE(bytes.contains("\r\n1\r\nomega  x\r\n")) << "the problem text as a count and its line";

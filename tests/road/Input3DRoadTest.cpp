@@ -67,7 +67,7 @@ protected:
         Trigger(QStringLiteral("GroothedenLagen"));
         if (!WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }))
             return nullptr;
-        Pump(300);
+        Settle();
         return Geometrie3D;
     }
 
@@ -75,11 +75,9 @@ protected:
     static void Click(QWidget* w, QPoint at)
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow()) {
-            window->requestActivate();
-            WaitFor([w] { return w->isActiveWindow(); });
-        }
-        Pump(100);
+        if (QWindow* window = w->window()->windowHandle(); window && window != QGuiApplication::focusWindow())
+            Activate(w->window());
+        Settle();
     }
 
     // A left click through the window system at the middle of `w`, as the X
@@ -91,7 +89,7 @@ protected:
         const QPoint global = w->mapToGlobal(w->rect().center());
         ASSERT_EQ(QApplication::widgetAt(global), w) << "another widget covers " << w->objectName().toStdString();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(global));
-        Pump(300);
+        Settle();
     }
 
     // Keys as the keyboard gives them, to the window that has the keyboard.
@@ -101,7 +99,7 @@ protected:
             QWindow* window = QGuiApplication::focusWindow();
             ASSERT_NE(window, nullptr) << "no window has the keyboard";
             QTest::keyClick(window, c.toLatin1());
-            Pump(20);
+            Settle();
         }
     }
     static void Type(Qt::Key key)
@@ -109,7 +107,7 @@ protected:
         QWindow* window = QGuiApplication::focusWindow();
         ASSERT_NE(window, nullptr) << "no window has the keyboard";
         QTest::keyClick(window, key);
-        Pump(20);
+        Settle();
     }
 
     // Clicks a cell of the geometry window's block table and types a value into it.
@@ -118,12 +116,12 @@ protected:
     {
         geometry->ScrollBox1->ensureWidgetVisible(table);
         table->scrollTo(cell);
-        Pump(100);
+        Settle();
         Click(table->viewport(), table->visualRect(cell).center());
         ASSERT_EQ(table->currentIndex(), cell);
         TypeText(text); // starts the editor with the first key, over the cell's text
         Type(Qt::Key_Return);
-        Pump(200);
+        Settle();
     }
 
     // The category generator, opened from the geometry window.
@@ -133,7 +131,7 @@ protected:
         geometry->BitBtn7->click();
         if (!WaitFor([] { return GeneratieCategorien != nullptr && GeneratieCategorien->isVisible(); }))
             return nullptr;
-        Pump(300);
+        Settle();
         return GeneratieCategorien;
     }
 
@@ -185,13 +183,13 @@ TEST_F(Input3DRoad, TypedCategoriesAndBlocksReachTheJob)
     TypeIntoCell(geometry, blocks, blocks->model()->index(0, 1), QStringLiteral("0.2"));
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     EXPECT_DOUBLE_EQ(Model3D.BlokXCoord[0], 0.2) << "leaving the window did not store the block";
     // Back by a click on the geometry window's title bar.
     auto* frame = qobject_cast<QMdiSubWindow*>(geometry->parentWidget());
     ASSERT_TRUE(frame);
     Click(frame, QPoint(frame->width() / 2, frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2));
-    Pump(300);
+    Settle();
     EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
     EXPECT_DOUBLE_EQ(StrToReal(blocks->item(0, 1)->text()), 0.2) << "the window shows another block than typed";
     SaveShot(Screen(), QStringLiteral("input3d-block-typed-window-activated"));
@@ -201,7 +199,7 @@ TEST_F(Input3DRoad, TypedCategoriesAndBlocksReachTheJob)
     ASSERT_TRUE(blocks->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == blocks);
     messages->Clear();
     Trigger(QStringLiteral("SaveItem"));
-    Pump(300);
+    Settle();
     EXPECT_EQ(messages->Count(), 0);
     ASSERT_TRUE(Read3DJobFile(job));
     EXPECT_DOUBLE_EQ(Model3D.BlokXCoord[0], 0.3) << "the saved file";
@@ -225,7 +223,7 @@ TEST_F(Input3DRoad, RefusedGeneratorInputKeepsTheCategoriesOfTheOpenedJob)
     messages->Clear();
     generator->Edit1->setText(QStringLiteral("1,463"));
     generator->BitBtn4->click();
-    Pump(300);
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Has(793));
     EXPECT_TRUE(messages->messages[0].text.endsWith(QStringLiteral("<= 462")));
@@ -236,12 +234,12 @@ TEST_F(Input3DRoad, RefusedGeneratorInputKeepsTheCategoriesOfTheOpenedJob)
     messages->Clear();
     messages->Answer(mrNo);
     generator->SpinEdit3->SetText(QStringLiteral("1"));
-    Pump(100);
+    Settle();
     generator->RadioGroup1->Item(2)->click();
     generator->StringGrid3->item(0, 0)->setText(QStringLiteral("0.2"));
     generator->StringGrid3->item(0, 1)->setText(QStringLiteral("0.6"));
     generator->BitBtn10->click();
-    Pump(300);
+    Settle();
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Has(1167));
     EXPECT_EQ(Model3D.CategorieNummer, stored) << "refused layer changed categories";
@@ -268,7 +266,7 @@ TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPictu
     geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn4);
     Click(geometry->BitBtn4, geometry->BitBtn4->rect().center());
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D != nullptr && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(500);
+    Settle();
     ASSERT_EQ(Model3D.CategorieNummer, stored);
     const TPlotGeometrie3D* gridPicture = PlotGeometrie3D;
 
@@ -281,7 +279,7 @@ TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPictu
     ASSERT_TRUE(WaitFor([gridPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != gridPicture &&
                                                 PlotGeometrie3D->Opened(); },
                         60000));
-    Pump(800);
+    Settle();
     ASSERT_LE(messages->Count(), 1);
     EXPECT_EQ(messages->Count() ? messages->messages[0].text : QStringLiteral("no question"),
               LoadUIText(2854).arg(231).arg(2).arg(generator->BitBtn4->text().remove(QLatin1Char('&'))));
@@ -300,7 +298,7 @@ TEST_F(Input3DRoad, GeneratorAsksBeforeTheOpenedJobsCategoriesGoAndShowsItsPictu
     ASSERT_TRUE(WaitFor([firstPicture] { return PlotGeometrie3D != nullptr && PlotGeometrie3D != firstPicture &&
                                                  PlotGeometrie3D->Opened(); },
                         60000));
-    Pump(800);
+    Settle();
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(std::count(Model3D.CategorieNummer.begin() + 1, Model3D.CategorieNummer.end(), 2), 461);
     EXPECT_EQ(Model3D.CategorieNummer[7], 1);
@@ -323,7 +321,7 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     ASSERT_TRUE(geometry);
     ASSERT_EQ(geometry->TabControl1->currentIndex(), 1) << "the geometry window opens on the base material";
     ClickTab(geometry->TabControl1, 0);
-    Pump(200);
+    Settle();
     ASSERT_EQ(geometry->TabControl1->currentIndex(), 0);
     ASSERT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("1")));
 
@@ -333,24 +331,24 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     ASSERT_TRUE(description);
     auto* frame = qobject_cast<QMdiSubWindow*>(geometry->parentWidget());
     ASSERT_TRUE(frame);
-    Pump(300);
+    Settle();
     ASSERT_NE(form->Workspace->activeSubWindow(), frame);
     // The description window away from the button.
     geometry->ScrollBox1->ensureWidgetVisible(geometry->BitBtn15);
-    Pump(100);
+    Settle();
     const QRect button(geometry->BitBtn15->mapTo(form->Workspace->viewport(), QPoint(0, 0)), geometry->BitBtn15->size());
     if (description->geometry().intersects(button))
         description->move(button.right() + 20, description->y());
-    Pump(200);
+    Settle();
 
     SystemClick(geometry->BitBtn15);
     ASSERT_TRUE(WaitFor([] { return VolgensEurocode3D != nullptr && VolgensEurocode3D->isVisible(); }));
-    Pump(300);
+    Settle();
     EXPECT_EQ(geometry->TabControl1->currentIndex(), 0) << "the click flipped the category";
     EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("1")));
     SaveShot(Screen(), QStringLiteral("input3d-ec-clicked-on-category-1"));
     VolgensEurocode3D->BitBtn1->click(); // Pastoe
-    Pump(300);
+    Settle();
     EXPECT_DOUBLE_EQ(Model3D.SM[1], 2400.0);
     EXPECT_EQ(Model3D.SWN[1], 15);
     EXPECT_DOUBLE_EQ(Model3D.SM[2], before.SM[2]) << "the base material's density was replaced";
@@ -365,16 +363,16 @@ TEST_F(Input3DRoad, ClickThatActivatesTheGeometryWindowActsOnTheCategoryShown)
     geometry->StringGrid2->setCurrentIndex(node);
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_NE(form->Workspace->activeSubWindow(), frame);
     frame->raise();
-    Pump(100);
+    Settle();
     const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
     QWindow* window = form->windowHandle();
     const QPoint title = frame->mapToGlobal(QPoint(frame->width() / 3, titleHeight / 2));
     ASSERT_EQ(QApplication::widgetAt(title), frame);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(title));
-    Pump(300);
+    Settle();
     EXPECT_EQ(form->Workspace->activeSubWindow(), frame);
     EXPECT_EQ(geometry->TabControl1->currentIndex(), 1);
     EXPECT_TRUE(geometry->Label6->text().endsWith(QStringLiteral("2"))) << "the page is not the tab's";
@@ -450,7 +448,7 @@ TEST_F(Input3DRoad, BothPagesOfAFaceShowTheStoredFractions)
     const auto openEditor = [this] {
         Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
         EXPECT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
-        Pump(300);
+        Settle();
         return Randvoorwaarden;
     };
     TRandvoorwaarden* editor = openEditor();
@@ -462,11 +460,11 @@ TEST_F(Input3DRoad, BothPagesOfAFaceShowTheStoredFractions)
     QTableWidget* points = editor->StringGrid1;
 
     TypeKeys(alpha1, QStringLiteral("0.4"));
-    Pump(200);
+    Settle();
     EXPECT_DOUBLE_EQ(Model3D.α[1][0], 0.4);
     const QImage typedSketch = editor->Image7->pixmap().toImage();
     ClickTab(pages, 1);
-    Pump(200);
+    Settle();
     ASSERT_EQ(editor->PageControl1->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(StrToReal(points->item(0, 1)->text()), 0.4) << "the polygon page shows another α1";
     EXPECT_EQ(editor->Image8->pixmap().toImage(), typedSketch) << "the polygon page's sketch";
@@ -480,7 +478,7 @@ TEST_F(Input3DRoad, BothPagesOfAFaceShowTheStoredFractions)
     Click(points->viewport(), points->visualRect(points->model()->index(0, 1)).center());
     TypeText(QStringLiteral("0.6"));
     Type(Qt::Key_Return);
-    Pump(200);
+    Settle();
     EXPECT_DOUBLE_EQ(Model3D.α[1][0], 0.6);
     EXPECT_DOUBLE_EQ(StrToReal(alpha1->text()), 0.6) << "the quadrilateral page shows another α1";
     const QImage polygonSketch = editor->Image8->pixmap().toImage();
@@ -513,10 +511,10 @@ TEST_F(Input3DRoad, GeneratorCellsNotTypedIntoKeepTheirDigits)
         Click(grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center());
         TypeText(text);
         Type(Qt::Key_Return);
-        Pump(200);
+        Settle();
     };
     generator->SpinEdit3->SetText(QStringLiteral("1"));
-    Pump(100);
+    Settle();
     generator->RadioGroup1->Item(2)->click();
     typeInCell(generator->StringGrid3, 0, 0, QStringLiteral("0.123456"));
     typeInCell(generator->StringGrid3, 0, 1, QStringLiteral("0.654321"));

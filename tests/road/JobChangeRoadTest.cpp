@@ -74,7 +74,7 @@ protected:
         auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
         ASSERT_TRUE(frame);
         form->Workspace->setActiveSubWindow(frame);
-        Pump(200);
+        Settle();
         ClickTab(window->TabControl2, 1);
         if (window->TabControl1->count() >= 2) // a new job has one category
             ClickTab(window->TabControl1, 1);
@@ -106,7 +106,7 @@ TEST_F(JobChangeRoad, WindowsOfTheOldJobLeaveTheOpenedJobAsItWasRead)
     // Saved unchanged, the job is the same file (one of its categories has no description).
     EXPECT_EQ(SaveAs(QStringLiteral("A-saved.Calidrex3D")), FileBytes(jobA));
     ASSERT_TRUE(GeometryWindow());
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-change-a"));
 
     Open(jobB);
@@ -123,7 +123,7 @@ TEST_F(JobChangeRoad, WindowsOfTheOldJobLeaveANewJobAsNew)
     StartProgram();
     Open(jobB);
     ASSERT_TRUE(GeometryWindow());
-    Pump(300);
+    Settle();
 
     Trigger(QStringLiteral("Nieuwprobleem1"));
     ASSERT_TRUE(messages->Has(81));

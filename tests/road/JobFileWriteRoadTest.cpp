@@ -27,10 +27,10 @@ class JobFileWriteRoad : public WallJobRoadTest {};
 TEST_F(JobFileWriteRoad, ReportWrittenAsTheJobIsRefusedAndExitSavesTheReport)
 {
     StartProgram({job});
-    Pump(200);
+    Settle();
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
-    Pump(300);
+    Settle();
     QPointer<TEditForm> editor = EditForm;
     const QString report = editor->Filename;
     const QString title = editor->windowTitle();
@@ -43,7 +43,7 @@ TEST_F(JobFileWriteRoad, ReportWrittenAsTheJobIsRefusedAndExitSavesTheReport)
     messages->Clear();
     files.choices = {job};
     editor->SchrijventekstbestandAls1->trigger();
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-file-write-refused"));
     EXPECT_EQ(FileBytes(job), jobBefore) << "the report was written over the job";
     ASSERT_EQ(messages->Count(), 1);
@@ -59,7 +59,7 @@ TEST_F(JobFileWriteRoad, ReportWrittenAsTheJobIsRefusedAndExitSavesTheReport)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(editor->RichEdit1, &press);
     }
-    Pump();
+    Settle();
     ASSERT_TRUE(editor->RichEdit1->document()->isModified());
     bool closed = false;
     QObject::connect(form.get(), &TMDIAppForm::Closed, [&closed] { closed = true; });

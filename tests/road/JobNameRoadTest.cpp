@@ -60,7 +60,7 @@ protected:
         files.choices = {path};
         files.filters = {filter};
         Trigger(QStringLiteral("OpenItem"));
-        Pump(200);
+        Settle();
         ASSERT_EQ(JobFileName, path);
     }
 
@@ -69,17 +69,17 @@ protected:
     {
         Trigger(QStringLiteral("Berekening1"));
         ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
-        Pump(300);
+        Settle();
     }
 
     // The file menu open, with the recent files, on the screen.
     void ShootFileMenu(const QString& name)
     {
         form->FileMenu->popup(form->mapToGlobal(QPoint(10, 30)));
-        Pump(300);
+        Settle();
         SaveShot(Screen(), name);
         form->FileMenu->hide();
-        Pump(100);
+        Settle();
     }
 
     // A change of the job as the user makes it: a new problem description, OK.
@@ -94,7 +94,7 @@ protected:
             QCoreApplication::sendEvent(Form3->Memo1, &press);
         }
         Form3->OKButton->click();
-        Pump(200);
+        Settle();
         ASSERT_TRUE(JobModified);
     }
 
@@ -123,7 +123,7 @@ protected:
                 ADD_FAILURE() << "no question of the file dialog";
                 return;
             }
-            Pump(200);
+            Settle();
             action(box);
         });
         timer->start(20);
@@ -146,7 +146,7 @@ protected:
             TypeKeys(edit, typed);
             if (edit->completer() && edit->completer()->popup())
                 edit->completer()->popup()->hide();
-            Pump(100);
+            Settle();
             SaveShot(OnScreen(dialog), QStringLiteral("job-name-save-as-typed"));
             auto* box = dialog->findChild<QDialogButtonBox*>();
             ASSERT_TRUE(box);
@@ -163,14 +163,14 @@ protected:
                     question->button(answer)->click();
                 });
                 save->click();
-                Pump(200);
+                Settle();
             }
             if (dialog->isVisible())
                 dialog->reject();
             done = true;
         });
         Trigger(QStringLiteral("BewaarAls1"));
-        Pump(200);
+        Settle();
         EXPECT_TRUE(done);
         SetFileChooser(previous);
     }
@@ -194,13 +194,13 @@ TEST_F(JobNameRoad, OneDimensionalJobKeepsItsFileThroughCalculationNumericalOutp
 
     form->SpeedButton8->click();
     ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-name-graph"));
     EXPECT_EQ(messages->Count(), 0) << (messages->Count() ? messages->messages[0].text.toStdString() : "");
 
     Calculate();
     Trigger(QStringLiteral("Numeriek1"));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(EditForm);
     EXPECT_EQ(EditForm->Filename, dir.filePath(QStringLiteral("wall.TMU")));
     Calculate();
@@ -209,7 +209,7 @@ TEST_F(JobNameRoad, OneDimensionalJobKeepsItsFileThroughCalculationNumericalOutp
     // Save writes the job anew, where it was read from.
     ASSERT_TRUE(QFile::remove(job));
     form->SaveBtn->click();
-    Pump(200);
+    Settle();
     EXPECT_TRUE(QFile::exists(job));
     EXPECT_EQ(JobFolder(), (QStringList{QStringLiteral("wall.TMU"), QStringLiteral("wall.calidrex")}));
     EXPECT_EQ(form->RecentFiles.value(0), job);
@@ -237,7 +237,7 @@ TEST_F(JobNameRoad, ThreeDimensionalJobKeepsItsFileAndTheExampleAsksBeforeItDrop
     ASSERT_TRUE(QFile::remove(job));
     Calculate();
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-name-3d-calculated"));
     EXPECT_TRUE(QFile::exists(job));
     EXPECT_EQ(JobFolder(), (QStringList{QStringLiteral("col.TMU"), QStringLiteral("col.calidrex3d")}));
@@ -247,10 +247,10 @@ TEST_F(JobNameRoad, ThreeDimensionalJobKeepsItsFileAndTheExampleAsksBeforeItDrop
     messages->Clear();
     Trigger(QStringLiteral("About1"));
     ASSERT_TRUE(WaitFor([] { return AboutBox != nullptr && AboutBox->isVisible(); }));
-    Pump(300);
+    Settle();
     messages->Answer(mrNo);
     AboutBox->SpeedButton1->click();
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-name-example-kept"));
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(1410));
@@ -264,7 +264,7 @@ TEST_F(JobNameRoad, ThreeDimensionalJobKeepsItsFileAndTheExampleAsksBeforeItDrop
     messages->Clear();
     messages->Answer(mrYes);
     AboutBox->SpeedButton1->click();
-    Pump(300);
+    Settle();
     EXPECT_TRUE(messages->Has(1410));
     EXPECT_TRUE(JobFileName.endsWith(ExampleJobFileName));
     EXPECT_FALSE(Mode3D);
@@ -315,7 +315,7 @@ TEST_F(JobNameRoad, SaveAsNameWithADotGetsTheJobExtension)
     EXPECT_EQ(EditForm->Filename, dir.filePath(QStringLiteral("slab 0.4.TMU")));
     ASSERT_TRUE(QFile::remove(slab4));
     form->SaveBtn->click();
-    Pump(200);
+    Settle();
     EXPECT_TRUE(QFile::exists(slab4));
     SaveShot(Screen(), QStringLiteral("job-name-dotted-saved"));
 
@@ -339,19 +339,19 @@ TEST_F(JobNameRoad, JobFromAFileWithoutTheJobExtensionKeepsItsWholeName)
     Calculate();
     EXPECT_EQ(EditForm->Filename, report);
     Trigger(QStringLiteral("Numeriek1"));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(EditForm);
     EXPECT_EQ(EditForm->Filename, report);
     Trigger(QStringLiteral("Echoinvoergegevens1"));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(EditForm);
     EXPECT_EQ(EditForm->Filename, report);
     form->SpeedButton8->click();
     ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
-    Pump(300);
+    Settle();
     ASSERT_TRUE(QFile::remove(job));
     form->SaveBtn->click();
-    Pump(200);
+    Settle();
     EXPECT_TRUE(QFile::exists(job));
     EXPECT_EQ(JobFolder(), (QStringList{QStringLiteral("slab 0.5"), QStringLiteral("slab 0.5.TMU")}));
     EXPECT_EQ(form->RecentFiles.value(0), job);
@@ -375,27 +375,26 @@ TEST_F(JobNameRoad, NumericalOutputAfterAChangeShowsTheJobAsItIs)
     const auto stepsLine = [](int n) { return LoadUIText(134) + QString::number(n); };
     ASSERT_TRUE(EditForm->RichEdit1->toPlainText().contains(stepsLine(steps)));
 
-    form->activateWindow();
-    ASSERT_TRUE(WaitFor([this] { return form->isActiveWindow(); }));
+    ASSERT_TRUE(Activate(form.get()));
     Trigger(QStringLiteral("Stuurgrootheden1"));
     ASSERT_TRUE(WaitFor([] { return Stuurgrootheden != nullptr && Stuurgrootheden->isVisible(); }));
     TypeKeys(Stuurgrootheden->SpinEdit2->Edit(), QString::number(steps + 500));
     Key(Stuurgrootheden->SpinEdit2->Edit(), Qt::Key_Tab);
     Stuurgrootheden->OKButton->click();
-    Pump(200);
+    Settle();
     ASSERT_EQ(TimeStepCount, steps + 500);
     ASSERT_TRUE(JobModified);
 
     files.choices = {job};
     form->SpeedButton8->click();
     ASSERT_TRUE(WaitFor([] { return Find<QWidget>(QStringLiteral("Form2")) != nullptr && ResultsUpToDate; }, 120000));
-    Pump(300);
+    Settle();
     ASSERT_FALSE(JobModified);
 
     messages->Clear();
     Trigger(QStringLiteral("Numeriek1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }, 120000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-name-numerical-after-change"));
     const QString shown = EditForm->RichEdit1->toPlainText();
     EXPECT_TRUE(shown.contains(stepsLine(steps + 500))) << "the earlier report is shown";
@@ -422,7 +421,7 @@ TEST_F(JobNameRoad, MissingRecentFileIsNamedBeforeAnyQuestion)
     messages->Clear();
     messages->Answer(mrYes);
     Trigger(QStringLiteral("MRUG2"));
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("job-name-missing-recent-file"));
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_EQ(messages->messages[0].text, LoadUIText(1012) + QLatin1Char('\n') + gone + QLatin1Char('\n') +
@@ -456,7 +455,7 @@ TEST_F(JobNameRoad, ShippedExampleIsCalculatedFromTheUsersCopy)
         ASSERT_TRUE(WaitFor([] { return AboutBox != nullptr && AboutBox->isVisible(); }));
         messages->Answer(mrYes);
         AboutBox->SpeedButton1->click();
-        Pump(300);
+        Settle();
     };
     openExample();
     // (An earlier road may have left a copy of another example there.)
@@ -479,7 +478,7 @@ TEST_F(JobNameRoad, ShippedExampleIsCalculatedFromTheUsersCopy)
         own.write("the user's own job\r\n");
     }
     CloseWindow(EditForm);
-    Pump(200);
+    Settle();
     openExample();
     EXPECT_NE(JobFileName, copy);
     EXPECT_EQ(QFileInfo(JobFileName).absolutePath(), data);

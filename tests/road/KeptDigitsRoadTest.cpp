@@ -54,7 +54,7 @@ protected:
     QByteArray Save()
     {
         Trigger(QStringLiteral("SaveItem"));
-        Pump(200);
+        Settle();
         return FileBytes(job);
     }
 
@@ -76,19 +76,19 @@ protected:
         grid->setFocus();
         grid->setCurrentCell(row, column);
         grid->editItem(grid->item(row, column));
-        Pump();
+        Settle();
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr) << "the cell took no keys";
         TypeKeys(editor, text);
         Key(editor, Qt::Key_Return);
-        Pump(200);
+        Settle();
     }
 
     void TypeInto(QLineEdit* edit, const QString& text)
     {
         TypeKeys(edit, text);
         Key(edit, Qt::Key_Tab);
-        Pump();
+        Settle();
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(KeptDigitsRoad, RowsNotTypedIntoKeepTheirDigitsInTheSavedJob)
     TypeInto(d->Edit1, QStringLiteral("2"));
     TypeInto(d->Edit2, QStringLiteral("0.04"));
     d->BitBtn4->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(d->HyperGrid1->item(2, 1)->text().trimmed(), QStringLiteral("0.1"));
     SaveShot(Screen(), QStringLiteral("kept-digits-generated"));
     d->OKButton->click();
@@ -146,7 +146,7 @@ TEST_F(KeptDigitsRoad, RowsNotTypedIntoKeepTheirDigitsInTheSavedJob)
     b->RadioGroup2->Item(2)->click();
     b->RadioButton4->click();
     b->RadioButton7->click();
-    Pump(200);
+    Settle();
     TypeInto(b->SpinEdit1->Edit(), QStringLiteral("2"));
     TypeInto(b->SpinEdit1->Edit(), QStringLiteral("4"));
     EXPECT_EQ(b->HyperGrid2->item(2, 1)->text().trimmed(), QStringLiteral("120.06"));
@@ -167,17 +167,17 @@ TEST_F(KeptDigitsRoad, RowsNotTypedIntoKeepTheirDigitsInTheSavedJob)
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
     TForm4* f = Form4;
     f->TabbedNotebook1->setCurrentIndex(1);
-    Pump(200);
+    Settle();
     f->BitBtn13->click();
     ASSERT_TRUE(WaitFor([] { return VolgensEurocode != nullptr && VolgensEurocode->isVisible(); }));
     VolgensEurocode->BitBtn1->click();
-    Pump(100);
+    Settle();
     VolgensEurocode->BitBtn2->click();
     ASSERT_TRUE(WaitFor([] { return VolgensEurocode == nullptr; }));
     ASSERT_EQ(f->StringGrid1->rowCount(), 12);
     files.choices.push_back(material);
     f->BitBtn16->click();
-    Pump(200);
+    Settle();
     SaveShot(Screen(), QStringLiteral("kept-digits-material"));
     for (const TPropertyGrid* grid : {f->HyperGrid3, f->HyperGrid6, f->StringGrid1})
         EXPECT_EQ(grid->Points(), (TPointList{{0, 0}})) << grid->objectName().toStdString();

@@ -74,7 +74,7 @@ protected:
         ASSERT_EQ(JobFileName, job);
         Trigger(QStringLiteral("Berekening1"));
         ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate && Form2 != nullptr; }, 120000));
-        Pump(300);
+        Settle();
     }
 
     // The graph window's frame lies within the workspace and the window within its frame.
@@ -170,13 +170,13 @@ TEST_F(LayoutRoad, ResultGraphClosedMaximisedComesBackAtItsRectangle)
     ASSERT_TRUE(frame);
     const QRect normal = frame->geometry();
     frame->showMaximized();
-    Pump(300);
+    Settle();
     ASSERT_TRUE(frame->isMaximized());
     Form2->BitBtn1->click();
     ASSERT_TRUE(WaitFor([] { return Form2 == nullptr; }));
     Trigger(QStringLiteral("GrafischeWeergaveRekenresultaten"));
     ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
-    Pump(500);
+    Settle();
     frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
     ASSERT_TRUE(frame);
     SaveShot(Screen(), QStringLiteral("layout-graph-reopened-after-maximised"));
@@ -191,10 +191,10 @@ TEST_F(LayoutRoad, InputCurveGraphUsesItsWindowAndShowsItsCaptionsWhole)
     StartProgram({job});
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Form4 != nullptr; }));
-    Pump(200);
+    Settle();
     Form4->BitBtn4->click();
     ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
-    Pump(300);
+    Settle();
     TForm2* graph = Form2;
     ASSERT_EQ(GraphKind, 5);
     SaveShot(OnScreen(graph->isWindow() ? graph : graph->parentWidget()), QStringLiteral("layout-input-curve-graph"));
@@ -267,7 +267,7 @@ TEST_F(LayoutRoad, InsertedFiguresKeepThePlaneNumbersOffTheTickLabels)
     EditForm->activateWindow();
     EditForm->SpeedButton6->click();
     ASSERT_TRUE(WaitFor([] { return !EditForm->FiguresRunning(); }, 120000));
-    Pump(300);
+    Settle();
     int withPlanes = 0, resultShot = 0;
     for (const QImage& picture : Pictures(EditForm->RichEdit1->document())) {
         // The figures of kind 1 have red plane lines down to the field's bottom.
@@ -301,7 +301,7 @@ TEST_F(LayoutRoad, LanguageSwitchRedrawsTheOpenGraph)
     const QImage english = Shown(plot);
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
     ASSERT_TRUE(DutchTexts);
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(Form2->parentWidget()), QStringLiteral("layout-graph-after-language-switch"));
     const QImage dutch = Shown(plot);
     EXPECT_NE(plot->LeftAxis()->Caption(), caption);
@@ -328,7 +328,7 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
 {
     StartAndCalculate();
     CloseWindow(Form2);
-    Pump(100);
+    Settle();
     auto* editorFrame = qobject_cast<QMdiSubWindow*>(EditForm->parentWidget());
     ASSERT_TRUE(editorFrame);
     struct {
@@ -344,12 +344,12 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
         SCOPED_TRACE(std::string(c.action) + (c.maximized ? ", editor maximized" : ", editor in a frame"));
         form->Workspace->setActiveSubWindow(editorFrame);
         c.maximized ? editorFrame->showMaximized() : editorFrame->showNormal();
-        Pump(200);
+        Settle();
         ASSERT_EQ(form->Workspace->activeSubWindow(), editorFrame);
         ASSERT_EQ(editorFrame->isMaximized(), c.maximized);
         Trigger(QString::fromLatin1(c.action));
         ASSERT_TRUE(WaitFor([&] { return c.form() && c.form()->isVisible(); })) << "no window opened";
-        Pump(300);
+        Settle();
         SaveShot(Screen(), QStringLiteral("front-of-editor-%1").arg(QString::fromLatin1(c.action)));
         auto* opened = qobject_cast<QMdiSubWindow*>(c.form()->parentWidget());
         ASSERT_TRUE(opened) << "not a workspace window";
@@ -363,7 +363,7 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
                                                                      << (shown ? shown->metaObject()->className() : "nothing") << " "
                                                                      << (shown ? shown->objectName().toStdString() : "");
         CloseWindow(c.form());
-        Pump(200);
+        Settle();
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(LayoutRoad, FormsFromTheMenusOpenInFrontOfTheResultsEditor)
 TEST_F(LayoutRoad, WindowsOfACalculationKeepTheirTitleBarsAndButtonsInReach)
 {
     StartAndCalculate();
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("calculated-1d-windows"));
     TEditForm* report = EditForm;
     TForm2* graph = Form2;
@@ -411,7 +411,7 @@ TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened() && EditForm && CalidrexZichtBareKnopen; },
                         180000));
-    Pump(1000);
+    Settle();
     SaveShot(Screen(), QStringLiteral("calculated-3d-windows"));
     TPlotGeometrie3D* picture = PlotGeometrie3D;
     TCalidrexZichtBareKnopen* options = CalidrexZichtBareKnopen;
@@ -433,20 +433,6 @@ TEST_F(LayoutRoad, WindowsOfA3DCalculationKeepTheirTitleBarsAndButtonsInReach)
         ExpectWithinWorkspace(w);
 }
 
-// The layouts on a scaled screen (a suite of its own: it runs the program again).
-class ScaledLayoutRoad : public RoadTest {};
-
-// The same roads on a screen scaled to 150 %: the program runs again with Qt's
-// scale factor, every window of both kinds of job and the visible-nodes dialog
-// of the column job included.
-TEST_F(ScaledLayoutRoad, LayoutsHoldOnAScreenScaledToOneAndAHalf)
-{
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        GTEST_SKIP() << "this run is the scaled one";
-    ExpectScaledRunPasses(QStringLiteral("LayoutRoad.*:WindowsRoad.*Fit*:WindowsRoad.BoundaryEditor*:"
-                                         "Column3DRoad.ColumnJobShowsItsTemperaturePicture"));
-}
-
 // The forms of the one-dimensional job in both languages: the layer form twice
 // (the second time at the same size), the axis-limit dialog of its graph
 // (centred on the screen, clear of the menu) and the boundary-condition editor.
@@ -463,7 +449,7 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
         for (int time = 1; time <= 2; ++time) {
             Trigger(QStringLiteral("GroothedenLagen"));
             ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
-            Pump(300);
+            Settle();
             TForm4* layers = Form4;
             ExpectUsable(layers, {layers->BitBtn1, layers->BitBtn2}, QStringLiteral("layout-layer-form-%1").arg(time));
             const QSize frame = layers->parentWidget()->size();
@@ -474,7 +460,7 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
             if (time == 2) {
                 layers->BitBtn4->click(); // the conductivity curve
                 ASSERT_TRUE(WaitFor([] { return Form2 != nullptr && Form2->isVisible(); }));
-                Pump(200);
+                Settle();
                 bool checked = false;
                 OnNextModal([this, &checked](QWidget* modal) {
                     auto* limits = qobject_cast<TFAxisLmtsDlg*>(modal);
@@ -499,7 +485,7 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
 
         Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
-        Pump(300);
+        Settle();
         TRandvoorwaarden* editor = Randvoorwaarden;
         ExpectUsable(editor, {editor->BitBtn1, editor->BitBtn2}, QStringLiteral("layout-boundary-editor"));
         // Every curve's panel, then both loads at once with each radiation curve.
@@ -507,7 +493,7 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
                                     editor->RadioButton12, editor->RadioButton15, editor->RadioButton4,
                                     editor->RadioButton5, editor->RadioButton14, editor->RadioButton3}) {
             curve->click();
-            Pump(50);
+            Settle();
             SCOPED_TRACE(curve->text().toStdString());
             EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
             ExpectWithinWorkspace(editor);
@@ -515,7 +501,7 @@ TEST_F(LayoutRoad, JobFormsFitTheWorkspaceInBothLanguages)
         editor->RadioGroup2->Item(2)->click();
         for (QRadioButton* curve : {editor->RadioButton6, editor->RadioButton7, editor->RadioButton8}) {
             curve->click();
-            Pump(50);
+            Settle();
             SCOPED_TRACE(curve->text().toStdString());
             EXPECT_EQ(ClippedTexts(editor).join(QStringLiteral("; ")).toStdString(), "");
             ExpectWithinWorkspace(editor);
@@ -542,7 +528,7 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         ASSERT_EQ(DutchTexts, dutch);
         Trigger(QStringLiteral("GroothedenLagen"));
         ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-        Pump(300);
+        Settle();
         TGeometrie3D* geometry = Geometrie3D;
         // Generate grid and the base material in sight, the columns scrolled up and down at most.
         ExpectUsable(geometry, {geometry->BitBtn1, geometry->BitBtn2, geometry->BitBtn4, geometry->ComboBox1},
@@ -552,7 +538,7 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
 
         geometry->BitBtn4->click(); // generate the grid and show it
         ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-        Pump(300);
+        Settle();
         TPlotGeometrie3D* picture = PlotGeometrie3D;
         ExpectUsable(picture,
                      {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
@@ -583,7 +569,7 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
         Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
         ASSERT_TRUE(WaitFor([] { return Randvoorwaarden != nullptr && Randvoorwaarden->isVisible(); }));
         WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000);
-        Pump(300);
+        Settle();
         TRandvoorwaarden* faces = Randvoorwaarden;
         // The picture opened beside the editor leaves its buttons free.
         ASSERT_TRUE(PlotGeometrie3D);
@@ -592,7 +578,7 @@ TEST_F(LayoutRoad, ThreeDimensionalWindowsFitTheWorkspaceInBothLanguages)
                   "");
         EXPECT_EQ(Joined(UnreachableTitleBar(faces)), "");
         faces->parentWidget()->raise();
-        Pump(100);
+        Settle();
         ExpectUsable(faces, {faces->BitBtn1, faces->BitBtn2}, QStringLiteral("layout-boundary-editor-3d"));
         EXPECT_EQ(faces->windowTitle(), LoadUIText(917)) << "faces, not two sides";
         faces->BitBtn2->click();
@@ -614,7 +600,7 @@ TEST_F(LayoutRoad, RecentFilesCleanUpOpensCentredClearOfTheMenu)
     ASSERT_TRUE(Action(QStringLiteral("Wissenlijst1"))->isVisible());
     Trigger(QStringLiteral("Wissenlijst1"));
     ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst && VerwijderenBestandenLijst->isVisible(); }));
-    Pump(300);
+    Settle();
     TVerwijderenBestandenLijst* cleanUp = VerwijderenBestandenLijst;
     ExpectUsable(cleanUp, {cleanUp->OKButton, cleanUp->CancelButton}, QStringLiteral("layout-recent-files-clean-up"));
     SaveShot(Screen(), QStringLiteral("recent-files-clean-up-on-screen"));
@@ -634,7 +620,7 @@ TEST_F(LayoutRoad, BackgroundDialogOpensCentredClearOfTheMenu)
     StartProgram({job});
     Trigger(QStringLiteral("Achtergrondwerkblad1"));
     ASSERT_TRUE(WaitFor([] { return Werkblad && Werkblad->isVisible(); }));
-    Pump(300);
+    Settle();
     TWerkblad* background = Werkblad;
     ExpectUsable(background, {background->OKButton, background->HelpButton}, QStringLiteral("layout-background"));
     SaveShot(Screen(), QStringLiteral("background-on-screen"));
@@ -659,10 +645,10 @@ TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
             Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
         Trigger(QStringLiteral("Echoinvoergegevens1"));
         ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-        Pump(200);
+        Settle();
         EditForm->SpeedButton1->click();
         ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
-        Pump(200);
+        Settle();
         TForm81* setup = Form81;
         // Where the user left it last time: the middle of the workspace.
         auto* setupFrame = qobject_cast<QMdiSubWindow*>(setup->parentWidget());
@@ -670,27 +656,27 @@ TEST_F(LayoutRoad, PrintLayoutWindowsKeepTheSetupButtonsInReach)
         QRect middle = setupFrame->geometry();
         middle.moveCenter(form->Workspace->viewport()->rect().center());
         setupFrame->move(middle.topLeft());
-        Pump(100);
+        Settle();
         const QString language = dutch ? QStringLiteral("-nl") : QString();
         const auto setupButtons = {static_cast<const QWidget*>(setup->BitBtn2),
                                    static_cast<const QWidget*>(setup->BitBtn1),
                                    static_cast<const QWidget*>(setup->BitBtn4)};
         setup->BitBtn3->click();
         ASSERT_TRUE(WaitFor([] { return Form77 != nullptr && Form77->isVisible(); }));
-        Pump(300);
+        Settle();
         SaveShot(Screen(), QStringLiteral("print-layout-header-beside-setup") + language);
         EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the header window";
         EXPECT_EQ(Joined(UnreachableButtons(Form77, {Form77->BitBtn1, Form77->BitBtn2, Form77->BitBtn3})), "");
         setup->BitBtn6->click();
         ASSERT_TRUE(WaitFor([] { return Form85 != nullptr && Form85->isVisible(); }));
-        Pump(300);
+        Settle();
         SaveShot(Screen(), QStringLiteral("print-layout-logo-beside-setup") + language);
         EXPECT_EQ(Joined(UnreachableButtons(setup, setupButtons)), "") << "under the logo window";
         EXPECT_EQ(Joined(UnreachableButtons(Form85, {Form85->BitBtn1, Form85->BitBtn2, Form85->BitBtn4})), "");
         setup->BitBtn1->click();
         ASSERT_TRUE(WaitFor([] { return Form81 == nullptr && Form77 == nullptr && Form85 == nullptr; }));
         CloseWindow(EditForm);
-        Pump(200);
+        Settle();
     }
     Trigger(QStringLiteral("UitvoerNEDERLANDS1"));
 }
@@ -711,7 +697,7 @@ TEST_F(LayoutRoad, PrintPreviewKeepsItsControlsInReachInBothLanguages)
         EditForm->Printpreview1->trigger();
         ASSERT_TRUE(WaitFor([] { return RichPreviewForm && RichPreviewForm->windowTitle() == LoadUIText(1640); },
                             120000));
-        Pump(500);
+        Settle();
         TRichPreviewForm* preview = RichPreviewForm;
         SaveShot(Screen(), QStringLiteral("layout-print-preview") + (dutch ? QStringLiteral("-nl") : QString()));
         ExpectUsable(preview,
@@ -747,7 +733,7 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
         form->MRUGDisplay();
         Trigger(QStringLiteral("Wissenlijst1"));
         ASSERT_TRUE(WaitFor([] { return VerwijderenBestandenLijst && VerwijderenBestandenLijst->isVisible(); }));
-        Pump(300);
+        Settle();
         TVerwijderenBestandenLijst* cleanUp = VerwijderenBestandenLijst;
         QListWidget* list = cleanUp->CheckListBox1;
         ASSERT_EQ(list->count(), 2);
@@ -772,7 +758,7 @@ TEST_F(LayoutRoad, RecentFilesCleanUpShowsLongNamesWhole)
         } else {
             // Scrolled to the far right, the end of the name shows.
             list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
-            Pump(100);
+            Settle();
             EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
             EXPECT_LE(list->visualItemRect(item).left() + textWidth, list->viewport()->width())
                 << "the end of the name cannot be reached";
@@ -801,7 +787,7 @@ TEST_F(LayoutRoad, RecentFilesMenuKeepsALongNameOnTheScreen)
 
     form->menuBar()->setActiveAction(form->FileMenu->menuAction());
     ASSERT_TRUE(WaitFor([this] { return form->FileMenu->isVisible(); }));
-    Pump(300);
+    Settle();
     QMenu* menu = form->FileMenu;
     QAction* item = form->MRUG[0];
     SaveShot(Screen(), QStringLiteral("recent-files-menu-long-name"));
@@ -814,7 +800,7 @@ TEST_F(LayoutRoad, RecentFilesMenuKeepsALongNameOnTheScreen)
     EXPECT_TRUE(menu->toolTipsVisible());
     EXPECT_EQ(item->toolTip(), name);
     menu->hide();
-    Pump();
+    Settle();
 }
 
 // The graph window minimised, closed from its icon and opened again comes back
@@ -827,7 +813,7 @@ TEST_F(LayoutRoad, GraphClosedFromItsIconComesBackAtItsOwnSize)
     const QRect normal(frame->pos(), frame->size());
     const QSize plot = Form2->size();
     frame->showMinimized();
-    Pump(300);
+    Settle();
     ASSERT_TRUE(frame->isMinimized());
     ASSERT_LT(frame->height(), normal.height() / 2) << "an icon";
     SaveShot(Screen(), QStringLiteral("layout-graph-minimised"));
@@ -837,8 +823,8 @@ TEST_F(LayoutRoad, GraphClosedFromItsIconComesBackAtItsOwnSize)
     auto* button = form->findChild<QToolButton*>(QStringLiteral("SpeedButton8"));
     ASSERT_NE(button, nullptr);
     button->click();
-    ASSERT_TRUE(WaitFor([] { return Form2 && Form2->isVisible(); }, 20000));
-    Pump(300);
+    ASSERT_TRUE(WaitFor([] { return Form2 && Form2->isVisible(); }));
+    Settle();
     SaveShot(Screen(), QStringLiteral("layout-graph-reopened"));
     frame = qobject_cast<QMdiSubWindow*>(Form2->parentWidget());
     ASSERT_NE(frame, nullptr);

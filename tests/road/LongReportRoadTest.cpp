@@ -36,7 +36,7 @@ TEST_F(LongReportRoad, JobWithAReportTooLongForTheEditorCalculatesAndSaysSo)
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(
         WaitFor([this] { return messages->Count() > 0 && Find<QWidget>(QStringLiteral("Form2")); }, 120000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("long-report-refused"));
     RecordProperty("seconds", int(took.elapsed() / 1000));
 

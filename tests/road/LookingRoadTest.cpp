@@ -42,6 +42,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -49,8 +51,14 @@
 
 namespace {
 
+struct TLook;
+
 class LookingRoad : public RoadTest {
 public:
+    // What the user looks at in a job of each kind.
+    static std::vector<TLook> OneDimensionalLooks();
+    static std::vector<TLook> ThreeDimensionalLooks();
+
     // A command of the main window's menus.
     void Command(const QString& objectName) { Trigger(objectName); }
     // What the program said.
@@ -67,7 +75,7 @@ public:
         files.choices.push_back(copy);
         files.filters.push_back(copy.endsWith(QStringLiteral("3D")) ? 2 : 1);
         Trigger(QStringLiteral("OpenItem"));
-        Pump(100);
+        Settle();
         return JobFileName == copy;
     }
 
@@ -86,7 +94,7 @@ public:
     template <typename T> static T* Opened(T* const& instance)
     {
         EXPECT_TRUE(WaitFor([&instance] { return instance != nullptr && instance->isVisible(); }));
-        Pump(100);
+        Settle();
         return instance;
     }
     template <typename T> static void Closed(T* const& instance)
@@ -128,7 +136,7 @@ public:
     {
         Trigger(QStringLiteral("Grafischeweergaverooster1"));
         EXPECT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-        Pump(300);
+        Settle();
         return PlotGeometrie3D;
     }
 
@@ -246,22 +254,11 @@ QString FineDigitsJob(const QString& folder)
 
 } // namespace
 
-TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
-{
-    const QString fine = FineDigitsJob(dir.path());
-    ASSERT_FALSE(fine.isEmpty());
-    WriteDimensionSetting(false);
-    StartProgram();
-    ASSERT_FALSE(Mode3D);
-    // Opened and saved at once, a job in the current layout is the same file.
-    for (const QString& job :
-         QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB)} +
-             DataJobs({"jobs/default.Calidrex", "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"})) {
-        ASSERT_TRUE(Open(job)) << job.toStdString();
-        EXPECT_EQ(Difference(SaveAs(), FileBytes(job)), "") << job.toStdString();
-    }
+namespace {
 
-    const std::vector<TLook> looks = {
+std::vector<TLook> LookingRoad::OneDimensionalLooks()
+{
+    return {
         {"open, save", [](LookingRoad&) {}},
         {"description, OK",
          [](LookingRoad& r) {
@@ -284,7 +281,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              w->Button1->click();
              ASSERT_TRUE(LookingRoad::Opened(SchattingTijdstappen));
              SchattingTijdstappen->BitBtn1->click();
-             Pump(100);
+             Settle();
              w->OKButton->click();
              LookingRoad::Closed(Stuurgrootheden);
          },
@@ -318,11 +315,11 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              LookingRoad::ClickEveryTab(f->TabControl1);
              if (!HasCavity())
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
              LookingRoad::ClickEveryTab(f->TabControl2);
              SaveShot(Screen(), QStringLiteral("looking-layer-page-two"));
              f->TabbedNotebook1->setCurrentIndex(0);
-             Pump(100);
+             Settle();
              f->BitBtn1->click();
              LookingRoad::Closed(Form4);
          },
@@ -345,7 +342,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              ASSERT_TRUE(f);
              if (!HasCavity()) // the page is closed to a construction with a cavity
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
              f->BitBtn2->click();
              LookingRoad::Closed(Form4);
          }},
@@ -355,7 +352,7 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              ASSERT_TRUE(f);
              if (!HasCavity()) // the page is closed to a construction with a cavity
                  f->TabbedNotebook1->setCurrentIndex(1);
-             Pump(100);
+             Settle();
          }},
         {"under the comma separator: layer form, boundary editor, control quantities, OK",
          [](LookingRoad& r) {
@@ -414,34 +411,96 @@ TEST_F(LookingRoad, OneDimensionalWindowsLeaveTheJobAsItWasRead)
              LookingRoad::Closed(Randvoorwaarden);
          }},
     };
-    const auto closeAll = [] {
-        for (QWidget* w : std::initializer_list<QWidget*>{Form4, Randvoorwaarden, Stuurgrootheden, Form3})
-            if (w)
-                w->close();
-    };
+}
+
+void CloseOneDimensionalWindows()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Form4, Randvoorwaarden, Stuurgrootheden, Form3})
+        if (w)
+            w->close();
+}
+
+// The jobs looked at, and what each case is called.
+const char* const kExampleJob = "example";
+const char* const kFineDigitsJob = "fine digits";
+
+std::string JobCaseName(const testing::TestParamInfo<const char*>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* c = std::strrchr(info.param, '/') ? std::strrchr(info.param, '/') + 1 : info.param;
+         *c && *c != '.'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+// Opened and saved at once, a job in the current layout is the same file.
+TEST_F(LookingRoad, OneDimensionalJobSavedAtOnceIsTheSameFile)
+{
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
+    for (const QString& job :
+         QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB)} +
+             DataJobs({"jobs/default.Calidrex", "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"})) {
+        ASSERT_TRUE(Open(job)) << job.toStdString();
+        EXPECT_EQ(Difference(SaveAs(), FileBytes(job)), "") << job.toStdString();
+    }
+}
+
+// Every window of the one-dimensional job, on one job a case: the example, one
+// with values of more digits than any field shows, and older and odd files.
+class OneDimensionalLookingRoad : public LookingRoad, public testing::WithParamInterface<const char*> {};
+
+TEST_P(OneDimensionalLookingRoad, WindowsLeaveTheJobAsItWasRead)
+{
+    QString job = QStringLiteral(CALIDREX_EXAMPLE_JOB);
+    if (std::strcmp(GetParam(), kFineDigitsJob) == 0)
+        job = FineDigitsJob(dir.path());
+    else if (std::strcmp(GetParam(), kExampleJob) != 0)
+        job = DataJobs({GetParam()}).constFirst();
+    ASSERT_FALSE(job.isEmpty());
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
     WalkLooks(
-        *this,
-        QStringList{QStringLiteral(CALIDREX_EXAMPLE_JOB), fine} +
-            DataJobs({"jobs/default.Calidrex", "jobs/older-layout.Calidrex",
-                      "solver1d/convection_slab_explicit.Calidrex",
-                      "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"}),
-        looks,
-        [this, closeAll](const QString& job) {
-            closeAll();
-            return Open(job);
+        *this, {job}, OneDimensionalLooks(),
+        [this](const QString& j) {
+            CloseOneDimensionalWindows();
+            return Open(j);
         },
         [this] { return SaveAs(); });
-    closeAll();
+    CloseOneDimensionalWindows();
+}
 
-    // A calculation saves the job first: with the layer form only opened, the
-    // job file stays as it was.
+INSTANTIATE_TEST_SUITE_P(Jobs, OneDimensionalLookingRoad,
+                         testing::Values(kExampleJob, kFineDigitsJob, "jobs/default.Calidrex",
+                                         "jobs/older-layout.Calidrex", "solver1d/convection_slab_explicit.Calidrex",
+                                         "corpus/jobfile1d/layers3-cooling-rabt.Calidrex"),
+                         JobCaseName);
+
+// A calculation saves the job first: with the layer form only opened, the job
+// file stays as it was.
+TEST_F(LookingRoad, CalculationWithTheLayerFormOpenLeavesTheJobFile)
+{
+    WriteDimensionSetting(false);
+    StartProgram();
+    ASSERT_FALSE(Mode3D);
     ASSERT_TRUE(Open(QStringLiteral(CALIDREX_EXAMPLE_JOB)));
     const QString job = JobFileName;
     ASSERT_TRUE(OpenLayerForm());
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }, 180000));
     EXPECT_EQ(Difference(FileBytes(job), FileBytes(QStringLiteral(CALIDREX_EXAMPLE_JOB))), "");
-    closeAll();
+    CloseOneDimensionalWindows();
 }
 
 // A node list the plot options refuse changes nothing: the job saved after it
@@ -466,7 +525,7 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
     Messages().messages.clear();
     CalidrexZichtBareKnopen->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1-5,"));
     CalidrexZichtBareKnopen->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Messages().Count(), 1);
     SaveShot(Screen(), QStringLiteral("looking-refused-node-list"));
     EXPECT_FALSE(JobModified);
@@ -491,7 +550,7 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
             return true;
         };
         p->PrintClick();
-        Pump(100);
+        Settle();
         ASSERT_EQ(Messages().Count(), 1);
         EXPECT_TRUE(Messages().messages[0].text.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())));
     }
@@ -503,22 +562,16 @@ TEST_F(LookingRoad, RefusedNodeListAndPrintToOwnFilesLeaveThemAsTheyWere)
     Closed(PlotGeometrie3D);
 }
 
-TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
-{
-    ASSERT_TRUE(Features3DEnabled);
-    WriteDimensionSetting(true);
-    StartProgram();
-    ASSERT_TRUE(Mode3D);
-    const QString column = TestDataFolder() + QStringLiteral("/report/column.Calidrex3D");
-    ASSERT_TRUE(Open(column));
-    EXPECT_EQ(Difference(SaveAs(), FileBytes(column)), "");
+namespace {
 
+std::vector<TLook> LookingRoad::ThreeDimensionalLooks()
+{
     const auto openGenerator = [](TGeometrie3D* g) {
         g->ScrollBox1->ensureWidgetVisible(g->BitBtn7);
         g->BitBtn7->click();
         return Opened(GeneratieCategorien);
     };
-    const std::vector<TLook> looks = {
+    return {
         {"open, save", [](LookingRoad&) {}},
         {"description, OK",
          [](LookingRoad& r) {
@@ -639,22 +692,52 @@ TEST_F(LookingRoad, ThreeDimensionalWindowsLeaveTheJobAsItWasRead)
              }
          }},
     };
-    const auto closeAll = [] {
-        for (QWidget* w : std::initializer_list<QWidget*>{GeneratieCategorien, Geometrie3D, Randvoorwaarden,
-                                                          Stuurgrootheden, Form3, PlotGeometrie3D})
-            if (w)
-                w->close();
-        Pump(100);
-    };
+}
+
+void CloseThreeDimensionalWindows()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{GeneratieCategorien, Geometrie3D, Randvoorwaarden,
+                                                      Stuurgrootheden, Form3, PlotGeometrie3D})
+        if (w)
+            w->close();
+}
+
+} // namespace
+
+// Opened and saved at once, the column job is the same file.
+TEST_F(LookingRoad, ThreeDimensionalJobSavedAtOnceIsTheSameFile)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
+    const QString column = TestDataFolder() + QStringLiteral("/report/column.Calidrex3D");
+    ASSERT_TRUE(Open(column));
+    EXPECT_EQ(Difference(SaveAs(), FileBytes(column)), "");
+}
+
+// Every window of the three-dimensional job, on one job a case.
+class ThreeDimensionalLookingRoad : public LookingRoad, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ThreeDimensionalLookingRoad, WindowsLeaveTheJobAsItWasRead)
+{
+    ASSERT_TRUE(Features3DEnabled);
+    WriteDimensionSetting(true);
+    StartProgram();
+    ASSERT_TRUE(Mode3D);
     WalkLooks(
-        *this,
-        QStringList{column} + DataJobs({"corpus/jobfile3d/older-labels.Calidrex3D",
-                                        "corpus/jobfile3d/planes-in-reverse.Calidrex3D"}),
-        looks,
-        [this, closeAll](const QString& job) {
-            closeAll();
+        *this, DataJobs({GetParam()}), ThreeDimensionalLooks(),
+        [this](const QString& job) {
+            CloseThreeDimensionalWindows();
+            Settle();
             return Open(job);
         },
         [this] { return SaveAs(); });
-    closeAll();
+    CloseThreeDimensionalWindows();
+    Settle();
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ThreeDimensionalLookingRoad,
+                         testing::Values("report/column.Calidrex3D", "corpus/jobfile3d/older-labels.Calidrex3D",
+                                         "corpus/jobfile3d/planes-in-reverse.Calidrex3D"),
+                         JobCaseName);

@@ -52,7 +52,7 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
     files.choices = {job};
     files.filters = {2};
     Trigger(QStringLiteral("Berekening1"));
-    Pump(300);
+    Settle();
     ASSERT_EQ(JobFileName, job);
     const QString noGrid = MessageStartingWith(
         *messages, LoadUIText(2852).arg(1).arg(Model3D.NCategorien).section(QLatin1Char('%'), 0, 0));
@@ -65,10 +65,10 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
     // The grid, generated in the geometry window.
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     Geometrie3D->BitBtn4->click();
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     CloseWindow(PlotGeometrie3D);
     Geometrie3D->BitBtn1->click();
     ASSERT_TRUE(WaitFor([] { return Geometrie3D == nullptr; }));
@@ -77,7 +77,7 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobSaysWhatToDoBeforeItCalculates)
     files.choices = {job};
     files.filters = {2};
     Trigger(QStringLiteral("Berekening1"));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("new-job-3d-calculated"));
     const QString noCurve = MessageStartingWith(*messages, LoadUIText(3702).section(QLatin1Char('%'), 0, 0));
     EXPECT_FALSE(noCurve.isEmpty()) << (messages->Count() ? messages->messages[0].text.toStdString() : "no message");
@@ -105,10 +105,10 @@ TEST_F(NewJob3DRoad, GridPictureStandsBesideTheDutchInputWindows)
     Trigger(QStringLiteral("Nieuwprobleem1"));
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     Geometrie3D->BitBtn4->click(); // generate the grid
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("new-job-3d-grid-picture-nl"));
     // Side by side where the workspace holds both; a narrower one keeps OK and Cancel free.
     const bool wide = form->Workspace->viewport()->width() >= 1400;
@@ -126,7 +126,7 @@ TEST_F(NewJob3DRoad, GridPictureStandsBesideTheDutchInputWindows)
     Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(500);
+    Settle();
     TRandvoorwaarden* editor = Randvoorwaarden;
     SaveShot(Screen(), QStringLiteral("new-job-3d-faces-editor-nl"));
     if (wide) {
@@ -152,10 +152,10 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
     Trigger(QStringLiteral("Nieuwprobleem1"));
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D != nullptr && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     Geometrie3D->BitBtn4->click(); // generate the grid
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("new-job-3d-grid-picture"));
     EXPECT_EQ(UnreachableButtons(Geometrie3D, {Geometrie3D->BitBtn1, Geometrie3D->BitBtn2}).join(QStringLiteral("; ")).toStdString(),
               "") << "the picture covers the geometry window's OK or Cancel";
@@ -166,7 +166,7 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
     Trigger(QStringLiteral("RandvoorwaardenLinkerzijde"));
     ASSERT_TRUE(WaitFor([] { return Randvoorwaarden && Randvoorwaarden->isVisible(); }));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(500);
+    Settle();
     TRandvoorwaarden* editor = Randvoorwaarden;
     SaveShot(Screen(), QStringLiteral("new-job-3d-faces-editor"));
     const QWidget* editorFrame = editor->parentWidget();
@@ -196,7 +196,7 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
     for (int face = 1; face < FaceCount3D; ++face) {
         SCOPED_TRACE(face);
         ClickTab(faces, face);
-        Pump(100);
+        Settle();
         ASSERT_EQ(faces->currentIndex(), face);
         EXPECT_EQ(checkedCurves(), "") << "a face without a curve shows one chosen";
         EXPECT_EQ(BoundaryConditions[size_t(face)].TEMPVERLOOP, 0) << "looking chose a curve";
@@ -226,7 +226,7 @@ TEST_F(NewJob3DRoad, NewThreeDimensionalJobCalculatesThroughTheFacesEditor)
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 600000))
         << (messages->Count() ? messages->messages[0].text.toStdString() : "no message");
-    Pump(800);
+    Settle();
     SaveShot(Screen(), QStringLiteral("new-job-3d-calculated-through-faces"));
     EXPECT_EQ(messages->Count(), 0) << messages->messages[0].text.toStdString();
     EXPECT_TRUE(PlotGeometrie3D->TemperaturesShown());

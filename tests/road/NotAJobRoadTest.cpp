@@ -35,7 +35,7 @@ TEST_F(RoadTest, RecentFileThatIsNoJobFileSaysWhatItIs)
     ASSERT_TRUE(CopyExampleJob(job));
     WriteDimensionSetting(false);
     StartProgram({job});
-    Pump(500);
+    Settle();
     messages->Clear();
     const TJobData before = Job;
 
@@ -55,7 +55,7 @@ TEST_F(RoadTest, RecentFileThatIsNoJobFileSaysWhatItIs)
         form->RecentFiles[0] = c.entry;
         form->MRUGDisplay();
         Trigger(QStringLiteral("MRUG1"));
-        Pump(200);
+        Settle();
         ASSERT_EQ(messages->Count(), 1);
         const QString& text = messages->messages[0].text;
         EXPECT_TRUE(text.contains(LoadUIText(c.says).trimmed())) << text.toStdString();

@@ -76,7 +76,7 @@ protected:
             return nullptr;
         if (!WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000))
             return nullptr;
-        Pump(1500); // the view fields take the first picture's view; the eye snapshots follow
+        Settle(); // the view fields take the first picture's view; the eye snapshots follow
         return Randvoorwaarden;
     }
 
@@ -171,7 +171,7 @@ TEST_F(FacesRoad, FacesEditorPictureShowsTheWholeBody)
         EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "");
 
         picture.findChild<QPushButton*>(QStringLiteral("BitBtn5"))->click(); // X-Z plane
-        Pump(300);
+        Settle();
         SaveShot(OnScreen(&picture), calculatedBefore ? QStringLiteral("faces-picture-xz-after-calculation")
                                                       : QStringLiteral("faces-picture-xz"));
         EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "") << "X-Z plane";
@@ -193,17 +193,17 @@ TEST_F(FacesRoad, CancelOfTheFacesEditorChangesNothingInTheJob)
     ASSERT_TRUE(before.contains("Showing plane perpendicular to which axis\r\n3\r\n"));
     // The report editor of an earlier look at the input stands behind.
     Trigger(QStringLiteral("Echoinvoergegevens1"));
-    Pump(300);
+    Settle();
 
     TRandvoorwaarden* editor = OpenFacesEditor();
     ASSERT_TRUE(editor);
     auto* pictureFrame = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
     ASSERT_TRUE(pictureFrame);
     form->Workspace->setActiveSubWindow(pictureFrame);
-    Pump(200);
+    Settle();
     PlotGeometrie3D->findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click(); // the picture's Cancel
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("faces-after-picture-closed"));
     EXPECT_EQ(form->Workspace->activeSubWindow(), editor->parentWidget()) << "the editor is not in front";
     EXPECT_EQ(UnreachableButtons(editor, {editor->BitBtn1, editor->BitBtn2}).join(QStringLiteral("; ")).toStdString(),
@@ -225,7 +225,7 @@ TEST_F(FacesRoad, DirectionArrowsStepEvenly)
     Open(QStringLiteral("column.Calidrex3D"));
     Trigger(QStringLiteral("Grafischeweergaverooster1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(1500);
+    Settle();
     TPlotGeometrie3D& picture = *PlotGeometrie3D;
     auto* arrows = picture.findChild<TEnhRombButtons*>(QStringLiteral("EnhRombButtons1"));
     ASSERT_TRUE(arrows);
@@ -233,7 +233,7 @@ TEST_F(FacesRoad, DirectionArrowsStepEvenly)
     auto click = [&](QPoint at, int times) {
         for (int i = 0; i < times; ++i) {
             QTest::mouseClick(arrows, Qt::LeftButton, Qt::NoModifier, at);
-            Pump(20);
+            Settle();
         }
     };
     const QPointF home = BodyCentre();
@@ -244,7 +244,7 @@ TEST_F(FacesRoad, DirectionArrowsStepEvenly)
     click(right, 1);
     EXPECT_GT(BodyCentre().x() - home.x(), 2 * step) << "the second click moves two steps";
     picture.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click(); // Rescale
-    Pump(200);
+    Settle();
     EXPECT_NEAR(BodyCentre().x(), home.x(), 2) << "Rescale brings the body back";
     for (const int times : {1, 3, 6}) {
         click(right, times);
@@ -318,7 +318,7 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
     QCoreApplication::sendEvent(frame, &hover);
     QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, title);
     ASSERT_TRUE(WaitFor([picture] { return picture->Opened(); }));
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("picture3d-maximised"));
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_EQ(frame->size(), workspace.size()) << "the picture window is not maximised";
@@ -326,7 +326,7 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
         SCOPED_TRACE(maximised ? "maximised" : "normal");
         if (!maximised) {
             frame->showNormal();
-            Pump(500);
+            Settle();
         }
         EXPECT_EQ(LayoutFaults(picture).join(QStringLiteral("; ")).toStdString(), "");
         EXPECT_EQ(UnreachableButtons(picture, {picture->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
@@ -340,7 +340,7 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
 
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     TGeometrie3D* geometry = Geometrie3D;
     geometry->BitBtn4->click(); // generate the grid and show it
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
@@ -348,23 +348,23 @@ TEST_F(FacesRoad, GeometryAndPictureWindowsShowTheirControls)
     auto* pictureFrame = qobject_cast<QMdiSubWindow*>(PlotGeometrie3D->parentWidget());
     ASSERT_TRUE(pictureFrame);
     form->Workspace->setActiveSubWindow(pictureFrame);
-    Pump(300);
+    Settle();
     auto* visibility = PlotGeometrie3D->findChild<QToolButton*>(QStringLiteral("SpeedButton7"));
     ASSERT_TRUE(visibility);
     QTest::mouseClick(visibility, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen && CalidrexZichtBareKnopen->isVisible(); }, 60000));
-    Pump(300);
+    Settle();
     auto* closeOptions = CalidrexZichtBareKnopen->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
     ASSERT_TRUE(closeOptions);
     closeOptions->click();
     // Closed, not only hidden: the window and its frame are gone.
     ASSERT_TRUE(WaitFor([] { return CalidrexZichtBareKnopen == nullptr; }));
-    Pump(300);
+    Settle();
     EXPECT_EQ(form->Workspace->activeSubWindow(), pictureFrame) << "the picture is not in front after the plot options";
     CloseWindow(PlotGeometrie3D);
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D == nullptr; }));
     form->Workspace->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(geometry->parentWidget()));
-    Pump(300);
+    Settle();
     SaveShot(OnScreen(geometry->parentWidget()), QStringLiteral("geometry-3d-columns"));
     EXPECT_TRUE(workspace.contains(geometry->parentWidget()->geometry()));
     EXPECT_FALSE(geometry->ScrollBox1->horizontalScrollBar()->isVisible()) << "the columns scroll sideways";
@@ -394,7 +394,7 @@ TEST_F(FacesRoad, JobSavedAfterCalculationAndOkWithoutChangeIsTheSameFile)
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 180000));
     QWidget* options = Find<QWidget>(QStringLiteral("CalidrexZichtBareKnopen"));
     ASSERT_TRUE(options);
-    Pump(500);
+    Settle();
     SaveShot(Screen(), QStringLiteral("calculated-3d-windows"));
     EXPECT_FALSE(JobModified);
     EXPECT_EQ(FirstDifference(SaveAs(QStringLiteral("calculated.Calidrex3D")), read), "");
@@ -424,11 +424,11 @@ TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
     const QByteArray read = FileBytes(dir.filePath(QStringLiteral("column.Calidrex3D")));
     Trigger(QStringLiteral("GroothedenLagen"));
     ASSERT_TRUE(WaitFor([] { return Geometrie3D && Geometrie3D->isVisible(); }));
-    Pump(300);
+    Settle();
     Geometrie3D->ComboBox2->setCurrentIndex(0); // category 1
     Geometrie3D->SpeedButton10->click();
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->Opened(); }, 60000));
-    Pump(300);
+    Settle();
     EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, false}));
     auto* shown = PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("LabelCategories"));
     ASSERT_TRUE(shown);
@@ -442,7 +442,7 @@ TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
     for (int narrower : {0, 360}) {
         if (narrower)
             frame->resize(frame->width() - narrower, frame->height());
-        Pump(500);
+        Settle();
         const QWidget* bar = shown->parentWidget();
         EXPECT_TRUE(bar->rect().contains(shown->geometry())) << "the tool bar cuts the notice";
         EXPECT_TRUE(PlotGeometrie3D->rect().contains(QRect(shown->mapTo(PlotGeometrie3D, QPoint(0, 0)), shown->size())));
@@ -458,7 +458,7 @@ TEST_F(FacesRoad, CategoryChosenForOnePictureIsNotKeptForTheNext)
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([] { return PlotGeometrie3D && PlotGeometrie3D->TemperaturesShown() && PlotGeometrie3D->Opened(); },
                         180000));
-    Pump(500);
+    Settle();
     SaveShot(OnScreen(PlotGeometrie3D->parentWidget()), QStringLiteral("picture3d-after-one-category"));
     EXPECT_EQ(Model3D.TekenenCategorie, (std::vector<bool>{true, true})) << "the temperature picture leaves a category out";
     shown = PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("LabelCategories"));
@@ -493,7 +493,7 @@ TEST_F(FacesRoad, NodeCategoryDialogIsAsLargeAsItsContents)
     ASSERT_TRUE(image);
     QTest::mouseDClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(P.X[size_t(node)], P.Y[size_t(node)]));
     ASSERT_TRUE(WaitFor([] { return CalidrexMateriaalCategorie && CalidrexMateriaalCategorie->isVisible(); }));
-    Pump(300);
+    Settle();
     TCalidrexMateriaalCategorie& dialog = *CalidrexMateriaalCategorie;
     SaveShot(Screen(), QStringLiteral("node-category-dialog"));
     // As large as its contents, or as wide as its caption needs, no larger.

@@ -41,7 +41,7 @@ protected:
     {
         Trigger(QStringLiteral("Echoinvoergegevens1"));
         EXPECT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-        Pump(200);
+        Settle();
         return EditForm;
     }
 
@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_NE(window, nullptr) << what;
         ASSERT_TRUE(WaitFor([window] { return window->isVisible(); })) << what << " is not shown";
-        Pump(200);
+        Settle();
         auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
         ASSERT_TRUE(frame) << what << " has no frame in the workspace";
         EXPECT_TRUE(form->Workspace->subWindowList().contains(frame));
@@ -88,13 +88,13 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     // Setups for printing → Header output.
     editor->SpeedButton1->click();
     ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
-    Pump(200);
+    Settle();
     Form81->BitBtn3->click();
     ExpectOwnWindow(Form77, "the header-text window", {Form77->BitBtn1, Form77->BitBtn2, Form77->BitBtn4});
     SaveShot(Screen(), QStringLiteral("print-layout-header"));
     TypeKeys(Form77->Edit1, QStringLiteral("Tunnel Noord -- lining fire check"));
     Form77->BitBtn1->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Form77, nullptr);
     EXPECT_EQ(ReadSettingString(QStringLiteral("PrinterKopTekst"), QStringLiteral("KopUitvoer"), {}, {}),
               QStringLiteral("Tunnel Noord -- lining fire check"));
@@ -108,14 +108,14 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     ExpectOwnWindow(Form85, "the company-logo window", {Form85->BitBtn1, Form85->BitBtn3, Form85->BitBtn2});
     files.choices = {bitmap};
     Form85->BitBtn1->click();
-    Pump(200);
+    Settle();
     ASSERT_FALSE(Form85->Image1->pixmap().isNull());
     EXPECT_FALSE(Form85->Label7->isVisible());
     TypeKeys(Form85->MaskEdit1, QStringLiteral("4"));
     TypeKeys(Form85->MaskEdit3, QStringLiteral("40"));
     SaveShot(Screen(), QStringLiteral("print-layout-logo"));
     Form85->BitBtn2->click();
-    Pump(200);
+    Settle();
     EXPECT_EQ(Form85, nullptr);
     const QString logoSection = QStringLiteral("BedrijfsLogo");
     EXPECT_EQ(ReadSettingString(logoSection, QStringLiteral("LogoFileName"), {}, {}), bitmap);
@@ -126,17 +126,17 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     // Both open again; closing the setups window closes them with it.
     Form81->BitBtn3->click();
     Form81->BitBtn6->click();
-    Pump(200);
+    Settle();
     ASSERT_TRUE(Form77 && Form85);
     Form81->BitBtn1->click();
-    Pump(300);
+    Settle();
     EXPECT_EQ(Form81, nullptr);
     EXPECT_EQ(Form77, nullptr);
     EXPECT_EQ(Form85, nullptr);
 
     // The report takes the new header at its next activation.
     BringToFront(editor);
-    Pump(200);
+    Settle();
     EXPECT_EQ(editor->PrintLayout.Title, QStringLiteral("Tunnel Noord -- lining fire check"));
 
     // The editor's Printer menu opens the same two windows.
@@ -144,12 +144,12 @@ TEST_F(PrintLayoutRoad, HeaderAndLogoWindowsOpenAndStoreWhatIsSet)
     ExpectOwnWindow(Form77, "the header-text window from the Printer menu", {Form77->BitBtn1, Form77->BitBtn2});
     EXPECT_EQ(Form77->Edit1->text(), QStringLiteral("Tunnel Noord -- lining fire check"));
     Form77->BitBtn2->click();
-    Pump(200);
+    Settle();
     editor->BitmapLogobovenelkepagina1->trigger();
     ExpectOwnWindow(Form85, "the company-logo window from the Printer menu", {Form85->BitBtn1, Form85->BitBtn2});
     EXPECT_EQ(Form85->LogoFileName, bitmap);
     Form85->BitBtn2->click();
-    Pump(200);
+    Settle();
     EXPECT_FALSE(editor->RichEdit1->document()->isModified()) << "the report changed on the way";
 }
 
@@ -163,17 +163,17 @@ TEST_F(PrintLayoutRoad, ClickOnOkOfAnInactiveSetupsWindowStoresWhatItShowed)
     ASSERT_TRUE(editor);
     editor->SpeedButton1->click();
     ASSERT_TRUE(WaitFor([] { return Form81 != nullptr && Form81->isVisible(); }));
-    Pump(300);
+    Settle();
     const auto click = [](QWidget* w) {
         // Left in the widget: on a radio button's circle.
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->height() / 2));
-        Pump(300);
+        Settle();
     };
     click(Form81->RadioButton2);
     ASSERT_TRUE(WaitFor([] { return Form81->RadioButton2->isChecked(); }));
     click(Form81->BitBtn3);
     ASSERT_TRUE(WaitFor([] { return Form77 != nullptr && Form77->isVisible(); }));
-    Pump(300);
+    Settle();
     ASSERT_NE(form->Workspace->activeSubWindow(), Form81->parentWidget());
     EXPECT_TRUE(Form81->RadioButton2->isChecked());
     SaveShot(Screen(), QStringLiteral("print-layout-landscape-then-header"));
@@ -193,7 +193,7 @@ TEST_F(PrintLayoutRoad, NewTextFileOpensAnEmptyEditor)
     const QString reportText = report->RichEdit1->toPlainText();
 
     report->Nieuwtekstbestand1->trigger();
-    Pump(300);
+    Settle();
     QPointer<TEditForm> fresh = EditForm;
     ASSERT_TRUE(fresh);
     ASSERT_NE(fresh.data(), report.data());

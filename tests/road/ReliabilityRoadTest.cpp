@@ -66,7 +66,7 @@ protected:
         before = MessagePresenter();
         presenter = &InstallGuiMessagePresenter();
         presenter->OnShown = [this, name](QMessageBox& box) {
-            Pump(200);
+            Settle();
             shown << box.text();
             SaveShot(Screen(), name + QLatin1Char('-') + QString::number(shown.size()));
             box.buttons().value(0)->click();
@@ -99,7 +99,7 @@ TEST_F(ReliabilityRoad, ReportWithPicturesLeftOutSaysHowMany)
     ShowRealMessages(QStringLiteral("reliability-pictures-left-out"));
     Trigger(QStringLiteral("Numeriek1"));
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Pump(200);
+    Settle();
     EXPECT_EQ(shown, QStringList{LoadUIText(1538).arg(2)});
     const QString text = EditForm->RichEdit1->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Temperatures of the wall"))) << text.toStdString();
@@ -158,7 +158,7 @@ TEST_F(ReliabilityRoad, ImpossibleJobKeepsThePreviousReport)
     ShowRealMessages(QStringLiteral("reliability-impossible-job"));
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 60000));
-    Pump(300);
+    Settle();
     EXPECT_EQ(shown, QStringList{LoadUIText(1112) + QStringLiteral("1")});
     EXPECT_EQ(FileBytes(report), previous);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::AllEntries | QDir::Hidden), QStringList());
@@ -188,7 +188,7 @@ TEST_F(ReliabilityRoad, ReportThatCannotBeWrittenKeepsThePreviousOne)
     takeName.start(5);
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
-    Pump(500);
+    Settle();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.front().startsWith(LoadUIText(1302) + report)) << shown.front().toStdString();
     EXPECT_GT(shown.front().indexOf(QLatin1Char('\n')), 0) << "no reason given";
@@ -211,7 +211,7 @@ TEST_F(ReliabilityRoad, TooFewTimeStepsGiveNoResults)
     ShowRealMessages(QStringLiteral("reliability-too-few-steps"));
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 120000));
-    Pump(500);
+    Settle();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[0].startsWith(LoadUIText(4902).section(QStringLiteral("%1"), 0, 0))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(LoadUIText(1008))) << shown[0].toStdString();
@@ -242,7 +242,7 @@ TEST_F(ReliabilityRoad, SaveAsOverAReadOnlyFileOrAPipeSaysWhy)
         files.choices = {c.target};
         Trigger(QStringLiteral("BewaarAls1"));
         ASSERT_TRUE(WaitFor([this, before] { return shown.size() > before; }));
-        Pump(200);
+        Settle();
         EXPECT_EQ(shown.back(), LoadUIText(80) + QLatin1Char('\n') + SaveRefusalText(c.refusal));
         EXPECT_EQ(QFileInfo(JobFileName).fileName(), QStringLiteral("Wall.Calidrex"));
     }
@@ -265,7 +265,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOutOfRangeIsRefusedInTheLayerForm)
     auto* layers = Find<TForm4>();
     ASSERT_NE(layers, nullptr);
     layers->TabbedNotebook1->setCurrentIndex(1);
-    Pump(200);
+    Settle();
     const double point = ReferencePoint, force = ExternalNormalForce;
     TypeKeys(layers->Edit1, QStringLiteral("1e308"));
     Key(layers->Edit1, Qt::Key_Tab);
@@ -303,7 +303,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStren
     auto* layers = Find<TForm4>();
     ASSERT_NE(layers, nullptr);
     ClickTab(layers->TabbedNotebook1->tabBar(), 1);
-    Pump(300);
+    Settle();
     ASSERT_EQ(layers->TabbedNotebook1->currentIndex(), 1);
     EXPECT_EQ(layers->SpinEdit5->Value(), 1);
     EXPECT_EQ(layers->StringGrid1->rowCount(), 1);
@@ -317,7 +317,7 @@ TEST_F(ReliabilityRoad, EquivalentLoadOfTheExampleNamesTheFirstLayerWithoutStren
     files.choices.clear(); // the save dialog before the calculation is cancelled
     Trigger(QStringLiteral("Berekening1"));
     ASSERT_TRUE(WaitFor([this] { return !shown.isEmpty(); }, 60000));
-    Pump(300);
+    Settle();
     EXPECT_EQ(shown, QStringList{LoadUIText(252) + QStringLiteral("1") + LoadUIText(1127)});
     EXPECT_FALSE(QFile::exists(report));
     EXPECT_EQ(EditForm, nullptr) << "a report was shown";

@@ -14,19 +14,23 @@
 namespace {
 
 // The X keyboard library reads its keymap names with strndup past their end
-// within its buffer, which AddressSanitizer's strict string checks report.
-// The program starts itself again without those checks.
-void RestartWithoutStrictStringChecks(char** argv)
+// within its buffer, which AddressSanitizer's strict string checks report. And
+// the __tls_get_addr interceptor of Debian 12's sanitizer runtime makes the leak
+// check die at exit (see cmake/TestSuites.cmake). The program starts itself again
+// with both off; the programs it starts inherit that.
+void RestartWithRoadSanitizerOptions(char** argv)
 {
     const char* options = std::getenv("ASAN_OPTIONS");
-    if (!options)
-        return;
-    std::string s = options;
+    std::string s = options ? options : "";
+    const std::string before = s;
     const std::string strict = "strict_string_checks=1";
     const auto at = s.find(strict);
-    if (at == std::string::npos)
+    if (at != std::string::npos)
+        s.replace(at, strict.size(), "strict_string_checks=0");
+    if (s.find("intercept_tls_get_addr=0") == std::string::npos)
+        s += s.empty() ? "intercept_tls_get_addr=0" : ":intercept_tls_get_addr=0";
+    if (s == before)
         return;
-    s.replace(at, strict.size(), "strict_string_checks=0");
     setenv("ASAN_OPTIONS", s.c_str(), 1);
     execv("/proc/self/exe", argv);
 }
@@ -35,9 +39,10 @@ void RestartWithoutStrictStringChecks(char** argv)
 
 int main(int argc, char** argv)
 {
-    RestartWithoutStrictStringChecks(argv);
+    RestartWithRoadSanitizerOptions(argv);
     SetUpTestUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
+    RunRoadRegistrations();
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -36,13 +36,19 @@
 #include <QScreen>
 #include <QWindow>
 #include <QTimer>
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -59,6 +65,8 @@ QString LaunchXvfb(int& displayNumber)
     if (pid < 0)
         return QStringLiteral("Xvfb could not be started (fork failed)");
     if (pid == 0) {
+        // The server goes with the test, also when the test is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         const int devnull = open("/dev/null", O_WRONLY);
@@ -104,6 +112,28 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+std::vector<void (*)()>& RoadRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+
+} // namespace
+
+bool AddRoadRegistration(void (*registration)())
+{
+    RoadRegistrations().push_back(registration);
+    return true;
+}
+
+void RunRoadRegistrations()
+{
+    for (void (*registration)() : RoadRegistrations())
+        registration();
+}
 
 QStringList OutLines(const QString& file)
 {
@@ -236,14 +266,14 @@ void RoadTest::TearDown()
         for (int i = 0; i < 8; ++i)
             messages->Answer(mrNo);
         form->close();
-        Pump();
+        Settle();
         form.reset();
-        Pump();
+        Settle();
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
             w->close();
-    Pump();
+    Settle();
     SetUrlOpener(nullptr);
     SetProgramStarter(nullptr);
     SetHelpOpener(nullptr);
@@ -265,8 +295,7 @@ TMDIAppForm& RoadTest::StartProgram(const QStringList& arguments)
     if (form->frameGeometry().size() != room.size())
         form->setGeometry(room);
     form->activateWindow();
-    EXPECT_TRUE(WaitFor([this] { return form->isActiveWindow(); }, 30000)) << "the main window was not activated";
-    Pump(100);
+    EXPECT_TRUE(WaitForKeyboard(form.get())) << "the main window was not activated";
     return *form;
 }
 
@@ -283,7 +312,7 @@ void RoadTest::Trigger(const QString& objectName)
         EXPECT_TRUE(a->isEnabled()) << objectName.toStdString() << " is disabled";
         a->trigger();
     }
-    Pump();
+    Settle();
 }
 
 void RoadTest::Pump(int ms)
@@ -308,6 +337,103 @@ bool RoadTest::WaitFor(const std::function<bool()>& done, int ms)
     return true;
 }
 
+namespace {
+
+// The window with the X server's keyboard, 0 without an X server. A round trip:
+// what the program asked of the server before is done, and the events the
+// server sent before the answer are on their way to the program.
+xcb_window_t XKeyboardWindow()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return 0;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = reply ? reply->focus : 0;
+    std::free(reply);
+    return window;
+}
+
+bool HasX()
+{
+    return qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+}
+
+} // namespace
+
+bool RoadTest::Settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // Two quiet passes after a round trip each: the X events come through a
+    // reader thread of Qt's, a moment after the answer.
+    for (int quiet = 0; quiet < 2;) {
+        if (deadline.hasExpired())
+            return false;
+        XKeyboardWindow();
+        bool busy = dispatcher->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        busy = dispatcher->processEvents(QEventLoop::AllEvents) || busy;
+        if (busy) {
+            quiet = 0;
+        } else {
+            ++quiet;
+            QThread::msleep(2);
+        }
+    }
+    return true;
+}
+
+bool RoadTest::WaitForKeyboard(QWidget* w, int ms)
+{
+    if (!w)
+        return false;
+    QDeadlineTimer deadline(ms);
+    const auto has = [w] {
+        QWidget* window = w->window();
+        return window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle() &&
+               (w == window || QApplication::focusWidget() == w);
+    };
+    TEventWait wait;
+    for (;;) {
+        // The server's word first, then the events it sent before it are handled:
+        // a focus change still on its way cannot take the keyboard away after.
+        const bool server = !HasX() || XKeyboardWindow() == w->window()->winId();
+        if (server && Settle(int(std::max<qint64>(deadline.remainingTime(), 1))) && has())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        wait.Next();
+    }
+}
+
+bool RoadTest::Activate(QWidget* window, int ms)
+{
+    if (!window || !window->windowHandle())
+        return false;
+    window->windowHandle()->requestActivate();
+    return WaitForKeyboard(window->window(), ms);
+}
+
+QWidget* RoadTest::WaitForModal(int ms)
+{
+    QWidget* modal = nullptr;
+    WaitFor([&] {
+        modal = QApplication::activeModalWidget();
+        return modal && modal->isVisible() && modal->isActiveWindow();
+    }, ms);
+    if (modal && !(modal->isVisible() && modal->isActiveWindow()))
+        return nullptr;
+    if (modal)
+        Settle();
+    return modal;
+}
+
+bool RoadTest::WaitForNoModal(int ms)
+{
+    return WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, ms) && Settle();
+}
+
 void RoadTest::OnNextModal(const std::function<void(QWidget*)>& action, int ms)
 {
     auto* timer = new QTimer;
@@ -322,8 +448,8 @@ void RoadTest::OnNextModal(const std::function<void(QWidget*)>& action, int ms)
             // The X server activates the new window in its own time; its
             // widgets take the keyboard only then. Let it lay itself out and
             // paint before it is used.
-            RoadTest::WaitFor([modal] { return modal->isActiveWindow(); }, 10000);
-            RoadTest::Pump(200);
+            RoadTest::WaitFor([modal] { return modal->isActiveWindow(); });
+            RoadTest::Settle();
             action(modal);
         } else {
             ADD_FAILURE() << "no modal window opened";
@@ -338,13 +464,13 @@ void RoadTest::Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QCoreApplication::sendEvent(w, &release);
-    Pump();
+    Settle();
 }
 
 void RoadTest::TypeKeys(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
-    Pump();
+    Settle();
     edit->selectAll();
     Key(edit, Qt::Key_Backspace);
     for (QChar c : text) {
@@ -361,7 +487,7 @@ void RoadTest::ClickTab(QTabBar* bar, int index)
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &e);
     }
-    Pump();
+    Settle();
 }
 
 void RoadTest::Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers)
@@ -369,19 +495,18 @@ void RoadTest::Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mo
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
         QCoreApplication::sendEvent(w, &e);
-        Pump(10);
+        Settle();
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     const int steps = 8;
     for (int k = 1; k <= steps; ++k)
         send(QEvent::MouseMove, from + (to - from) * k / steps, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    Pump();
 }
 
 QImage RoadTest::Screen()
 {
-    Pump(100);
+    Settle();
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
@@ -402,8 +527,10 @@ void ExpectScaledRunPasses(const QString& filter)
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(20 * 60 * 1000)) << "the scaled run did not end";
+    // Within ctest's time for a test, for the output of a run that hangs.
+    const bool ended = run.waitForFinished(480 * 1000);
     const QString output = QString::fromLocal8Bit(run.readAll());
+    ASSERT_TRUE(ended) << "the scaled run did not end\n" << output.toStdString();
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();

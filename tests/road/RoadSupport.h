@@ -37,11 +37,16 @@ bool CopyExampleJob(const QString& path);
 QStringList OutLines(const QString& file);
 // The lines of the file that start with `start`, once there are at least
 // `count` (within `ms` milliseconds; fewer after that).
-QStringList WaitForLines(const QString& file, const QString& start, int count, int ms = 40000);
+QStringList WaitForLines(const QString& file, const QString& start, int count, int ms = 180000);
 // Runs xdotool with the arguments; true when it ended with 0.
 bool Xdotool(const QStringList& arguments);
 // The X window that has the keyboard, in decimal.
 QString FocusedWindow();
+
+// Tests that a road file registers once the command line is read (their list
+// depends on the other tests): main runs each registration before the tests.
+bool AddRoadRegistration(void (*registration)());
+void RunRoadRegistrations();
 
 // The X server of the test process. Start before the QApplication is made.
 class RoadDisplay {
@@ -77,12 +82,27 @@ protected:
     // Triggers an action of the main window as a menu click does.
     void Trigger(const QString& objectName);
 
-    // Lets the program work for `ms` milliseconds.
+    // Lets the program work for `ms` milliseconds. For a time that passes, as a
+    // key held down; a state is waited for with the calls below.
     static void Pump(int ms = 50);
     // Pumps until `done` holds; false after `ms` milliseconds.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+    static bool WaitFor(const std::function<bool()>& done, int ms = 30000);
+    // Until the program has handled all it was given: the X server has answered
+    // a round trip and the event loop finds nothing more to do (layouts, paints,
+    // deferred deletes, zero timers). False when it is still busy after `ms`.
+    static bool Settle(int ms = 30000);
+    // Until `w` has the keyboard: its window is active for Qt and for the X
+    // server, and `w` (when it is not the window itself) is the focus widget.
+    static bool WaitForKeyboard(QWidget* w, int ms = 30000);
+    // Gives `window` the keyboard as a window manager does on a click (this X
+    // server has none) and waits until it has it and the program has settled.
+    static bool Activate(QWidget* window, int ms = 30000);
+    // The modal window once one is open and active; null after `ms`.
+    static QWidget* WaitForModal(int ms = 30000);
+    // Until no modal window is open; false after `ms`.
+    static bool WaitForNoModal(int ms = 30000);
     // Runs `action` on the next modal window that opens (within `ms`), from its own event loop.
-    static void OnNextModal(const std::function<void(QWidget*)>& action, int ms = 10000);
+    static void OnNextModal(const std::function<void(QWidget*)>& action, int ms = 60000);
 
     // Keys and mouse as the user gives them, sent to the widget.
     static void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

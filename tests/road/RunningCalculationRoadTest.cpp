@@ -53,7 +53,7 @@ protected:
         before = MessagePresenter();
         presenter = &InstallGuiMessagePresenter();
         presenter->OnShown = [this](QMessageBox& box) {
-            Pump(100);
+            Settle();
             shown << box.text();
             if (shown.size() == 1)
                 SaveShot(Screen(), QStringLiteral("running-calculation-refused"));
@@ -123,7 +123,7 @@ TEST_F(RunningCalculationRoad, CommandsDuringTheRunWaitAndTheReportKeepsItsFile)
         }
         const qsizetype before = shown.size();
         steps[next].run();
-        Pump(100);
+        Settle();
         wasRunning = wasRunning && CalculationRunning();
         during << QString::fromLatin1(steps[next].name) + QStringLiteral(": ") + shown.mid(before).join(QLatin1Char('|'));
         ++next;
@@ -134,7 +134,7 @@ TEST_F(RunningCalculationRoad, CommandsDuringTheRunWaitAndTheReportKeepsItsFile)
     Trigger(QStringLiteral("Berekening1"));
     script.stop();
     ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && ResultsUpToDate; }));
-    Pump(300);
+    Settle();
     SaveShot(Screen(), QStringLiteral("running-calculation-after"));
 
     ASSERT_EQ(next, steps.size()) << "the run ended before every command was tried";
@@ -179,7 +179,7 @@ TEST_F(RunningCalculationRoad, DivergenceMessageIsNotUnderTheProgressWindow)
     presenter = &InstallGuiMessagePresenter();
     bool progressOpen = false, progressVisible = true;
     presenter->OnShown = [&](QMessageBox& box) {
-        Pump(200);
+        Settle();
         shown << box.text();
         progressOpen = Voortgang != nullptr;
         progressVisible = Voortgang && Voortgang->isVisible();
@@ -187,7 +187,7 @@ TEST_F(RunningCalculationRoad, DivergenceMessageIsNotUnderTheProgressWindow)
         box.buttons().value(0)->click();
     };
     Trigger(QStringLiteral("Berekening1"));
-    Pump(300);
+    Settle();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(progressOpen) << "the run's progress window was not open at its message";
     EXPECT_FALSE(progressVisible) << "the progress window stands over the message box";

@@ -53,7 +53,7 @@ TEST_F(SeparatorRoad, StatusBarShowsTheSeparatorInForce)
     EXPECT_EQ(DecimalSeparator, QLatin1Char(','));
     EXPECT_EQ(form->Label4->text(), QStringLiteral(","));
     EXPECT_EQ(form->Label6->text(), LoadUIText(1115));
-    Pump();
+    Settle();
     SaveShot(Screen(), QStringLiteral("separator-chosen"));
 
     // Calculate with the dialog open: the report is written with commas, as

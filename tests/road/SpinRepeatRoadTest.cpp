@@ -57,7 +57,7 @@ TEST_F(SpinRepeatRoad, ButtonHeldWhileAMessageOpensStaysPut)
 
     // Too few points in time: leaving the field says so in a real message box.
     TypeKeys(window->SpinEdit2->Edit(), QStringLiteral("5"));
-    Pump(100);
+    Settle();
     messages.reset();
     before = MessagePresenter();
     presenter = &InstallGuiMessagePresenter();
@@ -69,14 +69,14 @@ TEST_F(SpinRepeatRoad, ButtonHeldWhileAMessageOpensStaysPut)
     int boxes = 0;
     presenter->OnShown = [&boxes](QMessageBox& box) {
         ++boxes;
-        Pump(1500);
+        Pump(1500); // still held
         Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        Pump(200);
+        Settle();
         box.buttons().value(0)->click();
     };
     ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
-    ASSERT_TRUE(WaitFor([&boxes] { return boxes > 0 && !QApplication::activeModalWidget(); }, 10000))
+    ASSERT_TRUE(WaitFor([&boxes] { return boxes > 0 && !QApplication::activeModalWidget(); }))
         << "no message about the points in time";
 
     // Left alone for a second: the count stays where it was.

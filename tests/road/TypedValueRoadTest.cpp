@@ -113,7 +113,7 @@ protected:
     {
         if (auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name))) {
             QTest::mouseClick(button, Qt::LeftButton);
-            Pump(200);
+            Settle();
         } else {
             Trigger(QString::fromLatin1(name));
         }
@@ -160,9 +160,9 @@ protected:
                  ASSERT_TRUE(WaitFor([] { return AboutBox && AboutBox->isVisible(); }));
                  r.messages->Answer(mrNo);
                  AboutBox->SpeedButton1->click();
-                 Pump(200);
+                 Settle();
                  CloseInstance(AboutBox);
-                 Pump();
+                 Settle();
              }},
             {"Exit", TKind::Exits, false, true, false,
              [](TypedValueRoad& r) {
@@ -186,28 +186,26 @@ protected:
         if (state == TState::Untouched)
             return;
         // The keyboard in the program, after a window of another program had it.
-        if (!window->isActiveWindow()) {
-            window->window()->activateWindow();
-            WaitFor([window] { return window->isActiveWindow(); });
-        }
+        if (!window->isActiveWindow())
+            Activate(window->window());
         if (auto* edit = qobject_cast<QLineEdit*>(field)) {
             TypeKeys(edit, w.typed);
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
             memo->setFocus();
-            Pump();
+            Settle();
             memo->selectAll();
             QTest::keyClicks(memo, w.typed);
         } else { // a choice: a click on its circle
             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(8, field->height() / 2));
         }
-        Pump();
+        Settle();
         ASSERT_EQ(QApplication::focusWidget(), field) << "the field has not the keyboard";
         if (state == TState::Left) {
             QWidget* next = field->nextInFocusChain();
             while (next != field && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
                 next = next->nextInFocusChain();
             next->setFocus(Qt::TabFocusReason);
-            Pump();
+            Settle();
         }
     }
 
@@ -255,7 +253,7 @@ protected:
                 c.run(*this);
                 if (c.calculates)
                     WaitFor([] { return !CalculationRunning() && QApplication::activeModalWidget() == nullptr; }, 120000);
-                Pump(200);
+                Settle();
                 ASSERT_FALSE(CalculationRunning());
                 ASSERT_TRUE(form->isVisible()) << "the program closed";
                 const QString report = ReportText();
@@ -322,7 +320,7 @@ protected:
                     SaveShot(Screen(), QStringLiteral("typed-%1-%2").arg(QString::fromLatin1(w.opener),
                                                                           QString::fromLatin1(c.name).replace(' ', '-')));
                 w.cancel();
-                Pump(200);
+                Settle();
                 if (w.asks) {
                     EXPECT_TRUE(Job == opened) << "Cancel left a change in the job";
                 } else { // a window without Cancel: the job back as opened

@@ -96,7 +96,7 @@ WindowManager::WindowManager()
     wm_.start(QStringLiteral("openbox"), {});
     QElapsedTimer waited;
     waited.start();
-    while (!Running() && waited.elapsed() < 10000)
+    while (!Running() && waited.elapsed() < 60000)
         QThread::msleep(50);
 }
 

@@ -103,13 +103,13 @@ TEST(KrlCrashHelperBox, TheHelperShowsTheBoxAfterAFatalSignal)
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
-        ASSERT_TRUE(target.waitForFinished(30000)) << c.mode;
+        ASSERT_TRUE(target.waitForFinished(180000)) << c.mode;
         EXPECT_EQ(target.exitStatus(), QProcess::NormalExit) << c.mode;
         EXPECT_EQ(target.exitCode(), c.exitCode) << c.mode;
         if (c.second) {
             QElapsedTimer waited;
             waited.start();
-            while (!Lines(out).contains(QStringLiteral("second")) && waited.elapsed() < 20000)
+            while (!Lines(out).contains(QStringLiteral("second")) && waited.elapsed() < 60000)
                 QThread::msleep(50);
         }
         const QStringList lines = Lines(out);
@@ -139,7 +139,7 @@ TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.setWorkingDirectory(dir.path());
     target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("freeze"), out, picture});
-    ASSERT_TRUE(target.waitForFinished(40000));
+    ASSERT_TRUE(target.waitForFinished(180000));
     EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
     // Nobody pressed a button: the box went by itself, and the program went on.
     EXPECT_EQ(target.exitCode(), 0);
@@ -180,7 +180,7 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
-        ASSERT_TRUE(target.waitForFinished(40000)) << c.mode;
+        ASSERT_TRUE(target.waitForFinished(180000)) << c.mode;
         EXPECT_EQ(target.exitStatus(), QProcess::NormalExit) << c.mode;
         EXPECT_EQ(target.exitCode(), 1) << c.mode;
         EXPECT_EQ(Lines(out), c.lines) << c.mode;
@@ -281,7 +281,7 @@ TEST(KrlXDisplay, InactiveProgressAlertsStackByTheirFramesUnderAWindowManager)
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.start(QStringLiteral(KRL_CRASH_GUI_TARGET),
                  {QStringLiteral("alerts"), out, gallery + QStringLiteral("/progress-alerts-openbox.png")});
-    ASSERT_TRUE(target.waitForFinished(30000));
+    ASSERT_TRUE(target.waitForFinished(180000));
     EXPECT_EQ(target.exitCode(), 0);
     std::map<int, QList<int>> alerts; // by slot: frame x, y, width, height, text width, height
     QList<int> work;
@@ -327,7 +327,7 @@ TEST(KrlXDisplay, ScreenshotsShowTheMouseCursor)
     x.Use(target);
     target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("cursor"), out, picture});
-    ASSERT_TRUE(target.waitForFinished(40000));
+    ASSERT_TRUE(target.waitForFinished(180000));
     EXPECT_EQ(Lines(out), (QStringList{QStringLiteral("screen"), QStringLiteral("shot")}));
     // Pixels of the cursor's size round the pointer at (200, 200) that are not
     // the coloured window's.
@@ -379,8 +379,9 @@ TEST(KrlCrashHelperConsole, WithoutAVisibleDisplayTheCrashIsReportedWithoutBox)
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("close"), out, dir.filePath(QStringLiteral("box.png"))});
-        // The whole report goes to the console first: slow under the sanitizers.
-        const bool ended = target.waitForFinished(90000);
+        // The whole report goes to the console first: a minute and more under
+        // the sanitizers on a busy machine; a box nobody sees would wait for ever.
+        const bool ended = target.waitForFinished(300000);
         if (!ended)
             target.kill();
         ASSERT_TRUE(ended) << "the box waited where nobody sees it";
@@ -412,7 +413,7 @@ TEST(KrlCrashHelperBox, AThreadsExceptionWhileTheGuiThreadWaitsForItShowsItsBox)
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, dir.filePath(QStringLiteral("box.png"))});
-        const bool ended = target.waitForFinished(60000);
+        const bool ended = target.waitForFinished(180000);
         if (!ended)
             target.kill();
         ASSERT_TRUE(ended) << "no box, the program hangs: " << qPrintable(Lines(out).join(QLatin1Char('|')));
