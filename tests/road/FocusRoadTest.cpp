@@ -15,6 +15,7 @@
 #include "app/gui/SpinEdit.h"
 #include "editors/CalidrexLagenInvoer.h"
 #include "editors/CalidrexRandvoorwaarden.h"
+#include "editors/Europa.h"
 #include "model3d/gui/CalidrexGeometrie3D.h"
 #include "views3d/gui/CalidrexGeometrie3Dim.h"
 #include "TestEnvironment.h"
@@ -478,4 +479,40 @@ TEST_F(FocusRoad, ClickedFieldOfTheReportWindowTakesWhatIsTyped)
     EXPECT_EQ(editor->RichEdit1->toPlainText(), report) << "the keys went into the report";
     Form3->CancelButton->click();
     ASSERT_TRUE(WaitFor([] { return Form3 == nullptr; }));
+}
+
+// The report open beside the layer form: the concrete window the form opens,
+// closed with its Close button, hands the keyboard back to the layer form
+// (its layer tab still shown): what is typed next does not go into the report.
+TEST_F(FocusRoad, ClosedConcreteWindowHandsTheKeyboardBackToTheLayerForm)
+{
+    StartProgram({job});
+    Trigger(QStringLiteral("Echoinvoergegevens1"));
+    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
+    Settle();
+    TEditForm* editor = EditForm;
+    const QString report = editor->RichEdit1->toPlainText();
+
+    Trigger(QStringLiteral("GroothedenLagen"));
+    ASSERT_TRUE(WaitFor([] { return Form4 != nullptr && Form4->isVisible(); }));
+    Settle();
+    ASSERT_GE(LayerCount, 2);
+    Form4->TabControl1->setCurrentIndex(1);
+    Settle();
+    Click(Form4->BitBtn15); // "EC" above the specific heat
+    ASSERT_TRUE(WaitFor([] { return VolgensEurocode != nullptr && VolgensEurocode->isVisible(); }));
+    ExpectInFront(VolgensEurocode, "the concrete window");
+    Click(VolgensEurocode->BitBtn2); // Close
+    ASSERT_TRUE(WaitFor([] { return VolgensEurocode == nullptr; }));
+    ASSERT_TRUE(WaitFor([] { return QApplication::focusWidget() && Form4->isAncestorOf(QApplication::focusWidget()); }))
+        << FocusName();
+    SaveShot(Screen(), QStringLiteral("focus-after-concrete-window"));
+    ExpectInFront(Form4, "the layer form");
+    EXPECT_EQ(Form4->TabControl1->currentIndex(), 1);
+
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_Z, Qt::Key_Z})
+        Type(key);
+    EXPECT_EQ(editor->RichEdit1->toPlainText(), report) << "the keys went into the report";
+    Form4->BitBtn2->click();
+    Settle();
 }

@@ -12,8 +12,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -26,6 +29,54 @@
 #include <algorithm>
 
 namespace {
+
+// A workspace window closed while active hands the keyboard back to the window
+// that was active when it opened (the window whose button opened it, say), not
+// to whichever the workspace would take next.
+class TActivationReturn : public QObject {
+public:
+    explicit TActivationReturn(QMdiArea* area)
+        : QObject(area), fArea(area)
+    {
+    }
+
+    void Watch(QMdiSubWindow* frame)
+    {
+        fOpener.insert(frame, fArea->activeSubWindow());
+        frame->installEventFilter(this);
+        connect(frame, &QObject::destroyed, this, [this, frame] { fOpener.remove(frame); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The workspace takes the window out (and activates another) before
+        // the window is hidden: whether it was active is noted at its close.
+        if (event->type() == QEvent::Close)
+            fClosingActive = watched == fArea->activeSubWindow() ? watched : nullptr;
+        if (event->type() == QEvent::Hide && watched == fClosingActive) {
+            fClosingActive = nullptr;
+            const QPointer<QMdiSubWindow> back = fOpener.value(static_cast<QMdiSubWindow*>(watched));
+            if (back && back != watched && fArea->isVisible() && back->isVisible() && !back->isMinimized() &&
+                fArea->subWindowList().contains(back.data()))
+                fArea->setActiveSubWindow(back);
+        }
+        return false;
+    }
+
+private:
+    QMdiArea* fArea;
+    QPointer<QObject> fClosingActive;
+    QHash<QMdiSubWindow*, QPointer<QMdiSubWindow>> fOpener;
+};
+
+TActivationReturn* ActivationReturn(QMdiArea* area)
+{
+    static QPointer<TActivationReturn> tracker;
+    if (!tracker || tracker->parent() != area)
+        tracker = new TActivationReturn(area);
+    return tracker;
+}
 
 // "The window "%1" holds changes that are not confirmed yet ..."
 constexpr int TextUnconfirmedChanges = 4410;
@@ -89,7 +140,9 @@ void ShowWindow(QWidget* form, TWindowKind kind)
     if (!form)
         return;
     if (kind == TWindowKind::MdiChild && MDIAppForm) {
-        MDIAppForm->AddChildWindow(form)->show();
+        QMdiSubWindow* frame = MDIAppForm->AddChildWindow(form);
+        ActivationReturn(MDIAppForm->Workspace)->Watch(frame);
+        frame->show();
         TakeKeyboard(form);
         return;
     }

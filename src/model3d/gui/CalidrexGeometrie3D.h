@@ -210,6 +210,7 @@ private:
     void UpdateCategoryButtons();
     int ListCategoryNodes();
     void FillNodeTable(bool withCoordinates);
+    void RetranslateNodeCounts();
     void FitNodeTableWidth();
     void Blink();
     // At an activation: true when the user comes from another open workspace

@@ -579,6 +579,7 @@ void TGeometrie3D::showEvent(QShowEvent* event)
 void TGeometrie3D::RetranslateTexts()
 {
     SetCaptions();
+    RetranslateNodeCounts();
 }
 
 void TGeometrie3D::SetCaptions()

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -140,6 +142,17 @@ bool TGeometrie3D::StoreTypedInput()
     if (std::clamp(SpinEdit1->Value(), 1, MaxCategories) != Model3D.NCategorien)
         SpinEdit1Exit();
     return !fBlocksTyped || StoreAxisBlocks(fAxis);
+}
+
+void TGeometrie3D::RetranslateNodeCounts()
+{
+    // The counts shown keep their numbers under the text of the new language.
+    static const QRegularExpression number(QStringLiteral("[0-9]+$"));
+    for (QLabel* label : {Label5, Label26}) {
+        const QRegularExpressionMatch count = number.match(label->text());
+        if (count.hasMatch())
+            label->setText(LoadUIText(TextNodeCount) + count.captured());
+    }
 }
 
 void TGeometrie3D::FillNodeTable(bool withCoordinates)

@@ -412,6 +412,20 @@ TEST_F(Geometry3DTest, GridCommandGivesEveryNodeTheBaseMaterial)
         ASSERT_EQ(Model3D.CategorieNummer[n], 2) << n;
     EXPECT_TRUE(g.Label26->isVisibleTo(&g));
     EXPECT_EQ(g.Label26->text(), T(778) + QString::number(nodes));
+    // Both counts follow a switch of language with their numbers.
+    const QString shownCount = g.Label5->text();
+    ASSERT_TRUE(shownCount.startsWith(T(778)));
+    const QString shownNumber = shownCount.mid(T(778).size());
+    ASSERT_FALSE(shownNumber.isEmpty());
+    const int language = LanguageOffset;
+    LanguageOffset = language == 10000 ? 20000 : 10000;
+    g.RetranslateTexts();
+    EXPECT_EQ(g.Label26->text(), T(778) + QString::number(nodes));
+    ASSERT_NE(T(778), shownCount.left(shownCount.size() - shownNumber.size()));
+    EXPECT_EQ(g.Label5->text(), T(778) + shownNumber);
+    LanguageOffset = language;
+    g.RetranslateTexts();
+    EXPECT_EQ(g.Label5->text(), shownCount);
     EXPECT_DOUBLE_EQ(Model3D.RasterCoordinaten[4][0][0].x, 0.2);
     EXPECT_EQ(g.StringGrid2->model()->rowCount(), int(nodes));
     EXPECT_EQ(g.StringGrid2->model()->index(0, 1).data().toString(), QStringLiteral("0.000,0.0,0.0"));
