@@ -36,13 +36,13 @@ namespace {
 class TActivationReturn : public QObject {
 public:
     explicit TActivationReturn(QMdiArea* area)
-        : QObject(area), fArea(area)
+        : QObject(area)
     {
     }
 
-    void Watch(QMdiSubWindow* frame)
+    void Watch(QMdiSubWindow* frame, QMdiArea* area)
     {
-        fOpener.insert(frame, fArea->activeSubWindow());
+        fOpener.insert(frame, area->activeSubWindow());
         frame->installEventFilter(this);
         connect(frame, &QObject::destroyed, this, [this, frame] { fOpener.remove(frame); });
     }
@@ -50,23 +50,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::Close && event->type() != QEvent::Hide)
+            return false;
+        auto* frame = qobject_cast<QMdiSubWindow*>(watched);
+        // None while the workspace itself goes (the program ends).
+        QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+        if (!area)
+            return false;
         // The workspace takes the window out (and activates another) before
         // the window is hidden: whether it was active is noted at its close.
         if (event->type() == QEvent::Close)
-            fClosingActive = watched == fArea->activeSubWindow() ? watched : nullptr;
-        if (event->type() == QEvent::Hide && watched == fClosingActive) {
+            fClosingActive = frame == area->activeSubWindow() ? frame : nullptr;
+        else if (frame == fClosingActive) {
             fClosingActive = nullptr;
-            const QPointer<QMdiSubWindow> back = fOpener.value(static_cast<QMdiSubWindow*>(watched));
-            if (back && back != watched && fArea->isVisible() && back->isVisible() && !back->isMinimized() &&
-                fArea->subWindowList().contains(back.data()))
-                fArea->setActiveSubWindow(back);
+            const QPointer<QMdiSubWindow> back = fOpener.value(frame);
+            if (back && back != frame && area->isVisible() && back->isVisible() && !back->isMinimized() &&
+                area->subWindowList().contains(back.data()))
+                area->setActiveSubWindow(back);
         }
         return false;
     }
 
 private:
-    QMdiArea* fArea;
-    QPointer<QObject> fClosingActive;
+    QPointer<QMdiSubWindow> fClosingActive;
     QHash<QMdiSubWindow*, QPointer<QMdiSubWindow>> fOpener;
 };
 
@@ -141,7 +147,7 @@ void ShowWindow(QWidget* form, TWindowKind kind)
         return;
     if (kind == TWindowKind::MdiChild && MDIAppForm) {
         QMdiSubWindow* frame = MDIAppForm->AddChildWindow(form);
-        ActivationReturn(MDIAppForm->Workspace)->Watch(frame);
+        ActivationReturn(MDIAppForm->Workspace)->Watch(frame, MDIAppForm->Workspace);
         frame->show();
         TakeKeyboard(form);
         return;
