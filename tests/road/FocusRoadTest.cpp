@@ -111,6 +111,16 @@ protected:
         RoadTest::TearDown();
     }
 
+    // The report of the job's input, opened from the menu; null when it did not open.
+    TEditForm* OpenReport()
+    {
+        Trigger(QStringLiteral("Echoinvoergegevens1"));
+        if (!WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }))
+            return nullptr;
+        Settle();
+        return EditForm;
+    }
+
     // The window is the active one of the workspace and stands in front.
     void ExpectInFront(QWidget* window, const char* what)
     {
@@ -146,10 +156,8 @@ private:
 TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
 {
     StartProgram({job});
-    Trigger(QStringLiteral("Echoinvoergegevens1"));
-    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Settle();
-    TEditForm* editor = EditForm;
+    TEditForm* editor = OpenReport();
+    ASSERT_NE(editor, nullptr) << "the report did not open";
     const QString report = editor->RichEdit1->toPlainText();
     ASSERT_FALSE(report.isEmpty());
 
@@ -192,10 +200,8 @@ TEST_F(FocusRoad, AfterAMessageTheFormKeepsTheKeyboardAndTheReportIsLeftAlone)
 TEST_F(FocusRoad, FormsOpenedOrClickedAfterAMessageStayInFrontOfTheReport)
 {
     StartProgram({job});
-    Trigger(QStringLiteral("Echoinvoergegevens1"));
-    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Settle();
-    TEditForm* editor = EditForm;
+    TEditForm* editor = OpenReport();
+    ASSERT_NE(editor, nullptr) << "the report did not open";
     ExpectInFront(editor, "the report");
     UseRealMessageBoxes();
 
@@ -361,10 +367,8 @@ TEST_F(FocusRoad, NumbersTypedWithEitherSeparatorUnderTheComma)
 TEST_F(FocusRoad, BoundaryEditorOpenedAfterAMessageStandsInFrontOfTheReport)
 {
     StartProgram({job});
-    Trigger(QStringLiteral("Echoinvoergegevens1"));
-    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Settle();
-    TEditForm* editor = EditForm;
+    TEditForm* editor = OpenReport();
+    ASSERT_NE(editor, nullptr) << "the report did not open";
     UseRealMessageBoxes();
     editor->Paginasnummeren1->trigger(); // says the pages will not be numbered
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
@@ -462,10 +466,8 @@ TEST_F(FocusRoad, ClickedFieldOfTheGeometryWindowTakesWhatIsTyped)
 TEST_F(FocusRoad, ClickedFieldOfTheReportWindowTakesWhatIsTyped)
 {
     StartProgram({job});
-    Trigger(QStringLiteral("Echoinvoergegevens1"));
-    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Settle();
-    TEditForm* editor = EditForm;
+    TEditForm* editor = OpenReport();
+    ASSERT_NE(editor, nullptr) << "the report did not open";
     const QString report = editor->RichEdit1->toPlainText();
     Trigger(QStringLiteral("Beschrijvingprobleem1"));
     ASSERT_TRUE(WaitFor([] { return Form3 != nullptr && Form3->isVisible(); }));
@@ -487,10 +489,8 @@ TEST_F(FocusRoad, ClickedFieldOfTheReportWindowTakesWhatIsTyped)
 TEST_F(FocusRoad, ClosedConcreteWindowHandsTheKeyboardBackToTheLayerForm)
 {
     StartProgram({job});
-    Trigger(QStringLiteral("Echoinvoergegevens1"));
-    ASSERT_TRUE(WaitFor([] { return EditForm != nullptr && EditForm->isVisible(); }));
-    Settle();
-    TEditForm* editor = EditForm;
+    TEditForm* editor = OpenReport();
+    ASSERT_NE(editor, nullptr) << "the report did not open";
     const QString report = editor->RichEdit1->toPlainText();
 
     Trigger(QStringLiteral("GroothedenLagen"));
