@@ -43,8 +43,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -536,6 +541,64 @@ TEST(JobFileWrites, EveryWriterButTheJobWriterIsRefusedAJobFile)
         }
     }
     JobFileOnDisk.clear();
+}
+
+// A writer that names its file itself (beside the report, from the job's name)
+// never writes through a link planted there: the link goes and the file takes
+// its place, whatever the link led to. A writer of a name the user chose keeps
+// the desktop's rule: the link stays and its target (when it may be written)
+// takes the save.
+TEST(JobFileWrites, ALinkAtANameTheProgramMadeIsReplaced)
+{
+    const std::set<std::string> made = {"editor: rich text for the word processor", "editor: HTML", "editor: PDF",
+                                        "report page engine: PDF", "animated GIF", "CSV of the test driver"};
+    const std::set<std::string> chosen = {"editor: save as", "print to a file (graph, 3D picture)", "text file",
+                                          "material file of a layer"};
+    const struct {
+        const char* what;
+        bool exists;
+        bool others;
+    } targets[] = {{"a file of the user's", true, false}, {"a file of another user", true, true},
+                   {"nothing", false, false}};
+    JobFileOnDisk.clear();
+    for (const TRoad& road : WriteRoads()) {
+        const bool isMade = made.count(road.what) > 0;
+        if (!isMade && !chosen.count(road.what))
+            continue;
+        for (const auto& t : targets) {
+            if (!isMade && !t.exists)
+                continue; // a dangling link the user chose: as the desktop does
+            SCOPED_TRACE(std::string(road.what) + ", " + t.what);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString target = dir.filePath(QStringLiteral("precious.txt"));
+            const QByteArray before = "precious\r\n";
+            if (t.exists)
+                WriteBytes(target, before);
+            if (t.others) {
+                [[maybe_unused]] const int given = ::chown(QFile::encodeName(target).constData(), 65534, 65534);
+                ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+            }
+            const QString path = dir.filePath(road.file);
+            ASSERT_TRUE(QFile::link(target, path));
+            ScriptedChooser chooser;
+            chooser.answers = {path};
+            const TWrite result = road.write(path);
+            if (isMade || t.others) {
+                EXPECT_EQ(result.written, isMade) << result.said.toStdString();
+                EXPECT_EQ(QFileInfo::exists(target), t.exists);
+                EXPECT_EQ(ReadBytes(target), t.exists ? before : QByteArray());
+                EXPECT_EQ(QFileInfo(path).isSymLink(), !isMade);
+                if (isMade)
+                    EXPECT_FALSE(ReadBytes(path).isEmpty());
+            } else {
+                EXPECT_TRUE(result.written) << result.said.toStdString();
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+                EXPECT_NE(ReadBytes(target), before);
+            }
+            ::chmod(QFile::encodeName(target).constData(), 0644);
+        }
+    }
 }
 
 // The job writer itself saves over its own file and over another job.
