@@ -372,17 +372,25 @@ bool TScratchFile::Create(const QString& beside, const QString& suffix, QString*
             return fail(error != 0 ? error : ENOENT);
         }
         const QByteArray named = folder + ScratchPrefix + IdentityMark(st) + end;
-        if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) == 0) {
-            path_ = named;
+        int error = ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, named.constData(), RENAME_NOREPLACE) == 0
+                        ? 0
+                        : errno;
+        // A file system without that rename: a second name, then the first one goes.
+        if (error == EINVAL || error == ENOSYS) {
+            error = ::link(made.constData(), named.constData()) == 0 ? 0 : errno;
+            if (error == 0)
+                ::unlink(made.constData());
+        }
+        if (error == 0 || error != EEXIST) {
+            // Without its identity's name (no way to give it one here) the
+            // file is never taken for an ended run's: kept after a kill.
+            path_ = error == 0 ? named : made;
             fd_ = fd;
             written_ = 0;
             return true;
         }
-        const int error = errno;
         ::close(fd);
         ::unlink(made.constData());
-        if (error != EEXIST)
-            return fail(error);
         // That name is taken: another file, another identity.
     }
     return fail(EEXIST);

@@ -172,7 +172,9 @@ bool ReadExistingFile(const QString& path, QByteArray& bytes, QString* reason = 
 
 // A run's own scratch file beside a file: "calidrex-", eight letters and
 // digits that the file takes from its own identity (device and inode), then a
-// suffix; locked (flock) for as long as the object holds it. No other file
+// suffix (where the file system cannot give it that name, it keeps the one it
+// was made under, and is never removed by another run); locked (flock) for as
+// long as the object holds it. No other file
 // has such a name by chance, nor keeps it as a copy, so a later run removes
 // only what a run wrote (RemoveEndedScratchFilesBeside). The file goes with
 // the object.
