@@ -532,6 +532,7 @@ void Parse1DJobBytes(QByteArray bytes)
     // curve and from the scheme the file names (implicit unless explicit).
     DoubleSineCurve = false;
     CrankNicolson1D = false;
+    TJobFileScanner::RefuseBareCarriageReturns(bytes);
     TJobFileScanner s(std::move(bytes));
     JobFileLine = s.ReadLine();
     OldLayoutJobFile = JobFileLine == OlderLayoutMark;

@@ -354,6 +354,7 @@ void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
     }
     if (notes)
         notes->clear();
+    TJobFileScanner::RefuseBareCarriageReturns(bytes);
     jobfile3d::Parse3DJobFile(std::move(bytes), notes);
 }
 

@@ -254,6 +254,15 @@ void TJobFileScanner::FailAt(int line, const QString& reason)
     throw TJobFileFormatError(line, reason);
 }
 
+void TJobFileScanner::RefuseBareCarriageReturns(const QByteArray& data)
+{
+    if (data.contains('\n'))
+        return;
+    const qsizetype cr = data.indexOf('\r');
+    if (cr >= 0 && cr + 1 < data.size())
+        FailAt(1, LoadUIText(JobText::BareCarriageReturns));
+}
+
 void TJobFileScanner::Refuse(const TJobFault& fault) const
 {
     if (!fault)
