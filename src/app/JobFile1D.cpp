@@ -521,7 +521,8 @@ bool Write1DJobFile(const QString& FileName)
         SetDimensionCaption(DimensionCaption());
         return true;
     }
-    LocalizedMessageDlg(LoadUIText(80) + QLatin1Char('\n') + reason, mtError, mbOK);
+    const QString folder = FolderNotWritableText(FileName);
+    LocalizedMessageDlg(folder.isEmpty() ? LoadUIText(80) + QLatin1Char('\n') + reason : folder, mtError, mbOK);
     JobFailed = true;
     return false;
 }
