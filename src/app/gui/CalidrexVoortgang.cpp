@@ -140,21 +140,35 @@ void TVoortgang::NogEvenGeduld()
     Label1->setText(LoadUIText(1164));
 }
 
+void TVoortgang::StopRun()
+{
+    // Asked twice (a second close while the first waits): once is enough.
+    if (Voortgang != this)
+        return;
+    StopRequested = true;
+    RestoreCursor();
+    close();
+    LocalizedMessageDlg(LoadUIText(410), mtInformation, mbOK);
+}
+
 void TVoortgang::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        StopRequested = true;
-        RestoreCursor();
-        close();
-        LocalizedMessageDlg(LoadUIText(410), mtInformation, mbOK);
-    } else {
+    if (event->key() == Qt::Key_Escape)
+        StopRun();
+    else
         StopRequested = false;
-    }
     event->accept();
 }
 
 void TVoortgang::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close (close box, Alt+F4) stops the run, as Esc
+    // does: a run without its window could not be stopped any more.
+    if (event->spontaneous() && Voortgang == this) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, &TVoortgang::StopRun, Qt::QueuedConnection);
+        return;
+    }
     if (Voortgang == this)
         Voortgang = nullptr;
     Timer1->stop();
@@ -167,6 +181,16 @@ bool TVoortgang::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         ScaleControlsForDpi(this);
+    // Minimised, the window and its Esc would be out of reach while the run
+    // goes on: it comes back at once.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized() && isVisible()) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        }, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The progress window of a running calculation: gauge, elapsed time, estimate
-// of the total calculation time; Esc stops the run.
+// of the total calculation time; Esc (or closing the window) stops the run.
 //
 // There is no taskbar-button progress: Linux desktops have no standard for it.
 // The gauge in the window is the only indicator.
@@ -36,6 +36,9 @@ public:
     QLabel* Label2;
     QTimer* Timer1;
     qint64 StartTijd; // clock milliseconds at creation
+
+    // Esc, or a close by the window manager: the run stops and the user is told.
+    void StopRun();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
