@@ -88,6 +88,9 @@ void TVoortgang::FormCreate()
     StartTijd = ClockNow();
     setWindowTitle(LoadUIText(409));
     Timer1->start();
+    Taskbar1.ProgressMaxValue = 100;
+    Taskbar1.SetProgressState(TTaskbarProgressState::Normal);
+    Taskbar1.SetProgressValue(0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = rect();
         r.moveCenter(screen->availableGeometry().center());
@@ -118,8 +121,11 @@ void TVoortgang::Timer1Timer()
                 + QStringLiteral(" [s]");
     Label2->setText(text);
 
-    if (Gauge1->value() >= 99)
+    Taskbar1.SetProgressValue(Gauge1->value());
+    if (Taskbar1.ProgressValue() >= 99) {
+        Taskbar1.SetProgressValue(0);
         Timer1->stop();
+    }
 }
 
 void TVoortgang::BepalenRestDuur(double Percentage, double TotaleReeleTijd)
@@ -172,6 +178,7 @@ void TVoortgang::closeEvent(QCloseEvent* event)
     if (Voortgang == this)
         Voortgang = nullptr;
     Timer1->stop();
+    Taskbar1.SetProgressState(TTaskbarProgressState::None);
     event->accept();
     // Nobody reaches a closed window again (every run makes a new one): free it.
     deleteLater();
