@@ -190,6 +190,20 @@ TEST_F(Progress, EscReachesTheWindowThroughTheEventLoop)
     EXPECT_TRUE(StopRequested);
 }
 
+// Minimised (the window manager offers it on the frame), the window comes back
+// at once: the run's only way to stop stays in reach.
+TEST_F(Progress, MinimisedWindowComesBack)
+{
+    CalculationProgress().Open();
+    TVoortgang* window = Voortgang;
+    window->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Voortgang, window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
 // The progress window stays on top of the other windows: it steps aside for a
 // message box of the run (a message or a question), and comes back when the
 // run polls again. A run that ends after its message leaves it closed.
