@@ -268,14 +268,79 @@ struct TChainModel {
     };
     std::vector<THeld> held;
     std::map<krl::KrlModule, krl::TKXSettingsModule*> chain;
+    // the properties of every block held, as the holders see them
+    std::map<krl::TKXSettingsModule*, std::vector<krl::TKXProperty>> props;
 };
+
+bool SameProps(const std::vector<krl::TKXProperty>& a, const std::vector<krl::TKXProperty>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].typ != b[i].typ || a[i].vBool != b[i].vBool || a[i].vInt != b[i].vInt ||
+            a[i].vStr != b[i].vStr)
+            return false;
+    return true;
+}
+
+// Properties of a held block: appended, looked up, their texts written and read.
+void PropsStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8_t>& resource)
+{
+    if (m.held.empty())
+        return;
+    const TChainModel::THeld h = m.held[std::size_t(in.Range(0, std::int64_t(m.held.size()) - 1))];
+    krl::TKXSettingsModule& b = *h.block;
+    auto& model = m.props[h.block];
+    static const char* const names[] = {"AutoSave", "autosave", "BugRepFile", "Zz", ""};
+    const krl::AnsiString name = names[in.Range(0, 4)];
+    const krl::WideString text = QString::fromStdString(in.Text(3)).toStdU16String();
+    const auto first = std::find_if(model.begin(), model.end(), [&](const krl::TKXProperty& p) { return p.name == name; });
+    switch (in.Operation(4)) {
+    case 0: {
+        const int cap = b.propCap;
+        const int i = krl::AppendProp(b.propCap, b.props, name, krl::TPropertyType::ptString, false, 0, text);
+        model.push_back({name, krl::TPropertyType::ptString, false, 0, text});
+        if (i != int(model.size()) - 1)
+            FuzzFail("props: the index of an appended one");
+        if (b.propCap != (int(model.size()) > cap ? cap + krl::PropCapacityStep : cap))
+            FuzzFail("props: the room grew otherwise than by a step");
+        break;
+    }
+    case 1:
+        krl::WritePropText(b, name, text);
+        if (first != model.end())
+            first->vStr = text;
+        break;
+    case 2:
+        if (krl::ReadPropText(b, name) != (first != model.end() ? first->vStr : krl::WideString()))
+            FuzzFail("props: ReadPropText");
+        break;
+    default: {
+        krl::ReloadModuleSettings(h.module, h.block);
+        int cap = 0;
+        // without its resource the block is emptied
+        krl::ParseSettingsResource(m.resources.count(h.module) ? std::span<const std::uint8_t>(resource)
+                                                               : std::span<const std::uint8_t>(),
+                                   cap, model);
+        break;
+    }
+    }
+    const auto now = std::find_if(model.begin(), model.end(), [&](const krl::TKXProperty& p) { return p.name == name; });
+    if (krl::IndexOfProp(b.props, name) != (now != model.end() ? int(now - model.begin()) : -1))
+        FuzzFail("props: IndexOfProp");
+    if (!SameProps(b.props, model) || int(b.props.size()) > b.propCap)
+        FuzzFail("props: other properties than the model");
+}
 
 int Baseline = 0;
 
 void ChainStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8_t>& resource)
 {
     const krl::KrlModule module = krl::KrlModule(0x1000 + in.Range(0, 2));
-    switch (in.Operation(5)) {
+    switch (in.Operation(6)) {
+    case 5:
+        PropsStep(in, m, resource);
+        break;
     case 0:
         krl::RegisterSettingsResource(module, resource);
         if (!resource.empty())
@@ -297,6 +362,8 @@ void ChainStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8
         const auto it = m.chain.find(module);
         if (it != m.chain.end() && it->second != b)
             FuzzFail("chain: a second block of one module");
+        if (it == m.chain.end())
+            m.props[b] = b->props; // a new block holds its resource's properties
         m.chain[module] = b;
         m.held.push_back({b, module});
         if (int(b->props.size()) > b->propCap)
@@ -312,6 +379,8 @@ void ChainStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8
         const bool last = std::none_of(m.held.begin(), m.held.end(), [&](const auto& h) { return h.block == b; });
         krl::ReleaseModuleSettings(b);
         if (last)
+            m.props.erase(b);
+        if (last)
             for (auto it = m.chain.begin(); it != m.chain.end(); ++it)
                 if (it->second == b) {
                     m.chain.erase(it);
@@ -319,7 +388,7 @@ void ChainStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8
                 }
         break;
     }
-    default: {
+    case 4: {
         krl::UnlinkSettingsModule(module);
         const auto it = m.chain.find(module);
         if (it != m.chain.end()) {
