@@ -91,6 +91,9 @@ public:
     }
 
 private:
+    // Until containers refuse to hold themselves (or what holds them), these skip.
+    static constexpr bool CyclesRefused = false;
+
     static TPdfDocumentServices Services()
     {
         TPdfDocumentServices s;
@@ -198,20 +201,22 @@ private:
         const int item = ItemArgument(in, fresh);
         const int index = insert ? in.Index(int(Model[std::size_t(a)].items.size())) : 0;
         TModelObject& m = Model[std::size_t(item)];
-        const bool ownCycle = !m.listed && Encloses(item, a);
-        if (ownCycle)
-            return Refused(item, fresh); // TODO(utilfix): expect a refusal
+        const bool cycle = !m.listed && Encloses(item, a);
+        if (cycle && !CyclesRefused)
+            return Refused(item, fresh);
         auto* array = static_cast<TPdfArray*>(Model[std::size_t(a)].object);
         int got = -2;
         try {
             got = insert ? array->InsertItem(index, m.object) : array->AddItem(m.object);
         } catch (const EPdfInvalidOperation&) {
-            if (m.listed || m.holder < 0 || m.holder == a)
+            if (!cycle && (m.listed || m.holder < 0 || m.holder == a))
                 FuzzFail("array: an item nobody else owns was refused");
             return Refused(item, fresh);
         }
         if (!m.listed && m.holder >= 0 && m.holder != a)
             FuzzFail("array: took an item another container owns");
+        if (cycle)
+            FuzzFail("array: took itself or a container that holds it");
         const int known = ArrayEntryFor(Model[std::size_t(a)], item);
         if (known >= 0) {
             if (got != known)
@@ -245,13 +250,14 @@ private:
         bool fresh = false;
         const int item = ItemArgument(in, fresh);
         TModelObject& m = Model[std::size_t(item)];
-        if (!m.listed && Encloses(item, d))
-            return Refused(item, fresh); // TODO(utilfix): expect a refusal
+        const bool cycle = !m.listed && Encloses(item, d);
+        if (cycle && !CyclesRefused)
+            return Refused(item, fresh);
         auto* dict = static_cast<TPdfDictionary*>(Model[std::size_t(d)].object);
         auto& entries = Model[std::size_t(d)].entries;
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
         const bool keeps = !m.listed && m.holder == d && same != entries.end() && same->second == item;
-        const bool refuse = !m.listed && m.holder >= 0 && !keeps;
+        const bool refuse = (!m.listed && m.holder >= 0 && !keeps) || cycle;
         try {
             dict->AddItem(key, m.object, internal);
         } catch (const EPdfInvalidOperation&) {
