@@ -402,9 +402,45 @@ private:
             FuzzFail("bookmarks: took an empty or repeated name");
     }
 
+    // A stream's own dictionary offered to a container or the table: it stays the stream's.
+    void StreamAttributes(TFuzzOperations& in)
+    {
+        if (XObjectOrder.empty())
+            return;
+        TPdfXObject* x = XObjects[XObjectOrder[std::size_t(in.Range(0, std::int64_t(XObjectOrder.size()) - 1))]];
+        TPdfDictionary* attributes = x->Attributes();
+        const int target = in.Bool() ? PickContainer(in, EKind::Array) : PickContainer(in, EKind::Dict);
+        TModelObject& m = Model[std::size_t(target)];
+        bool refused = false;
+        try {
+            switch (in.Operation(3)) {
+            case 0:
+                if (m.kind == EKind::Array)
+                    static_cast<TPdfArray*>(m.object)->AddItem(attributes);
+                else
+                    static_cast<TPdfDictionary*>(m.object)->AddItem("S", attributes);
+                break;
+            case 1:
+                Doc.Xref()->AddObject(attributes);
+                break;
+            default:
+                if (m.kind == EKind::Array)
+                    static_cast<TPdfArray*>(m.object)->InsertItem(0, attributes);
+                else
+                    static_cast<TPdfDictionary*>(m.object)->AddItem("Type", attributes, true);
+                break;
+            }
+        } catch (const EPdfInvalidOperation&) {
+            refused = true;
+        }
+        if (!refused)
+            FuzzFail("a stream's own dictionary went to another owner");
+    }
+
     void Step(TFuzzOperations& in)
     {
-        switch (in.Operation(12)) {
+        switch (in.Operation(13)) {
+        case 12: StreamAttributes(in); break;
         case 0: case 1: ArrayInsert(in, false); break;
         case 2: ArrayInsert(in, true); break;
         case 3: case 4: DictAdd(in); break;
