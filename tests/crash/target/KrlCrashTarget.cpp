@@ -5,6 +5,7 @@
 //
 // krl_crash_target <mode> <file>
 
+#include "crash/KrlBugReportFile.h"
 #include "crash/KrlCrashHelper.h"
 #include "crash/KrlException.h"
 #include "crash/KrlFreezeWatch.h"
@@ -17,7 +18,9 @@
 #include "crash/KrlStartup.h"
 #include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
+#include "platform/SaveFile.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <fcntl.h>
@@ -802,6 +805,16 @@ int Run()
 
 } // namespace
 
+// KRL_TARGET_GUARDED: a file that saves are refused, as the program refuses
+// its own settings files.
+QString GuardedFileFault(const QString& path)
+{
+    const char* guarded = std::getenv("KRL_TARGET_GUARDED");
+    if (guarded && *guarded && SameFileOnDisk(path, QString::fromLocal8Bit(guarded)))
+        return QStringLiteral("This is one of the program's settings files.");
+    return {};
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -810,6 +823,7 @@ int main(int argc, char** argv)
     OutFile = argv[2];
     ThirdArgument = argc > 3 ? argv[3] : "";
     krl::SetHandlingSequence(RealSequenceMode() ? RealSequence : Sequence);
+    SetJobFileGuard(GuardedFileFault);
     krl::StartCrashLibrary();
     if (krl::RecentExceptionTimes()[0] != 0) {
         SecondInstance(argc, argv);
@@ -829,6 +843,12 @@ int main(int argc, char** argv)
             AppendLine("helper=" + std::to_string(krl::CrashHelperProcessId()) + " replaced");
         volatile std::uintptr_t nearNull = 16;
         return ReadNear(reinterpret_cast<volatile int*>(nearNull));
+    }
+    if (Mode == "workfolder") {
+        AppendLine("work=" + krl::WideStrToUtf8(krl::GetBugReportTempFolder()));
+        AppendLine("fallback=" + krl::WideStrToUtf8(krl::FallbackBugReportFile(u"bugreport.txt")));
+        krl::StopCrashLibrary();
+        return 0;
     }
     if (StartsWith(Mode, "restartfail")) {
         // A folder that is gone cannot be the new instance's folder.
