@@ -18,11 +18,13 @@
 #include "crash/KrlStartup.h"
 #include "crash/KrlThreads.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlTraceProcess.h"
 #include "platform/SaveFile.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -589,6 +591,33 @@ void StopCrashHelper()
     AppendLine("helper not stopped");
 }
 
+// The report of the whole process, asked for through the exported routine as
+// another process asks for it; the third argument lists the requests as
+// "size@object,size@object...", each handed over in the object of that name.
+int TraceProcessMode()
+{
+    StartIdleReportWorker();
+    using TTraceProcess = int (*)(int);
+    const auto trace = reinterpret_cast<TTraceProcess>(dlsym(RTLD_DEFAULT, "krlTraceProcess"));
+    if (!trace) {
+        AppendLine("krlTraceProcess is not exported");
+        return 5;
+    }
+    std::size_t at = 0;
+    while (at < ThirdArgument.size()) {
+        std::size_t end = ThirdArgument.find(',', at);
+        if (end == std::string::npos)
+            end = ThirdArgument.size();
+        const std::string request = ThirdArgument.substr(at, end - at);
+        const std::size_t sign = request.find('@');
+        krl::TraceProcessMapOverride = request.substr(sign + 1);
+        AppendLine("traced=" + std::to_string(trace(std::atoi(request.substr(0, sign).c_str()))));
+        at = end + 1;
+    }
+    krl::StopCrashLibrary();
+    std::_Exit(0); // the idle worker still runs: its thread is never joined
+}
+
 int RunWholeReportMode()
 {
     MapDataFile();
@@ -684,6 +713,8 @@ int Run()
         Mode == "saveterminate" || Mode == "savereplaced" || Mode == "savereplacedthrow" ||
         StartsWith(Mode, "saveupgraded"))
         return RunWholeReportMode();
+    if (Mode == "traceprocess")
+        return TraceProcessMode();
     if (Mode == "savecount") {
         // Two handled exceptions, then a fatal signal: its report is the third.
         for (int i = 0; i < 2; ++i)
