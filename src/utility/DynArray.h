@@ -703,13 +703,14 @@ private:
         else
             return djNone;
     }
-    // The registration of the array type, else of the element type, that has the
-    // reader (or the writer); nullptr when none. Items of std::vector<bool> have
-    // no address, so their array never takes one.
-    static const TJSONCustomParserRegistration* CustomJSON(bool reader)
+    // A copy of the registration of the array type, else of the element type,
+    // that has the reader (or the writer); none when there is none. A copy: its
+    // callbacks may add registrations, which moves the registry's entries. Items
+    // of std::vector<bool> have no address, so their array never takes one.
+    static std::optional<TJSONCustomParserRegistration> CustomJSON(bool reader)
     {
         if constexpr (std::is_same_v<T, bool>) {
-            return nullptr;
+            return std::nullopt;
         } else {
             auto& parsers = GlobalJSONParsers();
             // An array's registration writes its items: it is no item writer of
@@ -723,7 +724,9 @@ private:
             else
                 index = parsers.DynArraySearch(typeid(std::vector<T>), element);
             const auto* r = parsers.Registration(index);
-            return r && (reader ? bool(r->Reader) : bool(r->Writer)) ? r : nullptr;
+            if (!r || !(reader ? bool(r->Reader) : bool(r->Writer)))
+                return std::nullopt;
+            return *r;
         }
     }
     void SaveToJSONCustom(TTextWriter& w, const TJSONCustomParserRegistration& r) const;
