@@ -790,17 +790,26 @@ private:
     }
 
     // Hoare partition around the middle item, followed as it moves; recursion
-    // into the smaller side.
+    // into the smaller side. Only the sign of a comparison counts; reversed, it is
+    // mirrored. The scans stop at the range's ends, so a comparison that
+    // contradicts itself leaves some order but never leaves the range.
     template <typename Cmp, typename Swap>
     static void QuickSort(int low, int high, const Cmp& cmp, const Swap& swap, bool reverse)
     {
-        const int sign = reverse ? -1 : 1;
+        const auto before = [&](int a, int b) {
+            const int c = cmp(a, b);
+            return reverse ? c > 0 : c < 0;
+        };
+        const auto after = [&](int a, int b) {
+            const int c = cmp(a, b);
+            return reverse ? c < 0 : c > 0;
+        };
         while (low < high) {
             int i = low, j = high, p = (low + high) >> 1;
             do {
-                while (sign * cmp(i, p) < 0)
+                while (i < high && before(i, p))
                     ++i;
-                while (sign * cmp(j, p) > 0)
+                while (j > low && after(j, p))
                     --j;
                 if (i <= j) {
                     if (i != j)
