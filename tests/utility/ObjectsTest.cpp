@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,33 @@ TEST(Lists, ObjectListsFreeInOrder)
         EXPECT_EQ(owning.Count(), 1);
     }
     EXPECT_EQ(log, std::vector<int>{7});
+}
+
+// An owning list never owns itself, nor an owning list that owns it: such an add
+// is refused and each list keeps what it held.
+TEST(Lists, AnOwningListNeverOwnsItself)
+{
+    std::vector<int> log;
+    {
+        auto outer = std::make_unique<TQulObjectList>();
+        EXPECT_THROW(outer->Add(outer.get()), EQulException);
+        auto* inner = new TQulObjectList();
+        outer->Add(inner);
+        auto* innermost = new TQulObjectList();
+        inner->Add(innermost);
+        innermost->Add(new Tracked(log, 1));
+        EXPECT_THROW(inner->Add(outer.get()), EQulException);
+        EXPECT_THROW(innermost->Add(outer.get()), EQulException);
+        EXPECT_EQ(innermost->Count(), 1);
+        // A list that does not own its items may hold any of them.
+        TQulObjectList borrowed(false);
+        EXPECT_EQ(borrowed.Add(&borrowed), 0);
+        auto* lending = new TQulObjectList(false);
+        outer->Add(lending);
+        EXPECT_EQ(lending->Add(outer.get()), 0);
+        EXPECT_EQ(outer->Count(), 2);
+    }
+    EXPECT_EQ(log, std::vector<int>{1});
 }
 
 TEST(Lists, CapacityGrowth)
