@@ -128,12 +128,18 @@ void TQulObjectList::Delete(int index)
 
 void TQulObjectList::FreeAll(bool fromLast)
 {
-    if (fOwnObjects) {
+    // A destructor may add to the list or delete from it: each pass re-reads the
+    // count and frees what the slots still hold, until no object is left.
+    for (bool freed = fOwnObjects; freed;) {
+        freed = false;
         for (int k = 0; k < fCount; ++k) {
             const size_t i = size_t(fromLast ? fCount - 1 - k : k);
             auto* object = static_cast<TQulPersistent*>(fList[i]);
+            if (!object)
+                continue;
             fList[i] = nullptr;
             delete object;
+            freed = true;
         }
     }
     TQulList::Clear();

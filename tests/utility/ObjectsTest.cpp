@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -313,6 +314,49 @@ TEST(Startup, ShutdownFreesLastFirstAndOnce)
         shutdown.Run();
     }
     EXPECT_EQ(log.size(), 3u); // nothing freed twice
+}
+
+namespace {
+// On destruction registers its 40 variables (kept by the test) and one object
+// with the shutdown list.
+class Registering : public TQulPersistent {
+public:
+    Registering(TShutdownList& list, std::vector<int>& log, std::vector<Tracked*>& variables)
+        : fList(list), fLog(log), fVariables(variables)
+    {
+    }
+    ~Registering() override
+    {
+        for (Tracked*& v : fVariables)
+            fList.RegisterFreeAtShutdown(v, new Tracked(fLog, 9));
+        fList.AddObject(new Tracked(fLog, 8));
+    }
+
+private:
+    TShutdownList& fList;
+    std::vector<int>& fLog;
+    std::vector<Tracked*>& fVariables;
+};
+} // namespace
+
+// What the destructors register while the shutdown frees is freed as well.
+TEST(Startup, ShutdownFreesWhatItsDestructorsRegister)
+{
+    std::vector<int> log;
+    std::vector<Tracked*> first(40, nullptr), second(40, nullptr);
+    {
+        TShutdownList shutdown;
+        Registering* variable = nullptr;
+        shutdown.RegisterFreeAtShutdown(variable, new Registering(shutdown, log, first));
+        shutdown.AddObject(new Registering(shutdown, log, second));
+        shutdown.Run();
+        EXPECT_EQ(variable, nullptr);
+        EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 40);
+        EXPECT_EQ(std::count(second.begin(), second.end(), nullptr), 40);
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), 9), 80);
+    EXPECT_EQ(std::count(log.begin(), log.end(), 8), 2);
+    EXPECT_EQ(log.size(), 82u);
 }
 
 TEST(Startup, ProcessorFeatures)
