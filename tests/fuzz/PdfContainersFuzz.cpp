@@ -91,9 +91,6 @@ public:
     }
 
 private:
-    // Until containers refuse to hold themselves (or what holds them), these skip.
-    static constexpr bool CyclesRefused = false;
-
     static TPdfDocumentServices Services()
     {
         TPdfDocumentServices s;
@@ -201,9 +198,7 @@ private:
         const int item = ItemArgument(in, fresh);
         const int index = insert ? in.Index(int(Model[std::size_t(a)].items.size())) : 0;
         TModelObject& m = Model[std::size_t(item)];
-        const bool cycle = !m.listed && Encloses(item, a);
-        if (cycle && !CyclesRefused)
-            return Refused(item, fresh);
+        const bool cycle = !m.listed && Encloses(item, a); // refused: it would own itself
         auto* array = static_cast<TPdfArray*>(Model[std::size_t(a)].object);
         int got = -2;
         try {
@@ -251,8 +246,6 @@ private:
         const int item = ItemArgument(in, fresh);
         TModelObject& m = Model[std::size_t(item)];
         const bool cycle = !m.listed && Encloses(item, d);
-        if (cycle && !CyclesRefused)
-            return Refused(item, fresh);
         auto* dict = static_cast<TPdfDictionary*>(Model[std::size_t(d)].object);
         auto& entries = Model[std::size_t(d)].entries;
         const auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });

@@ -86,9 +86,6 @@ public:
         }
         case 3: {
             TKey* key = Find(section, false);
-            const bool sameKey = key && key->keys.count(ident.toLower()) && !key->keys[ident.toLower()]->Empty();
-            if (sameKey && !DeleteBesideKey)
-                break; // the known fault of a value deleted with its namesake key
             const bool ok = ini.DeleteValue(section, ident);
             Expect(ok, "DeleteValue");
             if (key)
@@ -96,14 +93,7 @@ public:
             break;
         }
         case 4: {
-            TKey* parent = nullptr;
-            QStringList levels = Levels(section);
-            if (!levels.isEmpty()) {
-                const QString last = levels.takeLast();
-                parent = Find(levels.join(QLatin1Char('/')), false);
-                if (parent && parent->values.count(last.toLower()) && !DeleteBesideKey)
-                    break; // the same fault the other way round
-            }
+            // a value of the key's name beside it stays
             Expect(ini.EraseSection(section), "EraseSection");
             if (TKey* key = Find(section, false)) {
                 key->values.clear();
@@ -123,9 +113,6 @@ public:
             } else {
                 TKey* key = Find(section, false);
                 const bool exists = key && key->values.count(ident.toLower());
-                const bool sameKey = key && key->keys.count(ident.toLower()) && !key->keys[ident.toLower()]->Empty();
-                if (sameKey && !DeleteBesideKey)
-                    break;
                 if (krl::DeleteRegistryValue(krl::TRegistryRoot::rrCurrentUser, path.toStdU16String(), name) != exists)
                     FuzzFail("DeleteRegistryValue: the answer");
                 if (exists)
@@ -147,9 +134,6 @@ public:
     }
 
 private:
-    // Without the mend of a deleted value taking its namesake key along, these skip.
-    static constexpr bool DeleteBesideKey = false;
-
     static QString Name(TFuzzOperations& in)
     {
         static const char* const names[] = {"a", "A", "b", "ab", "aB", "Sub", "sub", "x y", "c,d", "@e", "%f", "g=h", "#i", ";j"};
