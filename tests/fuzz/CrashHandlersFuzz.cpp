@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
