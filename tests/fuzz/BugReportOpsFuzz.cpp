@@ -142,14 +142,11 @@ void ModelSave(std::vector<TModelReport>& reports, const TReportShape& shape, co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir* folder = [] {
-        auto* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/calidrex-bugreport-fuzz-XXXXXX"));
-        if (!dir->isValid())
-            FuzzFail("no temporary folder");
-        return dir;
-    }();
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/calidrex-bugreport-fuzz-XXXXXX"));
+    if (!folder.isValid())
+        FuzzFail("no temporary folder");
     static const IKXException settings = TIKXException::NewExceptionReport(0, {});
-    const QString path = folder->filePath(QStringLiteral("bugreport.txt"));
+    const QString path = folder.filePath(QStringLiteral("bugreport.txt"));
     QFile::remove(path);
     const WideString name = path.toStdU16String();
 

@@ -394,23 +394,23 @@ void ChainStep(TFuzzOperations& in, TChainModel& m, const std::vector<std::uint8
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir* folder = [] {
-        // in memory when the system offers it: every write is synced to disk
-        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        auto* dir = new QTemporaryDir(base + QStringLiteral("/calidrex-settings-fuzz-XXXXXX"));
-        if (!dir->isValid())
+    // in memory when the system offers it: every write is synced to disk
+    static QTemporaryDir folder((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                     : QDir::tempPath()) +
+                                QStringLiteral("/calidrex-settings-fuzz-XXXXXX"));
+    static const bool ready = [] {
+        if (!folder.isValid())
             FuzzFail("no temporary folder");
-        // never the user's own settings
-        setenv("XDG_CONFIG_HOME", QFile::encodeName(dir->path()).constData(), 1);
         krl::SetLibraryMessageSink([](const krl::AnsiString&, const krl::AnsiString&) {});
-        return dir;
+        return true;
     }();
+    (void)ready;
     // a fresh settings folder for every input
     static int run = 0;
-    QDir(folder->filePath(QString::number(run))).removeRecursively();
+    QDir(folder.filePath(QString::number(run))).removeRecursively();
     ++run;
-    setenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath(QString::number(run))).constData(), 1);
-    if (!TRegistryIni::FileName().startsWith(folder->path()))
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QString::number(run))).constData(), 1);
+    if (!TRegistryIni::FileName().startsWith(folder.path()))
         FuzzFail("the settings file is not in the temporary folder");
     static const std::vector<std::uint8_t> resource = [] {
         const auto r = krl::FindSettingsResource(krl::ExecutableModule());
