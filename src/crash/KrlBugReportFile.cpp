@@ -477,12 +477,13 @@ bool BugReportFileUsable(const WideString& path)
 
 namespace {
 
-// Why a save to `name` did not go there: the refusal's own text, else what
-// is in the way; empty when nothing can be told.
+// Why a save to `name` did not go there, in a sentence. (A refusal's own text
+// asks for another name, which the fallback has already taken.)
 WideString SaveFault(const WideString& name, TRewrite result)
 {
-    const QString path = QString::fromStdU16String(name);
-    const QString fault = result == TRewrite::Refused ? JobFileSaveFault(path) : SaveTargetFault(path);
+    if (result == TRewrite::Refused)
+        return u"Bug reports are never written into a job, a job's report or a settings file of the program.";
+    const QString fault = SaveTargetFault(QString::fromStdU16String(name));
     if (!fault.isEmpty())
         return fault.toStdU16String();
     struct stat st {};

@@ -1,6 +1,7 @@
 #include "crash/KrlTraceProcess.h"
 
 #include "crash/KrlCrashHelper.h"
+#include "crash/KrlExceptState.h"
 #include "crash/KrlHandlingSequence.h"
 #include "crash/KrlHandlingTypes.h"
 #include "crash/KrlReport.h"
@@ -16,6 +17,9 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unwind.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -32,7 +36,26 @@ namespace {
 // How long the clipboard's hand-over waits for the window thread to take it.
 constexpr int ClipboardPatienceMs = 2000;
 
-void BuildProcessReportFor(const void* caller, WideString& text)
+// The frames of a thread that waits for the report: they stand for it when
+// the crash helper cannot walk it (a debugger that called in holds it).
+constexpr int WaitingFramesLimit = 256;
+
+struct TWaitingThread {
+    TThreadId id = 0;
+    TStackSnapshot stack;
+};
+
+_Unwind_Reason_Code NoteWaitingFrame(_Unwind_Context* context, void* frames)
+{
+    auto& items = *static_cast<std::vector<std::uintptr_t>*>(frames);
+    const std::uintptr_t ip = _Unwind_GetIP(context);
+    if (ip == 0 || items.size() >= std::size_t(WaitingFramesLimit))
+        return _URC_END_OF_STACK;
+    items.push_back(ip);
+    return _URC_NO_REASON;
+}
+
+void BuildProcessReportFor(const void* caller, WideString& text, const TWaitingThread& waiting)
 {
     TKXExceptionFacts facts;
     facts.type = etFrozen;
@@ -45,6 +68,14 @@ void BuildProcessReportFor(const void* caller, WideString& text)
     // their sections without frames.
     if (!TraceThreadsByCrashHelper(facts))
         qWarning("Krellix: the process report shows the other threads without their call stacks");
+    const auto walked = [&](TThreadId id) {
+        return std::any_of(facts.threadStacks.begin(), facts.threadStacks.end(),
+                           [id](const auto& entry) { return entry.first == id && !entry.second.items.empty(); });
+    };
+    if (waiting.id != 0 && !walked(waiting.id)) {
+        std::erase_if(facts.threadStacks, [&](const auto& entry) { return entry.first == waiting.id; });
+        facts.threadStacks.emplace_back(waiting.id, waiting.stack);
+    }
     const IKXException report = NewExceptionReport(facts, SettingsOfAddress(caller));
     report->SetShowPleaseWaitBox(false);
     report->SetListThreads(true);
@@ -53,14 +84,14 @@ void BuildProcessReportFor(const void* caller, WideString& text)
     text = report->GetBugReport(true, InfiniteWait);
 }
 
-void TraceProcessNow(int bufferSize, const void* caller)
+void TraceProcessNow(int bufferSize, const void* caller, const TWaitingThread& waiting)
 {
     AssignThreadName(CurrentThreadId(), u"Krellix - TraceProcessThread");
     TracingProcess = true;
     std::string utf8;
     WideString text;
     try {
-        BuildProcessReportFor(caller, text);
+        BuildProcessReportFor(caller, text, waiting);
         utf8 = WideStrToUtf8(text);
     } catch (const std::exception& e) {
         qWarning("Krellix: the process report failed: %s", e.what());
@@ -85,7 +116,7 @@ void TraceProcessNow(int bufferSize, const void* caller)
 
 void BuildProcessReport(WideString& text)
 {
-    BuildProcessReportFor(__builtin_return_address(0), text);
+    BuildProcessReportFor(__builtin_return_address(0), text, {});
 }
 
 bool DeliverProcessReport(const std::string& utf8, int bufferSize)
@@ -124,8 +155,13 @@ bool DeliverProcessReport(const std::string& utf8, int bufferSize)
 extern "C" __attribute__((visibility("default"), used)) int krlTraceProcess(int bufferSize)
 {
     const void* caller = __builtin_return_address(0);
+    // A bounded walk: under a debugger's call the frames end in the debugger's
+    // own return address, beyond which the walk need not come to an end.
+    krl::TWaitingThread waiting;
+    waiting.id = krl::CurrentThreadId();
+    _Unwind_Backtrace(krl::NoteWaitingFrame, &waiting.stack.items);
     try {
-        std::thread([bufferSize, caller] { krl::TraceProcessNow(bufferSize, caller); }).join();
+        std::thread([bufferSize, caller, &waiting] { krl::TraceProcessNow(bufferSize, caller, waiting); }).join();
     } catch (const std::exception& e) {
         qWarning("Krellix: the process report could not be started: %s", e.what());
     }

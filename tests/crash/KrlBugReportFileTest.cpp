@@ -601,10 +601,10 @@ TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSays
         TKXShowSetting show;
         const char* told; // in a box; empty: no box
     } cases[] = {
-        {"the user's choice is refused", false, true, TKXShowSetting::ssNothing, "This is one of the program's settings files."},
+        {"the user's choice is refused", false, true, TKXShowSetting::ssNothing, "a settings file of the program"},
         {"the user's choice is a folder", false, false, TKXShowSetting::ssNothing, "not a regular file"},
         {"the setting's file is refused, the report shown", true, true, TKXShowSetting::ssFullBox,
-         "This is one of the program's settings files."},
+         "a settings file of the program"},
         {"the setting's file is a folder, nothing shown", true, false, TKXShowSetting::ssNothing, ""},
     };
     for (const auto& c : cases) {

@@ -263,8 +263,8 @@ TEST_F(CrashTarget, RefusedBugReportFileSendsTheReportToTheFallback)
         EXPECT_EQ(FileText(c.link ? settings : place), settingsText);
         EXPECT_EQ(fs::is_symlink(place), c.link);
         const std::string errors = FileText(fFolder / "stderr.txt");
-        EXPECT_NE(errors.find("This is one of the program's settings files. It is saved to " + fallback.string()),
-                  std::string::npos)
+        EXPECT_NE(errors.find("This is one of the program's settings files."), std::string::npos) << errors;
+        EXPECT_NE(errors.find("It is saved to " + fallback.string()), std::string::npos)
             << errors;
         ASSERT_TRUE(fs::exists(fallback)) << "the report is nowhere\n" << errors;
         const TSavedReport r = ReadSavedReport(fallback);

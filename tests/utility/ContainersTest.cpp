@@ -160,7 +160,8 @@ TEST(ArrayRoutines, TextSortByAnInconsistentComparison)
             FillIncreasing(order.data(), 0, order.size());
             SortRawUTF8Array(texts, n, order.data(), comparisons[k]);
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ(texts[static_cast<std::size_t>(i)].size(), std::size_t(order[static_cast<std::size_t>(i)] + 1))
+                ASSERT_EQ(texts[static_cast<std::size_t>(i)].size(),
+                          std::size_t(order[static_cast<std::size_t>(i)] + 1))
                     << "comparison " << k << ", " << n << " texts";
         }
     }
@@ -468,7 +469,8 @@ TEST(RawUTF8List, EntriesTakenFromAnotherList)
     auto* z = new Counted(deaths);
     TRawUTF8List owner(true, false, true);
     owner.AddObject("z", z);
-    for (const std::vector<TObject*>& objects : {std::vector<TObject*>{&held, &held}, std::vector<TObject*>{nullptr, z}}) {
+    for (const std::vector<TObject*>& objects :
+         {std::vector<TObject*>{&held, &held}, std::vector<TObject*>{nullptr, z}}) {
         TRawUTF8List borrowed(false, false, true);
         borrowed.AddObject("p", objects[0]);
         borrowed.AddObject("q", objects[1]);
