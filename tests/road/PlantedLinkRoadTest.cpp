@@ -18,7 +18,7 @@ namespace {
 
 class PlantedLinkRoad : public WallJobRoadTest {};
 
-void PutBytes(const QString& path, const QByteArray& bytes)
+void PutPlantedBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -31,12 +31,12 @@ TEST_F(PlantedLinkRoad, CalculateReplacesALinkAtTheReportAndKeepsItsTarget)
 {
     const QString precious = dir.filePath(QStringLiteral("precious.txt"));
     const QByteArray preciousBytes = "precious\n";
-    PutBytes(precious, preciousBytes);
+    PutPlantedBytes(precious, preciousBytes);
     const QString report = dir.filePath(QStringLiteral("Wall.TMU"));
     ASSERT_TRUE(QFile::link(QStringLiteral("precious.txt"), report));
     const QString notes = dir.filePath(QStringLiteral("calidrex-mynotes1.TMU.part"));
     const QByteArray notesBytes = "****   C a l i d r e x  ****\nkeep me\n";
-    PutBytes(notes, notesBytes);
+    PutPlantedBytes(notes, notesBytes);
 
     StartProgram({job});
     Settle();
