@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -466,6 +467,54 @@ TEST_F(DialogTest, TypingOneOutputTimeKeepsTheOtherRowsWhole)
     ProcessEvents();
     Stuurgrootheden->HyperGrid1->item(0, 1)->setText(QStringLiteral("4"));
     EXPECT_EQ(JobTimes(), (std::vector<double>{4, 70, 90.4375}));
+}
+
+// A time out of order typed into row 3 and OK clicked before Enter: the window
+// stays open at row 3 with the reason said once, whether the cell's editor was
+// left for the button or is still open (a key on the button).
+TEST_F(DialogTest, OkJudgesTheCellBeingTyped)
+{
+    struct Case {
+        const char* name;
+        bool focusToButton; // the click's press takes the keyboard from the editor first
+    };
+    const Case cases[] = {{"editor left for OK", true}, {"editor still open", false}};
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitializeJobData();
+        OutputTimeCount = 3;
+        OutputTimes[1] = 30;
+        OutputTimes[2] = 60;
+        OutputTimes[3] = 90;
+        messages->messages.clear();
+        Run("Stuurgrootheden1Click");
+        QPointer<TStuurgrootheden> d = Stuurgrootheden;
+        ASSERT_NE(d, nullptr);
+        d->activateWindow();
+        d->HyperGrid1->setFocus();
+        d->HyperGrid1->setCurrentCell(2, 1);
+        d->HyperGrid1->editItem(d->HyperGrid1->item(2, 1));
+        auto* editor = qobject_cast<QLineEdit*>(d->HyperGrid1->indexWidget(d->HyperGrid1->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        Type(editor, QStringLiteral("1"));
+        // Press and release come in one pass of the event loop.
+        if (c.focusToButton)
+            d->OKButton->setFocus(Qt::MouseFocusReason);
+        d->OKButton->click();
+        ProcessEvents();
+        ASSERT_TRUE(d) << "OK closed the window";
+        const QString row3 = TJobFault{JobField(JobText::OutputTime, 3), OutputTimeRowFault(std::array<double, 4>{0, 30, 60, 1}.data(), 3, 3)}.Text();
+        EXPECT_EQ(Messages(), QStringList{row3});
+        EXPECT_EQ(d->HyperGrid1->currentRow(), 2);
+        EXPECT_EQ(d->HyperGrid1->indexWidget(d->HyperGrid1->currentIndex()), nullptr);
+        EXPECT_EQ(GridTimes(*d), (std::vector<double>{30, 60, 90}));
+        EXPECT_EQ(JobTimes(), (std::vector<double>{30, 60, 90}));
+        d->CancelButton->click();
+        ProcessEvents();
+        EXPECT_FALSE(d);
+    }
 }
 
 // Generated times are held as generated (each the previous plus the step),
