@@ -31,6 +31,7 @@ public:
     void FormActivate() override;
     void RetranslateTexts() override;
     bool HasUnconfirmedChanges() const override;
+    bool StoreTypedInput() override { return JudgeOpenCell(); }
     bool EditsJob() const override { return true; }
     void SetTexts();
     void ShowMethodChoice();

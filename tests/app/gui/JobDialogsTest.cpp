@@ -8,6 +8,7 @@
 #include "app/gui/CalidrexGrenzen.h"
 #include "app/gui/CalidrexSchattingTijdstappen.h"
 #include "app/gui/CalidrexStuurgrootheden.h"
+#include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
 #include "app/Settings.h"
 #include "app/gui/SpinEdit.h"
@@ -471,15 +472,22 @@ TEST_F(DialogTest, TypingOneOutputTimeKeepsTheOtherRowsWhole)
 
 // A time out of order typed into row 3 and OK clicked before Enter: the window
 // stays open at row 3 with the reason said once, whether the cell's editor was
-// left for the button or is still open (a key on the button).
+// left for the button or is still open (a key on the button). A command that
+// reads the job (Save, Calculate) meanwhile stops with the reason said.
 TEST_F(DialogTest, OkJudgesTheCellBeingTyped)
 {
+    enum class TAct { OkAfterLeavingCell, OkWithEditorOpen, JobCommand };
     struct Case {
         const char* name;
-        bool focusToButton; // the click's press takes the keyboard from the editor first
+        TAct act;
     };
-    const Case cases[] = {{"editor left for OK", true}, {"editor still open", false}};
+    const Case cases[] = {{"editor left for OK", TAct::OkAfterLeavingCell},
+                          {"editor still open", TAct::OkWithEditorOpen},
+                          {"a command that reads the job", TAct::JobCommand}};
     StartShown();
+    const QString row3 = TJobFault{JobField(JobText::OutputTime, 3),
+                                   OutputTimeRowFault(std::array<double, 4>{0, 30, 60, 1}.data(), 3, 3)}
+                             .Text();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InitializeJobData();
@@ -499,13 +507,23 @@ TEST_F(DialogTest, OkJudgesTheCellBeingTyped)
         ASSERT_NE(editor, nullptr);
         editor->setFocus();
         Type(editor, QStringLiteral("1"));
-        // Press and release come in one pass of the event loop.
-        if (c.focusToButton)
+        // Each act runs whole before the event loop gets its turn, as the press
+        // and the release of one click come in one pass.
+        switch (c.act) {
+        case TAct::OkAfterLeavingCell:
             d->OKButton->setFocus(Qt::MouseFocusReason);
-        d->OKButton->click();
+            d->OKButton->click();
+            break;
+        case TAct::OkWithEditorOpen:
+            d->OKButton->click();
+            break;
+        case TAct::JobCommand:
+            EXPECT_FALSE(StoreTypedInputOfWindows());
+            EXPECT_EQ(Messages(), QStringList{row3}) << "not said before the command went on";
+            break;
+        }
         ProcessEvents();
         ASSERT_TRUE(d) << "OK closed the window";
-        const QString row3 = TJobFault{JobField(JobText::OutputTime, 3), OutputTimeRowFault(std::array<double, 4>{0, 30, 60, 1}.data(), 3, 3)}.Text();
         EXPECT_EQ(Messages(), QStringList{row3});
         EXPECT_EQ(d->HyperGrid1->currentRow(), 2);
         EXPECT_EQ(d->HyperGrid1->indexWidget(d->HyperGrid1->currentIndex()), nullptr);
