@@ -787,7 +787,8 @@ private:
     }
 
     // Hoare partition around the middle item, followed as it moves; recursion
-    // into the smaller side.
+    // into the smaller side. The scans stay within the range: a comparer without
+    // a consistent order may leave the items in any order, never outside it.
     template <typename Cmp, typename Swap>
     static void QuickSort(int low, int high, const Cmp& cmp, const Swap& swap, bool reverse)
     {
@@ -795,9 +796,9 @@ private:
         while (low < high) {
             int i = low, j = high, p = (low + high) >> 1;
             do {
-                while (sign * cmp(i, p) < 0)
+                while (i < high && sign * cmp(i, p) < 0)
                     ++i;
-                while (sign * cmp(j, p) > 0)
+                while (j > low && sign * cmp(j, p) > 0)
                     --j;
                 if (i <= j) {
                     if (i != j)
