@@ -141,6 +141,30 @@ TEST(ArrayRoutines, ComparisonsAndSorting)
         EXPECT_EQ(original[static_cast<std::size_t>(order[i])], words[i]) << "parallel array moved along";
 }
 
+// A comparison that contradicts itself leaves the texts in some order, but the
+// sort stays within them and moves the parallel array along.
+TEST(ArrayRoutines, TextSortByAnInconsistentComparison)
+{
+    const TTextCompareFn comparisons[] = {
+        [](std::string_view, std::string_view) { return -1; },
+        [](std::string_view, std::string_view) { return 1; },
+        [](std::string_view a, std::string_view b) { return a.size() % 2 == b.size() % 2 ? -1 : 1; },
+    };
+    for (std::size_t k = 0; k < std::size(comparisons); ++k) {
+        for (const int n : {2, 3, 40}) {
+            std::vector<RawUTF8> texts;
+            for (int i = 0; i < n; ++i)
+                texts.push_back(std::string(static_cast<std::size_t>(i + 1), 'x'));
+            std::vector<std::int32_t> order(texts.size());
+            FillIncreasing(order.data(), 0, order.size());
+            SortRawUTF8Array(texts, n, order.data(), comparisons[k]);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(texts[static_cast<std::size_t>(i)].size(), std::size_t(order[static_cast<std::size_t>(i)] + 1))
+                    << "comparison " << k << ", " << n << " texts";
+        }
+    }
+}
+
 TEST(ArrayRoutines, MovesSwapsAndCounters)
 {
     std::string buf = "0123456789ABCDEFG";
