@@ -27,7 +27,6 @@ int gCompareScale = 1;
 TFuzzOperations* gCompareOps = nullptr;
 const void* gCompareArray = nullptr; // a wrapper the comparer reads while it runs
 int (*gCompareReadBack)(const void*) = nullptr;
-bool gAvoidIntMin = false;
 
 int ScaledSign(int c)
 {
@@ -52,10 +51,9 @@ int FuzzCompare(const void* a, const void* b)
 {
     if (gCompareReadBack && gCompareArray)
         gCompareReadBack(gCompareArray); // re-enters the array being sorted, reading it
-    const int c = gCompareMode == 1 && gCompareOps ? gCompareOps->Comparison()
-                                                   : ScaledSign(Order(*static_cast<const T*>(a), *static_cast<const T*>(b)));
-    // FIXME(utilfix): reverse sorts overflow on INT_MIN until that mend lands.
-    return gAvoidIntMin && c == INT_MIN ? -1 : c;
+    if (gCompareMode == 1 && gCompareOps)
+        return gCompareOps->Comparison();
+    return ScaledSign(Order(*static_cast<const T*>(a), *static_cast<const T*>(b)));
 }
 
 template <typename T>
@@ -266,7 +264,6 @@ void Step(TFuzzOperations& ops, TSide<T>& s, TSide<T>& other)
         gCompareArray = &a;
         gCompareReadBack = ops.Bool() ? &ReadBack<T> : nullptr;
         const bool reverse = op == 14 && ops.Bool();
-        gAvoidIntMin = reverse;
         if (op == 13) {
             if (ops.Bool())
                 a.Sort(&FuzzCompare<T>);
@@ -297,7 +294,6 @@ void Step(TFuzzOperations& ops, TSide<T>& s, TSide<T>& other)
             m.assign(s.store.begin(), s.store.begin() + a.Count());
         }
         gCompareMode = 0;
-        gAvoidIntMin = false;
         gCompareReadBack = nullptr;
         gCompareOps = nullptr;
         break;
