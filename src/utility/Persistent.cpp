@@ -4,6 +4,7 @@
 #include "utility/Locker.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qul {
 
@@ -104,22 +105,24 @@ void TQulObjectList::Delete(int index)
 {
     if (index < 0 || index >= fCount)
         return;
-    if (fOwnObjects)
-        delete static_cast<TQulPersistent*>(fList[size_t(index)]);
+    // The entry leaves before its object is freed: a destructor may use the list.
+    auto* object = static_cast<TQulPersistent*>(fList[size_t(index)]);
     TQulList::Delete(index);
+    if (fOwnObjects)
+        delete object;
 }
 
 void TQulObjectList::FreeAll(bool fromLast)
 {
-    if (fOwnObjects) {
-        for (int k = 0; k < fCount; ++k) {
-            const size_t i = size_t(fromLast ? fCount - 1 - k : k);
-            auto* object = static_cast<TQulPersistent*>(fList[i]);
-            fList[i] = nullptr;
-            delete object;
-        }
-    }
+    // The list is emptied first; objects a destructor adds stay in it.
+    std::vector<void*> items(fList.begin(), fList.begin() + fCount);
     TQulList::Clear();
+    if (fOwnObjects) {
+        if (fromLast)
+            std::reverse(items.begin(), items.end());
+        for (void* item : items)
+            delete static_cast<TQulPersistent*>(item);
+    }
 }
 
 void TQulObjectList::Clear()

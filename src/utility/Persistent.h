@@ -69,7 +69,12 @@ protected:
 class TQulObjectList : public TQulList {
 public:
     explicit TQulObjectList(bool ownObjects = true) : fOwnObjects(ownObjects) {}
-    ~TQulObjectList() override { Clear(); }
+    // Objects that destructors add while the list frees its own are freed too.
+    ~TQulObjectList() override
+    {
+        while (fCount > 0)
+            Clear();
+    }
     TQulObjectList(const TQulObjectList&) = delete;
     TQulObjectList& operator=(const TQulObjectList&) = delete;
     std::string_view ClassName() const override { return "TQulObjectList"; }
@@ -77,8 +82,10 @@ public:
     // An owning list given an object it holds already keeps its one entry.
     int Add(TQulPersistent* object);
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
+    // The entry leaves before its object is freed.
     void Delete(int index) override;
-    // Frees the objects first to last (each slot cleared before its object goes).
+    // Frees the objects first to last, the list emptied before the first goes
+    // (a destructor may use the list; what it adds stays).
     void Clear() override;
     // The same, last to first.
     virtual void ClearFromLast();

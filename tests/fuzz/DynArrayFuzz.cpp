@@ -132,7 +132,11 @@ void Step(TFuzzOperations& ops, TSide<T>& s, TSide<T>& other)
     auto& a = s.array;
     auto& m = s.model;
     const int n = a.Count();
-    const unsigned op = ops.Operation(26);
+    unsigned op = ops.Operation(26);
+    // Appending an array to itself doubles it: beyond a few thousand items only
+    // the other operations run, so that an input stays fast.
+    if (n > 2000 && (op == 7 || op == 8 || op == 11))
+        op = 24;
     switch (op) {
     case 0: { // add
         const T v = Value<T>(ops);
