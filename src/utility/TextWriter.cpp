@@ -196,6 +196,7 @@ void TTextWriter::SetBuffer(char* buffer, int bufSize)
         fCustomOptions &= ~twoBufferIsExternal;
     }
     fPos = 0;
+    PendingCut();
     if (DefaultTrimEnumNames)
         fCustomOptions |= twoTrimLeftEnumSets;
 }
@@ -1182,6 +1183,12 @@ void TTextWriterWithEcho::PushToStream(const char* block, size_t count)
         fEchoStart = 0;
     }
     TTextWriter::PushToStream(block, count);
+}
+
+void TTextWriterWithEcho::PendingCut()
+{
+    if (fEchoStart > fPos)
+        fEchoStart = fPos;
 }
 
 void TTextWriterWithEcho::CancelAll()
