@@ -245,12 +245,14 @@ void TextStep(TFuzzOperations& ops, TTextSide& s, TTextSide& other)
     auto& m = s.model;
     const std::string t = ops.Text(4);
     const int n = int(m.size());
-    const unsigned op = ops.Operation(16);
+    unsigned op = ops.Operation(16);
+    // A list appended to itself doubles: past a few thousand entries it is
+    // cleared instead, so that an input stays fast.
+    if (n > 2000 && op == 11)
+        op = 7;
     if (std::getenv("FUZZ_TRACE"))
     {
         std::fprintf(stderr, "text op %u [%s] n %d owns %d nodup %d cs %d:", op, t.c_str(), n, s.owns, s.noDup, s.caseSensitive);
-        for (const auto& x : s.list.Texts())
-            std::fprintf(stderr, " [%s]", x.c_str());
         std::fprintf(stderr, "\n");
     }
     switch (op) {
