@@ -1171,7 +1171,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
             remove(echo, "an exception of another kind");
         }
     }
-    fEchoBuf.clear();
+    // What the callbacks wrote, collected by a push meanwhile, begins the next line.
 }
 
 // Every push of the buffer, by the flush or by a long addition filling it on the
