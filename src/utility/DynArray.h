@@ -554,8 +554,11 @@ public:
             if (!LoadItem(p, end, i))
                 return nullptr;
             if constexpr (!PlainItem<T>)
-                if (afterEach)
+                if (afterEach) {
                     afterEach(fValue[size_t(i)]);
+                    if (Count() != count)
+                        return nullptr; // the handler changed the array
+                }
         }
         if (!noCheckHash && stored != 0 && stored != Hash32Sum(items, size_t(p - items)))
             return nullptr;

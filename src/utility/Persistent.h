@@ -69,29 +69,27 @@ protected:
 class TQulObjectList : public TQulList {
 public:
     explicit TQulObjectList(bool ownObjects = true) : fOwnObjects(ownObjects) {}
-    // Objects that destructors add while the list frees its own are freed too.
-    ~TQulObjectList() override
-    {
-        while (fCount > 0)
-            Clear();
-    }
+    ~TQulObjectList() override { Clear(); }
     TQulObjectList(const TQulObjectList&) = delete;
     TQulObjectList& operator=(const TQulObjectList&) = delete;
     std::string_view ClassName() const override { return "TQulObjectList"; }
 
-    // An owning list given an object it holds already keeps its one entry.
+    // An owning list given an object it holds already keeps its one entry; it
+    // refuses (EQulException) itself and an owning list that owns it.
     int Add(TQulPersistent* object);
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
     // The entry leaves before its object is freed.
     void Delete(int index) override;
-    // Frees the objects first to last, the list emptied before the first goes
-    // (a destructor may use the list; what it adds stays).
+    // Frees the objects first to last (each slot cleared before its object goes;
+    // what destructors add meanwhile is freed too).
     void Clear() override;
     // The same, last to first.
     virtual void ClearFromLast();
 
 private:
     void FreeAll(bool fromLast);
+    // True when the list is `list` or owns it, directly or through owning lists.
+    bool IsOrOwns(const TQulObjectList* list) const;
     bool fOwnObjects;
 };
 

@@ -448,15 +448,12 @@ void TextStep(TFuzzOperations& ops, TTextSide& s, TTextSide& other)
     }
     case 11: { // the entries of this list or of the other appended
         TTextSide& from = ops.Bool() ? s : other;
-        // FIXME(utilfix): two owning lists end up owning the same objects.
-        if (&from != &s && s.owns && from.owns)
-            break;
         // Objects of a list that does not own them are not its to give.
         if (&from != &s && s.owns && std::any_of(from.model.begin(), from.model.end(), [](const TEntry& e) { return e.object; }))
             break;
         const std::vector<TEntry> add = from.model;
         for (const TEntry& e : add) {
-            TObject* o = (&from == &s && s.owns) ? nullptr : e.object;
+            TObject* o = s.owns && (&from == &s || from.owns) ? nullptr : e.object; // one owner
             const int found = s.noDup ? s.Find(e.text) : -1;
             if (found < 0)
                 m.push_back({e.text, o});
@@ -602,7 +599,7 @@ void ObjStep(TFuzzOperations& ops, TObjSide& s)
 {
     auto& m = s.model;
     const int n = int(m.size());
-    const unsigned op = ops.Operation(5);
+    const unsigned op = ops.Operation(6);
     if (std::getenv("FUZZ_TRACE"))
         std::fprintf(stderr, "object op %u n %d owns %d\n", op, n, s.owns);
     switch (op) {
@@ -645,12 +642,34 @@ void ObjStep(TFuzzOperations& ops, TObjSide& s)
             FuzzFail("Remove answered another index");
         break;
     }
+    case 4: { // an owning list refuses to own itself, or a list that owns it
+        auto* outer = new TQulObjectList(true);
+        auto* inner = new TQulObjectList(true);
+        outer->Add(inner);
+        for (TQulObjectList* to : {inner, outer}) {
+            bool refused = false;
+            try {
+                to->Add(outer);
+            } catch (const EQulException&) {
+                refused = true;
+            }
+            if (!refused)
+                FuzzFail("an owning object list took itself or its owner");
+        }
+        // A plain list may hold it all the same.
+        TQulObjectList plain(false);
+        plain.Add(outer);
+        plain.Add(&plain);
+        delete outer;
+        break;
+    }
     default:
         m.clear();
         if (ops.Bool())
             s.list.Clear();
         else
             s.list.ClearFromLast();
+        m.clear(); // what destructors added meanwhile is freed too
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +33,8 @@ struct TGrowthRecord {
 template <int N>
 const TRecordType& GrowthRecordType()
 {
-    static const TRecordType& t = TRecordType::Make<TGrowthRecord<N>>("TGrowthRecord" + std::to_string(N), "a:integer",
-                                                                       &TGrowthRecord<N>::a);
+    static const TRecordType& t = TRecordType::Make<TGrowthRecord<N>>("TGrowthRecord" + std::to_string(N),
+                                                                      "a:integer", &TGrowthRecord<N>::a);
     return t;
 }
 
@@ -59,6 +60,11 @@ void GrowRegistry()
 struct TGrowthCell {
     int32_t v = 0;
 };
+const TRecordType& GrowthCellType()
+{
+    static const TRecordType& t = TRecordType::Make<TGrowthCell>("TGrowthCell", "v:integer", &TGrowthCell::v);
+    return t;
+}
 
 // Items as "<tag><number>"; the first call grows the registry, and the tag (held
 // by the callback itself) is used after that.
@@ -120,7 +126,8 @@ TEST(JsonSerializersReentry, RegistrationsAddedByTheCallbacksDuringALoop)
     const TCase cases[] = {
         {"array read item by item", GrowRegistry<0>,
          [](TGrowingCallbacks& c) {
-             RegisterCustomJSONSerializer(typeid(std::vector<int32_t>), "TGrowthIntegers", c.Reader(), c.Writer());
+             RegisterCustomJSONSerializer(typeid(std::vector<int32_t>), "TGrowthIntegers", c.Reader(),
+                                          c.Writer());
              std::vector<int32_t> back;
              EXPECT_TRUE(TDynArray<int32_t>(back).LoadFromJSON(R"(["R7","R8","R9"])"));
              EXPECT_EQ(back, (std::vector<int32_t>{7, 8, 9}));
@@ -128,15 +135,15 @@ TEST(JsonSerializersReentry, RegistrationsAddedByTheCallbacksDuringALoop)
          }},
         {"array written item by item", GrowRegistry<1>,
          [](TGrowingCallbacks& c) {
-             RegisterCustomJSONSerializer(typeid(std::vector<int32_t>), "TGrowthIntegers", c.Reader(), c.Writer());
+             RegisterCustomJSONSerializer(typeid(std::vector<int32_t>), "TGrowthIntegers", c.Reader(),
+                                          c.Writer());
              std::vector<int32_t> items{1, 2, 3};
              EXPECT_EQ(TDynArray<int32_t>(items).SaveToJSON(), R"(["W1","W2","W3"])");
              UnRegisterCustomJSONSerializer(typeid(std::vector<int32_t>));
          }},
         {"array of records written", GrowRegistry<2>,
          [](TGrowingCallbacks& c) {
-             static const TRecordType& cellType =
-                 TRecordType::Make<TGrowthCell>("TGrowthCell", "v:integer", &TGrowthCell::v);
+             const TRecordType& cellType = GrowthCellType();
              RegisterCustomJSONSerializer(typeid(TGrowthCell), "TGrowthCell", c.Reader(), c.Writer());
              const std::vector<TGrowthCell> cells{{4}, {5}, {6}};
              EXPECT_EQ(WrittenBy([&](TTextWriter& w) { AddDynArrayJSON(w, cells, cellType); }),
@@ -145,8 +152,7 @@ TEST(JsonSerializersReentry, RegistrationsAddedByTheCallbacksDuringALoop)
          }},
         {"one record read", GrowRegistry<3>,
          [](TGrowingCallbacks& c) {
-             static const TRecordType& cellType =
-                 TRecordType::Make<TGrowthCell>("TGrowthCell", "v:integer", &TGrowthCell::v);
+             const TRecordType& cellType = GrowthCellType();
              RegisterCustomJSONSerializer(typeid(TGrowthCell), "TGrowthCell", c.Reader(), c.Writer());
              std::string json = R"("O12")";
              TGrowthCell cell;
@@ -175,7 +181,8 @@ TEST(JsonSerializersReentry, VariantKindsRegisteredByAVariantWriter)
             w.AddNoJSONEscape(tag);
         });
     EXPECT_EQ(WrittenBy([&](TTextWriter& w) {
-                  GlobalJSONParsers().VariantWrite(kind, w, TTextWriterKind::twJSONEscape, TVariant::Ordinal(kind, 1));
+                  GlobalJSONParsers().VariantWrite(kind, w, TTextWriterKind::twJSONEscape,
+                                                   TVariant::Ordinal(kind, 1));
               }),
               "grown");
 }
