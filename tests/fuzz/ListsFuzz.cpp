@@ -246,9 +246,9 @@ void TextStep(TFuzzOperations& ops, TTextSide& s, TTextSide& other)
     const std::string t = ops.Text(4);
     const int n = int(m.size());
     unsigned op = ops.Operation(16);
-    // A list appended to itself doubles: past a few thousand entries it is
+    // A list appended to itself doubles: past a few hundred entries it is
     // cleared instead, so that an input stays fast.
-    if (n > 2000 && op == 11)
+    if (n > 300 && op == 11)
         op = 7;
     if (std::getenv("FUZZ_TRACE"))
     {
