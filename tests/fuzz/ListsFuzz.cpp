@@ -138,7 +138,7 @@ TTracked* OwnedObject(TFuzzOperations& ops, TTextSide& s)
             if (!s.model.empty()) {
                 TObject* gone = s.model.front().object;
                 s.model.erase(s.model.begin());
-                if (s.owns && gone)
+                if (s.owns && gone && TTracked::Live().count(static_cast<TTracked*>(gone)))
                     static_cast<TTracked*>(gone)->OnDestroy = nullptr;
             }
             s.list.Delete(0);
@@ -574,7 +574,7 @@ TTracked* NewForObjects(TFuzzOperations& ops, TObjSide& s)
     case 0: // removes the first other entry
         o->OnDestroy = [&s, o] {
             for (TTracked* x : s.model)
-                if (x != o) {
+                if (x != o && TTracked::Live().count(x)) { // the list may have freed it meanwhile
                     x->OnDestroy = nullptr;
                     s.Forget(x);
                     s.list.Remove(static_cast<TQulPersistent*>(x));
