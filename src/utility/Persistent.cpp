@@ -5,7 +5,6 @@
 #include "utility/QulException.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace qul {
 

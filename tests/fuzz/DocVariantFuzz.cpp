@@ -3,6 +3,7 @@
 // of plain values by their JSON: members and items added, updated, deleted and
 // replaced at any index, documents added to themselves or to documents they
 // hold, whole documents appended to themselves, and the JSON read back.
+// With FUZZ_TRACE set in the environment the operations are printed as they run.
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
 

@@ -4,6 +4,7 @@
 // answer one value for everything, the extremes, or throw; the comparer answers
 // the extremes; the clock is the input's; the handlers of the expiry sweep and
 // of ForEach add and delete entries during the call.
+// With FUZZ_TRACE set in the environment the operations are printed as they run.
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
 

@@ -7,6 +7,7 @@
 // The model is changed before each call: an entry leaves its list before its
 // object is freed, so what a destructor or handler does lands on the list as it
 // is after the change.
+// With FUZZ_TRACE set in the environment the operations are printed as they run.
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
 

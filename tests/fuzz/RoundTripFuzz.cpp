@@ -3,6 +3,7 @@
 // the same: records in their binary form and as JSON (also an array of them),
 // the LZ codec with its triggers, Base64 through the writer, hexadecimal and
 // variable-length integers and texts; sizes of 0, 1 and the limits.
+// With FUZZ_TRACE set in the environment a failing Base64 round trip is printed.
 #include "FuzzOperations.h"
 #include "FuzzRecordType.h"
 #include "FuzzSupport.h"

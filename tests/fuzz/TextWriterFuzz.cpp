@@ -4,6 +4,7 @@
 // throw during the call. A second mode writes and reads arrays through the JSON
 // serializer registry while the registered writer and reader register and
 // remove other types (the registry grows and shrinks under the array's loop).
+// With FUZZ_TRACE set in the environment the operations are printed as they run.
 #include "FuzzOperations.h"
 #include "FuzzSupport.h"
 
