@@ -82,7 +82,8 @@ qsizetype DensityTitleLine(const QStringList& lines)
 
 } // namespace
 
-TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material)
+TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material,
+                                      TMaterialReadFault* fault)
 {
     if (bytes.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;
@@ -114,6 +115,14 @@ TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperti
                 return TMaterialReadResult::NotMaterial;
             if (table.size() >= size_t(MaxMaterialPoints))
                 return TMaterialReadResult::TooManyPoints;
+            // A table runs from low to high temperatures; equal ones make a step.
+            if (!table.empty() && point.Temperature < table.back().Temperature) {
+                if (fault)
+                    *fault = {int(i) + 1, LoadUIText(JobText::TemperatureFalls)
+                                              .arg(QString::number(point.Temperature, 'g', 10),
+                                                   QString::number(table.back().Temperature, 'g', 10))};
+                return TMaterialReadResult::TableFalls;
+            }
             table.push_back(point);
         }
         ++i; // the title of the next table
@@ -160,7 +169,8 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 
 } // namespace
 
-TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
+TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material,
+                                     TMaterialReadFault* fault)
 {
     QFile file(FileName);
     if (!OpenRegularFile(file))
@@ -170,7 +180,7 @@ TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialPropertie
     const QByteArray bytes = ReadAtMost(file, MaxMaterialFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return TMaterialReadResult::CannotOpen;
-    return ParseMaterialFile(bytes, material);
+    return ParseMaterialFile(bytes, material, fault);
 }
 
 bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material, QString* reason)
@@ -239,10 +249,16 @@ bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFie
 bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialProperties& Material)
 {
     TMaterialProperties material;
-    switch (ReadMaterialFile(FileName, material)) {
+    TMaterialReadFault fault;
+    switch (ReadMaterialFile(FileName, material, &fault)) {
     case TMaterialReadResult::Ok:
         Material = material;
         return true;
+    case TMaterialReadResult::TableFalls:
+        LocalizedMessageDlg(LoadUIText(JobText::MaterialFileLine).arg(fault.Line) + fault.Reason + QLatin1Char('\n') +
+                                FileName,
+                            mtError, mbOK);
+        return false;
     case TMaterialReadResult::CannotOpen:
         LocalizedMessageDlg(LoadUIText(938) + QStringLiteral(": ") + FileName, mtError, mbOK);
         return false;
