@@ -305,10 +305,17 @@ TEST_F(FacesRoad, EscapeInThePictureWindowIsItsCancel)
     Open(QStringLiteral("column.Calidrex3D"));
     ASSERT_NE(OpenFacesEditor(), nullptr);
     const QPointer<TPlotGeometrie3D> picture = PlotGeometrie3D;
-    ASSERT_TRUE(Activate(picture));
+    ASSERT_TRUE(picture);
+    auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    form->Workspace->setActiveSubWindow(frame);
+    ASSERT_TRUE(WaitFor([&picture] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == picture || picture->isAncestorOf(focus));
+    }));
+    Settle();
     SaveShot(Screen(), QStringLiteral("picture3d-before-escape"));
-    QWidget* focus = QApplication::focusWidget();
-    Key(focus && picture->isAncestorOf(focus) ? focus : picture.data(), Qt::Key_Escape);
+    Key(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&picture] { return !picture || !picture->isVisible(); }))
         << "Escape left the picture window open";
     Settle();
