@@ -1,6 +1,7 @@
 #include "solver1d/MaterialFile.h"
 
 #include "app/Cp1252Text.h"
+#include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
@@ -234,7 +235,18 @@ TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form)
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material)
 {
     QString reason;
-    if (WriteMaterialFile(FileName, Material, &reason))
+    // A table whose temperatures fall would not be read again: it is not written.
+    const int temperatureText[] = {JobText::ConductivityTemp, JobText::HeatTemp, JobText::EModulusTemp,
+                                   JobText::ExpansionTemp, JobText::StrengthTemp};
+    for (int t = 0; t < MaterialTableCount && reason.isEmpty(); ++t) {
+        const auto& table = Material.Tables[size_t(t)];
+        int row = 0;
+        const QString fault = TemperaturesFallFault(
+            int(table.size()), [&table](int k) { return table[size_t(k - 1)].Temperature; }, row);
+        if (!fault.isEmpty())
+            reason = TJobFault{JobField(temperatureText[t], row), fault}.Text();
+    }
+    if (reason.isEmpty() && WriteMaterialFile(FileName, Material, &reason))
         return true;
     LocalizedMessageDlg(LoadUIText(1304) + FileName + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                         mtError, mbOK);

@@ -118,7 +118,8 @@ TMaterialFormFields MaterialFormFields(const TMaterialProperties& material);
 TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form);
 
 // Writes the material of the form's fields. On failure tells the user and
-// returns false.
+// returns false; a table whose temperatures fall is not written (the message
+// names its row).
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form);
 // The same for a material held as numbers.
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material);

@@ -355,6 +355,16 @@ TEST_F(MaterialFile, FormFieldsKeptOnBadFiles)
     messages.Clear();
     EXPECT_FALSE(WriteMaterialPropertiesFile(Path("no-folder/x.TempData"), form));
     EXPECT_TRUE(messages.Has(1304));
+
+    // A table whose temperatures fall is not written: the message names its row.
+    TMaterialProperties falling = SampleMaterial();
+    falling.Tables[MaterialSpecificHeat] = {{20, 900}, {400, 1000}, {300, 1100}};
+    messages.Clear();
+    EXPECT_FALSE(WriteMaterialPropertiesFile(Path("falling.TempData"), falling));
+    EXPECT_FALSE(QFile::exists(Path("falling.TempData")));
+    ASSERT_EQ(messages.Count(), 1);
+    const TJobFault fault{JobField(JobText::HeatTemp, 3), LoadUIText(JobText::TemperatureFalls).arg(300).arg(400)};
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(1304) + Path("falling.TempData") + QLatin1Char('\n') + fault.Text());
 }
 
 // The file a save writes for the chosen name: ".TempData" kept, ".txt"
