@@ -134,7 +134,7 @@ std::string WorkFolderParent(bool make = true)
 // each process adds its id, a "." and a random ending.
 std::string WorkFolderPrefix()
 {
-    return WideStrToUtf8(StripFileExt(FileNameOfPath(GetModuleFilePath(0)))) + ".Krellix.";
+    return WideStrToUtf8(ProgramName()) + ".Krellix.";
 }
 
 // The process id in a work folder name made with that prefix, 0 when it is none.
@@ -352,6 +352,11 @@ WideString StripFileExt(const WideString& text)
 {
     const size_t dot = text.rfind(u'.');
     return dot == WideString::npos ? text : text.substr(0, dot);
+}
+
+WideString ProgramName()
+{
+    return FileNameOfPath(GetModuleFilePath(0));
 }
 
 WideString ExpandRelativePath(const WideString& path)

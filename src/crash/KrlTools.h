@@ -41,6 +41,9 @@ std::string CaughtExceptionText();
 WideString GetModuleFilePath(KrlModule module);
 // The text without the part from its last "." on.
 WideString StripFileExt(const WideString& text);
+// The program's name: its file name without folder. A program's name here has
+// no extension: "Calc.Tool" is all name.
+WideString ProgramName();
 // An absolute path: a relative one is taken from the executable's folder, and
 // "/./" and "/../" are resolved.
 WideString ExpandRelativePath(const WideString& path);

@@ -316,6 +316,16 @@ TEST(ProcessServices, SettingsStoreAsRegistry)
     EXPECT_FALSE(DeleteRegistryValue(TRegistryRoot::rrCurrentUser, key, u"Name"));
     EXPECT_EQ(ReadRegistryString(TRegistryRoot::rrCurrentUser, key, u"Name"), u"");
     EXPECT_FALSE(WriteRegistryString(TRegistryRoot::rrLocalMachine, key, u"Name", u"x"));
+
+    // A value and a key of one name: deleting the value leaves the key.
+    const auto root = TRegistryRoot::rrCurrentUser;
+    ASSERT_TRUE(WriteRegistryString(root, u"Software\\P", u"Sub", u"v1"));
+    ASSERT_TRUE(WriteRegistryString(root, u"Software\\P\\Sub", u"Inner", u"v2"));
+    EXPECT_TRUE(DeleteRegistryValue(root, u"Software\\P", u"Sub"));
+    EXPECT_EQ(ReadRegistryString(root, u"Software\\P", u"Sub"), u"");
+    EXPECT_EQ(ReadRegistryString(root, u"Software\\P\\Sub", u"Inner"), u"v2");
+    EXPECT_FALSE(DeleteRegistryValue(root, u"Software\\P", u"Sub\\Inner"));
+    EXPECT_TRUE(DeleteRegistryValue(root, u"Software\\P\\Sub", u"Inner"));
 }
 
 TEST(ProcessServices, SpecialFolders)

@@ -268,6 +268,9 @@ std::vector<TRoad> WriteRoads()
              const krl::IKXException settings = krl::TIKXException::NewExceptionReport(0, facts);
              const auto host = std::make_shared<TBugReportHost>();
              host->chosen = path.toStdU16String();
+             // A setting with a folder: a refused choice has no fallback file
+             // to go to (that road is the bug-report file's own test).
+             settings->SetBugReportFile(path.toStdU16String());
              krl::SetWindows(host);
              krl::InstallWindowServices();
              const bool written = krl::SaveBugReportFile({}, u"date/time : now\r\nexception : test", *settings, false);
