@@ -137,6 +137,8 @@ TEST_F(CrashTarget, ProcessReportIsHandedOverInSharedMemory)
         }
         EXPECT_NE(r.SectionText("report worker (").find("ReportWorkerIdle"), std::string::npos)
             << r.SectionText("report worker (");
+        // Made for another process, it lists the library's own threads too.
+        EXPECT_NE(r.Section("Krellix - HandleExceptionThread ("), nullptr);
     }
     // Without an object the user hears why the report went nowhere.
     EXPECT_NE(FileText(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
