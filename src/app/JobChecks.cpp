@@ -27,6 +27,12 @@ QString RangeFault(double v, double lo, double hi)
     return LoadUIText(JobText::OutOfRange).arg(Num(v, digits), Num(lo, digits), Num(hi, digits));
 }
 
+// Text `text` (TemperatureFalls, TimeFalls) when `here` lies below `before`.
+QString FallReason(int text, double before, double here)
+{
+    return here < before ? LoadUIText(text).arg(Num(here), Num(before)) : QString();
+}
+
 QString FirstUpper(QString s)
 {
     if (!s.isEmpty())
@@ -276,6 +282,37 @@ QString OutputTimesFault(const double* times, int count, qint64 steps, int& whic
     return {};
 }
 
+namespace {
+
+QString FallFault(int count, const std::function<double(int)>& x, int& which, int text)
+{
+    for (int k = 2; k <= count; ++k) {
+        if (QString fault = FallReason(text, x(k - 1), x(k)); !fault.isEmpty()) {
+            which = k;
+            return fault;
+        }
+    }
+    which = 0;
+    return {};
+}
+
+} // namespace
+
+QString TemperaturesFallFault(int count, const std::function<double(int)>& x, int& which)
+{
+    return FallFault(count, x, which, JobText::TemperatureFalls);
+}
+
+QString TimesFallFault(int count, const std::function<double(int)>& x, int& which)
+{
+    return FallFault(count, x, which, JobText::TimeFalls);
+}
+
+QString TakenValueText(const TJobField& field, double value)
+{
+    return field.Name() + QStringLiteral(": ") + Num(value);
+}
+
 QString OutputTimeRowFault(const double* times, int count, int row)
 {
     if (row < 1 || row > count)
@@ -306,12 +343,16 @@ void CheckTimes(TFirstFault& f)
     f.Check(JobField(JobText::OutputTime, which), fault);
 }
 
+// `forward`: the times may not fall (a load table; the RWS tables follow from
+// the curve's duration instead).
 template <typename Place>
 void CheckTable(TFirstFault& f, Place place, int count, const XYBEL& x, const XYBEL& y, int timeText, int valueText,
-                QString (*value)(double))
+                QString (*value)(double), bool forward = false)
 {
     for (int i = 1; i <= std::min(count, MaxTablePoints); ++i) {
         f.Check(place(timeText, i), TableTimeFault(x[size_t(i)]));
+        if (forward && i > 1)
+            f.Check(place(timeText, i), FallReason(JobText::TimeFalls, x[size_t(i - 1)], x[size_t(i)]));
         f.Check(place(valueText, i), value(y[size_t(i)]));
     }
 }
@@ -333,7 +374,7 @@ void CheckLoads(TFirstFault& f, const TTempRandvoorwaarden& bc, Place place)
     f.Check(place(EurocodeDuration, 0), DurationFault(bc.EuroCodeDuur, 341));
     const WillekeurigTempVerloopTyp& gas = bc.WillekeurigTempVerloop;
     f.Check(place(GasPoints, 0), TablePointsFault(gas.NPUNTENL));
-    CheckTable(f, place, gas.NPUNTENL, gas.XBRANDL, gas.YBRANDL, GasTime, GasValue, TemperatureFault);
+    CheckTable(f, place, gas.NPUNTENL, gas.XBRANDL, gas.YBRANDL, GasTime, GasValue, TemperatureFault, true);
     const SinusvormigTempVerloopTyp& sine = bc.SinusvormigTempVerloop;
     f.Check(place(SineDuration, 1), DurationFault(sine.TotDuurSinus, 342));
     f.Check(place(SineDuration, 2), DurationFault(sine.TotDuurSinus2, 342));
@@ -347,7 +388,8 @@ void CheckLoads(TFirstFault& f, const TTempRandvoorwaarden& bc, Place place)
     f.Check(place(BlockRadiationDuration, 0), DurationFault(bc.BlokvormigStralingsVerloop.Qduur, 338));
     const WillekeurigStralingVerloopTyp& rad = bc.WillekeurigStralingVerloop;
     f.Check(place(RadiationPoints, 0), TablePointsFault(rad.NPUNTENSTR));
-    CheckTable(f, place, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR, RadiationTime, RadiationValue, RadiationFault);
+    CheckTable(f, place, rad.NPUNTENSTR, rad.XBRANDSTR, rad.YBRANDSTR, RadiationTime, RadiationValue, RadiationFault,
+               true);
     f.Check(place(HalfSineDuration, 0), DurationFault(bc.HalfSinusStralingsverloop.TotDUURSinusStraling, 338));
     f.Check(place(HalfSineMaximum, 0), RadiationFault(bc.HalfSinusStralingsverloop.StralingMaximum));
     f.Check(place(Transfer, 0), TransferCoefficientFault(bc.Alfa));
@@ -378,6 +420,9 @@ void CheckPropertyTable(TFirstFault& f, int L, const TPropertyTable& t, int coun
 {
     for (int p = 1; p <= std::min(count, MaxTablePoints); ++p) {
         f.Check(LayerField(L, tempText, p), TemperatureFault(PropertyTemp(t, L, p)));
+        if (p > 1)
+            f.Check(LayerField(L, tempText, p),
+                    FallReason(JobText::TemperatureFalls, PropertyTemp(t, L, p - 1), PropertyTemp(t, L, p)));
         if (check)
             f.Check(LayerField(L, valueText, p), LayerValueFault(L, PropertyValue(t, L, p), check));
     }
@@ -402,19 +447,20 @@ void CheckLayer1D(TFirstFault& f, int L)
 void CheckMechanicalTables(TFirstFault& f)
 {
     using namespace JobText;
+    const auto table = [&f](int L, const TPropertyTable& t, int count, int tempText, int valueText,
+                            QString (*check)(double)) {
+        for (int p = 1; p <= std::min(count, MaxTablePoints); ++p) {
+            f.Check(LayerField(L, tempText, p), TemperatureFault(PropertyTemp(t, L, p)));
+            if (p > 1)
+                f.Check(LayerField(L, tempText, p),
+                        FallReason(TemperatureFalls, PropertyTemp(t, L, p - 1), PropertyTemp(t, L, p)));
+            f.Check(LayerField(L, valueText, p), check(PropertyValue(t, L, p)));
+        }
+    };
     for (int L = 1; L <= ::LayerCount; ++L) {
-        for (int p = 1; p <= std::min(::EModulusPoints[L], MaxTablePoints); ++p) {
-            f.Check(LayerField(L, EModulusTemp, p), TemperatureFault(PropertyTemp(EModulusTable, L, p)));
-            f.Check(LayerField(L, EModulusValue, p), EModulusFault(PropertyValue(EModulusTable, L, p)));
-        }
-        for (int p = 1; p <= std::min(::ExpansionPoints[L], MaxTablePoints); ++p) {
-            f.Check(LayerField(L, ExpansionTemp, p), TemperatureFault(PropertyTemp(ExpansionTable, L, p)));
-            f.Check(LayerField(L, ExpansionValue, p), ExpansionFault(PropertyValue(ExpansionTable, L, p)));
-        }
-        for (int p = 1; p <= std::min(CompressiveStrengthPoints[L], MaxTablePoints); ++p) {
-            f.Check(LayerField(L, StrengthTemp, p), TemperatureFault(PropertyTemp(CompressiveStrengthTable, L, p)));
-            f.Check(LayerField(L, StrengthValue, p), StrengthFault(PropertyValue(CompressiveStrengthTable, L, p)));
-        }
+        table(L, EModulusTable, ::EModulusPoints[L], EModulusTemp, EModulusValue, EModulusFault);
+        table(L, ExpansionTable, ::ExpansionPoints[L], ExpansionTemp, ExpansionValue, ExpansionFault);
+        table(L, CompressiveStrengthTable, CompressiveStrengthPoints[L], StrengthTemp, StrengthValue, StrengthFault);
     }
 }
 
@@ -513,6 +559,10 @@ void CheckCategoryTable(TFirstFault& f, int c, const TCategorieEigenschappen& ta
         return;
     for (int p = 1; p <= std::min(points, MaxTablePoints) && size_t(p) < tables[size_t(c)].size(); ++p) {
         f.Check(CategoryField(c, tempText, p), TemperatureFault(tables[size_t(c)][size_t(p)].Temp));
+        if (p > 1)
+            f.Check(CategoryField(c, tempText, p), FallReason(JobText::TemperatureFalls,
+                                                              tables[size_t(c)][size_t(p - 1)].Temp,
+                                                              tables[size_t(c)][size_t(p)].Temp));
         f.Check(CategoryField(c, valueText, p), check(tables[size_t(c)][size_t(p)].Waarde));
     }
 }

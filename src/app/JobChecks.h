@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace JobRange {
 inline constexpr double AbsoluteZero = -273.15;  // °C
@@ -56,6 +57,11 @@ inline constexpr int ReportIsJob = 3734;
 inline constexpr int NotSaved = 3735;
 inline constexpr int NotCalculated = 3736;
 inline constexpr int OutOfMemory = 3893;    // "There is not enough memory available."
+inline constexpr int TemperatureFalls = 3714; // "%1 °C lies below the %2 °C of the point before it: ..."
+inline constexpr int TimeFalls = 3715;        // "%1 min lies before the %2 min of the point before it: ..."
+inline constexpr int DefaultsAtEnd = 3716;    // "Line %1: the job ends here, ...; these values take their defaults:"
+inline constexpr int DefaultsMissing = 3717;  // "Line %1: the file lacks %2, ...; these values take their defaults:"
+inline constexpr int MaterialFileLine = 3718; // "The material file is not read; line %1: "
 
 // Where a field lies.
 inline constexpr int Side = 3740, Face = 3741, Layer = 3742, Category = 3743;
@@ -179,6 +185,18 @@ QString MomentFault(double v);
 // least one of `steps` time steps after the start. `which` gets the number of
 // the first time at fault.
 QString OutputTimesFault(const double* times, int count, qint64 steps, int& which);
+// A table of (temperature, value) or (time, value) points runs forward: the
+// temperature or time `x(k)` of each point k (1..count) lies at or above that
+// of the point before it; two equal ones make a step. Empty for such a table,
+// else the reason (text TemperatureFalls or TimeFalls), with `which` the first
+// point at fault.
+QString TemperaturesFallFault(int count, const std::function<double(int)>& x, int& which);
+QString TimesFallFault(int count, const std::function<double(int)>& x, int& which);
+
+// "side 1, radiation of the flames (flag): 1", as a note of a value a job took
+// without reading it from its file.
+QString TakenValueText(const TJobField& field, double value);
+
 // The time of row `row` (1..count) of the output times, as a form checks it
 // when typed: in its range, after the time of the row before it and before
 // the time of the row after it (where that row holds a time above 0).

@@ -468,7 +468,25 @@ void ReadOlderLayout(TJobFileScanner& s)
     EmissionRight = 1.0;
 }
 
-void ReadTail(TJobFileScanner& s)
+// What a job without its tail takes, said in `notes`: the line where the job
+// ends, then each value with its field.
+void NoteTailDefaults(const TJobFileScanner& s, QStringList* notes)
+{
+    if (!notes)
+        return;
+    QStringList text{LoadUIText(DefaultsAtEnd).arg(s.Line())};
+    for (int side = 0; side < 2; ++side)
+        text << TakenValueText(SideField(side, FlameRadiation), side == 0 ? RadiationFlameLeft : RadiationFlameRight);
+    for (int side = 0; side < 2; ++side)
+        text << TakenValueText(SideField(side, FlameEmission), side == 0 ? FlameEmissionLeft : FlameEmissionRight);
+    for (int side = 0; side < 2; ++side)
+        text << TakenValueText(SideField(side, RwsCooling), BoundaryConditions[size_t(side)].RWSBrandkromme.InclAfkoelfase);
+    for (int side = 0; side < 2; ++side)
+        text << TakenValueText(SideField(side, RabtTrain), RabtZtvTrain[size_t(side)]);
+    notes->append(text.join(QLatin1Char('\n')));
+}
+
+void ReadTail(TJobFileScanner& s, QStringList* notes)
 {
     RWSBrandkrommeTyp& left = BoundaryConditions[0].RWSBrandkromme;
     RWSBrandkrommeTyp& right = BoundaryConditions[1].RWSBrandkromme;
@@ -480,6 +498,7 @@ void ReadTail(TJobFileScanner& s)
             RabtZtvTrain[side] = false;
             SetRabtZtvTimes(side);
         }
+        NoteTailDefaults(s, notes);
         return;
     }
     RadiationFlameLeft = s.FlagLine(SideField(0, FlameRadiation));
@@ -529,7 +548,7 @@ bool Write1DJobFile(const QString& FileName)
 
 namespace {
 
-void Parse1DJobLines(QByteArray bytes)
+void Parse1DJobLines(QByteArray bytes, QStringList* notes)
 {
     TJobFileScanner s(std::move(bytes));
     JobFileLine = s.ReadLine();
@@ -544,7 +563,7 @@ void Parse1DJobLines(QByteArray bytes)
             ReadOlderLayout(s);
         else
             ReadCurrentLayout(s);
-        ReadTail(s);
+        ReadTail(s, notes);
         s.ExpectEnd();
         s.Refuse(JobFault1D());
     } catch (TJobFileFormatError& e) {
@@ -560,8 +579,10 @@ void Parse1DJobLines(QByteArray bytes)
 
 } // namespace
 
-void Parse1DJobBytes(QByteArray bytes)
+void Parse1DJobBytes(QByteArray bytes, QStringList* notes)
 {
+    if (notes)
+        notes->clear();
     // Not stored in the current layout: every read starts from one sine
     // curve and from the scheme the file names (implicit unless explicit).
     DoubleSineCurve = false;
@@ -569,16 +590,21 @@ void Parse1DJobBytes(QByteArray bytes)
     TJobFileScanner::RefuseBareCarriageReturns(bytes);
     const QByteArray read = bytes;
     try {
-        Parse1DJobLines(std::move(bytes));
+        Parse1DJobLines(std::move(bytes), notes);
     } catch (const TJobFileFormatError& e) {
         TJobFileScanner::RefuseCarriageReturnLineEnds(read, e);
         throw;
     }
 }
 
-bool Read1DJobFile(const QString& FileName)
+bool Read1DJobFile(const QString& FileName, bool tellNotes)
 {
-    return ReadJobFileFramed(FileName, false, DimensionCaption, Parse1DJobBytes);
+    QStringList notes;
+    const bool read = ReadJobFileFramed(FileName, false, DimensionCaption,
+                                        [&notes](QByteArray bytes) { Parse1DJobBytes(std::move(bytes), &notes); });
+    if (read && tellNotes)
+        TellReadNotes(notes, FileName);
+    return read;
 }
 
 QStringList TJobFileDialogSetup::NameFilters() const

@@ -19,13 +19,16 @@ bool Write1DJobFile(const QString& FileName);
 // that cannot be opened gives text 938 and JobFailed; a file that cannot be read
 // gives text 654 followed by the line, the field and the reason, and sets
 // JobReadFailed; in both cases the job stays as it was. Every value read is
-// checked against its range (JobChecks.h).
-bool Read1DJobFile(const QString& FileName);
+// checked against its range (JobChecks.h). Values that take their defaults
+// because the file ends before them (a job of an older version) are said in a
+// warning, unless `tellNotes` is false (a read again of the job opened).
+bool Read1DJobFile(const QString& FileName, bool tellNotes = true);
 
 // The reading itself: replaces the fields of the current job, freshly
 // initialised (InitializeJobData, one-dimensional), by those of the file's
 // bytes; throws TJobFileFormatError where the file is no job of this kind.
-void Parse1DJobBytes(QByteArray bytes);
+// `notes` (when given) receives the values that took their defaults.
+void Parse1DJobBytes(QByteArray bytes, QStringList* notes = nullptr);
 
 // File types of the main window's open and save dialogs.
 struct TJobFileDialogSetup {

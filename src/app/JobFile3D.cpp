@@ -354,6 +354,14 @@ void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
         RabtZtvTrain[face] = false;
         SetRabtZtvTimes(face);
     }
+    // Face data that InitializeJobData leaves with the model, and that a file of
+    // an older version lacks: the previous job's may not stay.
+    const TData3D fresh;
+    Model3D.BrandInclBoltzMannStraling = fresh.BrandInclBoltzMannStraling;
+    Model3D.EmissieOpp = fresh.EmissieOpp;
+    Model3D.TypeDeelOppervlak = fresh.TypeDeelOppervlak;
+    Model3D.AantalPolygoonPunten = fresh.AantalPolygoonPunten;
+    Model3D.CategorieBeschrijvingen.clear();
     if (notes)
         notes->clear();
     TJobFileScanner::RefuseBareCarriageReturns(bytes);
@@ -366,7 +374,7 @@ void Parse3DJobBytes(QByteArray bytes, QStringList* notes)
     }
 }
 
-bool Read3DJobFile(const QString& FileName)
+bool Read3DJobFile(const QString& FileName, bool tellNotes)
 {
     if (!Features3DEnabled) {
         // This build has no three-dimensional side to take the job.
@@ -377,9 +385,7 @@ bool Read3DJobFile(const QString& FileName)
     QStringList notes;
     const bool read = ReadJobFileFramed(FileName, true, DimensionCaption3D,
                                         [&notes](QByteArray bytes) { Parse3DJobBytes(std::move(bytes), &notes); });
-    // What the job took otherwise than the file says, and where.
-    if (read && !notes.isEmpty())
-        LocalizedMessageDlg(notes.join(QLatin1Char('\n')) + QLatin1Char('\n') + QDir::toNativeSeparators(FileName),
-                            mtWarning, mbOK);
+    if (read && tellNotes)
+        TellReadNotes(notes, FileName);
     return read;
 }

@@ -27,7 +27,10 @@ QByteArray Compose3DJobFile();
 // checked against its range (JobChecks.h).
 // Without the three-dimensional side the file is refused (text 1411 with the
 // name) and the program stays in one-dimensional mode.
-bool Read3DJobFile(const QString& FileName);
+// What the job took otherwise than the file says (a length, values that take
+// their defaults because the file lacks them) is said in a warning, unless
+// `tellNotes` is false (a read again of the job opened).
+bool Read3DJobFile(const QString& FileName, bool tellNotes = true);
 
 // The reading itself: replaces the fields of the current job, freshly
 // initialised (InitializeJobData, three-dimensional), by those of the file's

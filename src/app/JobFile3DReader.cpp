@@ -48,10 +48,12 @@ const std::array<const QString*, 10> Sections = {&SecHeaderText, &SecMesh,   &Se
 // The sections without which no calculation can be made.
 const std::array<const QString*, 4> RequiredSections = {&SecMesh, &SecMaterial, &SecTimes, &SecBorder};
 
-// A label of a section and what reads its values.
+// A label of a section, what reads its values, and what says the values the
+// job takes without it (for a file of an older version, which lacks it).
 struct TLabel {
     const QString* Text;
     std::function<void()> Read;
+    std::function<QStringList()> Taken = {};
 };
 
 class TReader3D {
@@ -83,7 +85,13 @@ public:
         for (const QString* name : RequiredSections)
             if (!seen[size_t(std::find(Sections.begin(), Sections.end(), name) - Sections.begin())])
                 TJobFileScanner::FailAt(s_.Line(), LoadUIText(MissingSection).arg(Quoted(*name)));
+        // Only the last section is left out by older versions.
+        if (!seen.back())
+            NoteTaken(s_.Line(), {Quoted(SecGraphics)}, [this] { return GraphicsTaken(); });
         Check();
+        if (notes_)
+            for (const TTakenNote& note : taken_)
+                notes_->append((QStringList{note.Head} + note.Values()).join(QLatin1Char('\n')));
     }
 
 private:
@@ -109,6 +117,72 @@ private:
             Border();
         else
             Graphics();
+    }
+
+    // Values the job takes because the file lacks the labels `what` (quoted),
+    // said once the job is read: the line where they would be, then each value.
+    struct TTakenNote {
+        QString Head;
+        std::function<QStringList()> Values;
+    };
+    void NoteTaken(int line, const QStringList& what, std::function<QStringList()> values)
+    {
+        taken_.push_back({LoadUIText(DefaultsMissing).arg(line).arg(what.join(QStringLiteral(", "))), std::move(values)});
+    }
+    // The labels from `first` on, which the section ending at the last line read lacks.
+    void NoteMissingLabels(const std::vector<TLabel>& labels, size_t first)
+    {
+        QStringList what;
+        std::vector<std::function<QStringList()>> taken;
+        for (size_t i = first; i < labels.size(); ++i) {
+            what << Quoted(*labels[i].Text);
+            if (labels[i].Taken)
+                taken.push_back(labels[i].Taken);
+        }
+        // Labels without values of their own (the lists of no volumes) take nothing.
+        if (taken.empty())
+            return;
+        NoteTaken(s_.LastLine(), what, [taken] {
+            QStringList out;
+            for (const auto& values : taken)
+                out << values();
+            return out;
+        });
+    }
+    // "face 0-5, start temperature [°C]: 10" when every face has the value,
+    // else one line per face.
+    static QStringList FaceValues(int text, int index, const std::function<double(int)>& value)
+    {
+        QStringList out;
+        bool same = true;
+        for (int P = 1; P < FaceCount3D; ++P)
+            same = same && value(P) == value(0);
+        if (same)
+            return {LoadUIText(Face).arg(QStringLiteral("0-%1").arg(FaceCount3D - 1)) + QStringLiteral(", ") +
+                    TakenValueText(JobField(text, index), value(0))};
+        for (int P = 0; P < FaceCount3D; ++P)
+            out << TakenValueText(FaceField(P, text, index), value(P));
+        return out;
+    }
+    QStringList GraphicsTaken() const
+    {
+        QStringList out;
+        for (int c = 1; c <= int(m_.TekenenCategorie.size()); ++c)
+            out << TakenValueText(JobField(ShownCategory, c), m_.TekenenCategorie[size_t(c - 1)]);
+        out << TakenValueText(JobField(PlotPlane), m_.KeuzePlotVlak)
+            << TakenValueText(JobField(OuterOnly), m_.AlleenBuitenOmtrek)
+            << TakenValueText(JobField(LatticePlane), m_.WelkVlakKnopenZichtbaar);
+        return out;
+    }
+    // What a plane label sets, on every face.
+    static std::function<QStringList()> FacesTaken(std::vector<std::pair<TJobField, std::function<double(int)>>> fields)
+    {
+        return [fields = std::move(fields)] {
+            QStringList out;
+            for (const auto& [field, value] : fields)
+                out << FaceValues(field.Text, field.Index, value);
+            return out;
+        };
     }
 
     [[noreturn]] void Unexpected(const QString& line, const QString& expected) const
@@ -137,6 +211,7 @@ private:
             if (label == EndLabel || label.isEmpty()) {
                 if (next < required)
                     Unexpected(label, expected());
+                NoteMissingLabels(labels, next);
                 return;
             }
             if (next >= labels.size() || label != TrimControls(*labels[next].Text))
@@ -268,7 +343,8 @@ private:
                 {&LblBlocksY, [this] { Blocks(1, m_.AantalBlokkenYRichting, m_.BlokYCoord, m_.NYBlok); }},
                 {&LblBlocksZ, [this] { Blocks(2, m_.AantalBlokkenZRichting, m_.BlokZCoord, m_.NZBlok); }},
                 {&LblTotal, [this] { Nodes(); }},
-                {&LblMethod, [this] { Method3D = s_.IntLine(JobField(Method)); }}},
+                {&LblMethod, [this] { Method3D = s_.IntLine(JobField(Method)); },
+                 [] { return QStringList{TakenValueText(JobField(Method), Method3D)}; }}},
                4);
         if (!nodesRead_)
             TJobFileScanner::FailAt(s_.LastLine(), LoadUIText(MissingSection).arg(Quoted(LblTotal)));
@@ -312,7 +388,14 @@ private:
                 {&LblCapacity, [this] { CategoryTables(m_.SWN, m_.SW, HeatCount, HeatTemp, HeatValue); }},
                 {&LblMass, [&] { perCategory(m_.SM, Density); }},
                 {&LblCategoryStart, [&] { perCategory(m_.StartTemp, StartTemperature); }},
-                {&LblDescription, [this] { Descriptions(); }}},
+                {&LblDescription, [this] { Descriptions(); },
+                 [this] {
+                     QStringList out;
+                     for (int c = 1; c <= m_.NCategorien; ++c)
+                         out << TakenValueText(CategoryField(c, DescriptionLines),
+                                               m_.CategorieBeschrijvingen[size_t(c)].Count);
+                     return out;
+                 }}},
                4);
     }
 
@@ -421,6 +504,12 @@ private:
                      m_.TekenenCategorie.assign(size_t(m_.NCategorien), false);
                      for (int i = 0; i < m_.NCategorien; ++i)
                          m_.TekenenCategorie[size_t(i)] = s_.FlagLine(JobField(ShownCategory, i + 1));
+                 },
+                 [this] {
+                     QStringList out;
+                     for (int c = 1; c <= int(m_.TekenenCategorie.size()); ++c)
+                         out << TakenValueText(JobField(ShownCategory, c), m_.TekenenCategorie[size_t(c - 1)]);
+                     return out;
                  }},
                 {&LblShowPlane,
                  [this] {
@@ -433,9 +522,12 @@ private:
                          *limits[m_.KeuzePlotVlak][1] = s_.Real(JobField(PlotLimits, 2));
                          s_.EndLine();
                      }
-                 }},
-                {&LblShowOuter, [this] { m_.AlleenBuitenOmtrek = s_.FlagLine(JobField(OuterOnly)); }},
-                {&LblShowLattice, [this] { m_.WelkVlakKnopenZichtbaar = s_.IntLine(JobField(LatticePlane)); }}},
+                 },
+                 [this] { return QStringList{TakenValueText(JobField(PlotPlane), m_.KeuzePlotVlak)}; }},
+                {&LblShowOuter, [this] { m_.AlleenBuitenOmtrek = s_.FlagLine(JobField(OuterOnly)); },
+                 [this] { return QStringList{TakenValueText(JobField(OuterOnly), m_.AlleenBuitenOmtrek)}; }},
+                {&LblShowLattice, [this] { m_.WelkVlakKnopenZichtbaar = s_.IntLine(JobField(LatticePlane)); },
+                 [this] { return QStringList{TakenValueText(JobField(LatticePlane), m_.WelkVlakKnopenZichtbaar)}; }}},
                0);
     }
 
@@ -472,6 +564,7 @@ private:
     int firstNodeLine_ = 0;
     int plane_ = -1;
     QString label_; // the label whose values are read
+    std::vector<TTakenNote> taken_;
 };
 
 // The labels of one plane block, for the plane read last: its loads, then its surface.
@@ -480,14 +573,23 @@ std::vector<TLabel> TReader3D::PlaneLabels()
     std::vector<TLabel> labels = PlaneLoadLabels();
     const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
     const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
+    const auto on = [](int P) -> const TTempRandvoorwaarden& { return BoundaryConditions[size_t(P)]; };
+    const TData3D& m = m_;
     std::vector<TLabel> surface = {
-        {&LblRwsCooling, [=, this] { bc().RWSBrandkromme.InclAfkoelfase = s_.FlagLine(f(RwsCooling)); }},
-        {&LblPlaneStart, [=, this] { bc().TEMPTNUL = s_.RealLine(f(StartTemperature)); }},
-        {&LblVirtual, [=, this] { bc().VirtueleRand = s_.FlagLine(f(VirtualEdge)); }},
-        {&LblDirect, [=, this] { bc().DirectOpgelegdeTemp = s_.FlagLine(f(Prescribed)); }},
-        {&LblConstant, [=, this] { bc().ConstanteTemp = s_.RealLine(f(ConstantTemperature)); }},
-        {&LblBoltzmann, [=, this] { m_.BrandInclBoltzMannStraling[size_t(plane_)] = s_.FlagLine(f(Boltzmann)); }},
-        {&LblEmission, [=, this] { m_.EmissieOpp[size_t(plane_)] = s_.RealLine(f(SurfaceEmission)); }},
+        {&LblRwsCooling, [=, this] { bc().RWSBrandkromme.InclAfkoelfase = s_.FlagLine(f(RwsCooling)); },
+         FacesTaken({{JobField(RwsCooling), [on](int P) { return on(P).RWSBrandkromme.InclAfkoelfase; }}})},
+        {&LblPlaneStart, [=, this] { bc().TEMPTNUL = s_.RealLine(f(StartTemperature)); },
+         FacesTaken({{JobField(StartTemperature), [on](int P) { return on(P).TEMPTNUL; }}})},
+        {&LblVirtual, [=, this] { bc().VirtueleRand = s_.FlagLine(f(VirtualEdge)); },
+         FacesTaken({{JobField(VirtualEdge), [on](int P) { return on(P).VirtueleRand; }}})},
+        {&LblDirect, [=, this] { bc().DirectOpgelegdeTemp = s_.FlagLine(f(Prescribed)); },
+         FacesTaken({{JobField(Prescribed), [on](int P) { return on(P).DirectOpgelegdeTemp; }}})},
+        {&LblConstant, [=, this] { bc().ConstanteTemp = s_.RealLine(f(ConstantTemperature)); },
+         FacesTaken({{JobField(ConstantTemperature), [on](int P) { return on(P).ConstanteTemp; }}})},
+        {&LblBoltzmann, [=, this] { m_.BrandInclBoltzMannStraling[size_t(plane_)] = s_.FlagLine(f(Boltzmann)); },
+         FacesTaken({{JobField(Boltzmann), [&m](int P) { return m.BrandInclBoltzMannStraling[size_t(P)]; }}})},
+        {&LblEmission, [=, this] { m_.EmissieOpp[size_t(plane_)] = s_.RealLine(f(SurfaceEmission)); },
+         FacesTaken({{JobField(SurfaceEmission), [&m](int P) { return m.EmissieOpp[size_t(P)]; }}})},
     };
     labels.insert(labels.end(), surface.begin(), surface.end());
     return labels;
@@ -497,6 +599,21 @@ std::vector<TLabel> TReader3D::PlaneLoadLabels()
 {
     const auto bc = [this]() -> TTempRandvoorwaarden& { return BoundaryConditions[size_t(plane_)]; };
     const auto f = [this](int text, int index = 0) { return FaceField(plane_, text, index); };
+    const auto on = [](int P) -> const TTempRandvoorwaarden& { return BoundaryConditions[size_t(P)]; };
+    // The points of a table of every face, as many as the faces' counts say.
+    const auto points = [on](int countText, int timeText, int valueText, auto count, auto x, auto y) {
+        return [=] {
+            int most = 0;
+            for (int P = 0; P < FaceCount3D; ++P)
+                most = std::max(most, std::clamp(count(on(P)), 0, MaxTablePoints));
+            QStringList out = FaceValues(countText, 0, [=](int P) { return count(on(P)); });
+            for (int i = 1; i <= most; ++i) {
+                out << FaceValues(timeText, i, [=](int P) { return x(on(P))[size_t(i)]; });
+                out << FaceValues(valueText, i, [=](int P) { return y(on(P))[size_t(i)]; });
+            }
+            return out;
+        };
+    };
     return {
         {&LblKind,
          [=, this] {
@@ -504,29 +621,43 @@ std::vector<TLabel> TReader3D::PlaneLoadLabels()
              bc().TEMPVERLOOP = s_.Int(f(GasCurve));
              bc().VERLOOPSTRALING = s_.Int(f(RadiationCurve));
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(BcKind), [on](int P) { return on(P).TypeRandvoorwaarde; }},
+                     {JobField(GasCurve), [on](int P) { return on(P).TEMPVERLOOP; }},
+                     {JobField(RadiationCurve), [on](int P) { return on(P).VERLOOPSTRALING; }}})},
         {&LblAir,
          [=, this] {
              bc().LUCHTTEMP = s_.Real(f(GasTemperature));
              bc().Alfa = s_.Real(f(Transfer));
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(GasTemperature), [on](int P) { return on(P).LUCHTTEMP; }},
+                     {JobField(Transfer), [on](int P) { return on(P).Alfa; }}})},
         {&LblTableCounts,
          [=, this] {
              bc().WillekeurigTempVerloop.NPUNTENL = s_.Count(f(GasPoints), TablePointsFault);
              bc().WillekeurigStralingVerloop.NPUNTENSTR = s_.Count(f(RadiationPoints), TablePointsFault);
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(GasPoints), [on](int P) { return on(P).WillekeurigTempVerloop.NPUNTENL; }},
+                     {JobField(RadiationPoints), [on](int P) { return on(P).WillekeurigStralingVerloop.NPUNTENSTR; }}})},
         {&LblGasTable,
          [=, this] {
              WillekeurigTempVerloopTyp& gas = bc().WillekeurigTempVerloop;
              PairLines(gas.XBRANDL, gas.YBRANDL, gas.NPUNTENL, plane_, GasTime, GasValue);
-         }},
+         },
+         points(GasPoints, GasTime, GasValue, [](const TTempRandvoorwaarden& b) { return b.WillekeurigTempVerloop.NPUNTENL; },
+                [](const TTempRandvoorwaarden& b) { return b.WillekeurigTempVerloop.XBRANDL; },
+                [](const TTempRandvoorwaarden& b) { return b.WillekeurigTempVerloop.YBRANDL; })},
         {&LblRadTable,
          [=, this] {
              WillekeurigStralingVerloopTyp& rad = bc().WillekeurigStralingVerloop;
              PairLines(rad.XBRANDSTR, rad.YBRANDSTR, rad.NPUNTENSTR, plane_, RadiationTime, RadiationValue);
-         }},
+         },
+         points(RadiationPoints, RadiationTime, RadiationValue,
+                [](const TTempRandvoorwaarden& b) { return b.WillekeurigStralingVerloop.NPUNTENSTR; },
+                [](const TTempRandvoorwaarden& b) { return b.WillekeurigStralingVerloop.XBRANDSTR; },
+                [](const TTempRandvoorwaarden& b) { return b.WillekeurigStralingVerloop.YBRANDSTR; })},
         {&LblBlock,
          [=, this] {
              bc().BlokvormigTempVerloop.Q = s_.Real(f(BlockTemperature));
@@ -534,13 +665,19 @@ std::vector<TLabel> TReader3D::PlaneLoadLabels()
              bc().BlokvormigStralingsVerloop.Q = s_.Real(f(BlockRadiation));
              bc().BlokvormigStralingsVerloop.Qduur = s_.Real(f(BlockRadiationDuration));
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(BlockTemperature), [on](int P) { return on(P).BlokvormigTempVerloop.Q; }},
+                     {JobField(BlockDuration), [on](int P) { return on(P).BlokvormigTempVerloop.Qduur; }},
+                     {JobField(BlockRadiation), [on](int P) { return on(P).BlokvormigStralingsVerloop.Q; }},
+                     {JobField(BlockRadiationDuration), [on](int P) { return on(P).BlokvormigStralingsVerloop.Qduur; }}})},
         {&LblIsoEuro,
          [=, this] {
              bc().IsoQDUUR = s_.Real(f(IsoDuration));
              bc().EuroCodeDuur = s_.Real(f(EurocodeDuration));
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(IsoDuration), [on](int P) { return on(P).IsoQDUUR; }},
+                     {JobField(EurocodeDuration), [on](int P) { return on(P).EuroCodeDuur; }}})},
         {&LblSine,
          [=, this] {
              SinusvormigTempVerloopTyp& sine = bc().SinusvormigTempVerloop;
@@ -551,7 +688,15 @@ std::vector<TLabel> TReader3D::PlaneLoadLabels()
                  (k == 1 ? sine.TempAmplSinus : sine.TempAmplSinus2) = s_.Real(f(SineAmplitude, k));
                  s_.EndLine();
              }
-         }},
+         },
+         FacesTaken({{JobField(SineDuration, 1), [on](int P) { return on(P).SinusvormigTempVerloop.TotDuurSinus; }},
+                     {JobField(SinePeriod, 1), [on](int P) { return on(P).SinusvormigTempVerloop.DUURSinus; }},
+                     {JobField(SineMean, 1), [on](int P) { return on(P).SinusvormigTempVerloop.TempGemSinus; }},
+                     {JobField(SineAmplitude, 1), [on](int P) { return on(P).SinusvormigTempVerloop.TempAmplSinus; }},
+                     {JobField(SineDuration, 2), [on](int P) { return on(P).SinusvormigTempVerloop.TotDuurSinus2; }},
+                     {JobField(SinePeriod, 2), [on](int P) { return on(P).SinusvormigTempVerloop.DUURSinus2; }},
+                     {JobField(SineMean, 2), [on](int P) { return on(P).SinusvormigTempVerloop.TempGemSinus2; }},
+                     {JobField(SineAmplitude, 2), [on](int P) { return on(P).SinusvormigTempVerloop.TempAmplSinus2; }}})},
         {&LblHalfSine,
          [=, this] {
              HalfSinusStralingsverloopTyp& half = bc().HalfSinusStralingsverloop;
@@ -559,14 +704,18 @@ std::vector<TLabel> TReader3D::PlaneLoadLabels()
              half.DUURSinusStraling = s_.Real(f(HalfSinePeriod));
              half.StralingMaximum = s_.Real(f(HalfSineMaximum));
              s_.EndLine();
-         }},
+         },
+         FacesTaken({{JobField(HalfSineDuration), [on](int P) { return on(P).HalfSinusStralingsverloop.TotDUURSinusStraling; }},
+                     {JobField(HalfSinePeriod), [on](int P) { return on(P).HalfSinusStralingsverloop.DUURSinusStraling; }},
+                     {JobField(HalfSineMaximum), [on](int P) { return on(P).HalfSinusStralingsverloop.StralingMaximum; }}})},
         {&LblRws,
          [=, this] {
              RWSBrandkrommeTyp& rws = bc().RWSBrandkromme;
              rws.NPUNTENLTan = s_.CountLine(f(RwsPoints), TablePointsFault);
              PairLines(rws.XBRANDLTan, rws.YBRANDLTan, rws.NPUNTENLTan, plane_, RwsTime, RwsValue);
              rws.QDuurTan = s_.RealLine(f(RwsDuration));
-         }},
+         },
+         FacesTaken({{JobField(RwsDuration), [on](int P) { return on(P).RWSBrandkromme.QDuurTan; }}})},
     };
 }
 
@@ -593,7 +742,8 @@ void TReader3D::Border()
         {&LblPartKind, [this] {
              for (int P = 0; P < FaceCount3D; ++P)
                  m_.TypeDeelOppervlak[P] = s_.IntLine(FaceField(P, PartialKind));
-         }},
+         },
+         FacesTaken({{JobField(PartialKind), [this](int P) { return m_.TypeDeelOppervlak[size_t(P)]; }}})},
         {&LblPartPoints, [this] {
              for (int P = 0; P < FaceCount3D; ++P)
                  m_.AantalPolygoonPunten[P] = s_.CountLine(FaceField(P, PolygonCount), 0, PolygonPoints);
@@ -642,6 +792,10 @@ void TReader3D::Border()
                 TJobFileScanner::FailAt(firstEndLine, LoadUIText(PlaneShortBeforePartial)
                                                           .arg(firstPlane)
                                                           .arg(Quoted(*block[firstLength].Text)));
+            if (ending) {
+                NoteMissingLabels(block, firstLength);
+                NoteMissingLabels(partial, 0);
+            }
         }
         // The partial loads come whole or not at all.
         if (ending && inPartial > 0 && inPartial < partial.size())

@@ -791,6 +791,14 @@ bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (
     return true;
 }
 
+void TellReadNotes(const QStringList& notes, const QString& FileName)
+{
+    if (notes.isEmpty())
+        return;
+    LocalizedMessageDlg(notes.join(QLatin1Char('\n')) + QLatin1Char('\n') + QDir::toNativeSeparators(FileName),
+                        mtWarning, mbOK);
+}
+
 bool SaveJobFileBytes(const QString& fileName, const QByteArray& bytes, QString* reason)
 {
     // The one writer that may write over a job file.

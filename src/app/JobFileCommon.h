@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -248,6 +249,10 @@ bool ReadJobFileBytes(const QString& fileName, QByteArray& bytes, bool& tooLarge
 // A three-dimensional read also marks the results out of date.
 bool ReadJobFileFramed(const QString& FileName, bool threeDimensional, QString (*caption)(),
                        const std::function<void(QByteArray)>& parse);
+
+// Shows what a read of the job file `FileName` took otherwise than the file
+// says (`notes`, each with its line) as one warning; nothing for no notes.
+void TellReadNotes(const QStringList& notes, const QString& FileName);
 
 // Writes `bytes` to a temporary file beside the target and renames it over the
 // target, so that a failed write leaves an existing file as it was. On failure

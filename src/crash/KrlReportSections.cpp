@@ -6,6 +6,7 @@
 #include "crash/KrlPlugins.h"
 #include "crash/KrlReport.h"
 #include "crash/KrlTools.h"
+#include "crash/KrlTraceProcess.h"
 #include "crash/KrlWindows.h"
 #include "crash/KrlZip.h"
 
@@ -89,7 +90,9 @@ void TReportBuilder::GetThreadStack(Pairs& pairs, TThreadId tid, const TInnerExc
 {
     std::uintptr_t creatorAddr = 0;
     TThreadId creatorTid = 0;
-    WideString title = DescribeThread(tid, exceptThread, &creatorAddr, &creatorTid);
+    // The library's own threads are left out, but in a report made on behalf
+    // of another process, which wants to see them all.
+    WideString title = DescribeThread(tid, exceptThread || TracingProcess.load(), &creatorAddr, &creatorTid);
     if (title.empty())
         return;
     if (level > 0)

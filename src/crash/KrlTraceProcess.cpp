@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -49,10 +50,23 @@ _Unwind_Reason_Code NoteWaitingFrame(_Unwind_Context* context, void* frames)
 {
     auto& items = *static_cast<std::vector<std::uintptr_t>*>(frames);
     const std::uintptr_t ip = _Unwind_GetIP(context);
-    if (ip == 0 || items.size() >= std::size_t(WaitingFramesLimit))
+    if (ip == 0 || items.size() > std::size_t(WaitingFramesLimit))
         return _URC_END_OF_STACK;
     items.push_back(ip);
     return _URC_NO_REASON;
+}
+
+// The calling thread, its frames from its call of this on. A bounded walk:
+// under a debugger's call the frames end in the debugger's own return
+// address, beyond which the walk need not come to an end.
+__attribute__((noinline)) TWaitingThread CallingThread()
+{
+    TWaitingThread waiting;
+    waiting.id = CurrentThreadId();
+    _Unwind_Backtrace(NoteWaitingFrame, &waiting.stack.items);
+    if (!waiting.stack.items.empty())
+        waiting.stack.items.erase(waiting.stack.items.begin()); // this function's own
+    return waiting;
 }
 
 void BuildProcessReportFor(const void* caller, WideString& text, const TWaitingThread& waiting)
@@ -116,7 +130,7 @@ void TraceProcessNow(int bufferSize, const void* caller, const TWaitingThread& w
 
 void BuildProcessReport(WideString& text)
 {
-    BuildProcessReportFor(__builtin_return_address(0), text, {});
+    BuildProcessReportFor(__builtin_return_address(0), text, CallingThread());
 }
 
 bool DeliverProcessReport(const std::string& utf8, int bufferSize)
@@ -155,11 +169,7 @@ bool DeliverProcessReport(const std::string& utf8, int bufferSize)
 extern "C" __attribute__((visibility("default"), used)) int krlTraceProcess(int bufferSize)
 {
     const void* caller = __builtin_return_address(0);
-    // A bounded walk: under a debugger's call the frames end in the debugger's
-    // own return address, beyond which the walk need not come to an end.
-    krl::TWaitingThread waiting;
-    waiting.id = krl::CurrentThreadId();
-    _Unwind_Backtrace(krl::NoteWaitingFrame, &waiting.stack.items);
+    const krl::TWaitingThread waiting = krl::CallingThread();
     try {
         std::thread([bufferSize, caller, &waiting] { krl::TraceProcessNow(bufferSize, caller, waiting); }).join();
     } catch (const std::exception& e) {

@@ -143,6 +143,8 @@ private:
     void SetAirValues();
     void ShowTotals();
     bool CheckThermalTables();
+    // A table whose temperatures fall is refused: its layer, page and row are shown.
+    bool CheckTableOrder();
     bool CheckEquivalentLoadTables();
     bool StoreExternalLoads();
     void FillFromMaterial(const TMaterialProperties& material);

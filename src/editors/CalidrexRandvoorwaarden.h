@@ -127,6 +127,9 @@ public:
     void TabSet1Change(int NewIndex);
     void BitBtn4Click();
     void BitBtn5Click();
+    // The gas and radiation tables of every side or face run forward in time;
+    // the first that falls is shown (its side or face and row) and said.
+    bool TablesRunForward();
     void BitBtn1Click();
     void BitBtn2Click();
     void MaskEdit7Exit();

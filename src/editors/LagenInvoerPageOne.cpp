@@ -619,6 +619,32 @@ bool TForm4::CheckThermalTables()
     return ok;
 }
 
+bool TForm4::CheckTableOrder()
+{
+    const int tempText[] = {JobText::ConductivityTemp, JobText::HeatTemp, JobText::EModulusTemp,
+                            JobText::ExpansionTemp, JobText::StrengthTemp};
+    for (int L = 1; L <= LayerCount; ++L) {
+        for (int code = 1; code <= 5; ++code) {
+            const TTableParts p = Parts(code);
+            int row = 0;
+            const QString reason = TemperaturesFallFault(
+                std::min((*p.Points)[L], MaxTablePoints), [&](int k) { return PropertyTemp(*p.Table, L, k); }, row);
+            if (reason.isEmpty())
+                continue;
+            // The layer, its page and the row that falls.
+            {
+                const QSignalBlocker quiet(TabbedNotebook1);
+                TabbedNotebook1->setCurrentIndex(code <= 2 ? 0 : 1);
+            }
+            TabControl1Change(L - 1);
+            p.Grid->setCurrentCell(row - 1, 1);
+            Error(TJobFault{LayerField(L, tempText[code - 1], row), reason}.Text());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TForm4::CheckEquivalentLoadTables()
 {
     bool ok = true;
@@ -674,7 +700,7 @@ void TForm4::BitBtn1Click()
     StorePageTwo();
     const bool cavityPresent =
         std::any_of(LayerIsCavity.begin() + 1, LayerIsCavity.begin() + 1 + LayerCount, [](bool b) { return b; });
-    bool ok = CheckThermalTables();
+    bool ok = CheckThermalTables() && CheckTableOrder();
     if (EquivalentLoadRequested && !cavityPresent) {
         ok = CheckEquivalentLoadTables() && ok;
         ok = StoreExternalLoads() && ok;

@@ -3,6 +3,7 @@
 #include "editors/CalidrexRandvoorwaarden.h"
 
 #include "app/FireCurves.h"
+#include "app/JobChecks.h"
 #include "app/FormInstances.h"
 #include "app/MessageDlg.h"
 #include "app/NumberFormat.h"
@@ -548,11 +549,45 @@ void TRandvoorwaarden::RadioButton13Click()
     RadioButton13->setChecked(false);
 }
 
+bool TRandvoorwaarden::TablesRunForward()
+{
+    for (std::size_t s = 0; s < BoundaryConditions.size(); ++s) {
+        const TTempRandvoorwaarden& bc = BoundaryConditions[s];
+        const WillekeurigTempVerloopTyp& gas = bc.WillekeurigTempVerloop;
+        const WillekeurigStralingVerloopTyp& rad = bc.WillekeurigStralingVerloop;
+        const struct {
+            int count;
+            const XYBEL& times;
+            QTableWidget* grid;
+            int text;
+        } tables[] = {{gas.NPUNTENL, gas.XBRANDL, HyperGrid1, JobText::GasTime},
+                      {rad.NPUNTENSTR, rad.XBRANDSTR, HyperGrid2, JobText::RadiationTime}};
+        for (const auto& t : tables) {
+            int row = 0;
+            const QString reason = TimesFallFault(std::min(t.count, MaxTablePoints),
+                                                  [&t](int k) { return t.times[std::size_t(k)]; }, row);
+            if (reason.isEmpty())
+                continue;
+            // The side or face, and the row that falls.
+            (fFaces ? TabControl1 : TabSet1)->setCurrentIndex(int(s));
+            t.grid->setCurrentCell(row - 1, 1);
+            const int side = int(s);
+            const TJobField field = fFaces ? FaceField(side, t.text, row) : SideField(side, t.text, row);
+            LocalizedMessageDlg(TJobFault{field, reason}.Text(), mtError, mbOK);
+            t.grid->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TRandvoorwaarden::BitBtn1Click()
 {
     if (!FieldsInUseValid())
         return;
     StoreSide(Side());
+    if (!TablesRunForward())
+        return;
     // A face the user changed carries the gas load the editor shows; a face
     // only looked at keeps its record as the job has it.
     if (fFaces)

@@ -1,5 +1,7 @@
 #include "model3d/Categories3D.h"
 
+#include "app/JobChecks.h"
+
 #include "app/CalidrexDecla.h"
 #include "app/MessageDlg.h"
 #include "app/ResourceLocalizer.h"
@@ -100,10 +102,26 @@ void SizeCategoryArrays3D()
     }
 }
 
-QString CheckCategoryProperties3D()
+QString CheckCategoryProperties3D(TCategoryRow3D* where)
 {
     SizeCategoryArrays3D();
     const TData3D& m = Model3D;
+    // Temperatures that fall first: they name their category, table and row.
+    for (int c = 1; c <= m.NCategorien; ++c) {
+        for (int table = 1; table <= 2; ++table) {
+            const auto& points = (table == 1 ? m.Labda : m.SW)[size_t(c)];
+            const int count = std::min<int>((table == 1 ? m.LabdaN : m.SWN)[size_t(c)], int(points.size()) - 1);
+            int row = 0;
+            const QString reason =
+                TemperaturesFallFault(count, [&points](int p) { return points[size_t(p)].Temp; }, row);
+            if (reason.isEmpty())
+                continue;
+            if (where)
+                *where = {c, table, row};
+            return TJobFault{CategoryField(c, table == 1 ? JobText::ConductivityTemp : JobText::HeatTemp, row), reason}
+                .Text();
+        }
+    }
     for (int c = 1; c <= m.NCategorien; ++c) {
         for (int p = 1; p <= m.LabdaN[size_t(c)]; ++p)
             if (!(m.Labda[size_t(c)][size_t(p)].Waarde > 0))

@@ -34,10 +34,17 @@ void UpdateNodeCounts3D();
 // Sizes the per-category arrays to NCategorien + 1 (contents kept) and brings
 // every description's line count into 0..10 (a new category's into 1..10).
 void SizeCategoryArrays3D();
-// Conductivity values, specific-heat values and density of each category must
-// be above 0. Returns the message of the first that is not (913, 914, 915), or
-// an empty text.
-QString CheckCategoryProperties3D();
+// A point of a category's table: the category, the table (1 conductivity,
+// 2 specific heat) and the row (from 1).
+struct TCategoryRow3D {
+    int Category = 0, Table = 0, Row = 0;
+};
+// The temperatures of each category's tables may not fall (equal ones make a
+// step); conductivity values, specific-heat values and density of each
+// category must be above 0. Returns the message of the first that is not (a
+// falling temperature names its field, and `where` gets its row; else 913,
+// 914, 915), or an empty text.
+QString CheckCategoryProperties3D(TCategoryRow3D* where = nullptr);
 // Sets the number of categories (brought into 1..15). Nodes and volumes of a
 // category above it get the base category (itself brought into range); returns
 // how many nodes moved.

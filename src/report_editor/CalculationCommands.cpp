@@ -44,10 +44,11 @@
 
 namespace {
 
-bool ReadJob(const QString& name)
+// `tellNotes` false: a read again of the job opened, whose notes were said on Open.
+bool ReadJob(const QString& name, bool tellNotes)
 {
     JobReadFailed = false;
-    const bool ok = Mode3D ? Read3DJobFile(name) : Read1DJobFile(name);
+    const bool ok = Mode3D ? Read3DJobFile(name, tellNotes) : Read1DJobFile(name, tellNotes);
     return ok && !JobReadFailed;
 }
 
@@ -471,7 +472,7 @@ void NumericalOutputOfChosenJob()
     request.NameFilters = {QStringLiteral("Calidrex (*%1)").arg(JobExtension())};
     const TFileChoice choice = ChooseFile(request);
     // A job that does not read leaves the current one and its name as they were.
-    if (!choice.Accepted || !ReplaceJob([&choice] { return ReadJob(choice.FileName); }))
+    if (!choice.Accepted || !ReplaceJob([&choice] { return ReadJob(choice.FileName, true); }))
         return;
     JobFileName = choice.FileName;
     JobModified = false;
@@ -506,7 +507,7 @@ void Numeriek1Click()
         ShowReport();
     } else {
         JobFileName = JobFileOf(full);
-        if (ReadJob(JobFileName))
+        if (ReadJob(JobFileName, false))
             Berekening1Click();
     }
     JobFileName = JobFileOf(JobFileName);
@@ -557,7 +558,7 @@ void GrafischeWeergaveRekenresultatenClick()
     }
     if (!ResultsUpToDate) {
         JobFileName = full;
-        if (!ReadJob(JobFileOf(full)))
+        if (!ReadJob(JobFileOf(full), false))
             return;
         Calculate1D();
         if (StopRequested)

@@ -126,6 +126,28 @@ QString FitText(const QString& text, double width, const std::function<double(co
     return text.left(mid);
 }
 
+QStringList WrapText(const QString& text, double width, const std::function<double(const QString&)>& measure)
+{
+    QStringList lines;
+    QString rest = text;
+    while (measure(rest) > width) {
+        QString line = FitText(rest, width, measure);
+        if (line.isEmpty())
+            line = rest.left(1); // not even one character fits: one a line
+        // Broken after the last blank of the part that fits, when it has one.
+        const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+        if (blank > 0 && line.size() < rest.size() && rest[line.size()] != QLatin1Char(' '))
+            line = line.left(blank + 1);
+        rest = rest.mid(line.size());
+        lines << line.trimmed();
+        while (rest.startsWith(QLatin1Char(' ')))
+            rest = rest.mid(1);
+    }
+    if (!rest.isEmpty() || lines.isEmpty())
+        lines << rest;
+    return lines;
+}
+
 // ---------------------------------------------------------------------------
 
 TRichPrinter::TRichPrinter(QObject* owner) : QObject(owner)
@@ -491,37 +513,81 @@ QString TRichPrinter::ExpandMacros(QString text) const
     return text;
 }
 
-void TRichPrinter::WriteTableLine(const QString& line)
+QVector<TRichPrinter::TCellPlace> TRichPrinter::PlaceTableLine(const QString& line) const
 {
+    QVector<TCellPlace> places;
     if (!fCanvas)
-        return;
-    QPainter& c = *fCanvas;
-    const QFontMetricsF fm(c.font(), c.device());
+        return places;
+    const QFontMetricsF fm(fCanvas->font(), fCanvas->device());
     const auto measure = [&fm](const QString& s) { return fm.horizontalAdvance(s); };
     const QStringList cells = line.split(QLatin1Char('|'));
-    const int inset = (LogPixelsX() / 600) * 6;
-    int x = LeftBand();
+    const int areaLeft = LeftBand(), areaRight = LeftBand() + TextAreaWidth();
+    int x = areaLeft;
     const QVector<TTableColumn> columns = ParseTableFormat(TableFormat, fDefaultColWidth);
     for (int i = 0; i < columns.size(); ++i) {
         const int w = UnitsToPixelsX(columns[i].Width);
         QString text = i < cells.size() ? cells[i] : QString();
         if (text.contains(QLatin1String("{$")))
             text = ExpandMacros(text);
-        text = FitText(text, w, measure);
-        const int tw = int(std::ceil(measure(text)));
-        int offset = 0;
-        if (columns[i].Align == QLatin1Char('>'))
-            offset = w - tw;
-        else if (columns[i].Align == QLatin1Char('^'))
-            offset = (w - tw) / 2;
-        if (tw < w - inset) {
-            if (columns[i].Align == QLatin1Char('>'))
-                offset -= inset;
-            else if (columns[i].Align == QLatin1Char('<'))
-                offset += inset;
+        TCellPlace place{{text}, x, w, columns[i].Align};
+        const double tw = measure(text);
+        if (tw > w && columns.size() > 1) {
+            // Beside other columns: wrapped in its own.
+            place.Lines = WrapText(text, w, measure);
+        } else if (tw > w && tw <= areaRight - areaLeft) {
+            // The only column, too narrow: it grows within the text area, on
+            // the side its alignment leaves open.
+            const int need = int(std::ceil(tw));
+            const QChar a = columns[i].Align;
+            int left = a == QLatin1Char('>') ? x + w - need : a == QLatin1Char('^') ? x + (w - need) / 2 : x;
+            left = std::clamp(left, areaLeft, areaRight - need);
+            place.Left = left;
+            place.Width = need;
+        } else if (tw > w) {
+            // Wider than the text area: wrapped to its width.
+            place.Lines = WrapText(text, areaRight - areaLeft, measure);
+            place.Left = areaLeft;
+            place.Width = areaRight - areaLeft;
         }
-        c.drawText(QPointF(x + offset, TopBand() + fCurrentY + fm.ascent()), text);
+        places << place;
         x += w;
+    }
+    return places;
+}
+
+int TRichPrinter::TableLineCount(const QString& line) const
+{
+    int lines = 1;
+    for (const TCellPlace& place : PlaceTableLine(line))
+        lines = std::max(lines, int(place.Lines.size()));
+    return lines;
+}
+
+void TRichPrinter::WriteTableLine(const QString& line)
+{
+    if (!fCanvas)
+        return;
+    QPainter& c = *fCanvas;
+    const QFontMetricsF fm(c.font(), c.device());
+    const int inset = (LogPixelsX() / 600) * 6;
+    for (const TCellPlace& place : PlaceTableLine(line)) {
+        const int w = place.Width;
+        for (int k = 0; k < place.Lines.size(); ++k) {
+            const QString& text = place.Lines[k];
+            const int tw = int(std::ceil(fm.horizontalAdvance(text)));
+            int offset = 0;
+            if (place.Align == QLatin1Char('>'))
+                offset = w - tw;
+            else if (place.Align == QLatin1Char('^'))
+                offset = (w - tw) / 2;
+            if (tw < w - inset) {
+                if (place.Align == QLatin1Char('>'))
+                    offset -= inset;
+                else if (place.Align == QLatin1Char('<'))
+                    offset += inset;
+            }
+            c.drawText(QPointF(place.Left + offset, TopBand() + fCurrentY + k * fLineSpace + fm.ascent()), text);
+        }
     }
     ++fLineNumber;
 }
@@ -592,15 +658,19 @@ void TRichPrinter::PrintHeaderFooter()
     UpdateLineSpace();
     if (!Header.isEmpty()) {
         const int top = std::max(TopBand(), fLineSpace);
-        fCurrentY = int(RoundedReal((top - fLineSpace) / 2.0)) - TopBand();
         TableFormat = HeaderFormat;
+        // A header of more lines stands as much higher, but not above the page.
+        const int lines = TableLineCount(Header);
+        fCurrentY = std::max(int(RoundedReal((top - lines * fLineSpace) / 2.0)), 0) - TopBand();
         WriteTableLine(Header);
         if (!BitmapLogo.isNull())
             DrawLogo();
     }
     if (!Footer.isEmpty()) {
-        fCurrentY = (BottomBand() - fLineSpace) / 2 + TextAreaHeight();
         TableFormat = FooterFormat;
+        const int lines = TableLineCount(Footer);
+        const int band = (BottomBand() - lines * fLineSpace) / 2;
+        fCurrentY = (lines > 1 ? std::max(band, 0) : band) + TextAreaHeight();
         WriteTableLine(Footer);
     }
     TableFormat = keep;

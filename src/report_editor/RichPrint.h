@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -59,6 +61,9 @@ QVector<TTableColumn> ParseTableFormat(const QString& format, double defaultWidt
 QString ConvertTableFormat(const QString& format, double factor);
 // The longest prefix of `text` not wider than `width` (the whole text when it fits).
 QString FitText(const QString& text, double width, const std::function<double(const QString&)>& measure);
+// The whole text in lines not wider than `width`, broken after blanks (a word
+// wider than `width` is broken inside); one line when it fits.
+QStringList WrapText(const QString& text, double width, const std::function<double(const QString&)>& measure);
 
 // The small stay-on-top window that tells what the printer does.
 class TRichPrntProgDlg;
@@ -142,7 +147,12 @@ public:
     void BeginDoc();
     int NewPage();
     void EndDoc();
+    // A header or footer row: every cell whole, in its column when it fits;
+    // else a row of one column widens within the text area or, wider than
+    // that, wraps to its width; a cell beside others wraps in its column.
     void WriteTableLine(const QString& line);
+    // The lines the row takes (at least 1).
+    int TableLineCount(const QString& line) const;
     QString ExpandMacros(QString text) const;
     void Refresh();
     void ReadIniFile();
@@ -154,6 +164,13 @@ public:
 
 private:
     void UpdateLineSpace();
+    // A cell of a row: its lines, where they start and how wide they are.
+    struct TCellPlace {
+        QStringList Lines;
+        int Left = 0, Width = 0;
+        QChar Align;
+    };
+    QVector<TCellPlace> PlaceTableLine(const QString& line) const;
     void PrintHeaderFooter();
     void DrawFrameLines();
     void DrawLogo();

@@ -1,6 +1,7 @@
 #include "solver1d/MaterialFile.h"
 
 #include "app/Cp1252Text.h"
+#include "app/JobChecks.h"
 #include "app/JobFileCommon.h"
 #include "app/JobFileGuard.h"
 #include "app/MessageDlg.h"
@@ -98,7 +99,8 @@ namespace {
 [[maybe_unused]] const bool MaterialFilesGuarded = (GuardMaterialFiles(), true);
 } // namespace
 
-TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material)
+TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material,
+                                      TMaterialReadFault* fault)
 {
     if (bytes.size() > MaxMaterialFileBytes)
         return TMaterialReadResult::NotMaterial;
@@ -130,6 +132,14 @@ TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperti
                 return TMaterialReadResult::NotMaterial;
             if (table.size() >= size_t(MaxMaterialPoints))
                 return TMaterialReadResult::TooManyPoints;
+            // A table runs from low to high temperatures; equal ones make a step.
+            if (!table.empty() && point.Temperature < table.back().Temperature) {
+                if (fault)
+                    *fault = {int(i) + 1, LoadUIText(JobText::TemperatureFalls)
+                                              .arg(QString::number(point.Temperature, 'g', 10),
+                                                   QString::number(table.back().Temperature, 'g', 10))};
+                return TMaterialReadResult::TableFalls;
+            }
             table.push_back(point);
         }
         ++i; // the title of the next table
@@ -176,7 +186,8 @@ QByteArray ReadAtMost(QIODevice& device, qint64 limit)
 
 } // namespace
 
-TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material)
+TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material,
+                                     TMaterialReadFault* fault)
 {
     QFile file(FileName);
     if (!OpenRegularFile(file))
@@ -186,7 +197,7 @@ TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialPropertie
     const QByteArray bytes = ReadAtMost(file, MaxMaterialFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return TMaterialReadResult::CannotOpen;
-    return ParseMaterialFile(bytes, material);
+    return ParseMaterialFile(bytes, material, fault);
 }
 
 bool WriteMaterialFile(const QString& FileName, const TMaterialProperties& material, QString* reason)
@@ -241,7 +252,18 @@ TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form)
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material)
 {
     QString reason;
-    if (WriteMaterialFile(FileName, Material, &reason))
+    // A table whose temperatures fall would not be read again: it is not written.
+    const int temperatureText[] = {JobText::ConductivityTemp, JobText::HeatTemp, JobText::EModulusTemp,
+                                   JobText::ExpansionTemp, JobText::StrengthTemp};
+    for (int t = 0; t < MaterialTableCount && reason.isEmpty(); ++t) {
+        const auto& table = Material.Tables[size_t(t)];
+        int row = 0;
+        const QString fault = TemperaturesFallFault(
+            int(table.size()), [&table](int k) { return table[size_t(k - 1)].Temperature; }, row);
+        if (!fault.isEmpty())
+            reason = TJobFault{JobField(temperatureText[t], row), fault}.Text();
+    }
+    if (reason.isEmpty() && WriteMaterialFile(FileName, Material, &reason))
         return true;
     LocalizedMessageDlg(LoadUIText(1304) + FileName + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                         mtError, mbOK);
@@ -256,10 +278,16 @@ bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFie
 bool ReadMaterialPropertiesFile(const QString& FileName, TMaterialProperties& Material)
 {
     TMaterialProperties material;
-    switch (ReadMaterialFile(FileName, material)) {
+    TMaterialReadFault fault;
+    switch (ReadMaterialFile(FileName, material, &fault)) {
     case TMaterialReadResult::Ok:
         Material = material;
         return true;
+    case TMaterialReadResult::TableFalls:
+        LocalizedMessageDlg(LoadUIText(JobText::MaterialFileLine).arg(fault.Line) + fault.Reason + QLatin1Char('\n') +
+                                FileName,
+                            mtError, mbOK);
+        return false;
     case TMaterialReadResult::CannotOpen:
         LocalizedMessageDlg(LoadUIText(938) + QStringLiteral(": ") + FileName, mtError, mbOK);
         return false;

@@ -58,6 +58,13 @@ enum class TMaterialReadResult {
     CannotOpen,     // missing or unreadable file
     NotMaterial,    // ends before the density, a density or point that is not a number, or far too large
     TooManyPoints,  // a table of more than 50 points
+    TableFalls,     // a temperature below that of the point before it
+};
+
+// Where and why a file was refused (for TableFalls: the line, from 1, and the reason).
+struct TMaterialReadFault {
+    int Line = 0;
+    QString Reason;
 };
 
 // Lets the common save check refuse material files to every other writer
@@ -66,11 +73,13 @@ enum class TMaterialReadResult {
 void GuardMaterialFiles();
 
 // The file format, without messages.
-TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material);
+TMaterialReadResult ParseMaterialFile(const QByteArray& bytes, TMaterialProperties& material,
+                                      TMaterialReadFault* fault = nullptr);
 // The file's bytes. Tables are expected to hold at most 50 points.
 QByteArray FormatMaterialFile(const TMaterialProperties& material);
 // `material` is changed only when the result is Ok.
-TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material);
+TMaterialReadResult ReadMaterialFile(const QString& FileName, TMaterialProperties& material,
+                                     TMaterialReadFault* fault = nullptr);
 // Writes through a temporary file; false (and an existing file untouched) when
 // that fails, the file may not be written (SaveTargetFault: a job's file, say;
 // `reason` then says why) or a table holds more than 50 points.
@@ -114,7 +123,8 @@ TMaterialFormFields MaterialFormFields(const TMaterialProperties& material);
 TMaterialProperties MaterialFromFormFields(const TMaterialFormFields& form);
 
 // Writes the material of the form's fields. On failure tells the user and
-// returns false.
+// returns false; a table whose temperatures fall is not written (the message
+// names its row).
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialFormFields& Form);
 // The same for a material held as numbers.
 bool WriteMaterialPropertiesFile(const QString& FileName, const TMaterialProperties& Material);

@@ -554,7 +554,9 @@ private:
                 fKeyStore[size_t(i)] = key;
                 if (fValues.Add(value) != i)
                     throw EQulException(FormatUTF8("%.% fValues.Add", {"TQulDictionary", where}));
-                if (deadline)
+                // One deadline per entry while time-outs are on, also one that
+                // wrapped round to 0.
+                if (fTimeoutSeconds)
                     fTimeOuts.Add(deadline);
             }
             return i;

@@ -6,6 +6,7 @@
 #include "utility/DynArray.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qul {
 
@@ -136,10 +137,18 @@ void TDynArray<T>::BuildOrderedIndex(std::vector<int32_t>& index, TDynArraySortC
     const int n = Count();
     if (!compare || n == 0)
         return;
-    // A short index, or one naming items the array no longer holds, is made anew.
-    const bool stale =
-        index.size() < size_t(n) ||
-        std::any_of(index.begin(), index.begin() + n, [n](int32_t i) { return unsigned(i) >= unsigned(n); });
+    // A short index, or one naming items the array no longer holds or naming an
+    // item twice, is made anew.
+    bool stale = index.size() < size_t(n);
+    if (!stale) {
+        std::vector<bool> named(size_t(n), false);
+        for (int k = 0; k < n && !stale; ++k) {
+            const int32_t i = index[size_t(k)];
+            stale = unsigned(i) >= unsigned(n) || named[size_t(i)];
+            if (!stale)
+                named[size_t(i)] = true;
+        }
+    }
     if (stale) {
         index.assign(size_t(n), 0);
         for (int i = 0; i < n; ++i)

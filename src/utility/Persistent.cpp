@@ -121,9 +121,11 @@ void TQulObjectList::Delete(int index)
 {
     if (index < 0 || index >= fCount)
         return;
-    if (fOwnObjects)
-        delete static_cast<TQulPersistent*>(fList[size_t(index)]);
+    // The entry leaves before its object is freed: a destructor may use the list.
+    auto* object = static_cast<TQulPersistent*>(fList[size_t(index)]);
     TQulList::Delete(index);
+    if (fOwnObjects)
+        delete object;
 }
 
 void TQulObjectList::FreeAll(bool fromLast)

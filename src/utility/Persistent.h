@@ -78,8 +78,10 @@ public:
     // refuses (EQulException) itself and an owning list that owns it.
     int Add(TQulPersistent* object);
     TQulPersistent* Get(int index) const { return static_cast<TQulPersistent*>(TQulList::Get(index)); }
+    // The entry leaves before its object is freed.
     void Delete(int index) override;
-    // Frees the objects first to last (each slot cleared before its object goes).
+    // Frees the objects first to last (each slot cleared before its object goes;
+    // what destructors add meanwhile is freed too).
     void Clear() override;
     // The same, last to first.
     virtual void ClearFromLast();

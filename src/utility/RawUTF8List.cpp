@@ -327,22 +327,16 @@ bool TRawUTF8List::Put(std::ptrdiff_t index, std::string_view value)
     std::lock_guard lock(fSafe);
     if (index < 0 || index >= Count())
         return false;
-    // The new text and keys are made before anything changes; a hash index that
-    // fails part-way is dropped and built again on need.
+    // The new text is made before anything changes.
     RawUTF8 text(value);
     if (NoDuplicate()) {
         const std::ptrdiff_t other = FindIndex(value);
         if (other >= 0 && other != index)
             return false;
-        const std::string oldKey = Key(fValue[static_cast<std::size_t>(index)]);
-        std::string newKey = Key(value);
-        try {
-            fHash.erase(oldKey);
-            fHash.emplace(std::move(newKey), index);
-        } catch (...) {
+        // Built again on need: texts given by SetFrom or SetValue may share the
+        // old key, which must keep finding them.
+        if (Key(fValue[static_cast<std::size_t>(index)]) != Key(value))
             fHashValid = false;
-            throw;
-        }
     }
     fValue[static_cast<std::size_t>(index)] = std::move(text);
     NotifyChange();
@@ -391,13 +385,16 @@ bool TRawUTF8List::UpdateValue(std::string_view name, RawUTF8& value, bool thenD
 void TRawUTF8List::RemoveAt(std::ptrdiff_t index, bool freeObject)
 {
     const auto i = static_cast<std::size_t>(index);
+    TObject* object = nullptr;
     fValue.erase(fValue.begin() + index);
     if (i < fObjects.size()) {
-        if (freeObject && (fFlags & fObjectsOwned))
-            delete fObjects[i];
+        object = fObjects[i];
         fObjects.erase(fObjects.begin() + index);
     }
     fHashValid = false;
+    // The entry has left before its object is freed: a destructor may use the list.
+    if (freeObject && (fFlags & fObjectsOwned))
+        delete object;
     NotifyChange();
 }
 
@@ -452,15 +449,19 @@ void TRawUTF8List::SetCapacity(std::ptrdiff_t capacity)
     std::lock_guard lock(fSafe);
     if (capacity <= 0 || capacity < Count()) {
         const auto keep = static_cast<std::size_t>(capacity < 0 ? 0 : capacity);
-        if (fFlags & fObjectsOwned)
-            for (std::size_t i = keep; i < fObjects.size(); ++i)
-                delete fObjects[i];
+        std::vector<TObject*> gone;
+        if (fObjects.size() > keep)
+            gone.assign(fObjects.begin() + static_cast<std::ptrdiff_t>(keep), fObjects.end());
         if (fObjects.size() > keep)
             fObjects.resize(keep);
         if (keep == 0)
             std::vector<TObject*>().swap(fObjects);
         fValue.resize(keep);
         fHashValid = false;
+        // Freed once the entries have left: a destructor may use the list.
+        if (fFlags & fObjectsOwned)
+            for (TObject* o : gone)
+                delete o;
         NotifyChange();
     }
     if (capacity > 0)
@@ -489,13 +490,15 @@ void TRawUTF8List::SetText(std::string_view text, std::string_view delimiter)
         }
     }
     std::lock_guard lock(fSafe);
-    if (fFlags & fObjectsOwned)
-        for (TObject* o : fObjects)
-            delete o;
-    std::vector<TObject*>().swap(fObjects);
+    std::vector<TObject*> gone;
+    gone.swap(fObjects);
     fValue.swap(fresh.fValue);
     fHash.swap(fresh.fHash);
     fHashValid = fresh.fHashValid;
+    // Freed once the new entries are in: a destructor may use the list.
+    if (fFlags & fObjectsOwned)
+        for (TObject* o : gone)
+            delete o;
     NotifyChange();
 }
 

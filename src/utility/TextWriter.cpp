@@ -196,6 +196,7 @@ void TTextWriter::SetBuffer(char* buffer, int bufSize)
         fCustomOptions &= ~twoBufferIsExternal;
     }
     fPos = 0;
+    PendingCut();
     if (DefaultTrimEnumNames)
         fCustomOptions |= twoTrimLeftEnumSets;
 }
@@ -1170,7 +1171,7 @@ void TTextWriterWithEcho::AddEndOfLine(TQulLogInfo level)
             remove(echo, "an exception of another kind");
         }
     }
-    fEchoBuf.clear();
+    // What the callbacks wrote, collected by a push meanwhile, begins the next line.
 }
 
 // Every push of the buffer, by the flush or by a long addition filling it on the
@@ -1182,6 +1183,12 @@ void TTextWriterWithEcho::PushToStream(const char* block, size_t count)
         fEchoStart = 0;
     }
     TTextWriter::PushToStream(block, count);
+}
+
+void TTextWriterWithEcho::PendingCut()
+{
+    if (fEchoStart > fPos)
+        fEchoStart = fPos;
 }
 
 void TTextWriterWithEcho::CancelAll()

@@ -154,8 +154,8 @@ public:
     int64_t TextLength() const;
     size_t PendingBytes() const { return fPos; }
     char LastChar() const { return fPos ? fTempBuf[fPos - 1] : '\0'; }
-    void CancelLastChar() { if (fPos) --fPos; }
-    void CancelLastChar(char c) { if (fPos && fTempBuf[fPos - 1] == c) --fPos; }
+    void CancelLastChar() { if (fPos) --fPos, PendingCut(); }
+    void CancelLastChar(char c) { if (fPos && fTempBuf[fPos - 1] == c) --fPos, PendingCut(); }
     void CancelLastComma() { CancelLastChar(','); }
     virtual void CancelAll();
     TTextWriter& InternalJSONWriter();
@@ -355,6 +355,8 @@ protected:
     // margin; flushes otherwise.
     void Room(size_t count) { if (fPos + count > Limit()) FlushToStream(); }
     virtual void PushToStream(const char* block, size_t count);
+    // Pending bytes were taken back (fPos went down).
+    virtual void PendingCut() {}
     void AddDigits(uint32_t v, int width);
     char* Tail() { return fTempBuf.data() + fPos; }
     // Whether the bytes lie in the buffer or in the target stream's storage,
@@ -439,6 +441,8 @@ public:
 
 protected:
     void PushToStream(const char* block, size_t count) override;
+    // The line collected from then on starts no later than the bytes kept.
+    void PendingCut() override;
 
 private:
     size_t CollectEchoText();

@@ -399,7 +399,9 @@ TEST_F(JobFile1D, OlderLayoutGetsAConstantRightSide)
     MakeRich1DJob();
     DoubleSineCurve = false;
     ASSERT_TRUE(Read1DJobFile(JobFixture(QStringLiteral("older-layout.Calidrex"))));
-    EXPECT_EQ(messages.Count(), 0);
+    // It has no tail: the warning says so.
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.messages[0].text.startsWith(LoadUIText(JobText::DefaultsAtEnd).arg(55)));
     EXPECT_TRUE(OldLayoutJobFile);
     EXPECT_EQ(LayerCount, 2);
 
@@ -504,10 +506,22 @@ TEST_F(JobFile1D, RefusalSaysWhichLayoutWasRead)
     }
 }
 
+// The defaults of a job without its tail, as a job of an older version, and a
+// warning that says which values took them and where the job ends; a read
+// again of the job opened says nothing.
 TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)
 {
     const QString path = Path(QStringLiteral("short.Calidrex"));
+    const auto value = [](int side, int text, const char* v) {
+        return QLatin1Char('\n') + SideField(side, text).Name() + QStringLiteral(": ") + QLatin1String(v);
+    };
+    QString said;
+    for (int text : {JobText::FlameRadiation, JobText::FlameEmission})
+        said += value(0, text, "1") + value(1, text, "1");
+    for (int text : {JobText::RwsCooling, JobText::RabtTrain})
+        said += value(0, text, "0") + value(1, text, "0");
     for (const QByteArray& end : {QByteArray(), QByteArray("\r\n\r\n  \r\n")}) {
+        messages.Clear();
         PutFileBytes(path, DefaultFirstLines(LineBackRadiation + 1) + end);
         // A previous job with everything the tail sets the other way.
         MakeRich1DJob();
@@ -525,8 +539,14 @@ TEST_F(JobFile1D, FileEndingAfterBackRadiationGetsTheTailDefaults)
             EXPECT_EQ(RabtZtvHoldEnd[side], 30.0);
             EXPECT_EQ(RabtZtvCoolEnd[side], 140.0);
         }
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].type, mtWarning);
+        EXPECT_EQ(messages.messages[0].text,
+                  LoadUIText(JobText::DefaultsAtEnd).arg(LineBackRadiation + 2) + said + QLatin1Char('\n') + path);
+        messages.Clear();
+        ASSERT_TRUE(Read1DJobFile(path, false));
+        EXPECT_EQ(messages.Count(), 0);
     }
-    EXPECT_EQ(messages.Count(), 0);
 }
 
 TEST_F(JobFile1D, WhatTheFileDoesNotStoreDoesNotLeakFromThePreviousJob)
@@ -601,7 +621,8 @@ TEST_F(JobFile1D, WaterFlagIsJOrN)
             const TJobData saved = Job;
             messages.Clear();
             if (water >= 0) {
-                EXPECT_TRUE(Read1DJobFile(path));
+                // Read quietly: the older file has no tail, which its first read would say.
+                EXPECT_TRUE(Read1DJobFile(path, false));
                 EXPECT_EQ(LayerMax100[layer], water == 1);
                 EXPECT_EQ(messages.Count(), 0);
                 continue;
@@ -625,6 +646,58 @@ TEST_F(JobFile1D, WaterFlagIsJOrN)
     EXPECT_TRUE(messages.messages[0].text.contains(LoadUIText(JobText::Line).arg(LineOutputTimes + 1) + QStringLiteral(": ") +
                                                    LoadUIText(JobText::TabInValues)))
         << messages.messages[0].text.toStdString();
+}
+
+// A load table whose times fall, or a property table whose temperatures fall,
+// is refused at the line of the point that falls; two equal neighbours (a
+// step) are read.
+TEST_F(JobFile1D, TablesThatFallAreRefusedAtTheirLine)
+{
+    const QString rich = Path(QStringLiteral("rich.Calidrex"));
+    MakeRich1DJob();
+    ASSERT_TRUE(Write1DJobFile(rich));
+    QList<QByteArray> richLines = SplitLines(FileBytes(rich));
+    // Point 2 of the E-modulus table of layer 1 (at 42 °C) goes below point 1 (22 °C).
+    const QByteArray point2 = FormatJobReal(42) + ' ' + FormatJobReal(1200.25);
+    const qsizetype eModulusLine = richLines.indexOf(point2);
+    ASSERT_GT(eModulusLine, 0);
+    richLines[eModulusLine] = FormatJobReal(12) + ' ' + FormatJobReal(1200.25);
+
+    QList<QByteArray> swapped = SplitLines(FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    std::swap(swapped[LineLeftGasPoints + 1], swapped[LineLeftGasPoints + 2]); // times 5, 0, 120, 120
+    QList<QByteArray> step = SplitLines(FileBytes(JobFixture(QStringLiteral("default.Calidrex"))));
+    step[LineLeftGasPoints + 2] = step[LineLeftGasPoints + 1]; // times 0, 0, 120, 120
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int line; // 0: read
+        TJobField field;
+        QString reason;
+    } cases[] = {
+        {"gas-table times 5, 0", JoinLines(swapped), LineLeftGasPoints + 3, SideField(0, JobText::GasTime, 2),
+         LoadUIText(JobText::TimeFalls).arg(0).arg(5)},
+        {"E-modulus temperatures 22, 12", JoinLines(richLines), int(eModulusLine) + 1,
+         LayerField(1, JobText::EModulusTemp, 2), LoadUIText(JobText::TemperatureFalls).arg(12).arg(22)},
+        {"gas-table times 0, 0 (a step)", JoinLines(step), 0, {}, {}},
+    };
+    const QString path = Path(QStringLiteral("falling.Calidrex"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(path, c.bytes);
+        messages.Clear();
+        InitializeJobData();
+        EXPECT_EQ(Read1DJobFile(path), c.line == 0);
+        if (c.line == 0) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const QString said = LoadUIText(JobText::Line).arg(c.line) + QStringLiteral(", ") + c.field.Name() +
+                             QStringLiteral(": ") + c.reason;
+        EXPECT_TRUE(messages.messages[0].text.contains(said))
+            << messages.messages[0].text.toStdString() << "\n--- lacks: " << said.toStdString();
+    }
 }
 
 TEST_F(JobFile1D, CorruptFileLeavesThePreviousJob)

@@ -391,10 +391,12 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
     const TData3D fresh = Model3D;
     ASSERT_TRUE(Read3DJobFile(path)) << messages.messages.at(0).text.toStdString();
     TData3D& m = expected.Model3D;
-    m.BrandInclBoltzMannStraling = fresh.BrandInclBoltzMannStraling;
-    m.EmissieOpp = fresh.EmissieOpp;
-    m.TypeDeelOppervlak = fresh.TypeDeelOppervlak;
-    m.AantalPolygoonPunten = fresh.AantalPolygoonPunten;
+    // The face data the file lacks is that of a new model, not the previous job's.
+    const TData3D newModel;
+    m.BrandInclBoltzMannStraling = newModel.BrandInclBoltzMannStraling;
+    m.EmissieOpp = newModel.EmissieOpp;
+    m.TypeDeelOppervlak = newModel.TypeDeelOppervlak;
+    m.AantalPolygoonPunten = newModel.AantalPolygoonPunten;
     m.α = fresh.α;
     m.β = fresh.β;
     m.RestVanDeRand = fresh.RestVanDeRand;
@@ -408,6 +410,29 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
     m.AlleenBuitenOmtrek = fresh.AlleenBuitenOmtrek;
     m.WelkVlakKnopenZichtbaar = fresh.WelkVlakKnopenZichtbaar;
     EXPECT_TRUE(Job == expected) << JobDifferences(Job, expected);
+    // One warning says what the file lacks, where, and the values taken.
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.messages[0].type, mtWarning);
+    const QString warning = messages.messages[0].text;
+    const auto everyFace = [](int text, double v) {
+        return LoadUIText(JobText::Face).arg(QStringLiteral("0-5")) + QStringLiteral(", ") + JobField(text).Name() +
+               QStringLiteral(": ") + QString::number(v);
+    };
+    const int end = int(older.size()); // the "&End" of the plane blocks
+    for (const QString& said :
+         {LoadUIText(JobText::DefaultsMissing)
+                  .arg(end)
+                  .arg(QStringLiteral("\"Boltzmann radiation included\", \"Emission of surface\"")) +
+              QLatin1Char('\n') + everyFace(JobText::Boltzmann, 0) + QLatin1Char('\n') +
+              everyFace(JobText::SurfaceEmission, 0),
+          LoadUIText(JobText::DefaultsMissing)
+                  .arg(end)
+                  .arg(QStringLiteral("\"Type border temperature conditions partly\", \"Number of polygon points\", "
+                                      "\"Border temperature conditions partly\"")) +
+              QLatin1Char('\n') + everyFace(JobText::PartialKind, 0),
+          LoadUIText(JobText::DefaultsMissing).arg(end + 1).arg(QStringLiteral("\"&Job dependent graphical setups\"")),
+          QLatin1Char('\n') + path})
+        EXPECT_TRUE(warning.contains(said)) << warning.toStdString() << "\n--- lacks:\n" << said.toStdString();
 
     // Without the end of its last section the file is cut short.
     older.removeLast();
@@ -420,6 +445,55 @@ TEST_F(JobFile3D, OlderFileWithoutLaterLabelsIsRead)
                                              LoadUIText(JobText::EndsHere)
                                                  .arg(QStringLiteral("\"Type border temperature conditions partly\"")) +
                                              QLatin1Char('\n') + path);
+}
+
+// A category table whose temperatures fall, or a face's gas table whose times
+// fall, is refused at the line of the point that falls; equal neighbours (a
+// step) are read.
+TEST_F(JobFile3D, TablesThatFallAreRefusedAtTheirLine)
+{
+    const auto lines = [](const QString& file) { return SplitLines(FileBytes(TestDataFolder() + file)); };
+    // Conductivity points 1 and 2 of category 1 (20 and 120 °C), lines 6668 and 6669.
+    QList<QByteArray> corner = lines(QStringLiteral("/../../bench/data/corner_m1.Calidrex3D"));
+    ASSERT_EQ(corner[6665].trimmed(), "Heat conduction coefficient");
+    std::swap(corner[6667], corner[6668]);
+    // The gas table of face 0: times 0, 5, 120 on lines 560 to 562.
+    const QList<QByteArray> column = lines(QStringLiteral("/report/column.Calidrex3D"));
+    ASSERT_EQ(column[558].trimmed(), "Arbitrary temperature distribution");
+    QList<QByteArray> falling = column, step = column;
+    falling[559] = FormatJobReal(5) + ' ' + FormatJobReal(20);   // 5, 5, 120: a step
+    step[559] = falling[559];
+    falling[560] = FormatJobReal(0) + ' ' + FormatJobReal(800);  // 5, 0, 120
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int line; // 0: read
+        TJobField field;
+        QString reason;
+    } cases[] = {
+        {"conductivity rows swapped", JoinLines(corner), 6669, CategoryField(1, JobText::ConductivityTemp, 2),
+         LoadUIText(JobText::TemperatureFalls).arg(20).arg(120)},
+        {"gas-table times 5, 0, 120", JoinLines(falling), 561, FaceField(0, JobText::GasTime, 2),
+         LoadUIText(JobText::TimeFalls).arg(0).arg(5)},
+        {"gas-table times 5, 5, 120 (a step)", JoinLines(step), 0, {}, {}},
+    };
+    const QString path = Path(QStringLiteral("falling.Calidrex3D"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(path, c.bytes);
+        messages.Clear();
+        InitializeJobData();
+        EXPECT_EQ(Read3DJobFile(path), c.line == 0);
+        if (c.line == 0) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        const QString said = LoadUIText(JobText::Line).arg(c.line) + QStringLiteral(", ") + c.field.Name() +
+                             QStringLiteral(": ") + c.reason;
+        EXPECT_TRUE(messages.messages[0].text.contains(said))
+            << messages.messages[0].text.toStdString() << "\n--- lacks: " << said.toStdString();
+    }
 }
 
 TEST_F(JobFile3D, PlotPlaneLimitsOnlyForTheThreeAxes)

@@ -634,8 +634,8 @@ TEST_F(KrlBugReportFile, RefusedOrUnusableFileSendsTheReportToTheFallbackAndSays
             EXPECT_EQ(ReadFileBytes(GuardedFile), "[General]\n");
         }
         if (*c.told) {
-            ASSERT_EQ(host->shown.size(), 1u);
-            const std::string& text = host->shown[0];
+            EXPECT_EQ(host->shown.size(), 1u);
+            const std::string text = host->shown.empty() ? std::string() : host->shown[0];
             EXPECT_NE(text.find(place.string()), std::string::npos) << text;
             EXPECT_NE(text.find(c.told), std::string::npos) << text;
             EXPECT_NE(text.find("It is saved to " + fallback.string()), std::string::npos) << text;

@@ -239,6 +239,17 @@ TEST_F(CrashTarget, RefusedBugReportFileSendsTheReportToTheFallback)
     const fs::path fallback = fs::path(std::getenv("XDG_CONFIG_HOME")) / "krl_crash_target" / name;
     const std::string settingsText = "[General]\nkept=1\n";
     const fs::path settings = fFolder / "settings.ini";
+    // Nothing of the test stays beside the program or in the settings folder, also after a failure.
+    struct TRemoved {
+        const fs::path& place;
+        const fs::path& fallback;
+        ~TRemoved()
+        {
+            std::error_code ec;
+            fs::remove(place, ec);
+            fs::remove(fallback, ec);
+        }
+    } removed{place, fallback};
     const struct {
         const char* what;
         bool link;

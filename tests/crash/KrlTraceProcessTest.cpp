@@ -61,7 +61,7 @@ private:
     std::string fName;
 };
 
-std::string FileText(const fs::path& file)
+std::string TextOfFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -99,7 +99,7 @@ TEST_F(CrashTarget, ProcessReportIsHandedOverInSharedMemory)
     const TRun run = Run("traceprocess", {requests});
     EXPECT_EQ(run.exitCode, 0);
     const auto traced = std::count(run.lines.begin(), run.lines.end(), "traced=0");
-    EXPECT_EQ(traced, std::ssize(cases)) << FileText(fFolder / "stderr.txt");
+    EXPECT_EQ(traced, std::ssize(cases)) << TextOfFile(fFolder / "stderr.txt");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const TCase& c = cases[i];
         SCOPED_TRACE(c.what);
@@ -137,7 +137,9 @@ TEST_F(CrashTarget, ProcessReportIsHandedOverInSharedMemory)
         }
         EXPECT_NE(r.SectionText("report worker (").find("ReportWorkerIdle"), std::string::npos)
             << r.SectionText("report worker (");
+        // Made for another process, it lists the library's own threads too.
+        EXPECT_NE(r.Section("Krellix - HandleExceptionThread ("), nullptr);
     }
     // Without an object the user hears why the report went nowhere.
-    EXPECT_NE(FileText(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
+    EXPECT_NE(TextOfFile(fFolder / "stderr.txt").find("not delivered"), std::string::npos);
 }

@@ -221,6 +221,50 @@ TEST_F(BoundaryEditorTest, TemperatureTableIsStoredFromItsGrid)
     EXPECT_EQ(grid->item(4, 0)->text().trimmed(), QStringLiteral("5"));
 }
 
+// OK refuses a gas or radiation table whose times fall, on either side, showing
+// the side and the row and naming them; equal neighbours (a step) are taken.
+TEST_F(BoundaryEditorTest, OkRefusesATableWhoseTimesFall)
+{
+    const struct {
+        const char* what;
+        int side;
+        const char* grid;
+        int row;          // from 0
+        const char* typed; // its time
+        int text;
+        const char* before; // the time of the row before
+    } cases[] = {
+        {"right gas table 0, 5, 3, 120", 1, "HyperGrid1", 2, "3", JobText::GasTime, "5"},
+        {"left radiation table 0, 0, 120, 60", 0, "HyperGrid2", 3, "60", JobText::RadiationTime, "120"},
+        {"left gas table 0, 5, 5, 120 (a step)", 0, "HyperGrid1", 2, "5", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitializeJobData();
+        Open();
+        ShowSideTab(c.side);
+        QTableWidget* grid = Find<QTableWidget>(c.grid);
+        grid->item(c.row, 1)->setText(QString::fromLatin1(c.typed));
+        ShowSideTab(1 - c.side); // the side shown is not the one at fault
+        messages->Clear();
+        Choose("BitBtn1");
+        ProcessEvents();
+        if (c.text == 0) {
+            EXPECT_EQ(messages->Count(), 0) << Messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Randvoorwaarden, nullptr);
+            continue;
+        }
+        ASSERT_NE(Randvoorwaarden, nullptr) << "the editor stays open";
+        const TJobFault fault{SideField(c.side, c.text, c.row + 1),
+                              LoadUIText(JobText::TimeFalls).arg(QString::fromLatin1(c.typed), QString::fromLatin1(c.before))};
+        EXPECT_EQ(OnlyMessage(), fault.Text());
+        EXPECT_EQ(Find<QTabBar>("TabSet1")->currentIndex(), c.side) << "the side at fault is shown";
+        EXPECT_EQ(grid->currentRow(), c.row) << "and its row";
+        Choose("BitBtn2");
+        ProcessEvents();
+    }
+}
+
 TEST_F(BoundaryEditorTest, SurfaceEmissionOutsideZeroToOneIsSaidAndShown)
 {
     struct Case {

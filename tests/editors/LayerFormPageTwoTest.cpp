@@ -311,6 +311,7 @@ TEST_F(LayerFormTest, ValueShownRoundedKeepsItsNumber)
     ProcessEvents();
     const QString shown = f.HyperGrid1->item(0, 1)->text();
     EXPECT_NE(StrToReal(shown), 1125.0) << "the display rounds: " << qPrintable(shown);
+    EditCell(f.HyperGrid1, 1, 1, QStringLiteral("1200")); // above point 1: a table may not fall
     EditCell(f.HyperGrid1, 1, 2, QStringLiteral("0.5"));
     f.BitBtn1->click();
     ProcessEvents();

@@ -1,6 +1,8 @@
 // The layer form's page one, the layer count, cavities, OK and Cancel.
 #include "LayerFormTestSupport.h"
 
+#include "app/JobChecks.h"
+
 #include "app/NumberFormat.h"
 #include "app/JobFile1D.h"
 #include "app/gui/FileCommands.h"
@@ -376,6 +378,57 @@ TEST_F(LayerFormTest, OkRefusesZeroThermalValuesInSolidLayers)
     ProcessEvents();
     EXPECT_EQ(messages->Count(), 0);
     EXPECT_EQ(Form4, nullptr);
+}
+
+// OK refuses a table whose temperatures fall, showing the layer and the row
+// and naming them; equal neighbours (a step) are taken.
+TEST_F(LayerFormTest, OkRefusesATableWhoseTemperaturesFall)
+{
+    const struct {
+        const char* what;
+        int table; // 1 conductivity, 2 specific heat
+        const char* typed; // the temperature of row 3 of layer 2
+        bool refused;
+    } cases[] = {
+        {"conductivity 20, 400, 300", 1, "300", true},
+        {"specific heat 20, 400, 100", 2, "100", true},
+        {"conductivity 20, 400, 400 (a step)", 1, "400", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (TPropertyTable* t : {&ConductivityTable, &SpecificHeatTable}) {
+            LayerCount = 2;
+            (t == &ConductivityTable ? ConductivityPoints : SpecificHeatPoints)[2] = 3;
+            for (int k = 1; k <= 3; ++k) {
+                PropertyTemp(*t, 2, k) = k == 1 ? 20 : k == 2 ? 400 : 600;
+                PropertyValue(*t, 2, k) = t == &ConductivityTable ? 1.0 : 900;
+            }
+        }
+        messages->Clear();
+        TForm4& f = Open(2);
+        ShowLayer(f, 2);
+        ProcessEvents();
+        QTableWidget* grid = c.table == 1 ? f.HyperGrid1 : f.HyperGrid2;
+        EditCell(grid, 2, 1, QString::fromLatin1(c.typed));
+        ShowLayer(f, 1); // the layer shown is not the one at fault
+        ProcessEvents();
+        f.BitBtn1->click();
+        ProcessEvents();
+        if (!c.refused) {
+            EXPECT_EQ(messages->Count(), 0) << Messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Form4, nullptr);
+            continue;
+        }
+        ASSERT_NE(Form4, nullptr) << "the form stays open";
+        const TJobField field =
+            LayerField(2, c.table == 1 ? JobText::ConductivityTemp : JobText::HeatTemp, 3);
+        const TJobFault fault{field, LoadUIText(JobText::TemperatureFalls).arg(QString::fromLatin1(c.typed)).arg(400)};
+        EXPECT_EQ(Messages(), QStringList{fault.Text()});
+        EXPECT_EQ(f.TabControl1->currentIndex(), 1) << "the layer at fault is shown";
+        EXPECT_EQ(grid->currentRow(), 2) << "and its row";
+        f.BitBtn2->click();
+        ProcessEvents();
+    }
 }
 
 TEST_F(LayerFormTest, EquivalentLoadNeedsEModulusAndExpansionPoints)

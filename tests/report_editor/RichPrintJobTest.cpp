@@ -159,30 +159,49 @@ TEST_F(RichPrintJobTest, PictureTallerThanTheTextArea)
     }
 }
 
-// A header wider than its column is cut to the column's width, whatever the
-// column's alignment; the text before it fills the column.
-TEST_F(RichPrintJobTest, HeaderWiderThanItsColumnIsCut)
+// A header wider than its column is printed whole: a row of one column widens
+// within the text area, whatever its alignment, and wraps at blanks to the
+// text area's width when it is wider than that; a cell beside others wraps in
+// its own column. No word is cut.
+TEST_F(RichPrintJobTest, HeaderWiderThanItsColumnIsPrintedWhole)
 {
     const QString title = QStringLiteral("Calidrex -- Calculation of temperature distribution -- Tunnel");
+    const QString longTitle = title + QStringLiteral(" wall of the east tube between ring 120 and ring 245,") +
+                              QStringLiteral(" lining of 350 mm with fire protection board");
     QTextDocument doc(QStringLiteral("only the text"));
     struct Case {
         const char* format;
-        int chars; // of the title that fit in its column (Courier, 10 points: 2.117 mm each)
+        QString title;
+        int lines; // of the header on the page; 0: more than one
     };
-    for (const Case& c : {Case{">  90", 42}, Case{"^40", 18}, Case{"<20", 9}, Case{"<30|>60", 28}}) {
-        SCOPED_TRACE(c.format);
+    for (const Case& c : {Case{">  90", title, 1}, Case{"^40", title, 1}, Case{"<20", title, 1},
+                          Case{">  90", longTitle, 0}, Case{"<30|>60", title, 0}}) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.title.size()) + " characters");
         pdf = TestUserFolder() + QStringLiteral("/wide-header.pdf");
         printer = PdfPrinter(pdf);
         SetSystemPrinter(printer.get());
         TRichPrinter p;
         p.ShowProgress = false;
-        p.SetTitle(title);
+        p.SetTitle(c.title);
         p.HeaderFormat = QString::fromLatin1(c.format);
         p.Header = p.HeaderFormat.contains(QLatin1Char('|')) ? QStringLiteral("Left|{$TITLE}") : QStringLiteral("{$TITLE}");
         p.PrintRichEdit(doc, 1);
         const QString page = PdfPageTexts(pdf).value(0);
-        EXPECT_FALSE(page.contains(title.left(c.chars + 2))) << page.toStdString();
-        EXPECT_TRUE(page.contains(title.left(c.chars - 1).trimmed())) << page.toStdString();
+        // The header's lines are those before the text; together they are the title, word by word.
+        QStringList header = page.left(page.indexOf(QStringLiteral("only the text"))).split(QLatin1Char('\n'));
+        for (QString& line : header) {
+            line = line.trimmed();
+            if (line.startsWith(QStringLiteral("Left "))) // the first column, beside the title's first line
+                line = line.mid(5).trimmed();
+        }
+        header.removeAll(QString());
+        if (c.lines > 0)
+            EXPECT_EQ(header.size(), c.lines) << page.toStdString();
+        else
+            EXPECT_GT(header.size(), 1) << page.toStdString();
+        EXPECT_EQ(header.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                  c.title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            << page.toStdString();
     }
 }
 

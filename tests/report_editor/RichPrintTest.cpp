@@ -168,6 +168,25 @@ TEST_F(RichPrintTest, FitTextKeepsTheLongestFittingPrefix)
             << c.text << " " << c.width;
 }
 
+TEST_F(RichPrintTest, WrapTextBreaksAfterBlanksAndKeepsEveryCharacter)
+{
+    struct Case {
+        const char* text;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"abc def", 70, {"abc def"}},               // fits whole
+        {"abc def", 60, {"abc", "def"}},             // broken after the blank
+        {"abc defgh ij", 55, {"abc", "defgh", "ij"}},
+        {"abcdefgh ij", 50, {"abcde", "fgh", "ij"}}, // a word wider than a line is broken inside
+        {"ab  cd", 30, {"ab", "cd"}},                // blanks at a break go
+        {"", 10, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapText(QString::fromLatin1(c.text), c.width, TenPerChar), c.lines) << c.text << " " << c.width;
+}
+
 TEST_F(RichPrintTest, Macros)
 {
     auto printer = PdfPrinter(Pdf(QStringLiteral("macros.pdf")));

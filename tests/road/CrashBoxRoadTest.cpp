@@ -4,11 +4,14 @@
 // through the X server (xdotool) as a user's do.
 #include "RoadSupport.h"
 #include "XWindows.h"
+#include "platform/RegistryIni.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -395,4 +398,93 @@ TEST_F(CrashBoxRoad, DetailsOfARealCrashShowTheirColumns)
     EXPECT_TRUE(regs[0].startsWith(QStringLiteral("regs rax|"))) << qPrintable(regs[0]);
     EXPECT_TRUE(regs[1].startsWith(QStringLiteral("regs eflags|"))) << qPrintable(regs[1]);
     EXPECT_TRUE(ended);
+}
+
+namespace {
+
+// The X windows that are shown now.
+QStringList ShownWindows()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QString()});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A real crash whose bug-report file (named without a folder, beside the
+// program) is a link to the program's settings file: the report goes to the
+// fallback file, and before the box asks, a message says where it is. Return
+// answers it and the box follows. The settings file and the link stay.
+TEST_F(CrashBoxRoad, RefusedBugReportFileIsToldAndTheReportIsInTheFallback)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QString program = QStringLiteral(KRL_CRASH_GUI_TARGET);
+    const QString name = QStringLiteral("krl-road-refused-%1.txt").arg(QCoreApplication::applicationPid());
+    const QString place = QFileInfo(program).absolutePath() + QLatin1Char('/') + name;
+    const QString fallback = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/krl_crash_gui_target/") + name;
+    const QString settings = TRegistryIni::FileName();
+    const bool ownSettings = !QFile::exists(settings);
+    if (ownSettings) {
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=1\n");
+    }
+    const QByteArray settingsBefore = FileBytes(settings);
+    QFile::remove(place);
+    QFile::remove(fallback);
+    ASSERT_TRUE(QFile::link(settings, place));
+
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.setWorkingDirectory(dir.path());
+    target.start(program, {QStringLiteral("keys-kill"), out, name});
+    ASSERT_TRUE(target.waitForStarted());
+    const QStringList helpers = WaitForLines(out, QStringLiteral("helper "), 1);
+    // The report is saved, and the message shows before the box.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(fallback) && waited.elapsed() < 120000)
+        QThread::msleep(100);
+    EXPECT_TRUE(QFile::exists(fallback)) << qPrintable(fallback);
+    // The program has no window of its own: what shows is the message.
+    QStringList told;
+    while ((told = ShownWindows()).isEmpty() && waited.elapsed() < 120000)
+        QThread::msleep(100);
+    EXPECT_FALSE(told.isEmpty()) << "no message";
+    EXPECT_TRUE(WaitForLines(out, QStringLiteral("box "), 0).isEmpty()) << "the box came before the message";
+    if (!told.isEmpty()) {
+        SaveShot(Screen(), QStringLiteral("crash-refused-file-told"));
+        // The user clicks into the message and presses Return.
+        EXPECT_TRUE(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), told[0]}));
+        EXPECT_TRUE(WaitForFocus(told[0]));
+        EXPECT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    }
+    const QStringList boxes = WaitForLines(out, QStringLiteral("box "), 1);
+    for (const QString& helper : helpers)
+        ::kill(pid_t(helper.mid(7).toInt()), SIGKILL);
+    target.kill();
+    target.waitForFinished();
+    EXPECT_EQ(boxes.size(), 1) << "no box after the message";
+
+    EXPECT_EQ(FileBytes(settings), settingsBefore);
+    EXPECT_TRUE(QFileInfo(place).isSymLink());
+    const QByteArray report = FileBytes(fallback);
+    EXPECT_TRUE(report.startsWith("date/time")) << report.left(200).toStdString();
+    EXPECT_TRUE(report.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(report.contains("EAccessViolation")) << report.left(2000).toStdString();
+    EXPECT_TRUE(report.contains("ReadNear"));
+    QFile::remove(place);
+    QFile::remove(fallback);
+    if (ownSettings)
+        QFile::remove(settings);
 }

@@ -429,6 +429,46 @@ TEST_F(ExampleRoad, FailedPrintToAFileKeepsTheOldFile)
     printer->setOutputFileName(QString()); // later roads choose their own file
 }
 
+// The default page header is printed whole on every page of the report (it is
+// wider than its column): Ctrl+P to a PDF file, read back with pdftotext; the
+// print preview shows it too.
+TEST_F(ExampleRoad, EveryPrintedPageCarriesTheWholeHeader)
+{
+    if (!HasProgram(QStringLiteral("pdftotext")))
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils, scripts/setup)";
+    StartAndCalculate();
+    TEditForm* editor = EditForm;
+    ASSERT_TRUE(editor);
+    const QString header = LoadUIText(59).trimmed();
+    ASSERT_GT(header.size(), 42) << "a header that fits its column shows nothing";
+    const QString pdf = dir.filePath(QStringLiteral("Example-print.pdf"));
+    QPrinter* printer = SystemPrinter();
+    ASSERT_TRUE(printer);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    editor->RunPrintDialog = [](QPrinter*) { return true; };
+    editor->activateWindow();
+    ASSERT_TRUE(WaitFor([editor] { return editor->isActiveWindow(); }));
+    editor->RichEdit1->setFocus();
+    Settle();
+    messages->Clear();
+    QTest::keyClick(editor->RichEdit1, Qt::Key_P, Qt::ControlModifier);
+    Settle();
+    printer->setOutputFileName(QString()); // later roads choose their own file
+    EXPECT_EQ(messages->Count(), 0);
+    const OutsideToolResult text = RunOutsideTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QStringList pages = QString::fromStdString(text.Out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i].trimmed().isEmpty())
+            continue;
+        EXPECT_TRUE(pages[i].contains(header)) << "page " << i + 1 << ":\n" << pages[i].left(400).toStdString();
+    }
+    TRichPreviewForm* preview = OpenPreview();
+    ASSERT_TRUE(preview);
+    SaveShot(Screen(), QStringLiteral("preview-whole-header"));
+}
+
 // A Shift-drag zooms the result graph; every tick label then reads the value
 // at which its tick stands, and the status bar says how zooming works.
 TEST_F(ExampleRoad, ZoomedGraphLabelsItsTicksWithTheirValues)

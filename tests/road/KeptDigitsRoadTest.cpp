@@ -38,8 +38,9 @@ protected:
             {"30000 7  5.00000000000000E+0000", "30000 7  5.12500000000000E+0000"},
             // point 2 of the gas-temperature tables
             {" 5.00000000000000E+0000  1.20000000000000E+0003", " 5.12500000000000E+0000  1.20043750000000E+0003"},
-            // point 3 of the radiation tables
+            // point 3 of the radiation tables, and point 4 at the same time (a table may not fall)
             {" 1.20000000000000E+0002  3.50000000000000E+0001", " 1.20062500000000E+0002  3.51250000000000E+0001"},
+            {" 1.20000000000000E+0002  0.00000000000000E+0000", " 1.20062500000000E+0002  0.00000000000000E+0000"},
         };
         for (const auto& [from, to] : replaced) {
             ASSERT_TRUE(text.contains(from)) << from;

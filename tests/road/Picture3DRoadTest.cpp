@@ -16,6 +16,7 @@
 #include "TestEnvironment.h"
 #include "controls/ERombBtn.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -293,6 +295,32 @@ TEST_F(FacesRoad, RescaleShowsTheAutomaticViewInTheFields)
     EXPECT_EQ(picture.Edit[5]->text(), automatic[4]) << "the eye's Y is not the automatic view's";
     EXPECT_EQ(picture.Edit[10]->text(), QString::number(StrToReal(automatic[9]) * 1.8, 'f', 3));
     EXPECT_EQ(WholeBodyFaults(picture).toStdString(), "") << "X-Z plane after Rescale";
+}
+
+// Escape in the picture window is its Cancel: the picture closes, the window
+// that opened it stays.
+TEST_F(FacesRoad, EscapeInThePictureWindowIsItsCancel)
+{
+    StartProgram();
+    Open(QStringLiteral("column.Calidrex3D"));
+    ASSERT_NE(OpenFacesEditor(), nullptr);
+    const QPointer<TPlotGeometrie3D> picture = PlotGeometrie3D;
+    ASSERT_TRUE(picture);
+    auto* frame = qobject_cast<QMdiSubWindow*>(picture->parentWidget());
+    ASSERT_TRUE(frame);
+    form->Workspace->setActiveSubWindow(frame);
+    ASSERT_TRUE(WaitFor([&picture] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == picture || picture->isAncestorOf(focus));
+    }));
+    Settle();
+    SaveShot(Screen(), QStringLiteral("picture3d-before-escape"));
+    Key(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&picture] { return !picture || !picture->isVisible(); }))
+        << "Escape left the picture window open";
+    Settle();
+    SaveShot(Screen(), QStringLiteral("picture3d-after-escape"));
+    EXPECT_TRUE(Randvoorwaarden && Randvoorwaarden->isVisible());
 }
 
 // The picture of a calculated body keeps its controls apart and can be

@@ -3,6 +3,8 @@
 
 #include "app/CalidrexDecla.h"
 #include "app/Cp1252Text.h"
+#include "app/JobChecks.h"
+#include "app/ResourceLocalizer.h"
 #include "solver1d/MaterialFile.h"
 #include "MessageRecorder.h"
 #include "TestEnvironment.h"
@@ -294,6 +296,42 @@ TEST_F(MaterialFile, FormFieldsRoundTrip)
     EXPECT_TRUE(MaterialFromFormFields(read) == MaterialFromFormFields(form));
 }
 
+// A table whose temperatures fall is refused, naming the line and the two
+// temperatures; equal neighbours (a step) are read.
+TEST_F(MaterialFile, TableWhoseTemperaturesFallIsRefusedAtItsLine)
+{
+    const char* head = "Calidrex material properties for a certain material\nconcrete\nSpecific mass\n2400\n"
+                       "Temperature   Heat conduction coefficients\n";
+    const struct {
+        const char* what;
+        const char* tables;
+        int line; // 0: read
+        double here, before;
+    } cases[] = {
+        {"conductivity 20, 120, 100", "20 1.3\n120 1.2\n100 1.1\n", 8, 100, 120},
+        {"strength after a step", "20 1.3\n100 1.2\n100 1.1\nTemperature   Specific heat\n20 900\nE-modulus\n"
+                                  "Expansion coefficient\nCompression strength\n20 35\n400 30\n300 20\n",
+         16, 300, 400},
+        {"a step", "20 1.3\n100 1.3\n100 1.1\n200 1.0\n", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path("falls.TempData"), Crlf((std::string(head) + c.tables).c_str()));
+        messages.Clear();
+        TMaterialProperties m;
+        EXPECT_EQ(ReadMaterialPropertiesFile(Path("falls.TempData"), m), c.line == 0);
+        if (c.line == 0) {
+            EXPECT_EQ(messages.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.messages[0].text,
+                  LoadUIText(JobText::MaterialFileLine).arg(c.line) +
+                      LoadUIText(JobText::TemperatureFalls).arg(c.here).arg(c.before) + QLatin1Char('\n') +
+                      Path("falls.TempData"));
+    }
+}
+
 // Bad files are told to the user and leave the fields as they were.
 TEST_F(MaterialFile, FormFieldsKeptOnBadFiles)
 {
@@ -317,6 +355,16 @@ TEST_F(MaterialFile, FormFieldsKeptOnBadFiles)
     messages.Clear();
     EXPECT_FALSE(WriteMaterialPropertiesFile(Path("no-folder/x.TempData"), form));
     EXPECT_TRUE(messages.Has(1304));
+
+    // A table whose temperatures fall is not written: the message names its row.
+    TMaterialProperties falling = SampleMaterial();
+    falling.Tables[MaterialSpecificHeat] = {{20, 900}, {400, 1000}, {300, 1100}};
+    messages.Clear();
+    EXPECT_FALSE(WriteMaterialPropertiesFile(Path("falling.TempData"), falling));
+    EXPECT_FALSE(QFile::exists(Path("falling.TempData")));
+    ASSERT_EQ(messages.Count(), 1);
+    const TJobFault fault{JobField(JobText::HeatTemp, 3), LoadUIText(JobText::TemperatureFalls).arg(300).arg(400)};
+    EXPECT_EQ(messages.messages[0].text, LoadUIText(1304) + Path("falling.TempData") + QLatin1Char('\n') + fault.Text());
 }
 
 // The file a save writes for the chosen name: ".TempData" kept, ".txt"

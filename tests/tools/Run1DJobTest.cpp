@@ -117,6 +117,22 @@ int RunDriver(const QStringList& args, QByteArray& errors, std::function<void()>
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// A job cut after its back-radiation line, as a job of an older version ends,
+// is calculated with the defaults of the lines it lacks, and standard error
+// says where it ends and which values they are.
+TEST(Run1DJobReport, JobCutAtALineSaysItsDefaults)
+{
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("cut.Calidrex"));
+    PutFileBytes(job, FileBytes(TestDataFolder() + QStringLiteral("/solver1d/convection_slab_explicit.Calidrex")).left(507));
+    QByteArray errors;
+    ASSERT_EQ(RunDriver({job}, errors), 0) << errors.toStdString();
+    for (const char* said : {"Line 86: the job ends here, as a job of an older version does; these values take their defaults:",
+                             "side 1, radiation of the flames (flag): 1", "side 2, radiation of the flames (flag): 1",
+                             "side 1, emission coefficient of the flames: 1", "side 2, emission coefficient of the flames: 1"})
+        EXPECT_TRUE(errors.contains(said)) << said << "\n--- in:\n" << errors.toStdString();
+}
+
 // --plain writes plain text. A job the reader refuses says where and why; one
 // the calculation's checks refuse leaves the earlier report as it was.
 TEST(Run1DJobReport, PlainTextAndRefusedJobs)

@@ -381,6 +381,8 @@ QImage CaptureScreenImage(bool appOnly)
             QImage whole = screen->grabWindow(0).toImage();
             if (!whole.isNull()) {
                 whole = whole.convertToFormat(QImage::Format_RGB32);
+                // The screen's own pixels: the cursor goes where the X server has it.
+                whole.setDevicePixelRatio(1);
                 DrawXCursor(whole, screen->geometry().topLeft() * screen->devicePixelRatio());
                 return whole;
             }

@@ -117,9 +117,12 @@ QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t roo
     QScreen* screen = QGuiApplication::primaryScreen();
     if (box.isEmpty() || !screen)
         return {};
-    const QPixmap shot = screen->grabWindow(WId(root), box.x(), box.y(), box.width(), box.height());
-    if (shot.isNull())
+    // The X server's pixels, whatever Qt's scale: the whole root (a part would
+    // be asked in Qt's scaled coordinates), the box cut out of it.
+    QImage pixels = screen->grabWindow(WId(root)).toImage();
+    if (pixels.isNull())
         return {};
+    pixels.setDevicePixelRatio(1);
     QImage image(box.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     *origin = box.topLeft();
@@ -127,7 +130,7 @@ QImage ComposeXWindows(const std::vector<TXTopWindow>& windows, xcb_window_t roo
     // Nothing of them in sight: the whole box as it is.
     if (!visible.isEmpty())
         p.setClipRegion(visible.translated(-box.topLeft()));
-    p.drawPixmap(0, 0, shot);
+    p.drawImage(QPoint(0, 0), pixels, box);
     return image;
 }
 

@@ -281,8 +281,14 @@ void TGeometrie3D::BitBtn1Click()
     if (GridLockedByRun())
         return;
     StorePage();
-    const QString message = CheckCategoryProperties3D();
+    TCategoryRow3D where;
+    const QString message = CheckCategoryProperties3D(&where);
     if (!message.isEmpty()) {
+        // A falling temperature: its category and row are shown.
+        if (where.Category > 0) {
+            SelectCategoryTab(where.Category);
+            (where.Table == 1 ? HyperGrid1 : HyperGrid2)->setCurrentCell(where.Row - 1, 1);
+        }
         LocalizedMessageDlg(message, mtError, mbOK);
         return;
     }

@@ -384,9 +384,9 @@ void TPlotGeometrie3D::BuildBottom()
     };
     Texts.Hint(button("BitBtn3", UIText(743), QRect(84, 6, 104, 24), &TPlotGeometrie3D::Rescale), UIText(1104));
     Texts.Hint(button("BitBtn2", UIText(33), QRect(84, 36, 104, 24), &TPlotGeometrie3D::HelpClick), UIText(1223));
-    // OK and Cancel only close the window (its workspace frame with it).
+    // OK and Cancel only close the window (its workspace frame with it); Escape is Cancel.
     button("BitBtn1", UIText(1179), QRect(3, 92, 88, 26), [this] { CloseWindow(this); });
-    button("BitBtn8", UIText(290), QRect(97, 92, 88, 26), [this] { CloseWindow(this); });
+    SetDialogButtons(nullptr, button("BitBtn8", UIText(290), QRect(97, 92, 88, 26), [this] { CloseWindow(this); }));
 }
 
 void TPlotGeometrie3D::LayOut()

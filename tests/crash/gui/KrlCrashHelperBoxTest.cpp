@@ -155,6 +155,8 @@ TEST(KrlCrashHelperBox, TheBoxOfAFreezeClosesWhenTheProgramAnswersAgain)
 // The report made in the helper after a real crash shows the crashed program's
 // window, not the helper's own (it has none), in the screenshot of the
 // program's windows; what another program's window covers of it stays white.
+// On a screen scaled to 150 % the window is larger on the screen, and the
+// picture shows all of it, as the screen does.
 TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
 {
     TTestXServer x;
@@ -164,19 +166,30 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
     // (280, 140), 300 x 100, hides its upper right part.
     struct Case {
         const char* mode;
+        const char* scale; // Qt's scale factor; none: the screen's
         QStringList lines;
+        QSize size;
         int coloured, white;
         QPoint colouredAt, whiteAt;
     } cases[] = {
-        {"window", {QStringLiteral("shot")}, 320 * 200, 0, {300, 50}, {-1, -1}},
-        {"covered", {QStringLiteral("cover"), QStringLiteral("shot")}, 320 * 200 - 160 * 100, 160 * 100, {300, 150}, {300, 50}},
+        {"window", nullptr, {QStringLiteral("shot")}, {320, 200}, 320 * 200, 0, {300, 50}, {-1, -1}},
+        {"covered", nullptr, {QStringLiteral("cover"), QStringLiteral("shot")}, {320, 200}, 320 * 200 - 160 * 100,
+         160 * 100, {300, 150}, {300, 50}},
+        // The pointer (the screen's middle) lies in this window: its cursor is in the picture.
+        {"window", "1.5", {QStringLiteral("shot")}, {480, 300}, -1, -1, {470, 290}, {-1, -1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.scale ? std::string(" at ") + c.scale : std::string()));
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("window.txt"));
         const QString picture = dir.filePath(QStringLiteral("window.bmp"));
         QProcess target;
         x.Use(target);
+        if (c.scale) {
+            QProcessEnvironment env = target.processEnvironment();
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(c.scale));
+            target.setProcessEnvironment(env);
+        }
         target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         target.setWorkingDirectory(dir.path());
         target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QLatin1String(c.mode), out, picture});
@@ -186,15 +199,21 @@ TEST(KrlCrashHelperBox, TheScreenShotOfAFatalSignalShowsTheProgramsWindow)
         EXPECT_EQ(Lines(out), c.lines) << c.mode;
         // The program's window alone (no window manager frames it), at its size.
         const QImage shot = QImage(picture).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shot.size(), QSize(320, 200)) << c.mode;
+        ASSERT_EQ(shot.size(), c.size) << c.mode;
         int coloured = 0, white = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
                 coloured += (shot.pixel(x, y) & 0xFFFFFF) == 0x1E90A0;
                 white += (shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
             }
-        EXPECT_EQ(coloured, c.coloured) << c.mode;
-        EXPECT_EQ(white, c.white) << c.mode;
+        if (c.coloured >= 0) {
+            EXPECT_EQ(coloured, c.coloured) << c.mode;
+            EXPECT_EQ(white, c.white) << c.mode;
+        } else {
+            // Its corners: all of the window is in the picture.
+            for (const QPoint at : {QPoint(5, 5), QPoint(c.size.width() - 5, 5), QPoint(5, c.size.height() - 5)})
+                EXPECT_EQ(shot.pixel(at) & 0xFFFFFF, 0x1E90A0u) << at.x() << "," << at.y();
+        }
         EXPECT_EQ(shot.pixel(c.colouredAt) & 0xFFFFFF, 0x1E90A0u) << c.mode;
         if (c.whiteAt.x() >= 0) {
             EXPECT_EQ(shot.pixel(c.whiteAt) & 0xFFFFFF, 0xFFFFFFu) << c.mode;
@@ -314,43 +333,53 @@ TEST(KrlXDisplay, InactiveProgressAlertsStackByTheirFramesUnderAWindowManager)
 }
 
 // The report's screenshots show the mouse cursor where the pointer is: the
-// whole screen, and the crashed program's windows as the helper takes them.
+// whole screen, and the crashed program's windows as the helper takes them;
+// also on a screen scaled to 150 %, where the X server's pixels are 1.5 of
+// the program's.
 TEST(KrlXDisplay, ScreenshotsShowTheMouseCursor)
 {
     TTestXServer x;
     if (x.display.isEmpty())
         GTEST_SKIP() << "Xvfb is missing or did not start (Debian package xvfb)";
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("cursor.txt"));
-    const QString picture = dir.filePath(QStringLiteral("cursor.bmp"));
-    QProcess target;
-    x.Use(target);
-    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("cursor"), out, picture});
-    ASSERT_TRUE(target.waitForFinished(180000));
-    EXPECT_EQ(Lines(out), (QStringList{QStringLiteral("screen"), QStringLiteral("shot")}));
-    // Pixels of the cursor's size round the pointer at (200, 200) that are not
-    // the coloured window's.
-    const auto cursorPixels = [](const QImage& shot, const QPoint& pointer) {
-        int other = 0;
-        for (int y = pointer.y() - 8; y < pointer.y() + 24; ++y)
-            for (int x = pointer.x() - 8; x < pointer.x() + 24; ++x)
-                other += shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != 0x1E90A0;
-        return other;
-    };
-    struct Case {
-        const char* what;
-        QString file;
-        QPoint pointer; // in the picture
-        QPoint away;    // a place of the window far from it
-    } cases[] = {{"whole screen", picture + QStringLiteral(".screen.png"), {200, 200}, {400, 300}},
-                 {"the program's windows", picture, {80, 60}, {280, 160}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QImage shot = QImage(c.file).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_GT(cursorPixels(shot, c.pointer), 20);
-        EXPECT_EQ(cursorPixels(shot, c.away), 0);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("cursor.txt"));
+        const QString picture = dir.filePath(QStringLiteral("cursor.bmp"));
+        QProcess target;
+        x.Use(target);
+        if (scale != 1.0) {
+            QProcessEnvironment env = target.processEnvironment();
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+            target.setProcessEnvironment(env);
+        }
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.start(QStringLiteral(KRL_CRASH_GUI_TARGET), {QStringLiteral("cursor"), out, picture});
+        ASSERT_TRUE(target.waitForFinished(180000));
+        EXPECT_EQ(Lines(out), (QStringList{QStringLiteral("screen"), QStringLiteral("shot")}));
+        // Pixels of the cursor's size round the pointer at (200, 200) of the
+        // program that are not the coloured window's.
+        const auto cursorPixels = [](const QImage& shot, const QPoint& pointer) {
+            int other = 0;
+            for (int y = pointer.y() - 8; y < pointer.y() + 24; ++y)
+                for (int x = pointer.x() - 8; x < pointer.x() + 24; ++x)
+                    other += shot.valid(x, y) && (shot.pixel(x, y) & 0xFFFFFF) != 0x1E90A0;
+            return other;
+        };
+        struct Case {
+            const char* what;
+            QString file;
+            QPoint pointer; // in the picture, in the program's pixels
+            QPoint away;    // a place of the window far from it
+        } cases[] = {{"whole screen", picture + QStringLiteral(".screen.png"), {200, 200}, {400, 300}},
+                     {"the program's windows", picture, {80, 60}, {280, 160}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QImage shot = QImage(c.file).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_GT(cursorPixels(shot, (QPointF(c.pointer) * scale).toPoint()), 20);
+            EXPECT_EQ(cursorPixels(shot, (QPointF(c.away) * scale).toPoint()), 0);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "Geometry3DTestSupport.h"
 
+#include "app/JobChecks.h"
+
 #include "app/MessageDlg.h"
 #include "app/gui/ChildWindows.h"
 #include "app/NumberFormat.h"
@@ -305,6 +307,47 @@ TEST_F(Geometry3DTest, ZeroConductivityKeepsTheWindowOpen)
     ProcessEvents();
     ASSERT_NE(Geometrie3D, nullptr);
     EXPECT_EQ(messages->messages.back().text, T(915));
+}
+
+// OK refuses a category table whose temperatures fall, showing the category
+// and the row and naming them; equal neighbours (a step) are taken.
+TEST_F(Geometry3DTest, OkRefusesACategoryTableWhoseTemperaturesFall)
+{
+    const struct {
+        const char* what;
+        int table;         // 1 conductivity, 2 specific heat
+        double third;      // the temperature of point 3 of category 2 (points 20, 400)
+        bool refused;
+    } cases[] = {
+        {"conductivity 20, 400, 300", 1, 300, true},
+        {"specific heat 20, 400, 100", 2, 100, true},
+        {"conductivity 20, 400, 400 (a step)", 1, 400, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeCategories();
+        TData3D& m = Model3D;
+        m.LabdaN[2] = m.SWN[2] = 3;
+        m.Labda[2] = {{}, {20, 0.8}, {400, 0.7}, {c.table == 1 ? c.third : 600, 0.6}};
+        m.SW[2] = {{}, {20, 1000}, {400, 1100}, {c.table == 2 ? c.third : 600, 1200}};
+        messages->Clear();
+        TGeometrie3D& g = Open();
+        g.BitBtn1->click();
+        ProcessEvents();
+        if (!c.refused) {
+            EXPECT_EQ(messages->Count(), 0) << Messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(Geometrie3D, nullptr);
+            continue;
+        }
+        ASSERT_NE(Geometrie3D, nullptr) << "the window stays open";
+        const TJobFault fault{CategoryField(2, c.table == 1 ? JobText::ConductivityTemp : JobText::HeatTemp, 3),
+                              LoadUIText(JobText::TemperatureFalls).arg(c.third).arg(400)};
+        EXPECT_EQ(Messages(), QStringList{fault.Text()});
+        EXPECT_EQ(g.ShownCategory(), 2) << "the category at fault is shown";
+        EXPECT_EQ((c.table == 1 ? g.HyperGrid1 : g.HyperGrid2)->currentRow(), 2) << "and its row";
+        CloseByFrame(Geometrie3D);
+        ProcessEvents();
+    }
 }
 
 TEST_F(Geometry3DTest, FewerCategoriesLeaveNoNodeAbove)
