@@ -2,6 +2,7 @@
 // opening of the window shows it in the new language, both ways.
 #include "WindowsRoad.h"
 
+#include "app/BuildSwitches.h"
 #include "app/CalidrexDecla.h"
 #include "app/FormInstances.h"
 #include "app/gui/CalidrexAbout.h"
@@ -48,16 +49,19 @@ TEST_F(WindowsRoad, OpenWindowsFollowALanguageSwitch)
     form->RecentFiles[0] = job; // the list to clear up
     form->MRUGDisplay();
     const auto menu = [this](const char* command) { return [this, command] { Trigger(QString::fromLatin1(command)); }; };
-    ExpectSwitchedAsFresh({
+    std::vector<TOpenedWindow> menuWindows = {
         InstanceWindow("description", Form3, menu("Beschrijvingprobleem1")),
         InstanceWindow("control quantities", Stuurgrootheden, menu("Stuurgrootheden1")),
         InstanceWindow("time-step estimate", SchattingTijdstappen, [] { Stuurgrootheden->Button1->click(); }),
-        InstanceWindow("dimension", CalidrexRekenDimensie, menu("EenofDriedimensionaal1")),
         InstanceWindow("limits", CalidrexMogelijkheden, menu("Begrenzingen1")),
         InstanceWindow("background", Werkblad, menu("Achtergrondwerkblad1")),
         InstanceWindow("number format", NumeriekFormaatSetUp, menu("Uitvoerwetenschappelijkformaat1")),
         InstanceWindow("recent files", VerwijderenBestandenLijst, menu("Wissenlijst1")),
-    });
+    };
+    // The dimension is chosen only where the build offers the three-dimensional side.
+    if (Features3DEnabled)
+        menuWindows.push_back(InstanceWindow("dimension", CalidrexRekenDimensie, menu("EenofDriedimensionaal1")));
+    ExpectSwitchedAsFresh(menuWindows);
     // The about box closes when another window takes the keyboard.
     ExpectSwitchedAsFresh({InstanceWindow("about", AboutBox, menu("About1"))});
     ExpectSwitchedAsFresh({

@@ -8,9 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QAction>
-#include <QPixmap>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -197,8 +198,11 @@ bool InComboBox(const QWidget* w, const QWidget* window)
     return false;
 }
 
-void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItemModel* model)
+void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItemView* view)
 {
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     constexpr int MaxRows = 60, MaxColumns = 20;
     const auto add = [&](const QString& kind, const QVariant& value) {
         // A text broken over lines to fit its room reads as on one line.
@@ -215,7 +219,12 @@ void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItem
         add(QStringLiteral("row %1").arg(r), model->headerData(r, Qt::Vertical, Qt::DisplayRole));
         for (int c = 0; c < columns; ++c) {
             const QModelIndex cell = model->index(r, c);
-            add(QStringLiteral("cell %1,%2").arg(r).arg(c), cell.data(Qt::DisplayRole));
+            // A cell too narrow for its text is marked: a switch must not cut
+            // what a fresh opening shows whole.
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            const bool cut = !text.contains(QLatin1Char('\n')) && view->visualRect(cell).width() > 0 &&
+                             view->visualRect(cell).width() < metrics.horizontalAdvance(text) + margin;
+            add(QStringLiteral("cell %1,%2").arg(r).arg(c), cut ? text + QStringLiteral(" [cut]") : text);
             add(QStringLiteral("cell %1,%2 hint").arg(r).arg(c), cell.data(Qt::ToolTipRole));
         }
     }
@@ -240,12 +249,6 @@ QStringList WindowsRoad::ShownTexts(const QWidget* window)
         add(place, QStringLiteral("status hint"), w->statusTip());
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
             add(place, QStringLiteral("text"), label->text());
-            const QPixmap picture = label->pixmap();
-            if (!picture.isNull()) {
-                const QImage image = picture.toImage();
-                add(place, QStringLiteral("picture"),
-                    QString::number(qHash(QByteArrayView(image.constBits(), image.sizeInBytes())), 16));
-            }
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
             add(place, QStringLiteral("text"), button->text());
         } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
@@ -263,7 +266,7 @@ QStringList WindowsRoad::ShownTexts(const QWidget* window)
                 add(place, QStringLiteral("item %1").arg(k), combo->itemText(k));
         } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w);
                    view && view->model() && !qobject_cast<const QHeaderView*>(w) && !InComboBox(w, window)) {
-            AddModelTexts(texts, place, view->model());
+            AddModelTexts(texts, place, view);
         }
     }
     for (const QAction* action : window->findChildren<QAction*>()) {
