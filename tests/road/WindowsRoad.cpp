@@ -210,7 +210,8 @@ void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItem
         if (!text.isEmpty())
             texts << place + QLatin1Char(' ') + kind + QStringLiteral(": ") + text;
     };
-    const int rows = std::min(model->rowCount(), MaxRows), columns = std::min(model->columnCount(), MaxColumns);
+    const QModelIndex root = view->rootIndex();
+    const int rows = std::min(model->rowCount(root), MaxRows), columns = std::min(model->columnCount(root), MaxColumns);
     for (int c = 0; c < columns; ++c) {
         add(QStringLiteral("column %1").arg(c), model->headerData(c, Qt::Horizontal, Qt::DisplayRole));
         add(QStringLiteral("column %1 hint").arg(c), model->headerData(c, Qt::Horizontal, Qt::ToolTipRole));
@@ -218,7 +219,7 @@ void AddModelTexts(QStringList& texts, const QString& place, const QAbstractItem
     for (int r = 0; r < rows; ++r) {
         add(QStringLiteral("row %1").arg(r), model->headerData(r, Qt::Vertical, Qt::DisplayRole));
         for (int c = 0; c < columns; ++c) {
-            const QModelIndex cell = model->index(r, c);
+            const QModelIndex cell = model->index(r, c, root);
             // A cell too narrow for its text is marked: a switch must not cut
             // what a fresh opening shows whole.
             const QString text = cell.data(Qt::DisplayRole).toString();
