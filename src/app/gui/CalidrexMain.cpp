@@ -375,6 +375,10 @@ void TMDIAppForm::CreateStatusbar()
     StatusHint->setObjectName(QStringLiteral("StatusHint"));
     StatusHint->setMinimumWidth(50);
     StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A hint longer than its panel goes on a next line (FitStatusHint).
+    StatusHint->setWordWrap(true);
+    StatusHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StatusHint->installEventFilter(this);
     row->addWidget(StatusHint, 1);
 
     SpinButton1 = new TSpinButton(Statusbar);
@@ -784,6 +788,10 @@ void TMDIAppForm::FormResize()
 void TMDIAppForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        StatusHint->setMinimumHeight(0); // the hint's panel takes its new width first
+        Statusbar->updateGeometry();
+    }
     FormResize();
 }
 
@@ -799,6 +807,18 @@ void TMDIAppForm::Timer1Timer()
 void TMDIAppForm::ShowHint(const QString& hint)
 {
     StatusHint->setText(hint);
+    FitStatusHint();
+}
+
+void TMDIAppForm::FitStatusHint()
+{
+    // The status bar takes the lines the hint needs and keeps them for the
+    // next hints (it does not jump with each one) until the window's width changes.
+    const int needed = StatusHint->heightForWidth(StatusHint->width());
+    if (needed > StatusHint->minimumHeight()) {
+        StatusHint->setMinimumHeight(needed);
+        Statusbar->updateGeometry(); // the window's layout takes the bar's new height
+    }
 }
 
 QString TMDIAppForm::HintUnderCursor() const
@@ -844,6 +864,8 @@ bool TMDIAppForm::event(QEvent* event)
 
 bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == StatusHint && event->type() == QEvent::Resize)
+        FitStatusHint();
     if (watched == WerkBladAchtergrond) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
