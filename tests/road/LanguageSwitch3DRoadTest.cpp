@@ -20,15 +20,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 namespace {
 
-template <typename T>
-TOpenedWindow Window3D(const char* name, T*& instance, std::function<void()> open)
+template <typename T> TOpenedWindow Window3D(const char* name, T*& instance, std::function<void()> open)
 {
-    return {QString::fromLatin1(name), std::move(open), [&instance] { return static_cast<QWidget*>(instance); },
+    return {QString::fromLatin1(name), std::move(open),
+            [&instance] { return static_cast<QWidget*>(instance); },
             [&instance] { CloseInstance(instance); }};
 }
 
@@ -38,9 +38,10 @@ QWidget* DrawnPicture()
     return PlotGeometrie3D && PlotGeometrie3D->Opened() ? PlotGeometrie3D : nullptr;
 }
 
-TOpenedWindow Picture(std::function<void()> open)
+TOpenedWindow GridPicture(std::function<void()> open)
 {
-    return {QStringLiteral("grid picture"), std::move(open), DrawnPicture, [] { CloseInstance(PlotGeometrie3D); }};
+    return {QStringLiteral("grid picture"), std::move(open), DrawnPicture,
+            [] { CloseInstance(PlotGeometrie3D); }};
 }
 
 } // namespace
@@ -56,27 +57,31 @@ TEST_F(WindowsRoad, OpenThreeDimensionalWindowsFollowALanguageSwitch)
     WriteDimensionSetting(true);
     StartProgram({column});
     ASSERT_EQ(JobFileName, column);
-    const auto menu = [this](const char* command) { return [this, command] { Trigger(QString::fromLatin1(command)); }; };
+    const auto menu = [this](const char* command) {
+        return [this, command] { Trigger(QString::fromLatin1(command)); };
+    };
     ExpectSwitchedAsFresh({
         Window3D("geometry", Geometrie3D, menu("GroothedenLagen")),
         Window3D("concrete", VolgensEurocode3D, [] { Geometrie3D->BitBtn14->click(); }),
-        Picture([] { Geometrie3D->BitBtn4->click(); }),
+        GridPicture([] { Geometrie3D->BitBtn4->click(); }),
         Window3D("category generator", GeneratieCategorien,
                  [] {
                      Geometrie3D->ScrollBox1->ensureWidgetVisible(Geometrie3D->BitBtn7);
                      Geometrie3D->BitBtn7->click();
                  }),
     });
-    ExpectSwitchedAsFresh({Window3D("faces", Randvoorwaarden, menu("RandvoorwaardenLinkerzijde")), Picture([] {})}, true);
+    ExpectSwitchedAsFresh(
+        {Window3D("faces", Randvoorwaarden, menu("RandvoorwaardenLinkerzijde")), GridPicture([] {})}, true);
     ExpectSwitchedAsFresh({
-        Picture(menu("Grafischeweergaverooster1")),
+        GridPicture(menu("Grafischeweergaverooster1")),
         Window3D("plot options", CalidrexZichtBareKnopen, [] { PlotGeometrie3D->SpeedButton7->click(); }),
         Window3D("node category", CalidrexMateriaalCategorie,
                  [] {
                      const int node = PickableNode(*PlotGeometrie3D);
                      ASSERT_GE(node, 0);
-                     DoubleClick(PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("Image1")),
-                                 QPoint(NodeValuePositions.X[size_t(node)], NodeValuePositions.Y[size_t(node)]));
+                     DoubleClick(
+                         PlotGeometrie3D->findChild<QLabel*>(QStringLiteral("Image1")),
+                         QPoint(NodeValuePositions.X[size_t(node)], NodeValuePositions.Y[size_t(node)]));
                  }),
     });
     Language(false);

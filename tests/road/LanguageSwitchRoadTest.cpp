@@ -31,10 +31,10 @@
 namespace {
 
 // A window held in `instance`, closed as its close box does.
-template <typename T>
-TOpenedWindow InstanceWindow(const char* name, T*& instance, std::function<void()> open)
+template <typename T> TOpenedWindow InstanceWindow(const char* name, T*& instance, std::function<void()> open)
 {
-    return {QString::fromLatin1(name), std::move(open), [&instance] { return static_cast<QWidget*>(instance); },
+    return {QString::fromLatin1(name), std::move(open),
+            [&instance] { return static_cast<QWidget*>(instance); },
             [&instance] { CloseInstance(instance); }};
 }
 
@@ -48,7 +48,9 @@ TEST_F(WindowsRoad, OpenWindowsFollowALanguageSwitch)
     StartProgram({job});
     form->RecentFiles[0] = job; // the list to clear up
     form->MRUGDisplay();
-    const auto menu = [this](const char* command) { return [this, command] { Trigger(QString::fromLatin1(command)); }; };
+    const auto menu = [this](const char* command) {
+        return [this, command] { Trigger(QString::fromLatin1(command)); };
+    };
     std::vector<TOpenedWindow> menuWindows = {
         InstanceWindow("description", Form3, menu("Beschrijvingprobleem1")),
         InstanceWindow("control quantities", Stuurgrootheden, menu("Stuurgrootheden1")),
@@ -60,7 +62,8 @@ TEST_F(WindowsRoad, OpenWindowsFollowALanguageSwitch)
     };
     // The dimension is chosen only where the build offers the three-dimensional side.
     if (Features3DEnabled)
-        menuWindows.push_back(InstanceWindow("dimension", CalidrexRekenDimensie, menu("EenofDriedimensionaal1")));
+        menuWindows.push_back(
+            InstanceWindow("dimension", CalidrexRekenDimensie, menu("EenofDriedimensionaal1")));
     ExpectSwitchedAsFresh(menuWindows);
     // The about box closes when another window takes the keyboard.
     ExpectSwitchedAsFresh({InstanceWindow("about", AboutBox, menu("About1"))});
@@ -81,7 +84,7 @@ TEST_F(WindowsRoad, OpenWindowsFollowALanguageSwitch)
         InstanceWindow("print header", Form77, [] { Form81->BitBtn3->click(); }),
         InstanceWindow("print logo", Form85, [] { Form81->BitBtn6->click(); }),
     });
-    ExpectSwitchedAsFresh({InstanceWindow("boundary editor", Randvoorwaarden, menu("RandvoorwaardenLinkerzijde"))},
-                          true);
+    ExpectSwitchedAsFresh(
+        {InstanceWindow("boundary editor", Randvoorwaarden, menu("RandvoorwaardenLinkerzijde"))}, true);
     Language(false);
 }

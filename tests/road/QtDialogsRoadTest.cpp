@@ -35,7 +35,8 @@ QString DutchTypeOf(const QString& file)
 TEST_F(WindowsRoad, QtFileDialogSpeaksTheProgramsLanguage)
 {
     if (!QFile::exists(QtTranslationsFolder() + QStringLiteral("/qtbase_nl.qm")))
-        GTEST_SKIP() << "Qt's own Dutch texts (qtbase_nl.qm) are missing in " << QtTranslationsFolder().toStdString()
+        GTEST_SKIP() << "Qt's own Dutch texts (qtbase_nl.qm) are missing in "
+                     << QtTranslationsFolder().toStdString()
                      << ": install the Debian package qt6-translations-l10n (scripts/setup does)";
     const QString notes = dir.filePath(QStringLiteral("notes.txt"));
     {
@@ -64,7 +65,12 @@ TEST_F(WindowsRoad, QtFileDialogSpeaksTheProgramsLanguage)
                     return !model->index(r, 2, root).data().toString().isEmpty();
             return false;
         };
-        EXPECT_TRUE(WaitFor([&] { return typeShown() && !ShownTexts(dialog.get()).join(QLatin1Char('\n')).contains(QStringLiteral("[cut]")); }, 10000))
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return typeShown() &&
+                       !ShownTexts(dialog.get()).join(QLatin1Char('\n')).contains(QStringLiteral("[cut]"));
+            },
+            10000))
             << ShownTexts(dialog.get()).filter(QStringLiteral("[cut]")).join(QLatin1Char('\n')).toStdString();
         QMap<QString, QString> texts;
         for (const QString& entry : ShownTexts(dialog.get())) {
@@ -82,14 +88,16 @@ TEST_F(WindowsRoad, QtFileDialogSpeaksTheProgramsLanguage)
     // title of its message about a name that cannot be used.
     const QString invalidName = QCoreApplication::translate("QFileSystemModel", "Invalid filename");
     Language(false);
-    EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Invalid filename").toStdString(), "Invalid filename");
+    EXPECT_EQ(QCoreApplication::translate("QFileSystemModel", "Invalid filename").toStdString(),
+              "Invalid filename");
     EXPECT_NE(invalidName.toStdString(), "Invalid filename");
     EXPECT_FALSE(invalidName.isEmpty());
     // What is no text of a language: names, sizes and dates of the files and
     // places (in the system's own format), the filter; and the words that read
     // the same in both languages.
     static const QRegularExpression notLanguage(
-        QStringLiteral("(Combo item \\d+|sidebar (row|column) \\d+|sidebar cell \\d+,\\d+|View row \\d+|View cell \\d+,[013])( hint)?$"));
+        QStringLiteral("(Combo item \\d+|sidebar (row|column) \\d+|sidebar cell \\d+,\\d+|View row \\d+|View "
+                       "cell \\d+,[013])( hint)?$"));
     const QStringList sameWords = {QStringLiteral("Type")};
     QStringList same;
     for (auto it = dutch.cbegin(); it != dutch.cend(); ++it)
