@@ -42,6 +42,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +60,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <type_traits>
@@ -375,7 +377,7 @@ void TMDIAppForm::CreateStatusbar()
     StatusHint->setObjectName(QStringLiteral("StatusHint"));
     StatusHint->setMinimumWidth(50);
     StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A hint longer than its panel goes on a next line (FitStatusHint).
+    // A hint longer than its panel goes on next lines (FitStatusHint).
     StatusHint->setWordWrap(true);
     StatusHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     StatusHint->installEventFilter(this);
@@ -788,10 +790,6 @@ void TMDIAppForm::FormResize()
 void TMDIAppForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) {
-        StatusHint->setMinimumHeight(0); // the hint's panel takes its new width first
-        Statusbar->updateGeometry();
-    }
     FormResize();
 }
 
@@ -807,15 +805,30 @@ void TMDIAppForm::Timer1Timer()
 void TMDIAppForm::ShowHint(const QString& hint)
 {
     StatusHint->setText(hint);
-    FitStatusHint();
 }
 
 void TMDIAppForm::FitStatusHint()
 {
-    // The status bar takes the lines the hint needs and keeps them for the
-    // next hints (it does not jump with each one) until the window's width changes.
-    const int needed = StatusHint->heightForWidth(StatusHint->width());
-    if (needed > StatusHint->minimumHeight()) {
+    // The status bar has the lines the longest hint of the window's menus,
+    // buttons and panels needs at the width its panel has: it does not change
+    // height (nor the workspace) with each hint, only with the window's width
+    // or the language.
+    QStringList hints{StatusHint->text()};
+    for (const QAction* a : findChildren<QAction*>())
+        hints << a->statusTip();
+    for (const QWidget* w : findChildren<QWidget*>())
+        hints << w->statusTip();
+    QLabel measure;
+    measure.setFont(StatusHint->font());
+    measure.setWordWrap(true);
+    measure.setContentsMargins(StatusHint->contentsMargins());
+    int needed = 0;
+    for (const QString& hint : hints)
+        if (!hint.isEmpty()) {
+            measure.setText(hint);
+            needed = std::max(needed, measure.heightForWidth(StatusHint->width()));
+        }
+    if (needed != StatusHint->minimumHeight()) {
         StatusHint->setMinimumHeight(needed);
         Statusbar->updateGeometry(); // the window's layout takes the bar's new height
     }
@@ -864,7 +877,8 @@ bool TMDIAppForm::event(QEvent* event)
 
 bool TMDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == StatusHint && event->type() == QEvent::Resize)
+    if (watched == StatusHint && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
         FitStatusHint();
     if (watched == WerkBladAchtergrond) {
         switch (event->type()) {
@@ -1317,6 +1331,7 @@ void TMDIAppForm::ApplyLanguage()
     Panel7->setCursor(Qt::PointingHandCursor);
     TonenDecimaalScheidingsTeken();
     MRUGDisplay();
+    FitStatusHint();
 }
 
 void TMDIAppForm::TonenDecimaalScheidingsTeken()
